@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <stdexcept>
+
+// Thrown when a document cannot be encoded (a NaN or infinite number) or written.
+class JsonWriteError : public std::runtime_error
+{
+public:
+    explicit JsonWriteError(const QString &message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The one writer of the application's own JSON files: pretty-printed with
+// sorted keys (nlohmann::json keeps its objects sorted), written whole and
+// atomically, never with a NaN or infinite number.
+namespace JsonFileWriter {
+
+struct Options {
+    // Permissions of the written file from its first byte (for example 0600 for
+    // files that hold user settings). Unset keeps an existing file's permissions
+    // and gives a new file the usual ones.
+    std::optional<QFileDevice::Permissions> permissions;
+};
+
+// The text as written to disk: two-space indentation, UTF-8, a final newline.
+// Throws JsonWriteError for a non-finite number anywhere in the document.
+QByteArray encode(const nlohmann::json &document);
+QByteArray encode(const nlohmann::ordered_json &document);
+
+// Encodes and replaces `path` atomically. The parent folder must exist.
+// Throws JsonWriteError with a message naming the path.
+void write(const QString &path, const nlohmann::json &document, const Options &options = {});
+void write(const QString &path, const nlohmann::ordered_json &document, const Options &options = {});
+
+// Replaces `path` atomically with `bytes` (for callers that encode themselves).
+void writeBytes(const QString &path, const QByteArray &bytes, const Options &options = {});
+
+} // namespace JsonFileWriter

@@ -1,0 +1,3261 @@
+// Generated from the key list; edit the list and regenerate rather than by hand.
+#include "Localization/L10nKeys.h"
+
+namespace L10nKeys {
+
+namespace Common {
+const L10nKey cancel{QStringLiteral("common.cancel")};
+const L10nKey more{QStringLiteral("common.more")};
+const L10nKey ok{QStringLiteral("common.ok")};
+const L10nKey save{QStringLiteral("common.save")};
+const L10nKey resetDefault{QStringLiteral("common.resetDefault")};
+const L10nKey seconds{QStringLiteral("common.seconds")};
+const L10nKey frames{QStringLiteral("common.frames")};
+} // namespace Common
+
+namespace AppField {
+const L10nKey showSecret{QStringLiteral("appField.showSecret")};
+const L10nKey hideSecret{QStringLiteral("appField.hideSecret")};
+const L10nKey decrease{QStringLiteral("appField.decrease")};
+const L10nKey increase{QStringLiteral("appField.increase")};
+} // namespace AppField
+
+namespace App {
+const L10nKey bootstrapChecking{QStringLiteral("app.bootstrap.checking")};
+const L10nKey bootstrapFailureTitle{QStringLiteral("app.bootstrap.failureTitle")};
+const L10nKey bootstrapRetry{QStringLiteral("app.bootstrap.retry")};
+const L10nKey bootstrapQuit{QStringLiteral("app.bootstrap.quit")};
+const L10nKey bootstrapLocateFailure{QStringLiteral("app.bootstrap.locateFailure")};
+const L10nKey bootstrapRequireReady{QStringLiteral("app.bootstrap.requireReady")};
+const L10nKey shortcutsWindowTitle{QStringLiteral("app.window.shortcutsTitle")};
+const L10nKey tutorialWindowTitle{QStringLiteral("app.window.tutorialTitle")};
+const L10nKey volcengineGuideTitle{QStringLiteral("app.window.volcengineGuideTitle")};
+const L10nKey settingsWindowTitle{QStringLiteral("app.window.settingsTitle")};
+} // namespace App
+
+namespace Menu {
+const L10nKey settings{QStringLiteral("menu.app.settings")};
+const L10nKey openVideo{QStringLiteral("menu.file.openVideo")};
+const L10nKey undo{QStringLiteral("menu.edit.undo")};
+const L10nKey redo{QStringLiteral("menu.edit.redo")};
+const L10nKey subtitle{QStringLiteral("menu.subtitle")};
+const L10nKey showWaveform{QStringLiteral("menu.view.showWaveform")};
+const L10nKey hideWaveform{QStringLiteral("menu.view.hideWaveform")};
+const L10nKey tutorial{QStringLiteral("menu.help.tutorial")};
+const L10nKey shortcuts{QStringLiteral("menu.help.shortcuts")};
+const L10nKey checkUpdates{QStringLiteral("menu.help.checkUpdates")};
+} // namespace Menu
+
+namespace Settings {
+const L10nKey navGeneral{QStringLiteral("settings.nav.general")};
+const L10nKey navPlayback{QStringLiteral("settings.nav.playback")};
+const L10nKey navExport{QStringLiteral("settings.nav.export")};
+const L10nKey navSubtitle{QStringLiteral("settings.nav.subtitle")};
+const L10nKey navHelp{QStringLiteral("settings.nav.help")};
+const L10nKey pageAppearance{QStringLiteral("settings.page.appearance")};
+const L10nKey pageShortcuts{QStringLiteral("settings.page.shortcuts")};
+const L10nKey pageSpeedPresets{QStringLiteral("settings.page.speedPresets")};
+const L10nKey pageMyPresets{QStringLiteral("settings.page.myPresets")};
+const L10nKey pagePresets{QStringLiteral("settings.page.presets")};
+const L10nKey pageExportArchive{QStringLiteral("settings.page.exportArchive")};
+const L10nKey pageRecognition{QStringLiteral("settings.page.recognition")};
+const L10nKey pageLanguage{QStringLiteral("settings.page.language")};
+const L10nKey pageHelp{QStringLiteral("settings.page.help")};
+const L10nKey pageFeedback{QStringLiteral("settings.page.feedback")};
+const L10nKey pageAbout{QStringLiteral("settings.page.about")};
+const L10nKey sidebarCollapse{QStringLiteral("settings.sidebar.collapse")};
+const L10nKey sidebarExpand{QStringLiteral("settings.sidebar.expand")};
+const L10nKey sidebarCollapseLabel{QStringLiteral("settings.sidebar.collapseLabel")};
+} // namespace Settings
+
+namespace Feedback {
+const L10nKey intro{QStringLiteral("feedback.intro")};
+const L10nKey categoryLabel{QStringLiteral("feedback.category.label")};
+const L10nKey categorySuggestion{QStringLiteral("feedback.category.suggestion")};
+const L10nKey categoryIssue{QStringLiteral("feedback.category.issue")};
+const L10nKey categoryBilling{QStringLiteral("feedback.category.billing")};
+const L10nKey categoryOther{QStringLiteral("feedback.category.other")};
+const L10nKey contentPlaceholder{QStringLiteral("feedback.content.placeholder")};
+const L10nKey contentHint{QStringLiteral("feedback.content.hint")};
+const L10nKey contactLabel{QStringLiteral("feedback.contact.label")};
+const L10nKey contactPlaceholder{QStringLiteral("feedback.contact.placeholder")};
+const L10nKey submit{QStringLiteral("feedback.submit")};
+const L10nKey submitting{QStringLiteral("feedback.submitting")};
+const L10nKey success{QStringLiteral("feedback.success")};
+const L10nKey errorTooShort{QStringLiteral("feedback.error.tooShort")};
+const L10nKey errorTooLong{QStringLiteral("feedback.error.tooLong")};
+const L10nKey errorRateLimited{QStringLiteral("feedback.error.rateLimited")};
+const L10nKey errorTokenExpired{QStringLiteral("feedback.error.tokenExpired")};
+const L10nKey errorNotConfigured{QStringLiteral("feedback.error.notConfigured")};
+const L10nKey historyTitle{QStringLiteral("feedback.history.title")};
+const L10nKey historyEmpty{QStringLiteral("feedback.history.empty")};
+const L10nKey historyEmptyHint{QStringLiteral("feedback.history.emptyHint")};
+const L10nKey historyLoadMore{QStringLiteral("feedback.history.loadMore")};
+const L10nKey historyLoading{QStringLiteral("feedback.history.loading")};
+const L10nKey historyReply{QStringLiteral("feedback.history.reply")};
+const L10nKey statusPending{QStringLiteral("feedback.status.pending")};
+const L10nKey statusProcessing{QStringLiteral("feedback.status.processing")};
+const L10nKey statusReplied{QStringLiteral("feedback.status.replied")};
+const L10nKey statusClosed{QStringLiteral("feedback.status.closed")};
+} // namespace Feedback
+
+namespace Appearance {
+const L10nKey sectionTitle{QStringLiteral("appearance.section.title")};
+const L10nKey modeLabel{QStringLiteral("appearance.mode.label")};
+const L10nKey modeSystem{QStringLiteral("appearance.mode.system")};
+const L10nKey modeLight{QStringLiteral("appearance.mode.light")};
+const L10nKey modeDark{QStringLiteral("appearance.mode.dark")};
+const L10nKey modeSystemDetail{QStringLiteral("appearance.mode.system.detail")};
+const L10nKey modeLightDetail{QStringLiteral("appearance.mode.light.detail")};
+const L10nKey modeDarkDetail{QStringLiteral("appearance.mode.dark.detail")};
+} // namespace Appearance
+
+namespace Shortcuts {
+const L10nKey sectionTitle{QStringLiteral("shortcuts.section.title")};
+const L10nKey sectionFooter{QStringLiteral("shortcuts.section.footer")};
+const L10nKey conflictSummary{QStringLiteral("shortcuts.conflict.summary")};
+const L10nKey resetButton{QStringLiteral("shortcuts.reset.button")};
+const L10nKey resetFooter{QStringLiteral("shortcuts.reset.footer")};
+const L10nKey resetConfirmTitle{QStringLiteral("shortcuts.reset.confirm.title")};
+const L10nKey resetConfirmMessage{QStringLiteral("shortcuts.reset.confirm.message")};
+const L10nKey actionTogglePlay{QStringLiteral("shortcuts.action.togglePlay")};
+const L10nKey actionFastForward{QStringLiteral("shortcuts.action.fastForward")};
+const L10nKey actionRewind{QStringLiteral("shortcuts.action.rewind")};
+const L10nKey actionNextFrame{QStringLiteral("shortcuts.action.nextFrame")};
+const L10nKey actionPreviousFrame{QStringLiteral("shortcuts.action.previousFrame")};
+const L10nKey actionAddCutPoint{QStringLiteral("shortcuts.action.addCutPoint")};
+const L10nKey actionIncreaseSpeed{QStringLiteral("shortcuts.action.increaseSpeed")};
+const L10nKey actionDecreaseSpeed{QStringLiteral("shortcuts.action.decreaseSpeed")};
+const L10nKey actionUndoCutPoint{QStringLiteral("shortcuts.action.undoCutPoint")};
+const L10nKey actionCustomFunction{QStringLiteral("shortcuts.action.customFunction")};
+const L10nKey actionPreviousSegment{QStringLiteral("shortcuts.action.previousSegment")};
+const L10nKey actionNextSegment{QStringLiteral("shortcuts.action.nextSegment")};
+const L10nKey placeholderSpaceFixed{QStringLiteral("shortcuts.placeholder.spaceFixed")};
+const L10nKey placeholderInput{QStringLiteral("shortcuts.placeholder.input")};
+const L10nKey placeholderExample{QStringLiteral("shortcuts.placeholder.example")};
+const L10nKey conflictWithOthers{QStringLiteral("shortcuts.conflict.withOthers")};
+const L10nKey conflictWithFixed{QStringLiteral("shortcuts.conflict.withFixed")};
+const L10nKey conflictWithSpeedPreset{QStringLiteral("shortcuts.conflict.withSpeedPreset")};
+const L10nKey fixedTogglePlay{QStringLiteral("shortcuts.fixed.togglePlay")};
+const L10nKey fixedCancelEditing{QStringLiteral("shortcuts.fixed.cancelEditing")};
+const L10nKey fixedToggleZoom{QStringLiteral("shortcuts.fixed.toggleZoom")};
+const L10nKey fixedMoveNearestCutPoint{QStringLiteral("shortcuts.fixed.moveNearestCutPoint")};
+const L10nKey fixedMarkExportType{QStringLiteral("shortcuts.fixed.markExportType")};
+const L10nKey fixedMarkDeprecated{QStringLiteral("shortcuts.fixed.markDeprecated")};
+const L10nKey fixedMarkPreviousExportType{QStringLiteral("shortcuts.fixed.markPreviousExportType")};
+const L10nKey fixedDeprecatePrevious{QStringLiteral("shortcuts.fixed.deprecatePrevious")};
+const L10nKey fixedUndo{QStringLiteral("shortcuts.fixed.undo")};
+const L10nKey fixedRedo{QStringLiteral("shortcuts.fixed.redo")};
+const L10nKey fixedOpenVideo{QStringLiteral("shortcuts.fixed.openVideo")};
+} // namespace Shortcuts
+
+namespace Speed {
+const L10nKey intro{QStringLiteral("speed.intro")};
+const L10nKey current{QStringLiteral("speed.current")};
+const L10nKey presetHeader{QStringLiteral("speed.preset.header")};
+const L10nKey presetNamePlaceholder{QStringLiteral("speed.preset.namePlaceholder")};
+const L10nKey adjustFastForward{QStringLiteral("speed.adjust.fastForward")};
+const L10nKey adjustRewind{QStringLiteral("speed.adjust.rewind")};
+const L10nKey adjustWheel{QStringLiteral("speed.adjust.wheel")};
+const L10nKey resetButton{QStringLiteral("speed.reset.button")};
+const L10nKey resetFooter{QStringLiteral("speed.reset.footer")};
+const L10nKey resetConfirmTitle{QStringLiteral("speed.reset.confirm.title")};
+const L10nKey resetConfirmMessage{QStringLiteral("speed.reset.confirm.message")};
+const L10nKey defaultFrameByFrame{QStringLiteral("speed.default.frameByFrame")};
+const L10nKey defaultFine{QStringLiteral("speed.default.fine")};
+const L10nKey defaultStandard{QStringLiteral("speed.default.standard")};
+const L10nKey defaultRough{QStringLiteral("speed.default.rough")};
+const L10nKey defaultBrowse{QStringLiteral("speed.default.browse")};
+const L10nKey defaultFallback{QStringLiteral("speed.default.fallback")};
+} // namespace Speed
+
+namespace CommandPreview {
+const L10nKey startTime{QStringLiteral("commandPreview.startTime")};
+const L10nKey sourceVideo{QStringLiteral("commandPreview.sourceVideo")};
+const L10nKey duration{QStringLiteral("commandPreview.duration")};
+const L10nKey outputFile{QStringLiteral("commandPreview.outputFile")};
+const L10nKey unavailable{QStringLiteral("commandPreview.unavailable")};
+} // namespace CommandPreview
+
+namespace Recognition {
+const L10nKey unsupportedEnvelopeSchema{QStringLiteral("recognition.error.unsupportedEnvelopeSchema")};
+const L10nKey unsupportedProvider{QStringLiteral("recognition.error.unsupportedProvider")};
+const L10nKey malformedBody{QStringLiteral("recognition.error.malformedBody")};
+const L10nKey unexpectedStatus{QStringLiteral("recognition.error.unexpectedStatus")};
+const L10nKey sectionBackend{QStringLiteral("recognition.section.backend")};
+const L10nKey backendDoubao{QStringLiteral("recognition.backend.doubao")};
+const L10nKey backendAppleSpeech{QStringLiteral("recognition.backend.appleSpeech")};
+const L10nKey backendDoubaoDetail{QStringLiteral("recognition.backend.doubao.detail")};
+const L10nKey backendAppleSpeechDetail{QStringLiteral("recognition.backend.appleSpeech.detail")};
+const L10nKey sectionLanguage{QStringLiteral("recognition.section.language")};
+const L10nKey languageLabel{QStringLiteral("recognition.language.label")};
+const L10nKey languageFollowSystem{QStringLiteral("recognition.language.followSystem")};
+const L10nKey sectionNotes{QStringLiteral("recognition.section.notes")};
+const L10nKey appleNotes{QStringLiteral("recognition.apple.notes")};
+const L10nKey guideTitle{QStringLiteral("recognition.guide.title")};
+const L10nKey guideBody{QStringLiteral("recognition.guide.body")};
+const L10nKey guideOpen{QStringLiteral("recognition.guide.open")};
+const L10nKey guideConfigured{QStringLiteral("recognition.guide.configured")};
+const L10nKey guideMissing{QStringLiteral("recognition.guide.missing")};
+const L10nKey guideLoadFailed{QStringLiteral("recognition.guide.loadFailed")};
+const L10nKey guideMissingResource{QStringLiteral("recognition.guide.missingResource")};
+const L10nKey statusChecking{QStringLiteral("recognition.status.checking")};
+const L10nKey statusReady{QStringLiteral("recognition.status.ready")};
+const L10nKey statusDownloadRequired{QStringLiteral("recognition.status.downloadRequired")};
+const L10nKey statusDownloading{QStringLiteral("recognition.status.downloading")};
+const L10nKey statusUnsupported{QStringLiteral("recognition.status.unsupported")};
+const L10nKey statusUnavailable{QStringLiteral("recognition.status.unavailable")};
+const L10nKey statusCalculatingSize{QStringLiteral("recognition.status.calculatingSize")};
+const L10nKey statusApproximateSize{QStringLiteral("recognition.status.approximateSize")};
+const L10nKey backendCloud{QStringLiteral("recognition.backend.cloud")};
+const L10nKey backendCloudDetail{QStringLiteral("recognition.backend.cloud.detail")};
+const L10nKey backendRecommended{QStringLiteral("recognition.backend.recommended")};
+const L10nKey backendFooter{QStringLiteral("recognition.backend.footer")};
+const L10nKey backendModelNote{QStringLiteral("recognition.backend.modelNote")};
+const L10nKey advancedTitle{QStringLiteral("recognition.advanced.title")};
+const L10nKey audioQualityLabel{QStringLiteral("recognition.audioQuality.label")};
+const L10nKey audioQuality32{QStringLiteral("recognition.audioQuality.kbps32")};
+const L10nKey audioQuality64{QStringLiteral("recognition.audioQuality.kbps64")};
+const L10nKey audioQualityCostHint{QStringLiteral("recognition.audioQuality.costHint")};
+const L10nKey locked{QStringLiteral("settings.recognition.locked")};
+const L10nKey audioInvalidSize{QStringLiteral("recognition.audio.invalidSize")};
+const L10nKey audioInvalidDuration{QStringLiteral("recognition.audio.invalidDuration")};
+const L10nKey audioInvalidFormat{QStringLiteral("recognition.audio.invalidFormat")};
+const L10nKey cancelTitle{QStringLiteral("recognition.cancel.title")};
+const L10nKey cancelKeep{QStringLiteral("recognition.cancel.keep")};
+const L10nKey cancelConfirm{QStringLiteral("recognition.cancel.confirm")};
+const L10nKey cancelRemoteBody{QStringLiteral("recognition.cancel.remoteBody")};
+const L10nKey cancelResultTitle{QStringLiteral("recognition.cancel.resultTitle")};
+const L10nKey cancelStateCancelling{QStringLiteral("recognition.cancel.stateCancelling")};
+const L10nKey cancelStateFinalFree{QStringLiteral("recognition.cancel.stateFinalFree")};
+const L10nKey cancelStateFinal{QStringLiteral("recognition.cancel.stateFinal")};
+const L10nKey cancelStateFinalRefund{QStringLiteral("recognition.cancel.stateFinalRefund")};
+const L10nKey cancelStateAlreadySucceeded{QStringLiteral("recognition.cancel.stateAlreadySucceeded")};
+const L10nKey cancelStateAlreadyFailed{QStringLiteral("recognition.cancel.stateAlreadyFailed")};
+const L10nKey cancelStateAlreadyExpired{QStringLiteral("recognition.cancel.stateAlreadyExpired")};
+const L10nKey cancelStateUnknown{QStringLiteral("recognition.cancel.stateUnknown")};
+const L10nKey cancelStateInterrupted{QStringLiteral("recognition.cancel.stateInterrupted")};
+const L10nKey resumeEntry{QStringLiteral("recognition.resume.entry")};
+const L10nKey resumeDetailCloud{QStringLiteral("recognition.resume.detail.cloud")};
+const L10nKey resumeDetailDoubao{QStringLiteral("recognition.resume.detail.doubao")};
+const L10nKey resumeMissing{QStringLiteral("recognition.resume.missing")};
+} // namespace Recognition
+
+namespace Quit {
+const L10nKey recognitionTitle{QStringLiteral("quit.recognition.title")};
+const L10nKey recognitionBodyCloud{QStringLiteral("quit.recognition.body.cloud")};
+const L10nKey recognitionBodyRemote{QStringLiteral("quit.recognition.body.remote")};
+const L10nKey cancelAndQuit{QStringLiteral("quit.recognition.cancelAndQuit")};
+const L10nKey continueAndQuit{QStringLiteral("quit.recognition.continueAndQuit")};
+} // namespace Quit
+
+namespace Cloud {
+const L10nKey sectionAccount{QStringLiteral("cloud.section.account")};
+const L10nKey sectionBilling{QStringLiteral("cloud.section.price")};
+const L10nKey apiKeyLabel{QStringLiteral("cloud.apiKey.label")};
+const L10nKey apiKeyPlaceholder{QStringLiteral("cloud.apiKey.placeholder")};
+const L10nKey apiKeyHint{QStringLiteral("cloud.apiKey.hint")};
+const L10nKey endpointMissing{QStringLiteral("cloud.endpoint.missing")};
+const L10nKey refreshing{QStringLiteral("cloud.refreshing")};
+const L10nKey pointsAvailable{QStringLiteral("cloud.points.available")};
+const L10nKey pointsFrozen{QStringLiteral("cloud.points.frozen")};
+const L10nKey pointsDebt{QStringLiteral("cloud.points.debt")};
+const L10nKey pointsUnit{QStringLiteral("cloud.points.unit")};
+const L10nKey dailyUsage{QStringLiteral("cloud.daily.usage")};
+const L10nKey concurrency{QStringLiteral("cloud.concurrency")};
+const L10nKey unlimited{QStringLiteral("cloud.unlimited")};
+const L10nKey accountRestricted{QStringLiteral("cloud.account.restricted")};
+const L10nKey rateLabel{QStringLiteral("cloud.price.perMinute")};
+const L10nKey exchangeLabel{QStringLiteral("cloud.price.exchange")};
+const L10nKey exchangeValue{QStringLiteral("cloud.price.exchangeValue")};
+const L10nKey pointsPerMinuteValue{QStringLiteral("cloud.price.pointsPerMinute")};
+const L10nKey priceUnavailable{QStringLiteral("cloud.price.unavailable")};
+const L10nKey priceStale{QStringLiteral("cloud.price.stale")};
+const L10nKey support{QStringLiteral("cloud.support")};
+const L10nKey purchaseBuy{QStringLiteral("cloud.purchase.buy")};
+const L10nKey purchaseRecharge{QStringLiteral("cloud.purchase.recharge")};
+const L10nKey purchaseUnavailable{QStringLiteral("cloud.purchase.unavailable")};
+const L10nKey refreshAccount{QStringLiteral("cloud.refreshAccount")};
+const L10nKey maintenanceBanner{QStringLiteral("cloud.maintenance.banner")};
+const L10nKey privacyLink{QStringLiteral("cloud.privacy.link")};
+const L10nKey privacyUnavailable{QStringLiteral("cloud.privacy.unavailable")};
+const L10nKey privacyAgreePrefix{QStringLiteral("cloud.privacy.agreePrefix")};
+const L10nKey privacyTermsTitle{QStringLiteral("cloud.privacy.termsTitle")};
+const L10nKey minutesUnit{QStringLiteral("cloud.unit.minutes")};
+const L10nKey etaRemaining{QStringLiteral("cloud.eta.remaining")};
+const L10nKey progressEstimated{QStringLiteral("cloud.progress.estimated")};
+const L10nKey cancelConfirmTitle{QStringLiteral("cloud.cancel.title")};
+const L10nKey cancelConfirmContinue{QStringLiteral("cloud.cancel.continue")};
+const L10nKey cancelConfirmKeep{QStringLiteral("cloud.cancel.keep")};
+const L10nKey preflightTitle{QStringLiteral("cloud.preflight.title")};
+const L10nKey preflightSubtitle{QStringLiteral("cloud.preflight.subtitle")};
+const L10nKey preflightDuration{QStringLiteral("cloud.preflight.duration")};
+const L10nKey preflightFiles{QStringLiteral("cloud.preflight.files")};
+const L10nKey preflightEstimate{QStringLiteral("cloud.preflight.estimate")};
+const L10nKey preflightAvailable{QStringLiteral("cloud.preflight.available")};
+const L10nKey preflightInsufficient{QStringLiteral("cloud.preflight.insufficient")};
+const L10nKey preflightStart{QStringLiteral("cloud.preflight.start")};
+const L10nKey gateMissingAPIKey{QStringLiteral("cloud.gate.missingAPIKey")};
+const L10nKey gateMissingEndpoint{QStringLiteral("cloud.gate.missingEndpoint")};
+const L10nKey gateAccountBlocked{QStringLiteral("cloud.gate.accountBlocked")};
+const L10nKey gateMaintenance{QStringLiteral("cloud.gate.maintenance")};
+const L10nKey usageTitle{QStringLiteral("cloud.usage.title")};
+const L10nKey usageOpen{QStringLiteral("cloud.usage.open")};
+const L10nKey usageTaskId{QStringLiteral("cloud.usage.taskId")};
+const L10nKey usageEmpty{QStringLiteral("cloud.usage.empty")};
+const L10nKey usageRetry{QStringLiteral("cloud.usage.retry")};
+const L10nKey usageProcessing{QStringLiteral("cloud.usage.status.processing")};
+const L10nKey usageSucceeded{QStringLiteral("cloud.usage.status.succeeded")};
+const L10nKey usageFailed{QStringLiteral("cloud.usage.status.failed")};
+const L10nKey usageCanceled{QStringLiteral("cloud.usage.status.canceled")};
+const L10nKey usageExpired{QStringLiteral("cloud.usage.status.expired")};
+const L10nKey stepUploaded{QStringLiteral("cloud.steps.uploaded")};
+const L10nKey stepPrechecking{QStringLiteral("cloud.steps.prechecking")};
+const L10nKey stepQueued{QStringLiteral("cloud.steps.queued")};
+const L10nKey stepSubmitting{QStringLiteral("cloud.steps.submitting")};
+const L10nKey stepRecognizing{QStringLiteral("cloud.steps.recognizing")};
+const L10nKey stepFinalizing{QStringLiteral("cloud.steps.finalizing")};
+const L10nKey billingCancelHalf{QStringLiteral("cloud.billing.cancelHalf")};
+const L10nKey billingCancelFull{QStringLiteral("cloud.billing.cancelFull")};
+const L10nKey cancelSummaryNoRefund{QStringLiteral("cloud.cancel.summaryNoRefund")};
+const L10nKey cancelSummaryRefund{QStringLiteral("cloud.cancel.summaryRefund")};
+const L10nKey cancelReportConfirm{QStringLiteral("cloud.cancel.reportConfirm")};
+const L10nKey fallbackPrefix{QStringLiteral("cloud.fallback.prefix")};
+const L10nKey fallbackDoubaoReady{QStringLiteral("cloud.fallback.doubaoReady")};
+const L10nKey fallbackDoubaoMissing{QStringLiteral("cloud.fallback.doubaoMissing")};
+const L10nKey fallbackAppleReady{QStringLiteral("cloud.fallback.appleReady")};
+const L10nKey fallbackAppleDenied{QStringLiteral("cloud.fallback.appleDenied")};
+} // namespace Cloud
+
+namespace CloudError {
+const L10nKey notConfigured{QStringLiteral("cloud.error.notConfigured")};
+const L10nKey invalidAPIKey{QStringLiteral("cloud.error.invalidAPIKey")};
+const L10nKey apiKeyBanned{QStringLiteral("cloud.error.apiKeyBanned")};
+const L10nKey badRequest{QStringLiteral("cloud.error.badRequest")};
+const L10nKey duplicateRequest{QStringLiteral("cloud.error.duplicateRequest")};
+const L10nKey forbidden{QStringLiteral("cloud.error.forbidden")};
+const L10nKey insufficientPoints{QStringLiteral("cloud.error.insufficientPoints")};
+const L10nKey insufficientPointsDetail{QStringLiteral("cloud.error.insufficientPoints.detail")};
+const L10nKey dailyLimit{QStringLiteral("cloud.error.dailyLimit")};
+const L10nKey accountRestricted{QStringLiteral("cloud.error.accountRestricted")};
+const L10nKey taskNotFound{QStringLiteral("cloud.error.taskNotFound")};
+const L10nKey taskExpired{QStringLiteral("cloud.error.taskExpired")};
+const L10nKey taskCanceled{QStringLiteral("cloud.error.taskCanceled")};
+const L10nKey conflict{QStringLiteral("cloud.error.conflict")};
+const L10nKey alreadySubmitted{QStringLiteral("cloud.error.alreadySubmitted")};
+const L10nKey resultExpired{QStringLiteral("cloud.error.resultExpired")};
+const L10nKey tooLarge{QStringLiteral("cloud.error.tooLarge")};
+const L10nKey unsupportedFormat{QStringLiteral("cloud.error.unsupportedFormat")};
+const L10nKey audioUnparseable{QStringLiteral("cloud.error.audioUnparseable")};
+const L10nKey rateLimited{QStringLiteral("cloud.error.rateLimited")};
+const L10nKey concurrencyLimited{QStringLiteral("cloud.error.concurrencyLimited")};
+const L10nKey internalError{QStringLiteral("cloud.error.internal")};
+const L10nKey upstreamUnavailable{QStringLiteral("cloud.error.upstream")};
+const L10nKey maintenance{QStringLiteral("cloud.error.maintenance")};
+const L10nKey network{QStringLiteral("cloud.error.network")};
+const L10nKey networkDetail{QStringLiteral("cloud.error.network.detail")};
+const L10nKey invalidResponse{QStringLiteral("cloud.error.invalidResponse")};
+const L10nKey httpStatus{QStringLiteral("cloud.error.httpStatus")};
+const L10nKey responseDecodeFailed{QStringLiteral("cloud.error.responseDecode")};
+const L10nKey resultDecodeFailed{QStringLiteral("cloud.error.resultDecode")};
+const L10nKey downloadURLMissing{QStringLiteral("cloud.error.downloadURLMissing")};
+const L10nKey durationTooLong{QStringLiteral("cloud.error.durationTooLong")};
+const L10nKey audioTooLarge{QStringLiteral("cloud.error.audioTooLarge")};
+const L10nKey durationTooLongLimit{QStringLiteral("cloud.error.durationTooLongLimit")};
+const L10nKey audioTooLargeLimit{QStringLiteral("cloud.error.audioTooLargeLimit")};
+} // namespace CloudError
+
+namespace API {
+const L10nKey sectionTitle{QStringLiteral("api.section.title")};
+const L10nKey fieldKey{QStringLiteral("api.field.key")};
+const L10nKey fieldKeyPlaceholder{QStringLiteral("api.field.key.placeholder")};
+const L10nKey statusMissing{QStringLiteral("api.status.missing")};
+const L10nKey footer{QStringLiteral("api.footer")};
+} // namespace API
+
+namespace Storage {
+const L10nKey sectionTitle{QStringLiteral("storage.section.title")};
+const L10nKey kindLabel{QStringLiteral("storage.kind.label")};
+const L10nKey kindAliyunOSS{QStringLiteral("storage.kind.aliyunOSS")};
+const L10nKey kindVolcengineTOS{QStringLiteral("storage.kind.volcengineTOS")};
+const L10nKey missingFields{QStringLiteral("storage.missingFields")};
+const L10nKey sectionFooter{QStringLiteral("storage.section.footer")};
+const L10nKey presignTitle{QStringLiteral("storage.presign.title")};
+const L10nKey presignFooter{QStringLiteral("storage.presign.footer")};
+const L10nKey advancedTitle{QStringLiteral("storage.advanced.title")};
+const L10nKey credentialsFooter{QStringLiteral("storage.credentials.footer")};
+const L10nKey fieldAccessKeyId{QStringLiteral("storage.field.accessKeyId")};
+const L10nKey fieldAccessKeyIdPlaceholder{QStringLiteral("storage.field.accessKeyId.placeholder")};
+const L10nKey fieldAccessKeySecret{QStringLiteral("storage.field.accessKeySecret")};
+const L10nKey fieldAccessKeySecretPlaceholder{QStringLiteral("storage.field.accessKeySecret.placeholder")};
+const L10nKey fieldSecretAccessKey{QStringLiteral("storage.field.secretAccessKey")};
+const L10nKey fieldSecretAccessKeyPlaceholder{QStringLiteral("storage.field.secretAccessKey.placeholder")};
+const L10nKey fieldRegionLabel{QStringLiteral("storage.field.region.label")};
+const L10nKey fieldRegionOSSPlaceholder{QStringLiteral("storage.field.regionOSS.placeholder")};
+const L10nKey fieldRegionTOSPlaceholder{QStringLiteral("storage.field.regionTOS.placeholder")};
+const L10nKey fieldBucket{QStringLiteral("storage.field.bucket")};
+const L10nKey fieldBucketPlaceholder{QStringLiteral("storage.field.bucket.placeholder")};
+const L10nKey fieldEndpointLabel{QStringLiteral("storage.field.endpoint.label")};
+const L10nKey fieldEndpointPlaceholder{QStringLiteral("storage.field.endpoint.placeholder")};
+} // namespace Storage
+
+namespace Guidance {
+const L10nKey title{QStringLiteral("guidance.title")};
+const L10nKey intro{QStringLiteral("guidance.intro")};
+const L10nKey review{QStringLiteral("guidance.review")};
+const L10nKey reviewHelp{QStringLiteral("guidance.review.help")};
+const L10nKey reset{QStringLiteral("guidance.reset")};
+const L10nKey resetHelp{QStringLiteral("guidance.reset.help")};
+const L10nKey openTutorial{QStringLiteral("guidance.openTutorial")};
+const L10nKey tutorialSummary{QStringLiteral("guidance.tutorial.summary")};
+const L10nKey versionReset{QStringLiteral("guidance.versionReset")};
+const L10nKey guideTimeline{QStringLiteral("guidance.guide.timeline")};
+const L10nKey guideWaveform{QStringLiteral("guidance.guide.waveform")};
+const L10nKey guideQuickCut{QStringLiteral("guidance.guide.quickCut")};
+} // namespace Guidance
+
+namespace Language {
+const L10nKey sectionTitle{QStringLiteral("language.section.title")};
+const L10nKey pickerLabel{QStringLiteral("language.picker.label")};
+const L10nKey system{QStringLiteral("language.system")};
+const L10nKey systemDetail{QStringLiteral("language.system.detail")};
+const L10nKey activeDetail{QStringLiteral("language.active.detail")};
+const L10nKey packsTitle{QStringLiteral("language.packs.title")};
+const L10nKey packsImport{QStringLiteral("language.packs.import")};
+const L10nKey packsReveal{QStringLiteral("language.packs.reveal")};
+const L10nKey packsBuiltin{QStringLiteral("language.packs.builtin")};
+const L10nKey packsImported{QStringLiteral("language.packs.imported")};
+const L10nKey packsDelete{QStringLiteral("language.packs.delete")};
+const L10nKey packsDeleteConfirmTitle{QStringLiteral("language.packs.delete.confirm.title")};
+const L10nKey packsDeleteConfirmMessage{QStringLiteral("language.packs.delete.confirm.message")};
+const L10nKey packsCompleteness{QStringLiteral("language.packs.completeness")};
+const L10nKey packsVersion{QStringLiteral("language.packs.version")};
+const L10nKey packsAuthor{QStringLiteral("language.packs.author")};
+const L10nKey packsFooter{QStringLiteral("language.packs.footer")};
+const L10nKey importErrorTitle{QStringLiteral("language.import.error.title")};
+const L10nKey deleteErrorTitle{QStringLiteral("language.delete.error.title")};
+const L10nKey issuesTitle{QStringLiteral("language.issues.title")};
+} // namespace Language
+
+namespace LanguageError {
+const L10nKey unreadable{QStringLiteral("language.error.unreadable")};
+const L10nKey invalidJSON{QStringLiteral("language.error.invalidJSON")};
+const L10nKey unsupportedSchema{QStringLiteral("language.error.unsupportedSchema")};
+const L10nKey invalidID{QStringLiteral("language.error.invalidID")};
+const L10nKey reservedID{QStringLiteral("language.error.reservedID")};
+const L10nKey missingName{QStringLiteral("language.error.missingName")};
+const L10nKey emptyStrings{QStringLiteral("language.error.emptyStrings")};
+const L10nKey invalidKey{QStringLiteral("language.error.invalidKey")};
+const L10nKey invalidValue{QStringLiteral("language.error.invalidValue")};
+const L10nKey invalidBaseLanguage{QStringLiteral("language.error.invalidBaseLanguage")};
+const L10nKey invalidFileName{QStringLiteral("language.error.invalidFileName")};
+const L10nKey duplicateID{QStringLiteral("language.error.duplicateID")};
+const L10nKey tooLarge{QStringLiteral("language.error.tooLarge")};
+const L10nKey deleteBuiltIn{QStringLiteral("language.error.deleteBuiltIn")};
+const L10nKey deleteFailed{QStringLiteral("language.error.deleteFailed")};
+const L10nKey writeFailed{QStringLiteral("language.error.writeFailed")};
+} // namespace LanguageError
+
+namespace Root {
+const L10nKey loadProjectFailedTitle{QStringLiteral("root.loadProjectFailed.title")};
+const L10nKey loadProjectFailedMessage{QStringLiteral("root.loadProjectFailed.message")};
+const L10nKey revealInFinder{QStringLiteral("root.revealInFinder")};
+const L10nKey saveFailed{QStringLiteral("root.saveFailed")};
+const L10nKey retry{QStringLiteral("root.retry")};
+const L10nKey openDirectory{QStringLiteral("root.openDirectory")};
+const L10nKey dismiss{QStringLiteral("root.dismiss")};
+const L10nKey backHome{QStringLiteral("root.backHome")};
+const L10nKey revealCurrentVideo{QStringLiteral("root.revealCurrentVideo")};
+const L10nKey swapListsActiveSubtitle{QStringLiteral("root.swapLists.activeSubtitle")};
+const L10nKey swapListsActiveSegment{QStringLiteral("root.swapLists.activeSegment")};
+const L10nKey swapListsLabel{QStringLiteral("root.swapLists.label")};
+const L10nKey cutPointCount{QStringLiteral("root.cutPointCount")};
+const L10nKey batchHelp{QStringLiteral("root.batch.help")};
+const L10nKey batchLabel{QStringLiteral("root.batch.label")};
+const L10nKey settingsHelp{QStringLiteral("root.settings.help")};
+const L10nKey settingsLabel{QStringLiteral("root.settings.label")};
+const L10nKey loadingVideoInfo{QStringLiteral("root.loadingVideoInfo")};
+const L10nKey videoSwitcherSameFolder{QStringLiteral("root.videoSwitcher.sameFolder")};
+const L10nKey videoSwitcherHistory{QStringLiteral("root.videoSwitcher.history")};
+const L10nKey noOtherVideos{QStringLiteral("root.videoSwitcher.noOtherVideos")};
+const L10nKey noHistory{QStringLiteral("root.videoSwitcher.noHistory")};
+const L10nKey videoSwitcherHelp{QStringLiteral("root.videoSwitcher.help")};
+const L10nKey videoSwitcherLabel{QStringLiteral("root.videoSwitcher.label")};
+const L10nKey appearanceHelp{QStringLiteral("root.appearance.help")};
+const L10nKey appearanceLabel{QStringLiteral("root.appearance.label")};
+const L10nKey speedBadge{QStringLiteral("root.speed.badge")};
+const L10nKey speedEdit{QStringLiteral("root.speed.edit")};
+const L10nKey speedHelp{QStringLiteral("root.speed.help")};
+const L10nKey proxyGenerating{QStringLiteral("root.proxy.generating")};
+const L10nKey proxyGeneratingHelp{QStringLiteral("root.proxy.generatingHelp")};
+const L10nKey proxySourceProxy{QStringLiteral("root.proxy.sourceProxy")};
+const L10nKey proxySourceOriginal{QStringLiteral("root.proxy.sourceOriginal")};
+const L10nKey proxyUsingProxyHelp{QStringLiteral("root.proxy.usingProxyHelp")};
+const L10nKey proxyUsingOriginalHelp{QStringLiteral("root.proxy.usingOriginalHelp")};
+const L10nKey proxyExportingHelp{QStringLiteral("root.proxy.exportingHelp")};
+const L10nKey proxyGenerateHelp{QStringLiteral("root.proxy.generateHelp")};
+const L10nKey proxyGenerateLabel{QStringLiteral("root.proxy.generateLabel")};
+const L10nKey batchBusy{QStringLiteral("root.batchBusy")};
+const L10nKey waveformLoading{QStringLiteral("root.waveform.loading")};
+const L10nKey panelSubtitle{QStringLiteral("root.panel.subtitle")};
+const L10nKey panelSubtitleList{QStringLiteral("root.panel.subtitleList")};
+const L10nKey panelPoi{QStringLiteral("root.panel.poi")};
+const L10nKey panelSegmentList{QStringLiteral("root.panel.segmentList")};
+const L10nKey subtitleCount{QStringLiteral("root.subtitleCount")};
+} // namespace Root
+
+namespace Player {
+const L10nKey play{QStringLiteral("player.play")};
+const L10nKey pause{QStringLiteral("player.pause")};
+const L10nKey playHelp{QStringLiteral("player.play.help")};
+const L10nKey pauseHelp{QStringLiteral("player.pause.help")};
+const L10nKey speedHelp{QStringLiteral("player.speed.help")};
+const L10nKey speedLabel{QStringLiteral("player.speed.label")};
+const L10nKey volumeMutedHelp{QStringLiteral("player.volume.mutedHelp")};
+const L10nKey volumeHelp{QStringLiteral("player.volume.help")};
+const L10nKey unmute{QStringLiteral("player.unmute")};
+const L10nKey mute{QStringLiteral("player.mute")};
+const L10nKey volumeLabel{QStringLiteral("player.volume.label")};
+const L10nKey rotateCCW{QStringLiteral("player.rotate.ccw")};
+const L10nKey rotateReset{QStringLiteral("player.rotate.reset")};
+const L10nKey rotateCW{QStringLiteral("player.rotate.cw")};
+const L10nKey rotateCCWLabel{QStringLiteral("player.rotate.ccw.label")};
+const L10nKey rotateResetLabel{QStringLiteral("player.rotate.reset.label")};
+const L10nKey rotateCWLabel{QStringLiteral("player.rotate.cw.label")};
+const L10nKey more{QStringLiteral("player.more")};
+const L10nKey zoomIn{QStringLiteral("player.zoom.in")};
+const L10nKey zoomOut{QStringLiteral("player.zoom.out")};
+const L10nKey zoomMaximize{QStringLiteral("player.zoom.maximize")};
+const L10nKey zoomReset{QStringLiteral("player.zoom.reset")};
+} // namespace Player
+
+namespace Timeline {
+const L10nKey addCutPointHelp{QStringLiteral("timeline.addCutPoint.help")};
+} // namespace Timeline
+
+namespace VideoInfo {
+const L10nKey help{QStringLiteral("videoInfo.help")};
+const L10nKey label{QStringLiteral("videoInfo.label")};
+const L10nKey title{QStringLiteral("videoInfo.title")};
+const L10nKey resolution{QStringLiteral("videoInfo.resolution")};
+const L10nKey duration{QStringLiteral("videoInfo.duration")};
+const L10nKey frameRate{QStringLiteral("videoInfo.frameRate")};
+const L10nKey format{QStringLiteral("videoInfo.format")};
+const L10nKey size{QStringLiteral("videoInfo.size")};
+const L10nKey colorSpace{QStringLiteral("videoInfo.colorSpace")};
+const L10nKey bitDepth{QStringLiteral("videoInfo.bitDepth")};
+const L10nKey loading{QStringLiteral("videoInfo.loading")};
+const L10nKey unspecified{QStringLiteral("videoInfo.unspecified")};
+const L10nKey unknown{QStringLiteral("videoInfo.unknown")};
+} // namespace VideoInfo
+
+namespace Segment {
+const L10nKey positionPrevious{QStringLiteral("segment.position.previous")};
+const L10nKey positionCurrent{QStringLiteral("segment.position.current")};
+const L10nKey positionNext{QStringLiteral("segment.position.next")};
+const L10nKey namePlaceholder{QStringLiteral("segment.namePlaceholder")};
+const L10nKey renameHelp{QStringLiteral("segment.renameHelp")};
+const L10nKey defaultPrefix{QStringLiteral("segment.defaultPrefix")};
+const L10nKey rename{QStringLiteral("segment.rename")};
+const L10nKey exportDefaultMaster{QStringLiteral("segment.export.defaultMaster")};
+const L10nKey exportMaster{QStringLiteral("segment.export.master")};
+const L10nKey exportCustom{QStringLiteral("segment.export.custom")};
+const L10nKey exportCustomMenu{QStringLiteral("segment.export.customMenu")};
+const L10nKey exportAudio{QStringLiteral("segment.export.audio")};
+const L10nKey exportProxy{QStringLiteral("segment.export.proxy")};
+const L10nKey exportPresetShare720{QStringLiteral("segment.export.presetShare720")};
+const L10nKey exportPresetSocial1080{QStringLiteral("segment.export.presetSocial1080")};
+const L10nKey exportPresetWeb1080{QStringLiteral("segment.export.presetWeb1080")};
+const L10nKey exportPresetUHD2160{QStringLiteral("segment.export.presetUHD2160")};
+const L10nKey exportHelpDefault{QStringLiteral("segment.export.helpDefault")};
+const L10nKey exportHelp{QStringLiteral("segment.export.help")};
+const L10nKey exportLostPreset{QStringLiteral("segment.export.lostPreset")};
+const L10nKey exportUnknownPreset{QStringLiteral("segment.export.unknownPreset")};
+const L10nKey exportUnknownPresetWithName{QStringLiteral("segment.export.unknownPresetWithName")};
+const L10nKey templateManager{QStringLiteral("segment.templateManager")};
+const L10nKey discard{QStringLiteral("segment.discard")};
+const L10nKey discarded{QStringLiteral("segment.discarded")};
+const L10nKey discardHelp{QStringLiteral("segment.discard.help")};
+const L10nKey undiscardHelp{QStringLiteral("segment.undiscard.help")};
+const L10nKey undiscard{QStringLiteral("segment.undiscard")};
+const L10nKey discardLabel{QStringLiteral("segment.discard.label")};
+const L10nKey groupUngrouped{QStringLiteral("segment.group.ungrouped")};
+const L10nKey groupPickerTitle{QStringLiteral("segment.group.pickerTitle")};
+const L10nKey groupPickerHelp{QStringLiteral("segment.group.pickerHelp")};
+const L10nKey groupHelp{QStringLiteral("segment.group.help")};
+const L10nKey groupContextSet{QStringLiteral("segment.group.contextSet")};
+} // namespace Segment
+
+namespace Task {
+const L10nKey proxyTitle{QStringLiteral("task.proxy.title")};
+const L10nKey proxyHelp{QStringLiteral("task.proxy.help")};
+const L10nKey batchSummary{QStringLiteral("task.batch.summary")};
+const L10nKey batchHelpLine{QStringLiteral("task.batch.helpLine")};
+const L10nKey batchCurrentLine{QStringLiteral("task.batch.currentLine")};
+const L10nKey batchFileLine{QStringLiteral("task.batch.fileLine")};
+const L10nKey batchRevealLine{QStringLiteral("task.batch.revealLine")};
+const L10nKey batchFallback{QStringLiteral("task.batch.fallback")};
+const L10nKey batchProxyName{QStringLiteral("task.batch.proxyName")};
+const L10nKey batchProxyTitle{QStringLiteral("task.batch.proxyTitle")};
+const L10nKey batchSubtitleName{QStringLiteral("task.batch.subtitleName")};
+const L10nKey batchSubtitleTitle{QStringLiteral("task.batch.subtitleTitle")};
+const L10nKey subtitleStep{QStringLiteral("task.subtitle.step")};
+const L10nKey subtitleRunning{QStringLiteral("task.subtitle.running")};
+const L10nKey subtitleHelp{QStringLiteral("task.subtitle.help")};
+} // namespace Task
+
+namespace SegmentList {
+const L10nKey emptyTitle{QStringLiteral("segmentList.empty.title")};
+const L10nKey emptyMessage{QStringLiteral("segmentList.empty.message")};
+const L10nKey emptyAction{QStringLiteral("segmentList.empty.action")};
+const L10nKey deleteConfirmTitle{QStringLiteral("segmentList.deleteConfirm.title")};
+const L10nKey deleteForwardHelp{QStringLiteral("segmentList.deleteForward.help")};
+const L10nKey deleteBackwardHelp{QStringLiteral("segmentList.deleteBackward.help")};
+const L10nKey deleteButton{QStringLiteral("segmentList.deleteButton")};
+const L10nKey jumpStartHelp{QStringLiteral("segmentList.jumpStart.help")};
+const L10nKey jumpEndHelp{QStringLiteral("segmentList.jumpEnd.help")};
+const L10nKey exportHelp{QStringLiteral("segmentList.export.help")};
+const L10nKey exportHelpDone{QStringLiteral("segmentList.export.helpDone")};
+const L10nKey audioHelp{QStringLiteral("segmentList.audio.help")};
+const L10nKey audioHelpDone{QStringLiteral("segmentList.audio.helpDone")};
+const L10nKey exportDefaultMaster{QStringLiteral("segmentList.export.defaultMaster")};
+const L10nKey exportCustomWithFormat{QStringLiteral("segmentList.export.customWithFormat")};
+const L10nKey exportHelpDefault{QStringLiteral("segmentList.export.helpDefault")};
+const L10nKey errorTitle{QStringLiteral("segmentList.error.title")};
+const L10nKey needVideo{QStringLiteral("segmentList.needVideo")};
+const L10nKey needCutPoints{QStringLiteral("segmentList.needCutPoints")};
+const L10nKey noExportableBatch{QStringLiteral("segmentList.noExportableBatch")};
+const L10nKey confirm{QStringLiteral("segmentList.confirm")};
+const L10nKey mergeForward{QStringLiteral("segmentList.merge.forward")};
+const L10nKey mergeBackward{QStringLiteral("segmentList.merge.backward")};
+const L10nKey mergeKeepUpper{QStringLiteral("segmentList.merge.keepUpper")};
+const L10nKey mergeKeepLower{QStringLiteral("segmentList.merge.keepLower")};
+const L10nKey mergeKeep{QStringLiteral("segmentList.merge.keep")};
+const L10nKey mergeAbsorbUpper{QStringLiteral("segmentList.merge.absorbUpper")};
+const L10nKey mergeAbsorbLower{QStringLiteral("segmentList.merge.absorbLower")};
+const L10nKey mergeResult{QStringLiteral("segmentList.merge.result")};
+const L10nKey seamDeleteHint{QStringLiteral("segmentList.seam.deleteHint")};
+const L10nKey statsRemainingShort{QStringLiteral("segmentList.stats.remainingShort")};
+const L10nKey statsAvailable{QStringLiteral("segmentList.stats.available")};
+const L10nKey statsEmpty{QStringLiteral("segmentList.stats.empty")};
+const L10nKey statsTitle{QStringLiteral("segmentList.stats.title")};
+const L10nKey statsRow{QStringLiteral("segmentList.stats.row")};
+const L10nKey statsDiscarded{QStringLiteral("segmentList.stats.discarded")};
+const L10nKey pauseOnHelp{QStringLiteral("segmentList.pause.onHelp")};
+const L10nKey pauseOffHelp{QStringLiteral("segmentList.pause.offHelp")};
+const L10nKey pauseDisableLabel{QStringLiteral("segmentList.pause.disableLabel")};
+const L10nKey pauseEnableLabel{QStringLiteral("segmentList.pause.enableLabel")};
+const L10nKey batchExport{QStringLiteral("segmentList.batchExport")};
+const L10nKey batchExportHelp{QStringLiteral("segmentList.batchExport.help")};
+const L10nKey clearCutPointsMenu{QStringLiteral("segmentList.clearCutPointsMenu")};
+const L10nKey clearCutPointsTitle{QStringLiteral("segmentList.clearCutPoints.title")};
+const L10nKey clearCutPointsMessage{QStringLiteral("segmentList.clearCutPoints.message")};
+const L10nKey clearCutPointsConfirm{QStringLiteral("segmentList.clearCutPoints.confirm")};
+const L10nKey extractAudioMenu{QStringLiteral("segmentList.extractAudioMenu")};
+const L10nKey moreHelp{QStringLiteral("segmentList.more.help")};
+const L10nKey restoreSegment{QStringLiteral("segmentList.restoreSegment")};
+const L10nKey contextExport{QStringLiteral("segmentList.context.export")};
+const L10nKey contextExtractAudio{QStringLiteral("segmentList.context.extractAudio")};
+const L10nKey contextExportSettings{QStringLiteral("segmentList.context.exportSettings")};
+const L10nKey contextJumpStart{QStringLiteral("segmentList.context.jumpStart")};
+const L10nKey contextJumpEnd{QStringLiteral("segmentList.context.jumpEnd")};
+} // namespace SegmentList
+
+namespace SubtitleList {
+const L10nKey searchPlaceholder{QStringLiteral("subtitleList.search.placeholder")};
+const L10nKey searchClear{QStringLiteral("subtitleList.search.clear")};
+const L10nKey emptyTitle{QStringLiteral("subtitleList.empty.title")};
+const L10nKey emptyMessage{QStringLiteral("subtitleList.empty.message")};
+const L10nKey silentTitle{QStringLiteral("subtitleList.silent.title")};
+const L10nKey silentMessage{QStringLiteral("subtitleList.silent.message")};
+const L10nKey loadFailedTitle{QStringLiteral("subtitleList.loadFailed.title")};
+const L10nKey loadFailedMessage{QStringLiteral("subtitleList.loadFailed.message")};
+const L10nKey guideRecognizeDetail{QStringLiteral("subtitleList.guide.recognizeDetail")};
+const L10nKey guideImportDetail{QStringLiteral("subtitleList.guide.importDetail")};
+const L10nKey guideManualDetail{QStringLiteral("subtitleList.guide.manualDetail")};
+const L10nKey notRecognizedTitle{QStringLiteral("subtitleList.notRecognized.title")};
+const L10nKey notRecognizedMessage{QStringLiteral("subtitleList.notRecognized.message")};
+const L10nKey poiAdd{QStringLiteral("subtitleList.poi.add")};
+const L10nKey poiRemove{QStringLiteral("subtitleList.poi.remove")};
+const L10nKey female{QStringLiteral("subtitleList.gender.female")};
+const L10nKey male{QStringLiteral("subtitleList.gender.male")};
+const L10nKey emotion{QStringLiteral("subtitleList.emotion")};
+const L10nKey emotionAngry{QStringLiteral("subtitleList.emotion.angry")};
+const L10nKey emotionHappy{QStringLiteral("subtitleList.emotion.happy")};
+const L10nKey emotionSad{QStringLiteral("subtitleList.emotion.sad")};
+const L10nKey emotionSurprise{QStringLiteral("subtitleList.emotion.surprise")};
+} // namespace SubtitleList
+
+namespace SubtitleActions {
+const L10nKey redoConfirmTitle{QStringLiteral("subtitleActions.redoConfirm.title")};
+const L10nKey redoConfirmContinue{QStringLiteral("subtitleActions.redoConfirm.continue")};
+const L10nKey redoConfirmMessage{QStringLiteral("subtitleActions.redoConfirm.message")};
+const L10nKey importFile{QStringLiteral("subtitleActions.import")};
+const L10nKey manual{QStringLiteral("subtitleActions.manual")};
+const L10nKey export_{QStringLiteral("subtitleActions.export")};
+const L10nKey exportFile{QStringLiteral("subtitleActions.export.file")};
+const L10nKey exportHelp{QStringLiteral("subtitleActions.export.help")};
+const L10nKey moreHelp{QStringLiteral("subtitleActions.more.help")};
+const L10nKey info{QStringLiteral("subtitleActions.info")};
+const L10nKey recognize{QStringLiteral("subtitleActions.recognize")};
+const L10nKey recognizeHelp{QStringLiteral("subtitleActions.recognize.help")};
+const L10nKey reload{QStringLiteral("subtitleActions.reload")};
+const L10nKey reloadHelp{QStringLiteral("subtitleActions.reload.help")};
+const L10nKey rerecognize{QStringLiteral("subtitleActions.rerecognize")};
+const L10nKey rerecognizeHelp{QStringLiteral("subtitleActions.rerecognize.help")};
+const L10nKey copyTextOnly{QStringLiteral("subtitleActions.copy.textOnly")};
+const L10nKey copyWithSpeaker{QStringLiteral("subtitleActions.copy.withSpeaker")};
+const L10nKey copyDoneText{QStringLiteral("subtitleActions.copy.doneText")};
+const L10nKey copyDoneSpeaker{QStringLiteral("subtitleActions.copy.doneSpeaker")};
+const L10nKey log{QStringLiteral("subtitleActions.log")};
+const L10nKey logHelp{QStringLiteral("subtitleActions.log.help")};
+const L10nKey onlyCurrentSegment{QStringLiteral("subtitleActions.onlyCurrentSegment")};
+const L10nKey onlyCurrentSegmentHelp{QStringLiteral("subtitleActions.onlyCurrentSegment.help")};
+const L10nKey visibilityShow{QStringLiteral("subtitleActions.visibility.show")};
+const L10nKey visibilityHide{QStringLiteral("subtitleActions.visibility.hide")};
+const L10nKey visibilityHelp{QStringLiteral("subtitleActions.visibility.help")};
+const L10nKey style{QStringLiteral("subtitleActions.style")};
+} // namespace SubtitleActions
+
+namespace SubtitleControl {
+const L10nKey title{QStringLiteral("subtitleControl.title")};
+const L10nKey show{QStringLiteral("subtitleControl.show")};
+const L10nKey fontSize{QStringLiteral("subtitleControl.fontSize")};
+const L10nKey fontSizeLabel{QStringLiteral("subtitleControl.fontSize.label")};
+const L10nKey xPosition{QStringLiteral("subtitleControl.xPosition")};
+const L10nKey yPosition{QStringLiteral("subtitleControl.yPosition")};
+const L10nKey opacity{QStringLiteral("subtitleControl.opacity")};
+const L10nKey opacityLabel{QStringLiteral("subtitleControl.opacity.label")};
+const L10nKey color{QStringLiteral("subtitleControl.color")};
+const L10nKey colorLabel{QStringLiteral("subtitleControl.color.label")};
+const L10nKey colorWhite{QStringLiteral("subtitleControl.color.white")};
+const L10nKey colorYellow{QStringLiteral("subtitleControl.color.yellow")};
+const L10nKey colorBlack{QStringLiteral("subtitleControl.color.black")};
+const L10nKey colorRed{QStringLiteral("subtitleControl.color.red")};
+const L10nKey colorBlue{QStringLiteral("subtitleControl.color.blue")};
+const L10nKey colorGreen{QStringLiteral("subtitleControl.color.green")};
+const L10nKey available{QStringLiteral("subtitleControl.available")};
+const L10nKey remaining{QStringLiteral("subtitleControl.remaining")};
+const L10nKey availableHelp{QStringLiteral("subtitleControl.available.help")};
+const L10nKey availableLabel{QStringLiteral("subtitleControl.available.label")};
+} // namespace SubtitleControl
+
+namespace Poi {
+const L10nKey emptyTitle{QStringLiteral("poi.empty.title")};
+const L10nKey emptyMessage{QStringLiteral("poi.empty.message")};
+const L10nKey speaker{QStringLiteral("poi.speaker")};
+const L10nKey delete_{QStringLiteral("poi.delete")};
+} // namespace Poi
+
+namespace SubtitleInfo {
+const L10nKey source{QStringLiteral("subtitleInfo.source")};
+const L10nKey createdAt{QStringLiteral("subtitleInfo.createdAt")};
+const L10nKey language{QStringLiteral("subtitleInfo.language")};
+const L10nKey cueCount{QStringLiteral("subtitleInfo.cueCount")};
+const L10nKey capabilities{QStringLiteral("subtitleInfo.capabilities")};
+const L10nKey timing{QStringLiteral("subtitleInfo.timing")};
+const L10nKey speaker{QStringLiteral("subtitleInfo.speaker")};
+const L10nKey emotion{QStringLiteral("subtitleInfo.emotion")};
+const L10nKey gender{QStringLiteral("subtitleInfo.gender")};
+const L10nKey volume{QStringLiteral("subtitleInfo.volume")};
+const L10nKey confidence{QStringLiteral("subtitleInfo.confidence")};
+const L10nKey supported{QStringLiteral("subtitleInfo.supported")};
+const L10nKey unsupported{QStringLiteral("subtitleInfo.unsupported")};
+const L10nKey sourceBuiltIn{QStringLiteral("subtitleInfo.source.builtIn")};
+const L10nKey sourceFile{QStringLiteral("subtitleInfo.source.file")};
+const L10nKey sourceManual{QStringLiteral("subtitleInfo.source.manual")};
+const L10nKey timingWord{QStringLiteral("subtitleInfo.timing.word")};
+const L10nKey timingCue{QStringLiteral("subtitleInfo.timing.cue")};
+const L10nKey timingNone{QStringLiteral("subtitleInfo.timing.none")};
+} // namespace SubtitleInfo
+
+namespace SubtitleExport {
+const L10nKey title{QStringLiteral("subtitleExport.title")};
+const L10nKey subtitle{QStringLiteral("subtitleExport.subtitle")};
+const L10nKey srt{QStringLiteral("subtitleExport.srt")};
+const L10nKey vtt{QStringLiteral("subtitleExport.vtt")};
+const L10nKey json{QStringLiteral("subtitleExport.json")};
+const L10nKey savePanelMessage{QStringLiteral("subtitleExport.savePanelMessage")};
+const L10nKey exported{QStringLiteral("subtitleExport.exported")};
+const L10nKey failed{QStringLiteral("subtitleExport.failed")};
+} // namespace SubtitleExport
+
+namespace SubtitleFormat {
+const L10nKey canonicalJSON{QStringLiteral("subtitleFormat.canonicalJSON")};
+} // namespace SubtitleFormat
+
+namespace SubtitleImport {
+const L10nKey title{QStringLiteral("subtitleImport.title")};
+const L10nKey chooseFileMessage{QStringLiteral("subtitleImport.chooseFile.message")};
+const L10nKey selectResultMessage{QStringLiteral("subtitleImport.selectResult.message")};
+const L10nKey failed{QStringLiteral("subtitleImport.failed")};
+const L10nKey importedCount{QStringLiteral("subtitleImport.importedCount")};
+const L10nKey noSubtitle{QStringLiteral("subtitleImport.noSubtitle")};
+const L10nKey valid{QStringLiteral("subtitleImport.valid")};
+const L10nKey fixErrors{QStringLiteral("subtitleImport.fixErrors")};
+const L10nKey importAction{QStringLiteral("subtitleImport.import")};
+const L10nKey summary{QStringLiteral("subtitleImport.summary")};
+const L10nKey revealInFinder{QStringLiteral("subtitleImport.revealInFinder")};
+const L10nKey replaceTitle{QStringLiteral("subtitleImport.replace.title")};
+const L10nKey replaceAction{QStringLiteral("subtitleImport.replace.action")};
+const L10nKey replaceMessage{QStringLiteral("subtitleImport.replace.message")};
+const L10nKey audioFile{QStringLiteral("subtitleImport.file.audio")};
+const L10nKey templateFile{QStringLiteral("subtitleImport.file.template")};
+const L10nKey capabilityPrefix{QStringLiteral("subtitleImport.capability.prefix")};
+const L10nKey capabilityNone{QStringLiteral("subtitleImport.capability.none")};
+const L10nKey capabilityWord{QStringLiteral("subtitleImport.capability.word")};
+const L10nKey capabilityCue{QStringLiteral("subtitleImport.capability.cue")};
+const L10nKey capabilitySpeaker{QStringLiteral("subtitleImport.capability.speaker")};
+const L10nKey capabilityEmotion{QStringLiteral("subtitleImport.capability.emotion")};
+const L10nKey capabilityGender{QStringLiteral("subtitleImport.capability.gender")};
+const L10nKey capabilityVolume{QStringLiteral("subtitleImport.capability.volume")};
+const L10nKey capabilityConfidence{QStringLiteral("subtitleImport.capability.confidence")};
+} // namespace SubtitleImport
+
+namespace ManualRecognition {
+const L10nKey title{QStringLiteral("manual.title")};
+const L10nKey subtitle{QStringLiteral("manual.subtitle")};
+const L10nKey close{QStringLiteral("manual.close")};
+const L10nKey stepExportAudio{QStringLiteral("manual.step.exportAudio")};
+const L10nKey stepFillResult{QStringLiteral("manual.step.fillResult")};
+const L10nKey stepImportResult{QStringLiteral("manual.step.importResult")};
+const L10nKey exportIntro{QStringLiteral("manual.export.intro")};
+const L10nKey exportAudio{QStringLiteral("manual.export.audio")};
+const L10nKey audioQualityLabel{QStringLiteral("manual.audioQuality.label")};
+const L10nKey audioQualitySource{QStringLiteral("manual.audioQuality.source")};
+const L10nKey audioQuality32{QStringLiteral("manual.audioQuality.kbps32")};
+const L10nKey audioQuality64{QStringLiteral("manual.audioQuality.kbps64")};
+const L10nKey audioQualityHint{QStringLiteral("manual.audioQuality.hint")};
+const L10nKey fillIntro{QStringLiteral("manual.fill.intro")};
+const L10nKey regenerateTemplate{QStringLiteral("manual.regenerateTemplate")};
+const L10nKey chooseResult{QStringLiteral("manual.chooseResult")};
+const L10nKey selectAudioMessage{QStringLiteral("manual.selectAudio.message")};
+const L10nKey previous{QStringLiteral("manual.previous")};
+const L10nKey next{QStringLiteral("manual.next")};
+} // namespace ManualRecognition
+
+namespace SubtitleLog {
+const L10nKey title{QStringLiteral("subtitleLog.title")};
+const L10nKey done{QStringLiteral("subtitleLog.status.done")};
+const L10nKey processing{QStringLiteral("subtitleLog.status.processing")};
+const L10nKey cancel{QStringLiteral("subtitleLog.cancel")};
+const L10nKey close{QStringLiteral("subtitleLog.close")};
+const L10nKey audioExtracting{QStringLiteral("subtitleLog.audio.extracting")};
+const L10nKey audioExtractFailed{QStringLiteral("subtitleLog.audio.extractFailed")};
+const L10nKey audioExtractDone{QStringLiteral("subtitleLog.audio.extractDone")};
+const L10nKey storagePreparing{QStringLiteral("subtitleLog.storage.preparing")};
+const L10nKey storageReady{QStringLiteral("subtitleLog.storage.ready")};
+const L10nKey uploading{QStringLiteral("subtitleLog.uploading")};
+const L10nKey uploadFailed{QStringLiteral("subtitleLog.uploadFailed")};
+const L10nKey uploadDone{QStringLiteral("subtitleLog.uploadDone")};
+const L10nKey submitting{QStringLiteral("subtitleLog.submitting")};
+const L10nKey submitFailed{QStringLiteral("subtitleLog.submitFailed")};
+const L10nKey submitted{QStringLiteral("subtitleLog.submitted")};
+const L10nKey waitingResult{QStringLiteral("subtitleLog.waitingResult")};
+const L10nKey fetchDurationFailed{QStringLiteral("subtitleLog.fetchDurationFailed")};
+const L10nKey fetchResultFailed{QStringLiteral("subtitleLog.fetchResultFailed")};
+const L10nKey resultDone{QStringLiteral("subtitleLog.resultDone")};
+const L10nKey saving{QStringLiteral("subtitleLog.saving")};
+const L10nKey saveFailed{QStringLiteral("subtitleLog.saveFailed")};
+const L10nKey saved{QStringLiteral("subtitleLog.saved")};
+const L10nKey processingStatus{QStringLiteral("subtitleLog.processingStatus")};
+const L10nKey speechPreparing{QStringLiteral("subtitleLog.speech.preparing")};
+const L10nKey speechDownloading{QStringLiteral("subtitleLog.speech.downloading")};
+const L10nKey speechPrepareFailed{QStringLiteral("subtitleLog.speech.prepareFailed")};
+const L10nKey speechReady{QStringLiteral("subtitleLog.speech.ready")};
+const L10nKey localRecognizing{QStringLiteral("subtitleLog.local.recognizing")};
+const L10nKey localProgress{QStringLiteral("subtitleLog.local.progress")};
+const L10nKey localFailed{QStringLiteral("subtitleLog.local.failed")};
+const L10nKey localDone{QStringLiteral("subtitleLog.local.done")};
+const L10nKey stageReady{QStringLiteral("subtitleLog.stage.ready")};
+const L10nKey stagePrepared{QStringLiteral("subtitleLog.stage.prepared")};
+const L10nKey stageWaiting{QStringLiteral("subtitleLog.stage.waiting")};
+const L10nKey stageDownloading{QStringLiteral("subtitleLog.stage.downloading")};
+const L10nKey stageWaitingInstall{QStringLiteral("subtitleLog.stage.waitingInstall")};
+const L10nKey cloudPreparingUpload{QStringLiteral("subtitleLog.cloud.preparingUpload")};
+const L10nKey cloudUploadReady{QStringLiteral("subtitleLog.cloud.uploadReady")};
+const L10nKey cloudSubmitted{QStringLiteral("subtitleLog.cloud.submitted")};
+const L10nKey cloudUploading{QStringLiteral("subtitleLog.cloud.uploading")};
+const L10nKey cloudSubmitting{QStringLiteral("subtitleLog.cloud.submitting")};
+const L10nKey cloudQueued{QStringLiteral("subtitleLog.cloud.queued")};
+const L10nKey cloudPrechecking{QStringLiteral("subtitleLog.cloud.prechecking")};
+const L10nKey cloudRecognizing{QStringLiteral("subtitleLog.cloud.recognizing")};
+const L10nKey cloudRecognizingShort{QStringLiteral("subtitleLog.cloud.recognizingShort")};
+const L10nKey cloudFinalizing{QStringLiteral("subtitleLog.cloud.finalizing")};
+const L10nKey cloudCanceling{QStringLiteral("subtitleLog.cloud.canceling")};
+const L10nKey cloudProcessing{QStringLiteral("subtitleLog.cloud.processing")};
+const L10nKey cloudDownloading{QStringLiteral("subtitleLog.cloud.downloading")};
+const L10nKey cloudResultRetained{QStringLiteral("subtitleLog.cloud.resultRetained")};
+const L10nKey cloudSilent{QStringLiteral("subtitleLog.cloud.silent")};
+const L10nKey cloudFailed{QStringLiteral("subtitleLog.cloud.failed")};
+const L10nKey cloudNetworkRetry{QStringLiteral("subtitleLog.cloud.networkRetry")};
+const L10nKey cloudStatusStale{QStringLiteral("subtitleLog.cloud.statusStale")};
+const L10nKey stageExtracting{QStringLiteral("subtitleLog.stage.extracting")};
+const L10nKey stageSucceeded{QStringLiteral("subtitleLog.stage.succeeded")};
+const L10nKey stageFailed{QStringLiteral("subtitleLog.stage.failed")};
+const L10nKey stageCanceled{QStringLiteral("subtitleLog.stage.canceled")};
+const L10nKey stageExpired{QStringLiteral("subtitleLog.stage.expired")};
+} // namespace SubtitleLog
+
+namespace StorageError {
+const L10nKey incompleteConfiguration{QStringLiteral("storageError.incompleteConfiguration")};
+const L10nKey unauthorized{QStringLiteral("storageError.unauthorized")};
+const L10nKey bucketNotFound{QStringLiteral("storageError.bucketNotFound")};
+const L10nKey network{QStringLiteral("storageError.network")};
+const L10nKey presignFailed{QStringLiteral("storageError.presignFailed")};
+const L10nKey requestFailed{QStringLiteral("storageError.requestFailed")};
+const L10nKey invalidEndpoint{QStringLiteral("storageError.invalidEndpoint")};
+const L10nKey fileReadFailed{QStringLiteral("storageError.fileReadFailed")};
+const L10nKey detailSuffix{QStringLiteral("storageError.detailSuffix")};
+} // namespace StorageError
+
+namespace ImportIssue {
+const L10nKey videoMismatch{QStringLiteral("importIssue.videoMismatch")};
+const L10nKey durationMismatch{QStringLiteral("importIssue.durationMismatch")};
+const L10nKey emptyCues{QStringLiteral("importIssue.emptyCues")};
+const L10nKey cuePosition{QStringLiteral("importIssue.cuePosition")};
+const L10nKey negativeTime{QStringLiteral("importIssue.negativeTime")};
+const L10nKey endBeforeStart{QStringLiteral("importIssue.endBeforeStart")};
+const L10nKey emptyText{QStringLiteral("importIssue.emptyText")};
+const L10nKey overflow{QStringLiteral("importIssue.overflow")};
+const L10nKey unsorted{QStringLiteral("importIssue.unsorted")};
+const L10nKey repairedIDs{QStringLiteral("importIssue.repairedIDs")};
+const L10nKey noRange{QStringLiteral("importIssue.noRange")};
+const L10nKey missingSpeaker{QStringLiteral("importIssue.missingSpeaker")};
+const L10nKey missingEmotion{QStringLiteral("importIssue.missingEmotion")};
+const L10nKey missingGender{QStringLiteral("importIssue.missingGender")};
+const L10nKey missingVolume{QStringLiteral("importIssue.missingVolume")};
+const L10nKey missingConfidence{QStringLiteral("importIssue.missingConfidence")};
+} // namespace ImportIssue
+
+namespace ImportWarning {
+const L10nKey missingSchema{QStringLiteral("importWarning.missingSchema")};
+const L10nKey missingVideo{QStringLiteral("importWarning.missingVideo")};
+const L10nKey srtTimeUnparsable{QStringLiteral("importWarning.srtTimeUnparsable")};
+const L10nKey vttTimeUnparsable{QStringLiteral("importWarning.vttTimeUnparsable")};
+} // namespace ImportWarning
+
+namespace FormatGuide {
+const L10nKey title{QStringLiteral("formatGuide.title")};
+const L10nKey intro{QStringLiteral("formatGuide.intro")};
+const L10nKey showExample{QStringLiteral("formatGuide.showExample")};
+const L10nKey copyGuide{QStringLiteral("formatGuide.copyGuide")};
+const L10nKey copyExample{QStringLiteral("formatGuide.copyExample")};
+const L10nKey headerField{QStringLiteral("formatGuide.header.field")};
+const L10nKey headerRequired{QStringLiteral("formatGuide.header.required")};
+const L10nKey headerNote{QStringLiteral("formatGuide.header.note")};
+const L10nKey requiredYes{QStringLiteral("formatGuide.required.yes")};
+const L10nKey requiredNo{QStringLiteral("formatGuide.required.no")};
+const L10nKey noteSchema{QStringLiteral("formatGuide.note.schema")};
+const L10nKey noteVideo{QStringLiteral("formatGuide.note.video")};
+const L10nKey noteTiming{QStringLiteral("formatGuide.note.timing")};
+const L10nKey noteMs{QStringLiteral("formatGuide.note.ms")};
+const L10nKey noteText{QStringLiteral("formatGuide.note.text")};
+const L10nKey noteSpeaker{QStringLiteral("formatGuide.note.speaker")};
+const L10nKey noteAnnotations{QStringLiteral("formatGuide.note.annotations")};
+const L10nKey exampleText{QStringLiteral("formatGuide.exampleText")};
+const L10nKey exampleLanguage{QStringLiteral("formatGuide.exampleLanguage")};
+const L10nKey guideText{QStringLiteral("formatGuide.guideText")};
+} // namespace FormatGuide
+
+namespace Help {
+const L10nKey title{QStringLiteral("help.title")};
+const L10nKey openTutorial{QStringLiteral("help.openTutorial")};
+const L10nKey subtitleEmbedded{QStringLiteral("help.subtitle.embedded")};
+const L10nKey subtitleWindow{QStringLiteral("help.subtitle.window")};
+const L10nKey amountSeconds{QStringLiteral("help.amount.seconds")};
+const L10nKey amountFrames{QStringLiteral("help.amount.frames")};
+const L10nKey accessibilityConfigurable{QStringLiteral("help.accessibility.configurable")};
+const L10nKey accessibilityFixed{QStringLiteral("help.accessibility.fixed")};
+const L10nKey keyWheel{QStringLiteral("help.key.wheel")};
+const L10nKey keyDoubleClick{QStringLiteral("help.key.doubleClick")};
+const L10nKey sectionPlayback{QStringLiteral("help.section.playback")};
+const L10nKey sectionCuts{QStringLiteral("help.section.cuts")};
+const L10nKey sectionViews{QStringLiteral("help.section.views")};
+const L10nKey sectionMenu{QStringLiteral("help.section.menu")};
+const L10nKey sectionMouse{QStringLiteral("help.section.mouse")};
+const L10nKey rowPlayToggle{QStringLiteral("help.row.playToggle")};
+const L10nKey rowPlayToggleFixed{QStringLiteral("help.row.playToggleFixed")};
+const L10nKey rowFastForward{QStringLiteral("help.row.fastForward")};
+const L10nKey rowRewind{QStringLiteral("help.row.rewind")};
+const L10nKey rowNextFrame{QStringLiteral("help.row.nextFrame")};
+const L10nKey rowPreviousFrame{QStringLiteral("help.row.previousFrame")};
+const L10nKey rowIncreaseSpeed{QStringLiteral("help.row.increaseSpeed")};
+const L10nKey rowDecreaseSpeed{QStringLiteral("help.row.decreaseSpeed")};
+const L10nKey rowAddCutPoint{QStringLiteral("help.row.addCutPoint")};
+const L10nKey rowMoveCutPoint{QStringLiteral("help.row.moveCutPoint")};
+const L10nKey rowCancelMove{QStringLiteral("help.row.cancelMove")};
+const L10nKey rowMoveCutToPlayhead{QStringLiteral("help.row.moveCutToPlayhead")};
+const L10nKey rowPreviousSegment{QStringLiteral("help.row.previousSegment")};
+const L10nKey rowNextSegment{QStringLiteral("help.row.nextSegment")};
+const L10nKey rowToggleExportType{QStringLiteral("help.row.toggleExportType")};
+const L10nKey rowToggleDiscard{QStringLiteral("help.row.toggleDiscard")};
+const L10nKey rowMarkPreviousExport{QStringLiteral("help.row.markPreviousExport")};
+const L10nKey rowDiscardPrevious{QStringLiteral("help.row.discardPrevious")};
+const L10nKey rowToggleQuickCut{QStringLiteral("help.row.toggleQuickCut")};
+const L10nKey rowToggleZoom{QStringLiteral("help.row.toggleZoom")};
+const L10nKey rowSwitchPreset{QStringLiteral("help.row.switchPreset")};
+const L10nKey rowOpenVideo{QStringLiteral("help.row.openVideo")};
+const L10nKey rowUndo{QStringLiteral("help.row.undo")};
+const L10nKey rowRedo{QStringLiteral("help.row.redo")};
+const L10nKey rowWheel{QStringLiteral("help.row.wheel")};
+const L10nKey rowDoubleClick{QStringLiteral("help.row.doubleClick")};
+} // namespace Help
+
+namespace Tutorial {
+const L10nKey title{QStringLiteral("tutorial.title")};
+const L10nKey subtitle{QStringLiteral("tutorial.subtitle")};
+const L10nKey openHelp{QStringLiteral("tutorial.openHelp")};
+const L10nKey tabQuickStart{QStringLiteral("tutorial.tab.quickStart")};
+const L10nKey tabGestures{QStringLiteral("tutorial.tab.gestures")};
+const L10nKey tabTerms{QStringLiteral("tutorial.tab.terms")};
+const L10nKey tabWorkflows{QStringLiteral("tutorial.tab.workflows")};
+const L10nKey quickStartTitle{QStringLiteral("tutorial.quickStart.title")};
+const L10nKey quickStartSubtitle{QStringLiteral("tutorial.quickStart.subtitle")};
+const L10nKey quickStartStep1Title{QStringLiteral("tutorial.quickStart.step1.title")};
+const L10nKey quickStartStep1Detail{QStringLiteral("tutorial.quickStart.step1.detail")};
+const L10nKey quickStartStep2Title{QStringLiteral("tutorial.quickStart.step2.title")};
+const L10nKey quickStartStep2Detail{QStringLiteral("tutorial.quickStart.step2.detail")};
+const L10nKey quickStartStep3Title{QStringLiteral("tutorial.quickStart.step3.title")};
+const L10nKey quickStartStep3Detail{QStringLiteral("tutorial.quickStart.step3.detail")};
+const L10nKey quickStartStep4Title{QStringLiteral("tutorial.quickStart.step4.title")};
+const L10nKey quickStartStep4Detail{QStringLiteral("tutorial.quickStart.step4.detail")};
+const L10nKey note{QStringLiteral("tutorial.note")};
+const L10nKey gestureTimelineTitle{QStringLiteral("tutorial.gesture.timeline.title")};
+const L10nKey gestureTimelineSubtitle{QStringLiteral("tutorial.gesture.timeline.subtitle")};
+const L10nKey gestureWaveformTitle{QStringLiteral("tutorial.gesture.waveform.title")};
+const L10nKey gestureWaveformSubtitle{QStringLiteral("tutorial.gesture.waveform.subtitle")};
+const L10nKey gestureTimeFieldTitle{QStringLiteral("tutorial.gesture.timeField.title")};
+const L10nKey gestureTimeFieldSubtitle{QStringLiteral("tutorial.gesture.timeField.subtitle")};
+const L10nKey gestureQuickCutTitle{QStringLiteral("tutorial.gesture.quickCut.title")};
+const L10nKey gestureQuickCutSubtitle{QStringLiteral("tutorial.gesture.quickCut.subtitle")};
+const L10nKey gestureDrag{QStringLiteral("tutorial.gesture.drag")};
+const L10nKey gestureDragDetail{QStringLiteral("tutorial.gesture.drag.detail")};
+const L10nKey gestureDoubleClick{QStringLiteral("tutorial.gesture.doubleClick")};
+const L10nKey gestureDoubleClickTimeline{QStringLiteral("tutorial.gesture.doubleClick.timeline")};
+const L10nKey gestureDoubleClickWaveform{QStringLiteral("tutorial.gesture.doubleClick.waveform")};
+const L10nKey gestureToggleZoom{QStringLiteral("tutorial.gesture.toggleZoom")};
+const L10nKey gestureToggleZoomDetail{QStringLiteral("tutorial.gesture.toggleZoom.detail")};
+const L10nKey gestureZoomWheel{QStringLiteral("tutorial.gesture.zoomWheel")};
+const L10nKey gestureZoomWheelDetail{QStringLiteral("tutorial.gesture.zoomWheel.detail")};
+const L10nKey gesturePanWheel{QStringLiteral("tutorial.gesture.panWheel")};
+const L10nKey gesturePanWheelDetail{QStringLiteral("tutorial.gesture.panWheel.detail")};
+const L10nKey gestureClickDrag{QStringLiteral("tutorial.gesture.clickDrag")};
+const L10nKey gestureClickSegment{QStringLiteral("tutorial.gesture.clickSegment")};
+const L10nKey gestureClickSegmentDetail{QStringLiteral("tutorial.gesture.clickSegment.detail")};
+const L10nKey gestureScroll{QStringLiteral("tutorial.gesture.scroll")};
+const L10nKey gestureScrollDetail{QStringLiteral("tutorial.gesture.scroll.detail")};
+const L10nKey gestureTab{QStringLiteral("tutorial.gesture.tab")};
+const L10nKey gestureTabDetail{QStringLiteral("tutorial.gesture.tab.detail")};
+const L10nKey gestureReturn{QStringLiteral("tutorial.gesture.return")};
+const L10nKey gestureReturnDetail{QStringLiteral("tutorial.gesture.return.detail")};
+const L10nKey gestureEscape{QStringLiteral("tutorial.gesture.escape")};
+const L10nKey gestureEscapeDetail{QStringLiteral("tutorial.gesture.escape.detail")};
+const L10nKey gestureClickOutside{QStringLiteral("tutorial.gesture.clickOutside")};
+const L10nKey gestureClickOutsideDetail{QStringLiteral("tutorial.gesture.clickOutside.detail")};
+const L10nKey gestureNeighbors{QStringLiteral("tutorial.gesture.neighbors")};
+const L10nKey gestureNeighborsDetail{QStringLiteral("tutorial.gesture.neighbors.detail")};
+const L10nKey gestureDoubleClickName{QStringLiteral("tutorial.gesture.doubleClickName")};
+const L10nKey gestureDoubleClickNameDetail{QStringLiteral("tutorial.gesture.doubleClickName.detail")};
+const L10nKey gestureFKey{QStringLiteral("tutorial.gesture.fKey")};
+const L10nKey gestureFKeyDetail{QStringLiteral("tutorial.gesture.fKey.detail")};
+const L10nKey termsTitle{QStringLiteral("tutorial.terms.title")};
+const L10nKey termsSubtitle{QStringLiteral("tutorial.terms.subtitle")};
+const L10nKey termMasterDetail{QStringLiteral("tutorial.term.master.detail")};
+const L10nKey termDiscardDetail{QStringLiteral("tutorial.term.discard.detail")};
+const L10nKey termProxyDetail{QStringLiteral("tutorial.term.proxy.detail")};
+const L10nKey termSpeedDetail{QStringLiteral("tutorial.term.speed.detail")};
+const L10nKey termTemplate{QStringLiteral("tutorial.term.template")};
+const L10nKey termTemplateDetail{QStringLiteral("tutorial.term.template.detail")};
+const L10nKey termPoi{QStringLiteral("tutorial.term.poi")};
+const L10nKey termPoiDetail{QStringLiteral("tutorial.term.poi.detail")};
+const L10nKey workflowRecognizeTitle{QStringLiteral("tutorial.workflow.recognize.title")};
+const L10nKey workflowRecognizeSubtitle{QStringLiteral("tutorial.workflow.recognize.subtitle")};
+const L10nKey workflowRecognizeStep1Title{QStringLiteral("tutorial.workflow.recognize.step1.title")};
+const L10nKey workflowRecognizeStep1Detail{QStringLiteral("tutorial.workflow.recognize.step1.detail")};
+const L10nKey workflowRecognizeStep2Title{QStringLiteral("tutorial.workflow.recognize.step2.title")};
+const L10nKey workflowRecognizeStep2Detail{QStringLiteral("tutorial.workflow.recognize.step2.detail")};
+const L10nKey workflowRecognizeStep3Title{QStringLiteral("tutorial.workflow.recognize.step3.title")};
+const L10nKey workflowRecognizeStep3Detail{QStringLiteral("tutorial.workflow.recognize.step3.detail")};
+const L10nKey workflowManualTitle{QStringLiteral("tutorial.workflow.manual.title")};
+const L10nKey workflowManualSubtitle{QStringLiteral("tutorial.workflow.manual.subtitle")};
+const L10nKey workflowManualStep1Title{QStringLiteral("tutorial.workflow.manual.step1.title")};
+const L10nKey workflowManualStep1Detail{QStringLiteral("tutorial.workflow.manual.step1.detail")};
+const L10nKey workflowManualStep2Title{QStringLiteral("tutorial.workflow.manual.step2.title")};
+const L10nKey workflowManualStep2Detail{QStringLiteral("tutorial.workflow.manual.step2.detail")};
+const L10nKey workflowManualStep3Title{QStringLiteral("tutorial.workflow.manual.step3.title")};
+const L10nKey workflowManualStep3Detail{QStringLiteral("tutorial.workflow.manual.step3.detail")};
+const L10nKey workflowBatchTitle{QStringLiteral("tutorial.workflow.batch.title")};
+const L10nKey workflowBatchSubtitle{QStringLiteral("tutorial.workflow.batch.subtitle")};
+const L10nKey workflowBatchStep1Title{QStringLiteral("tutorial.workflow.batch.step1.title")};
+const L10nKey workflowBatchStep1Detail{QStringLiteral("tutorial.workflow.batch.step1.detail")};
+const L10nKey workflowBatchStep2Title{QStringLiteral("tutorial.workflow.batch.step2.title")};
+const L10nKey workflowBatchStep2Detail{QStringLiteral("tutorial.workflow.batch.step2.detail")};
+const L10nKey workflowBatchStep3Title{QStringLiteral("tutorial.workflow.batch.step3.title")};
+const L10nKey workflowBatchStep3Detail{QStringLiteral("tutorial.workflow.batch.step3.detail")};
+} // namespace Tutorial
+
+namespace GuidanceCard {
+const L10nKey dismiss{QStringLiteral("guidanceCard.dismiss")};
+const L10nKey openTutorial{QStringLiteral("guidanceCard.openTutorial")};
+const L10nKey timelineTitle{QStringLiteral("guidanceCard.timeline.title")};
+const L10nKey waveformTitle{QStringLiteral("guidanceCard.waveform.title")};
+const L10nKey quickCutTitle{QStringLiteral("guidanceCard.quickCut.title")};
+} // namespace GuidanceCard
+
+namespace Setup {
+const L10nKey title{QStringLiteral("setup.title")};
+const L10nKey message{QStringLiteral("setup.message")};
+const L10nKey missing{QStringLiteral("setup.missing")};
+const L10nKey install{QStringLiteral("setup.install")};
+const L10nKey copy{QStringLiteral("setup.copy")};
+const L10nKey searched{QStringLiteral("setup.searched")};
+const L10nKey recheck{QStringLiteral("setup.recheck")};
+const L10nKey chooseDirectory{QStringLiteral("setup.chooseDirectory")};
+const L10nKey quit{QStringLiteral("setup.quit")};
+const L10nKey panelPrompt{QStringLiteral("setup.panel.prompt")};
+const L10nKey panelMessage{QStringLiteral("setup.panel.message")};
+const L10nKey homebrewMissing{QStringLiteral("setup.homebrewMissing")};
+const L10nKey homebrewOpen{QStringLiteral("setup.homebrewOpen")};
+const L10nKey versionTitle{QStringLiteral("setup.version.title")};
+const L10nKey versionMessage{QStringLiteral("setup.version.message")};
+const L10nKey copyUpgradeCommand{QStringLiteral("setup.version.copyUpgrade")};
+} // namespace Setup
+
+namespace Update {
+const L10nKey sheetTitle{QStringLiteral("update.sheet.title")};
+const L10nKey sheetLatest{QStringLiteral("update.sheet.latest")};
+const L10nKey sheetCurrent{QStringLiteral("update.sheet.current")};
+const L10nKey sheetPublished{QStringLiteral("update.sheet.published")};
+const L10nKey sheetNotes{QStringLiteral("update.sheet.notes")};
+const L10nKey sheetSystemRequirement{QStringLiteral("update.sheet.systemRequirement")};
+const L10nKey sheetInstallSteps{QStringLiteral("update.sheet.installSteps")};
+const L10nKey sheetInstallStepsBody{QStringLiteral("update.sheet.installStepsBody")};
+const L10nKey sheetGatekeeper{QStringLiteral("update.sheet.gatekeeper")};
+const L10nKey sheetCopyChecksum{QStringLiteral("update.sheet.copyChecksum")};
+const L10nKey sheetSkipVersion{QStringLiteral("update.sheet.skipVersion")};
+const L10nKey sheetDownloads{QStringLiteral("update.sheet.downloads")};
+const L10nKey sheetDownload{QStringLiteral("update.sheet.download")};
+const L10nKey sheetDownloadItem{QStringLiteral("update.sheet.downloadItem")};
+const L10nKey sheetOpenWebsite{QStringLiteral("update.sheet.openWebsite")};
+const L10nKey sheetCancel{QStringLiteral("update.sheet.cancel")};
+const L10nKey sheetReleasesPage{QStringLiteral("update.sheet.releasesPage")};
+const L10nKey sheetWebsite{QStringLiteral("update.sheet.website")};
+const L10nKey sheetReleaseNotes{QStringLiteral("update.sheet.releaseNotes")};
+const L10nKey sheetSourceGithub{QStringLiteral("update.sheet.sourceGithub")};
+const L10nKey sheetSourceMirror{QStringLiteral("update.sheet.sourceMirror")};
+const L10nKey channelRecommended{QStringLiteral("update.channel.recommended")};
+const L10nKey channelGithub{QStringLiteral("update.channel.github")};
+const L10nKey channelOSS{QStringLiteral("update.channel.oss")};
+const L10nKey channelCDN{QStringLiteral("update.channel.cdn")};
+const L10nKey channelOther{QStringLiteral("update.channel.other")};
+const L10nKey forceMessage{QStringLiteral("update.force.message")};
+const L10nKey errorNetwork{QStringLiteral("update.error.network")};
+const L10nKey errorHTTP{QStringLiteral("update.error.http")};
+const L10nKey errorInvalidPayload{QStringLiteral("update.error.invalidPayload")};
+const L10nKey errorNotConfigured{QStringLiteral("update.error.notConfigured")};
+const L10nKey checking{QStringLiteral("update.state.checking")};
+const L10nKey upToDate{QStringLiteral("update.state.upToDate")};
+const L10nKey failed{QStringLiteral("update.state.failed")};
+const L10nKey neverChecked{QStringLiteral("update.state.neverChecked")};
+const L10nKey copied{QStringLiteral("update.copied")};
+} // namespace Update
+
+namespace About {
+const L10nKey version{QStringLiteral("about.version")};
+const L10nKey build{QStringLiteral("about.build")};
+const L10nKey website{QStringLiteral("about.website")};
+const L10nKey github{QStringLiteral("about.github")};
+const L10nKey checkNow{QStringLiteral("about.checkNow")};
+const L10nKey lastChecked{QStringLiteral("about.lastChecked")};
+} // namespace About
+
+namespace Collapsible {
+const L10nKey expanded{QStringLiteral("collapsible.expanded")};
+const L10nKey collapsed{QStringLiteral("collapsible.collapsed")};
+const L10nKey collapseHelp{QStringLiteral("collapsible.collapseHelp")};
+const L10nKey expandHelp{QStringLiteral("collapsible.expandHelp")};
+} // namespace Collapsible
+
+namespace Error {
+const L10nKey toolNotFound{QStringLiteral("error.toolNotFound")};
+const L10nKey processLaunchFailed{QStringLiteral("error.processLaunchFailed")};
+const L10nKey processStalled{QStringLiteral("error.processStalled")};
+const L10nKey processTerminated{QStringLiteral("error.processTerminated")};
+const L10nKey ffprobeFailed{QStringLiteral("error.ffprobeFailed")};
+const L10nKey ffprobeParseFailed{QStringLiteral("error.ffprobeParseFailed")};
+const L10nKey metadataSnapshotFailed{QStringLiteral("error.metadataSnapshotFailed")};
+const L10nKey fileIOFailed{QStringLiteral("error.fileIOFailed")};
+const L10nKey projectInvariantViolated{QStringLiteral("error.projectInvariantViolated")};
+const L10nKey exportFailed{QStringLiteral("error.exportFailed")};
+const L10nKey noAudioTrack{QStringLiteral("error.noAudioTrack")};
+const L10nKey fileAlreadyExists{QStringLiteral("error.fileAlreadyExists")};
+const L10nKey userCancelled{QStringLiteral("error.userCancelled")};
+const L10nKey unsupportedCodec{QStringLiteral("error.unsupportedCodec")};
+const L10nKey ossUploadFailed{QStringLiteral("error.ossUploadFailed")};
+const L10nKey ossPresignFailed{QStringLiteral("error.ossPresignFailed")};
+const L10nKey asrSubmitFailed{QStringLiteral("error.asrSubmitFailed")};
+const L10nKey asrPollFailed{QStringLiteral("error.asrPollFailed")};
+const L10nKey subtitleFileNotFound{QStringLiteral("error.subtitleFileNotFound")};
+const L10nKey subtitleRecognizeBusy{QStringLiteral("error.subtitleRecognizeBusy")};
+const L10nKey speechPermissionDenied{QStringLiteral("error.speechPermissionDenied")};
+const L10nKey speechLanguageUnsupported{QStringLiteral("error.speechLanguageUnsupported")};
+const L10nKey speechResourceUnavailable{QStringLiteral("error.speechResourceUnavailable")};
+const L10nKey speechRecognitionFailed{QStringLiteral("error.speechRecognitionFailed")};
+const L10nKey waveformFailed{QStringLiteral("error.waveformFailed")};
+const L10nKey proxyVideoFailed{QStringLiteral("error.proxyVideoFailed")};
+const L10nKey hardwareEncoderUnavailable{QStringLiteral("error.hardwareEncoderUnavailable")};
+const L10nKey exportSettingsUnavailable{QStringLiteral("error.exportSettingsUnavailable")};
+} // namespace Error
+
+namespace Reason {
+const L10nKey ffprobeExitCode{QStringLiteral("reason.ffprobeExitCode")};
+const L10nKey exitCode{QStringLiteral("reason.exitCode")};
+const L10nKey invalidURL{QStringLiteral("reason.invalidURL")};
+const L10nKey audioExportFailed{QStringLiteral("reason.audioExportFailed")};
+const L10nKey audioExportNoFile{QStringLiteral("reason.audioExportNoFile")};
+const L10nKey unsupportedSubtitleSchema{QStringLiteral("reason.unsupportedSubtitleSchema")};
+const L10nKey unsupportedFileType{QStringLiteral("reason.unsupportedFileType")};
+const L10nKey notUTF8{QStringLiteral("reason.notUTF8")};
+const L10nKey jsonTopNotObject{QStringLiteral("reason.jsonTopNotObject")};
+const L10nKey jsonSyntax{QStringLiteral("reason.jsonSyntax")};
+const L10nKey jsonFormatError{QStringLiteral("reason.jsonFormatError")};
+const L10nKey missingField{QStringLiteral("reason.missingField")};
+const L10nKey fieldTypeMismatch{QStringLiteral("reason.fieldTypeMismatch")};
+const L10nKey fieldEmpty{QStringLiteral("reason.fieldEmpty")};
+const L10nKey jsonParseFailed{QStringLiteral("reason.jsonParseFailed")};
+const L10nKey jsonPathTop{QStringLiteral("reason.jsonPathTop")};
+const L10nKey encodingUnknown{QStringLiteral("reason.encodingUnknown")};
+const L10nKey audioExportFirst{QStringLiteral("reason.audioExportFirst")};
+const L10nKey requestSerializeFailed{QStringLiteral("reason.requestSerializeFailed")};
+const L10nKey invalidHTTPResponse{QStringLiteral("reason.invalidHTTPResponse")};
+const L10nKey httpStatus{QStringLiteral("reason.httpStatus")};
+const L10nKey binaryResponse{QStringLiteral("reason.binaryResponse")};
+const L10nKey statusCode{QStringLiteral("reason.statusCode")};
+const L10nKey responseParseFailed{QStringLiteral("reason.responseParseFailed")};
+const L10nKey asrEmptyBody{QStringLiteral("reason.asrEmptyBody")};
+const L10nKey asrTaskFailed{QStringLiteral("reason.asrTaskFailed")};
+const L10nKey asrTimeout{QStringLiteral("reason.asrTimeout")};
+const L10nKey noExportableSegments{QStringLiteral("reason.noExportableSegments")};
+const L10nKey proxyPublishFailed{QStringLiteral("reason.proxyPublishFailed")};
+const L10nKey ffmpegStalledTimeout{QStringLiteral("reason.ffmpegStalledTimeout")};
+const L10nKey ffmpegExitUnconfirmed{QStringLiteral("reason.ffmpegExitUnconfirmed")};
+const L10nKey ffmpegExitCode{QStringLiteral("reason.ffmpegExitCode")};
+const L10nKey waveformAudioExtractFailed{QStringLiteral("reason.waveformAudioExtractFailed")};
+const L10nKey waveformAudioNoFile{QStringLiteral("reason.waveformAudioNoFile")};
+const L10nKey waveformCacheWriteFailed{QStringLiteral("reason.waveformCacheWriteFailed")};
+const L10nKey waveformOpenAudioFailed{QStringLiteral("reason.waveformOpenAudioFailed")};
+const L10nKey waveformAudioEmpty{QStringLiteral("reason.waveformAudioEmpty")};
+const L10nKey waveformPCMBufferAlloc{QStringLiteral("reason.waveformPCMBufferAlloc")};
+const L10nKey waveformPCMReadFailed{QStringLiteral("reason.waveformPCMReadFailed")};
+const L10nKey waveformPCMEmpty{QStringLiteral("reason.waveformPCMEmpty")};
+const L10nKey waveformChannelDataUnavailable{QStringLiteral("reason.waveformChannelDataUnavailable")};
+const L10nKey speechReadAudioFailed{QStringLiteral("reason.speechReadAudioFailed")};
+const L10nKey speechDeviceUnsupported{QStringLiteral("reason.speechDeviceUnsupported")};
+const L10nKey speechResourceStatusUnknown{QStringLiteral("reason.speechResourceStatusUnknown")};
+const L10nKey speechResourceUnsupported{QStringLiteral("reason.speechResourceUnsupported")};
+const L10nKey speechResourceNotReady{QStringLiteral("reason.speechResourceNotReady")};
+const L10nKey subtitleFileCorrupted{QStringLiteral("reason.subtitleFileCorrupted")};
+const L10nKey unsupportedJSONValue{QStringLiteral("reason.unsupportedJSONValue")};
+const L10nKey proxyAlreadyExists{QStringLiteral("reason.proxyAlreadyExists")};
+const L10nKey subtitleAlreadyExists{QStringLiteral("reason.subtitleAlreadyExists")};
+const L10nKey subtitleBusy{QStringLiteral("reason.subtitleBusy")};
+} // namespace Reason
+
+namespace Message {
+const L10nKey needVideo{QStringLiteral("message.needVideo")};
+const L10nKey needCutPoints{QStringLiteral("message.needCutPoints")};
+const L10nKey segmentNotFound{QStringLiteral("message.segmentNotFound")};
+const L10nKey defaultSegmentName{QStringLiteral("message.defaultSegmentName")};
+const L10nKey exportVideosDone{QStringLiteral("message.exportVideosDone")};
+const L10nKey exportAudioDone{QStringLiteral("message.exportAudioDone")};
+const L10nKey proxyReady{QStringLiteral("message.proxyReady")};
+const L10nKey hardwareSegmentsUnavailable{QStringLiteral("message.hardwareSegmentsUnavailable")};
+const L10nKey playerLoadFailed{QStringLiteral("message.playerLoadFailed")};
+const L10nKey videoInfoLoadFailed{QStringLiteral("message.videoInfoLoadFailed")};
+const L10nKey openVideoPanel{QStringLiteral("message.openVideoPanel")};
+const L10nKey needAPIKey{QStringLiteral("message.needAPIKey")};
+const L10nKey needStorage{QStringLiteral("message.needStorage")};
+const L10nKey copyWithSpeaker{QStringLiteral("message.copyWithSpeaker")};
+const L10nKey noMovableCutPoint{QStringLiteral("message.noMovableCutPoint")};
+const L10nKey cutPointOutOfRange{QStringLiteral("message.cutPointOutOfRange")};
+const L10nKey finishMoveEditing{QStringLiteral("message.finishMoveEditing")};
+const L10nKey speedPreset{QStringLiteral("message.speedPreset")};
+const L10nKey noCurrentSegment{QStringLiteral("message.noCurrentSegment")};
+const L10nKey noPreviousSegment{QStringLiteral("message.noPreviousSegment")};
+const L10nKey discardedSegment{QStringLiteral("message.discardedSegment")};
+const L10nKey batchInProgress{QStringLiteral("message.batchInProgress")};
+const L10nKey needDoubaoAPIKey{QStringLiteral("message.needDoubaoAPIKey")};
+const L10nKey storageIncomplete{QStringLiteral("message.storageIncomplete")};
+const L10nKey speechPermissionRequired{QStringLiteral("message.speechPermissionRequired")};
+const L10nKey speechStatusUnknown{QStringLiteral("message.speechStatusUnknown")};
+const L10nKey batchFallbackOperation{QStringLiteral("message.batchFallbackOperation")};
+const L10nKey exportMarkCleared{QStringLiteral("message.exportMarkCleared")};
+const L10nKey exportMarked{QStringLiteral("message.exportMarked")};
+const L10nKey discardRestored{QStringLiteral("message.discardRestored")};
+const L10nKey discarded{QStringLiteral("message.discarded")};
+} // namespace Message
+
+namespace Source {
+const L10nKey fileImport{QStringLiteral("source.fileImport")};
+const L10nKey manual{QStringLiteral("source.manual")};
+const L10nKey doubao{QStringLiteral("source.doubao")};
+const L10nKey volcengine{QStringLiteral("source.volcengine")};
+} // namespace Source
+
+namespace ExportOptions {
+const L10nKey title{QStringLiteral("exportOptions.title")};
+const L10nKey summarySegments{QStringLiteral("exportOptions.summary.segments")};
+const L10nKey summaryGroups{QStringLiteral("exportOptions.summary.groups")};
+const L10nKey summaryNoGroups{QStringLiteral("exportOptions.summary.noGroups")};
+const L10nKey summaryAudio{QStringLiteral("exportOptions.summary.audio")};
+const L10nKey directoryTitle{QStringLiteral("exportOptions.directory.title")};
+const L10nKey changeDirectory{QStringLiteral("exportOptions.directory.change")};
+const L10nKey resetDefault{QStringLiteral("exportOptions.directory.resetDefault")};
+const L10nKey appendVideoName{QStringLiteral("exportOptions.directory.appendVideoName")};
+const L10nKey directoryNotWritable{QStringLiteral("exportOptions.directory.notWritable")};
+const L10nKey directoryNotWritableAction{QStringLiteral("exportOptions.directory.notWritable.action")};
+const L10nKey archiveTitle{QStringLiteral("exportOptions.archive.title")};
+const L10nKey organizeByGroup{QStringLiteral("exportOptions.archive.group")};
+const L10nKey organizeByGroupUnavailable{QStringLiteral("exportOptions.archive.group.unavailable")};
+const L10nKey organizeBySpec{QStringLiteral("exportOptions.archive.spec")};
+const L10nKey organizeBySpecUnavailable{QStringLiteral("exportOptions.archive.spec.unavailable")};
+const L10nKey previewTitle{QStringLiteral("exportOptions.preview.title")};
+const L10nKey previewEmpty{QStringLiteral("exportOptions.preview.empty")};
+const L10nKey previewFileCount{QStringLiteral("exportOptions.preview.fileCount")};
+const L10nKey previewDirectoryCount{QStringLiteral("exportOptions.preview.directoryCount")};
+const L10nKey previewRootFiles{QStringLiteral("exportOptions.preview.rootFiles")};
+const L10nKey footerSummary{QStringLiteral("exportOptions.footer.summary")};
+const L10nKey computing{QStringLiteral("exportOptions.computing")};
+const L10nKey exportButton{QStringLiteral("exportOptions.export")};
+} // namespace ExportOptions
+
+namespace ExportArchive {
+const L10nKey groupsTitle{QStringLiteral("exportArchive.groups.title")};
+const L10nKey groupsFooter{QStringLiteral("exportArchive.groups.footer")};
+const L10nKey folderNamePlaceholder{QStringLiteral("exportArchive.groups.folderNamePlaceholder")};
+const L10nKey resetGroup{QStringLiteral("exportArchive.groups.reset")};
+const L10nKey colorHelp{QStringLiteral("exportArchive.groups.colorHelp")};
+const L10nKey specsTitle{QStringLiteral("exportArchive.specs.title")};
+const L10nKey specsFooter{QStringLiteral("exportArchive.specs.footer")};
+const L10nKey resetSpec{QStringLiteral("exportArchive.specs.reset")};
+const L10nKey defaultMaster{QStringLiteral("exportArchive.specs.default.master")};
+const L10nKey defaultAudio{QStringLiteral("exportArchive.specs.default.audio")};
+const L10nKey defaultResolution{QStringLiteral("exportArchive.specs.default.resolution")};
+const L10nKey defaultPreset{QStringLiteral("exportArchive.specs.default.template")};
+const L10nKey errorWhitespace{QStringLiteral("exportArchive.error.whitespace")};
+const L10nKey errorIllegal{QStringLiteral("exportArchive.error.illegal")};
+const L10nKey errorReserved{QStringLiteral("exportArchive.error.reserved")};
+const L10nKey errorDotName{QStringLiteral("exportArchive.error.dotName")};
+const L10nKey errorLeadingDot{QStringLiteral("exportArchive.error.leadingDot")};
+const L10nKey errorTrailingDot{QStringLiteral("exportArchive.error.trailingDot")};
+const L10nKey errorTooLong{QStringLiteral("exportArchive.error.tooLong")};
+const L10nKey errorDuplicate{QStringLiteral("exportArchive.error.duplicate")};
+} // namespace ExportArchive
+
+namespace ExportParams {
+const L10nKey title{QStringLiteral("exportParams.title")};
+const L10nKey saveAsTemplate{QStringLiteral("exportParams.saveAsTemplate")};
+const L10nKey saveAsNewPreset{QStringLiteral("exportParams.saveAsNewPreset")};
+const L10nKey savePreset{QStringLiteral("exportParams.savePreset")};
+const L10nKey saveTemplateTitle{QStringLiteral("exportParams.saveTemplate.title")};
+const L10nKey templateName{QStringLiteral("exportParams.templateName")};
+const L10nKey templateNameHint{QStringLiteral("exportParams.templateName.hint")};
+const L10nKey templateNameEmpty{QStringLiteral("exportParams.templateName.empty")};
+const L10nKey format{QStringLiteral("exportParams.format")};
+const L10nKey size{QStringLiteral("exportParams.size")};
+const L10nKey fps{QStringLiteral("exportParams.fps")};
+const L10nKey hardwareQuality{QStringLiteral("exportParams.hardware.quality")};
+const L10nKey crf{QStringLiteral("exportParams.crf")};
+const L10nKey bitrate{QStringLiteral("exportParams.bitrate")};
+const L10nKey metadata{QStringLiteral("exportParams.metadata")};
+const L10nKey extraTitle{QStringLiteral("exportParams.extra.title")};
+const L10nKey extraPlaceholder{QStringLiteral("exportParams.extra.placeholder")};
+const L10nKey presetUltrafast{QStringLiteral("exportParams.preset.ultrafast")};
+const L10nKey presetSuperfast{QStringLiteral("exportParams.preset.superfast")};
+const L10nKey presetVeryfast{QStringLiteral("exportParams.preset.veryfast")};
+const L10nKey presetFaster{QStringLiteral("exportParams.preset.faster")};
+const L10nKey presetFast{QStringLiteral("exportParams.preset.fast")};
+const L10nKey presetMedium{QStringLiteral("exportParams.preset.medium")};
+const L10nKey presetSlow{QStringLiteral("exportParams.preset.slow")};
+const L10nKey presetSlower{QStringLiteral("exportParams.preset.slower")};
+const L10nKey presetVeryslow{QStringLiteral("exportParams.preset.veryslow")};
+const L10nKey resetDefault{QStringLiteral("exportParams.resetDefault")};
+const L10nKey sceneTitle{QStringLiteral("exportParams.scene.title")};
+const L10nKey sceneP01Title{QStringLiteral("exportParams.scene.p01.title")};
+const L10nKey sceneP01Subtitle{QStringLiteral("exportParams.scene.p01.subtitle")};
+const L10nKey sceneP02Title{QStringLiteral("exportParams.scene.p02.title")};
+const L10nKey sceneP02Subtitle{QStringLiteral("exportParams.scene.p02.subtitle")};
+const L10nKey sceneP03Title{QStringLiteral("exportParams.scene.p03.title")};
+const L10nKey sceneP03Subtitle{QStringLiteral("exportParams.scene.p03.subtitle")};
+const L10nKey sceneP04Title{QStringLiteral("exportParams.scene.p04.title")};
+const L10nKey sceneP04Subtitle{QStringLiteral("exportParams.scene.p04.subtitle")};
+const L10nKey sourceUnknown{QStringLiteral("exportParams.source.unknown")};
+const L10nKey sourceSummary{QStringLiteral("exportParams.source.summary")};
+const L10nKey sectionOutput{QStringLiteral("exportParams.section.output")};
+const L10nKey sectionOutputNote{QStringLiteral("exportParams.section.output.note")};
+const L10nKey sectionPicture{QStringLiteral("exportParams.section.picture")};
+const L10nKey sectionPictureNote{QStringLiteral("exportParams.section.picture.note")};
+const L10nKey sectionQuality{QStringLiteral("exportParams.section.quality")};
+const L10nKey sectionQualityNote{QStringLiteral("exportParams.section.quality.note")};
+const L10nKey sectionAdvanced{QStringLiteral("exportParams.section.advanced")};
+const L10nKey codec{QStringLiteral("exportParams.codec")};
+const L10nKey codecFollow{QStringLiteral("exportParams.codec.follow")};
+const L10nKey codecFollowNote{QStringLiteral("exportParams.codec.follow.note")};
+const L10nKey codecFollowUnsupported{QStringLiteral("exportParams.codec.follow.unsupported")};
+const L10nKey codecH264{QStringLiteral("exportParams.codec.h264")};
+const L10nKey codecH264Note{QStringLiteral("exportParams.codec.h264.note")};
+const L10nKey codecHEVC{QStringLiteral("exportParams.codec.hevc")};
+const L10nKey codecHEVCNote{QStringLiteral("exportParams.codec.hevc.note")};
+const L10nKey codecAV1{QStringLiteral("exportParams.codec.av1")};
+const L10nKey codecAV1Note{QStringLiteral("exportParams.codec.av1.note")};
+const L10nKey codecAV1Hint{QStringLiteral("exportParams.codec.av1.hint")};
+const L10nKey codecAV1MovWarning{QStringLiteral("exportParams.codec.av1.movWarning")};
+const L10nKey codecProresHint{QStringLiteral("exportParams.codec.prores.hint")};
+const L10nKey formatProresNote{QStringLiteral("exportParams.format.prores.note")};
+const L10nKey formatMovNote{QStringLiteral("exportParams.format.mov.note")};
+const L10nKey formatMp4Note{QStringLiteral("exportParams.format.mp4.note")};
+const L10nKey sizeSource{QStringLiteral("exportParams.size.source")};
+const L10nKey sizeCustom{QStringLiteral("exportParams.size.custom")};
+const L10nKey sizeSourceShort{QStringLiteral("exportParams.size.source.short")};
+const L10nKey sizeSourceOut{QStringLiteral("exportParams.size.source.out")};
+const L10nKey sizeUpscaleWarning{QStringLiteral("exportParams.size.upscaleWarning")};
+const L10nKey fpsSource{QStringLiteral("exportParams.fps.source")};
+const L10nKey fpsCustom{QStringLiteral("exportParams.fps.custom")};
+const L10nKey fpsSourceShort{QStringLiteral("exportParams.fps.source.short")};
+const L10nKey fpsSourceOut{QStringLiteral("exportParams.fps.source.out")};
+const L10nKey fpsTargetOut{QStringLiteral("exportParams.fps.target.out")};
+const L10nKey fpsUpscaleWarning{QStringLiteral("exportParams.fps.upscaleWarning")};
+const L10nKey encoding{QStringLiteral("exportParams.encoding")};
+const L10nKey encodingSoftware{QStringLiteral("exportParams.encoding.software")};
+const L10nKey encodingHardware{QStringLiteral("exportParams.encoding.hardware")};
+const L10nKey hardwareUnsupported{QStringLiteral("exportParams.encoding.unsupported")};
+const L10nKey engine{QStringLiteral("exportParams.engine")};
+const L10nKey engineDefaultNote{QStringLiteral("exportParams.engine.defaultNote")};
+const L10nKey engineUnsupported{QStringLiteral("exportParams.engine.unsupported")};
+const L10nKey engineNotSupported{QStringLiteral("exportParams.engine.notSupported")};
+const L10nKey proresProfile{QStringLiteral("exportParams.proresProfile")};
+const L10nKey proresProfileNote{QStringLiteral("exportParams.proresProfile.note")};
+const L10nKey control{QStringLiteral("exportParams.control")};
+const L10nKey controlQualityHW{QStringLiteral("exportParams.control.qualityHW")};
+const L10nKey controlBitrateHW{QStringLiteral("exportParams.control.bitrateHW")};
+const L10nKey controlQualitySW{QStringLiteral("exportParams.control.qualitySW")};
+const L10nKey controlBitrateSW{QStringLiteral("exportParams.control.bitrateSW")};
+const L10nKey speed{QStringLiteral("exportParams.speed")};
+const L10nKey speedNote{QStringLiteral("exportParams.speed.note")};
+const L10nKey speedAV1Note{QStringLiteral("exportParams.speed.av1.note")};
+const L10nKey speedSlowest{QStringLiteral("exportParams.speed.slowest")};
+const L10nKey speedFastest{QStringLiteral("exportParams.speed.fastest")};
+const L10nKey downgrade{QStringLiteral("exportParams.downgrade")};
+const L10nKey downgradeOn{QStringLiteral("exportParams.downgrade.on")};
+const L10nKey downgradeOff{QStringLiteral("exportParams.downgrade.off")};
+const L10nKey downgradeNote{QStringLiteral("exportParams.downgrade.note")};
+const L10nKey downgradeSpeedNote{QStringLiteral("exportParams.downgrade.speedNote")};
+const L10nKey audio{QStringLiteral("exportParams.audio")};
+const L10nKey audioCopy{QStringLiteral("exportParams.audio.copy")};
+const L10nKey audioSourceInfo{QStringLiteral("exportParams.audio.sourceInfo")};
+const L10nKey audioNoTrack{QStringLiteral("exportParams.audio.noTrack")};
+const L10nKey audioSourceUnavailable{QStringLiteral("exportParams.audio.sourceUnavailable")};
+const L10nKey tenBitMasterHint{QStringLiteral("exportParams.tenBit.masterHint")};
+const L10nKey bitDepthDowngradeHint{QStringLiteral("exportParams.bitDepthDowngrade.hint")};
+const L10nKey chroma444Hint{QStringLiteral("exportParams.chroma444.hint")};
+const L10nKey pixelFormatUnknownHint{QStringLiteral("exportParams.pixelFormat.unknownHint")};
+const L10nKey encoder{QStringLiteral("exportParams.encoder")};
+const L10nKey encoderHardware{QStringLiteral("exportParams.encoder.hardware")};
+const L10nKey encoderSoftware{QStringLiteral("exportParams.encoder.software")};
+const L10nKey profile{QStringLiteral("exportParams.profile")};
+const L10nKey profileAuto{QStringLiteral("exportParams.profile.auto")};
+const L10nKey profileNoteHardware{QStringLiteral("exportParams.profile.note.hardware")};
+const L10nKey profileNoteMain{QStringLiteral("exportParams.profile.note.main")};
+const L10nKey keyframe{QStringLiteral("exportParams.keyframe")};
+const L10nKey keyframeAuto{QStringLiteral("exportParams.keyframe.auto")};
+const L10nKey keyframeNote{QStringLiteral("exportParams.keyframe.note")};
+const L10nKey faststart{QStringLiteral("exportParams.faststart")};
+const L10nKey faststartOn{QStringLiteral("exportParams.faststart.on")};
+const L10nKey faststartNote{QStringLiteral("exportParams.faststart.note")};
+const L10nKey faststartShort{QStringLiteral("exportParams.faststart.short")};
+const L10nKey metadataOn{QStringLiteral("exportParams.metadata.on")};
+const L10nKey metadataStripShort{QStringLiteral("exportParams.metadata.stripShort")};
+const L10nKey extraNote{QStringLiteral("exportParams.extra.note")};
+const L10nKey actualArgs{QStringLiteral("exportParams.actualArgs")};
+const L10nKey qualityShort{QStringLiteral("exportParams.summary.quality")};
+const L10nKey estimateUnavailable{QStringLiteral("exportParams.estimate.unavailable")};
+const L10nKey estimateBitrate{QStringLiteral("exportParams.estimate.bitrate")};
+const L10nKey helpCodecTitle{QStringLiteral("exportParams.help.codec.title")};
+const L10nKey helpCodecRow1{QStringLiteral("exportParams.help.codec.row1")};
+const L10nKey helpCodecRow2{QStringLiteral("exportParams.help.codec.row2")};
+const L10nKey helpCodecRow3{QStringLiteral("exportParams.help.codec.row3")};
+const L10nKey helpCodecRow4{QStringLiteral("exportParams.help.codec.row4")};
+const L10nKey helpCodecRow5{QStringLiteral("exportParams.help.codec.row5")};
+const L10nKey helpCodecRow6{QStringLiteral("exportParams.help.codec.row6")};
+const L10nKey helpControlTitle{QStringLiteral("exportParams.help.control.title")};
+const L10nKey helpControlRow1{QStringLiteral("exportParams.help.control.row1")};
+const L10nKey helpControlRow2{QStringLiteral("exportParams.help.control.row2")};
+const L10nKey helpControlRow3{QStringLiteral("exportParams.help.control.row3")};
+const L10nKey helpQualityTitle{QStringLiteral("exportParams.help.quality.title")};
+const L10nKey helpQualityRow1{QStringLiteral("exportParams.help.quality.row1")};
+const L10nKey helpQualityRow2{QStringLiteral("exportParams.help.quality.row2")};
+const L10nKey helpQualityRow3{QStringLiteral("exportParams.help.quality.row3")};
+const L10nKey helpSpeedTitle{QStringLiteral("exportParams.help.speed.title")};
+const L10nKey helpSpeedRow1{QStringLiteral("exportParams.help.speed.row1")};
+const L10nKey helpSpeedRow2{QStringLiteral("exportParams.help.speed.row2")};
+const L10nKey helpSpeedRow3{QStringLiteral("exportParams.help.speed.row3")};
+const L10nKey helpEngineTitle{QStringLiteral("exportParams.help.engine.title")};
+const L10nKey helpEngineRow1{QStringLiteral("exportParams.help.engine.row1")};
+const L10nKey helpEngineRow2{QStringLiteral("exportParams.help.engine.row2")};
+const L10nKey helpEngineRow3{QStringLiteral("exportParams.help.engine.row3")};
+const L10nKey helpEngineRow4{QStringLiteral("exportParams.help.engine.row4")};
+const L10nKey helpDowngradeTitle{QStringLiteral("exportParams.help.downgrade.title")};
+const L10nKey helpDowngradeRow1{QStringLiteral("exportParams.help.downgrade.row1")};
+const L10nKey helpDowngradeRow2{QStringLiteral("exportParams.help.downgrade.row2")};
+const L10nKey helpDowngradeRow3{QStringLiteral("exportParams.help.downgrade.row3")};
+const L10nKey helpProfileTitle{QStringLiteral("exportParams.help.profile.title")};
+const L10nKey helpProfileRow1{QStringLiteral("exportParams.help.profile.row1")};
+const L10nKey helpProfileRow2{QStringLiteral("exportParams.help.profile.row2")};
+const L10nKey helpProfileRow3{QStringLiteral("exportParams.help.profile.row3")};
+} // namespace ExportParams
+
+namespace Preflight {
+const L10nKey title{QStringLiteral("preflight.title")};
+const L10nKey subtitle{QStringLiteral("preflight.subtitle")};
+const L10nKey warning{QStringLiteral("preflight.warning")};
+const L10nKey blocking{QStringLiteral("preflight.blocking")};
+const L10nKey auto_{QStringLiteral("preflight.auto")};
+const L10nKey adjusted{QStringLiteral("preflight.adjusted")};
+const L10nKey adjustedCount{QStringLiteral("preflight.adjustedCount")};
+const L10nKey continueAction{QStringLiteral("preflight.continue")};
+const L10nKey blockedMessage{QStringLiteral("preflight.blockedMessage")};
+const L10nKey recheckNote{QStringLiteral("preflight.recheckNote")};
+const L10nKey proresMp4{QStringLiteral("preflight.proresMp4")};
+const L10nKey proresMp4Fix{QStringLiteral("preflight.proresMp4.fix")};
+const L10nKey upscale{QStringLiteral("preflight.upscale")};
+const L10nKey upscaleFix{QStringLiteral("preflight.upscale.fix")};
+const L10nKey fps{QStringLiteral("preflight.fps")};
+const L10nKey fpsFix{QStringLiteral("preflight.fps.fix")};
+const L10nKey hardwareFallback{QStringLiteral("preflight.hardwareFallback")};
+const L10nKey hardwareFallbackFix{QStringLiteral("preflight.hardwareFallback.fix")};
+const L10nKey hardwareBlocked{QStringLiteral("preflight.hardwareBlocked")};
+const L10nKey hardwareBlockedFix{QStringLiteral("preflight.hardwareBlocked.fix")};
+const L10nKey audioAuto{QStringLiteral("preflight.audioAuto")};
+const L10nKey audioAutoFix{QStringLiteral("preflight.audioAuto.fix")};
+const L10nKey estimateWithValue{QStringLiteral("preflight.estimate.withValue")};
+const L10nKey estimateFix{QStringLiteral("preflight.estimate.fix")};
+const L10nKey tenBitMaster{QStringLiteral("preflight.tenBitMaster")};
+const L10nKey tenBitMasterFix{QStringLiteral("preflight.tenBitMaster.fix")};
+const L10nKey bitDepthDowngrade{QStringLiteral("preflight.bitDepthDowngrade")};
+const L10nKey bitDepthDowngradeFix{QStringLiteral("preflight.bitDepthDowngrade.fix")};
+const L10nKey chroma444{QStringLiteral("preflight.chroma444")};
+const L10nKey chroma444Fix{QStringLiteral("preflight.chroma444.fix")};
+const L10nKey pixelFormatUnknown{QStringLiteral("preflight.pixelFormatUnknown")};
+const L10nKey pixelFormatUnknownFix{QStringLiteral("preflight.pixelFormatUnknown.fix")};
+const L10nKey legacySettings{QStringLiteral("preflight.legacySettings")};
+const L10nKey legacySettingsFix{QStringLiteral("preflight.legacySettings.fix")};
+const L10nKey snapshotBlocked{QStringLiteral("preflight.snapshotBlocked")};
+const L10nKey snapshotBlockedFix{QStringLiteral("preflight.snapshotBlocked.fix")};
+const L10nKey snapshotFallback{QStringLiteral("preflight.snapshotFallback")};
+const L10nKey snapshotFallbackFix{QStringLiteral("preflight.snapshotFallback.fix")};
+const L10nKey lostPreset{QStringLiteral("preflight.lostPreset")};
+const L10nKey lostPresetFix{QStringLiteral("preflight.lostPreset.fix")};
+} // namespace Preflight
+
+namespace Progress {
+const L10nKey proxyGenerating{QStringLiteral("progress.proxy.generating")};
+const L10nKey segmentTitle{QStringLiteral("progress.segment.title")};
+const L10nKey hide{QStringLiteral("progress.hide")};
+const L10nKey cancelProxy{QStringLiteral("progress.cancel.proxy")};
+const L10nKey cancelExport{QStringLiteral("progress.cancel.export")};
+const L10nKey segmentProgress{QStringLiteral("progress.segmentProgress")};
+const L10nKey overwriteTitle{QStringLiteral("progress.overwrite.title")};
+const L10nKey overwriteMessage{QStringLiteral("progress.overwrite.message")};
+const L10nKey overwriteConfirm{QStringLiteral("progress.overwrite.confirm")};
+const L10nKey successTitle{QStringLiteral("progress.success.title")};
+const L10nKey failureTitle{QStringLiteral("progress.failure.title")};
+const L10nKey receiptTitle{QStringLiteral("progress.receipt.title")};
+const L10nKey receiptSaved{QStringLiteral("progress.receipt.saved")};
+const L10nKey receiptSummary{QStringLiteral("progress.receipt.summary")};
+const L10nKey receiptDiscarded{QStringLiteral("progress.receipt.discarded")};
+const L10nKey receiptEstimated{QStringLiteral("progress.receipt.estimated")};
+const L10nKey done{QStringLiteral("progress.done")};
+const L10nKey exportDetails{QStringLiteral("progress.export.title")};
+const L10nKey exportType{QStringLiteral("progress.export.type")};
+const L10nKey exportFormat{QStringLiteral("progress.export.format")};
+const L10nKey exportSize{QStringLiteral("progress.export.size")};
+const L10nKey exportFps{QStringLiteral("progress.export.fps")};
+const L10nKey exportEncoder{QStringLiteral("progress.export.encoder")};
+const L10nKey exportEncoderHardware{QStringLiteral("progress.export.encoder.hardware")};
+const L10nKey exportBitrate{QStringLiteral("progress.export.bitrate")};
+const L10nKey exportQuality{QStringLiteral("progress.export.quality")};
+const L10nKey exportBitratePriority{QStringLiteral("progress.export.bitratePriority")};
+const L10nKey exportCrf{QStringLiteral("progress.export.crf")};
+const L10nKey exportPreset{QStringLiteral("progress.export.preset")};
+const L10nKey exportParams{QStringLiteral("progress.export.params")};
+const L10nKey exportExtraParams{QStringLiteral("progress.export.extraParams")};
+const L10nKey ffmpegTitle{QStringLiteral("progress.ffmpeg.title")};
+const L10nKey ffmpegFrame{QStringLiteral("progress.ffmpeg.frame")};
+const L10nKey ffmpegFps{QStringLiteral("progress.ffmpeg.fps")};
+const L10nKey ffmpegBitrate{QStringLiteral("progress.ffmpeg.bitrate")};
+const L10nKey ffmpegSize{QStringLiteral("progress.ffmpeg.size")};
+const L10nKey ffmpegTime{QStringLiteral("progress.ffmpeg.time")};
+const L10nKey ffmpegSpeed{QStringLiteral("progress.ffmpeg.speed")};
+const L10nKey ffmpegElapsed{QStringLiteral("progress.ffmpeg.elapsed")};
+const L10nKey ffmpegRemaining{QStringLiteral("progress.ffmpeg.remaining")};
+} // namespace Progress
+
+namespace Presets {
+const L10nKey hideAll{QStringLiteral("presets.hideAll")};
+const L10nKey showAll{QStringLiteral("presets.showAll")};
+const L10nKey footer{QStringLiteral("presets.footer")};
+} // namespace Presets
+
+namespace TemplateManager {
+const L10nKey defaultTypeTitle{QStringLiteral("templateManager.defaultType.title")};
+const L10nKey defaultTypeHelp{QStringLiteral("templateManager.defaultType.help")};
+const L10nKey presets{QStringLiteral("templateManager.presets")};
+const L10nKey myTemplates{QStringLiteral("templateManager.myTemplates")};
+const L10nKey empty{QStringLiteral("templateManager.empty")};
+const L10nKey saveAs{QStringLiteral("templateManager.saveAs")};
+const L10nKey editParams{QStringLiteral("templateManager.editParams")};
+const L10nKey rename{QStringLiteral("templateManager.rename")};
+const L10nKey delete_{QStringLiteral("templateManager.delete")};
+const L10nKey add{QStringLiteral("templateManager.add")};
+const L10nKey renameTitle{QStringLiteral("templateManager.rename.title")};
+const L10nKey renameMessage{QStringLiteral("templateManager.rename.message")};
+const L10nKey deleteTitle{QStringLiteral("templateManager.delete.title")};
+const L10nKey deleteMessage{QStringLiteral("templateManager.delete.message")};
+const L10nKey templateName{QStringLiteral("templateManager.templateName")};
+const L10nKey summaryHardware{QStringLiteral("templateManager.summary.hardware")};
+const L10nKey summaryExtraParams{QStringLiteral("templateManager.summary.extraParams")};
+const L10nKey summaryNoMetadata{QStringLiteral("templateManager.summary.noMetadata")};
+const L10nKey exportAction{QStringLiteral("templateManager.export")};
+const L10nKey importPresets{QStringLiteral("templateManager.importPresets")};
+const L10nKey exportPresets{QStringLiteral("templateManager.exportPresets")};
+const L10nKey importConflictTitle{QStringLiteral("templateManager.import.conflictTitle")};
+const L10nKey importConflictMessage{QStringLiteral("templateManager.import.conflictMessage")};
+const L10nKey importOverwrite{QStringLiteral("templateManager.import.overwrite")};
+const L10nKey importKeepBoth{QStringLiteral("templateManager.import.keepBoth")};
+const L10nKey importSuccessTitle{QStringLiteral("templateManager.import.successTitle")};
+const L10nKey importSuccessMessage{QStringLiteral("templateManager.import.successMessage")};
+const L10nKey importErrorTitle{QStringLiteral("templateManager.import.errorTitle")};
+const L10nKey exportErrorTitle{QStringLiteral("templateManager.export.errorTitle")};
+const L10nKey savePanelMessage{QStringLiteral("templateManager.transfer.savePanelMessage")};
+const L10nKey openPanelMessage{QStringLiteral("templateManager.transfer.openPanelMessage")};
+const L10nKey exportAllFileName{QStringLiteral("templateManager.transfer.exportAllFileName")};
+const L10nKey readError{QStringLiteral("templateManager.transfer.error.readFailed")};
+const L10nKey writeError{QStringLiteral("templateManager.transfer.error.writeFailed")};
+const L10nKey invalidJSONError{QStringLiteral("templateManager.transfer.error.invalidJSON")};
+const L10nKey unsupportedSchemaError{QStringLiteral("templateManager.transfer.error.unsupportedSchema")};
+const L10nKey emptyError{QStringLiteral("templateManager.transfer.error.empty")};
+const L10nKey invalidTemplateError{QStringLiteral("templateManager.transfer.error.invalidTemplate")};
+} // namespace TemplateManager
+
+namespace Batch {
+const L10nKey stepSelectFiles{QStringLiteral("batch.step.selectFiles")};
+const L10nKey stepChooseOperation{QStringLiteral("batch.step.chooseOperation")};
+const L10nKey stepExecute{QStringLiteral("batch.step.execute")};
+const L10nKey selectedCount{QStringLiteral("batch.selectedCount")};
+const L10nKey next{QStringLiteral("batch.next")};
+const L10nKey nextNeedSelection{QStringLiteral("batch.next.needSelection")};
+const L10nKey nextHelp{QStringLiteral("batch.next.help")};
+const L10nKey previous{QStringLiteral("batch.previous")};
+const L10nKey willExecute{QStringLiteral("batch.willExecute")};
+const L10nKey cancelHelp{QStringLiteral("batch.cancel.help")};
+const L10nKey start{QStringLiteral("batch.start")};
+const L10nKey startNeedOperation{QStringLiteral("batch.start.needOperation")};
+const L10nKey startHelp{QStringLiteral("batch.start.help")};
+const L10nKey cancelTask{QStringLiteral("batch.cancelTask")};
+const L10nKey hide{QStringLiteral("batch.hide")};
+const L10nKey hideHelp{QStringLiteral("batch.hide.help")};
+const L10nKey done{QStringLiteral("batch.done")};
+const L10nKey directory{QStringLiteral("batch.directory")};
+const L10nKey selectAll{QStringLiteral("batch.selectAll")};
+const L10nKey deselectAll{QStringLiteral("batch.deselectAll")};
+const L10nKey current{QStringLiteral("batch.current")};
+const L10nKey emptyTitle{QStringLiteral("batch.empty.title")};
+const L10nKey emptyMessage{QStringLiteral("batch.empty.message")};
+const L10nKey operationSectionTitle{QStringLiteral("batch.operation.sectionTitle")};
+const L10nKey operationEmpty{QStringLiteral("batch.operation.empty")};
+const L10nKey operationProxySubtitle{QStringLiteral("batch.operation.proxySubtitle")};
+const L10nKey operationSubtitleSubtitle{QStringLiteral("batch.operation.subtitleSubtitle")};
+const L10nKey processing{QStringLiteral("batch.processing")};
+const L10nKey finished{QStringLiteral("batch.finished")};
+const L10nKey cloudPrivacyTitle{QStringLiteral("batch.cloudPrivacy.title")};
+const L10nKey cloudPrivacyConfirm{QStringLiteral("batch.cloudPrivacy.confirm")};
+const L10nKey cloudConfirmSubtitle{QStringLiteral("batch.confirm.subtitle")};
+const L10nKey cloudConfirmDuration{QStringLiteral("batch.confirm.duration")};
+const L10nKey cloudConfirmBilledMinutes{QStringLiteral("batch.confirm.billedMinutes")};
+const L10nKey cloudConfirmBillingExplanation{QStringLiteral("batch.confirm.billingExplanation")};
+const L10nKey cloudPrivacySkipped{QStringLiteral("batch.cloudPrivacy.skipped")};
+const L10nKey cloudPrivacyOverLimit{QStringLiteral("batch.cloudPrivacy.overLimit")};
+const L10nKey cloudEstimateTitle{QStringLiteral("batch.cloudEstimate.title")};
+const L10nKey cancelledTitle{QStringLiteral("batch.cancelled.title")};
+const L10nKey cancelConfirmTitle{QStringLiteral("batch.cancel.title")};
+const L10nKey cancelKeep{QStringLiteral("batch.cancel.keep")};
+const L10nKey cancelConfirm{QStringLiteral("batch.cancel.confirm")};
+const L10nKey summaryCompleted{QStringLiteral("batch.summary.completed")};
+const L10nKey summarySkipped{QStringLiteral("batch.summary.skipped")};
+const L10nKey summaryFailed{QStringLiteral("batch.summary.failed")};
+const L10nKey summaryCancelled{QStringLiteral("batch.summary.cancelled")};
+const L10nKey summaryNotStarted{QStringLiteral("batch.summary.notStarted")};
+const L10nKey summaryElapsed{QStringLiteral("batch.summary.elapsed")};
+const L10nKey statusPending{QStringLiteral("batch.status.pending")};
+const L10nKey statusCompleted{QStringLiteral("batch.status.completed")};
+const L10nKey statusCancelled{QStringLiteral("batch.status.cancelled")};
+const L10nKey statusNotStarted{QStringLiteral("batch.status.notStarted")};
+} // namespace Batch
+
+namespace Welcome {
+const L10nKey title{QStringLiteral("welcome.title")};
+const L10nKey dropHint{QStringLiteral("welcome.dropHint")};
+const L10nKey supportedFormats{QStringLiteral("welcome.supportedFormats")};
+const L10nKey or_{QStringLiteral("welcome.or")};
+const L10nKey openVideo{QStringLiteral("welcome.openVideo")};
+const L10nKey historyEmptyTitle{QStringLiteral("welcome.history.empty.title")};
+const L10nKey historyEmptyMessage{QStringLiteral("welcome.history.empty.message")};
+const L10nKey historyTitle{QStringLiteral("welcome.history.title")};
+const L10nKey historyClear{QStringLiteral("welcome.history.clear")};
+const L10nKey historyRemove{QStringLiteral("welcome.history.remove")};
+} // namespace Welcome
+
+namespace {
+const Entry kEntries[] = {
+    {"Common", "cancel", "common.cancel"},
+    {"Common", "more", "common.more"},
+    {"Common", "ok", "common.ok"},
+    {"Common", "save", "common.save"},
+    {"Common", "resetDefault", "common.resetDefault"},
+    {"Common", "seconds", "common.seconds"},
+    {"Common", "frames", "common.frames"},
+    {"AppField", "showSecret", "appField.showSecret"},
+    {"AppField", "hideSecret", "appField.hideSecret"},
+    {"AppField", "decrease", "appField.decrease"},
+    {"AppField", "increase", "appField.increase"},
+    {"App", "bootstrapChecking", "app.bootstrap.checking"},
+    {"App", "bootstrapFailureTitle", "app.bootstrap.failureTitle"},
+    {"App", "bootstrapRetry", "app.bootstrap.retry"},
+    {"App", "bootstrapQuit", "app.bootstrap.quit"},
+    {"App", "bootstrapLocateFailure", "app.bootstrap.locateFailure"},
+    {"App", "bootstrapRequireReady", "app.bootstrap.requireReady"},
+    {"App", "shortcutsWindowTitle", "app.window.shortcutsTitle"},
+    {"App", "tutorialWindowTitle", "app.window.tutorialTitle"},
+    {"App", "volcengineGuideTitle", "app.window.volcengineGuideTitle"},
+    {"App", "settingsWindowTitle", "app.window.settingsTitle"},
+    {"Menu", "settings", "menu.app.settings"},
+    {"Menu", "openVideo", "menu.file.openVideo"},
+    {"Menu", "undo", "menu.edit.undo"},
+    {"Menu", "redo", "menu.edit.redo"},
+    {"Menu", "subtitle", "menu.subtitle"},
+    {"Menu", "showWaveform", "menu.view.showWaveform"},
+    {"Menu", "hideWaveform", "menu.view.hideWaveform"},
+    {"Menu", "tutorial", "menu.help.tutorial"},
+    {"Menu", "shortcuts", "menu.help.shortcuts"},
+    {"Menu", "checkUpdates", "menu.help.checkUpdates"},
+    {"Settings", "navGeneral", "settings.nav.general"},
+    {"Settings", "navPlayback", "settings.nav.playback"},
+    {"Settings", "navExport", "settings.nav.export"},
+    {"Settings", "navSubtitle", "settings.nav.subtitle"},
+    {"Settings", "navHelp", "settings.nav.help"},
+    {"Settings", "pageAppearance", "settings.page.appearance"},
+    {"Settings", "pageShortcuts", "settings.page.shortcuts"},
+    {"Settings", "pageSpeedPresets", "settings.page.speedPresets"},
+    {"Settings", "pageMyPresets", "settings.page.myPresets"},
+    {"Settings", "pagePresets", "settings.page.presets"},
+    {"Settings", "pageExportArchive", "settings.page.exportArchive"},
+    {"Settings", "pageRecognition", "settings.page.recognition"},
+    {"Settings", "pageLanguage", "settings.page.language"},
+    {"Settings", "pageHelp", "settings.page.help"},
+    {"Settings", "pageFeedback", "settings.page.feedback"},
+    {"Settings", "pageAbout", "settings.page.about"},
+    {"Settings", "sidebarCollapse", "settings.sidebar.collapse"},
+    {"Settings", "sidebarExpand", "settings.sidebar.expand"},
+    {"Settings", "sidebarCollapseLabel", "settings.sidebar.collapseLabel"},
+    {"Feedback", "intro", "feedback.intro"},
+    {"Feedback", "categoryLabel", "feedback.category.label"},
+    {"Feedback", "categorySuggestion", "feedback.category.suggestion"},
+    {"Feedback", "categoryIssue", "feedback.category.issue"},
+    {"Feedback", "categoryBilling", "feedback.category.billing"},
+    {"Feedback", "categoryOther", "feedback.category.other"},
+    {"Feedback", "contentPlaceholder", "feedback.content.placeholder"},
+    {"Feedback", "contentHint", "feedback.content.hint"},
+    {"Feedback", "contactLabel", "feedback.contact.label"},
+    {"Feedback", "contactPlaceholder", "feedback.contact.placeholder"},
+    {"Feedback", "submit", "feedback.submit"},
+    {"Feedback", "submitting", "feedback.submitting"},
+    {"Feedback", "success", "feedback.success"},
+    {"Feedback", "errorTooShort", "feedback.error.tooShort"},
+    {"Feedback", "errorTooLong", "feedback.error.tooLong"},
+    {"Feedback", "errorRateLimited", "feedback.error.rateLimited"},
+    {"Feedback", "errorTokenExpired", "feedback.error.tokenExpired"},
+    {"Feedback", "errorNotConfigured", "feedback.error.notConfigured"},
+    {"Feedback", "historyTitle", "feedback.history.title"},
+    {"Feedback", "historyEmpty", "feedback.history.empty"},
+    {"Feedback", "historyEmptyHint", "feedback.history.emptyHint"},
+    {"Feedback", "historyLoadMore", "feedback.history.loadMore"},
+    {"Feedback", "historyLoading", "feedback.history.loading"},
+    {"Feedback", "historyReply", "feedback.history.reply"},
+    {"Feedback", "statusPending", "feedback.status.pending"},
+    {"Feedback", "statusProcessing", "feedback.status.processing"},
+    {"Feedback", "statusReplied", "feedback.status.replied"},
+    {"Feedback", "statusClosed", "feedback.status.closed"},
+    {"Appearance", "sectionTitle", "appearance.section.title"},
+    {"Appearance", "modeLabel", "appearance.mode.label"},
+    {"Appearance", "modeSystem", "appearance.mode.system"},
+    {"Appearance", "modeLight", "appearance.mode.light"},
+    {"Appearance", "modeDark", "appearance.mode.dark"},
+    {"Appearance", "modeSystemDetail", "appearance.mode.system.detail"},
+    {"Appearance", "modeLightDetail", "appearance.mode.light.detail"},
+    {"Appearance", "modeDarkDetail", "appearance.mode.dark.detail"},
+    {"Shortcuts", "sectionTitle", "shortcuts.section.title"},
+    {"Shortcuts", "sectionFooter", "shortcuts.section.footer"},
+    {"Shortcuts", "conflictSummary", "shortcuts.conflict.summary"},
+    {"Shortcuts", "resetButton", "shortcuts.reset.button"},
+    {"Shortcuts", "resetFooter", "shortcuts.reset.footer"},
+    {"Shortcuts", "resetConfirmTitle", "shortcuts.reset.confirm.title"},
+    {"Shortcuts", "resetConfirmMessage", "shortcuts.reset.confirm.message"},
+    {"Shortcuts", "actionTogglePlay", "shortcuts.action.togglePlay"},
+    {"Shortcuts", "actionFastForward", "shortcuts.action.fastForward"},
+    {"Shortcuts", "actionRewind", "shortcuts.action.rewind"},
+    {"Shortcuts", "actionNextFrame", "shortcuts.action.nextFrame"},
+    {"Shortcuts", "actionPreviousFrame", "shortcuts.action.previousFrame"},
+    {"Shortcuts", "actionAddCutPoint", "shortcuts.action.addCutPoint"},
+    {"Shortcuts", "actionIncreaseSpeed", "shortcuts.action.increaseSpeed"},
+    {"Shortcuts", "actionDecreaseSpeed", "shortcuts.action.decreaseSpeed"},
+    {"Shortcuts", "actionUndoCutPoint", "shortcuts.action.undoCutPoint"},
+    {"Shortcuts", "actionCustomFunction", "shortcuts.action.customFunction"},
+    {"Shortcuts", "actionPreviousSegment", "shortcuts.action.previousSegment"},
+    {"Shortcuts", "actionNextSegment", "shortcuts.action.nextSegment"},
+    {"Shortcuts", "placeholderSpaceFixed", "shortcuts.placeholder.spaceFixed"},
+    {"Shortcuts", "placeholderInput", "shortcuts.placeholder.input"},
+    {"Shortcuts", "placeholderExample", "shortcuts.placeholder.example"},
+    {"Shortcuts", "conflictWithOthers", "shortcuts.conflict.withOthers"},
+    {"Shortcuts", "conflictWithFixed", "shortcuts.conflict.withFixed"},
+    {"Shortcuts", "conflictWithSpeedPreset", "shortcuts.conflict.withSpeedPreset"},
+    {"Shortcuts", "fixedTogglePlay", "shortcuts.fixed.togglePlay"},
+    {"Shortcuts", "fixedCancelEditing", "shortcuts.fixed.cancelEditing"},
+    {"Shortcuts", "fixedToggleZoom", "shortcuts.fixed.toggleZoom"},
+    {"Shortcuts", "fixedMoveNearestCutPoint", "shortcuts.fixed.moveNearestCutPoint"},
+    {"Shortcuts", "fixedMarkExportType", "shortcuts.fixed.markExportType"},
+    {"Shortcuts", "fixedMarkDeprecated", "shortcuts.fixed.markDeprecated"},
+    {"Shortcuts", "fixedMarkPreviousExportType", "shortcuts.fixed.markPreviousExportType"},
+    {"Shortcuts", "fixedDeprecatePrevious", "shortcuts.fixed.deprecatePrevious"},
+    {"Shortcuts", "fixedUndo", "shortcuts.fixed.undo"},
+    {"Shortcuts", "fixedRedo", "shortcuts.fixed.redo"},
+    {"Shortcuts", "fixedOpenVideo", "shortcuts.fixed.openVideo"},
+    {"Speed", "intro", "speed.intro"},
+    {"Speed", "current", "speed.current"},
+    {"Speed", "presetHeader", "speed.preset.header"},
+    {"Speed", "presetNamePlaceholder", "speed.preset.namePlaceholder"},
+    {"Speed", "adjustFastForward", "speed.adjust.fastForward"},
+    {"Speed", "adjustRewind", "speed.adjust.rewind"},
+    {"Speed", "adjustWheel", "speed.adjust.wheel"},
+    {"Speed", "resetButton", "speed.reset.button"},
+    {"Speed", "resetFooter", "speed.reset.footer"},
+    {"Speed", "resetConfirmTitle", "speed.reset.confirm.title"},
+    {"Speed", "resetConfirmMessage", "speed.reset.confirm.message"},
+    {"Speed", "defaultFrameByFrame", "speed.default.frameByFrame"},
+    {"Speed", "defaultFine", "speed.default.fine"},
+    {"Speed", "defaultStandard", "speed.default.standard"},
+    {"Speed", "defaultRough", "speed.default.rough"},
+    {"Speed", "defaultBrowse", "speed.default.browse"},
+    {"Speed", "defaultFallback", "speed.default.fallback"},
+    {"CommandPreview", "startTime", "commandPreview.startTime"},
+    {"CommandPreview", "sourceVideo", "commandPreview.sourceVideo"},
+    {"CommandPreview", "duration", "commandPreview.duration"},
+    {"CommandPreview", "outputFile", "commandPreview.outputFile"},
+    {"CommandPreview", "unavailable", "commandPreview.unavailable"},
+    {"Recognition", "unsupportedEnvelopeSchema", "recognition.error.unsupportedEnvelopeSchema"},
+    {"Recognition", "unsupportedProvider", "recognition.error.unsupportedProvider"},
+    {"Recognition", "malformedBody", "recognition.error.malformedBody"},
+    {"Recognition", "unexpectedStatus", "recognition.error.unexpectedStatus"},
+    {"Recognition", "sectionBackend", "recognition.section.backend"},
+    {"Recognition", "backendDoubao", "recognition.backend.doubao"},
+    {"Recognition", "backendAppleSpeech", "recognition.backend.appleSpeech"},
+    {"Recognition", "backendDoubaoDetail", "recognition.backend.doubao.detail"},
+    {"Recognition", "backendAppleSpeechDetail", "recognition.backend.appleSpeech.detail"},
+    {"Recognition", "sectionLanguage", "recognition.section.language"},
+    {"Recognition", "languageLabel", "recognition.language.label"},
+    {"Recognition", "languageFollowSystem", "recognition.language.followSystem"},
+    {"Recognition", "sectionNotes", "recognition.section.notes"},
+    {"Recognition", "appleNotes", "recognition.apple.notes"},
+    {"Recognition", "guideTitle", "recognition.guide.title"},
+    {"Recognition", "guideBody", "recognition.guide.body"},
+    {"Recognition", "guideOpen", "recognition.guide.open"},
+    {"Recognition", "guideConfigured", "recognition.guide.configured"},
+    {"Recognition", "guideMissing", "recognition.guide.missing"},
+    {"Recognition", "guideLoadFailed", "recognition.guide.loadFailed"},
+    {"Recognition", "guideMissingResource", "recognition.guide.missingResource"},
+    {"Recognition", "statusChecking", "recognition.status.checking"},
+    {"Recognition", "statusReady", "recognition.status.ready"},
+    {"Recognition", "statusDownloadRequired", "recognition.status.downloadRequired"},
+    {"Recognition", "statusDownloading", "recognition.status.downloading"},
+    {"Recognition", "statusUnsupported", "recognition.status.unsupported"},
+    {"Recognition", "statusUnavailable", "recognition.status.unavailable"},
+    {"Recognition", "statusCalculatingSize", "recognition.status.calculatingSize"},
+    {"Recognition", "statusApproximateSize", "recognition.status.approximateSize"},
+    {"Recognition", "backendCloud", "recognition.backend.cloud"},
+    {"Recognition", "backendCloudDetail", "recognition.backend.cloud.detail"},
+    {"Recognition", "backendRecommended", "recognition.backend.recommended"},
+    {"Recognition", "backendFooter", "recognition.backend.footer"},
+    {"Recognition", "backendModelNote", "recognition.backend.modelNote"},
+    {"Recognition", "advancedTitle", "recognition.advanced.title"},
+    {"Recognition", "audioQualityLabel", "recognition.audioQuality.label"},
+    {"Recognition", "audioQuality32", "recognition.audioQuality.kbps32"},
+    {"Recognition", "audioQuality64", "recognition.audioQuality.kbps64"},
+    {"Recognition", "audioQualityCostHint", "recognition.audioQuality.costHint"},
+    {"Recognition", "locked", "settings.recognition.locked"},
+    {"Recognition", "audioInvalidSize", "recognition.audio.invalidSize"},
+    {"Recognition", "audioInvalidDuration", "recognition.audio.invalidDuration"},
+    {"Recognition", "audioInvalidFormat", "recognition.audio.invalidFormat"},
+    {"Recognition", "cancelTitle", "recognition.cancel.title"},
+    {"Recognition", "cancelKeep", "recognition.cancel.keep"},
+    {"Recognition", "cancelConfirm", "recognition.cancel.confirm"},
+    {"Recognition", "cancelRemoteBody", "recognition.cancel.remoteBody"},
+    {"Recognition", "cancelResultTitle", "recognition.cancel.resultTitle"},
+    {"Recognition", "cancelStateCancelling", "recognition.cancel.stateCancelling"},
+    {"Recognition", "cancelStateFinalFree", "recognition.cancel.stateFinalFree"},
+    {"Recognition", "cancelStateFinal", "recognition.cancel.stateFinal"},
+    {"Recognition", "cancelStateFinalRefund", "recognition.cancel.stateFinalRefund"},
+    {"Recognition", "cancelStateAlreadySucceeded", "recognition.cancel.stateAlreadySucceeded"},
+    {"Recognition", "cancelStateAlreadyFailed", "recognition.cancel.stateAlreadyFailed"},
+    {"Recognition", "cancelStateAlreadyExpired", "recognition.cancel.stateAlreadyExpired"},
+    {"Recognition", "cancelStateUnknown", "recognition.cancel.stateUnknown"},
+    {"Recognition", "cancelStateInterrupted", "recognition.cancel.stateInterrupted"},
+    {"Recognition", "resumeEntry", "recognition.resume.entry"},
+    {"Recognition", "resumeDetailCloud", "recognition.resume.detail.cloud"},
+    {"Recognition", "resumeDetailDoubao", "recognition.resume.detail.doubao"},
+    {"Recognition", "resumeMissing", "recognition.resume.missing"},
+    {"Quit", "recognitionTitle", "quit.recognition.title"},
+    {"Quit", "recognitionBodyCloud", "quit.recognition.body.cloud"},
+    {"Quit", "recognitionBodyRemote", "quit.recognition.body.remote"},
+    {"Quit", "cancelAndQuit", "quit.recognition.cancelAndQuit"},
+    {"Quit", "continueAndQuit", "quit.recognition.continueAndQuit"},
+    {"Cloud", "sectionAccount", "cloud.section.account"},
+    {"Cloud", "sectionBilling", "cloud.section.price"},
+    {"Cloud", "apiKeyLabel", "cloud.apiKey.label"},
+    {"Cloud", "apiKeyPlaceholder", "cloud.apiKey.placeholder"},
+    {"Cloud", "apiKeyHint", "cloud.apiKey.hint"},
+    {"Cloud", "endpointMissing", "cloud.endpoint.missing"},
+    {"Cloud", "refreshing", "cloud.refreshing"},
+    {"Cloud", "pointsAvailable", "cloud.points.available"},
+    {"Cloud", "pointsFrozen", "cloud.points.frozen"},
+    {"Cloud", "pointsDebt", "cloud.points.debt"},
+    {"Cloud", "pointsUnit", "cloud.points.unit"},
+    {"Cloud", "dailyUsage", "cloud.daily.usage"},
+    {"Cloud", "concurrency", "cloud.concurrency"},
+    {"Cloud", "unlimited", "cloud.unlimited"},
+    {"Cloud", "accountRestricted", "cloud.account.restricted"},
+    {"Cloud", "rateLabel", "cloud.price.perMinute"},
+    {"Cloud", "exchangeLabel", "cloud.price.exchange"},
+    {"Cloud", "exchangeValue", "cloud.price.exchangeValue"},
+    {"Cloud", "pointsPerMinuteValue", "cloud.price.pointsPerMinute"},
+    {"Cloud", "priceUnavailable", "cloud.price.unavailable"},
+    {"Cloud", "priceStale", "cloud.price.stale"},
+    {"Cloud", "support", "cloud.support"},
+    {"Cloud", "purchaseBuy", "cloud.purchase.buy"},
+    {"Cloud", "purchaseRecharge", "cloud.purchase.recharge"},
+    {"Cloud", "purchaseUnavailable", "cloud.purchase.unavailable"},
+    {"Cloud", "refreshAccount", "cloud.refreshAccount"},
+    {"Cloud", "maintenanceBanner", "cloud.maintenance.banner"},
+    {"Cloud", "privacyLink", "cloud.privacy.link"},
+    {"Cloud", "privacyUnavailable", "cloud.privacy.unavailable"},
+    {"Cloud", "privacyAgreePrefix", "cloud.privacy.agreePrefix"},
+    {"Cloud", "privacyTermsTitle", "cloud.privacy.termsTitle"},
+    {"Cloud", "minutesUnit", "cloud.unit.minutes"},
+    {"Cloud", "etaRemaining", "cloud.eta.remaining"},
+    {"Cloud", "progressEstimated", "cloud.progress.estimated"},
+    {"Cloud", "cancelConfirmTitle", "cloud.cancel.title"},
+    {"Cloud", "cancelConfirmContinue", "cloud.cancel.continue"},
+    {"Cloud", "cancelConfirmKeep", "cloud.cancel.keep"},
+    {"Cloud", "preflightTitle", "cloud.preflight.title"},
+    {"Cloud", "preflightSubtitle", "cloud.preflight.subtitle"},
+    {"Cloud", "preflightDuration", "cloud.preflight.duration"},
+    {"Cloud", "preflightFiles", "cloud.preflight.files"},
+    {"Cloud", "preflightEstimate", "cloud.preflight.estimate"},
+    {"Cloud", "preflightAvailable", "cloud.preflight.available"},
+    {"Cloud", "preflightInsufficient", "cloud.preflight.insufficient"},
+    {"Cloud", "preflightStart", "cloud.preflight.start"},
+    {"Cloud", "gateMissingAPIKey", "cloud.gate.missingAPIKey"},
+    {"Cloud", "gateMissingEndpoint", "cloud.gate.missingEndpoint"},
+    {"Cloud", "gateAccountBlocked", "cloud.gate.accountBlocked"},
+    {"Cloud", "gateMaintenance", "cloud.gate.maintenance"},
+    {"Cloud", "usageTitle", "cloud.usage.title"},
+    {"Cloud", "usageOpen", "cloud.usage.open"},
+    {"Cloud", "usageTaskId", "cloud.usage.taskId"},
+    {"Cloud", "usageEmpty", "cloud.usage.empty"},
+    {"Cloud", "usageRetry", "cloud.usage.retry"},
+    {"Cloud", "usageProcessing", "cloud.usage.status.processing"},
+    {"Cloud", "usageSucceeded", "cloud.usage.status.succeeded"},
+    {"Cloud", "usageFailed", "cloud.usage.status.failed"},
+    {"Cloud", "usageCanceled", "cloud.usage.status.canceled"},
+    {"Cloud", "usageExpired", "cloud.usage.status.expired"},
+    {"Cloud", "stepUploaded", "cloud.steps.uploaded"},
+    {"Cloud", "stepPrechecking", "cloud.steps.prechecking"},
+    {"Cloud", "stepQueued", "cloud.steps.queued"},
+    {"Cloud", "stepSubmitting", "cloud.steps.submitting"},
+    {"Cloud", "stepRecognizing", "cloud.steps.recognizing"},
+    {"Cloud", "stepFinalizing", "cloud.steps.finalizing"},
+    {"Cloud", "billingCancelHalf", "cloud.billing.cancelHalf"},
+    {"Cloud", "billingCancelFull", "cloud.billing.cancelFull"},
+    {"Cloud", "cancelSummaryNoRefund", "cloud.cancel.summaryNoRefund"},
+    {"Cloud", "cancelSummaryRefund", "cloud.cancel.summaryRefund"},
+    {"Cloud", "cancelReportConfirm", "cloud.cancel.reportConfirm"},
+    {"Cloud", "fallbackPrefix", "cloud.fallback.prefix"},
+    {"Cloud", "fallbackDoubaoReady", "cloud.fallback.doubaoReady"},
+    {"Cloud", "fallbackDoubaoMissing", "cloud.fallback.doubaoMissing"},
+    {"Cloud", "fallbackAppleReady", "cloud.fallback.appleReady"},
+    {"Cloud", "fallbackAppleDenied", "cloud.fallback.appleDenied"},
+    {"CloudError", "notConfigured", "cloud.error.notConfigured"},
+    {"CloudError", "invalidAPIKey", "cloud.error.invalidAPIKey"},
+    {"CloudError", "apiKeyBanned", "cloud.error.apiKeyBanned"},
+    {"CloudError", "badRequest", "cloud.error.badRequest"},
+    {"CloudError", "duplicateRequest", "cloud.error.duplicateRequest"},
+    {"CloudError", "forbidden", "cloud.error.forbidden"},
+    {"CloudError", "insufficientPoints", "cloud.error.insufficientPoints"},
+    {"CloudError", "insufficientPointsDetail", "cloud.error.insufficientPoints.detail"},
+    {"CloudError", "dailyLimit", "cloud.error.dailyLimit"},
+    {"CloudError", "accountRestricted", "cloud.error.accountRestricted"},
+    {"CloudError", "taskNotFound", "cloud.error.taskNotFound"},
+    {"CloudError", "taskExpired", "cloud.error.taskExpired"},
+    {"CloudError", "taskCanceled", "cloud.error.taskCanceled"},
+    {"CloudError", "conflict", "cloud.error.conflict"},
+    {"CloudError", "alreadySubmitted", "cloud.error.alreadySubmitted"},
+    {"CloudError", "resultExpired", "cloud.error.resultExpired"},
+    {"CloudError", "tooLarge", "cloud.error.tooLarge"},
+    {"CloudError", "unsupportedFormat", "cloud.error.unsupportedFormat"},
+    {"CloudError", "audioUnparseable", "cloud.error.audioUnparseable"},
+    {"CloudError", "rateLimited", "cloud.error.rateLimited"},
+    {"CloudError", "concurrencyLimited", "cloud.error.concurrencyLimited"},
+    {"CloudError", "internalError", "cloud.error.internal"},
+    {"CloudError", "upstreamUnavailable", "cloud.error.upstream"},
+    {"CloudError", "maintenance", "cloud.error.maintenance"},
+    {"CloudError", "network", "cloud.error.network"},
+    {"CloudError", "networkDetail", "cloud.error.network.detail"},
+    {"CloudError", "invalidResponse", "cloud.error.invalidResponse"},
+    {"CloudError", "httpStatus", "cloud.error.httpStatus"},
+    {"CloudError", "responseDecodeFailed", "cloud.error.responseDecode"},
+    {"CloudError", "resultDecodeFailed", "cloud.error.resultDecode"},
+    {"CloudError", "downloadURLMissing", "cloud.error.downloadURLMissing"},
+    {"CloudError", "durationTooLong", "cloud.error.durationTooLong"},
+    {"CloudError", "audioTooLarge", "cloud.error.audioTooLarge"},
+    {"CloudError", "durationTooLongLimit", "cloud.error.durationTooLongLimit"},
+    {"CloudError", "audioTooLargeLimit", "cloud.error.audioTooLargeLimit"},
+    {"API", "sectionTitle", "api.section.title"},
+    {"API", "fieldKey", "api.field.key"},
+    {"API", "fieldKeyPlaceholder", "api.field.key.placeholder"},
+    {"API", "statusMissing", "api.status.missing"},
+    {"API", "footer", "api.footer"},
+    {"Storage", "sectionTitle", "storage.section.title"},
+    {"Storage", "kindLabel", "storage.kind.label"},
+    {"Storage", "kindAliyunOSS", "storage.kind.aliyunOSS"},
+    {"Storage", "kindVolcengineTOS", "storage.kind.volcengineTOS"},
+    {"Storage", "missingFields", "storage.missingFields"},
+    {"Storage", "sectionFooter", "storage.section.footer"},
+    {"Storage", "presignTitle", "storage.presign.title"},
+    {"Storage", "presignFooter", "storage.presign.footer"},
+    {"Storage", "advancedTitle", "storage.advanced.title"},
+    {"Storage", "credentialsFooter", "storage.credentials.footer"},
+    {"Storage", "fieldAccessKeyId", "storage.field.accessKeyId"},
+    {"Storage", "fieldAccessKeyIdPlaceholder", "storage.field.accessKeyId.placeholder"},
+    {"Storage", "fieldAccessKeySecret", "storage.field.accessKeySecret"},
+    {"Storage", "fieldAccessKeySecretPlaceholder", "storage.field.accessKeySecret.placeholder"},
+    {"Storage", "fieldSecretAccessKey", "storage.field.secretAccessKey"},
+    {"Storage", "fieldSecretAccessKeyPlaceholder", "storage.field.secretAccessKey.placeholder"},
+    {"Storage", "fieldRegionLabel", "storage.field.region.label"},
+    {"Storage", "fieldRegionOSSPlaceholder", "storage.field.regionOSS.placeholder"},
+    {"Storage", "fieldRegionTOSPlaceholder", "storage.field.regionTOS.placeholder"},
+    {"Storage", "fieldBucket", "storage.field.bucket"},
+    {"Storage", "fieldBucketPlaceholder", "storage.field.bucket.placeholder"},
+    {"Storage", "fieldEndpointLabel", "storage.field.endpoint.label"},
+    {"Storage", "fieldEndpointPlaceholder", "storage.field.endpoint.placeholder"},
+    {"Guidance", "title", "guidance.title"},
+    {"Guidance", "intro", "guidance.intro"},
+    {"Guidance", "review", "guidance.review"},
+    {"Guidance", "reviewHelp", "guidance.review.help"},
+    {"Guidance", "reset", "guidance.reset"},
+    {"Guidance", "resetHelp", "guidance.reset.help"},
+    {"Guidance", "openTutorial", "guidance.openTutorial"},
+    {"Guidance", "tutorialSummary", "guidance.tutorial.summary"},
+    {"Guidance", "versionReset", "guidance.versionReset"},
+    {"Guidance", "guideTimeline", "guidance.guide.timeline"},
+    {"Guidance", "guideWaveform", "guidance.guide.waveform"},
+    {"Guidance", "guideQuickCut", "guidance.guide.quickCut"},
+    {"Language", "sectionTitle", "language.section.title"},
+    {"Language", "pickerLabel", "language.picker.label"},
+    {"Language", "system", "language.system"},
+    {"Language", "systemDetail", "language.system.detail"},
+    {"Language", "activeDetail", "language.active.detail"},
+    {"Language", "packsTitle", "language.packs.title"},
+    {"Language", "packsImport", "language.packs.import"},
+    {"Language", "packsReveal", "language.packs.reveal"},
+    {"Language", "packsBuiltin", "language.packs.builtin"},
+    {"Language", "packsImported", "language.packs.imported"},
+    {"Language", "packsDelete", "language.packs.delete"},
+    {"Language", "packsDeleteConfirmTitle", "language.packs.delete.confirm.title"},
+    {"Language", "packsDeleteConfirmMessage", "language.packs.delete.confirm.message"},
+    {"Language", "packsCompleteness", "language.packs.completeness"},
+    {"Language", "packsVersion", "language.packs.version"},
+    {"Language", "packsAuthor", "language.packs.author"},
+    {"Language", "packsFooter", "language.packs.footer"},
+    {"Language", "importErrorTitle", "language.import.error.title"},
+    {"Language", "deleteErrorTitle", "language.delete.error.title"},
+    {"Language", "issuesTitle", "language.issues.title"},
+    {"LanguageError", "unreadable", "language.error.unreadable"},
+    {"LanguageError", "invalidJSON", "language.error.invalidJSON"},
+    {"LanguageError", "unsupportedSchema", "language.error.unsupportedSchema"},
+    {"LanguageError", "invalidID", "language.error.invalidID"},
+    {"LanguageError", "reservedID", "language.error.reservedID"},
+    {"LanguageError", "missingName", "language.error.missingName"},
+    {"LanguageError", "emptyStrings", "language.error.emptyStrings"},
+    {"LanguageError", "invalidKey", "language.error.invalidKey"},
+    {"LanguageError", "invalidValue", "language.error.invalidValue"},
+    {"LanguageError", "invalidBaseLanguage", "language.error.invalidBaseLanguage"},
+    {"LanguageError", "invalidFileName", "language.error.invalidFileName"},
+    {"LanguageError", "duplicateID", "language.error.duplicateID"},
+    {"LanguageError", "tooLarge", "language.error.tooLarge"},
+    {"LanguageError", "deleteBuiltIn", "language.error.deleteBuiltIn"},
+    {"LanguageError", "deleteFailed", "language.error.deleteFailed"},
+    {"LanguageError", "writeFailed", "language.error.writeFailed"},
+    {"Root", "loadProjectFailedTitle", "root.loadProjectFailed.title"},
+    {"Root", "loadProjectFailedMessage", "root.loadProjectFailed.message"},
+    {"Root", "revealInFinder", "root.revealInFinder"},
+    {"Root", "saveFailed", "root.saveFailed"},
+    {"Root", "retry", "root.retry"},
+    {"Root", "openDirectory", "root.openDirectory"},
+    {"Root", "dismiss", "root.dismiss"},
+    {"Root", "backHome", "root.backHome"},
+    {"Root", "revealCurrentVideo", "root.revealCurrentVideo"},
+    {"Root", "swapListsActiveSubtitle", "root.swapLists.activeSubtitle"},
+    {"Root", "swapListsActiveSegment", "root.swapLists.activeSegment"},
+    {"Root", "swapListsLabel", "root.swapLists.label"},
+    {"Root", "cutPointCount", "root.cutPointCount"},
+    {"Root", "batchHelp", "root.batch.help"},
+    {"Root", "batchLabel", "root.batch.label"},
+    {"Root", "settingsHelp", "root.settings.help"},
+    {"Root", "settingsLabel", "root.settings.label"},
+    {"Root", "loadingVideoInfo", "root.loadingVideoInfo"},
+    {"Root", "videoSwitcherSameFolder", "root.videoSwitcher.sameFolder"},
+    {"Root", "videoSwitcherHistory", "root.videoSwitcher.history"},
+    {"Root", "noOtherVideos", "root.videoSwitcher.noOtherVideos"},
+    {"Root", "noHistory", "root.videoSwitcher.noHistory"},
+    {"Root", "videoSwitcherHelp", "root.videoSwitcher.help"},
+    {"Root", "videoSwitcherLabel", "root.videoSwitcher.label"},
+    {"Root", "appearanceHelp", "root.appearance.help"},
+    {"Root", "appearanceLabel", "root.appearance.label"},
+    {"Root", "speedBadge", "root.speed.badge"},
+    {"Root", "speedEdit", "root.speed.edit"},
+    {"Root", "speedHelp", "root.speed.help"},
+    {"Root", "proxyGenerating", "root.proxy.generating"},
+    {"Root", "proxyGeneratingHelp", "root.proxy.generatingHelp"},
+    {"Root", "proxySourceProxy", "root.proxy.sourceProxy"},
+    {"Root", "proxySourceOriginal", "root.proxy.sourceOriginal"},
+    {"Root", "proxyUsingProxyHelp", "root.proxy.usingProxyHelp"},
+    {"Root", "proxyUsingOriginalHelp", "root.proxy.usingOriginalHelp"},
+    {"Root", "proxyExportingHelp", "root.proxy.exportingHelp"},
+    {"Root", "proxyGenerateHelp", "root.proxy.generateHelp"},
+    {"Root", "proxyGenerateLabel", "root.proxy.generateLabel"},
+    {"Root", "batchBusy", "root.batchBusy"},
+    {"Root", "waveformLoading", "root.waveform.loading"},
+    {"Root", "panelSubtitle", "root.panel.subtitle"},
+    {"Root", "panelSubtitleList", "root.panel.subtitleList"},
+    {"Root", "panelPoi", "root.panel.poi"},
+    {"Root", "panelSegmentList", "root.panel.segmentList"},
+    {"Root", "subtitleCount", "root.subtitleCount"},
+    {"Player", "play", "player.play"},
+    {"Player", "pause", "player.pause"},
+    {"Player", "playHelp", "player.play.help"},
+    {"Player", "pauseHelp", "player.pause.help"},
+    {"Player", "speedHelp", "player.speed.help"},
+    {"Player", "speedLabel", "player.speed.label"},
+    {"Player", "volumeMutedHelp", "player.volume.mutedHelp"},
+    {"Player", "volumeHelp", "player.volume.help"},
+    {"Player", "unmute", "player.unmute"},
+    {"Player", "mute", "player.mute"},
+    {"Player", "volumeLabel", "player.volume.label"},
+    {"Player", "rotateCCW", "player.rotate.ccw"},
+    {"Player", "rotateReset", "player.rotate.reset"},
+    {"Player", "rotateCW", "player.rotate.cw"},
+    {"Player", "rotateCCWLabel", "player.rotate.ccw.label"},
+    {"Player", "rotateResetLabel", "player.rotate.reset.label"},
+    {"Player", "rotateCWLabel", "player.rotate.cw.label"},
+    {"Player", "more", "player.more"},
+    {"Player", "zoomIn", "player.zoom.in"},
+    {"Player", "zoomOut", "player.zoom.out"},
+    {"Player", "zoomMaximize", "player.zoom.maximize"},
+    {"Player", "zoomReset", "player.zoom.reset"},
+    {"Timeline", "addCutPointHelp", "timeline.addCutPoint.help"},
+    {"VideoInfo", "help", "videoInfo.help"},
+    {"VideoInfo", "label", "videoInfo.label"},
+    {"VideoInfo", "title", "videoInfo.title"},
+    {"VideoInfo", "resolution", "videoInfo.resolution"},
+    {"VideoInfo", "duration", "videoInfo.duration"},
+    {"VideoInfo", "frameRate", "videoInfo.frameRate"},
+    {"VideoInfo", "format", "videoInfo.format"},
+    {"VideoInfo", "size", "videoInfo.size"},
+    {"VideoInfo", "colorSpace", "videoInfo.colorSpace"},
+    {"VideoInfo", "bitDepth", "videoInfo.bitDepth"},
+    {"VideoInfo", "loading", "videoInfo.loading"},
+    {"VideoInfo", "unspecified", "videoInfo.unspecified"},
+    {"VideoInfo", "unknown", "videoInfo.unknown"},
+    {"Segment", "positionPrevious", "segment.position.previous"},
+    {"Segment", "positionCurrent", "segment.position.current"},
+    {"Segment", "positionNext", "segment.position.next"},
+    {"Segment", "namePlaceholder", "segment.namePlaceholder"},
+    {"Segment", "renameHelp", "segment.renameHelp"},
+    {"Segment", "defaultPrefix", "segment.defaultPrefix"},
+    {"Segment", "rename", "segment.rename"},
+    {"Segment", "exportDefaultMaster", "segment.export.defaultMaster"},
+    {"Segment", "exportMaster", "segment.export.master"},
+    {"Segment", "exportCustom", "segment.export.custom"},
+    {"Segment", "exportCustomMenu", "segment.export.customMenu"},
+    {"Segment", "exportAudio", "segment.export.audio"},
+    {"Segment", "exportProxy", "segment.export.proxy"},
+    {"Segment", "exportPresetShare720", "segment.export.presetShare720"},
+    {"Segment", "exportPresetSocial1080", "segment.export.presetSocial1080"},
+    {"Segment", "exportPresetWeb1080", "segment.export.presetWeb1080"},
+    {"Segment", "exportPresetUHD2160", "segment.export.presetUHD2160"},
+    {"Segment", "exportHelpDefault", "segment.export.helpDefault"},
+    {"Segment", "exportHelp", "segment.export.help"},
+    {"Segment", "exportLostPreset", "segment.export.lostPreset"},
+    {"Segment", "exportUnknownPreset", "segment.export.unknownPreset"},
+    {"Segment", "exportUnknownPresetWithName", "segment.export.unknownPresetWithName"},
+    {"Segment", "templateManager", "segment.templateManager"},
+    {"Segment", "discard", "segment.discard"},
+    {"Segment", "discarded", "segment.discarded"},
+    {"Segment", "discardHelp", "segment.discard.help"},
+    {"Segment", "undiscardHelp", "segment.undiscard.help"},
+    {"Segment", "undiscard", "segment.undiscard"},
+    {"Segment", "discardLabel", "segment.discard.label"},
+    {"Segment", "groupUngrouped", "segment.group.ungrouped"},
+    {"Segment", "groupPickerTitle", "segment.group.pickerTitle"},
+    {"Segment", "groupPickerHelp", "segment.group.pickerHelp"},
+    {"Segment", "groupHelp", "segment.group.help"},
+    {"Segment", "groupContextSet", "segment.group.contextSet"},
+    {"Task", "proxyTitle", "task.proxy.title"},
+    {"Task", "proxyHelp", "task.proxy.help"},
+    {"Task", "batchSummary", "task.batch.summary"},
+    {"Task", "batchHelpLine", "task.batch.helpLine"},
+    {"Task", "batchCurrentLine", "task.batch.currentLine"},
+    {"Task", "batchFileLine", "task.batch.fileLine"},
+    {"Task", "batchRevealLine", "task.batch.revealLine"},
+    {"Task", "batchFallback", "task.batch.fallback"},
+    {"Task", "batchProxyName", "task.batch.proxyName"},
+    {"Task", "batchProxyTitle", "task.batch.proxyTitle"},
+    {"Task", "batchSubtitleName", "task.batch.subtitleName"},
+    {"Task", "batchSubtitleTitle", "task.batch.subtitleTitle"},
+    {"Task", "subtitleStep", "task.subtitle.step"},
+    {"Task", "subtitleRunning", "task.subtitle.running"},
+    {"Task", "subtitleHelp", "task.subtitle.help"},
+    {"SegmentList", "emptyTitle", "segmentList.empty.title"},
+    {"SegmentList", "emptyMessage", "segmentList.empty.message"},
+    {"SegmentList", "emptyAction", "segmentList.empty.action"},
+    {"SegmentList", "deleteConfirmTitle", "segmentList.deleteConfirm.title"},
+    {"SegmentList", "deleteForwardHelp", "segmentList.deleteForward.help"},
+    {"SegmentList", "deleteBackwardHelp", "segmentList.deleteBackward.help"},
+    {"SegmentList", "deleteButton", "segmentList.deleteButton"},
+    {"SegmentList", "jumpStartHelp", "segmentList.jumpStart.help"},
+    {"SegmentList", "jumpEndHelp", "segmentList.jumpEnd.help"},
+    {"SegmentList", "exportHelp", "segmentList.export.help"},
+    {"SegmentList", "exportHelpDone", "segmentList.export.helpDone"},
+    {"SegmentList", "audioHelp", "segmentList.audio.help"},
+    {"SegmentList", "audioHelpDone", "segmentList.audio.helpDone"},
+    {"SegmentList", "exportDefaultMaster", "segmentList.export.defaultMaster"},
+    {"SegmentList", "exportCustomWithFormat", "segmentList.export.customWithFormat"},
+    {"SegmentList", "exportHelpDefault", "segmentList.export.helpDefault"},
+    {"SegmentList", "errorTitle", "segmentList.error.title"},
+    {"SegmentList", "needVideo", "segmentList.needVideo"},
+    {"SegmentList", "needCutPoints", "segmentList.needCutPoints"},
+    {"SegmentList", "noExportableBatch", "segmentList.noExportableBatch"},
+    {"SegmentList", "confirm", "segmentList.confirm"},
+    {"SegmentList", "mergeForward", "segmentList.merge.forward"},
+    {"SegmentList", "mergeBackward", "segmentList.merge.backward"},
+    {"SegmentList", "mergeKeepUpper", "segmentList.merge.keepUpper"},
+    {"SegmentList", "mergeKeepLower", "segmentList.merge.keepLower"},
+    {"SegmentList", "mergeKeep", "segmentList.merge.keep"},
+    {"SegmentList", "mergeAbsorbUpper", "segmentList.merge.absorbUpper"},
+    {"SegmentList", "mergeAbsorbLower", "segmentList.merge.absorbLower"},
+    {"SegmentList", "mergeResult", "segmentList.merge.result"},
+    {"SegmentList", "seamDeleteHint", "segmentList.seam.deleteHint"},
+    {"SegmentList", "statsRemainingShort", "segmentList.stats.remainingShort"},
+    {"SegmentList", "statsAvailable", "segmentList.stats.available"},
+    {"SegmentList", "statsEmpty", "segmentList.stats.empty"},
+    {"SegmentList", "statsTitle", "segmentList.stats.title"},
+    {"SegmentList", "statsRow", "segmentList.stats.row"},
+    {"SegmentList", "statsDiscarded", "segmentList.stats.discarded"},
+    {"SegmentList", "pauseOnHelp", "segmentList.pause.onHelp"},
+    {"SegmentList", "pauseOffHelp", "segmentList.pause.offHelp"},
+    {"SegmentList", "pauseDisableLabel", "segmentList.pause.disableLabel"},
+    {"SegmentList", "pauseEnableLabel", "segmentList.pause.enableLabel"},
+    {"SegmentList", "batchExport", "segmentList.batchExport"},
+    {"SegmentList", "batchExportHelp", "segmentList.batchExport.help"},
+    {"SegmentList", "clearCutPointsMenu", "segmentList.clearCutPointsMenu"},
+    {"SegmentList", "clearCutPointsTitle", "segmentList.clearCutPoints.title"},
+    {"SegmentList", "clearCutPointsMessage", "segmentList.clearCutPoints.message"},
+    {"SegmentList", "clearCutPointsConfirm", "segmentList.clearCutPoints.confirm"},
+    {"SegmentList", "extractAudioMenu", "segmentList.extractAudioMenu"},
+    {"SegmentList", "moreHelp", "segmentList.more.help"},
+    {"SegmentList", "restoreSegment", "segmentList.restoreSegment"},
+    {"SegmentList", "contextExport", "segmentList.context.export"},
+    {"SegmentList", "contextExtractAudio", "segmentList.context.extractAudio"},
+    {"SegmentList", "contextExportSettings", "segmentList.context.exportSettings"},
+    {"SegmentList", "contextJumpStart", "segmentList.context.jumpStart"},
+    {"SegmentList", "contextJumpEnd", "segmentList.context.jumpEnd"},
+    {"SubtitleList", "searchPlaceholder", "subtitleList.search.placeholder"},
+    {"SubtitleList", "searchClear", "subtitleList.search.clear"},
+    {"SubtitleList", "emptyTitle", "subtitleList.empty.title"},
+    {"SubtitleList", "emptyMessage", "subtitleList.empty.message"},
+    {"SubtitleList", "silentTitle", "subtitleList.silent.title"},
+    {"SubtitleList", "silentMessage", "subtitleList.silent.message"},
+    {"SubtitleList", "loadFailedTitle", "subtitleList.loadFailed.title"},
+    {"SubtitleList", "loadFailedMessage", "subtitleList.loadFailed.message"},
+    {"SubtitleList", "guideRecognizeDetail", "subtitleList.guide.recognizeDetail"},
+    {"SubtitleList", "guideImportDetail", "subtitleList.guide.importDetail"},
+    {"SubtitleList", "guideManualDetail", "subtitleList.guide.manualDetail"},
+    {"SubtitleList", "notRecognizedTitle", "subtitleList.notRecognized.title"},
+    {"SubtitleList", "notRecognizedMessage", "subtitleList.notRecognized.message"},
+    {"SubtitleList", "poiAdd", "subtitleList.poi.add"},
+    {"SubtitleList", "poiRemove", "subtitleList.poi.remove"},
+    {"SubtitleList", "female", "subtitleList.gender.female"},
+    {"SubtitleList", "male", "subtitleList.gender.male"},
+    {"SubtitleList", "emotion", "subtitleList.emotion"},
+    {"SubtitleList", "emotionAngry", "subtitleList.emotion.angry"},
+    {"SubtitleList", "emotionHappy", "subtitleList.emotion.happy"},
+    {"SubtitleList", "emotionSad", "subtitleList.emotion.sad"},
+    {"SubtitleList", "emotionSurprise", "subtitleList.emotion.surprise"},
+    {"SubtitleActions", "redoConfirmTitle", "subtitleActions.redoConfirm.title"},
+    {"SubtitleActions", "redoConfirmContinue", "subtitleActions.redoConfirm.continue"},
+    {"SubtitleActions", "redoConfirmMessage", "subtitleActions.redoConfirm.message"},
+    {"SubtitleActions", "importFile", "subtitleActions.import"},
+    {"SubtitleActions", "manual", "subtitleActions.manual"},
+    {"SubtitleActions", "export", "subtitleActions.export"},
+    {"SubtitleActions", "exportFile", "subtitleActions.export.file"},
+    {"SubtitleActions", "exportHelp", "subtitleActions.export.help"},
+    {"SubtitleActions", "moreHelp", "subtitleActions.more.help"},
+    {"SubtitleActions", "info", "subtitleActions.info"},
+    {"SubtitleActions", "recognize", "subtitleActions.recognize"},
+    {"SubtitleActions", "recognizeHelp", "subtitleActions.recognize.help"},
+    {"SubtitleActions", "reload", "subtitleActions.reload"},
+    {"SubtitleActions", "reloadHelp", "subtitleActions.reload.help"},
+    {"SubtitleActions", "rerecognize", "subtitleActions.rerecognize"},
+    {"SubtitleActions", "rerecognizeHelp", "subtitleActions.rerecognize.help"},
+    {"SubtitleActions", "copyTextOnly", "subtitleActions.copy.textOnly"},
+    {"SubtitleActions", "copyWithSpeaker", "subtitleActions.copy.withSpeaker"},
+    {"SubtitleActions", "copyDoneText", "subtitleActions.copy.doneText"},
+    {"SubtitleActions", "copyDoneSpeaker", "subtitleActions.copy.doneSpeaker"},
+    {"SubtitleActions", "log", "subtitleActions.log"},
+    {"SubtitleActions", "logHelp", "subtitleActions.log.help"},
+    {"SubtitleActions", "onlyCurrentSegment", "subtitleActions.onlyCurrentSegment"},
+    {"SubtitleActions", "onlyCurrentSegmentHelp", "subtitleActions.onlyCurrentSegment.help"},
+    {"SubtitleActions", "visibilityShow", "subtitleActions.visibility.show"},
+    {"SubtitleActions", "visibilityHide", "subtitleActions.visibility.hide"},
+    {"SubtitleActions", "visibilityHelp", "subtitleActions.visibility.help"},
+    {"SubtitleActions", "style", "subtitleActions.style"},
+    {"SubtitleControl", "title", "subtitleControl.title"},
+    {"SubtitleControl", "show", "subtitleControl.show"},
+    {"SubtitleControl", "fontSize", "subtitleControl.fontSize"},
+    {"SubtitleControl", "fontSizeLabel", "subtitleControl.fontSize.label"},
+    {"SubtitleControl", "xPosition", "subtitleControl.xPosition"},
+    {"SubtitleControl", "yPosition", "subtitleControl.yPosition"},
+    {"SubtitleControl", "opacity", "subtitleControl.opacity"},
+    {"SubtitleControl", "opacityLabel", "subtitleControl.opacity.label"},
+    {"SubtitleControl", "color", "subtitleControl.color"},
+    {"SubtitleControl", "colorLabel", "subtitleControl.color.label"},
+    {"SubtitleControl", "colorWhite", "subtitleControl.color.white"},
+    {"SubtitleControl", "colorYellow", "subtitleControl.color.yellow"},
+    {"SubtitleControl", "colorBlack", "subtitleControl.color.black"},
+    {"SubtitleControl", "colorRed", "subtitleControl.color.red"},
+    {"SubtitleControl", "colorBlue", "subtitleControl.color.blue"},
+    {"SubtitleControl", "colorGreen", "subtitleControl.color.green"},
+    {"SubtitleControl", "available", "subtitleControl.available"},
+    {"SubtitleControl", "remaining", "subtitleControl.remaining"},
+    {"SubtitleControl", "availableHelp", "subtitleControl.available.help"},
+    {"SubtitleControl", "availableLabel", "subtitleControl.available.label"},
+    {"Poi", "emptyTitle", "poi.empty.title"},
+    {"Poi", "emptyMessage", "poi.empty.message"},
+    {"Poi", "speaker", "poi.speaker"},
+    {"Poi", "delete", "poi.delete"},
+    {"SubtitleInfo", "source", "subtitleInfo.source"},
+    {"SubtitleInfo", "createdAt", "subtitleInfo.createdAt"},
+    {"SubtitleInfo", "language", "subtitleInfo.language"},
+    {"SubtitleInfo", "cueCount", "subtitleInfo.cueCount"},
+    {"SubtitleInfo", "capabilities", "subtitleInfo.capabilities"},
+    {"SubtitleInfo", "timing", "subtitleInfo.timing"},
+    {"SubtitleInfo", "speaker", "subtitleInfo.speaker"},
+    {"SubtitleInfo", "emotion", "subtitleInfo.emotion"},
+    {"SubtitleInfo", "gender", "subtitleInfo.gender"},
+    {"SubtitleInfo", "volume", "subtitleInfo.volume"},
+    {"SubtitleInfo", "confidence", "subtitleInfo.confidence"},
+    {"SubtitleInfo", "supported", "subtitleInfo.supported"},
+    {"SubtitleInfo", "unsupported", "subtitleInfo.unsupported"},
+    {"SubtitleInfo", "sourceBuiltIn", "subtitleInfo.source.builtIn"},
+    {"SubtitleInfo", "sourceFile", "subtitleInfo.source.file"},
+    {"SubtitleInfo", "sourceManual", "subtitleInfo.source.manual"},
+    {"SubtitleInfo", "timingWord", "subtitleInfo.timing.word"},
+    {"SubtitleInfo", "timingCue", "subtitleInfo.timing.cue"},
+    {"SubtitleInfo", "timingNone", "subtitleInfo.timing.none"},
+    {"SubtitleExport", "title", "subtitleExport.title"},
+    {"SubtitleExport", "subtitle", "subtitleExport.subtitle"},
+    {"SubtitleExport", "srt", "subtitleExport.srt"},
+    {"SubtitleExport", "vtt", "subtitleExport.vtt"},
+    {"SubtitleExport", "json", "subtitleExport.json"},
+    {"SubtitleExport", "savePanelMessage", "subtitleExport.savePanelMessage"},
+    {"SubtitleExport", "exported", "subtitleExport.exported"},
+    {"SubtitleExport", "failed", "subtitleExport.failed"},
+    {"SubtitleFormat", "canonicalJSON", "subtitleFormat.canonicalJSON"},
+    {"SubtitleImport", "title", "subtitleImport.title"},
+    {"SubtitleImport", "chooseFileMessage", "subtitleImport.chooseFile.message"},
+    {"SubtitleImport", "selectResultMessage", "subtitleImport.selectResult.message"},
+    {"SubtitleImport", "failed", "subtitleImport.failed"},
+    {"SubtitleImport", "importedCount", "subtitleImport.importedCount"},
+    {"SubtitleImport", "noSubtitle", "subtitleImport.noSubtitle"},
+    {"SubtitleImport", "valid", "subtitleImport.valid"},
+    {"SubtitleImport", "fixErrors", "subtitleImport.fixErrors"},
+    {"SubtitleImport", "importAction", "subtitleImport.import"},
+    {"SubtitleImport", "summary", "subtitleImport.summary"},
+    {"SubtitleImport", "revealInFinder", "subtitleImport.revealInFinder"},
+    {"SubtitleImport", "replaceTitle", "subtitleImport.replace.title"},
+    {"SubtitleImport", "replaceAction", "subtitleImport.replace.action"},
+    {"SubtitleImport", "replaceMessage", "subtitleImport.replace.message"},
+    {"SubtitleImport", "audioFile", "subtitleImport.file.audio"},
+    {"SubtitleImport", "templateFile", "subtitleImport.file.template"},
+    {"SubtitleImport", "capabilityPrefix", "subtitleImport.capability.prefix"},
+    {"SubtitleImport", "capabilityNone", "subtitleImport.capability.none"},
+    {"SubtitleImport", "capabilityWord", "subtitleImport.capability.word"},
+    {"SubtitleImport", "capabilityCue", "subtitleImport.capability.cue"},
+    {"SubtitleImport", "capabilitySpeaker", "subtitleImport.capability.speaker"},
+    {"SubtitleImport", "capabilityEmotion", "subtitleImport.capability.emotion"},
+    {"SubtitleImport", "capabilityGender", "subtitleImport.capability.gender"},
+    {"SubtitleImport", "capabilityVolume", "subtitleImport.capability.volume"},
+    {"SubtitleImport", "capabilityConfidence", "subtitleImport.capability.confidence"},
+    {"ManualRecognition", "title", "manual.title"},
+    {"ManualRecognition", "subtitle", "manual.subtitle"},
+    {"ManualRecognition", "close", "manual.close"},
+    {"ManualRecognition", "stepExportAudio", "manual.step.exportAudio"},
+    {"ManualRecognition", "stepFillResult", "manual.step.fillResult"},
+    {"ManualRecognition", "stepImportResult", "manual.step.importResult"},
+    {"ManualRecognition", "exportIntro", "manual.export.intro"},
+    {"ManualRecognition", "exportAudio", "manual.export.audio"},
+    {"ManualRecognition", "audioQualityLabel", "manual.audioQuality.label"},
+    {"ManualRecognition", "audioQualitySource", "manual.audioQuality.source"},
+    {"ManualRecognition", "audioQuality32", "manual.audioQuality.kbps32"},
+    {"ManualRecognition", "audioQuality64", "manual.audioQuality.kbps64"},
+    {"ManualRecognition", "audioQualityHint", "manual.audioQuality.hint"},
+    {"ManualRecognition", "fillIntro", "manual.fill.intro"},
+    {"ManualRecognition", "regenerateTemplate", "manual.regenerateTemplate"},
+    {"ManualRecognition", "chooseResult", "manual.chooseResult"},
+    {"ManualRecognition", "selectAudioMessage", "manual.selectAudio.message"},
+    {"ManualRecognition", "previous", "manual.previous"},
+    {"ManualRecognition", "next", "manual.next"},
+    {"SubtitleLog", "title", "subtitleLog.title"},
+    {"SubtitleLog", "done", "subtitleLog.status.done"},
+    {"SubtitleLog", "processing", "subtitleLog.status.processing"},
+    {"SubtitleLog", "cancel", "subtitleLog.cancel"},
+    {"SubtitleLog", "close", "subtitleLog.close"},
+    {"SubtitleLog", "audioExtracting", "subtitleLog.audio.extracting"},
+    {"SubtitleLog", "audioExtractFailed", "subtitleLog.audio.extractFailed"},
+    {"SubtitleLog", "audioExtractDone", "subtitleLog.audio.extractDone"},
+    {"SubtitleLog", "storagePreparing", "subtitleLog.storage.preparing"},
+    {"SubtitleLog", "storageReady", "subtitleLog.storage.ready"},
+    {"SubtitleLog", "uploading", "subtitleLog.uploading"},
+    {"SubtitleLog", "uploadFailed", "subtitleLog.uploadFailed"},
+    {"SubtitleLog", "uploadDone", "subtitleLog.uploadDone"},
+    {"SubtitleLog", "submitting", "subtitleLog.submitting"},
+    {"SubtitleLog", "submitFailed", "subtitleLog.submitFailed"},
+    {"SubtitleLog", "submitted", "subtitleLog.submitted"},
+    {"SubtitleLog", "waitingResult", "subtitleLog.waitingResult"},
+    {"SubtitleLog", "fetchDurationFailed", "subtitleLog.fetchDurationFailed"},
+    {"SubtitleLog", "fetchResultFailed", "subtitleLog.fetchResultFailed"},
+    {"SubtitleLog", "resultDone", "subtitleLog.resultDone"},
+    {"SubtitleLog", "saving", "subtitleLog.saving"},
+    {"SubtitleLog", "saveFailed", "subtitleLog.saveFailed"},
+    {"SubtitleLog", "saved", "subtitleLog.saved"},
+    {"SubtitleLog", "processingStatus", "subtitleLog.processingStatus"},
+    {"SubtitleLog", "speechPreparing", "subtitleLog.speech.preparing"},
+    {"SubtitleLog", "speechDownloading", "subtitleLog.speech.downloading"},
+    {"SubtitleLog", "speechPrepareFailed", "subtitleLog.speech.prepareFailed"},
+    {"SubtitleLog", "speechReady", "subtitleLog.speech.ready"},
+    {"SubtitleLog", "localRecognizing", "subtitleLog.local.recognizing"},
+    {"SubtitleLog", "localProgress", "subtitleLog.local.progress"},
+    {"SubtitleLog", "localFailed", "subtitleLog.local.failed"},
+    {"SubtitleLog", "localDone", "subtitleLog.local.done"},
+    {"SubtitleLog", "stageReady", "subtitleLog.stage.ready"},
+    {"SubtitleLog", "stagePrepared", "subtitleLog.stage.prepared"},
+    {"SubtitleLog", "stageWaiting", "subtitleLog.stage.waiting"},
+    {"SubtitleLog", "stageDownloading", "subtitleLog.stage.downloading"},
+    {"SubtitleLog", "stageWaitingInstall", "subtitleLog.stage.waitingInstall"},
+    {"SubtitleLog", "cloudPreparingUpload", "subtitleLog.cloud.preparingUpload"},
+    {"SubtitleLog", "cloudUploadReady", "subtitleLog.cloud.uploadReady"},
+    {"SubtitleLog", "cloudSubmitted", "subtitleLog.cloud.submitted"},
+    {"SubtitleLog", "cloudUploading", "subtitleLog.cloud.uploading"},
+    {"SubtitleLog", "cloudSubmitting", "subtitleLog.cloud.submitting"},
+    {"SubtitleLog", "cloudQueued", "subtitleLog.cloud.queued"},
+    {"SubtitleLog", "cloudPrechecking", "subtitleLog.cloud.prechecking"},
+    {"SubtitleLog", "cloudRecognizing", "subtitleLog.cloud.recognizing"},
+    {"SubtitleLog", "cloudRecognizingShort", "subtitleLog.cloud.recognizingShort"},
+    {"SubtitleLog", "cloudFinalizing", "subtitleLog.cloud.finalizing"},
+    {"SubtitleLog", "cloudCanceling", "subtitleLog.cloud.canceling"},
+    {"SubtitleLog", "cloudProcessing", "subtitleLog.cloud.processing"},
+    {"SubtitleLog", "cloudDownloading", "subtitleLog.cloud.downloading"},
+    {"SubtitleLog", "cloudResultRetained", "subtitleLog.cloud.resultRetained"},
+    {"SubtitleLog", "cloudSilent", "subtitleLog.cloud.silent"},
+    {"SubtitleLog", "cloudFailed", "subtitleLog.cloud.failed"},
+    {"SubtitleLog", "cloudNetworkRetry", "subtitleLog.cloud.networkRetry"},
+    {"SubtitleLog", "cloudStatusStale", "subtitleLog.cloud.statusStale"},
+    {"SubtitleLog", "stageExtracting", "subtitleLog.stage.extracting"},
+    {"SubtitleLog", "stageSucceeded", "subtitleLog.stage.succeeded"},
+    {"SubtitleLog", "stageFailed", "subtitleLog.stage.failed"},
+    {"SubtitleLog", "stageCanceled", "subtitleLog.stage.canceled"},
+    {"SubtitleLog", "stageExpired", "subtitleLog.stage.expired"},
+    {"StorageError", "incompleteConfiguration", "storageError.incompleteConfiguration"},
+    {"StorageError", "unauthorized", "storageError.unauthorized"},
+    {"StorageError", "bucketNotFound", "storageError.bucketNotFound"},
+    {"StorageError", "network", "storageError.network"},
+    {"StorageError", "presignFailed", "storageError.presignFailed"},
+    {"StorageError", "requestFailed", "storageError.requestFailed"},
+    {"StorageError", "invalidEndpoint", "storageError.invalidEndpoint"},
+    {"StorageError", "fileReadFailed", "storageError.fileReadFailed"},
+    {"StorageError", "detailSuffix", "storageError.detailSuffix"},
+    {"ImportIssue", "videoMismatch", "importIssue.videoMismatch"},
+    {"ImportIssue", "durationMismatch", "importIssue.durationMismatch"},
+    {"ImportIssue", "emptyCues", "importIssue.emptyCues"},
+    {"ImportIssue", "cuePosition", "importIssue.cuePosition"},
+    {"ImportIssue", "negativeTime", "importIssue.negativeTime"},
+    {"ImportIssue", "endBeforeStart", "importIssue.endBeforeStart"},
+    {"ImportIssue", "emptyText", "importIssue.emptyText"},
+    {"ImportIssue", "overflow", "importIssue.overflow"},
+    {"ImportIssue", "unsorted", "importIssue.unsorted"},
+    {"ImportIssue", "repairedIDs", "importIssue.repairedIDs"},
+    {"ImportIssue", "noRange", "importIssue.noRange"},
+    {"ImportIssue", "missingSpeaker", "importIssue.missingSpeaker"},
+    {"ImportIssue", "missingEmotion", "importIssue.missingEmotion"},
+    {"ImportIssue", "missingGender", "importIssue.missingGender"},
+    {"ImportIssue", "missingVolume", "importIssue.missingVolume"},
+    {"ImportIssue", "missingConfidence", "importIssue.missingConfidence"},
+    {"ImportWarning", "missingSchema", "importWarning.missingSchema"},
+    {"ImportWarning", "missingVideo", "importWarning.missingVideo"},
+    {"ImportWarning", "srtTimeUnparsable", "importWarning.srtTimeUnparsable"},
+    {"ImportWarning", "vttTimeUnparsable", "importWarning.vttTimeUnparsable"},
+    {"FormatGuide", "title", "formatGuide.title"},
+    {"FormatGuide", "intro", "formatGuide.intro"},
+    {"FormatGuide", "showExample", "formatGuide.showExample"},
+    {"FormatGuide", "copyGuide", "formatGuide.copyGuide"},
+    {"FormatGuide", "copyExample", "formatGuide.copyExample"},
+    {"FormatGuide", "headerField", "formatGuide.header.field"},
+    {"FormatGuide", "headerRequired", "formatGuide.header.required"},
+    {"FormatGuide", "headerNote", "formatGuide.header.note"},
+    {"FormatGuide", "requiredYes", "formatGuide.required.yes"},
+    {"FormatGuide", "requiredNo", "formatGuide.required.no"},
+    {"FormatGuide", "noteSchema", "formatGuide.note.schema"},
+    {"FormatGuide", "noteVideo", "formatGuide.note.video"},
+    {"FormatGuide", "noteTiming", "formatGuide.note.timing"},
+    {"FormatGuide", "noteMs", "formatGuide.note.ms"},
+    {"FormatGuide", "noteText", "formatGuide.note.text"},
+    {"FormatGuide", "noteSpeaker", "formatGuide.note.speaker"},
+    {"FormatGuide", "noteAnnotations", "formatGuide.note.annotations"},
+    {"FormatGuide", "exampleText", "formatGuide.exampleText"},
+    {"FormatGuide", "exampleLanguage", "formatGuide.exampleLanguage"},
+    {"FormatGuide", "guideText", "formatGuide.guideText"},
+    {"Help", "title", "help.title"},
+    {"Help", "openTutorial", "help.openTutorial"},
+    {"Help", "subtitleEmbedded", "help.subtitle.embedded"},
+    {"Help", "subtitleWindow", "help.subtitle.window"},
+    {"Help", "amountSeconds", "help.amount.seconds"},
+    {"Help", "amountFrames", "help.amount.frames"},
+    {"Help", "accessibilityConfigurable", "help.accessibility.configurable"},
+    {"Help", "accessibilityFixed", "help.accessibility.fixed"},
+    {"Help", "keyWheel", "help.key.wheel"},
+    {"Help", "keyDoubleClick", "help.key.doubleClick"},
+    {"Help", "sectionPlayback", "help.section.playback"},
+    {"Help", "sectionCuts", "help.section.cuts"},
+    {"Help", "sectionViews", "help.section.views"},
+    {"Help", "sectionMenu", "help.section.menu"},
+    {"Help", "sectionMouse", "help.section.mouse"},
+    {"Help", "rowPlayToggle", "help.row.playToggle"},
+    {"Help", "rowPlayToggleFixed", "help.row.playToggleFixed"},
+    {"Help", "rowFastForward", "help.row.fastForward"},
+    {"Help", "rowRewind", "help.row.rewind"},
+    {"Help", "rowNextFrame", "help.row.nextFrame"},
+    {"Help", "rowPreviousFrame", "help.row.previousFrame"},
+    {"Help", "rowIncreaseSpeed", "help.row.increaseSpeed"},
+    {"Help", "rowDecreaseSpeed", "help.row.decreaseSpeed"},
+    {"Help", "rowAddCutPoint", "help.row.addCutPoint"},
+    {"Help", "rowMoveCutPoint", "help.row.moveCutPoint"},
+    {"Help", "rowCancelMove", "help.row.cancelMove"},
+    {"Help", "rowMoveCutToPlayhead", "help.row.moveCutToPlayhead"},
+    {"Help", "rowPreviousSegment", "help.row.previousSegment"},
+    {"Help", "rowNextSegment", "help.row.nextSegment"},
+    {"Help", "rowToggleExportType", "help.row.toggleExportType"},
+    {"Help", "rowToggleDiscard", "help.row.toggleDiscard"},
+    {"Help", "rowMarkPreviousExport", "help.row.markPreviousExport"},
+    {"Help", "rowDiscardPrevious", "help.row.discardPrevious"},
+    {"Help", "rowToggleQuickCut", "help.row.toggleQuickCut"},
+    {"Help", "rowToggleZoom", "help.row.toggleZoom"},
+    {"Help", "rowSwitchPreset", "help.row.switchPreset"},
+    {"Help", "rowOpenVideo", "help.row.openVideo"},
+    {"Help", "rowUndo", "help.row.undo"},
+    {"Help", "rowRedo", "help.row.redo"},
+    {"Help", "rowWheel", "help.row.wheel"},
+    {"Help", "rowDoubleClick", "help.row.doubleClick"},
+    {"Tutorial", "title", "tutorial.title"},
+    {"Tutorial", "subtitle", "tutorial.subtitle"},
+    {"Tutorial", "openHelp", "tutorial.openHelp"},
+    {"Tutorial", "tabQuickStart", "tutorial.tab.quickStart"},
+    {"Tutorial", "tabGestures", "tutorial.tab.gestures"},
+    {"Tutorial", "tabTerms", "tutorial.tab.terms"},
+    {"Tutorial", "tabWorkflows", "tutorial.tab.workflows"},
+    {"Tutorial", "quickStartTitle", "tutorial.quickStart.title"},
+    {"Tutorial", "quickStartSubtitle", "tutorial.quickStart.subtitle"},
+    {"Tutorial", "quickStartStep1Title", "tutorial.quickStart.step1.title"},
+    {"Tutorial", "quickStartStep1Detail", "tutorial.quickStart.step1.detail"},
+    {"Tutorial", "quickStartStep2Title", "tutorial.quickStart.step2.title"},
+    {"Tutorial", "quickStartStep2Detail", "tutorial.quickStart.step2.detail"},
+    {"Tutorial", "quickStartStep3Title", "tutorial.quickStart.step3.title"},
+    {"Tutorial", "quickStartStep3Detail", "tutorial.quickStart.step3.detail"},
+    {"Tutorial", "quickStartStep4Title", "tutorial.quickStart.step4.title"},
+    {"Tutorial", "quickStartStep4Detail", "tutorial.quickStart.step4.detail"},
+    {"Tutorial", "note", "tutorial.note"},
+    {"Tutorial", "gestureTimelineTitle", "tutorial.gesture.timeline.title"},
+    {"Tutorial", "gestureTimelineSubtitle", "tutorial.gesture.timeline.subtitle"},
+    {"Tutorial", "gestureWaveformTitle", "tutorial.gesture.waveform.title"},
+    {"Tutorial", "gestureWaveformSubtitle", "tutorial.gesture.waveform.subtitle"},
+    {"Tutorial", "gestureTimeFieldTitle", "tutorial.gesture.timeField.title"},
+    {"Tutorial", "gestureTimeFieldSubtitle", "tutorial.gesture.timeField.subtitle"},
+    {"Tutorial", "gestureQuickCutTitle", "tutorial.gesture.quickCut.title"},
+    {"Tutorial", "gestureQuickCutSubtitle", "tutorial.gesture.quickCut.subtitle"},
+    {"Tutorial", "gestureDrag", "tutorial.gesture.drag"},
+    {"Tutorial", "gestureDragDetail", "tutorial.gesture.drag.detail"},
+    {"Tutorial", "gestureDoubleClick", "tutorial.gesture.doubleClick"},
+    {"Tutorial", "gestureDoubleClickTimeline", "tutorial.gesture.doubleClick.timeline"},
+    {"Tutorial", "gestureDoubleClickWaveform", "tutorial.gesture.doubleClick.waveform"},
+    {"Tutorial", "gestureToggleZoom", "tutorial.gesture.toggleZoom"},
+    {"Tutorial", "gestureToggleZoomDetail", "tutorial.gesture.toggleZoom.detail"},
+    {"Tutorial", "gestureZoomWheel", "tutorial.gesture.zoomWheel"},
+    {"Tutorial", "gestureZoomWheelDetail", "tutorial.gesture.zoomWheel.detail"},
+    {"Tutorial", "gesturePanWheel", "tutorial.gesture.panWheel"},
+    {"Tutorial", "gesturePanWheelDetail", "tutorial.gesture.panWheel.detail"},
+    {"Tutorial", "gestureClickDrag", "tutorial.gesture.clickDrag"},
+    {"Tutorial", "gestureClickSegment", "tutorial.gesture.clickSegment"},
+    {"Tutorial", "gestureClickSegmentDetail", "tutorial.gesture.clickSegment.detail"},
+    {"Tutorial", "gestureScroll", "tutorial.gesture.scroll"},
+    {"Tutorial", "gestureScrollDetail", "tutorial.gesture.scroll.detail"},
+    {"Tutorial", "gestureTab", "tutorial.gesture.tab"},
+    {"Tutorial", "gestureTabDetail", "tutorial.gesture.tab.detail"},
+    {"Tutorial", "gestureReturn", "tutorial.gesture.return"},
+    {"Tutorial", "gestureReturnDetail", "tutorial.gesture.return.detail"},
+    {"Tutorial", "gestureEscape", "tutorial.gesture.escape"},
+    {"Tutorial", "gestureEscapeDetail", "tutorial.gesture.escape.detail"},
+    {"Tutorial", "gestureClickOutside", "tutorial.gesture.clickOutside"},
+    {"Tutorial", "gestureClickOutsideDetail", "tutorial.gesture.clickOutside.detail"},
+    {"Tutorial", "gestureNeighbors", "tutorial.gesture.neighbors"},
+    {"Tutorial", "gestureNeighborsDetail", "tutorial.gesture.neighbors.detail"},
+    {"Tutorial", "gestureDoubleClickName", "tutorial.gesture.doubleClickName"},
+    {"Tutorial", "gestureDoubleClickNameDetail", "tutorial.gesture.doubleClickName.detail"},
+    {"Tutorial", "gestureFKey", "tutorial.gesture.fKey"},
+    {"Tutorial", "gestureFKeyDetail", "tutorial.gesture.fKey.detail"},
+    {"Tutorial", "termsTitle", "tutorial.terms.title"},
+    {"Tutorial", "termsSubtitle", "tutorial.terms.subtitle"},
+    {"Tutorial", "termMasterDetail", "tutorial.term.master.detail"},
+    {"Tutorial", "termDiscardDetail", "tutorial.term.discard.detail"},
+    {"Tutorial", "termProxyDetail", "tutorial.term.proxy.detail"},
+    {"Tutorial", "termSpeedDetail", "tutorial.term.speed.detail"},
+    {"Tutorial", "termTemplate", "tutorial.term.template"},
+    {"Tutorial", "termTemplateDetail", "tutorial.term.template.detail"},
+    {"Tutorial", "termPoi", "tutorial.term.poi"},
+    {"Tutorial", "termPoiDetail", "tutorial.term.poi.detail"},
+    {"Tutorial", "workflowRecognizeTitle", "tutorial.workflow.recognize.title"},
+    {"Tutorial", "workflowRecognizeSubtitle", "tutorial.workflow.recognize.subtitle"},
+    {"Tutorial", "workflowRecognizeStep1Title", "tutorial.workflow.recognize.step1.title"},
+    {"Tutorial", "workflowRecognizeStep1Detail", "tutorial.workflow.recognize.step1.detail"},
+    {"Tutorial", "workflowRecognizeStep2Title", "tutorial.workflow.recognize.step2.title"},
+    {"Tutorial", "workflowRecognizeStep2Detail", "tutorial.workflow.recognize.step2.detail"},
+    {"Tutorial", "workflowRecognizeStep3Title", "tutorial.workflow.recognize.step3.title"},
+    {"Tutorial", "workflowRecognizeStep3Detail", "tutorial.workflow.recognize.step3.detail"},
+    {"Tutorial", "workflowManualTitle", "tutorial.workflow.manual.title"},
+    {"Tutorial", "workflowManualSubtitle", "tutorial.workflow.manual.subtitle"},
+    {"Tutorial", "workflowManualStep1Title", "tutorial.workflow.manual.step1.title"},
+    {"Tutorial", "workflowManualStep1Detail", "tutorial.workflow.manual.step1.detail"},
+    {"Tutorial", "workflowManualStep2Title", "tutorial.workflow.manual.step2.title"},
+    {"Tutorial", "workflowManualStep2Detail", "tutorial.workflow.manual.step2.detail"},
+    {"Tutorial", "workflowManualStep3Title", "tutorial.workflow.manual.step3.title"},
+    {"Tutorial", "workflowManualStep3Detail", "tutorial.workflow.manual.step3.detail"},
+    {"Tutorial", "workflowBatchTitle", "tutorial.workflow.batch.title"},
+    {"Tutorial", "workflowBatchSubtitle", "tutorial.workflow.batch.subtitle"},
+    {"Tutorial", "workflowBatchStep1Title", "tutorial.workflow.batch.step1.title"},
+    {"Tutorial", "workflowBatchStep1Detail", "tutorial.workflow.batch.step1.detail"},
+    {"Tutorial", "workflowBatchStep2Title", "tutorial.workflow.batch.step2.title"},
+    {"Tutorial", "workflowBatchStep2Detail", "tutorial.workflow.batch.step2.detail"},
+    {"Tutorial", "workflowBatchStep3Title", "tutorial.workflow.batch.step3.title"},
+    {"Tutorial", "workflowBatchStep3Detail", "tutorial.workflow.batch.step3.detail"},
+    {"GuidanceCard", "dismiss", "guidanceCard.dismiss"},
+    {"GuidanceCard", "openTutorial", "guidanceCard.openTutorial"},
+    {"GuidanceCard", "timelineTitle", "guidanceCard.timeline.title"},
+    {"GuidanceCard", "waveformTitle", "guidanceCard.waveform.title"},
+    {"GuidanceCard", "quickCutTitle", "guidanceCard.quickCut.title"},
+    {"Setup", "title", "setup.title"},
+    {"Setup", "message", "setup.message"},
+    {"Setup", "missing", "setup.missing"},
+    {"Setup", "install", "setup.install"},
+    {"Setup", "copy", "setup.copy"},
+    {"Setup", "searched", "setup.searched"},
+    {"Setup", "recheck", "setup.recheck"},
+    {"Setup", "chooseDirectory", "setup.chooseDirectory"},
+    {"Setup", "quit", "setup.quit"},
+    {"Setup", "panelPrompt", "setup.panel.prompt"},
+    {"Setup", "panelMessage", "setup.panel.message"},
+    {"Setup", "homebrewMissing", "setup.homebrewMissing"},
+    {"Setup", "homebrewOpen", "setup.homebrewOpen"},
+    {"Setup", "versionTitle", "setup.version.title"},
+    {"Setup", "versionMessage", "setup.version.message"},
+    {"Setup", "copyUpgradeCommand", "setup.version.copyUpgrade"},
+    {"Update", "sheetTitle", "update.sheet.title"},
+    {"Update", "sheetLatest", "update.sheet.latest"},
+    {"Update", "sheetCurrent", "update.sheet.current"},
+    {"Update", "sheetPublished", "update.sheet.published"},
+    {"Update", "sheetNotes", "update.sheet.notes"},
+    {"Update", "sheetSystemRequirement", "update.sheet.systemRequirement"},
+    {"Update", "sheetInstallSteps", "update.sheet.installSteps"},
+    {"Update", "sheetInstallStepsBody", "update.sheet.installStepsBody"},
+    {"Update", "sheetGatekeeper", "update.sheet.gatekeeper"},
+    {"Update", "sheetCopyChecksum", "update.sheet.copyChecksum"},
+    {"Update", "sheetSkipVersion", "update.sheet.skipVersion"},
+    {"Update", "sheetDownloads", "update.sheet.downloads"},
+    {"Update", "sheetDownload", "update.sheet.download"},
+    {"Update", "sheetDownloadItem", "update.sheet.downloadItem"},
+    {"Update", "sheetOpenWebsite", "update.sheet.openWebsite"},
+    {"Update", "sheetCancel", "update.sheet.cancel"},
+    {"Update", "sheetReleasesPage", "update.sheet.releasesPage"},
+    {"Update", "sheetWebsite", "update.sheet.website"},
+    {"Update", "sheetReleaseNotes", "update.sheet.releaseNotes"},
+    {"Update", "sheetSourceGithub", "update.sheet.sourceGithub"},
+    {"Update", "sheetSourceMirror", "update.sheet.sourceMirror"},
+    {"Update", "channelRecommended", "update.channel.recommended"},
+    {"Update", "channelGithub", "update.channel.github"},
+    {"Update", "channelOSS", "update.channel.oss"},
+    {"Update", "channelCDN", "update.channel.cdn"},
+    {"Update", "channelOther", "update.channel.other"},
+    {"Update", "forceMessage", "update.force.message"},
+    {"Update", "errorNetwork", "update.error.network"},
+    {"Update", "errorHTTP", "update.error.http"},
+    {"Update", "errorInvalidPayload", "update.error.invalidPayload"},
+    {"Update", "errorNotConfigured", "update.error.notConfigured"},
+    {"Update", "checking", "update.state.checking"},
+    {"Update", "upToDate", "update.state.upToDate"},
+    {"Update", "failed", "update.state.failed"},
+    {"Update", "neverChecked", "update.state.neverChecked"},
+    {"Update", "copied", "update.copied"},
+    {"About", "version", "about.version"},
+    {"About", "build", "about.build"},
+    {"About", "website", "about.website"},
+    {"About", "github", "about.github"},
+    {"About", "checkNow", "about.checkNow"},
+    {"About", "lastChecked", "about.lastChecked"},
+    {"Collapsible", "expanded", "collapsible.expanded"},
+    {"Collapsible", "collapsed", "collapsible.collapsed"},
+    {"Collapsible", "collapseHelp", "collapsible.collapseHelp"},
+    {"Collapsible", "expandHelp", "collapsible.expandHelp"},
+    {"Error", "toolNotFound", "error.toolNotFound"},
+    {"Error", "processLaunchFailed", "error.processLaunchFailed"},
+    {"Error", "processStalled", "error.processStalled"},
+    {"Error", "processTerminated", "error.processTerminated"},
+    {"Error", "ffprobeFailed", "error.ffprobeFailed"},
+    {"Error", "ffprobeParseFailed", "error.ffprobeParseFailed"},
+    {"Error", "metadataSnapshotFailed", "error.metadataSnapshotFailed"},
+    {"Error", "fileIOFailed", "error.fileIOFailed"},
+    {"Error", "projectInvariantViolated", "error.projectInvariantViolated"},
+    {"Error", "exportFailed", "error.exportFailed"},
+    {"Error", "noAudioTrack", "error.noAudioTrack"},
+    {"Error", "fileAlreadyExists", "error.fileAlreadyExists"},
+    {"Error", "userCancelled", "error.userCancelled"},
+    {"Error", "unsupportedCodec", "error.unsupportedCodec"},
+    {"Error", "ossUploadFailed", "error.ossUploadFailed"},
+    {"Error", "ossPresignFailed", "error.ossPresignFailed"},
+    {"Error", "asrSubmitFailed", "error.asrSubmitFailed"},
+    {"Error", "asrPollFailed", "error.asrPollFailed"},
+    {"Error", "subtitleFileNotFound", "error.subtitleFileNotFound"},
+    {"Error", "subtitleRecognizeBusy", "error.subtitleRecognizeBusy"},
+    {"Error", "speechPermissionDenied", "error.speechPermissionDenied"},
+    {"Error", "speechLanguageUnsupported", "error.speechLanguageUnsupported"},
+    {"Error", "speechResourceUnavailable", "error.speechResourceUnavailable"},
+    {"Error", "speechRecognitionFailed", "error.speechRecognitionFailed"},
+    {"Error", "waveformFailed", "error.waveformFailed"},
+    {"Error", "proxyVideoFailed", "error.proxyVideoFailed"},
+    {"Error", "hardwareEncoderUnavailable", "error.hardwareEncoderUnavailable"},
+    {"Error", "exportSettingsUnavailable", "error.exportSettingsUnavailable"},
+    {"Reason", "ffprobeExitCode", "reason.ffprobeExitCode"},
+    {"Reason", "exitCode", "reason.exitCode"},
+    {"Reason", "invalidURL", "reason.invalidURL"},
+    {"Reason", "audioExportFailed", "reason.audioExportFailed"},
+    {"Reason", "audioExportNoFile", "reason.audioExportNoFile"},
+    {"Reason", "unsupportedSubtitleSchema", "reason.unsupportedSubtitleSchema"},
+    {"Reason", "unsupportedFileType", "reason.unsupportedFileType"},
+    {"Reason", "notUTF8", "reason.notUTF8"},
+    {"Reason", "jsonTopNotObject", "reason.jsonTopNotObject"},
+    {"Reason", "jsonSyntax", "reason.jsonSyntax"},
+    {"Reason", "jsonFormatError", "reason.jsonFormatError"},
+    {"Reason", "missingField", "reason.missingField"},
+    {"Reason", "fieldTypeMismatch", "reason.fieldTypeMismatch"},
+    {"Reason", "fieldEmpty", "reason.fieldEmpty"},
+    {"Reason", "jsonParseFailed", "reason.jsonParseFailed"},
+    {"Reason", "jsonPathTop", "reason.jsonPathTop"},
+    {"Reason", "encodingUnknown", "reason.encodingUnknown"},
+    {"Reason", "audioExportFirst", "reason.audioExportFirst"},
+    {"Reason", "requestSerializeFailed", "reason.requestSerializeFailed"},
+    {"Reason", "invalidHTTPResponse", "reason.invalidHTTPResponse"},
+    {"Reason", "httpStatus", "reason.httpStatus"},
+    {"Reason", "binaryResponse", "reason.binaryResponse"},
+    {"Reason", "statusCode", "reason.statusCode"},
+    {"Reason", "responseParseFailed", "reason.responseParseFailed"},
+    {"Reason", "asrEmptyBody", "reason.asrEmptyBody"},
+    {"Reason", "asrTaskFailed", "reason.asrTaskFailed"},
+    {"Reason", "asrTimeout", "reason.asrTimeout"},
+    {"Reason", "noExportableSegments", "reason.noExportableSegments"},
+    {"Reason", "proxyPublishFailed", "reason.proxyPublishFailed"},
+    {"Reason", "ffmpegStalledTimeout", "reason.ffmpegStalledTimeout"},
+    {"Reason", "ffmpegExitUnconfirmed", "reason.ffmpegExitUnconfirmed"},
+    {"Reason", "ffmpegExitCode", "reason.ffmpegExitCode"},
+    {"Reason", "waveformAudioExtractFailed", "reason.waveformAudioExtractFailed"},
+    {"Reason", "waveformAudioNoFile", "reason.waveformAudioNoFile"},
+    {"Reason", "waveformCacheWriteFailed", "reason.waveformCacheWriteFailed"},
+    {"Reason", "waveformOpenAudioFailed", "reason.waveformOpenAudioFailed"},
+    {"Reason", "waveformAudioEmpty", "reason.waveformAudioEmpty"},
+    {"Reason", "waveformPCMBufferAlloc", "reason.waveformPCMBufferAlloc"},
+    {"Reason", "waveformPCMReadFailed", "reason.waveformPCMReadFailed"},
+    {"Reason", "waveformPCMEmpty", "reason.waveformPCMEmpty"},
+    {"Reason", "waveformChannelDataUnavailable", "reason.waveformChannelDataUnavailable"},
+    {"Reason", "speechReadAudioFailed", "reason.speechReadAudioFailed"},
+    {"Reason", "speechDeviceUnsupported", "reason.speechDeviceUnsupported"},
+    {"Reason", "speechResourceStatusUnknown", "reason.speechResourceStatusUnknown"},
+    {"Reason", "speechResourceUnsupported", "reason.speechResourceUnsupported"},
+    {"Reason", "speechResourceNotReady", "reason.speechResourceNotReady"},
+    {"Reason", "subtitleFileCorrupted", "reason.subtitleFileCorrupted"},
+    {"Reason", "unsupportedJSONValue", "reason.unsupportedJSONValue"},
+    {"Reason", "proxyAlreadyExists", "reason.proxyAlreadyExists"},
+    {"Reason", "subtitleAlreadyExists", "reason.subtitleAlreadyExists"},
+    {"Reason", "subtitleBusy", "reason.subtitleBusy"},
+    {"Message", "needVideo", "message.needVideo"},
+    {"Message", "needCutPoints", "message.needCutPoints"},
+    {"Message", "segmentNotFound", "message.segmentNotFound"},
+    {"Message", "defaultSegmentName", "message.defaultSegmentName"},
+    {"Message", "exportVideosDone", "message.exportVideosDone"},
+    {"Message", "exportAudioDone", "message.exportAudioDone"},
+    {"Message", "proxyReady", "message.proxyReady"},
+    {"Message", "hardwareSegmentsUnavailable", "message.hardwareSegmentsUnavailable"},
+    {"Message", "playerLoadFailed", "message.playerLoadFailed"},
+    {"Message", "videoInfoLoadFailed", "message.videoInfoLoadFailed"},
+    {"Message", "openVideoPanel", "message.openVideoPanel"},
+    {"Message", "needAPIKey", "message.needAPIKey"},
+    {"Message", "needStorage", "message.needStorage"},
+    {"Message", "copyWithSpeaker", "message.copyWithSpeaker"},
+    {"Message", "noMovableCutPoint", "message.noMovableCutPoint"},
+    {"Message", "cutPointOutOfRange", "message.cutPointOutOfRange"},
+    {"Message", "finishMoveEditing", "message.finishMoveEditing"},
+    {"Message", "speedPreset", "message.speedPreset"},
+    {"Message", "noCurrentSegment", "message.noCurrentSegment"},
+    {"Message", "noPreviousSegment", "message.noPreviousSegment"},
+    {"Message", "discardedSegment", "message.discardedSegment"},
+    {"Message", "batchInProgress", "message.batchInProgress"},
+    {"Message", "needDoubaoAPIKey", "message.needDoubaoAPIKey"},
+    {"Message", "storageIncomplete", "message.storageIncomplete"},
+    {"Message", "speechPermissionRequired", "message.speechPermissionRequired"},
+    {"Message", "speechStatusUnknown", "message.speechStatusUnknown"},
+    {"Message", "batchFallbackOperation", "message.batchFallbackOperation"},
+    {"Message", "exportMarkCleared", "message.exportMarkCleared"},
+    {"Message", "exportMarked", "message.exportMarked"},
+    {"Message", "discardRestored", "message.discardRestored"},
+    {"Message", "discarded", "message.discarded"},
+    {"Source", "fileImport", "source.fileImport"},
+    {"Source", "manual", "source.manual"},
+    {"Source", "doubao", "source.doubao"},
+    {"Source", "volcengine", "source.volcengine"},
+    {"ExportOptions", "title", "exportOptions.title"},
+    {"ExportOptions", "summarySegments", "exportOptions.summary.segments"},
+    {"ExportOptions", "summaryGroups", "exportOptions.summary.groups"},
+    {"ExportOptions", "summaryNoGroups", "exportOptions.summary.noGroups"},
+    {"ExportOptions", "summaryAudio", "exportOptions.summary.audio"},
+    {"ExportOptions", "directoryTitle", "exportOptions.directory.title"},
+    {"ExportOptions", "changeDirectory", "exportOptions.directory.change"},
+    {"ExportOptions", "resetDefault", "exportOptions.directory.resetDefault"},
+    {"ExportOptions", "appendVideoName", "exportOptions.directory.appendVideoName"},
+    {"ExportOptions", "directoryNotWritable", "exportOptions.directory.notWritable"},
+    {"ExportOptions", "directoryNotWritableAction", "exportOptions.directory.notWritable.action"},
+    {"ExportOptions", "archiveTitle", "exportOptions.archive.title"},
+    {"ExportOptions", "organizeByGroup", "exportOptions.archive.group"},
+    {"ExportOptions", "organizeByGroupUnavailable", "exportOptions.archive.group.unavailable"},
+    {"ExportOptions", "organizeBySpec", "exportOptions.archive.spec"},
+    {"ExportOptions", "organizeBySpecUnavailable", "exportOptions.archive.spec.unavailable"},
+    {"ExportOptions", "previewTitle", "exportOptions.preview.title"},
+    {"ExportOptions", "previewEmpty", "exportOptions.preview.empty"},
+    {"ExportOptions", "previewFileCount", "exportOptions.preview.fileCount"},
+    {"ExportOptions", "previewDirectoryCount", "exportOptions.preview.directoryCount"},
+    {"ExportOptions", "previewRootFiles", "exportOptions.preview.rootFiles"},
+    {"ExportOptions", "footerSummary", "exportOptions.footer.summary"},
+    {"ExportOptions", "computing", "exportOptions.computing"},
+    {"ExportOptions", "exportButton", "exportOptions.export"},
+    {"ExportArchive", "groupsTitle", "exportArchive.groups.title"},
+    {"ExportArchive", "groupsFooter", "exportArchive.groups.footer"},
+    {"ExportArchive", "folderNamePlaceholder", "exportArchive.groups.folderNamePlaceholder"},
+    {"ExportArchive", "resetGroup", "exportArchive.groups.reset"},
+    {"ExportArchive", "colorHelp", "exportArchive.groups.colorHelp"},
+    {"ExportArchive", "specsTitle", "exportArchive.specs.title"},
+    {"ExportArchive", "specsFooter", "exportArchive.specs.footer"},
+    {"ExportArchive", "resetSpec", "exportArchive.specs.reset"},
+    {"ExportArchive", "defaultMaster", "exportArchive.specs.default.master"},
+    {"ExportArchive", "defaultAudio", "exportArchive.specs.default.audio"},
+    {"ExportArchive", "defaultResolution", "exportArchive.specs.default.resolution"},
+    {"ExportArchive", "defaultPreset", "exportArchive.specs.default.template"},
+    {"ExportArchive", "errorWhitespace", "exportArchive.error.whitespace"},
+    {"ExportArchive", "errorIllegal", "exportArchive.error.illegal"},
+    {"ExportArchive", "errorReserved", "exportArchive.error.reserved"},
+    {"ExportArchive", "errorDotName", "exportArchive.error.dotName"},
+    {"ExportArchive", "errorLeadingDot", "exportArchive.error.leadingDot"},
+    {"ExportArchive", "errorTrailingDot", "exportArchive.error.trailingDot"},
+    {"ExportArchive", "errorTooLong", "exportArchive.error.tooLong"},
+    {"ExportArchive", "errorDuplicate", "exportArchive.error.duplicate"},
+    {"ExportParams", "title", "exportParams.title"},
+    {"ExportParams", "saveAsTemplate", "exportParams.saveAsTemplate"},
+    {"ExportParams", "saveAsNewPreset", "exportParams.saveAsNewPreset"},
+    {"ExportParams", "savePreset", "exportParams.savePreset"},
+    {"ExportParams", "saveTemplateTitle", "exportParams.saveTemplate.title"},
+    {"ExportParams", "templateName", "exportParams.templateName"},
+    {"ExportParams", "templateNameHint", "exportParams.templateName.hint"},
+    {"ExportParams", "templateNameEmpty", "exportParams.templateName.empty"},
+    {"ExportParams", "format", "exportParams.format"},
+    {"ExportParams", "size", "exportParams.size"},
+    {"ExportParams", "fps", "exportParams.fps"},
+    {"ExportParams", "hardwareQuality", "exportParams.hardware.quality"},
+    {"ExportParams", "crf", "exportParams.crf"},
+    {"ExportParams", "bitrate", "exportParams.bitrate"},
+    {"ExportParams", "metadata", "exportParams.metadata"},
+    {"ExportParams", "extraTitle", "exportParams.extra.title"},
+    {"ExportParams", "extraPlaceholder", "exportParams.extra.placeholder"},
+    {"ExportParams", "presetUltrafast", "exportParams.preset.ultrafast"},
+    {"ExportParams", "presetSuperfast", "exportParams.preset.superfast"},
+    {"ExportParams", "presetVeryfast", "exportParams.preset.veryfast"},
+    {"ExportParams", "presetFaster", "exportParams.preset.faster"},
+    {"ExportParams", "presetFast", "exportParams.preset.fast"},
+    {"ExportParams", "presetMedium", "exportParams.preset.medium"},
+    {"ExportParams", "presetSlow", "exportParams.preset.slow"},
+    {"ExportParams", "presetSlower", "exportParams.preset.slower"},
+    {"ExportParams", "presetVeryslow", "exportParams.preset.veryslow"},
+    {"ExportParams", "resetDefault", "exportParams.resetDefault"},
+    {"ExportParams", "sceneTitle", "exportParams.scene.title"},
+    {"ExportParams", "sceneP01Title", "exportParams.scene.p01.title"},
+    {"ExportParams", "sceneP01Subtitle", "exportParams.scene.p01.subtitle"},
+    {"ExportParams", "sceneP02Title", "exportParams.scene.p02.title"},
+    {"ExportParams", "sceneP02Subtitle", "exportParams.scene.p02.subtitle"},
+    {"ExportParams", "sceneP03Title", "exportParams.scene.p03.title"},
+    {"ExportParams", "sceneP03Subtitle", "exportParams.scene.p03.subtitle"},
+    {"ExportParams", "sceneP04Title", "exportParams.scene.p04.title"},
+    {"ExportParams", "sceneP04Subtitle", "exportParams.scene.p04.subtitle"},
+    {"ExportParams", "sourceUnknown", "exportParams.source.unknown"},
+    {"ExportParams", "sourceSummary", "exportParams.source.summary"},
+    {"ExportParams", "sectionOutput", "exportParams.section.output"},
+    {"ExportParams", "sectionOutputNote", "exportParams.section.output.note"},
+    {"ExportParams", "sectionPicture", "exportParams.section.picture"},
+    {"ExportParams", "sectionPictureNote", "exportParams.section.picture.note"},
+    {"ExportParams", "sectionQuality", "exportParams.section.quality"},
+    {"ExportParams", "sectionQualityNote", "exportParams.section.quality.note"},
+    {"ExportParams", "sectionAdvanced", "exportParams.section.advanced"},
+    {"ExportParams", "codec", "exportParams.codec"},
+    {"ExportParams", "codecFollow", "exportParams.codec.follow"},
+    {"ExportParams", "codecFollowNote", "exportParams.codec.follow.note"},
+    {"ExportParams", "codecFollowUnsupported", "exportParams.codec.follow.unsupported"},
+    {"ExportParams", "codecH264", "exportParams.codec.h264"},
+    {"ExportParams", "codecH264Note", "exportParams.codec.h264.note"},
+    {"ExportParams", "codecHEVC", "exportParams.codec.hevc"},
+    {"ExportParams", "codecHEVCNote", "exportParams.codec.hevc.note"},
+    {"ExportParams", "codecAV1", "exportParams.codec.av1"},
+    {"ExportParams", "codecAV1Note", "exportParams.codec.av1.note"},
+    {"ExportParams", "codecAV1Hint", "exportParams.codec.av1.hint"},
+    {"ExportParams", "codecAV1MovWarning", "exportParams.codec.av1.movWarning"},
+    {"ExportParams", "codecProresHint", "exportParams.codec.prores.hint"},
+    {"ExportParams", "formatProresNote", "exportParams.format.prores.note"},
+    {"ExportParams", "formatMovNote", "exportParams.format.mov.note"},
+    {"ExportParams", "formatMp4Note", "exportParams.format.mp4.note"},
+    {"ExportParams", "sizeSource", "exportParams.size.source"},
+    {"ExportParams", "sizeCustom", "exportParams.size.custom"},
+    {"ExportParams", "sizeSourceShort", "exportParams.size.source.short"},
+    {"ExportParams", "sizeSourceOut", "exportParams.size.source.out"},
+    {"ExportParams", "sizeUpscaleWarning", "exportParams.size.upscaleWarning"},
+    {"ExportParams", "fpsSource", "exportParams.fps.source"},
+    {"ExportParams", "fpsCustom", "exportParams.fps.custom"},
+    {"ExportParams", "fpsSourceShort", "exportParams.fps.source.short"},
+    {"ExportParams", "fpsSourceOut", "exportParams.fps.source.out"},
+    {"ExportParams", "fpsTargetOut", "exportParams.fps.target.out"},
+    {"ExportParams", "fpsUpscaleWarning", "exportParams.fps.upscaleWarning"},
+    {"ExportParams", "encoding", "exportParams.encoding"},
+    {"ExportParams", "encodingSoftware", "exportParams.encoding.software"},
+    {"ExportParams", "encodingHardware", "exportParams.encoding.hardware"},
+    {"ExportParams", "hardwareUnsupported", "exportParams.encoding.unsupported"},
+    {"ExportParams", "engine", "exportParams.engine"},
+    {"ExportParams", "engineDefaultNote", "exportParams.engine.defaultNote"},
+    {"ExportParams", "engineUnsupported", "exportParams.engine.unsupported"},
+    {"ExportParams", "engineNotSupported", "exportParams.engine.notSupported"},
+    {"ExportParams", "proresProfile", "exportParams.proresProfile"},
+    {"ExportParams", "proresProfileNote", "exportParams.proresProfile.note"},
+    {"ExportParams", "control", "exportParams.control"},
+    {"ExportParams", "controlQualityHW", "exportParams.control.qualityHW"},
+    {"ExportParams", "controlBitrateHW", "exportParams.control.bitrateHW"},
+    {"ExportParams", "controlQualitySW", "exportParams.control.qualitySW"},
+    {"ExportParams", "controlBitrateSW", "exportParams.control.bitrateSW"},
+    {"ExportParams", "speed", "exportParams.speed"},
+    {"ExportParams", "speedNote", "exportParams.speed.note"},
+    {"ExportParams", "speedAV1Note", "exportParams.speed.av1.note"},
+    {"ExportParams", "speedSlowest", "exportParams.speed.slowest"},
+    {"ExportParams", "speedFastest", "exportParams.speed.fastest"},
+    {"ExportParams", "downgrade", "exportParams.downgrade"},
+    {"ExportParams", "downgradeOn", "exportParams.downgrade.on"},
+    {"ExportParams", "downgradeOff", "exportParams.downgrade.off"},
+    {"ExportParams", "downgradeNote", "exportParams.downgrade.note"},
+    {"ExportParams", "downgradeSpeedNote", "exportParams.downgrade.speedNote"},
+    {"ExportParams", "audio", "exportParams.audio"},
+    {"ExportParams", "audioCopy", "exportParams.audio.copy"},
+    {"ExportParams", "audioSourceInfo", "exportParams.audio.sourceInfo"},
+    {"ExportParams", "audioNoTrack", "exportParams.audio.noTrack"},
+    {"ExportParams", "audioSourceUnavailable", "exportParams.audio.sourceUnavailable"},
+    {"ExportParams", "tenBitMasterHint", "exportParams.tenBit.masterHint"},
+    {"ExportParams", "bitDepthDowngradeHint", "exportParams.bitDepthDowngrade.hint"},
+    {"ExportParams", "chroma444Hint", "exportParams.chroma444.hint"},
+    {"ExportParams", "pixelFormatUnknownHint", "exportParams.pixelFormat.unknownHint"},
+    {"ExportParams", "encoder", "exportParams.encoder"},
+    {"ExportParams", "encoderHardware", "exportParams.encoder.hardware"},
+    {"ExportParams", "encoderSoftware", "exportParams.encoder.software"},
+    {"ExportParams", "profile", "exportParams.profile"},
+    {"ExportParams", "profileAuto", "exportParams.profile.auto"},
+    {"ExportParams", "profileNoteHardware", "exportParams.profile.note.hardware"},
+    {"ExportParams", "profileNoteMain", "exportParams.profile.note.main"},
+    {"ExportParams", "keyframe", "exportParams.keyframe"},
+    {"ExportParams", "keyframeAuto", "exportParams.keyframe.auto"},
+    {"ExportParams", "keyframeNote", "exportParams.keyframe.note"},
+    {"ExportParams", "faststart", "exportParams.faststart"},
+    {"ExportParams", "faststartOn", "exportParams.faststart.on"},
+    {"ExportParams", "faststartNote", "exportParams.faststart.note"},
+    {"ExportParams", "faststartShort", "exportParams.faststart.short"},
+    {"ExportParams", "metadataOn", "exportParams.metadata.on"},
+    {"ExportParams", "metadataStripShort", "exportParams.metadata.stripShort"},
+    {"ExportParams", "extraNote", "exportParams.extra.note"},
+    {"ExportParams", "actualArgs", "exportParams.actualArgs"},
+    {"ExportParams", "qualityShort", "exportParams.summary.quality"},
+    {"ExportParams", "estimateUnavailable", "exportParams.estimate.unavailable"},
+    {"ExportParams", "estimateBitrate", "exportParams.estimate.bitrate"},
+    {"ExportParams", "helpCodecTitle", "exportParams.help.codec.title"},
+    {"ExportParams", "helpCodecRow1", "exportParams.help.codec.row1"},
+    {"ExportParams", "helpCodecRow2", "exportParams.help.codec.row2"},
+    {"ExportParams", "helpCodecRow3", "exportParams.help.codec.row3"},
+    {"ExportParams", "helpCodecRow4", "exportParams.help.codec.row4"},
+    {"ExportParams", "helpCodecRow5", "exportParams.help.codec.row5"},
+    {"ExportParams", "helpCodecRow6", "exportParams.help.codec.row6"},
+    {"ExportParams", "helpControlTitle", "exportParams.help.control.title"},
+    {"ExportParams", "helpControlRow1", "exportParams.help.control.row1"},
+    {"ExportParams", "helpControlRow2", "exportParams.help.control.row2"},
+    {"ExportParams", "helpControlRow3", "exportParams.help.control.row3"},
+    {"ExportParams", "helpQualityTitle", "exportParams.help.quality.title"},
+    {"ExportParams", "helpQualityRow1", "exportParams.help.quality.row1"},
+    {"ExportParams", "helpQualityRow2", "exportParams.help.quality.row2"},
+    {"ExportParams", "helpQualityRow3", "exportParams.help.quality.row3"},
+    {"ExportParams", "helpSpeedTitle", "exportParams.help.speed.title"},
+    {"ExportParams", "helpSpeedRow1", "exportParams.help.speed.row1"},
+    {"ExportParams", "helpSpeedRow2", "exportParams.help.speed.row2"},
+    {"ExportParams", "helpSpeedRow3", "exportParams.help.speed.row3"},
+    {"ExportParams", "helpEngineTitle", "exportParams.help.engine.title"},
+    {"ExportParams", "helpEngineRow1", "exportParams.help.engine.row1"},
+    {"ExportParams", "helpEngineRow2", "exportParams.help.engine.row2"},
+    {"ExportParams", "helpEngineRow3", "exportParams.help.engine.row3"},
+    {"ExportParams", "helpEngineRow4", "exportParams.help.engine.row4"},
+    {"ExportParams", "helpDowngradeTitle", "exportParams.help.downgrade.title"},
+    {"ExportParams", "helpDowngradeRow1", "exportParams.help.downgrade.row1"},
+    {"ExportParams", "helpDowngradeRow2", "exportParams.help.downgrade.row2"},
+    {"ExportParams", "helpDowngradeRow3", "exportParams.help.downgrade.row3"},
+    {"ExportParams", "helpProfileTitle", "exportParams.help.profile.title"},
+    {"ExportParams", "helpProfileRow1", "exportParams.help.profile.row1"},
+    {"ExportParams", "helpProfileRow2", "exportParams.help.profile.row2"},
+    {"ExportParams", "helpProfileRow3", "exportParams.help.profile.row3"},
+    {"Preflight", "title", "preflight.title"},
+    {"Preflight", "subtitle", "preflight.subtitle"},
+    {"Preflight", "warning", "preflight.warning"},
+    {"Preflight", "blocking", "preflight.blocking"},
+    {"Preflight", "auto", "preflight.auto"},
+    {"Preflight", "adjusted", "preflight.adjusted"},
+    {"Preflight", "adjustedCount", "preflight.adjustedCount"},
+    {"Preflight", "continueAction", "preflight.continue"},
+    {"Preflight", "blockedMessage", "preflight.blockedMessage"},
+    {"Preflight", "recheckNote", "preflight.recheckNote"},
+    {"Preflight", "proresMp4", "preflight.proresMp4"},
+    {"Preflight", "proresMp4Fix", "preflight.proresMp4.fix"},
+    {"Preflight", "upscale", "preflight.upscale"},
+    {"Preflight", "upscaleFix", "preflight.upscale.fix"},
+    {"Preflight", "fps", "preflight.fps"},
+    {"Preflight", "fpsFix", "preflight.fps.fix"},
+    {"Preflight", "hardwareFallback", "preflight.hardwareFallback"},
+    {"Preflight", "hardwareFallbackFix", "preflight.hardwareFallback.fix"},
+    {"Preflight", "hardwareBlocked", "preflight.hardwareBlocked"},
+    {"Preflight", "hardwareBlockedFix", "preflight.hardwareBlocked.fix"},
+    {"Preflight", "audioAuto", "preflight.audioAuto"},
+    {"Preflight", "audioAutoFix", "preflight.audioAuto.fix"},
+    {"Preflight", "estimateWithValue", "preflight.estimate.withValue"},
+    {"Preflight", "estimateFix", "preflight.estimate.fix"},
+    {"Preflight", "tenBitMaster", "preflight.tenBitMaster"},
+    {"Preflight", "tenBitMasterFix", "preflight.tenBitMaster.fix"},
+    {"Preflight", "bitDepthDowngrade", "preflight.bitDepthDowngrade"},
+    {"Preflight", "bitDepthDowngradeFix", "preflight.bitDepthDowngrade.fix"},
+    {"Preflight", "chroma444", "preflight.chroma444"},
+    {"Preflight", "chroma444Fix", "preflight.chroma444.fix"},
+    {"Preflight", "pixelFormatUnknown", "preflight.pixelFormatUnknown"},
+    {"Preflight", "pixelFormatUnknownFix", "preflight.pixelFormatUnknown.fix"},
+    {"Preflight", "legacySettings", "preflight.legacySettings"},
+    {"Preflight", "legacySettingsFix", "preflight.legacySettings.fix"},
+    {"Preflight", "snapshotBlocked", "preflight.snapshotBlocked"},
+    {"Preflight", "snapshotBlockedFix", "preflight.snapshotBlocked.fix"},
+    {"Preflight", "snapshotFallback", "preflight.snapshotFallback"},
+    {"Preflight", "snapshotFallbackFix", "preflight.snapshotFallback.fix"},
+    {"Preflight", "lostPreset", "preflight.lostPreset"},
+    {"Preflight", "lostPresetFix", "preflight.lostPreset.fix"},
+    {"Progress", "proxyGenerating", "progress.proxy.generating"},
+    {"Progress", "segmentTitle", "progress.segment.title"},
+    {"Progress", "hide", "progress.hide"},
+    {"Progress", "cancelProxy", "progress.cancel.proxy"},
+    {"Progress", "cancelExport", "progress.cancel.export"},
+    {"Progress", "segmentProgress", "progress.segmentProgress"},
+    {"Progress", "overwriteTitle", "progress.overwrite.title"},
+    {"Progress", "overwriteMessage", "progress.overwrite.message"},
+    {"Progress", "overwriteConfirm", "progress.overwrite.confirm"},
+    {"Progress", "successTitle", "progress.success.title"},
+    {"Progress", "failureTitle", "progress.failure.title"},
+    {"Progress", "receiptTitle", "progress.receipt.title"},
+    {"Progress", "receiptSaved", "progress.receipt.saved"},
+    {"Progress", "receiptSummary", "progress.receipt.summary"},
+    {"Progress", "receiptDiscarded", "progress.receipt.discarded"},
+    {"Progress", "receiptEstimated", "progress.receipt.estimated"},
+    {"Progress", "done", "progress.done"},
+    {"Progress", "exportDetails", "progress.export.title"},
+    {"Progress", "exportType", "progress.export.type"},
+    {"Progress", "exportFormat", "progress.export.format"},
+    {"Progress", "exportSize", "progress.export.size"},
+    {"Progress", "exportFps", "progress.export.fps"},
+    {"Progress", "exportEncoder", "progress.export.encoder"},
+    {"Progress", "exportEncoderHardware", "progress.export.encoder.hardware"},
+    {"Progress", "exportBitrate", "progress.export.bitrate"},
+    {"Progress", "exportQuality", "progress.export.quality"},
+    {"Progress", "exportBitratePriority", "progress.export.bitratePriority"},
+    {"Progress", "exportCrf", "progress.export.crf"},
+    {"Progress", "exportPreset", "progress.export.preset"},
+    {"Progress", "exportParams", "progress.export.params"},
+    {"Progress", "exportExtraParams", "progress.export.extraParams"},
+    {"Progress", "ffmpegTitle", "progress.ffmpeg.title"},
+    {"Progress", "ffmpegFrame", "progress.ffmpeg.frame"},
+    {"Progress", "ffmpegFps", "progress.ffmpeg.fps"},
+    {"Progress", "ffmpegBitrate", "progress.ffmpeg.bitrate"},
+    {"Progress", "ffmpegSize", "progress.ffmpeg.size"},
+    {"Progress", "ffmpegTime", "progress.ffmpeg.time"},
+    {"Progress", "ffmpegSpeed", "progress.ffmpeg.speed"},
+    {"Progress", "ffmpegElapsed", "progress.ffmpeg.elapsed"},
+    {"Progress", "ffmpegRemaining", "progress.ffmpeg.remaining"},
+    {"Presets", "hideAll", "presets.hideAll"},
+    {"Presets", "showAll", "presets.showAll"},
+    {"Presets", "footer", "presets.footer"},
+    {"TemplateManager", "defaultTypeTitle", "templateManager.defaultType.title"},
+    {"TemplateManager", "defaultTypeHelp", "templateManager.defaultType.help"},
+    {"TemplateManager", "presets", "templateManager.presets"},
+    {"TemplateManager", "myTemplates", "templateManager.myTemplates"},
+    {"TemplateManager", "empty", "templateManager.empty"},
+    {"TemplateManager", "saveAs", "templateManager.saveAs"},
+    {"TemplateManager", "editParams", "templateManager.editParams"},
+    {"TemplateManager", "rename", "templateManager.rename"},
+    {"TemplateManager", "delete", "templateManager.delete"},
+    {"TemplateManager", "add", "templateManager.add"},
+    {"TemplateManager", "renameTitle", "templateManager.rename.title"},
+    {"TemplateManager", "renameMessage", "templateManager.rename.message"},
+    {"TemplateManager", "deleteTitle", "templateManager.delete.title"},
+    {"TemplateManager", "deleteMessage", "templateManager.delete.message"},
+    {"TemplateManager", "templateName", "templateManager.templateName"},
+    {"TemplateManager", "summaryHardware", "templateManager.summary.hardware"},
+    {"TemplateManager", "summaryExtraParams", "templateManager.summary.extraParams"},
+    {"TemplateManager", "summaryNoMetadata", "templateManager.summary.noMetadata"},
+    {"TemplateManager", "exportAction", "templateManager.export"},
+    {"TemplateManager", "importPresets", "templateManager.importPresets"},
+    {"TemplateManager", "exportPresets", "templateManager.exportPresets"},
+    {"TemplateManager", "importConflictTitle", "templateManager.import.conflictTitle"},
+    {"TemplateManager", "importConflictMessage", "templateManager.import.conflictMessage"},
+    {"TemplateManager", "importOverwrite", "templateManager.import.overwrite"},
+    {"TemplateManager", "importKeepBoth", "templateManager.import.keepBoth"},
+    {"TemplateManager", "importSuccessTitle", "templateManager.import.successTitle"},
+    {"TemplateManager", "importSuccessMessage", "templateManager.import.successMessage"},
+    {"TemplateManager", "importErrorTitle", "templateManager.import.errorTitle"},
+    {"TemplateManager", "exportErrorTitle", "templateManager.export.errorTitle"},
+    {"TemplateManager", "savePanelMessage", "templateManager.transfer.savePanelMessage"},
+    {"TemplateManager", "openPanelMessage", "templateManager.transfer.openPanelMessage"},
+    {"TemplateManager", "exportAllFileName", "templateManager.transfer.exportAllFileName"},
+    {"TemplateManager", "readError", "templateManager.transfer.error.readFailed"},
+    {"TemplateManager", "writeError", "templateManager.transfer.error.writeFailed"},
+    {"TemplateManager", "invalidJSONError", "templateManager.transfer.error.invalidJSON"},
+    {"TemplateManager", "unsupportedSchemaError", "templateManager.transfer.error.unsupportedSchema"},
+    {"TemplateManager", "emptyError", "templateManager.transfer.error.empty"},
+    {"TemplateManager", "invalidTemplateError", "templateManager.transfer.error.invalidTemplate"},
+    {"Batch", "stepSelectFiles", "batch.step.selectFiles"},
+    {"Batch", "stepChooseOperation", "batch.step.chooseOperation"},
+    {"Batch", "stepExecute", "batch.step.execute"},
+    {"Batch", "selectedCount", "batch.selectedCount"},
+    {"Batch", "next", "batch.next"},
+    {"Batch", "nextNeedSelection", "batch.next.needSelection"},
+    {"Batch", "nextHelp", "batch.next.help"},
+    {"Batch", "previous", "batch.previous"},
+    {"Batch", "willExecute", "batch.willExecute"},
+    {"Batch", "cancelHelp", "batch.cancel.help"},
+    {"Batch", "start", "batch.start"},
+    {"Batch", "startNeedOperation", "batch.start.needOperation"},
+    {"Batch", "startHelp", "batch.start.help"},
+    {"Batch", "cancelTask", "batch.cancelTask"},
+    {"Batch", "hide", "batch.hide"},
+    {"Batch", "hideHelp", "batch.hide.help"},
+    {"Batch", "done", "batch.done"},
+    {"Batch", "directory", "batch.directory"},
+    {"Batch", "selectAll", "batch.selectAll"},
+    {"Batch", "deselectAll", "batch.deselectAll"},
+    {"Batch", "current", "batch.current"},
+    {"Batch", "emptyTitle", "batch.empty.title"},
+    {"Batch", "emptyMessage", "batch.empty.message"},
+    {"Batch", "operationSectionTitle", "batch.operation.sectionTitle"},
+    {"Batch", "operationEmpty", "batch.operation.empty"},
+    {"Batch", "operationProxySubtitle", "batch.operation.proxySubtitle"},
+    {"Batch", "operationSubtitleSubtitle", "batch.operation.subtitleSubtitle"},
+    {"Batch", "processing", "batch.processing"},
+    {"Batch", "finished", "batch.finished"},
+    {"Batch", "cloudPrivacyTitle", "batch.cloudPrivacy.title"},
+    {"Batch", "cloudPrivacyConfirm", "batch.cloudPrivacy.confirm"},
+    {"Batch", "cloudConfirmSubtitle", "batch.confirm.subtitle"},
+    {"Batch", "cloudConfirmDuration", "batch.confirm.duration"},
+    {"Batch", "cloudConfirmBilledMinutes", "batch.confirm.billedMinutes"},
+    {"Batch", "cloudConfirmBillingExplanation", "batch.confirm.billingExplanation"},
+    {"Batch", "cloudPrivacySkipped", "batch.cloudPrivacy.skipped"},
+    {"Batch", "cloudPrivacyOverLimit", "batch.cloudPrivacy.overLimit"},
+    {"Batch", "cloudEstimateTitle", "batch.cloudEstimate.title"},
+    {"Batch", "cancelledTitle", "batch.cancelled.title"},
+    {"Batch", "cancelConfirmTitle", "batch.cancel.title"},
+    {"Batch", "cancelKeep", "batch.cancel.keep"},
+    {"Batch", "cancelConfirm", "batch.cancel.confirm"},
+    {"Batch", "summaryCompleted", "batch.summary.completed"},
+    {"Batch", "summarySkipped", "batch.summary.skipped"},
+    {"Batch", "summaryFailed", "batch.summary.failed"},
+    {"Batch", "summaryCancelled", "batch.summary.cancelled"},
+    {"Batch", "summaryNotStarted", "batch.summary.notStarted"},
+    {"Batch", "summaryElapsed", "batch.summary.elapsed"},
+    {"Batch", "statusPending", "batch.status.pending"},
+    {"Batch", "statusCompleted", "batch.status.completed"},
+    {"Batch", "statusCancelled", "batch.status.cancelled"},
+    {"Batch", "statusNotStarted", "batch.status.notStarted"},
+    {"Welcome", "title", "welcome.title"},
+    {"Welcome", "dropHint", "welcome.dropHint"},
+    {"Welcome", "supportedFormats", "welcome.supportedFormats"},
+    {"Welcome", "or", "welcome.or"},
+    {"Welcome", "openVideo", "welcome.openVideo"},
+    {"Welcome", "historyEmptyTitle", "welcome.history.empty.title"},
+    {"Welcome", "historyEmptyMessage", "welcome.history.empty.message"},
+    {"Welcome", "historyTitle", "welcome.history.title"},
+    {"Welcome", "historyClear", "welcome.history.clear"},
+    {"Welcome", "historyRemove", "welcome.history.remove"},
+};
+const char *const kGroups[] = {"Common", "AppField", "App", "Menu", "Settings", "Feedback", "Appearance", "Shortcuts", "Speed", "CommandPreview", "Recognition", "Quit", "Cloud", "CloudError", "API", "Storage", "Guidance", "Language", "LanguageError", "Root", "Player", "Timeline", "VideoInfo", "Segment", "Task", "SegmentList", "SubtitleList", "SubtitleActions", "SubtitleControl", "Poi", "SubtitleInfo", "SubtitleExport", "SubtitleFormat", "SubtitleImport", "ManualRecognition", "SubtitleLog", "StorageError", "ImportIssue", "ImportWarning", "FormatGuide", "Help", "Tutorial", "GuidanceCard", "Setup", "Update", "About", "Collapsible", "Error", "Reason", "Message", "Source", "ExportOptions", "ExportArchive", "ExportParams", "Preflight", "Progress", "Presets", "TemplateManager", "Batch", "Welcome"};
+} // namespace
+
+std::span<const Entry> all() { return kEntries; }
+std::span<const char *const> groups() { return kGroups; }
+
+} // namespace L10nKeys
