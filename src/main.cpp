@@ -1,26 +1,94 @@
-#include "Localization/L10nKeys.h"
-#include "Localization/L10nRuntime.h"
+#include "Infrastructure/AppBootstrap.h"
+#include "Infrastructure/AppDelegate.h"
+#include "Infrastructure/AppDependencies.h"
+#include "Infrastructure/AppLog.h"
+#include "Infrastructure/AppQuitCoordinator.h"
+#include "Infrastructure/SingleInstanceChannel.h"
+#include "Localization/LocalizationStore.h"
+#include "Platform/Widgets/AppActivator.h"
+#include "Platform/Widgets/AppearanceApplier.h"
+#include "Platform/Widgets/FocusDismissMonitor.h"
+#include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Platform/Widgets/QtFileDialogService.h"
+#include "Stores/ConfigStore.h"
+#include "Views/App/KadrelMainWindow.h"
+#include "Views/App/ScreenshotHook.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QDir>
+#include <QEvent>
 
 #include <clocale>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kadrel"));
     QApplication::setOrganizationName(QStringLiteral("Kadrel"));
+    QApplication::setDesktopFileName(QStringLiteral("kadrel"));
     // libmpv needs "C" numbers; Qt sets LC_NUMERIC from the environment.
     std::setlocale(LC_NUMERIC, "C");
 
-    QMainWindow window;
-    window.setWindowTitle(L10nRuntime::text(L10nKeys::Welcome::title));
-    auto *label = new QLabel(L10nRuntime::text(L10nKeys::App::bootstrapChecking));
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
+    // Files handed over on the command line; a later start gives them to the running one.
+    const QStringList files =
+        SingleInstanceChannel::filesFromArguments(QApplication::arguments().mid(1), QDir::currentPath());
+    SingleInstanceChannel channel;
+    if (channel.sendToRunningInstance(files)) {
+        qCInfo(AppLog::general) << "handed" << files.size() << "file(s) to the running instance";
+        return 0;
+    }
+    channel.listen();
+
+    // Every text comes from the localization store: it is loaded before the first one.
+    LocalizationStore &localization = LocalizationStore::shared();
+    QObject::connect(&localization, &LocalizationStore::revisionChanged, &app, [] {
+        QEvent change(QEvent::LanguageChange);
+        for (QWidget *window : QApplication::topLevelWidgets())
+            QApplication::sendEvent(window, &change);
+    });
+
+    // The system appearance until the configuration (read once the tools are found) says otherwise.
+    AppearanceApplier::apply(AppearanceMode::system);
+    FocusDismissMonitor::shared().start();
+
+    QtFileDialogService dialogs;
+    AppDelegate delegate;
+    AppQuitCoordinator::Hooks hooks;
+    hooks.replyTerminate = [] { QCoreApplication::quit(); };
+    hooks.requestTerminate = [&delegate] { delegate.requestTerminate(); };
+    hooks.bringToFront = [] { AppActivator::bringAppToFrontIfNeeded(); };
+    AppQuitCoordinator::shared().setHooks(std::move(hooks));
+
+    AppBootstrap bootstrap(AppBootstrap::systemCheck(), [&delegate, &dialogs](const ToolLocator &locator) {
+        AppDependencies::Options options;
+        options.applyAppearance = [](AppearanceMode mode) { AppearanceApplier::apply(mode); };
+        options.fileDialogs = &dialogs;
+        options.makePlayerBackend = [] { return std::make_unique<MpvPlayerBackend>(); };
+        return std::make_shared<AppDependencies>(locator, &delegate, std::move(options));
+    });
+
+    // Kept until the start-up check is ready, then opened.
+    delegate.openFiles(files);
+
+    KadrelMainWindow window(bootstrap, delegate, &dialogs);
     window.resize(1280, 800);
     window.show();
+
+    QObject::connect(&channel, &SingleInstanceChannel::filesReceived, &window, [&delegate, &window](const QStringList &paths) {
+        delegate.openFiles(paths);
+        if (window.isMinimized())
+            window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
+
+    // Pending edits are written before the process ends.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&bootstrap] {
+        if (const auto &dependencies = bootstrap.state().dependencies)
+            dependencies->configStore()->flushPendingSave();
+    });
+
+    ScreenshotHook::installIfRequested(window, bootstrap);
     return app.exec();
 }

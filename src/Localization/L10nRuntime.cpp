@@ -1,5 +1,6 @@
 #include "Localization/L10nRuntime.h"
 
+#include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntimeSnapshot.h"
 
 namespace L10nRuntime {
@@ -12,6 +13,17 @@ QString text(const L10nKey &key)
 QString text(const L10nKey &key, const QList<FormatArg> &arguments)
 {
     return L10nRuntimeSnapshot::shared().text(key.rawValue(), arguments);
+}
+
+QString storageKindName(StorageKind kind)
+{
+    switch (kind) {
+    case StorageKind::aliyunOSS:
+        return text(L10nKeys::Storage::kindAliyunOSS);
+    case StorageKind::volcengineTOS:
+        return text(L10nKeys::Storage::kindVolcengineTOS);
+    }
+    return text(L10nKeys::Storage::kindVolcengineTOS);
 }
 
 } // namespace L10nRuntime

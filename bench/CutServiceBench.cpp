@@ -1,0 +1,217 @@
+// The export runner's cost over bare ffmpeg: a whole run of 100 stream-copy
+// segments of a 10-minute clip through CutService (probe, resolution, 100 outputs
+// with progress events, the two metadata files), against the same 100 ffmpeg
+// commands run one after another with QProcess. Prints both times, their ratio
+// (target ≤ 1.05), and the runner's overhead split into a fixed part per run and
+// a part per output (from runs of 1 and 100 segments).
+//
+// The clip is small in picture and bit rate (320x180) so that making it is quick;
+// the ratio is what matters. --segments=N changes the segment count (default 100).
+#include "Infrastructure/ExportParamsBuilder.h"
+#include "Infrastructure/KadrelError.h"
+#include "Infrastructure/ToolLocatorCheck.h"
+#include "Services/CutCommandBuilder.h"
+#include "Services/CutService.h"
+#include "Services/FFmpegRunner.h"
+#include "Services/HardwareEncoderService.h"
+#include "Services/Metadata/MetadataService.h"
+#include "Services/VideoService.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+constexpr double kClipSeconds = 600;
+
+int g_segments = 100;
+std::optional<ToolLocator> g_locator;
+QString g_source;
+QString g_workDirectory;
+QStringList g_plan; // the master copy's arguments, as CutService runs them
+
+struct Totals {
+    double seconds = 0;
+    int runs = 0;
+    double average() const { return runs ? seconds / runs : 0; }
+};
+Totals g_bare[2];   // [0]: one segment, [1]: all segments
+Totals g_runner[2];
+
+double segmentLength(int count)
+{
+    return kClipSeconds / count;
+}
+
+bool makeClip(const QString &path)
+{
+    QProcess process;
+    process.setProgram(g_locator->ffmpegURL());
+    const QString duration = QString::number(kClipSeconds, 'f', 0);
+    process.setArguments({"-nostdin", "-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                          "testsrc2=size=320x180:rate=25:duration=" + duration, "-f", "lavfi", "-i",
+                          "sine=frequency=440:sample_rate=48000:duration=" + duration, "-c:v", "libx264", "-preset",
+                          "ultrafast", "-crf", "35", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "48k",
+                          "-metadata", "creation_time=2024-05-01T09:15:30.000000Z", "-shortest", path});
+    process.start();
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// The bare commands: exactly what CutService hands to ffmpeg for each output.
+double runBare(int count)
+{
+    const QString directory = g_workDirectory + QStringLiteral("/bare%1").arg(count);
+    QDir().mkpath(directory);
+    const double length = segmentLength(count);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i) {
+        QProcess process;
+        process.setProgram(g_locator->ffmpegURL());
+        process.setArguments(QStringList{"-nostdin"}
+                             + CutCommandBuilder::segmentCommandHead(g_source, i * length, (i + 1) * length) + g_plan
+                             + QStringList{directory + QStringLiteral("/out-%1.mp4").arg(i + 1)});
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start();
+        if (!process.waitForFinished(-1) || process.exitCode() != 0)
+            return -1;
+    }
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+QCoro::Task<bool> consume(CutService &service, int count)
+{
+    QList<CutService::Segment> segments;
+    QMap<qint64, QString> directories;
+    const double length = segmentLength(count);
+    const QString directory = g_workDirectory + QStringLiteral("/runner%1").arg(count);
+    for (int i = 0; i < count; ++i) {
+        segments.append(CutService::Segment{CutSegment{i, i * length, (i + 1) * length, length}, SegmentProperties(i)});
+        directories.insert(i, directory);
+    }
+    bool completed = false;
+    QCORO_FOREACH(const ExportEvent &event, service.cutVideo(g_source, segments, QString(), directories)) {
+        benchmark::DoNotOptimize(event.kind());
+        completed = completed || event.result() != nullptr;
+    }
+    co_return completed;
+}
+
+double runService(int count)
+{
+    FFmpegRunner runner(*g_locator);
+    VideoService videoService(*g_locator);
+    MetadataService metadataService(*g_locator);
+    HardwareEncoderService hardware(*g_locator);
+    CutService service(runner, videoService, metadataService, hardware);
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        if (!QCoro::waitFor(consume(service, count)))
+            return -1;
+    } catch (const KadrelError &error) {
+        std::fprintf(stderr, "export failed: %s\n", error.what());
+        return -1;
+    }
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+void record(benchmark::State &state, Totals &totals, double seconds)
+{
+    if (seconds < 0) {
+        state.SkipWithError("ffmpeg failed");
+        return;
+    }
+    state.SetIterationTime(seconds);
+    totals.seconds += seconds;
+    ++totals.runs;
+}
+
+void BM_BareFfmpeg(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state)
+        record(state, g_bare[count == 1 ? 0 : 1], runBare(count));
+    state.counters["outputs"] = count;
+}
+
+void BM_CutServiceWholeRun(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state)
+        record(state, g_runner[count == 1 ? 0 : 1], runService(count));
+    state.counters["outputs"] = count;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("com.kadrel.app.*=false"));
+    std::vector<char *> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--segments=", 11) == 0)
+            g_segments = std::max(2, std::atoi(argv[i] + 11));
+        else
+            rest.push_back(argv[i]);
+    }
+    int restCount = int(rest.size());
+
+    const ToolLocatorCheck check = ToolLocator::check(std::nullopt, true);
+    if (!check.locator) {
+        std::fprintf(stderr, "ffmpeg and ffprobe not found\n");
+        return 1;
+    }
+    g_locator = check.locator;
+    QTemporaryDir work;
+    g_workDirectory = work.path();
+    g_source = work.filePath(QStringLiteral("clip.mp4"));
+    std::printf("making a %.0f s 320x180 clip...\n", kClipSeconds);
+    std::fflush(stdout);
+    if (!makeClip(g_source)) {
+        std::fprintf(stderr, "could not make the clip\n");
+        return 1;
+    }
+    SegmentExportSettings master = *ExportParamsBuilder::buildPresetExportParams(ExportType::master, nullptr);
+    g_plan = ExportParamsBuilder::makeStructuredPlan(master, nullptr, QStringLiteral("aac"), false).effectiveArgs();
+    std::printf("%d stream-copy segments of %.1f s each\n", g_segments, segmentLength(g_segments));
+
+    constexpr int iterations = 3;
+    for (const int count : {1, g_segments}) {
+        benchmark::RegisterBenchmark("BM_BareFfmpeg", BM_BareFfmpeg)
+            ->Arg(count)->UseManualTime()->Iterations(iterations)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_CutServiceWholeRun", BM_CutServiceWholeRun)
+            ->Arg(count)->UseManualTime()->Iterations(iterations)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&restCount, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const double bareOne = g_bare[0].average(), bareAll = g_bare[1].average();
+    const double runnerOne = g_runner[0].average(), runnerAll = g_runner[1].average();
+    if (bareAll <= 0 || runnerAll <= 0 || bareOne <= 0 || runnerOne <= 0)
+        return 1;
+    const double overheadOne = runnerOne - bareOne;
+    const double overheadAll = runnerAll - bareAll;
+    const double perOutput = (overheadAll - overheadOne) / double(g_segments - 1);
+    const double fixed = overheadOne - perOutput;
+    std::printf("whole run of %d outputs: CutService %.0f ms, bare ffmpeg %.0f ms\n", g_segments, runnerAll * 1000,
+                bareAll * 1000);
+    std::printf("CutService / bare ffmpeg time ratio: %.3f (target <= 1.05)\n", runnerAll / bareAll);
+    std::printf("overhead: %.0f ms per run in all; fixed %.0f ms per run, %.2f ms per output\n", overheadAll * 1000,
+                fixed * 1000, perOutput * 1000);
+    return 0;
+}

@@ -1,0 +1,124 @@
+// The runner's cost over a bare ffmpeg: the same x264 null encode with progress on
+// standard error, once through QProcess waiting for the exit, once through
+// FFmpegRunner consuming every snapshot. Prints both times and their ratio.
+//
+// The length of the synthetic source (seconds of 1280x720 at 30 fps) is taken from
+// --seconds=N or KADREL_RUNNER_BENCH_SECONDS (default 20: about 10-20 s in all).
+#include "Infrastructure/KadrelError.h"
+#include "Infrastructure/ToolLocatorCheck.h"
+#include "Services/FFmpegRunner.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QProcess>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+int g_seconds = 20;
+std::optional<ToolLocator> g_locator;
+double g_bareSeconds = 0;
+double g_runnerSeconds = 0;
+
+QStringList encodeArguments()
+{
+    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-progress"),
+            QStringLiteral("pipe:2"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc2=size=1280x720:rate=30:duration=%1").arg(g_seconds), QStringLiteral("-c:v"),
+            QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-f"),
+            QStringLiteral("null"), QStringLiteral("-")};
+}
+
+void BM_BareFfmpeg(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess process;
+        process.setProgram(g_locator->ffmpegURL());
+        process.setArguments(QStringList{QStringLiteral("-nostdin")} + encodeArguments());
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start();
+        if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+            state.SkipWithError("ffmpeg failed");
+            return;
+        }
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        g_bareSeconds += seconds;
+    }
+}
+
+QCoro::Task<qint64> consume(FFmpegRunner &runner)
+{
+    qint64 snapshots = 0;
+    QCORO_FOREACH(const FFmpegProgress &progress, runner.run(encodeArguments())) {
+        benchmark::DoNotOptimize(progress.outTimeMs);
+        ++snapshots;
+    }
+    co_return snapshots;
+}
+
+void BM_Runner(benchmark::State &state)
+{
+    FFmpegRunner runner(*g_locator);
+    qint64 snapshots = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            snapshots += QCoro::waitFor(consume(runner));
+        } catch (const KadrelError &error) {
+            state.SkipWithError(error.what());
+            return;
+        }
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        g_runnerSeconds += seconds;
+    }
+    state.counters["snapshots"] = double(snapshots) / double(state.iterations());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("com.kadrel.app.*=false"));
+    if (const QByteArray env = qgetenv("KADREL_RUNNER_BENCH_SECONDS"); !env.isEmpty())
+        g_seconds = std::max(1, env.toInt());
+    std::vector<char *> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
+            g_seconds = std::max(1, std::atoi(argv[i] + 10));
+        else
+            rest.push_back(argv[i]);
+    }
+    int restCount = int(rest.size());
+
+    const ToolLocatorCheck check = ToolLocator::check(std::nullopt, true);
+    if (!check.locator) {
+        std::fprintf(stderr, "ffmpeg and ffprobe not found\n");
+        return 1;
+    }
+    g_locator = check.locator;
+    std::printf("source: %d s of 1280x720 at 30 fps, x264 ultrafast to null\n", g_seconds);
+
+    constexpr int iterations = 3;
+    benchmark::RegisterBenchmark("BM_BareFfmpeg", BM_BareFfmpeg)->UseManualTime()->Iterations(iterations)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Runner", BM_Runner)->UseManualTime()->Iterations(iterations)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&restCount, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_bareSeconds > 0 && g_runnerSeconds > 0)
+        std::printf("runner / bare ffmpeg time ratio: %.3f\n", g_runnerSeconds / g_bareSeconds);
+    return 0;
+}

@@ -1,0 +1,136 @@
+// Timeline bar paint with 5,000 cut points at 1920 px (target < 2 ms) and the
+// waveform strip's envelope build + paint at 1920 × 80 with 20,000 buckets at
+// zoom 1 and 50 (target < 4 ms). Run under QT_QPA_PLATFORM=offscreen.
+#include "Services/PlayerBackend.h"
+#include "Stores/CutPointStore.h"
+#include "Stores/VideoStore.h"
+#include "Views/Timeline/TimelineBar.h"
+#include "Views/Waveform/WaveformView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <QCoroTask>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+class IdlePlayer final : public PlayerBackend
+{
+public:
+    using PlayerBackend::PlayerBackend;
+    quint64 replaceCurrentItem(const std::optional<QString> &path) override { return path ? ++m_item : 0; }
+    quint64 currentItem() const override { return m_item; }
+    void play() override {}
+    void pause() override {}
+    void setRate(float) override {}
+    void setVolume(float) override {}
+    void setMuted(bool) override {}
+    void setRotation(int) override {}
+    void seek(qint64 ticks, SeekTolerance, SeekCompletion completion) override
+    {
+        m_time = double(ticks) / 600000.0;
+        if (completion)
+            completion(true);
+    }
+    double currentTime() const override { return m_time; }
+
+private:
+    quint64 m_item = 0;
+    double m_time = 0;
+};
+
+struct Fixture {
+    std::unique_ptr<VideoStore> store;
+    std::unique_ptr<CutPointStore> cuts;
+
+    explicit Fixture(double duration)
+    {
+        auto probe = [duration](QString path, CancellationToken) -> QCoro::Task<VideoInfo> {
+            VideoInfo info;
+            info.filePath = path;
+            info.duration = duration;
+            info.width = 1920;
+            info.height = 1080;
+            info.frameRate = 25;
+            co_return info;
+        };
+        auto player = std::make_unique<IdlePlayer>();
+        IdlePlayer *raw = player.get();
+        store = std::make_unique<VideoStore>(probe, std::move(player));
+        auto task = store->loadVideo(QStringLiteral("/bench/video.mp4"));
+        QCoro::waitFor(std::move(task));
+        Q_EMIT raw->itemStatusChanged(raw->currentItem(), PlayerBackend::ItemStatus::readyToPlay, duration, QString());
+        cuts = std::make_unique<CutPointStore>(store.get());
+    }
+};
+
+void BM_TimelinePaint5000CutPoints(benchmark::State &state)
+{
+    Fixture f(3600);
+    for (int i = 1; i <= 5000; ++i) {
+        f.store->seekTo(i * 0.7);
+        f.cuts->addCutPoint();
+    }
+    f.store->seekTo(1800);
+    TimelineBar bar(f.store.get(), f.cuts.get());
+    bar.resize(1920, 20);
+    bar.resetZoom();
+    QImage image(1920, 20, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        bar.paintBar(p, 1920);
+    }
+    state.counters["cutPoints"] = double(f.cuts->cutPoints().size());
+}
+BENCHMARK(BM_TimelinePaint5000CutPoints)->Unit(benchmark::kMillisecond);
+
+void BM_WaveformBuildAndPaint(benchmark::State &state)
+{
+    const double zoom = double(state.range(0));
+    Fixture f(600);
+    WaveformView wave(f.store.get());
+    wave.resize(1920, 80);
+    WaveformSamples samples;
+    samples.samples.resize(20000);
+    samples.rms.resize(20000);
+    for (int i = 0; i < 20000; ++i) {
+        samples.samples[i] = float(0.5 + 0.5 * std::sin(i * 0.013));
+        samples.rms[i] = samples.samples[i] * 0.6f;
+    }
+    samples.duration = 600;
+    // The store holds no samples here, so set them after the last store change
+    // (a store update would replace them with the store's).
+    f.store->seekTo(300);
+    wave.setSamples(samples, 600);
+    wave.resetZoom();
+    if (zoom > 1)
+        wave.applyZoom(zoom, 960);
+    wave.setProgress(300);
+    QImage image(1920, 80, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        wave.paintStrip(p, 1920, 80); // builds both envelopes from the samples, then paints
+    }
+    state.counters["zoom"] = wave.zoomLevel();
+}
+BENCHMARK(BM_WaveformBuildAndPaint)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

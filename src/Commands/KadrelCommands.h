@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Infrastructure/FocusedValues.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+
+// The menu bar: settings, update check and quit; open video; undo and redo;
+// the waveform toggle; the Subtitle menu; tutorial and shortcut help. Items
+// that act on the open video read what the active main window publishes
+// (FocusedValues) and are disabled while it publishes nothing, e.g. while
+// another window is in front or before the start-up check is ready. The
+// enabled states are derived afresh whenever a menu opens, the active window
+// changes or refresh() is called; a shortcut re-checks before acting.
+class KadrelCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Context {
+        // Opens an auxiliary window by id.
+        std::function<void(const QString &id)> openWindow;
+        // What the active main window publishes now (empty when none is active).
+        std::function<FocusedValues()> focusedValues;
+        // A request to quit (goes through the quit guard).
+        std::function<void()> quit;
+    };
+
+    KadrelCommands(QMenuBar *menuBar, Context context, QObject *parent = nullptr);
+
+    // Derives the enabled and checked states again.
+    void refresh();
+
+    QAction *settingsAction() const { return m_settings; }
+    QAction *checkUpdatesAction() const { return m_checkUpdates; }
+    QAction *quitAction() const { return m_quit; }
+    QAction *openVideoAction() const { return m_openVideo; }
+    QAction *undoAction() const { return m_undo; }
+    QAction *redoAction() const { return m_redo; }
+    QAction *showWaveformAction() const { return m_showWaveform; }
+    QAction *rerecognizeAction() const { return m_rerecognize; }
+    QAction *reloadAction() const { return m_reload; }
+    QAction *tutorialAction() const { return m_tutorial; }
+    QAction *shortcutsAction() const { return m_shortcuts; }
+    QMenu *subtitleMenu() const { return m_subtitleMenu; }
+
+private:
+    void retranslate();
+    FocusedValues focused() const;
+
+    Context m_context;
+    QMenu *m_appMenu = nullptr;
+    QMenu *m_fileMenu = nullptr;
+    QMenu *m_editMenu = nullptr;
+    QMenu *m_viewMenu = nullptr;
+    QMenu *m_subtitleMenu = nullptr;
+    QMenu *m_helpMenu = nullptr;
+    QAction *m_settings = nullptr;
+    QAction *m_checkUpdates = nullptr;
+    QAction *m_quit = nullptr;
+    QAction *m_openVideo = nullptr;
+    QAction *m_undo = nullptr;
+    QAction *m_redo = nullptr;
+    QAction *m_showWaveform = nullptr;
+    QAction *m_rerecognize = nullptr;
+    QAction *m_reload = nullptr;
+    QAction *m_tutorial = nullptr;
+    QAction *m_shortcuts = nullptr;
+};

@@ -1,0 +1,115 @@
+#include "DesignSystem/AppIcons.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+void ensureThemeFallback()
+{
+    static const bool done = [] {
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+const QHash<QString, QString> &symbolTable()
+{
+    static const QHash<QString, QString> table = {
+        {QStringLiteral("chevron.down"), QStringLiteral("pan-down-symbolic")},
+        {QStringLiteral("chevron.right"), QStringLiteral("pan-end-symbolic")},
+        {QStringLiteral("chevron.left"), QStringLiteral("pan-start-symbolic")},
+        {QStringLiteral("chevron.up"), QStringLiteral("pan-up-symbolic")},
+        {QStringLiteral("eye"), QStringLiteral("view-reveal-symbolic")},
+        {QStringLiteral("eye.slash"), QStringLiteral("view-conceal-symbolic")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("edit-clear-symbolic")},
+        {QStringLiteral("xmark"), QStringLiteral("window-close-symbolic")},
+        {QStringLiteral("info.circle.fill"), QStringLiteral("dialog-information-symbolic")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblem-ok-symbolic")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("dialog-warning-symbolic")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning-symbolic")},
+        {QStringLiteral("minus"), QStringLiteral("list-remove-symbolic")},
+        {QStringLiteral("plus"), QStringLiteral("list-add-symbolic")},
+        {QStringLiteral("checkmark"), QStringLiteral("object-select-symbolic")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find-symbolic")},
+        {QStringLiteral("folder"), QStringLiteral("folder-symbolic")},
+        {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
+        {QStringLiteral("gearshape"), QStringLiteral("emblem-system-symbolic")},
+        {QStringLiteral("film"), QStringLiteral("video-x-generic-symbolic")},
+        {QStringLiteral("tray"), QStringLiteral("kadrel-tray")},
+        {QStringLiteral("circle.dashed"), QStringLiteral("kadrel-circle-dashed")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send-symbolic")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic")},
+    };
+    return table;
+}
+
+QString ownPath(const QString &name)
+{
+    return QStringLiteral(":/ui/icons/%1.svg").arg(name);
+}
+
+} // namespace
+
+namespace AppIcons {
+
+QString iconName(const QString &symbol)
+{
+    return symbolTable().value(symbol, symbol);
+}
+
+QIcon icon(const QString &symbol)
+{
+    ensureThemeFallback();
+    const QString name = iconName(symbol);
+    const QString path = ownPath(name);
+    if (QFile::exists(path))
+        return QIcon(path);
+    return QIcon::fromTheme(name);
+}
+
+bool exists(const QString &symbol)
+{
+    return !icon(symbol).isNull();
+}
+
+QPixmap tinted(const QString &symbol, double size, const QColor &color, qreal dpr)
+{
+    const QIcon ic = icon(symbol);
+    const int px = int(std::ceil(size * dpr));
+    if (ic.isNull() || px <= 0)
+        return {};
+    QPixmap source = ic.pixmap(QSize(px, px), 1.0);
+    if (source.isNull())
+        return {};
+    if (source.size() != QSize(px, px))
+        source = source.scaled(px, px, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap out(source.size());
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.drawPixmap(0, 0, source);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(out.rect(), color);
+    p.end();
+    out.setDevicePixelRatio(dpr);
+    return out;
+}
+
+void paint(QPainter &painter, const QRectF &rect, const QString &symbol, double size, const QColor &color)
+{
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap pm = tinted(symbol, size, color, dpr);
+    if (pm.isNull())
+        return;
+    const QSizeF logical = QSizeF(pm.size()) / dpr;
+    const QPointF topLeft(rect.center().x() - logical.width() / 2.0, rect.center().y() - logical.height() / 2.0);
+    painter.drawPixmap(topLeft, pm);
+}
+
+} // namespace AppIcons

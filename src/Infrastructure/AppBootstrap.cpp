@@ -1,0 +1,116 @@
+#include "Infrastructure/AppBootstrap.h"
+
+#include "Infrastructure/AppDependencies.h"
+#include "Infrastructure/AppLog.h"
+#include "Infrastructure/ToolLocator.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+AppBootstrap::AppBootstrap(CheckFunction check, DependenciesFactory factory, QObject *parent)
+    : QObject(parent)
+    , m_check(std::move(check))
+    , m_factory(std::move(factory))
+{
+}
+
+AppBootstrap::~AppBootstrap()
+{
+    *m_alive = false;
+}
+
+AppBootstrap::CheckFunction AppBootstrap::systemCheck()
+{
+    // The context is read here, on the interface thread; the search itself runs on a worker.
+    const ToolLocator::SearchContext context = ToolLocator::SearchContext::current();
+    return [context](const std::optional<QString> &toolsDirectory) {
+        return ToolLocator::check(toolsDirectory, true, context);
+    };
+}
+
+namespace {
+
+QFuture<ToolLocatorCheck> startSearch(AppBootstrap::CheckFunction search, std::optional<QString> stored)
+{
+    return QtConcurrent::run([search = std::move(search), stored = std::move(stored)] { return search(stored); });
+}
+
+} // namespace
+
+void AppBootstrap::dismissToolVersionWarning()
+{
+    setToolVersionWarning(std::nullopt);
+}
+
+QCoro::Task<void> AppBootstrap::run()
+{
+    if (m_running || m_state.kind == BootstrapState::Kind::ready)
+        co_return;
+    setRunning(true);
+    setToolVersionWarning(std::nullopt);
+    const std::optional<QString> stored = ToolLocator::storedToolsDirectory();
+    qCInfo(AppLog::toolLocator).noquote() << QStringLiteral("start-up check, stored tools folder: %1")
+                                               .arg(stored.value_or(QStringLiteral("(none)")));
+
+    const std::shared_ptr<bool> alive = m_alive;
+    ToolLocatorCheck check;
+    try {
+        // The future is made in its own statement: temporaries with captures
+        // inside a co_await expression are not safe with every compiler.
+        QFuture<ToolLocatorCheck> future = startSearch(m_check, stored);
+        check = co_await future;
+    } catch (...) {
+        // A search that throws names no tool: the failure page offers a retry.
+        check = ToolLocatorCheck{};
+    }
+    if (!*alive)
+        co_return;
+    BootstrapState next = stateFor(check);
+    setRunning(false);
+    setState(std::move(next));
+}
+
+QCoro::Task<void> AppBootstrap::selectToolsDirectory(QString directory)
+{
+    if (m_running || m_state.kind == BootstrapState::Kind::ready)
+        co_return;
+    ToolLocator::setStoredToolsDirectory(directory);
+    co_await run();
+}
+
+BootstrapState AppBootstrap::stateFor(const ToolLocatorCheck &check)
+{
+    if (check.locator) {
+        // Set before the root is built, so the alert comes up with the main window.
+        setToolVersionWarning(check.versionWarning);
+        return BootstrapState::ready(m_factory ? m_factory(*check.locator) : nullptr);
+    }
+    if (!check.missingTools.isEmpty())
+        return BootstrapState::missing(check);
+    // Resolved once: the message keeps the language it was shown in.
+    return BootstrapState::failed(L10nRuntime::text(L10nKeys::App::bootstrapLocateFailure));
+}
+
+void AppBootstrap::setState(BootstrapState state)
+{
+    m_state = std::move(state);
+    Q_EMIT stateChanged();
+}
+
+void AppBootstrap::setToolVersionWarning(std::optional<ToolVersionWarning> warning)
+{
+    if (m_toolVersionWarning == warning)
+        return;
+    m_toolVersionWarning = std::move(warning);
+    Q_EMIT toolVersionWarningChanged();
+}
+
+void AppBootstrap::setRunning(bool running)
+{
+    if (m_running == running)
+        return;
+    m_running = running;
+    Q_EMIT runningChanged();
+}

@@ -1,0 +1,93 @@
+#include "Infrastructure/AppDependencies.h"
+
+#include "Infrastructure/AppDelegate.h"
+#include "Infrastructure/AppQuitCoordinator.h"
+#include "Services/CutService.h"
+#include "Services/FFmpegRunner.h"
+#include "Services/HardwareEncoderService.h"
+#include "Services/Metadata/MetadataService.h"
+#include "Services/ProjectRepository.h"
+#include "Services/ThumbnailService.h"
+#include "Services/VideoService.h"
+#include "Services/WaveformEngine.h"
+#include "Stores/ConfigStore.h"
+#include "Stores/CutPointStore.h"
+#include "Stores/ProjectStore.h"
+#include "Stores/ToastStore.h"
+#include "Stores/UserPresetStore.h"
+#include "Stores/VideoStore.h"
+
+#include <QDir>
+
+#include <stdexcept>
+
+AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *appDelegate)
+    : AppDependencies(toolLocator, appDelegate, Options())
+{
+}
+
+AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *appDelegate, Options options)
+    : m_toolLocator(toolLocator)
+{
+    // --- Services, in dependency order: the runner before everything that
+    // runs ffmpeg, the project repository before everything that reads a data folder.
+    m_videoService = std::make_shared<VideoService>(m_toolLocator);
+    m_ffmpegRunner = std::make_shared<FFmpegRunner>(m_toolLocator);
+    m_metadataService = std::make_shared<MetadataService>(m_toolLocator);
+    m_projectRepository = std::make_shared<ProjectRepository>();
+    m_hardwareEncoderService = std::make_shared<HardwareEncoderService>(m_toolLocator);
+    m_cutService = std::make_shared<CutService>(*m_ffmpegRunner, *m_videoService, *m_metadataService,
+                                                *m_hardwareEncoderService);
+    // The recognition services (Doubao client, subtitle documents, cloud client,
+    // subtitle service, manual workflow) follow here once they exist.
+    m_waveformEngine = std::make_shared<WaveformEngine>(*m_ffmpegRunner);
+    ThumbnailService::Options thumbnailOptions;
+    thumbnailOptions.cacheCostLimit = qint64(134217728);
+    m_thumbnailService = std::make_shared<ThumbnailService>(m_toolLocator, thumbnailOptions);
+
+    // --- Stores.
+    if (!options.makePlayerBackend)
+        throw std::invalid_argument("AppDependencies: no player backend factory");
+    std::unique_ptr<PlayerBackend> player = options.makePlayerBackend();
+    if (!player)
+        throw std::invalid_argument("AppDependencies: the player backend factory made no player");
+    VideoStore::Options videoOptions;
+    videoOptions.fileDialogs = options.fileDialogs;
+    m_videoStore = std::make_unique<VideoStore>(m_videoService, std::move(player), std::move(videoOptions));
+    m_cutPointStore = std::make_unique<CutPointStore>(m_videoStore.get(), m_projectRepository);
+    m_presetStore = std::make_unique<UserPresetStore>(
+        options.configFolder.isEmpty() ? QString() : QDir(options.configFolder).filePath(QStringLiteral("presets.json")));
+    ConfigStore::Options configOptions;
+    configOptions.folder = options.configFolder;
+    configOptions.applyAppearance = options.applyAppearance;
+    m_configStore = std::make_unique<ConfigStore>(std::move(configOptions));
+    m_projectStore = std::make_unique<ProjectStore>();
+
+    // --- Wiring. The player store holds the waveform engine and the
+    // thumbnails strongly and the configuration (speed presets) weakly.
+    m_videoStore->attach(m_waveformEngine);
+    m_videoStore->attach(m_thumbnailService);
+    m_videoStore->attach(m_configStore.get());
+    m_projectStore->attach(m_videoStore.get(), m_configStore->fileHistoryAccess(), nullptr);
+    // The subtitle and batch stores report running remote work to the quit guard
+    // once they exist; until then nothing can hold a quit.
+    AppQuitCoordinator::shared().attach(nullptr, nullptr);
+
+    m_toastStore = std::make_unique<ToastStore>();
+    m_version = AppVersion::current();
+
+    // Last: from now on files handed over by the system are opened.
+    if (appDelegate)
+        appDelegate->setProjectStore(m_projectStore.get());
+}
+
+AppDependencies::~AppDependencies()
+{
+    // Stores go before the services they use (reverse order of creation).
+    m_toastStore.reset();
+    m_projectStore.reset();
+    m_cutPointStore.reset();
+    m_configStore.reset();
+    m_presetStore.reset();
+    m_videoStore.reset();
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "Infrastructure/AppVersion.h"
+#include "Infrastructure/ToolLocator.h"
+#include "Models/AppearanceMode.h"
+
+#include <functional>
+#include <memory>
+
+class AppDelegate;
+class ConfigStore;
+class CutService;
+class CutPointStore;
+class FFmpegRunner;
+class FileDialogService;
+class HardwareEncoderService;
+class MetadataService;
+class PlayerBackend;
+class ProjectRepository;
+class ProjectStore;
+class ThumbnailService;
+class ToastStore;
+class UserPresetStore;
+class VideoService;
+class VideoStore;
+class WaveformEngine;
+
+// The composition root: made once, when the start-up check has found the
+// tools, it creates every service and store in a fixed order, links the
+// stores, hands the project store to the application delegate, and owns all
+// of them for the life of the process. Interface thread only.
+class AppDependencies
+{
+public:
+    struct Options {
+        // Applies the appearance setting to the whole application (at load and on change).
+        std::function<void(AppearanceMode)> applyAppearance;
+        // The open panel used by the player store (not owned; may be null).
+        FileDialogService *fileDialogs = nullptr;
+        // Makes the media player of the player store. Required: the player
+        // lives with the interface (libmpv and its drawing surface), which
+        // this root does not link against, so the side that shows the
+        // windows supplies it.
+        std::function<std::unique_ptr<PlayerBackend>()> makePlayerBackend;
+        // The configuration folder; empty: the standard one. For tests.
+        QString configFolder;
+    };
+
+    AppDependencies(const ToolLocator &toolLocator, AppDelegate *appDelegate);
+    AppDependencies(const ToolLocator &toolLocator, AppDelegate *appDelegate, Options options);
+    ~AppDependencies();
+    AppDependencies(const AppDependencies &) = delete;
+    AppDependencies &operator=(const AppDependencies &) = delete;
+
+    // Stores, in the order they are handed to the windows.
+    VideoStore *videoStore() const { return m_videoStore.get(); }
+    CutPointStore *cutPointStore() const { return m_cutPointStore.get(); }
+    UserPresetStore *presetStore() const { return m_presetStore.get(); }
+    ConfigStore *configStore() const { return m_configStore.get(); }
+    ProjectStore *projectStore() const { return m_projectStore.get(); }
+    ToastStore *toastStore() const { return m_toastStore.get(); }
+
+    const ToolLocator &toolLocator() const { return m_toolLocator; }
+    const AppVersion &version() const { return m_version; }
+
+    // The services. The player store shares the prober, the waveform engine
+    // and the thumbnails; the others await the stores that will own them.
+    VideoService *videoService() const { return m_videoService.get(); }
+    FFmpegRunner *ffmpegRunner() const { return m_ffmpegRunner.get(); }
+    MetadataService *metadataService() const { return m_metadataService.get(); }
+    std::shared_ptr<ProjectRepository> projectRepository() const { return m_projectRepository; }
+    HardwareEncoderService *hardwareEncoderService() const { return m_hardwareEncoderService.get(); }
+    // The export runner, for the export store.
+    CutService *cutService() const { return m_cutService.get(); }
+    WaveformEngine *waveformEngine() const { return m_waveformEngine.get(); }
+    ThumbnailService *thumbnailService() const { return m_thumbnailService.get(); }
+
+private:
+    ToolLocator m_toolLocator;
+
+    // Services. The root keeps every one of them: the player store shares the
+    // prober, waveform engine and thumbnails; until the export store exists
+    // the cut service with the runner, metadata, repository and hardware
+    // prober stay only here. Declared before the stores so they outlive them.
+    std::shared_ptr<VideoService> m_videoService;
+    std::shared_ptr<FFmpegRunner> m_ffmpegRunner;
+    std::shared_ptr<MetadataService> m_metadataService;
+    std::shared_ptr<ProjectRepository> m_projectRepository;
+    std::shared_ptr<HardwareEncoderService> m_hardwareEncoderService;
+    std::shared_ptr<CutService> m_cutService;
+    std::shared_ptr<WaveformEngine> m_waveformEngine;
+    std::shared_ptr<ThumbnailService> m_thumbnailService;
+
+    // Stores.
+    std::unique_ptr<VideoStore> m_videoStore;
+    std::unique_ptr<CutPointStore> m_cutPointStore;
+    std::unique_ptr<UserPresetStore> m_presetStore;
+    std::unique_ptr<ConfigStore> m_configStore;
+    std::unique_ptr<ProjectStore> m_projectStore;
+    std::unique_ptr<ToastStore> m_toastStore;
+
+    AppVersion m_version;
+};

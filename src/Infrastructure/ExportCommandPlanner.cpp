@@ -1,0 +1,48 @@
+#include "Infrastructure/ExportCommandPlanner.h"
+
+#include "Infrastructure/ExportParamsBuilder.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
+
+namespace ExportCommandPlanner {
+
+ExportCommandPlan makePlan(const SegmentExportSettings &exportSettings, const VideoInfo *videoInfo,
+                           const QString &sourceAudioCodec, const std::optional<ResolvedPathSnapshot> &snapshotPath)
+{
+    return ExportParamsBuilder::makePlan(exportSettings, videoInfo, sourceAudioCodec, false, snapshotPath)
+        .value_or(ExportCommandPlan{});
+}
+
+std::optional<ExportCommandPlan> makePreviewPlan(const SegmentExportSettings &exportSettings,
+                                                 const VideoInfo *videoInfo)
+{
+    return ExportParamsBuilder::makePlan(exportSettings, videoInfo, QString(), true, std::nullopt);
+}
+
+QString previewCommand(const SegmentExportSettings &exportSettings, ExportFormat format, const VideoInfo *videoInfo)
+{
+    const auto plan = makePreviewPlan(exportSettings, videoInfo);
+    if (!plan)
+        return L10nRuntime::text(L10nKeys::CommandPreview::unavailable);
+
+    const QString start = L10nRuntime::text(L10nKeys::CommandPreview::startTime);
+    const QString source = L10nRuntime::text(L10nKeys::CommandPreview::sourceVideo);
+    const QString duration = L10nRuntime::text(L10nKeys::CommandPreview::duration);
+    const QString output = L10nRuntime::text(L10nKeys::CommandPreview::outputFile);
+
+    QStringList lines;
+    lines << QStringLiteral("ffmpeg -y -ss <") + start + QStringLiteral("> -noautorotate -i \"<") + source
+            + QStringLiteral(">\" -t <") + duration + QStringLiteral("> -nostats -progress pipe:2 \\");
+    for (const QStringList *group : {&plan->metadataArgs, &plan->videoArgs, &plan->encoderArgs, &plan->audioArgs,
+                                     &plan->extraArgs}) {
+        if (!group->isEmpty())
+            lines << group->join(QLatin1Char(' '));
+    }
+    const bool mov = ExportParamsBuilder::resolvedOutputContainer(exportSettings, videoInfo) == ExportFormat::mov
+        || format == ExportFormat::mov;
+    lines << QStringLiteral("\"<") + output + QStringLiteral(">.") + (mov ? QStringLiteral("mov") : QStringLiteral("mp4"))
+            + QLatin1Char('"');
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace ExportCommandPlanner

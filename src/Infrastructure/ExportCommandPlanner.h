@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Models/ExportCommandPlan.h"
+#include "Models/ExportFormat.h"
+#include "Models/ResolvedPathSnapshot.h"
+#include "Models/SegmentExportSettings.h"
+
+#include <QString>
+
+#include <optional>
+
+struct VideoInfo;
+
+// The plan of one segment as the runner executes it, and the readable command
+// preview of the export parameter sheet. Pure; the preview's texts come from
+// the thread-safe runtime text snapshot, so it can be built off the UI thread.
+namespace ExportCommandPlanner {
+
+// ExportParamsBuilder::makePlan for a real run; settings that cannot be
+// executed give the empty plan.
+ExportCommandPlan makePlan(const SegmentExportSettings &exportSettings, const VideoInfo *videoInfo,
+                           const QString &sourceAudioCodec,
+                           const std::optional<ResolvedPathSnapshot> &snapshotPath = std::nullopt);
+
+// The plan as previewed: audio codec unknown, no snapshot path.
+std::optional<ExportCommandPlan> makePreviewPlan(const SegmentExportSettings &exportSettings,
+                                                 const VideoInfo *videoInfo);
+
+// The head line with placeholders (ending in " \"), one line per non-empty
+// argument group and the quoted output placeholder; or the "unavailable" text.
+QString previewCommand(const SegmentExportSettings &exportSettings, ExportFormat format, const VideoInfo *videoInfo);
+
+} // namespace ExportCommandPlanner

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Puts the system's open panel in front of the user: pick one existing file of
+// given types, or pick (or create) one folder. Both calls are modal on the UI
+// thread and return the chosen absolute path, or none when the user cancels.
+// The widget implementation lives in the UI library; tests use a fake.
+class FileDialogService
+{
+public:
+    virtual ~FileDialogService() = default;
+
+    // One existing file whose extension is one of `allowedExtensions` (without
+    // the dot, for example "json"). `message` is shown on the panel when given.
+    virtual std::optional<QString> chooseOpenURL(const QStringList &allowedExtensions,
+                                                 const std::optional<QString> &message) = 0;
+
+    // One folder; creating folders is allowed. The panel starts in
+    // `defaultDirectory` when given, else where the system chooses.
+    virtual std::optional<QString> chooseDirectory(const std::optional<QString> &message,
+                                                   const std::optional<QString> &defaultDirectory) = 0;
+
+    // The file-name filter of an open panel for `extensions`, matching each in
+    // lower and upper case ("*.mp4 *.MP4"); none means the panel is left
+    // unfiltered: for an empty list, and for a list in which any extension is
+    // not a usable file-name extension (empty, starting or ending with a dot, or holding a path separator,
+    // a wildcard, white space or a filter delimiter). One bad extension drops
+    // the whole filter rather than quietly narrowing the choice to the others.
+    static std::optional<QString> allowedTypesFilter(const QStringList &extensions);
+};

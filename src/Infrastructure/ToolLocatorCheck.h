@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Infrastructure/ToolLocator.h"
+#include "Infrastructure/ToolVersionWarning.h"
+
+#include <QStringList>
+
+#include <optional>
+
+// The outcome of one tool search.
+struct ToolLocatorCheck {
+    // Present when one folder holds both tools.
+    std::optional<ToolLocator> locator;
+    // Empty when found; otherwise always "ffmpeg", "ffprobe".
+    QStringList missingTools;
+    // Every folder tested, in test order, including the one where the tools were found.
+    QStringList searchedDirectories;
+    // Present only for tools found outside the bundle whose ffmpeg is older than the minimum.
+    std::optional<ToolVersionWarning> versionWarning;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Localization/FormatArg.h"
+#include "Localization/L10nKey.h"
+
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+// Interface-thread shorthands over the shared localization store.
+namespace L10n {
+
+QString text(const L10nKey &key);
+QString text(const L10nKey &key, const QList<FormatArg> &arguments);
+QString plural(const L10nKey &key, qint64 count);
+QLocale locale();
+
+// The items written as a list of the active language ("a, b, and c",
+// "a、b和c"); empty for no items.
+QString list(const QStringList &items);
+// The same for a given locale.
+QString list(const QStringList &items, const QLocale &locale);
+
+} // namespace L10n

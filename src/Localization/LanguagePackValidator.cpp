@@ -1,0 +1,88 @@
+#include "Localization/LanguagePackValidator.h"
+
+#include "Localization/LanguagePack.h"
+#include "Localization/LanguagePackError.h"
+
+#include <QRegularExpression>
+
+namespace LanguagePackValidator {
+
+const QSet<QString> &reservedIDs()
+{
+    static const QSet<QString> ids{QStringLiteral("zh-Hans"), QStringLiteral("en"), QStringLiteral("ja"),
+                                   QStringLiteral("ko"), QStringLiteral("ru")};
+    return ids;
+}
+
+// Anchored at the very start and end of the text: a trailing line break does
+// not slip through as it would with a plain "$".
+bool isValidID(const QString &id)
+{
+    static const QRegularExpression re(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*")));
+    return re.match(id).hasMatch();
+}
+
+bool isReservedID(const QString &id)
+{
+    for (const QString &reserved : reservedIDs()) {
+        if (reserved.compare(id, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool isValidKey(const QString &key)
+{
+    static const QRegularExpression re(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-z][a-zA-Z0-9]*(\\.[a-z][a-zA-Z0-9]*)+")));
+    return re.match(key).hasMatch();
+}
+
+namespace {
+bool isBlank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
+bool presentAndBlank(const std::optional<QString> &form)
+{
+    return form && isBlank(*form);
+}
+} // namespace
+
+bool isValid(const L10nEntry &entry)
+{
+    const L10nPluralForms *forms = entry.pluralForms();
+    if (!forms)
+        return !isBlank(entry.templateText());
+    return !isBlank(forms->other) && !presentAndBlank(forms->zero) && !presentAndBlank(forms->one)
+        && !presentAndBlank(forms->two) && !presentAndBlank(forms->few) && !presentAndBlank(forms->many);
+}
+
+void validate(const LanguagePack &pack)
+{
+    if (pack.schemaVersion != 1)
+        throw LanguagePackError::unsupportedSchema(pack.schemaVersion);
+    if (!isValidID(pack.id))
+        throw LanguagePackError::invalidID(pack.id);
+    if (isReservedID(pack.id) && !pack.isBuiltIn())
+        throw LanguagePackError::reservedID(pack.id);
+    if (pack.name.trimmed().isEmpty())
+        throw LanguagePackError::missingName();
+    if (pack.strings.isEmpty())
+        throw LanguagePackError::emptyStrings();
+    if (pack.baseLanguage && !pack.baseLanguage->isEmpty()) {
+        if (!isValidID(*pack.baseLanguage))
+            throw LanguagePackError::invalidID(*pack.baseLanguage);
+        if (*pack.baseLanguage == pack.id)
+            throw LanguagePackError::invalidBaseLanguage(*pack.baseLanguage);
+    }
+    for (auto it = pack.strings.constBegin(); it != pack.strings.constEnd(); ++it) {
+        if (!isValidKey(it.key()))
+            throw LanguagePackError::invalidKey(it.key());
+        if (!isValid(it.value()))
+            throw LanguagePackError::invalidValue(it.key());
+    }
+}
+
+} // namespace LanguagePackValidator

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Localization/L10nEntry.h"
+
+#include <QSet>
+#include <QString>
+
+class LanguagePack;
+
+// The checks every language pack passes, built-in or not. validate() throws the
+// first LanguagePackError met.
+namespace LanguagePackValidator {
+
+// The ids of the built-in packs; a user pack may not use one in any letter case.
+const QSet<QString> &reservedIDs();
+
+void validate(const LanguagePack &pack);
+
+// A language code with optional subtags: "en", "pt-BR", "zh-Hans".
+bool isValidID(const QString &id);
+// Equal to a reserved id, ignoring letter case.
+bool isReservedID(const QString &id);
+// Two or more dotted lowerCamel segments: "common.ok".
+bool isValidKey(const QString &key);
+// Not blank; for plural forms, `other` and every present form not blank.
+bool isValid(const L10nEntry &entry);
+
+} // namespace LanguagePackValidator

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Models/ExportProgressState.h"
+#include "Models/ExportResult.h"
+#include "Models/PreparedExportSettings.h"
+
+#include <QList>
+
+#include <variant>
+
+// One element of an export run's event stream. Failure and cancellation end
+// the stream with an error instead of an event.
+class ExportEvent
+{
+public:
+    enum class Kind { prepared, progress, completed };
+
+    static ExportEvent prepared(QList<PreparedExportSettings> settings) { return ExportEvent(std::move(settings)); }
+    static ExportEvent progress(ExportProgressState state) { return ExportEvent(std::move(state)); }
+    static ExportEvent completed(ExportResult result) { return ExportEvent(std::move(result)); }
+
+    Kind kind() const { return Kind(m_value.index()); }
+    // The payload of the event's own kind; nullptr for the other kinds.
+    const QList<PreparedExportSettings> *preparedSettings() const { return std::get_if<0>(&m_value); }
+    const ExportProgressState *progressState() const { return std::get_if<1>(&m_value); }
+    const ExportResult *result() const { return std::get_if<2>(&m_value); }
+
+private:
+    using Value = std::variant<QList<PreparedExportSettings>, ExportProgressState, ExportResult>;
+    template <typename T>
+    explicit ExportEvent(T payload) : m_value(std::move(payload))
+    {
+    }
+    Value m_value;
+};

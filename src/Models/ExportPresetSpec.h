@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Models/EncoderPreset.h"
+#include "Models/ExportAudioMode.h"
+#include "Models/ExportCodec.h"
+#include "Models/ExportFormat.h"
+#include "Models/HardwareEngineSetting.h"
+#include "Models/ProResProfile.h"
+#include "Models/RateControlMode.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One built-in export preset. Its display name is an interface text looked up
+// by id; the record holds none.
+struct ExportPresetSpec {
+    struct SoftwareSpec {
+        RateControlMode mode = RateControlMode::crf;
+        std::optional<qint64> crf;         // before the per-codec shift
+        std::optional<double> bitrateMbps; // for cbr
+        EncoderPreset preset = EncoderPreset::medium;
+        qint64 av1Speed = 8;
+
+        friend bool operator==(const SoftwareSpec &, const SoftwareSpec &) = default;
+    };
+
+    QString presetID;
+    std::optional<qint64> targetShortEdge;
+    QList<HardwareEngineSetting> hardware;
+    SoftwareSpec software;
+    ExportAudioMode audioMode = ExportAudioMode::copy;
+    ExportFormat container = ExportFormat::mp4;
+    bool faststart = true;
+    bool downgrade = true;
+    ExportCodec codec = ExportCodec::follow;
+    ProResProfile proresProfile = ProResProfile::hq;
+
+    const QString &id() const { return presetID; }
+    const QString &stableID() const { return presetID; }
+
+    friend bool operator==(const ExportPresetSpec &, const ExportPresetSpec &) = default;
+};

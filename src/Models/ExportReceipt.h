@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// The summary shown after a successful export.
+struct ExportReceipt {
+    struct Item {
+        int id = 0;               // position in the run's output list, from 0
+        QString name;             // segment display name, or the file's base name
+        QString typeLabel;        // localised export-type label
+        QString format;           // output extension in upper case
+        qint64 sizeBytes = 0;
+        std::optional<QString> groupId;
+
+        bool operator==(const Item &) const = default;
+    };
+
+    QString sourceName;
+    qint64 sourceSize = 0;
+    qint64 outputSize = 0;        // sum of the output files on disk
+    QList<Item> items;
+    qint64 discardedBytes = 0;    // 0 unless coversFullTimeline
+    bool coversFullTimeline = false;
+    QString outputDirectory;
+
+    // Source bytes not spent on the outputs; never negative.
+    qint64 savedBytes() const;
+    // savedBytes / sourceSize, 0 for an empty source.
+    double savedRatio() const;
+
+    bool operator==(const ExportReceipt &) const = default;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Models/ExportRequestItem.h"
+#include "Models/ExportRequestKind.h"
+
+#include <QList>
+#include <QUuid>
+
+// What the user asked to export. Every request has a fresh id, so two requests
+// made at different moments for the same segment are not equal.
+struct ExportRequest {
+    QUuid id = QUuid::createUuid();
+    ExportRequestKind kind;
+    QList<ExportRequestItem> items; // segment order; empty for wholeAudio
+    bool hasGroupedSegments = false;
+    bool hasAudio = false;
+
+    friend bool operator==(const ExportRequest &, const ExportRequest &) = default;
+};

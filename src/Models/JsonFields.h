@@ -1,0 +1,188 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+// Strict reading of record fields from JSON, reporting the JSON path of what
+// failed ("/paths/2/engine: unknown HardwareEngine text \"x\"").
+//
+// Scalars are read without coercion: a text is only a JSON string, a flag only
+// true/false, an integer a JSON integer (or a float with no fraction that fits
+// 64 bits), a real any JSON number. Other types go through their from_json.
+namespace JsonFields {
+
+// A field could not be read. Derives from the library's exception so one catch
+// of nlohmann::json::exception covers every reading failure.
+class ReadError : public nlohmann::json::exception
+{
+public:
+    ReadError(std::string path, std::string reason)
+        : nlohmann::json::exception(0, ((path.empty() ? std::string("/") : path) + ": " + reason).c_str()),
+          m_path(std::move(path)), m_reason(std::move(reason))
+    {
+    }
+    // JSON Pointer of the failing value, relative to the document handed to the reader.
+    const std::string &path() const { return m_path; }
+    const std::string &reason() const { return m_reason; }
+
+private:
+    std::string m_path;
+    std::string m_reason;
+};
+
+inline std::string pointerToken(const std::string &key)
+{
+    std::string out;
+    for (char c : key) {
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
+    }
+    return "/" + out;
+}
+
+// Runs `read` and puts `token` in front of the path of any failure.
+template <typename F>
+auto withPath(const std::string &token, F &&read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const ReadError &e) {
+        throw ReadError(token + e.path(), e.reason());
+    } catch (const nlohmann::json::exception &e) {
+        throw ReadError(token, e.what());
+    }
+}
+
+template <typename T>
+struct Decoder {
+    static T decode(const nlohmann::json &j) { return j.get<T>(); }
+};
+
+template <>
+struct Decoder<bool> {
+    static bool decode(const nlohmann::json &j)
+    {
+        if (!j.is_boolean())
+            throw ReadError("", "expected a boolean, found " + std::string(j.type_name()));
+        return j.get<bool>();
+    }
+};
+
+template <>
+struct Decoder<qint64> {
+    static qint64 decode(const nlohmann::json &j)
+    {
+        if (j.is_number_unsigned()) {
+            const auto v = j.get<std::uint64_t>();
+            if (v > std::uint64_t(std::numeric_limits<qint64>::max()))
+                throw ReadError("", "integer out of range");
+            return qint64(v);
+        }
+        if (j.is_number_integer())
+            return j.get<std::int64_t>();
+        if (j.is_number_float()) {
+            const double d = j.get<double>();
+            // 2^63 itself is not representable; everything below it is.
+            if (std::isfinite(d) && std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+                return qint64(d);
+            throw ReadError("", "expected an integer, found " + j.dump());
+        }
+        throw ReadError("", "expected an integer, found " + std::string(j.type_name()));
+    }
+};
+
+template <>
+struct Decoder<double> {
+    static double decode(const nlohmann::json &j)
+    {
+        if (!j.is_number())
+            throw ReadError("", "expected a number, found " + std::string(j.type_name()));
+        return j.get<double>();
+    }
+};
+
+template <>
+struct Decoder<QString> {
+    static QString decode(const nlohmann::json &j)
+    {
+        if (!j.is_string())
+            throw ReadError("", "expected a string, found " + std::string(j.type_name()));
+        return QString::fromStdString(j.get_ref<const std::string &>());
+    }
+};
+
+template <typename T>
+struct Decoder<QList<T>> {
+    static QList<T> decode(const nlohmann::json &j)
+    {
+        if (!j.is_array())
+            throw ReadError("", "expected an array, found " + std::string(j.type_name()));
+        QList<T> out;
+        out.reserve(qsizetype(j.size()));
+        for (std::size_t i = 0; i < j.size(); ++i)
+            out.append(withPath("/" + std::to_string(i), [&] { return Decoder<T>::decode(j[i]); }));
+        return out;
+    }
+};
+
+template <typename T>
+T decode(const nlohmann::json &j)
+{
+    return Decoder<T>::decode(j);
+}
+
+inline void requireObject(const nlohmann::json &j)
+{
+    if (!j.is_object())
+        throw ReadError("", "expected an object, found " + std::string(j.type_name()));
+}
+
+// A key that must be present (null is a wrong type, not an absence).
+template <typename T>
+T required(const nlohmann::json &object, const char *key)
+{
+    requireObject(object);
+    const auto it = object.find(key);
+    if (it == object.end())
+        throw ReadError(pointerToken(key), "missing key");
+    return withPath(pointerToken(key), [&] { return Decoder<T>::decode(*it); });
+}
+
+// A key that may be absent; an explicit null also reads as absent.
+template <typename T>
+std::optional<T> optional(const nlohmann::json &object, const char *key)
+{
+    requireObject(object);
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    return withPath(pointerToken(key), [&] { return Decoder<T>::decode(*it); });
+}
+
+inline nlohmann::json text(const QString &value)
+{
+    return value.toStdString();
+}
+
+inline nlohmann::json texts(const QStringList &values)
+{
+    nlohmann::json array = nlohmann::json::array();
+    for (const QString &v : values)
+        array.push_back(v.toStdString());
+    return array;
+}
+
+} // namespace JsonFields

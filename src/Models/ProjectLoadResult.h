@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Models/ProjectPersistenceErrorInfo.h"
+
+#include <optional>
+
+// The result of loading the open video's project.
+struct ProjectLoadResult {
+    enum class Kind { failed, noFile, loaded };
+
+    Kind kind = Kind::noFile;
+    std::optional<ProjectPersistenceErrorInfo> error; // set for `failed`
+
+    static ProjectLoadResult failed(ProjectPersistenceErrorInfo info) { return {Kind::failed, std::move(info)}; }
+    static ProjectLoadResult noFile() { return {Kind::noFile, std::nullopt}; }
+    static ProjectLoadResult loaded() { return {Kind::loaded, std::nullopt}; }
+
+    friend bool operator==(const ProjectLoadResult &, const ProjectLoadResult &) = default;
+};

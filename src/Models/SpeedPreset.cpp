@@ -1,0 +1,33 @@
+#include "Models/SpeedPreset.h"
+
+#include "Models/JsonFields.h"
+
+QList<SpeedPreset> SpeedPreset::defaultPresets()
+{
+    return {
+        {QString(), Step::frames(1), Step::frames(1), Step::frames(1)},
+        {QString(), Step::seconds(0.1), Step::seconds(0.1), Step::frames(5)},
+        {QString(), Step::seconds(1), Step::seconds(1), Step::frames(10)},
+        {QString(), Step::seconds(5), Step::seconds(5), Step::seconds(1)},
+        {QString(), Step::seconds(10), Step::seconds(10), Step::seconds(2)},
+    };
+}
+
+void to_json(nlohmann::json &j, const SpeedPreset &preset)
+{
+    j = nlohmann::json::object();
+    j["name"] = JsonFields::text(preset.name);
+    j["fastForward"] = preset.fastForward;
+    j["rewind"] = preset.rewind;
+    j["wheel"] = preset.wheel;
+}
+
+void from_json(const nlohmann::json &j, SpeedPreset &preset)
+{
+    SpeedPreset out;
+    out.name = JsonFields::required<QString>(j, "name");
+    out.fastForward = JsonFields::required<Step>(j, "fastForward");
+    out.rewind = JsonFields::required<Step>(j, "rewind");
+    out.wheel = JsonFields::required<Step>(j, "wheel");
+    preset = std::move(out);
+}

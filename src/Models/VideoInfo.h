@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Models/SourcePixelFormat.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <stdexcept>
+
+// What the prober found out about one video file. A plain value, safe to copy
+// between threads.
+struct VideoInfo {
+    QString fileName;       // last path component, with extension
+    QString filePath;       // full path
+    double duration = 0;    // seconds, from the container; 0 when unknown
+    int width = 0;          // primary video stream, 0 when unknown
+    int height = 0;
+    QString format;         // the file name's extension in lower case
+    double frameRate = 0;   // primary video stream, 0 when unknown
+    qint64 fileSize = 0;    // bytes, 0 when unavailable
+    int rotation = 0;       // degrees, 0...359
+    double audioStartTime = 0; // first audio stream, never negative
+    double audioDuration = 0;  // first audio stream, 0 when unknown
+    QString colorSpace;
+    QString colorRange;
+    int bitDepth = 0;
+    QString codecName;
+    QString pixFmt;
+    QString audioCodecName;
+    std::optional<int> audioBitrateKbps;
+    QString profile;
+
+    SourcePixelFormat sourcePixelFormat() const
+    {
+        return SourcePixelFormat(pixFmt, bitDepth, profile, colorRange);
+    }
+
+    // Every key in declared order; "audioBitrateKbps" only when present.
+    nlohmann::ordered_json toJson() const;
+    // Every key is required except "audioBitrateKbps"; a missing key or a value of
+    // the wrong type throws VideoInfoDecodeError naming the JSON path.
+    static VideoInfo fromJson(const nlohmann::json &json);
+
+    bool operator==(const VideoInfo &) const = default;
+};
+
+class VideoInfoDecodeError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};

@@ -1,0 +1,349 @@
+#include "Platform/Widgets/MpvPlayerBackend.h"
+
+#include "Infrastructure/AppLog.h"
+
+#include <mpv/client.h>
+
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <cmath>
+
+namespace {
+
+constexpr quint64 timePosObservation = 1;
+constexpr quint64 durationObservation = 2;
+
+void wakeup(void *context)
+{
+    // Called on one of mpv's threads: only hand over to the interface thread.
+    QMetaObject::invokeMethod(static_cast<QObject *>(context), "drainEvents", Qt::QueuedConnection);
+}
+
+} // namespace
+
+MpvPlayerBackend::MpvPlayerBackend()
+    : MpvPlayerBackend(Options{})
+{
+}
+
+MpvPlayerBackend::MpvPlayerBackend(Options options, QObject *parent)
+    : PlayerBackend(parent)
+{
+    m_mpv = mpv_create();
+    if (!m_mpv) {
+        qCCritical(AppLog::video) << "libmpv could not be created (is LC_NUMERIC \"C\"?)";
+        return;
+    }
+    setOption("vo", options.videoOutput);
+    if (!options.audioOutput.isEmpty())
+        setOption("ao", options.audioOutput);
+    setOption("keep-open", QStringLiteral("always"));
+    setOption("idle", QStringLiteral("yes"));
+    setOption("pause", QStringLiteral("yes"));
+    setOption("hr-seek", QStringLiteral("default"));
+    setOption("input-default-bindings", QStringLiteral("no"));
+    setOption("input-vo-keyboard", QStringLiteral("no"));
+    setOption("osc", QStringLiteral("no"));
+    setOption("osd-level", QStringLiteral("0"));
+    setOption("audio-client-name", QStringLiteral("Kadrel"));
+    // Only what the user opened: no playlists, subtitles or config of mpv's own.
+    setOption("load-scripts", QStringLiteral("no"));
+    setOption("ytdl", QStringLiteral("no"));
+    setOption("sub-auto", QStringLiteral("no"));
+    setOption("audio-file-auto", QStringLiteral("no"));
+
+    if (mpv_initialize(m_mpv) < 0) {
+        qCCritical(AppLog::video) << "libmpv could not be initialised";
+        mpv_terminate_destroy(m_mpv);
+        m_mpv = nullptr;
+        return;
+    }
+    mpv_observe_property(m_mpv, timePosObservation, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, durationObservation, "duration", MPV_FORMAT_DOUBLE);
+    mpv_set_wakeup_callback(m_mpv, wakeup, this);
+
+    // The playhead is reported ten times a second, like a periodic time observer.
+    m_timeTimer.setInterval(100);
+    m_timeTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timeTimer, &QTimer::timeout, this, [this] {
+        if (m_item != 0 && m_loaded && std::isfinite(m_position))
+            Q_EMIT periodicTime(m_position);
+    });
+    m_timeTimer.start();
+}
+
+MpvPlayerBackend::~MpvPlayerBackend()
+{
+    m_timeTimer.stop();
+    Q_EMIT aboutToShutDown();
+    if (!m_mpv)
+        return;
+    mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+    mpv_terminate_destroy(m_mpv);
+    m_mpv = nullptr;
+}
+
+void MpvPlayerBackend::setOption(const char *name, const QString &value)
+{
+    const QByteArray bytes = value.toUtf8();
+    if (mpv_set_option_string(m_mpv, name, bytes.constData()) < 0)
+        qCWarning(AppLog::video) << "mpv option refused:" << name << value;
+}
+
+void MpvPlayerBackend::setFlag(const char *name, bool value)
+{
+    if (!m_mpv)
+        return;
+    int flag = value ? 1 : 0;
+    mpv_set_property_async(m_mpv, 0, name, MPV_FORMAT_FLAG, &flag);
+}
+
+void MpvPlayerBackend::setDouble(const char *name, double value)
+{
+    if (!m_mpv)
+        return;
+    mpv_set_property_async(m_mpv, 0, name, MPV_FORMAT_DOUBLE, &value);
+}
+
+void MpvPlayerBackend::setText(const char *name, const QString &value)
+{
+    if (!m_mpv)
+        return;
+    const QByteArray bytes = value.toUtf8();
+    const char *data = bytes.constData();
+    mpv_set_property_async(m_mpv, 0, name, MPV_FORMAT_STRING, &data);
+}
+
+quint64 MpvPlayerBackend::replaceCurrentItem(const std::optional<QString> &path)
+{
+    failAllSeeks();
+    m_loaded = false;
+    m_position = qQNaN();
+    m_duration = qQNaN();
+
+    if (!path) {
+        m_item = 0;
+        if (m_mpv) {
+            const char *args[] = {"stop", nullptr};
+            mpv_command_async(m_mpv, 0, args);
+        }
+        return 0;
+    }
+
+    const quint64 item = ++m_nextItem;
+    m_item = item;
+    QString failure;
+    if (!m_mpv) {
+        failure = QStringLiteral("libmpv is unavailable");
+    } else {
+        // An absolute path can never be read as a URL or an option by mpv.
+        const QByteArray file = QFileInfo(*path).absoluteFilePath().toUtf8();
+        const char *args[] = {"loadfile", file.constData(), "replace", nullptr};
+        mpv_node result{};
+        const int status = mpv_command_ret(m_mpv, args, &result);
+        if (status < 0) {
+            failure = QString::fromUtf8(mpv_error_string(status));
+        } else {
+            bool mapped = false;
+            if (result.format == MPV_FORMAT_NODE_MAP) {
+                for (int i = 0; i < result.u.list->num; ++i) {
+                    if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0
+                        && result.u.list->values[i].format == MPV_FORMAT_INT64) {
+                        m_itemOfEntry.insert(result.u.list->values[i].u.int64, item);
+                        mapped = true;
+                    }
+                }
+            }
+            mpv_free_node_contents(&result);
+            // Without an entry id the next file mpv starts is this item.
+            m_itemAwaitingEntry = mapped ? 0 : item;
+        }
+    }
+    if (!failure.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this, item, failure] { Q_EMIT itemStatusChanged(item, ItemStatus::failed, qQNaN(), failure); },
+            Qt::QueuedConnection);
+    }
+    return item;
+}
+
+void MpvPlayerBackend::play()
+{
+    setFlag("pause", false);
+}
+
+void MpvPlayerBackend::pause()
+{
+    setFlag("pause", true);
+}
+
+void MpvPlayerBackend::setRate(float rate)
+{
+    if (std::isfinite(rate) && rate > 0)
+        setDouble("speed", double(rate));
+}
+
+void MpvPlayerBackend::setVolume(float volume)
+{
+    if (std::isfinite(volume))
+        setDouble("volume", double(std::clamp(volume, 0.0f, 1.0f)) * 100.0);
+}
+
+void MpvPlayerBackend::setMuted(bool muted)
+{
+    setFlag("mute", muted);
+}
+
+void MpvPlayerBackend::setRotation(int degrees)
+{
+    const int normalised = ((degrees % 360) + 360) % 360;
+    setText("video-rotate", QString::number(normalised));
+}
+
+void MpvPlayerBackend::completeLater(SeekCompletion completion, bool finished)
+{
+    if (!completion)
+        return;
+    QMetaObject::invokeMethod(
+        this, [completion = std::move(completion), finished] { completion(finished); }, Qt::QueuedConnection);
+}
+
+void MpvPlayerBackend::seek(qint64 ticks, SeekTolerance tolerance, SeekCompletion completion)
+{
+    if (!m_mpv || m_item == 0) {
+        completeLater(std::move(completion), false);
+        return;
+    }
+    if (!m_loaded) {
+        // mpv cannot seek a file it has not opened yet: keep the latest target.
+        if (m_deferredSeek)
+            completeLater(std::move(m_deferredSeek->completion), false);
+        m_deferredSeek = DeferredSeek{ticks, tolerance, std::move(completion)};
+        return;
+    }
+    issueSeek(ticks, tolerance, std::move(completion));
+}
+
+void MpvPlayerBackend::issueSeek(qint64 ticks, SeekTolerance tolerance, SeekCompletion completion)
+{
+    const QByteArray target = QString::number(double(ticks) / double(timescale), 'f', 9).toLatin1();
+    const char *flags = tolerance == SeekTolerance::exact ? "absolute+exact" : "absolute+keyframes";
+    const char *args[] = {"seek", target.constData(), flags, nullptr};
+    if (tolerance == SeekTolerance::exact)
+        ++m_exactSeekCount;
+
+    quint64 id = 0;
+    if (completion) {
+        id = m_nextSeekId++;
+        m_seeks.insert(id, PendingSeek{std::move(completion), false});
+    }
+    const int status = mpv_command_async(m_mpv, id, args);
+    if (status < 0 && id != 0)
+        completeLater(m_seeks.take(id).completion, false);
+}
+
+void MpvPlayerBackend::failAllSeeks()
+{
+    const auto seeks = std::exchange(m_seeks, {});
+    for (const auto &seek : seeks)
+        completeLater(seek.completion, false);
+    if (m_deferredSeek) {
+        completeLater(std::move(m_deferredSeek->completion), false);
+        m_deferredSeek.reset();
+    }
+}
+
+void MpvPlayerBackend::drainEvents()
+{
+    while (m_mpv) {
+        mpv_event *event = mpv_wait_event(m_mpv, 0);
+        if (!event || event->event_id == MPV_EVENT_NONE)
+            break;
+        handleEvent(*event);
+    }
+}
+
+void MpvPlayerBackend::handleEvent(const mpv_event &event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto *property = static_cast<const mpv_event_property *>(event.data);
+        const bool hasValue = property->format == MPV_FORMAT_DOUBLE && property->data;
+        const double value = hasValue ? *static_cast<const double *>(property->data) : qQNaN();
+        if (event.reply_userdata == timePosObservation)
+            m_position = value;
+        else if (event.reply_userdata == durationObservation)
+            m_duration = value;
+        break;
+    }
+    case MPV_EVENT_START_FILE: {
+        const auto *start = static_cast<const mpv_event_start_file *>(event.data);
+        m_startedEntry = start->playlist_entry_id;
+        if (m_itemAwaitingEntry != 0 && !m_itemOfEntry.contains(m_startedEntry)) {
+            m_itemOfEntry.insert(m_startedEntry, m_itemAwaitingEntry);
+            m_itemAwaitingEntry = 0;
+        }
+        break;
+    }
+    case MPV_EVENT_FILE_LOADED: {
+        const quint64 item = m_itemOfEntry.value(m_startedEntry, 0);
+        if (item == 0 || item != m_item)
+            break;
+        m_loaded = true;
+        double duration = qQNaN();
+        if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &duration) < 0)
+            duration = qQNaN();
+        m_duration = duration;
+        if (m_deferredSeek) {
+            DeferredSeek deferred = std::move(*m_deferredSeek);
+            m_deferredSeek.reset();
+            issueSeek(deferred.ticks, deferred.tolerance, std::move(deferred.completion));
+        }
+        Q_EMIT itemStatusChanged(item, ItemStatus::readyToPlay, duration, QString());
+        break;
+    }
+    case MPV_EVENT_END_FILE: {
+        const auto *end = static_cast<const mpv_event_end_file *>(event.data);
+        const quint64 item = m_itemOfEntry.take(end->playlist_entry_id);
+        if (item == 0 || item != m_item)
+            break;
+        m_loaded = false;
+        failAllSeeks();
+        if (end->reason == MPV_END_FILE_REASON_ERROR) {
+            const QString error = QString::fromUtf8(mpv_error_string(end->error));
+            Q_EMIT itemStatusChanged(item, ItemStatus::failed, qQNaN(), error);
+        }
+        break;
+    }
+    case MPV_EVENT_COMMAND_REPLY: {
+        if (event.reply_userdata == 0)
+            break;
+        auto it = m_seeks.find(event.reply_userdata);
+        if (it == m_seeks.end())
+            break;
+        if (event.error < 0)
+            completeLater(m_seeks.take(event.reply_userdata).completion, false);
+        else
+            it->accepted = true;
+        break;
+    }
+    case MPV_EVENT_PLAYBACK_RESTART: {
+        // The seeks mpv has taken are done (it merges seeks that come quickly).
+        for (auto it = m_seeks.begin(); it != m_seeks.end();) {
+            if (it->accepted) {
+                completeLater(std::move(it->completion), true);
+                it = m_seeks.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        break;
+    }
+    case MPV_EVENT_SHUTDOWN:
+        failAllSeeks();
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Services/PlayerBackend.h"
+
+#include <QHash>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+
+struct mpv_handle;
+struct mpv_event;
+
+// The player over libmpv's client API. mpv runs with keep-open=always (the last
+// frame stays when playback reaches the end), idle (alive with no file) and
+// paused; exact seeks use "absolute+exact" (hr-seek), scrub seeks
+// "absolute+keyframes"; the user's rotation is mpv's video-rotate. Property
+// changes and events wake the interface thread through mpv's wakeup callback;
+// everything is handled there.
+//
+// The C locale must be in effect for numbers (LC_NUMERIC "C") before one is
+// created; main() and the test main set it after making the application.
+class MpvPlayerBackend final : public PlayerBackend
+{
+    Q_OBJECT
+
+public:
+    struct Options {
+        // "libmpv" for the render API (the player surface draws the frames);
+        // "null" to decode without showing anything (tests, benchmarks).
+        QString videoOutput = QStringLiteral("libmpv");
+        // Empty: mpv's default audio output; "null" for tests.
+        QString audioOutput;
+    };
+
+    MpvPlayerBackend();
+    explicit MpvPlayerBackend(Options options, QObject *parent = nullptr);
+    ~MpvPlayerBackend() override;
+
+    // False when libmpv could not be created; every item then fails.
+    bool isValid() const { return m_mpv != nullptr; }
+    // The core, for a render context of the surface; null when invalid.
+    mpv_handle *handle() const { return m_mpv; }
+
+    quint64 replaceCurrentItem(const std::optional<QString> &path) override;
+    quint64 currentItem() const override { return m_item; }
+    void play() override;
+    void pause() override;
+    void setRate(float rate) override;
+    void setVolume(float volume) override;
+    void setMuted(bool muted) override;
+    void setRotation(int degrees) override;
+    void seek(qint64 ticks, SeekTolerance tolerance, SeekCompletion completion) override;
+    double currentTime() const override { return m_position; }
+
+    // Exact seeks sent to mpv so far (for diagnostics and benchmarks).
+    int exactSeekCount() const { return m_exactSeekCount; }
+    // The current item's file is open and its first frame decoded.
+    bool isItemLoaded() const { return m_loaded; }
+
+Q_SIGNALS:
+    // Sent before the core goes away: render contexts must be freed now.
+    void aboutToShutDown();
+
+private:
+    struct PendingSeek {
+        SeekCompletion completion;
+        bool accepted = false; // mpv took the command
+    };
+
+    Q_INVOKABLE void drainEvents();
+    void handleEvent(const mpv_event &event);
+    void issueSeek(qint64 ticks, SeekTolerance tolerance, SeekCompletion completion);
+    void failAllSeeks();
+    void completeLater(SeekCompletion completion, bool finished);
+    void setFlag(const char *name, bool value);
+    void setDouble(const char *name, double value);
+    void setText(const char *name, const QString &value);
+    void setOption(const char *name, const QString &value);
+
+    mpv_handle *m_mpv = nullptr;
+    quint64 m_item = 0;
+    quint64 m_nextItem = 0;
+    // mpv's playlist entry of each of our items still loading or loaded.
+    QHash<qint64, quint64> m_itemOfEntry;
+    qint64 m_startedEntry = -1;
+    quint64 m_itemAwaitingEntry = 0;
+    bool m_loaded = false;
+    double m_position = qQNaN();
+    double m_duration = qQNaN();
+
+    // Seeks waiting for mpv's playback restart, by command id.
+    QHash<quint64, PendingSeek> m_seeks;
+    quint64 m_nextSeekId = 1;
+    // A seek asked for before the item finished opening; sent when it has.
+    struct DeferredSeek {
+        qint64 ticks;
+        SeekTolerance tolerance;
+        SeekCompletion completion;
+    };
+    std::optional<DeferredSeek> m_deferredSeek;
+    int m_exactSeekCount = 0;
+
+    QTimer m_timeTimer;
+};

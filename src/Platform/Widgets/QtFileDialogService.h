@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Infrastructure/FileDialogService.h"
+
+#include <functional>
+
+class QWidget;
+
+// The open panels as Qt file dialogs, run modally over the application's
+// active window (or the window `parentProvider` names).
+class QtFileDialogService : public FileDialogService
+{
+public:
+    explicit QtFileDialogService(std::function<QWidget *()> parentProvider = {});
+
+    std::optional<QString> chooseOpenURL(const QStringList &allowedExtensions,
+                                         const std::optional<QString> &message) override;
+    std::optional<QString> chooseDirectory(const std::optional<QString> &message,
+                                           const std::optional<QString> &defaultDirectory) override;
+
+private:
+    QWidget *parentWidget() const;
+
+    std::function<QWidget *()> m_parentProvider;
+};

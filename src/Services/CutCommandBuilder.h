@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Models/ResolvedVideoCodec.h"
+
+#include <QString>
+#include <QStringList>
+
+// The ffmpeg command lines the export runner writes with, around the argument
+// groups of ExportParamsBuilder: the head of a segment output, the audio copy
+// and the 720p proxy. Pure. Numbers are written with "." whatever the locale,
+// and every path is one argument of its own.
+namespace CutCommandBuilder {
+
+// Six decimals ("%f": 75.5 gives "75.500000"); a value that is not finite gives 0.
+QString formatSeconds(double seconds);
+
+// "-y", "-ss" <start>, "-noautorotate", "-i" <source>, "-t" <end − start>,
+// "-nostats", "-progress", "pipe:2". The seek stands before the input, so ffmpeg
+// seeks in the input; the length stands after it and limits the output.
+QStringList segmentCommandHead(const QString &sourcePath, double start, double end);
+
+// The audio stream copied unchanged into `outputPath`; "-ss" only for a start
+// above 0, "-t" only when the end lies after the start.
+QStringList audioExtractionArguments(const QString &sourcePath, double startTime, double endTime,
+                                     const QString &outputPath);
+
+// What the progress records of an audio copy and of a proxy name as their
+// arguments.
+QStringList audioProgressParams();
+QStringList proxyProgressParams();
+
+// H.264 720 pixels high with AAC 160k, index first, into `temporaryPath` (named
+// as mp4 since that name does not end in ".mp4"). Hardware: the local VA-API
+// encoder at 2500k; software: libx264 CRF 28 ultrafast.
+QStringList proxyArguments(const QString &sourcePath, const QString &temporaryPath, bool hardware);
+
+// The local hardware encoder of a codec ("h264_vaapi", "hevc_vaapi"); empty
+// where this platform has none (AV1, ProRes).
+QString hardwareEncoderName(ResolvedVideoCodec codec);
+
+} // namespace CutCommandBuilder

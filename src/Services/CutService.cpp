@@ -1,0 +1,711 @@
+#include "Services/CutService.h"
+
+#include "Infrastructure/AppLog.h"
+#include "Infrastructure/CancellationError.h"
+#include "Infrastructure/ExportCommandPlanner.h"
+#include "Infrastructure/ExportFileNaming.h"
+#include "Infrastructure/ExportParamsBuilder.h"
+#include "Infrastructure/KadrelError.h"
+#include "Infrastructure/TimeUtils.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
+#include "Services/CutCommandBuilder.h"
+#include "Services/FFmpegRunner.h"
+#include "Services/HardwareEncoderService.h"
+#include "Services/Metadata/MetadataService.h"
+#include "Services/ProjectRepository.h"
+#include "Services/VideoService.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+using Clock = ExportProgressBuilder::Clock;
+
+// Child processes get absolute paths, so a file named like an option is read
+// as a file.
+QString absolutePath(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// The file name without its last extension.
+QString baseName(const QString &path)
+{
+    return QFileInfo(path).completeBaseName();
+}
+
+// Creates the folder with its missing parents; the system's description of the
+// failure, or none.
+std::optional<QString> createDirectory(const QString &path)
+{
+    std::error_code error;
+    const std::filesystem::path target(QFile::encodeName(path).toStdString());
+    std::filesystem::create_directories(target, error);
+    if (!error && std::filesystem::is_directory(target, error))
+        return std::nullopt;
+    if (!error)
+        error = std::make_error_code(std::errc::not_a_directory);
+    return QString::fromLocal8Bit(error.message());
+}
+
+void createOutputDirectory(const QString &path)
+{
+    if (const auto failure = createDirectory(path))
+        throw KadrelError::fileIOFailed(path + QStringLiteral(": ") + *failure);
+}
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+QString oneDecimal(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
+// "HHMMSS" of the recording's wall-clock time at `offset` seconds into the source.
+QString timeOfDay(const QDateTime &creationTime, double offset)
+{
+    return TimeUtils::formatTimeString(TimeUtils::calculateActualTime(creationTime, offset));
+}
+
+// Snapshot times are stored to the second; a record read back from the project
+// file then equals the one announced.
+QDateTime snapshotTime()
+{
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    return now;
+}
+
+SegmentExportSettings defaultSettings(ExportType type)
+{
+    return *ExportParamsBuilder::buildPresetExportParams(type, nullptr);
+}
+
+QString extensionFor(ExportFormat container)
+{
+    return container == ExportFormat::mov ? QStringLiteral(".mov") : QStringLiteral(".mp4");
+}
+
+// The name of a segment that has neither a display name nor a custom name.
+QString defaultSegmentName()
+{
+    return L10nRuntime::text(L10nKeys::Message::defaultSegmentName, {1});
+}
+
+QString noExportableSegmentsText()
+{
+    return L10nRuntime::text(L10nKeys::Reason::noExportableSegments);
+}
+
+// The plan of the request lost this segment's folder: say which segment has no
+// export folder, not that there is nothing to export.
+QString missingDirectoryText(const QString &segmentName)
+{
+    return QStringLiteral("%1 — %2").arg(L10nRuntime::text(L10nKeys::ExportOptions::directoryTitle), segmentName);
+}
+
+} // namespace
+
+CutService::CutService(const FFmpegRunner &ffmpegRunner, VideoService &videoService, MetadataService &metadataService,
+                       HardwareEncoderService &hardwareEncoderService)
+    : CutService(ffmpegRunner, videoService, metadataService,
+                 [service = &hardwareEncoderService](QString encoderName) {
+                     return service->isEncoderAvailable(std::move(encoderName));
+                 })
+{
+}
+
+CutService::CutService(const FFmpegRunner &ffmpegRunner, VideoService &videoService, MetadataService &metadataService,
+                       HardwareProbe hardwareProbe)
+    : m_ffmpegRunner(ffmpegRunner),
+      m_videoService(videoService),
+      m_metadataService(metadataService),
+      m_hardwareProbe(std::move(hardwareProbe))
+{
+}
+
+// --- Names and probes ----------------------------------------------------------
+
+QString CutService::segmentDisplayName(const std::optional<QString> &customName, qint64 segmentId,
+                                       const QString &prefix)
+{
+    if (customName && !customName->isEmpty())
+        return *customName;
+    const QString head = prefix.isEmpty() ? L10nRuntime::text(L10nKeys::Segment::defaultPrefix) : prefix;
+    return head + QLatin1Char('-') + QStringLiteral("%1").arg(segmentId + 1, 3, 10, QLatin1Char('0'));
+}
+
+QCoro::Task<QString> CutService::audioCodec(QString filePath)
+{
+    co_return co_await m_videoService.audioCodec(absolutePath(filePath));
+}
+
+QCoro::Task<QString> CutService::audioFileExtension(QString filePath)
+{
+    const QString codec = co_await m_videoService.audioCodec(absolutePath(filePath));
+    if (codec.isEmpty())
+        co_return QStringLiteral("audio");
+    QString extension = ExportParamsBuilder::audioFileExtension(codec);
+    while (extension.startsWith(QLatin1Char('.')))
+        extension.remove(0, 1);
+    while (extension.endsWith(QLatin1Char('.')))
+        extension.chop(1);
+    co_return extension.toLower();
+}
+
+QCoro::Task<bool> CutService::isHardwareAvailable(SegmentExportSettings settings, std::optional<VideoInfo> videoInfo)
+{
+    if (!settings.useHardwareEncoder)
+        co_return true;
+    const ResolvedVideoCodec codec = ExportParamsBuilder::resolvedCodec(settings, videoInfo ? &*videoInfo : nullptr);
+    const QString encoder = CutCommandBuilder::hardwareEncoderName(codec);
+    if (encoder.isEmpty())
+        co_return false;
+    const bool hasLocalEntry = std::any_of(settings.hardwareEngines.cbegin(), settings.hardwareEngines.cend(),
+                                           [](const HardwareEngineSetting &s) { return HardwareEngines::isLocal(s.engine); });
+    if (!hasLocalEntry)
+        co_return false;
+    co_return co_await m_hardwareProbe(encoder);
+}
+
+QCoro::Task<QSet<HardwareEngine>> CutService::availableHardwareEngines(ResolvedVideoCodec codec,
+                                                                       SegmentExportSettings settings)
+{
+    QSet<HardwareEngine> engines;
+    const QString encoder = CutCommandBuilder::hardwareEncoderName(codec);
+    if (!settings.useHardwareEncoder || encoder.isEmpty())
+        co_return engines;
+    // Only this machine's own engine can be asked about; entries of other
+    // engines are passed over.
+    for (const HardwareEngineSetting &entry : settings.hardwareEngines) {
+        if (!HardwareEngines::isLocal(entry.engine))
+            continue;
+        if (co_await m_hardwareProbe(encoder))
+            engines.insert(entry.engine);
+        break;
+    }
+    co_return engines;
+}
+
+// --- Resolution ------------------------------------------------------------------
+
+QCoro::Task<SegmentExportSettings> CutService::resolveExportSettings(SegmentExportSettings settings,
+                                                                     std::optional<VideoInfo> videoInfo,
+                                                                     QString segmentName)
+{
+    if (!settings.useHardwareEncoder)
+        co_return settings;
+    const ResolvedVideoCodec codec = ExportParamsBuilder::resolvedCodec(settings, videoInfo ? &*videoInfo : nullptr);
+    if (codec == ResolvedVideoCodec::av1) {
+        settings.useHardwareEncoder = false;
+        co_return settings;
+    }
+    if (settings.hardwareEngines.isEmpty()) {
+        if (!settings.downgradeEnabled)
+            throw KadrelError::hardwareEncoderUnavailable({segmentName});
+        settings.useHardwareEncoder = false;
+        co_return settings;
+    }
+    const QString encoder = CutCommandBuilder::hardwareEncoderName(codec);
+    for (const HardwareEngineSetting &entry : settings.hardwareEngines) {
+        if (!HardwareEngines::isLocal(entry.engine) || encoder.isEmpty())
+            continue;
+        if (co_await m_hardwareProbe(encoder)) {
+            settings.engine = HardwareEngines::local;
+            co_return settings;
+        }
+    }
+    if (!settings.downgradeEnabled)
+        throw KadrelError::hardwareEncoderUnavailable({segmentName});
+    settings.useHardwareEncoder = false;
+    if (!settings.crf) {
+        if (!settings.rateControlMode)
+            settings.rateControlMode = RateControlMode::crf;
+        settings.crf = 23;
+        if (!settings.preset)
+            settings.preset = EncoderPreset::medium;
+    }
+    co_return settings;
+}
+
+QCoro::Task<SegmentExportSettings> CutService::resolveForExport(SegmentExportSettings settings,
+                                                                std::optional<VideoInfo> videoInfo,
+                                                                QString sourceAudioCodec, QString segmentName)
+{
+    const VideoInfo *info = videoInfo ? &*videoInfo : nullptr;
+    const ResolvedVideoCodec codec = ExportParamsBuilder::resolvedCodec(settings, info);
+    const QSet<HardwareEngine> engines = co_await availableHardwareEngines(codec, settings);
+    const auto isAvailable = [engines](HardwareEngine engine) { return engines.contains(engine); };
+
+    switch (ExportParamsBuilder::executionMode(settings, info, sourceAudioCodec, isAvailable)) {
+    case ExportExecutionMode::structured: {
+        SegmentExportSettings resolved = co_await resolveExportSettings(settings, videoInfo, segmentName);
+        // Frozen from the settings as stored, before any downgrade, so that a
+        // replay can still choose hardware on a machine that has it.
+        if (ExportTypes::isStreamOrSpecialExport(settings.type))
+            resolved.resolvedSnapshots = settings.resolvedSnapshots;
+        else
+            resolved.resolvedSnapshots = ExportParamsBuilder::makeResolvedSnapshots(settings, info, sourceAudioCodec,
+                                                                                    true, snapshotTime());
+        resolved.paramVersion = 2;
+        co_return resolved;
+    }
+    case ExportExecutionMode::snapshot:
+        if (settings.resolvedSnapshots && settings.resolvedSnapshots->selectedPath(info, sourceAudioCodec, isAvailable))
+            co_return settings;
+        throw KadrelError::exportSettingsUnavailable();
+    case ExportExecutionMode::legacySettings:
+    case ExportExecutionMode::snapshotMissing:
+    case ExportExecutionMode::snapshotUnusable:
+    case ExportExecutionMode::sourceChanged:
+        break;
+    }
+    throw KadrelError::exportSettingsUnavailable();
+}
+
+// --- One output ------------------------------------------------------------------
+
+QCoro::AsyncGenerator<ExportEvent> CutService::runVideoOutput(VideoOutput output, CancellationToken token)
+{
+    const VideoInfo *info = &output.videoInfo;
+    const QStringList head = CutCommandBuilder::segmentCommandHead(output.sourcePath, output.start, output.end);
+    const ResolvedVideoCodec codec = ExportParamsBuilder::resolvedCodec(output.settings, info);
+    const QSet<HardwareEngine> engines = co_await availableHardwareEngines(codec, output.settings);
+    const auto isAvailable = [engines](HardwareEngine engine) { return engines.contains(engine); };
+
+    std::optional<ResolvedPathSnapshot> frozenPath;
+    if (output.settings.resolvedSnapshots
+        && ExportParamsBuilder::executionMode(output.settings, info, output.sourceAudioCodec, isAvailable)
+               == ExportExecutionMode::snapshot) {
+        frozenPath = output.settings.resolvedSnapshots->selectedPath(info, output.sourceAudioCodec, isAvailable);
+    }
+    const ExportCommandPlan plan =
+        ExportCommandPlanner::makePlan(output.settings, info, output.sourceAudioCodec, frozenPath);
+    const QStringList effective = plan.effectiveArgs();
+    // Without arguments ffmpeg would pick encoders of its own: never run that.
+    if (effective.isEmpty())
+        throw KadrelError::exportSettingsUnavailable();
+    const qint64 totalMicroseconds = ExportProgressBuilder::lengthMicroseconds(output.end - output.start);
+    const ExportFormat container = ExportParamsBuilder::resolvedOutputContainer(output.settings, info);
+
+    const auto progressEvent = [&](const FFmpegProgress &progress, const QStringList &params,
+                                   const QStringList &configParams) {
+        const auto percentages =
+            ExportProgressBuilder::calculateProgress(progress.outTimeMs, totalMicroseconds, output.outputIndex,
+                                                     output.totalSegments, output.runStart);
+        return ExportEvent::progress(ExportProgressBuilder::buildProgressState(
+            progress, percentages, output.settings, params, configParams, container, output.segmentIndex,
+            output.outputIndex, output.totalSegments));
+    };
+
+    std::optional<KadrelError> failure;
+    try {
+        QCORO_FOREACH(const FFmpegProgress &progress,
+                      m_ffmpegRunner.run(head + effective + QStringList{output.outputPath}, token)) {
+            if (token.isCancelled())
+                co_return;
+            co_yield progressEvent(progress, effective, plan.extraArgs);
+        }
+    } catch (const KadrelError &error) {
+        failure = error;
+    }
+    if (!failure)
+        co_return;
+    if (token.isCancelled())
+        throw CancellationError();
+
+    // A frozen hardware list that fails here (another machine's encoder, a
+    // driver that refuses) gets one run with the frozen software list, when the
+    // settings allow falling back. Lists built from the fields were probed before.
+    std::optional<ResolvedPathSnapshot> softwarePath;
+    if (frozenPath && frozenPath->kind == ResolvedPathKind::hardware && output.settings.resolvedSnapshots
+        && output.settings.downgradeEnabled) {
+        softwarePath = output.settings.resolvedSnapshots->softwarePath();
+    }
+    if (!softwarePath)
+        throw *failure;
+
+    const QStringList retryParams = softwarePath->args;
+    QCORO_FOREACH(const FFmpegProgress &progress,
+                  m_ffmpegRunner.run(head + retryParams + QStringList{output.outputPath}, token)) {
+        if (token.isCancelled())
+            co_return;
+        co_yield progressEvent(progress, retryParams, {});
+    }
+}
+
+QCoro::AsyncGenerator<ExportEvent> CutService::runAudioExtraction(AudioOutput output, QString &writtenPath,
+                                                                  CancellationToken token)
+{
+    const QString source = absolutePath(output.sourcePath);
+    const QString prefix = output.segmentPrefix.isEmpty() ? baseName(source) : output.segmentPrefix;
+    const QString directory = absolutePath(output.outputDirectory);
+    createOutputDirectory(directory);
+
+    const QDateTime creationTime = co_await m_videoService.videoCreationTime(source, token);
+    const QString codec = co_await m_videoService.audioCodec(source, token);
+    if (codec.isEmpty())
+        throw KadrelError::noAudioTrack();
+    const QString extension = ExportParamsBuilder::audioFileExtension(codec);
+    const QString fileName = ExportFileNaming::audioFileName(prefix, timeOfDay(creationTime, output.startTime),
+                                                             output.fileIndexSuffix, output.audioName, extension);
+    const QString path = ExportFileNaming::outputPath(directory, fileName);
+    if (!output.overwrite && QFileInfo::exists(path))
+        throw KadrelError::fileAlreadyExists(path);
+
+    const QStringList arguments =
+        CutCommandBuilder::audioExtractionArguments(source, output.startTime, output.endTime, path);
+    qCInfo(AppLog::exportLog).noquote()
+        << QStringLiteral("音频提取: %1, 编码 %2").arg(QFileInfo(path).completeBaseName(), codec);
+    const qint64 totalMicroseconds = ExportProgressBuilder::lengthMicroseconds(output.endTime - output.startTime);
+    const SegmentExportSettings settings = defaultSettings(ExportType::audio);
+    const QStringList params = CutCommandBuilder::audioProgressParams();
+
+    try {
+        QCORO_FOREACH(const FFmpegProgress &progress, m_ffmpegRunner.run(arguments, token)) {
+            if (token.isCancelled())
+                break;
+            const auto percentages =
+                ExportProgressBuilder::calculateProgress(progress.outTimeMs, totalMicroseconds, output.outputIndex,
+                                                         output.totalSegments, output.runStart);
+            co_yield ExportEvent::progress(ExportProgressBuilder::buildProgressState(
+                progress, percentages, settings, params, {}, ExportFormat::mp4, output.segmentIndex,
+                output.outputIndex, output.totalSegments));
+        }
+    } catch (const KadrelError &) {
+        if (token.isCancelled())
+            throw CancellationError();
+        throw;
+    }
+    writtenPath = path;
+}
+
+// --- Stream operations ---------------------------------------------------------------
+
+QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<Segment> segments,
+                                                        QString segmentPrefix,
+                                                        QMap<qint64, QString> destinationDirectories,
+                                                        CancellationToken token)
+{
+    const Clock::time_point runStart = Clock::now();
+    const QString source = absolutePath(filePath);
+    const QString namePrefix = segmentPrefix.isEmpty() ? baseName(source) : segmentPrefix;
+    try {
+        const VideoInfo videoInfo = co_await m_videoService.videoInfo(source, token);
+        const QString audioCodec = co_await m_videoService.audioCodec(source, token);
+        const QDateTime creationTime = co_await m_videoService.videoCreationTime(source, token);
+
+        QList<Segment> exportable;
+        for (const Segment &entry : segments) {
+            if (!entry.properties.isDiscarded)
+                exportable.append(entry);
+        }
+        if (exportable.isEmpty())
+            throw KadrelError::exportFailed(noExportableSegmentsText());
+
+        // Everything is resolved before the first file is written: a segment
+        // that cannot run stops the run with nothing written.
+        QList<PreparedExportSettings> prepared;
+        for (const Segment &entry : exportable) {
+            const QString segmentName = segmentDisplayName(entry.properties.name, entry.segment.id, segmentPrefix);
+            const SegmentExportSettings settings =
+                entry.properties.exportSettings.value_or(defaultSettings(ExportType::master));
+            const SegmentExportSettings resolved =
+                co_await resolveForExport(settings, videoInfo, audioCodec, segmentName);
+            prepared.append(PreparedExportSettings{entry.segment.id, resolved});
+        }
+        co_yield ExportEvent::prepared(prepared);
+
+        const int total = int(exportable.size());
+        QStringList outputFiles;
+        int outputNumber = 1;
+        for (qsizetype i = 0; i < exportable.size(); ++i) {
+            const Segment &entry = exportable.at(i);
+            if (token.isCancelled()) {
+                qCInfo(AppLog::exportLog) << "批量导出已取消";
+                co_return;
+            }
+            const SegmentExportSettings &resolved = prepared.at(i).settings;
+            const auto directoryEntry = destinationDirectories.constFind(entry.segment.id);
+            if (directoryEntry == destinationDirectories.cend()) {
+                throw KadrelError::exportFailed(missingDirectoryText(
+                    segmentDisplayName(entry.properties.name, entry.segment.id, segmentPrefix)));
+            }
+            const QString directory = absolutePath(*directoryEntry);
+            createOutputDirectory(directory);
+
+            QString writtenPath;
+            if (resolved.type == ExportType::audio) {
+                AudioOutput output;
+                output.sourcePath = source;
+                output.startTime = entry.segment.start;
+                output.endTime = entry.segment.end;
+                output.audioName = entry.properties.name;
+                output.segmentPrefix = segmentPrefix;
+                output.outputDirectory = directory;
+                output.overwrite = true;
+                output.fileIndexSuffix = QLatin1Char('-') + QString::number(outputNumber);
+                output.totalSegments = total;
+                output.segmentIndex = entry.segment.id;
+                output.outputIndex = outputNumber;
+                output.runStart = runStart;
+                QCORO_FOREACH(ExportEvent &event, runAudioExtraction(output, writtenPath, token)) {
+                    co_yield event;
+                }
+            } else {
+                const QString extension =
+                    extensionFor(ExportParamsBuilder::resolvedOutputContainer(resolved, &videoInfo));
+                const QString fileName = ExportFileNaming::videoFileName(
+                    namePrefix, timeOfDay(creationTime, entry.segment.start), outputNumber, entry.properties.name,
+                    extension);
+                writtenPath = ExportFileNaming::outputPath(directory, fileName);
+                qCInfo(AppLog::exportLog).noquote() << QStringLiteral("批量导出 [%1/%2]: %3")
+                                                           .arg(outputNumber)
+                                                           .arg(total)
+                                                           .arg(QFileInfo(writtenPath).completeBaseName());
+                VideoOutput output;
+                output.sourcePath = source;
+                output.start = entry.segment.start;
+                output.end = entry.segment.end;
+                output.settings = resolved;
+                output.outputPath = writtenPath;
+                output.videoInfo = videoInfo;
+                output.sourceAudioCodec = audioCodec;
+                output.totalSegments = total;
+                output.segmentIndex = entry.segment.id;
+                output.outputIndex = outputNumber;
+                output.runStart = runStart;
+                QCORO_FOREACH(ExportEvent &event, runVideoOutput(output, token)) {
+                    co_yield event;
+                }
+            }
+            // An output stopped by the cancellation is not a written output.
+            if (token.isCancelled()) {
+                qCInfo(AppLog::exportLog) << "批量导出已取消";
+                co_return;
+            }
+            if (resolved.type == ExportType::audio) {
+                qCInfo(AppLog::exportLog).noquote() << QStringLiteral("批量导出 [%1/%2]: %3")
+                                                           .arg(outputNumber)
+                                                           .arg(total)
+                                                           .arg(QFileInfo(writtenPath).fileName());
+            }
+            outputFiles.append(writtenPath);
+            ++outputNumber;
+        }
+
+        // The source's metadata files belong to its data folder, not to the
+        // outputs; failing to write them does not fail the export.
+        const QString dataDirectory = ProjectRepository::dataDirectory(source);
+        try {
+            co_await m_metadataService.saveOriginalMetadata(source, dataDirectory, token);
+        } catch (const KadrelError &) {
+        }
+        try {
+            co_await m_metadataService.saveStreamMetadata(source, dataDirectory, token);
+        } catch (const KadrelError &) {
+        }
+        if (token.isCancelled()) {
+            qCInfo(AppLog::exportLog) << "批量导出已取消";
+            co_return;
+        }
+
+        const double duration = secondsSince(runStart);
+        qCInfo(AppLog::exportLog).noquote()
+            << QStringLiteral("批量导出完成: %1 个文件, 耗时 %2s").arg(outputFiles.size()).arg(oneDecimal(duration));
+        ExportEvent completed = ExportEvent::completed(ExportResult{outputFiles, duration});
+        co_yield completed;
+    } catch (const CancellationError &) {
+        qCInfo(AppLog::exportLog) << "批量导出已取消";
+    }
+}
+
+QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath, double start, double end,
+                                                                SegmentExportSettings exportSettings,
+                                                                std::optional<QString> segmentName,
+                                                                std::optional<QString> segmentDisplayName,
+                                                                QString segmentPrefix, QString outputDirectory,
+                                                                bool overwrite, qint64 segmentId,
+                                                                CancellationToken token)
+{
+    const Clock::time_point exportStart = Clock::now();
+    const QString source = absolutePath(filePath);
+    try {
+        if (exportSettings.type == ExportType::audio) {
+            AudioOutput output;
+            output.sourcePath = source;
+            output.startTime = start;
+            output.endTime = end;
+            output.audioName = segmentName;
+            output.segmentPrefix = segmentPrefix;
+            output.outputDirectory = outputDirectory;
+            output.overwrite = overwrite;
+            output.runStart = Clock::now();
+            QString writtenPath;
+            QCORO_FOREACH(ExportEvent &event, runAudioExtraction(output, writtenPath, token)) {
+                co_yield event;
+            }
+            if (token.isCancelled())
+                co_return;
+            const double duration = secondsSince(output.runStart);
+            qCInfo(AppLog::exportLog).noquote() << QStringLiteral("音频提取完成: %1, 耗时 %2s")
+                                                       .arg(QFileInfo(writtenPath).fileName(), oneDecimal(duration));
+            ExportEvent completed = ExportEvent::completed(ExportResult{QStringList(writtenPath), duration});
+            co_yield completed;
+            co_return;
+        }
+
+        const QString namePrefix = segmentPrefix.isEmpty() ? baseName(source) : segmentPrefix;
+        const QString directory = absolutePath(outputDirectory);
+        createOutputDirectory(directory);
+
+        const VideoInfo videoInfo = co_await m_videoService.videoInfo(source, token);
+        const QString audioCodec = co_await m_videoService.audioCodec(source, token);
+        const QDateTime creationTime = co_await m_videoService.videoCreationTime(source, token);
+
+        const QString resolutionName = segmentDisplayName   ? *segmentDisplayName
+                                       : segmentName        ? *segmentName
+                                                            : defaultSegmentName();
+        const SegmentExportSettings resolved =
+            co_await resolveForExport(exportSettings, videoInfo, audioCodec, resolutionName);
+        ExportEvent prepared = ExportEvent::prepared(QList<PreparedExportSettings>(1, PreparedExportSettings{int(segmentId), resolved}));
+        co_yield prepared;
+
+        const QString extension = extensionFor(ExportParamsBuilder::resolvedOutputContainer(resolved, &videoInfo));
+        const QString fileName = ExportFileNaming::videoFileName(namePrefix, timeOfDay(creationTime, start),
+                                                                 std::nullopt, segmentName, extension);
+        const QString path = ExportFileNaming::outputPath(directory, fileName);
+        if (!overwrite && QFileInfo::exists(path))
+            throw KadrelError::fileAlreadyExists(path);
+
+        const QString fileBaseName = QFileInfo(path).completeBaseName();
+        qCInfo(AppLog::exportLog).noquote() << QStringLiteral("单段导出: %1").arg(fileBaseName);
+        VideoOutput output;
+        output.sourcePath = source;
+        output.start = start;
+        output.end = end;
+        output.settings = resolved;
+        output.outputPath = path;
+        output.videoInfo = videoInfo;
+        output.sourceAudioCodec = audioCodec;
+        output.runStart = exportStart;
+        QCORO_FOREACH(ExportEvent &event, runVideoOutput(output, token)) {
+            co_yield event;
+        }
+        if (token.isCancelled())
+            co_return;
+
+        const double duration = secondsSince(exportStart);
+        qCInfo(AppLog::exportLog).noquote()
+            << QStringLiteral("单段导出完成: %1, 耗时 %2s").arg(fileBaseName, oneDecimal(duration));
+        ExportEvent completed = ExportEvent::completed(ExportResult{QStringList(path), duration});
+        co_yield completed;
+    } catch (const CancellationError &) {
+    }
+}
+
+QCoro::AsyncGenerator<ExportEvent> CutService::extractAudio(QString filePath, double startTime, double endTime,
+                                                            std::optional<QString> audioName, QString segmentPrefix,
+                                                            QString outputDirectory, bool overwrite,
+                                                            CancellationToken token)
+{
+    AudioOutput output;
+    output.sourcePath = filePath;
+    output.startTime = startTime;
+    output.endTime = endTime;
+    output.audioName = std::move(audioName);
+    output.segmentPrefix = std::move(segmentPrefix);
+    output.outputDirectory = std::move(outputDirectory);
+    output.overwrite = overwrite;
+    output.runStart = Clock::now();
+    QString writtenPath;
+    try {
+        QCORO_FOREACH(ExportEvent &event, runAudioExtraction(output, writtenPath, token)) {
+            co_yield event;
+        }
+    } catch (const CancellationError &) {
+        co_return;
+    }
+    if (token.isCancelled())
+        co_return;
+    const double duration = secondsSince(output.runStart);
+    qCInfo(AppLog::exportLog).noquote()
+        << QStringLiteral("音频提取完成: %1, 耗时 %2s").arg(QFileInfo(writtenPath).fileName(), oneDecimal(duration));
+    ExportEvent completed = ExportEvent::completed(ExportResult{QStringList(writtenPath), duration});
+    co_yield completed;
+}
+
+QCoro::AsyncGenerator<ExportEvent> CutService::generateProxyVideo(QString filePath, CancellationToken token)
+{
+    const Clock::time_point runStart = Clock::now();
+    const QString source = absolutePath(filePath);
+    const QString dataDirectory = ProjectRepository::dataDirectory(source);
+    if (const auto failure = createDirectory(dataDirectory))
+        throw KadrelError::fileIOFailed(*failure);
+    const QString proxyPath = VideoService::proxyVideoPath(source);
+    const QString temporaryPath = proxyPath + QStringLiteral(".part");
+    const QString proxyBaseName = QFileInfo(dataDirectory).fileName();
+    // What an interrupted run left behind.
+    QFile::remove(temporaryPath);
+
+    const VideoInfo videoInfo = co_await m_videoService.videoInfo(source, token);
+    const bool hardware = co_await m_hardwareProbe(CutCommandBuilder::hardwareEncoderName(ResolvedVideoCodec::h264));
+    const QStringList arguments = CutCommandBuilder::proxyArguments(source, temporaryPath, hardware);
+    if (hardware) {
+        qCInfo(AppLog::proxy).noquote() << QStringLiteral("代理视频启用硬件编码: %1 -b:v 2500k")
+                                               .arg(CutCommandBuilder::hardwareEncoderName(ResolvedVideoCodec::h264));
+    }
+    qCInfo(AppLog::exportLog).noquote() << QStringLiteral("生成代理视频: %1_proxy.mp4").arg(proxyBaseName);
+
+    const qint64 totalMicroseconds = ExportProgressBuilder::lengthMicroseconds(videoInfo.duration);
+    const SegmentExportSettings settings = defaultSettings(ExportType::proxy);
+    const QStringList params = CutCommandBuilder::proxyProgressParams();
+    try {
+        QCORO_FOREACH(const FFmpegProgress &progress, m_ffmpegRunner.run(arguments, token)) {
+            if (token.isCancelled())
+                break;
+            const auto percentages =
+                ExportProgressBuilder::calculateProgress(progress.outTimeMs, totalMicroseconds, 1, 1, runStart);
+            co_yield ExportEvent::progress(ExportProgressBuilder::buildProgressState(
+                progress, percentages, settings, params, {}, ExportFormat::mp4, 0, 1, 1));
+        }
+    } catch (const KadrelError &) {
+        // A failed run (an error exit, a stall, a signal we did not send) leaves
+        // its partial file as it is; the older proxy stays in place.
+        if (!token.isCancelled())
+            throw;
+    }
+    if (token.isCancelled()) {
+        QFile::remove(temporaryPath);
+        qCInfo(AppLog::exportLog) << "代理视频生成已取消";
+        throw CancellationError();
+    }
+
+    // One rename: the older proxy stays playable until the new one replaces it,
+    // and stays as it was if the move fails.
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(temporaryPath).toStdString()),
+                            std::filesystem::path(QFile::encodeName(proxyPath).toStdString()), error);
+    if (error) {
+        const QString description = QString::fromLocal8Bit(error.message());
+        QFile::remove(temporaryPath);
+        qCWarning(AppLog::exportLog).noquote() << QStringLiteral("代理视频发布失败: %1").arg(description);
+        throw KadrelError::fileIOFailed(L10nRuntime::text(L10nKeys::Reason::proxyPublishFailed, {description}));
+    }
+
+    const double duration = secondsSince(runStart);
+    qCInfo(AppLog::exportLog).noquote() << QStringLiteral("代理视频生成完成, 耗时 %1s").arg(oneDecimal(duration));
+    ExportEvent completed = ExportEvent::completed(ExportResult{QStringList(proxyPath), duration});
+    co_yield completed;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Infrastructure/CancellationToken.h"
+#include "Infrastructure/ToolLocator.h"
+#include "Models/FFmpegProgress.h"
+
+#include <QCoroAsyncGenerator>
+#include <QStringList>
+
+#include <chrono>
+
+// Runs ffmpeg as a child process and streams its progress.
+//
+// Each run is one child process: the located ffmpeg with "-nostdin" followed by the
+// caller's arguments unchanged (each path a separate argument; no shell), started with
+// the locator's environment. Pass "-nostats", "-progress", "pipe:2" to get progress
+// snapshots; without them the run yields nothing and just ends.
+//
+// The stream ends
+//  - normally when ffmpeg exits with status 0, and when the run is cancelled (through
+//    the token) — a consumer that must tell these apart checks its own token;
+//  - with KadrelError::processLaunchFailed when ffmpeg cannot be started or exits with
+//    a non-zero status;
+//  - with KadrelError::processStalled when ffmpeg writes nothing for longer than the
+//    stall limit (it is then terminated), or its exit can never be confirmed;
+//  - with KadrelError::processTerminatedBySignal when ffmpeg is ended by a signal the
+//    runner did not send (a crash, the out-of-memory killer).
+// Error texts never contain ffmpeg's output; that goes to the log only.
+//
+// Cancelling the token, or destroying the generator before it has finished, ends the
+// iteration at once; the process then gets SIGTERM, and SIGKILL when it is still
+// running after the grace period. The runner allows any number of runs at once.
+//
+// The generator is lazy (the process starts when iteration begins) and must be
+// iterated on a thread that runs a Qt event loop (normally the interface thread);
+// reading ffmpeg's output never blocks that thread.
+//
+//     QCORO_FOREACH(const FFmpegProgress &p, runner.run(args, token)) { ... }
+class FFmpegRunner
+{
+public:
+    // Time limits of a run; tests shorten them.
+    struct Limits {
+        // Silence (no output at all) after which the run is stopped as stalled.
+        std::chrono::milliseconds stallLimit{60000};
+        // Silence after which one warning is logged.
+        std::chrono::milliseconds silenceWarning{20000};
+        // How often silence is checked.
+        std::chrono::milliseconds pollInterval{500};
+        // Time between SIGTERM and SIGKILL.
+        std::chrono::milliseconds terminateGrace{2000};
+        // How long to wait for the exit after SIGKILL before giving up on it.
+        std::chrono::milliseconds exitWait{3000};
+    };
+
+    explicit FFmpegRunner(ToolLocator toolLocator);
+    FFmpegRunner(ToolLocator toolLocator, Limits limits);
+
+    const ToolLocator &toolLocator() const { return m_toolLocator; }
+    const Limits &limits() const { return m_limits; }
+
+    // One run of ffmpeg with `arguments` (without "-nostdin", which the runner adds first).
+    // The run keeps its own copies of the locator and limits: the runner may go away first.
+    QCoro::AsyncGenerator<FFmpegProgress> run(QStringList arguments,
+                                              CancellationToken cancellation = CancellationToken::none()) const;
+
+private:
+    ToolLocator m_toolLocator;
+    Limits m_limits;
+};

@@ -1,0 +1,158 @@
+#include "Services/Metadata/MetadataService.h"
+
+#include "Infrastructure/AppLog.h"
+#include "Infrastructure/JsonFileWriter.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
+#include "Services/Metadata/MetadataSnapshotBuilder.h"
+#include "Services/ToolProcess.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+QStringList snapshotArguments(const QString &videoPath)
+{
+    return {QStringLiteral("-v"),          QStringLiteral("quiet"),        QStringLiteral("-print_format"),
+            QStringLiteral("json"),        QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
+            videoPath};
+}
+
+QStringList streamArguments(const QString &videoPath)
+{
+    return {QStringLiteral("-v"),   QStringLiteral("quiet"),         QStringLiteral("-print_format"),
+            QStringLiteral("json"), QStringLiteral("-show_streams"), videoPath};
+}
+
+void makeDirectory(const QString &directory)
+{
+    if (QFileInfo(directory).isDir())
+        return;
+    errno = 0;
+    if (!QDir().mkpath(directory) || !QFileInfo(directory).isDir()) {
+        const int error = errno;
+        throw KadrelError::fileIOFailed(error ? QString::fromLocal8Bit(std::strerror(error))
+                                              : QStringLiteral("cannot create %1").arg(directory));
+    }
+}
+
+void logSnapshotSaved(const QString &path)
+{
+    qCInfo(AppLog::metadata).noquote() << "已保存原生元数据快照:" << path;
+}
+
+void logStreamsSaved(const QString &path)
+{
+    qCInfo(AppLog::ffprobe).noquote() << "已保存流元数据:" << path;
+}
+
+QString exifSuffix()
+{
+    return QStringLiteral("-exif.json");
+}
+
+QString formatSuffix()
+{
+    return QStringLiteral("-format.json");
+}
+
+} // namespace
+
+MetadataService::MetadataService(ToolLocator toolLocator) : MetadataService(std::move(toolLocator), Options{}) {}
+
+MetadataService::MetadataService(ToolLocator toolLocator, Options options)
+    : m_toolLocator(std::move(toolLocator)), m_options(options)
+{
+}
+
+QString MetadataService::sidecarPath(const QString &videoPath, const QString &directory, const QString &suffix)
+{
+    const QString fileName = QFileInfo(videoPath).fileName();
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? fileName.left(dot) : fileName;
+    return QDir(directory).filePath(base + suffix);
+}
+
+QCoro::Task<QByteArray> MetadataService::runProcess(QStringList arguments,
+                                                    std::function<KadrelError(const QString &)> makeError,
+                                                    CancellationToken token)
+{
+    ToolProcess::Request request;
+    request.program = m_toolLocator.ffprobeURL();
+    request.arguments = std::move(arguments);
+    request.environment = m_toolLocator.environment();
+    request.timeout = m_options.probeTimeout;
+    ToolProcess::Result result;
+    try {
+        auto running = ToolProcess::run(std::move(request), token);
+        result = co_await std::move(running);
+    } catch (const ToolProcess::LaunchError &error) {
+        throw makeError(error.description());
+    }
+    if (result.ending == ToolProcess::Ending::timedOut) {
+        const qint64 seconds = std::max<qint64>(1, m_options.probeTimeout.count() / 1000);
+        throw makeError(L10nRuntime::text(L10nKeys::Reason::ffmpegStalledTimeout, {seconds}));
+    }
+    if (!result.succeeded())
+        throw makeError(L10nRuntime::text(L10nKeys::Reason::exitCode, {result.exitCode}));
+    co_return result.standardOutput;
+}
+
+QCoro::Task<QString> MetadataService::saveOriginalMetadata(QString videoPath, QString directory,
+                                                           CancellationToken token)
+{
+    auto waiting = m_queue.acquire(token);
+    auto turn = co_await std::move(waiting);
+    videoPath = QFileInfo(videoPath).absoluteFilePath();
+    const QString fileName = QFileInfo(videoPath).fileName();
+
+    // A source ffprobe cannot read has no snapshot: its error names the file.
+    auto probing = runProcess(
+        snapshotArguments(videoPath),
+        [fileName](const QString &) { return KadrelError::metadataSnapshotFailed(fileName); }, token);
+    const QByteArray output = co_await std::move(probing);
+    token.throwIfCancelled();
+
+    nlohmann::json snapshot;
+    try {
+        snapshot = MetadataSnapshotBuilder::makeSnapshot(output, videoPath);
+    } catch (const MetadataSnapshotBuilder::ParseError &error) {
+        throw KadrelError::metadataSnapshotFailed(QString::fromStdString(error.what()));
+    }
+
+    makeDirectory(directory);
+    const QString path = sidecarPath(videoPath, directory, exifSuffix());
+    try {
+        JsonFileWriter::write(path, snapshot);
+    } catch (const JsonWriteError &error) {
+        throw KadrelError::fileIOFailed(error.message());
+    }
+    logSnapshotSaved(path);
+    co_return path;
+}
+
+QCoro::Task<QString> MetadataService::saveStreamMetadata(QString videoPath, QString directory, CancellationToken token)
+{
+    auto waiting = m_queue.acquire(token);
+    auto turn = co_await std::move(waiting);
+    videoPath = QFileInfo(videoPath).absoluteFilePath();
+    auto probing = runProcess(streamArguments(videoPath),
+                              [](const QString &text) { return KadrelError::ffprobeFailed(text); }, token);
+    const QByteArray output = co_await std::move(probing);
+    token.throwIfCancelled();
+
+    makeDirectory(directory);
+    const QString path = sidecarPath(videoPath, directory, formatSuffix());
+    try {
+        // ffprobe's own bytes, unchanged; written whole so a reader never sees half a file.
+        JsonFileWriter::writeBytes(path, output);
+    } catch (const JsonWriteError &error) {
+        throw KadrelError::fileIOFailed(error.message());
+    }
+    logStreamsSaved(path);
+    co_return path;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The media player under the player store: one current item (a file) that can
+// be replaced, transport, seeking on a 1/600000 s grid, volume, mute and the
+// user's extra rotation. Implementations live on the interface thread and
+// deliver every signal and every seek completion there.
+class PlayerBackend : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Ticks per second of every seek target.
+    static constexpr qint64 timescale = 600000;
+
+    enum class ItemStatus { unknown, readyToPlay, failed };
+
+    // `exact`: land on the requested time (zero tolerance both ways).
+    // `fast`: the nearest quickly reachable frame (unlimited tolerance), used
+    // while scrubbing.
+    enum class SeekTolerance { exact, fast };
+
+    // Called once per seek, on the interface thread and never from inside
+    // seek() itself, whether the seek finished (true) or was interrupted,
+    // superseded or refused (false).
+    using SeekCompletion = std::function<void(bool finished)>;
+
+    using QObject::QObject;
+    ~PlayerBackend() override = default;
+
+    // Installs `path` as the current item, or removes the current item for
+    // none. Returns the new item's number (0 for none); status reports carry
+    // it so that reports of a replaced item can be told apart.
+    virtual quint64 replaceCurrentItem(const std::optional<QString> &path) = 0;
+    virtual quint64 currentItem() const = 0;
+
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    // Playback rate; takes effect at once while playing.
+    virtual void setRate(float rate) = 0;
+    virtual void setVolume(float volume) = 0; // 0...1
+    virtual void setMuted(bool muted) = 0;
+    // The user's rotation in degrees (0, 90, 180, 270), clockwise, on top of
+    // the file's own rotation.
+    virtual void setRotation(int degrees) = 0;
+
+    // Seeks the current item to `ticks` / timescale seconds. A seek without a
+    // current item completes with false. A completion may be null.
+    virtual void seek(qint64 ticks, SeekTolerance tolerance, SeekCompletion completion) = 0;
+
+    // Position of the current item in seconds (NaN when unknown).
+    virtual double currentTime() const = 0;
+
+Q_SIGNALS:
+    // Status of item `item`; `duration` (seconds, may be NaN or 0) with
+    // readyToPlay, `error` (may be empty) with failed.
+    void itemStatusChanged(quint64 item, PlayerBackend::ItemStatus status, double duration, const QString &error);
+    // The position, about ten times a second while an item is installed.
+    void periodicTime(double seconds);
+};

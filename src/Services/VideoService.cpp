@@ -1,0 +1,510 @@
+#include "Services/VideoService.h"
+
+#include "Infrastructure/AppLog.h"
+#include "Infrastructure/FormatUtils.h"
+#include "Infrastructure/KadrelError.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
+#include "Services/ProjectRepository.h"
+#include "Services/ToolProcess.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+using Json = nlohmann::json;
+
+class DecodeError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Optional fields: an absent key or null gives none; a present key of another
+// JSON type fails the whole decode, naming the JSON path.
+const Json *optionalMember(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+[[noreturn]] void typeMismatch(const std::string &path, const char *expected)
+{
+    throw DecodeError(path + ": expected " + expected);
+}
+
+std::optional<QString> optText(const Json &object, const char *key, const std::string &path)
+{
+    const Json *value = optionalMember(object, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_string())
+        typeMismatch(path + "/" + key, "a string");
+    return QString::fromStdString(value->get<std::string>());
+}
+
+std::optional<double> optNumber(const Json &object, const char *key, const std::string &path)
+{
+    const Json *value = optionalMember(object, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_number())
+        typeMismatch(path + "/" + key, "a number");
+    return value->get<double>();
+}
+
+std::optional<qint64> optInteger(const Json &object, const char *key, const std::string &path)
+{
+    const Json *value = optionalMember(object, key);
+    if (!value)
+        return std::nullopt;
+    if (value->is_number_integer())
+        return value->is_number_unsigned() ? qint64(std::min<std::uint64_t>(value->get<std::uint64_t>(),
+                                                                           std::numeric_limits<qint64>::max()))
+                                           : value->get<qint64>();
+    if (value->is_number_float()) {
+        const double d = value->get<double>();
+        if (std::trunc(d) == d && std::abs(d) < 9.0e18)
+            return qint64(d);
+    }
+    typeMismatch(path + "/" + key, "an integer");
+}
+
+const Json *optObject(const Json &object, const char *key, const std::string &path)
+{
+    const Json *value = optionalMember(object, key);
+    if (value && !value->is_object())
+        typeMismatch(path + "/" + key, "an object");
+    return value;
+}
+
+const Json *optArray(const Json &object, const char *key, const std::string &path)
+{
+    const Json *value = optionalMember(object, key);
+    if (value && !value->is_array())
+        typeMismatch(path + "/" + key, "an array");
+    return value;
+}
+
+struct ProbeStream {
+    std::optional<QString> codecType, codecName, rFrameRate, avgFrameRate, startTime, duration, pixFmt,
+        colorSpace, colorRange, bitsPerRawSample, profile, bitRate;
+    std::optional<double> width, height;
+    std::optional<qint64> attachedPic;
+    std::vector<std::optional<double>> sideDataRotations;
+
+    bool isAttachedPic() const { return attachedPic && *attachedPic == 1; }
+};
+
+struct ProbeOutput {
+    std::optional<QString> formatDuration;
+    bool hasStreams = false;
+    std::vector<ProbeStream> streams;
+};
+
+ProbeOutput decodeProbeOutput(const QByteArray &data)
+{
+    Json root;
+    try {
+        root = Json::parse(data.constBegin(), data.constEnd());
+    } catch (const Json::parse_error &error) {
+        throw DecodeError(error.what());
+    }
+    if (!root.is_object())
+        throw DecodeError("/: expected an object");
+    ProbeOutput output;
+    if (const Json *format = optObject(root, "format", ""))
+        output.formatDuration = optText(*format, "duration", "/format");
+    if (const Json *streams = optArray(root, "streams", "")) {
+        output.hasStreams = true;
+        for (std::size_t i = 0; i < streams->size(); ++i) {
+            const Json &element = (*streams)[i];
+            const std::string path = "/streams/" + std::to_string(i);
+            if (!element.is_object())
+                typeMismatch(path, "an object");
+            ProbeStream stream;
+            stream.codecType = optText(element, "codec_type", path);
+            stream.codecName = optText(element, "codec_name", path);
+            stream.width = optNumber(element, "width", path);
+            stream.height = optNumber(element, "height", path);
+            stream.rFrameRate = optText(element, "r_frame_rate", path);
+            stream.avgFrameRate = optText(element, "avg_frame_rate", path);
+            if (const Json *disposition = optObject(element, "disposition", path))
+                stream.attachedPic = optInteger(*disposition, "attached_pic", path + "/disposition");
+            stream.startTime = optText(element, "start_time", path);
+            stream.duration = optText(element, "duration", path);
+            stream.pixFmt = optText(element, "pix_fmt", path);
+            stream.colorSpace = optText(element, "color_space", path);
+            stream.colorRange = optText(element, "color_range", path);
+            stream.bitsPerRawSample = optText(element, "bits_per_raw_sample", path);
+            stream.profile = optText(element, "profile", path);
+            stream.bitRate = optText(element, "bit_rate", path);
+            if (const Json *sideData = optArray(element, "side_data_list", path)) {
+                for (std::size_t j = 0; j < sideData->size(); ++j) {
+                    const std::string entryPath = path + "/side_data_list/" + std::to_string(j);
+                    const Json &entry = (*sideData)[j];
+                    if (!entry.is_object())
+                        typeMismatch(entryPath, "an object");
+                    stream.sideDataRotations.push_back(optNumber(entry, "rotation", entryPath));
+                }
+            }
+            output.streams.push_back(std::move(stream));
+        }
+    }
+    return output;
+}
+
+// Strict text-to-number reading: the whole text must be the number, no blanks, no unit.
+std::optional<double> readDouble(const std::optional<QString> &text)
+{
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    std::string s = text->toStdString();
+    const char *begin = s.data();
+    const char *end = s.data() + s.size();
+    if (*begin == '+')
+        ++begin;
+    if (begin == end || *begin == '+' || (*begin == '-' && begin != s.data()))
+        return std::nullopt;
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<qint64> readInteger(const std::optional<QString> &text)
+{
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    const std::string s = text->toStdString();
+    const char *begin = s.data();
+    const char *end = s.data() + s.size();
+    if (*begin == '+')
+        ++begin;
+    qint64 value = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value, 10);
+    if (begin == end || ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> readFrameRate(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    return FormatUtils::frameRate(*text);
+}
+
+int truncatedToInt(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double t = std::trunc(value);
+    if (t >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (t <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(t);
+}
+
+// Any whole number of degrees into 0...359 (−90 → 270, 450 → 90, −450 → 270).
+int normalisedRotation(double degrees)
+{
+    if (!std::isfinite(degrees))
+        return 0;
+    int r = int(std::fmod(std::trunc(degrees), 360.0));
+    if (r < 0)
+        r += 360;
+    return r;
+}
+
+const ProbeStream *primaryVideoStream(const std::vector<ProbeStream> &streams)
+{
+    const ProbeStream *firstVideo = nullptr;
+    for (const ProbeStream &stream : streams) {
+        if (stream.codecType != QStringLiteral("video"))
+            continue;
+        if (!stream.isAttachedPic())
+            return &stream;
+        if (!firstVideo)
+            firstVideo = &stream;
+    }
+    return firstVideo;
+}
+
+QString absolutePath(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+QString fileSystemErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Size of a regular file in bytes (0 for anything else); throws fileIOFailed
+// when the attributes cannot be read at all.
+qint64 fileSizeOf(const QString &filePath)
+{
+    struct stat attributes;
+    std::memset(&attributes, 0, sizeof attributes);
+    if (::stat(QFile::encodeName(filePath).constData(), &attributes) != 0)
+        throw KadrelError::fileIOFailed(fileSystemErrorText(errno));
+    return S_ISREG(attributes.st_mode) ? qint64(attributes.st_size) : 0;
+}
+
+// Argument lists are built outside the coroutines: string literals in a
+// coroutine body trip a GCC 12 code-generation bug.
+QStringList videoInfoArguments(const QString &filePath)
+{
+    return {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-print_format"), QStringLiteral("json"),
+            QStringLiteral("-show_format"), QStringLiteral("-show_entries"),
+            QStringLiteral("stream:stream_side_data=rotation"), filePath};
+}
+
+QStringList creationTimeArguments(const QString &filePath)
+{
+    return {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+            QStringLiteral("-show_entries"), QStringLiteral("format_tags=creation_time"), QStringLiteral("-of"),
+            QStringLiteral("json"), filePath};
+}
+
+QStringList audioCodecArguments(const QString &filePath)
+{
+    return {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a:0"),
+            QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name"), QStringLiteral("-of"),
+            QStringLiteral("json"), filePath};
+}
+
+} // namespace
+
+VideoService::VideoService(ToolLocator toolLocator) : VideoService(std::move(toolLocator), Options{}) {}
+
+VideoService::VideoService(ToolLocator toolLocator, Options options)
+    : m_toolLocator(std::move(toolLocator)), m_options(options)
+{
+}
+
+QCoro::Task<QByteArray> VideoService::runFFprobe(QStringList arguments, CancellationToken token)
+{
+    ToolProcess::Request request;
+    request.program = m_toolLocator.ffprobeURL();
+    request.arguments = std::move(arguments);
+    request.environment = m_toolLocator.environment();
+    request.timeout = m_options.probeTimeout;
+    ToolProcess::Result result;
+    try {
+        auto running = ToolProcess::run(std::move(request), token);
+        result = co_await std::move(running);
+    } catch (const ToolProcess::LaunchError &error) {
+        throw KadrelError::ffprobeFailed(error.description());
+    }
+    switch (result.ending) {
+    case ToolProcess::Ending::timedOut: {
+        const qint64 seconds = std::max<qint64>(1, m_options.probeTimeout.count() / 1000);
+        throw KadrelError::ffprobeFailed(L10nRuntime::text(L10nKeys::Reason::ffmpegStalledTimeout, {seconds}));
+    }
+    case ToolProcess::Ending::crashed:
+    case ToolProcess::Ending::exited:
+        if (!result.succeeded())
+            throw KadrelError::ffprobeFailed(
+                L10nRuntime::text(L10nKeys::Reason::ffprobeExitCode, {result.exitCode}));
+        break;
+    }
+    co_return result.standardOutput;
+}
+
+QCoro::Task<VideoInfo> VideoService::videoInfo(QString path, CancellationToken token)
+{
+    auto waiting = m_queue.acquire(token);
+    auto turn = co_await std::move(waiting);
+    const QString filePath = absolutePath(path);
+    auto probing = runFFprobe(videoInfoArguments(filePath), token);
+    const QByteArray output = co_await std::move(probing);
+    token.throwIfCancelled();
+
+    co_return parse(output, filePath, fileSizeOf(filePath));
+}
+
+VideoInfo VideoService::parse(const QByteArray &data, const QString &filePath, qint64 fileSize)
+{
+    ProbeOutput probe;
+    try {
+        probe = decodeProbeOutput(data);
+    } catch (const DecodeError &error) {
+        throw KadrelError::ffprobeParseFailed(QString::fromStdString(error.what()));
+    }
+
+    VideoInfo info;
+    info.duration = readDouble(probe.formatDuration.value_or(QStringLiteral("0"))).value_or(0);
+    const QFileInfo file(filePath);
+    info.fileName = file.fileName();
+    info.filePath = filePath;
+    info.format = file.suffix().toLower();
+    info.fileSize = fileSize;
+
+    if (const ProbeStream *video = primaryVideoStream(probe.streams)) {
+        info.width = video->width ? truncatedToInt(*video->width) : 0;
+        info.height = video->height ? truncatedToInt(*video->height) : 0;
+        const auto avg = readFrameRate(video->avgFrameRate);
+        const auto real = readFrameRate(video->rFrameRate);
+        if (avg && *avg > 0 && std::isfinite(*avg))
+            info.frameRate = *avg;
+        else if (real && *real > 0 && std::isfinite(*real))
+            info.frameRate = *real;
+        info.codecName = video->codecName.value_or(QString());
+        info.pixFmt = video->pixFmt.value_or(QString());
+        info.colorSpace = video->colorSpace.value_or(QString());
+        info.colorRange = video->colorRange.value_or(QString());
+        info.profile = video->profile.value_or(QString());
+        const auto rawBits = readInteger(video->bitsPerRawSample);
+        if (rawBits && *rawBits > 0 && *rawBits <= 64)
+            info.bitDepth = int(*rawBits);
+        else
+            info.bitDepth = bitDepth(info.pixFmt, info.profile);
+        for (const auto &rotation : video->sideDataRotations) {
+            if (rotation) {
+                info.rotation = normalisedRotation(*rotation);
+                break;
+            }
+        }
+    }
+
+    for (const ProbeStream &stream : probe.streams) {
+        if (stream.codecType != QStringLiteral("audio"))
+            continue;
+        info.audioCodecName = stream.codecName.value_or(QString());
+        const auto bitRate = readDouble(stream.bitRate);
+        if (bitRate && *bitRate > 0 && *bitRate < 2.0e12)
+            info.audioBitrateKbps = int(std::lround(*bitRate / 1000.0));
+        const auto start = readDouble(stream.startTime);
+        info.audioStartTime = start && *start > 0 && std::isfinite(*start) ? *start : 0;
+        const auto duration = readDouble(stream.duration);
+        info.audioDuration = duration && std::isfinite(*duration) ? *duration : 0;
+        break;
+    }
+    if (!std::isfinite(info.duration))
+        info.duration = 0;
+    return info;
+}
+
+int VideoService::bitDepth(const QString &pixelFormat, const QString &profile)
+{
+    const auto family = SourcePixelFormat::parseFamily(SourcePixelFormat::normalise(pixelFormat));
+    if (family.bitDepth > 0)
+        return family.bitDepth;
+    return SourcePixelFormat::depthFromProfile(profile);
+}
+
+std::optional<QDateTime> VideoService::parseRFC3339(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(\d{4})-(\d{2})-(\d{2})[Tt](\d{2}):(\d{2}):(\d{2})\.(\d+)([Zz]|[+-]\d{2}:\d{2})$)"));
+    const auto match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const QString fraction = match.captured(7).left(3).leftJustified(3, QLatin1Char('0'));
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(),
+                     fraction.toInt());
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    const QString zone = match.captured(8);
+    int offsetSeconds = 0;
+    if (zone.compare(QLatin1String("z"), Qt::CaseInsensitive) != 0) {
+        const int hours = zone.mid(1, 2).toInt();
+        const int minutes = zone.mid(4, 2).toInt();
+        if (hours > 23 || minutes > 59)
+            return std::nullopt;
+        offsetSeconds = (hours * 3600 + minutes * 60) * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
+    }
+    QDateTime result(date, time, Qt::UTC);
+    result = result.addSecs(-offsetSeconds);
+    return result;
+}
+
+QCoro::Task<QDateTime> VideoService::videoCreationTime(QString path, CancellationToken token)
+{
+    auto waiting = m_queue.acquire(token);
+    auto turn = co_await std::move(waiting);
+    const QString filePath = absolutePath(path);
+    auto fallback = [&filePath] {
+        const QFileInfo info(filePath);
+        const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+        return modified.isValid() ? modified.toUTC() : QDateTime::currentDateTimeUtc();
+    };
+
+    QByteArray output;
+    try {
+        auto probing = runFFprobe(creationTimeArguments(filePath), token);
+        output = co_await std::move(probing);
+    } catch (const KadrelError &error) {
+        qCWarning(AppLog::ffprobe).noquote() << "解析 creation_time 失败，回退到文件修改时间:" << error.message();
+        co_return fallback();
+    }
+    token.throwIfCancelled();
+
+    std::optional<QString> creationTime;
+    try {
+        const Json root = Json::parse(output.constBegin(), output.constEnd());
+        if (!root.is_object())
+            throw DecodeError("/: expected an object");
+        if (const Json *format = optObject(root, "format", ""))
+            if (const Json *tags = optObject(*format, "tags", "/format"))
+                creationTime = optText(*tags, "creation_time", "/format/tags");
+    } catch (const std::exception &error) {
+        qCWarning(AppLog::ffprobe).noquote() << "解析 creation_time 失败，回退到文件修改时间:" << error.what();
+        co_return fallback();
+    }
+    if (creationTime) {
+        if (const auto date = parseRFC3339(*creationTime))
+            co_return *date;
+    }
+    co_return fallback();
+}
+
+QCoro::Task<QString> VideoService::audioCodec(QString path, CancellationToken token)
+{
+    auto waiting = m_queue.acquire(token);
+    auto turn = co_await std::move(waiting);
+    QByteArray output;
+    try {
+        auto probing = runFFprobe(audioCodecArguments(absolutePath(path)), token);
+        output = co_await std::move(probing);
+    } catch (const KadrelError &) {
+        co_return QString();
+    }
+    token.throwIfCancelled();
+    try {
+        const Json root = Json::parse(output.constBegin(), output.constEnd());
+        if (!root.is_object())
+            co_return QString();
+        const Json *streams = optArray(root, "streams", "");
+        if (!streams || streams->empty() || !(*streams)[0].is_object())
+            co_return QString();
+        co_return optText((*streams)[0], "codec_name", "/streams/0").value_or(QString());
+    } catch (const std::exception &) {
+        co_return QString();
+    }
+}
+
+QString VideoService::proxyVideoPath(const QString &videoPath)
+{
+    const QString directory = ProjectRepository::dataDirectory(videoPath);
+    return directory + QLatin1Char('/') + QFileInfo(directory).fileName() + QStringLiteral("_proxy.mp4");
+}

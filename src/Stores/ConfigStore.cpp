@@ -1,0 +1,781 @@
+#include "Stores/ConfigStore.h"
+
+#include "Infrastructure/AppLog.h"
+#include "Infrastructure/ExportDirectoryNameValidator.h"
+#include "Infrastructure/ExportPresetCatalog.h"
+#include "Infrastructure/JsonFileWriter.h"
+#include "Infrastructure/UnreadableFileKeeper.h"
+#include "Localization/LocalizedDomain.h"
+#include "Models/ExportType.h"
+#include "Platform/QtKeychainCredentialStore.h"
+#include "Stores/QtSaveDelayTimer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+// Answers the project store's questions about recent files from the configuration.
+class ConfigStore::HistoryAccess final : public FileHistoryAccess
+{
+public:
+    explicit HistoryAccess(ConfigStore &store) : m_store(store) {}
+
+    QList<Entry> fileHistory() const override
+    {
+        QList<Entry> entries;
+        for (const auto &item : m_store.fileHistory())
+            entries.append({item.filePath, item.fileName, item.timestamp});
+        return entries;
+    }
+    void addFileHistory(const QString &filePath, const QString &fileName) override
+    {
+        m_store.addFileHistory(filePath, fileName);
+    }
+    void removeFromHistory(int index) override { m_store.removeFromHistory(index); }
+    void clearFileHistory() override { m_store.clearFileHistory(); }
+
+private:
+    ConfigStore &m_store;
+};
+
+namespace {
+
+constexpr std::array allSecrets{ConfigStore::Secret::doubaoAPIKey, ConfigStore::Secret::ossAccessKeySecret,
+                                ConfigStore::Secret::tosSecretAccessKey, ConfigStore::Secret::cloudAPIKey};
+
+constexpr int maxFileHistory = 20;
+constexpr int speedPresetCount = 5;
+
+std::size_t slotIndex(ConfigStore::Secret secret)
+{
+    return std::size_t(secret);
+}
+
+struct LegacyPresetName {
+    const char16_t *name;
+    Step wheel;
+};
+
+// The names the speed presets were stored with before they were localised,
+// with the wheel step those versions gave each position.
+const std::array<LegacyPresetName, speedPresetCount> &legacyPresetNames()
+{
+    static const std::array<LegacyPresetName, speedPresetCount> table{{
+        {u"逐帧", Step::frames(1)},
+        {u"精细", Step::frames(1)},
+        {u"标准", Step::frames(5)},
+        {u"粗剪", Step::seconds(1)},
+        {u"快速浏览", Step::seconds(2)},
+    }};
+    return table;
+}
+
+QStringList allowedSpecFolderKeys()
+{
+    QStringList keys;
+    for (ExportType type : allCases<ExportType>())
+        keys << rawValue(type);
+    keys << ExportPresetCatalog::presetIDs();
+    return keys;
+}
+
+QSet<QString> builtInOnly(const QSet<QString> &ids)
+{
+    const QStringList known = ExportPresetCatalog::presetIDs();
+    QSet<QString> out;
+    for (const QString &id : ids) {
+        if (known.contains(id))
+            out.insert(id);
+    }
+    return out;
+}
+
+// Spaces and tabs only: a key that is just a line break still counts as typed.
+QString trimmedOfSpacesAndTabs(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+} // namespace
+
+// --- Construction -----------------------------------------------------------
+
+QString ConfigStore::credentialItem(Secret secret)
+{
+    switch (secret) {
+    case Secret::doubaoAPIKey: return QStringLiteral("doubao.apiKey");
+    case Secret::ossAccessKeySecret: return QStringLiteral("storage.oss.accessKeySecret");
+    case Secret::tosSecretAccessKey: return QStringLiteral("storage.tos.secretAccessKey");
+    case Secret::cloudAPIKey: return QStringLiteral("cloud.apiKey");
+    }
+    return {};
+}
+
+QString ConfigStore::defaultFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/Kadrel");
+}
+
+ConfigStore::ConfigStore() : ConfigStore(Options{}) {}
+
+ConfigStore::ConfigStore(Options options, QObject *parent)
+    : QObject(parent),
+      m_folder(options.folder.isEmpty() ? defaultFolder() : options.folder),
+      m_credentials(options.credentials ? std::move(options.credentials)
+                                        : std::make_shared<QtKeychainCredentialStore>()),
+      m_saveTimer(options.saveTimer ? std::move(options.saveTimer) : std::make_unique<QtSaveDelayTimer>()),
+      m_saveDelay(options.saveDelay),
+      m_applyAppearance(std::move(options.applyAppearance)),
+      m_now(options.now ? std::move(options.now) : [] { return QDateTime::currentDateTimeUtc(); }),
+      m_historyAccess(std::make_unique<HistoryAccess>(*this))
+{
+    // A folder that cannot be made leaves the store working in memory; each
+    // write then fails and is logged.
+    QDir().mkpath(m_folder);
+    m_filePath = QDir(m_folder).filePath(QStringLiteral("config.json"));
+
+    const LoadResult loaded = load(m_filePath);
+    m_unreadableFileOnDisk = loaded.status == LoadStatus::unreadable;
+    m_configuration = loaded.configuration.value_or(AppConfiguration::fresh());
+
+    // Secrets: a value still in the file (written before secrets left it) moves
+    // to the credential store; every other one is read from there.
+    bool foundPlaintextSecret = false;
+    for (Secret secret : allSecrets) {
+        const QString value = secretRef(m_configuration, secret);
+        if (!value.isEmpty()) {
+            foundPlaintextSecret = true;
+            m_secretSlots[slotIndex(secret)].storedValue = value;
+            enqueueCredentialOp({secret, CredentialOp::Kind::write, value, 0});
+        } else {
+            enqueueCredentialOp({secret, CredentialOp::Kind::read, {}, 0});
+        }
+    }
+
+    bool wroteFile = false;
+    if (loaded.configuration) {
+        const qint64 versionBefore = m_configuration.version;
+        migrate();
+        wroteFile = versionBefore <= 3;
+    }
+    // A secret must not stay in clear text on disk until some later change:
+    // the file is rewritten without it right away.
+    if (foundPlaintextSecret && !wroteFile)
+        save();
+
+    if (m_applyAppearance)
+        m_applyAppearance(m_configuration.appearance);
+
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &ConfigStore::flushPendingSave);
+}
+
+ConfigStore::~ConfigStore()
+{
+    // A pending delayed save is dropped, not written.
+    m_saveTimer->stop();
+}
+
+FileHistoryAccess *ConfigStore::fileHistoryAccess()
+{
+    return m_historyAccess.get();
+}
+
+// --- Loading ----------------------------------------------------------------
+
+ConfigStore::LoadResult ConfigStore::load(const QString &path)
+{
+    LoadResult result;
+    if (!QFileInfo::exists(path))
+        return result;
+
+    auto fail = [&](const QString &error) {
+        qCWarning(AppLog::config).noquote() << QStringLiteral("加载配置失败，使用默认值: %1").arg(error);
+        result.status = LoadStatus::unreadable;
+        result.error = error;
+        return result;
+    };
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+
+    AppConfiguration configuration;
+    try {
+        configuration = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size())
+                            .get<AppConfiguration>();
+    } catch (const std::exception &e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
+
+    configuration.speedPresets = normalizedPresets(configuration.speedPresets);
+    if (configuration.activeSpeedPresetIndex < 0 || configuration.activeSpeedPresetIndex >= speedPresetCount)
+        configuration.activeSpeedPresetIndex = 0;
+    configuration.hiddenExportPresets = builtInOnly(configuration.hiddenExportPresets);
+
+    // The list is keyed by path and holds at most 20 entries; a file edited by
+    // hand or by another program may break either rule. The first (newest)
+    // entry of a path wins.
+    QSet<QString> seenPaths;
+    QList<FileHistoryItem> history;
+    for (const auto &item : std::as_const(configuration.fileHistory)) {
+        if (history.size() == maxFileHistory)
+            break;
+        if (seenPaths.contains(item.filePath))
+            continue;
+        seenPaths.insert(item.filePath);
+        history.append(item);
+    }
+    configuration.fileHistory = history;
+
+    const QStringList allowedKeys = allowedSpecFolderKeys();
+    QMap<QString, QString> folderNames;
+    for (auto it = configuration.exportSpecFolderNames.cbegin(); it != configuration.exportSpecFolderNames.cend();
+         ++it) {
+        if (!allowedKeys.contains(it.key()))
+            continue;
+        const auto trimmed = ExportDirectoryNameValidator::normalizedInput(it.value());
+        if (!trimmed || ExportDirectoryNameValidator::issue(*trimmed))
+            continue;
+        folderNames.insert(it.key(), *trimmed);
+    }
+    configuration.exportSpecFolderNames = folderNames;
+
+    result.status = LoadStatus::loaded;
+    result.configuration = std::move(configuration);
+    return result;
+}
+
+QList<SpeedPreset> ConfigStore::normalizedPresets(const QList<SpeedPreset> &presets)
+{
+    const QList<SpeedPreset> defaults = SpeedPreset::defaultPresets();
+    QList<SpeedPreset> out = presets.mid(0, speedPresetCount);
+    while (out.size() < speedPresetCount)
+        out.append(defaults.at(out.size()));
+    for (int i = 0; i < speedPresetCount; ++i) {
+        SpeedPreset &preset = out[i];
+        const auto &legacy = legacyPresetNames()[std::size_t(i)];
+        const SpeedPreset &standard = defaults.at(i);
+        if (preset.name == QString::fromUtf16(legacy.name) && preset.fastForward == standard.fastForward
+            && preset.rewind == standard.rewind && (preset.wheel == standard.wheel || preset.wheel == legacy.wheel))
+            preset.name.clear();
+    }
+    return out;
+}
+
+void ConfigStore::migrate()
+{
+    AppConfiguration &c = m_configuration;
+    if (c.version > 4)
+        return;
+    if (c.version == 4) {
+        c.version = AppConfiguration::currentVersion;
+        c.exportSpecFolderNames.clear();
+        qCInfo(AppLog::config).noquote() << QStringLiteral("配置结构升级到 v5：新增分组与规格目录设置");
+        return;
+    }
+    c.version = AppConfiguration::currentVersion;
+    c.shortcuts = Shortcuts();
+    c.speedPresets = SpeedPreset::defaultPresets();
+    c.activeSpeedPresetIndex = 0;
+    c.subtitleSettings = SubtitleSettings();
+    c.apiConfig = APIConfig();
+    c.storage.oss.accessKeyId.clear();
+    c.storage.tos.accessKeyId.clear();
+    // The save below removes the credential-store items of the reset secrets.
+    resetSecret(Secret::doubaoAPIKey);
+    resetSecret(Secret::ossAccessKeySecret);
+    resetSecret(Secret::tosSecretAccessKey);
+    save();
+    qCInfo(AppLog::config).noquote() << QStringLiteral("配置结构升级到 v5：旧 Profile 与凭证已重置");
+}
+
+// --- Reads ------------------------------------------------------------------
+
+SpeedPreset ConfigStore::activeSpeedPreset() const
+{
+    const auto &presets = m_configuration.speedPresets;
+    const qint64 index = m_configuration.activeSpeedPresetIndex;
+    if (index >= 0 && index < presets.size())
+        return presets.at(index);
+    return SpeedPreset::defaultPresets().constFirst();
+}
+
+QString ConfigStore::speedPresetDisplayName(int index) const
+{
+    const auto &presets = m_configuration.speedPresets;
+    if (index >= 0 && index < presets.size()) {
+        const QString name = presets.at(index).name.trimmed();
+        if (!name.isEmpty())
+            return name;
+    }
+    return LocalizedDomain::speedPresetDefaultName(index);
+}
+
+QString ConfigStore::activeSpeedPresetDisplayName() const
+{
+    return speedPresetDisplayName(activeSpeedPresetIndex());
+}
+
+bool ConfigStore::isAPIConfigured() const
+{
+    return !trimmedOfSpacesAndTabs(m_configuration.apiConfig.apiKey).isEmpty();
+}
+
+SegmentGroupSetting ConfigStore::segmentGroup(const QString &letter) const
+{
+    const QString upper = letter.toUpper();
+    for (const auto &group : m_configuration.segmentGroups) {
+        if (group.letter == upper)
+            return group;
+    }
+    return SegmentGroupSetting(upper);
+}
+
+std::optional<QString> ConfigStore::exportSpecFolderName(const QString &key) const
+{
+    const auto it = m_configuration.exportSpecFolderNames.constFind(key);
+    if (it == m_configuration.exportSpecFolderNames.cend())
+        return std::nullopt;
+    return *it;
+}
+
+// --- Changes ----------------------------------------------------------------
+
+void ConfigStore::change(const std::function<void(AppConfiguration &)> &edit)
+{
+    const AppConfiguration before = m_configuration;
+    edit(m_configuration);
+    if (!m_applyingStoredSecret) {
+        for (Secret secret : allSecrets) {
+            if (secretRef(before, secret) != secretRef(m_configuration, secret))
+                ++m_secretSlots[slotIndex(secret)].generation;
+        }
+    }
+    emitDifferences(before);
+}
+
+void ConfigStore::emitDifferences(const AppConfiguration &before)
+{
+    const AppConfiguration &now = m_configuration;
+    bool any = false;
+    auto check = [&](bool differs, void (ConfigStore::*signal)()) {
+        if (differs) {
+            any = true;
+            Q_EMIT(this->*signal)();
+        }
+    };
+    check(before.appearance != now.appearance, &ConfigStore::appearanceChanged);
+    check(before.hiddenExportPresets != now.hiddenExportPresets, &ConfigStore::hiddenExportPresetsChanged);
+    check(before.shortcuts != now.shortcuts, &ConfigStore::shortcutsChanged);
+    check(before.speedPresets != now.speedPresets, &ConfigStore::speedPresetsChanged);
+    check(before.activeSpeedPresetIndex != now.activeSpeedPresetIndex, &ConfigStore::activeSpeedPresetIndexChanged);
+    check(before.subtitleSettings != now.subtitleSettings, &ConfigStore::subtitleSettingsChanged);
+    check(before.apiConfig != now.apiConfig, &ConfigStore::apiConfigChanged);
+    check(before.storage != now.storage, &ConfigStore::storageChanged);
+    check(before.recognition != now.recognition, &ConfigStore::recognitionChanged);
+    check(before.cloud != now.cloud, &ConfigStore::cloudChanged);
+    check(before.fileHistory != now.fileHistory, &ConfigStore::fileHistoryChanged);
+    check(before.segmentGroups != now.segmentGroups, &ConfigStore::segmentGroupsChanged);
+    check(before.exportSpecFolderNames != now.exportSpecFolderNames, &ConfigStore::exportSpecFolderNamesChanged);
+    check(before.landscapeSwapsSubtitleAndSegments != now.landscapeSwapsSubtitleAndSegments,
+          &ConfigStore::landscapeSwapsSubtitleAndSegmentsChanged);
+    // version and exportPresets have no readers of their own.
+    if (any || before != now)
+        Q_EMIT configurationChanged();
+}
+
+void ConfigStore::setActiveSpeedPresetIndex(int index)
+{
+    const int clamped = std::clamp(index, 0, speedPresetCount - 1);
+    if (clamped == m_configuration.activeSpeedPresetIndex)
+        return;
+    change([&](AppConfiguration &c) { c.activeSpeedPresetIndex = clamped; });
+    save();
+    qCInfo(AppLog::config).noquote()
+        << QStringLiteral("切换到步进档位 %1：%2").arg(clamped + 1).arg(activeSpeedPresetDisplayName());
+}
+
+void ConfigStore::switchSpeedPreset(int index)
+{
+    if (index < 0 || index >= m_configuration.speedPresets.size())
+        return;
+    setActiveSpeedPresetIndex(index);
+}
+
+void ConfigStore::updateSpeedPreset(int index, const SpeedPreset &preset)
+{
+    if (index < 0 || index >= m_configuration.speedPresets.size())
+        return;
+    change([&](AppConfiguration &c) { c.speedPresets[index] = preset; });
+    save();
+}
+
+void ConfigStore::resetSpeedPresets()
+{
+    change([](AppConfiguration &c) { c.speedPresets = SpeedPreset::defaultPresets(); });
+    save();
+}
+
+void ConfigStore::updateShortcuts(const Shortcuts &shortcuts)
+{
+    change([&](AppConfiguration &c) { c.shortcuts = shortcuts; });
+    save();
+}
+
+void ConfigStore::updateSubtitleSettings(const SubtitleSettings &settings)
+{
+    change([&](AppConfiguration &c) { c.subtitleSettings = settings; });
+    save();
+}
+
+void ConfigStore::setAPIConfig(const APIConfig &config)
+{
+    change([&](AppConfiguration &c) { c.apiConfig = config; });
+    scheduleSave();
+}
+
+void ConfigStore::setStorage(const StorageSettings &storage)
+{
+    change([&](AppConfiguration &c) { c.storage = storage; });
+    scheduleSave();
+}
+
+void ConfigStore::setCloud(const CloudConfig &cloud)
+{
+    change([&](AppConfiguration &c) { c.cloud = cloud; });
+    scheduleSave();
+}
+
+bool ConfigStore::setRecognition(const RecognitionSettings &settings)
+{
+    if (m_recognitionLock && m_recognitionLock()) {
+        qCInfo(AppLog::config).noquote() << QStringLiteral("识别进行中，拒绝写入识别方式设置");
+        return false;
+    }
+    change([&](AppConfiguration &c) { c.recognition = settings; });
+    save();
+    return true;
+}
+
+void ConfigStore::updateRecognitionAudioQuality(RecognitionBackend backend, RecognitionAudioQuality quality)
+{
+    change([&](AppConfiguration &c) {
+        if (backend == RecognitionBackend::cloud)
+            c.recognition.cloudAudioQuality = quality;
+        else if (backend == RecognitionBackend::doubao)
+            c.recognition.doubaoAudioQuality = quality;
+    });
+    save();
+}
+
+void ConfigStore::updateManualAudioQuality(ManualRecognitionAudioQuality quality)
+{
+    change([&](AppConfiguration &c) { c.recognition.manualAudioQuality = quality; });
+    save();
+}
+
+void ConfigStore::setAppearance(AppearanceMode mode)
+{
+    if (mode == m_configuration.appearance)
+        return;
+    change([&](AppConfiguration &c) { c.appearance = mode; });
+    save();
+    if (m_applyAppearance)
+        m_applyAppearance(mode);
+}
+
+void ConfigStore::setExportPreset(const QString &presetId, bool hidden)
+{
+    QSet<QString> ids = m_configuration.hiddenExportPresets;
+    if (hidden)
+        ids.insert(presetId);
+    else
+        ids.remove(presetId);
+    setExportPresetsHidden(ids);
+}
+
+void ConfigStore::setExportPresetsHidden(const QSet<QString> &presetIds)
+{
+    const QSet<QString> kept = builtInOnly(presetIds);
+    if (kept == m_configuration.hiddenExportPresets)
+        return;
+    change([&](AppConfiguration &c) { c.hiddenExportPresets = kept; });
+    save();
+}
+
+void ConfigStore::setLandscapeSwapsSubtitleAndSegments(bool swaps)
+{
+    if (swaps == m_configuration.landscapeSwapsSubtitleAndSegments)
+        return;
+    change([&](AppConfiguration &c) { c.landscapeSwapsSubtitleAndSegments = swaps; });
+    save();
+    qCInfo(AppLog::config).noquote() << QStringLiteral("横屏列表布局：%1")
+                                            .arg(swaps ? QStringLiteral("字幕在视频下方")
+                                                       : QStringLiteral("片段在视频下方"));
+}
+
+void ConfigStore::changeGroup(const QString &letter, const std::function<void(SegmentGroupSetting &)> &edit)
+{
+    const QString upper = letter.toUpper();
+    const auto &groups = m_configuration.segmentGroups;
+    const auto it = std::find_if(groups.cbegin(), groups.cend(),
+                                 [&](const SegmentGroupSetting &g) { return g.letter == upper; });
+    if (it == groups.cend())
+        return;
+    const qsizetype index = it - groups.cbegin();
+    change([&](AppConfiguration &c) { edit(c.segmentGroups[index]); });
+    scheduleSave();
+}
+
+void ConfigStore::setSegmentGroupColor(const QString &letter, const std::optional<QString> &hex)
+{
+    changeGroup(letter, [&](SegmentGroupSetting &group) {
+        group.colorHex = hex ? SegmentGroupSetting::normalizedHex(*hex) : std::nullopt;
+    });
+}
+
+void ConfigStore::setSegmentGroupFolderName(const QString &letter, const std::optional<QString> &name)
+{
+    changeGroup(letter, [&](SegmentGroupSetting &group) {
+        group.folderName = name ? ExportDirectoryNameValidator::normalizedInput(*name) : std::nullopt;
+    });
+}
+
+void ConfigStore::resetSegmentGroup(const QString &letter)
+{
+    changeGroup(letter, [](SegmentGroupSetting &group) {
+        group.colorHex.reset();
+        group.folderName.reset();
+    });
+}
+
+void ConfigStore::setExportSpecFolderName(const std::optional<QString> &name, const QString &key)
+{
+    const auto trimmed = name ? ExportDirectoryNameValidator::normalizedInput(*name) : std::nullopt;
+    change([&](AppConfiguration &c) {
+        if (trimmed)
+            c.exportSpecFolderNames.insert(key, *trimmed);
+        else
+            c.exportSpecFolderNames.remove(key);
+    });
+    scheduleSave();
+}
+
+void ConfigStore::addFileHistory(const QString &filePath, const QString &fileName)
+{
+    const QDateTime now = m_now();
+    change([&](AppConfiguration &c) {
+        c.fileHistory.removeIf([&](const FileHistoryItem &item) { return item.filePath == filePath; });
+        c.fileHistory.prepend({filePath, fileName, now});
+        if (c.fileHistory.size() > maxFileHistory)
+            c.fileHistory.resize(maxFileHistory);
+    });
+    save();
+}
+
+void ConfigStore::removeFromHistory(int index)
+{
+    if (index < 0 || index >= m_configuration.fileHistory.size())
+        return;
+    change([&](AppConfiguration &c) { c.fileHistory.removeAt(index); });
+    save();
+}
+
+void ConfigStore::clearFileHistory()
+{
+    change([](AppConfiguration &c) { c.fileHistory.clear(); });
+    save();
+}
+
+void ConfigStore::attachRecognitionLock(std::function<bool()> lock)
+{
+    m_recognitionLock = std::move(lock);
+}
+
+// --- Saving -----------------------------------------------------------------
+
+void ConfigStore::scheduleSave()
+{
+    m_saveTimer->start(m_saveDelay, [this] { save(); });
+}
+
+void ConfigStore::save()
+{
+    m_saveTimer->stop();
+    writeToDisk();
+}
+
+void ConfigStore::flushPendingSave()
+{
+    if (m_saveTimer->isActive())
+        save();
+}
+
+bool ConfigStore::hasPendingSave() const
+{
+    return m_saveTimer->isActive();
+}
+
+QByteArray ConfigStore::encode(const AppConfiguration &configuration)
+{
+    QByteArray bytes = JsonFileWriter::encode(nlohmann::json(configuration));
+    // "/" only occurs inside strings in JSON text, so this escapes exactly the
+    // slashes of the values (the form other builds of the application write).
+    bytes.replace("/", "\\/");
+    return bytes;
+}
+
+void ConfigStore::writeToDisk()
+{
+    syncCredentials();
+    try {
+        const QByteArray bytes = encode(m_configuration);
+        if (m_unreadableFileOnDisk) {
+            if (QFileInfo::exists(m_filePath)) {
+                const auto kept = UnreadableFileKeeper::setAside(m_filePath, QDateTime::currentDateTimeUtc());
+                if (!kept)
+                    throw JsonWriteError(QStringLiteral("%1: the unreadable file could not be kept aside").arg(m_filePath));
+                qCWarning(AppLog::config).noquote()
+                    << QStringLiteral("无法读取的配置文件已保留为 %1").arg(*kept);
+            }
+            m_unreadableFileOnDisk = false;
+        }
+        JsonFileWriter::writeBytes(m_filePath, bytes, {QFileDevice::ReadOwner | QFileDevice::WriteOwner});
+        qCInfo(AppLog::config).noquote() << QStringLiteral("配置已保存到 %1").arg(m_filePath);
+    } catch (const JsonWriteError &e) {
+        qCWarning(AppLog::config).noquote() << QStringLiteral("保存配置失败: %1").arg(e.message());
+    }
+}
+
+// --- Secrets ----------------------------------------------------------------
+
+QString &ConfigStore::secretRef(AppConfiguration &c, Secret secret)
+{
+    switch (secret) {
+    case Secret::doubaoAPIKey: return c.apiConfig.apiKey;
+    case Secret::ossAccessKeySecret: return c.storage.oss.accessKeySecret;
+    case Secret::tosSecretAccessKey: return c.storage.tos.secretAccessKey;
+    case Secret::cloudAPIKey: break;
+    }
+    return c.cloud.apiKey;
+}
+
+const QString &ConfigStore::secretRef(const AppConfiguration &c, Secret secret)
+{
+    return secretRef(const_cast<AppConfiguration &>(c), secret);
+}
+
+void ConfigStore::resetSecret(Secret secret)
+{
+    secretRef(m_configuration, secret).clear();
+    // Counts as the user's change even when the value was already empty (its
+    // item may still be in the credential store).
+    ++m_secretSlots[slotIndex(secret)].generation;
+}
+
+void ConfigStore::syncCredentials()
+{
+    for (Secret secret : allSecrets) {
+        SecretSlot &slot = m_secretSlots[slotIndex(secret)];
+        const QString &value = secretRef(m_configuration, secret);
+        // Unknown stored value: only a value changed here since start needs writing
+        // (otherwise the pending read brings the stored one in).
+        const bool needsWrite = slot.storedValue ? *slot.storedValue != value : slot.generation > 0;
+        if (!needsWrite)
+            continue;
+        slot.storedValue = value;
+        enqueueCredentialOp({secret, value.isEmpty() ? CredentialOp::Kind::remove : CredentialOp::Kind::write, value,
+                             slot.generation});
+    }
+}
+
+void ConfigStore::enqueueCredentialOp(CredentialOp op)
+{
+    m_credentialOps.append(std::move(op));
+    runCredentialOps();
+}
+
+void ConfigStore::runCredentialOps()
+{
+    // One operation at a time, in order: a removal never overtakes the write
+    // or read queued before it.
+    if (m_credentialBusy || m_credentialOps.isEmpty())
+        return;
+    const CredentialOp op = m_credentialOps.takeFirst();
+    m_credentialBusy = true;
+    const QString item = credentialItem(op.secret);
+    QCoro::Task<CredentialResult> task = op.kind == CredentialOp::Kind::read ? m_credentials->read(item)
+        : op.kind == CredentialOp::Kind::write                             ? m_credentials->write(item, op.value)
+                                                                           : m_credentials->remove(item);
+    QCoro::connect(std::move(task), this, [this, op](const CredentialResult &result) {
+        m_credentialBusy = false;
+        finishCredentialOp(op, result);
+        runCredentialOps();
+    });
+}
+
+void ConfigStore::finishCredentialOp(const CredentialOp &op, const CredentialResult &result)
+{
+    SecretSlot &slot = m_secretSlots[slotIndex(op.secret)];
+    const QString item = credentialItem(op.secret);
+
+    if (result.status == CredentialResult::Status::unavailable
+        || result.status == CredentialResult::Status::failed) {
+        // Logged once: without a keyring every start and save would repeat it.
+        if (!m_credentialFailureLogged) {
+            m_credentialFailureLogged = true;
+            if (result.status == CredentialResult::Status::unavailable)
+                qCWarning(AppLog::config).noquote()
+                    << QStringLiteral("系统密钥服务不可用，密钥只在本次运行中保留: %1").arg(result.error);
+            else
+                qCWarning(AppLog::config).noquote()
+                    << QStringLiteral("访问系统密钥服务失败（%1），密钥只在本次运行中保留: %2").arg(item, result.error);
+        } else {
+            qCDebug(AppLog::config).noquote() << QStringLiteral("密钥服务仍不可用（%1）").arg(item);
+        }
+        // Whatever the reason (no service, no session bus, a locked or refusing
+        // keyring), a secret that could not be stored lives in memory only;
+        // the user is told once.
+        if (op.kind == CredentialOp::Kind::write && !m_credentialStoreUnavailable) {
+            m_credentialStoreUnavailable = true;
+            Q_EMIT credentialStoreUnavailable();
+        }
+        if (op.kind != CredentialOp::Kind::read && slot.storedValue == op.value) {
+            // Not stored: try again with the next save.
+            slot.storedValue.reset();
+            slot.generation = std::max<quint64>(slot.generation, 1);
+        }
+        return;
+    }
+
+    if (op.kind != CredentialOp::Kind::read)
+        return;
+    // A value set since the read was asked for wins over the stored one.
+    if (op.generation != slot.generation)
+        return;
+    const QString stored = result.status == CredentialResult::Status::ok ? result.secret : QString();
+    slot.storedValue = stored;
+    if (secretRef(m_configuration, op.secret) == stored)
+        return;
+    m_applyingStoredSecret = true;
+    change([&](AppConfiguration &c) { secretRef(c, op.secret) = stored; });
+    m_applyingStoredSecret = false;
+}

@@ -1,0 +1,221 @@
+#pragma once
+
+#include "Models/AppConfiguration.h"
+#include "Platform/CredentialStore.h"
+#include "Stores/FileHistoryAccess.h"
+#include "Stores/SaveDelayTimer.h"
+
+#include <QDateTime>
+#include <QObject>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The one owner of the user's configuration while the application runs. It
+// loads "config.json" once, migrates older schema versions to 5, cleans what it
+// read, and writes the file again after changes: most at once, the credential,
+// storage, cloud, group and spec-folder changes 0.5 s after the last of a burst.
+// The four secrets live in the platform's credential store; the file holds ""
+// in their place and is readable by its owner only.
+//
+// Interface thread only. Every change signal fires only on a real change;
+// `configurationChanged` follows any of them.
+class ConfigStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Options {
+        // The folder of "config.json"; empty: defaultFolder().
+        QString folder;
+        // Where the secrets are kept; null: the desktop session's Secret Service.
+        std::shared_ptr<CredentialStore> credentials;
+        // The restartable delay of the delayed save; null: a real timer.
+        std::unique_ptr<SaveDelayTimer> saveTimer;
+        std::chrono::milliseconds saveDelay{500};
+        // Applies the appearance to the whole application (at start and after each change).
+        std::function<void(AppearanceMode)> applyAppearance;
+        // The time stamped on recent files; null: the system clock.
+        std::function<QDateTime()> now;
+    };
+
+    // The four secrets, one credential-store item each.
+    enum class Secret { doubaoAPIKey, ossAccessKeySecret, tosSecretAccessKey, cloudAPIKey };
+    static QString credentialItem(Secret secret);
+
+    // The application's store: default folder, Secret Service, real timer.
+    ConfigStore();
+    explicit ConfigStore(Options options, QObject *parent = nullptr);
+    ~ConfigStore() override;
+
+    // "<application data>/Kadrel" (XDG_DATA_HOME on Linux).
+    static QString defaultFolder();
+    QString filePath() const { return m_filePath; }
+
+    // --- Reads -------------------------------------------------------------
+    const AppConfiguration &configuration() const { return m_configuration; }
+    AppearanceMode appearance() const { return m_configuration.appearance; }
+    QSet<QString> hiddenExportPresets() const { return m_configuration.hiddenExportPresets; }
+    Shortcuts shortcuts() const { return m_configuration.shortcuts; }
+    QList<SpeedPreset> speedPresets() const { return m_configuration.speedPresets; }
+    int activeSpeedPresetIndex() const { return int(m_configuration.activeSpeedPresetIndex); }
+    // The active preset, or the first default preset for an index outside the list.
+    SpeedPreset activeSpeedPreset() const;
+    // The preset's trimmed name, or the localised default name of the position.
+    QString speedPresetDisplayName(int index) const;
+    QString activeSpeedPresetDisplayName() const;
+    SubtitleSettings subtitleSettings() const { return m_configuration.subtitleSettings; }
+    APIConfig apiConfig() const { return m_configuration.apiConfig; }
+    // The Doubao key holds more than spaces and tabs.
+    bool isAPIConfigured() const;
+    StorageSettings storage() const { return m_configuration.storage; }
+    bool isStorageConfigured() const { return m_configuration.storage.isConfigured(); }
+    RecognitionSettings recognition() const { return m_configuration.recognition; }
+    CloudConfig cloud() const { return m_configuration.cloud; }
+    bool isCloudConfigured() const { return m_configuration.cloud.isConfigured(); }
+    QList<FileHistoryItem> fileHistory() const { return m_configuration.fileHistory; }
+    QList<SegmentGroupSetting> segmentGroups() const { return m_configuration.segmentGroups; }
+    // The stored setting of the letter (any case), or an empty one (not stored).
+    SegmentGroupSetting segmentGroup(const QString &letter) const;
+    QMap<QString, QString> exportSpecFolderNames() const { return m_configuration.exportSpecFolderNames; }
+    std::optional<QString> exportSpecFolderName(const QString &key) const;
+    bool landscapeSwapsSubtitleAndSegments() const { return m_configuration.landscapeSwapsSubtitleAndSegments; }
+
+    // True once a secret could not be stored (no credential service answers,
+    // or it refused): the secret is kept for this run only.
+    bool isCredentialStoreUnavailable() const { return m_credentialStoreUnavailable; }
+
+    // The recent-file history as the project store sees it (lives as long as this store).
+    FileHistoryAccess *fileHistoryAccess();
+
+    // --- Changes (saved at once unless noted) --------------------------------
+    // Clamped to 0 … 4; the current index changes nothing.
+    void setActiveSpeedPresetIndex(int index);
+    // An index outside the list changes nothing.
+    void switchSpeedPreset(int index);
+    void updateSpeedPreset(int index, const SpeedPreset &preset);
+    void resetSpeedPresets();
+    void updateShortcuts(const Shortcuts &shortcuts);
+    void updateSubtitleSettings(const SubtitleSettings &settings);
+    void setAPIConfig(const APIConfig &config);          // delayed
+    void setStorage(const StorageSettings &storage);     // delayed
+    void setCloud(const CloudConfig &cloud);             // delayed
+    // Refused (false, logged) while the recognition lock holds.
+    bool setRecognition(const RecognitionSettings &settings);
+    // Not subject to the recognition lock; the on-device back end has no quality.
+    void updateRecognitionAudioQuality(RecognitionBackend backend, RecognitionAudioQuality quality);
+    void updateManualAudioQuality(ManualRecognitionAudioQuality quality);
+    void setAppearance(AppearanceMode mode);
+    void setExportPreset(const QString &presetId, bool hidden);
+    // Only built-in preset ids are kept; an unchanged set writes nothing.
+    void setExportPresetsHidden(const QSet<QString> &presetIds);
+    void setLandscapeSwapsSubtitleAndSegments(bool swaps);
+    // Letters in any case; an unknown letter changes nothing. Delayed.
+    void setSegmentGroupColor(const QString &letter, const std::optional<QString> &hex);
+    void setSegmentGroupFolderName(const QString &letter, const std::optional<QString> &name);
+    void resetSegmentGroup(const QString &letter);
+    // A blank or absent name removes the key's entry. Delayed.
+    void setExportSpecFolderName(const std::optional<QString> &name, const QString &key);
+    void addFileHistory(const QString &filePath, const QString &fileName);
+    void removeFromHistory(int index);
+    void clearFileHistory();
+
+    // While it returns true, setRecognition is refused.
+    void attachRecognitionLock(std::function<bool()> lock);
+
+    // Restarts the delay of the delayed save.
+    void scheduleSave();
+    // Cancels a pending delayed save and writes the file now.
+    void save();
+    // Writes a pending delayed save now (the application is about to quit).
+    void flushPendingSave();
+    bool hasPendingSave() const;
+
+    // --- File format -------------------------------------------------------
+    enum class LoadStatus { missing, loaded, unreadable };
+    struct LoadResult {
+        LoadStatus status = LoadStatus::missing;
+        std::optional<AppConfiguration> configuration; // cleaned; none unless loaded
+        QString error;
+    };
+    // Reads, decodes and cleans a configuration file (no migration, no secrets).
+    static LoadResult load(const QString &path);
+    // Five presets: the first five kept, missing positions filled with the
+    // defaults, untouched legacy default names cleared.
+    static QList<SpeedPreset> normalizedPresets(const QList<SpeedPreset> &presets);
+    // The bytes written to "config.json" (sorted keys, secrets "", "/" escaped).
+    static QByteArray encode(const AppConfiguration &configuration);
+
+Q_SIGNALS:
+    void configurationChanged();
+    void appearanceChanged();
+    void hiddenExportPresetsChanged();
+    void shortcutsChanged();
+    void speedPresetsChanged();
+    void activeSpeedPresetIndexChanged();
+    void subtitleSettingsChanged();
+    void apiConfigChanged();
+    void storageChanged();
+    void recognitionChanged();
+    void cloudChanged();
+    void fileHistoryChanged();
+    void segmentGroupsChanged();
+    void exportSpecFolderNamesChanged();
+    void landscapeSwapsSubtitleAndSegmentsChanged();
+    // Emitted once, when a secret first could not be stored and is kept for this run only.
+    void credentialStoreUnavailable();
+
+private:
+    struct SecretSlot {
+        // Bumped by every change of the value that did not come from the credential store.
+        quint64 generation = 0;
+        // What the credential store holds (or is about to hold); none when not known.
+        std::optional<QString> storedValue;
+    };
+    struct CredentialOp {
+        enum class Kind { read, write, remove };
+        Secret secret;
+        Kind kind;
+        QString value;
+        quint64 generation = 0;
+    };
+    class HistoryAccess;
+
+    static QString &secretRef(AppConfiguration &configuration, Secret secret);
+    static const QString &secretRef(const AppConfiguration &configuration, Secret secret);
+
+    void migrate();
+    void change(const std::function<void(AppConfiguration &)> &edit);
+    void emitDifferences(const AppConfiguration &before);
+    void changeGroup(const QString &letter, const std::function<void(SegmentGroupSetting &)> &edit);
+    void writeToDisk();
+    void syncCredentials();
+    void enqueueCredentialOp(CredentialOp op);
+    void runCredentialOps();
+    void finishCredentialOp(const CredentialOp &op, const CredentialResult &result);
+    void resetSecret(Secret secret);
+
+    AppConfiguration m_configuration;
+    QString m_folder;
+    QString m_filePath;
+    std::shared_ptr<CredentialStore> m_credentials;
+    std::unique_ptr<SaveDelayTimer> m_saveTimer;
+    std::chrono::milliseconds m_saveDelay;
+    std::function<void(AppearanceMode)> m_applyAppearance;
+    std::function<QDateTime()> m_now;
+    std::function<bool()> m_recognitionLock;
+    std::unique_ptr<HistoryAccess> m_historyAccess;
+
+    // The file on disk failed to read: it is set aside before the first write.
+    bool m_unreadableFileOnDisk = false;
+
+    std::array<SecretSlot, 4> m_secretSlots;
+    QList<CredentialOp> m_credentialOps;
+    bool m_credentialBusy = false;
+    bool m_applyingStoredSecret = false;
+    bool m_credentialFailureLogged = false;
+    bool m_credentialStoreUnavailable = false;
+};

@@ -1,0 +1,178 @@
+#include "Views/App/KadrelMainWindow.h"
+
+#include "Commands/KadrelCommands.h"
+#include "Infrastructure/AppBootstrap.h"
+#include "Infrastructure/AppDelegate.h"
+#include "Infrastructure/AppDependencies.h"
+#include "Infrastructure/AppQuitCoordinator.h"
+#include "Platform/Widgets/AuxiliaryWindow.h"
+#include "Stores/CutPointStore.h"
+#include "Stores/VideoStore.h"
+#include "Views/App/AuxiliaryWindows.h"
+#include "Views/App/BootstrapCheckingView.h"
+#include "Views/App/BootstrapFailureView.h"
+#include "Views/App/ReadyRootView.h"
+#include "Views/App/ToolVersionAlert.h"
+#include "Views/Setup/SetupRequiredView.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+
+KadrelMainWindow::KadrelMainWindow(AppBootstrap &bootstrap, AppDelegate &delegate, FileDialogService *dialogs,
+                                   QWidget *parent)
+    : QMainWindow(parent)
+    , m_bootstrap(bootstrap)
+    , m_delegate(delegate)
+    , m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("main-window"));
+    setWindowTitle(QStringLiteral("Kadrel"));
+    m_pages = new QStackedWidget(this);
+    setCentralWidget(m_pages);
+
+    m_auxiliary = new AuxiliaryWindows(&m_bootstrap, this, this);
+    KadrelCommands::Context context;
+    context.openWindow = [this](const QString &id) { m_auxiliary->open(id); };
+    context.focusedValues = [this] { return focusedValues(); };
+    context.quit = [this] { quit(); };
+    m_commands = new KadrelCommands(menuBar(), std::move(context), this);
+
+    auto *fullScreen = new QShortcut(QKeySequence(Qt::Key_F11), this);
+    connect(fullScreen, &QShortcut::activated, this, [this] {
+        setWindowState(windowState() ^ Qt::WindowFullScreen);
+    });
+
+    connect(&m_bootstrap, &AppBootstrap::stateChanged, this, &KadrelMainWindow::showState);
+    connect(&m_bootstrap, &AppBootstrap::toolVersionWarningChanged, this, &KadrelMainWindow::showVersionAlertIfDue);
+    showState();
+}
+
+KadrelMainWindow::~KadrelMainWindow() = default;
+
+FocusedValues KadrelMainWindow::focusedValues() const
+{
+    FocusedValues values;
+    if (!m_ready || (!m_alwaysPublish && !isActiveWindow()))
+        return values;
+    AppDependencies *dependencies = m_bootstrap.state().dependencies.get();
+    if (!dependencies)
+        return values;
+    values.videoStore = dependencies->videoStore();
+    values.cutPointStore = dependencies->cutPointStore();
+    auto *auxiliary = m_auxiliary;
+    values.openHelp = [auxiliary] { auxiliary->open(AuxiliaryWindow::helpId); };
+    values.openTutorial = [auxiliary] { auxiliary->open(AuxiliaryWindow::tutorialId); };
+    return values;
+}
+
+ReadyRootView *KadrelMainWindow::readyView() const
+{
+    return m_ready;
+}
+
+ToolVersionAlert *KadrelMainWindow::versionAlert() const
+{
+    return m_alert;
+}
+
+QWidget *KadrelMainWindow::currentPage() const
+{
+    return m_page;
+}
+
+void KadrelMainWindow::runCheck()
+{
+    // Started from a callback of the page it may replace: run on the next turn.
+    QTimer::singleShot(0, this, [this] { m_bootstrap.run(); });
+}
+
+void KadrelMainWindow::quit()
+{
+    m_delegate.requestTerminate();
+}
+
+void KadrelMainWindow::showState()
+{
+    const BootstrapState &state = m_bootstrap.state();
+    if (state.kind == BootstrapState::Kind::ready && m_ready)
+        return; // final; the page stays
+    QWidget *page = nullptr;
+    switch (state.kind) {
+    case BootstrapState::Kind::checking:
+        page = new BootstrapCheckingView();
+        // The check starts once the progress page is on screen.
+        QTimer::singleShot(0, this, [this] { m_bootstrap.run(); });
+        break;
+    case BootstrapState::Kind::missing: {
+        SetupRequiredView::Callbacks callbacks;
+        callbacks.onRecheck = [this] { runCheck(); };
+        callbacks.onSelectDirectory = [this](const QString &directory) {
+            QTimer::singleShot(0, this, [this, directory] { m_bootstrap.selectToolsDirectory(directory); });
+        };
+        callbacks.onQuit = [this] { quit(); };
+        page = new SetupRequiredView(state.check, std::move(callbacks), m_dialogs);
+        break;
+    }
+    case BootstrapState::Kind::failed:
+        page = new BootstrapFailureView(state.message, [this] { runCheck(); }, [this] { quit(); });
+        break;
+    case BootstrapState::Kind::ready:
+        if (state.dependencies) {
+            m_ready = new ReadyRootView(*state.dependencies);
+            page = m_ready;
+            // The waveform menu item follows whether there is an envelope and whether it is shown.
+            connect(state.dependencies->videoStore(), &VideoStore::isWaveVisibleChanged, m_commands,
+                    &KadrelCommands::refresh);
+            connect(state.dependencies->videoStore(), &VideoStore::waveformSamplesChanged, m_commands,
+                    &KadrelCommands::refresh);
+        } else {
+            page = new QWidget();
+        }
+        break;
+    }
+    m_pages->addWidget(page);
+    m_pages->setCurrentWidget(page);
+    if (m_page)
+        m_page->deleteLater();
+    m_page = page;
+    setMinimumSize(page->minimumSize());
+    m_commands->refresh();
+    showVersionAlertIfDue();
+    Q_EMIT pageChanged();
+}
+
+void KadrelMainWindow::showVersionAlertIfDue()
+{
+    const auto &warning = m_bootstrap.toolVersionWarning();
+    if (!warning || !m_ready || m_alert)
+        return;
+    m_alert = new ToolVersionAlert(*warning, this);
+    m_alert->setAttribute(Qt::WA_DeleteOnClose);
+    m_alert->setWindowModality(Qt::WindowModal);
+    // Any way the alert closes dismisses the warning for good.
+    connect(m_alert, &QMessageBox::finished, this, [this] { m_bootstrap.dismissToolVersionWarning(); });
+    m_alert->open();
+}
+
+void KadrelMainWindow::closeEvent(QCloseEvent *event)
+{
+    if (AppQuitCoordinator::shared().interceptWindowClose()) {
+        // The user is being asked; the choice ends the application.
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // Closing the main window ends the application.
+    QTimer::singleShot(0, &m_delegate, [delegate = &m_delegate] { delegate->requestTerminate(); });
+}
+
+void KadrelMainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange)
+        m_commands->refresh();
+    QMainWindow::changeEvent(event);
+}

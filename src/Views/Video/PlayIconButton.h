@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QAbstractButton>
+
+// The play/pause button: a large symbol framed to 24 × 24, in the accent
+// colour while hovered, with a 2-point accent ring 3 points outside it while
+// it has keyboard focus, and at 40 % opacity while disabled.
+class PlayIconButton : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    explicit PlayIconButton(QWidget *parent = nullptr);
+
+    // "play.fill" or "pause.fill".
+    void setSymbol(const QString &symbol);
+    QString symbol() const { return m_symbol; }
+    bool isHovering() const { return m_hovering; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QString m_symbol = QStringLiteral("play.fill");
+    bool m_hovering = false;
+};

@@ -1,0 +1,144 @@
+#include "Views/Video/PlayerView.h"
+
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/ScrollAxis.h"
+#include "DesignSystem/VerticalScrollRegionArbiter.h"
+#include "Infrastructure/TimeUtils.h"
+#include "Models/SpeedPreset.h"
+#include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Stores/ConfigStore.h"
+#include "Stores/VideoStore.h"
+#include "Views/Video/MpvOpenGLSurface.h"
+#include "Views/Video/MpvSoftwareSurface.h"
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <cmath>
+
+PlayerView::PlayerView(VideoStore *videoStore, ConfigStore *configStore, QWidget *parent, RenderPath path)
+    : QWidget(parent)
+    , m_videoStore(videoStore)
+    , m_configStore(configStore)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(1, 1);
+    auto *mpv = videoStore ? qobject_cast<MpvPlayerBackend *>(videoStore->player()) : nullptr;
+    if (mpv && mpv->isValid()) {
+        m_software = path == RenderPath::software || (path == RenderPath::automatic && prefersSoftwareRendering());
+        if (m_software)
+            m_surface = new MpvSoftwareSurface(mpv, this);
+        else
+            m_surface = new MpvOpenGLSurface(mpv, this);
+        // The surface never takes the pointer: clicks and scrolls reach this view
+        // and the views of the player area.
+        m_surface->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_surface->setGeometry(rect());
+    }
+}
+
+void PlayerView::setConfigStore(ConfigStore *configStore)
+{
+    m_configStore = configStore;
+}
+
+bool PlayerView::prefersSoftwareRendering()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return true;
+    if (qEnvironmentVariableIntValue("KADREL_SOFTWARE_VIDEO") == 1)
+        return true;
+    static const bool hasOpenGL = [] {
+        QOpenGLContext context;
+        if (!context.create())
+            return false;
+        QOffscreenSurface surface;
+        surface.setFormat(context.format());
+        surface.create();
+        const bool current = context.makeCurrent(&surface);
+        if (current)
+            context.doneCurrent();
+        return current;
+    }();
+    return !hasOpenGL;
+}
+
+void PlayerView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_surface)
+        m_surface->setGeometry(rect());
+}
+
+void PlayerView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::canvas());
+}
+
+bool PlayerView::takesScroll(double dx, double dy, Qt::KeyboardModifiers modifiers)
+{
+    // Ctrl stands in for Command: Ctrl- and Shift-scrolls belong to zooming and panning.
+    if (modifiers & (Qt::ControlModifier | Qt::ShiftModifier))
+        return false;
+    return ScrollAxis::dominant(dx, dy, ScrollAxis::kHysteresis) != ScrollAxis::Dominant::horizontal;
+}
+
+void PlayerView::handleScroll(VideoStore *videoStore, ConfigStore *configStore, double dy, bool precise)
+{
+    if (!videoStore || !videoStore->videoInfoRef())
+        return;
+    if (dy == 0 || !std::isfinite(dy))
+        return;
+    if (videoStore->isPlaying())
+        videoStore->togglePlay();
+    const Step step = configStore ? configStore->activeSpeedPreset().wheel : SpeedPreset::defaultPresets().first().wheel;
+    const double frameDuration = TimeUtils::calculateFrameDuration(videoStore->videoInfoRef()->frameRate);
+    if (!(frameDuration > 0))
+        return;
+    double amount = step.amount;
+    if (step.unit == TimeAdjustmentUnit::frames)
+        amount *= frameDuration;
+    if (!std::isfinite(amount))
+        return;
+    double target = 0;
+    if (dy < 0) {
+        target = std::min(videoStore->currentTime() + amount, videoStore->duration());
+    } else {
+        target = videoStore->currentTime() - amount;
+        if (!(target > 0))
+            target = 0;
+    }
+    if (precise)
+        videoStore->scrub(target);
+    else
+        videoStore->stepSeek(target);
+}
+
+void PlayerView::wheelEvent(QWheelEvent *event)
+{
+    const bool precise = !event->pixelDelta().isNull();
+    const QPointF delta = precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta());
+    // Qt's deltas are positive away from the user, like the platform's scroll deltas.
+    const double dx = delta.x();
+    const double dy = delta.y();
+    if (!takesScroll(dx, dy, event->modifiers())) {
+        event->ignore();
+        return;
+    }
+    if (QWidget *top = window()) {
+        const QPoint inWindow = mapTo(top, event->position().toPoint());
+        if (VerticalScrollRegionArbiter::contains(top, inWindow)) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+    if (ScrollAxis::dominant(dx, dy, ScrollAxis::kHysteresis) == ScrollAxis::Dominant::none)
+        return;
+    handleScroll(m_videoStore, m_configStore, dy, precise);
+}

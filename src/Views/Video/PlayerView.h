@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class ConfigStore;
+class VideoStore;
+
+// The picture of the open video. It hosts the surface that draws the player's
+// frames (OpenGL, or software rendering when the platform is offscreen or
+// has no OpenGL) and turns vertical scrolling over the picture into one wheel
+// step of the active speed preset, pausing playback first. Clicks pass
+// through to the views around it; overlays are sibling widgets above it.
+class PlayerView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class RenderPath { automatic, openGL, software };
+
+    // `configStore` may be null: the first default preset's wheel step is used.
+    PlayerView(VideoStore *videoStore, ConfigStore *configStore, QWidget *parent = nullptr,
+               RenderPath path = RenderPath::automatic);
+
+    void setConfigStore(ConfigStore *configStore);
+    // The surface in use; null when the store's player draws nothing (a fake).
+    QWidget *surface() const { return m_surface; }
+    bool usesSoftwareRendering() const { return m_software; }
+
+    // Whether a scroll with these deltas and modifiers is for the picture at
+    // all: Control or Shift, or a mainly horizontal delta, pass it on.
+    // Zero deltas are taken (swallowed) without doing anything.
+    static bool takesScroll(double dx, double dy, Qt::KeyboardModifiers modifiers);
+    // One wheel step: pauses, then moves forward for dy < 0 and backward for
+    // dy > 0, by scrub (precise deltas) or step seek.
+    static void handleScroll(VideoStore *videoStore, ConfigStore *configStore, double dy, bool precise);
+
+    // Whether software rendering is chosen on this platform.
+    static bool prefersSoftwareRendering();
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QPointer<VideoStore> m_videoStore;
+    QPointer<ConfigStore> m_configStore;
+    QWidget *m_surface = nullptr;
+    bool m_software = false;
+};

@@ -1,0 +1,122 @@
+#include "Views/Welcome/WelcomeHistoryRow.h"
+
+#include "DesignSystem/AppIcons.h"
+#include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/Typography.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+// A one-line label that shortens its text in the middle to fit.
+class MiddleElidedLabel : public QLabel
+{
+public:
+    MiddleElidedLabel(QString text, QWidget *parent)
+        : QLabel(parent)
+        , m_full(std::move(text))
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(m_full);
+    }
+    QSize minimumSizeHint() const override { return QSize(0, fontMetrics().height()); }
+    QSize sizeHint() const override
+    {
+        return QSize(fontMetrics().horizontalAdvance(m_full), fontMetrics().height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, width()));
+        QLabel::resizeEvent(event);
+    }
+
+private:
+    QString m_full;
+};
+
+void setForeground(QLabel *label, const QColor &color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+} // namespace
+
+WelcomeHistoryRow::WelcomeHistoryRow(const FileHistoryAccess::Entry &entry, std::function<void()> open,
+                                     std::function<void()> remove, QWidget *parent)
+    : QWidget(parent)
+    , m_open(std::move(open))
+{
+    setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(12);
+
+    auto *icon = new QLabel(this);
+    icon->setPixmap(AppIcons::tinted(QStringLiteral("play.rectangle.fill"), 20, Palette::active(), devicePixelRatioF()));
+    row->addWidget(icon);
+
+    auto *texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    auto *name = new MiddleElidedLabel(entry.fileName, this);
+    QFont nameFont = Typography::body();
+    nameFont.setWeight(QFont::Medium);
+    name->setFont(nameFont);
+    auto *path = new MiddleElidedLabel(entry.filePath, this);
+    path->setFont(Typography::caption());
+    setForeground(path, Palette::textSecondary());
+    const QLocale locale = L10n::locale();
+    const QDateTime local = entry.timestamp.toLocalTime();
+    auto *time = new QLabel(locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                                locale.toString(local.time(), QLocale::ShortFormat),
+                            this);
+    time->setTextFormat(Qt::PlainText);
+    time->setFont(Typography::micro());
+    setForeground(time, Palette::textTertiary());
+    texts->addWidget(name);
+    texts->addWidget(path);
+    texts->addWidget(time);
+    row->addLayout(texts, 1);
+
+    AppButtonStyle removeStyle;
+    removeStyle.variant = ButtonVariant::quiet;
+    removeStyle.size = ButtonSize::sm;
+    removeStyle.shape = ButtonShape::icon;
+    m_remove = new AppButton(QString(), removeStyle, this);
+    m_remove->setSystemImage(QStringLiteral("xmark.circle.fill"));
+    m_remove->setToolTip(L10n::text(L10nKeys::Welcome::historyRemove));
+    m_remove->setAccessibleName(L10n::text(L10nKeys::Welcome::historyRemove));
+    connect(m_remove, &QAbstractButton::clicked, this, [this, remove = std::move(remove)] {
+        if (remove)
+            remove();
+    });
+    row->addWidget(m_remove);
+}
+
+void WelcomeHistoryRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 10, 10);
+    painter.fillPath(path, Palette::surfaceRow());
+}
+
+void WelcomeHistoryRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_open)
+        m_open();
+    QWidget::mouseReleaseEvent(event);
+}

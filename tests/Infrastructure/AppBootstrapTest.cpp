@@ -1,0 +1,215 @@
+#include "Infrastructure/AppBootstrap.h"
+#include "Infrastructure/AppDelegate.h"
+#include "Infrastructure/AppDependencies.h"
+#include "Infrastructure/ToolLocator.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
+#include "Stores/ProjectStore.h"
+#include "Stores/VideoStore.h"
+#include "support/AsyncTest.h"
+#include "support/FakePlayerBackend.h"
+#include "support/TestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSemaphore>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <atomic>
+
+namespace {
+
+ToolLocator fakeLocator(const QString &folder)
+{
+    return ToolLocator(folder + QStringLiteral("/ffmpeg"), folder + QStringLiteral("/ffprobe"), std::nullopt,
+                       ToolSource::systemPath);
+}
+
+ToolLocatorCheck found(const QString &folder, std::optional<ToolVersionWarning> warning = std::nullopt)
+{
+    ToolLocatorCheck check;
+    check.locator = fakeLocator(folder);
+    check.searchedDirectories = {folder};
+    check.versionWarning = warning;
+    return check;
+}
+
+ToolLocatorCheck notFound(const QStringList &searched)
+{
+    ToolLocatorCheck check;
+    check.missingTools = ToolLocator::toolNames();
+    check.searchedDirectories = searched;
+    return check;
+}
+
+struct BootstrapFixture : ::testing::Test {
+    QTemporaryDir home;
+    int built = 0;
+    AppDelegate delegate;
+
+    void SetUp() override
+    {
+        ToolLocator::setStoredToolsDirectory(std::nullopt);
+    }
+    void TearDown() override { ToolLocator::setStoredToolsDirectory(std::nullopt); }
+
+    AppBootstrap::DependenciesFactory factory()
+    {
+        return [this](const ToolLocator &locator) {
+            ++built;
+            AppDependencies::Options options;
+            options.configFolder = home.path();
+            options.makePlayerBackend = [] { return std::make_unique<FakePlayerBackend>(); };
+            return std::make_shared<AppDependencies>(locator, &delegate, std::move(options));
+        };
+    }
+};
+
+} // namespace
+
+TEST_F(BootstrapFixture, OutcomesOfTheCheck)
+{
+    // No locator and no missing tool: failure with the localised message.
+    AppBootstrap failing([](const auto &) { return ToolLocatorCheck{}; }, factory());
+    EXPECT_EQ(failing.state().kind, BootstrapState::Kind::checking);
+    AsyncTest::run(failing.run());
+    EXPECT_EQ(failing.state().kind, BootstrapState::Kind::failed);
+    EXPECT_EQ(failing.state().message, L10nRuntime::text(L10nKeys::App::bootstrapLocateFailure));
+    EXPECT_EQ(built, 0);
+
+    // A search that throws is a failure too, not a crash.
+    AppBootstrap throwing([](const auto &) -> ToolLocatorCheck { throw std::runtime_error("boom"); }, factory());
+    AsyncTest::run(throwing.run());
+    EXPECT_EQ(throwing.state().kind, BootstrapState::Kind::failed);
+
+    // Missing tools: the whole check is carried for the setup screen.
+    AppBootstrap missing([](const auto &) { return notFound({QStringLiteral("/a"), QStringLiteral("/b")}); }, factory());
+    AsyncTest::run(missing.run());
+    ASSERT_EQ(missing.state().kind, BootstrapState::Kind::missing);
+    EXPECT_EQ(missing.state().check.missingTools, (QStringList{QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")}));
+    EXPECT_EQ(missing.state().check.searchedDirectories, (QStringList{QStringLiteral("/a"), QStringLiteral("/b")}));
+
+    // Found with an old ffmpeg: ready, one root, the warning set.
+    const ToolVersionWarning warning{QStringLiteral("5.1.4"), QStringLiteral("7.0")};
+    AppBootstrap ready([&](const auto &) { return found(home.path(), warning); }, factory());
+    AsyncTest::run(ready.run());
+    ASSERT_EQ(ready.state().kind, BootstrapState::Kind::ready);
+    ASSERT_TRUE(ready.state().dependencies);
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(ready.toolVersionWarning(), warning);
+    ready.dismissToolVersionWarning();
+    EXPECT_FALSE(ready.toolVersionWarning());
+    // Ready is final: another run changes nothing.
+    AsyncTest::run(ready.run());
+    EXPECT_EQ(built, 1);
+    EXPECT_FALSE(ready.toolVersionWarning());
+}
+
+TEST_F(BootstrapFixture, ChoosingAFolderStoresItAndChecksAgain)
+{
+    std::vector<std::optional<QString>> seen;
+    const QString toolsFolder = home.path() + QStringLiteral("/tools");
+    AppBootstrap bootstrap(
+        [&](const std::optional<QString> &folder) {
+            seen.push_back(folder);
+            return folder == toolsFolder ? found(toolsFolder) : notFound({QStringLiteral("/usr/bin")});
+        },
+        factory());
+    AsyncTest::run(bootstrap.run());
+    ASSERT_EQ(bootstrap.state().kind, BootstrapState::Kind::missing);
+    AsyncTest::run(bootstrap.selectToolsDirectory(toolsFolder));
+    EXPECT_EQ(bootstrap.state().kind, BootstrapState::Kind::ready);
+    EXPECT_EQ(ToolLocator::storedToolsDirectory(), toolsFolder);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(seen[0]);
+    EXPECT_EQ(seen[1], toolsFolder);
+}
+
+TEST_F(BootstrapFixture, TheWindowStaysResponsiveWhileTheCheckRuns)
+{
+    QSemaphore release;
+    AppBootstrap bootstrap(
+        [&](const auto &) {
+            release.acquire(); // a hung "ffmpeg -version" until its time-out
+            return notFound({});
+        },
+        factory());
+    auto task = bootstrap.run();
+    EXPECT_TRUE(bootstrap.isRunning());
+    EXPECT_EQ(bootstrap.state().kind, BootstrapState::Kind::checking);
+
+    // The event loop keeps running: timers fire while the search is blocked.
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(5);
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return ticks >= 3; }, 5000));
+    // A second run while one is in flight is ignored.
+    AsyncTest::run(bootstrap.run());
+    EXPECT_EQ(bootstrap.state().kind, BootstrapState::Kind::checking);
+
+    release.release();
+    AsyncTest::run(std::move(task));
+    EXPECT_FALSE(bootstrap.isRunning());
+    EXPECT_EQ(bootstrap.state().kind, BootstrapState::Kind::missing);
+}
+
+TEST_F(BootstrapFixture, FilesHandedOverBeforeReadyOpenOnceReady)
+{
+    QTemporaryDir media;
+    const QString first = media.filePath(QStringLiteral("first.MOV"));
+    const QString second = media.filePath(QStringLiteral("second.mp4"));
+    const QString deletedLater = media.filePath(QStringLiteral("gone.m4v"));
+    for (const QString &path : {first, second, deletedLater}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString matroska = media.filePath(QStringLiteral("clip.mkv"));
+    QFile(matroska).open(QIODevice::WriteOnly);
+
+    delegate.openFiles({first, matroska, media.filePath(QStringLiteral("never.mp4")), deletedLater, second});
+    // Kept (by extension) until the root exists.
+    EXPECT_EQ(delegate.pendingFiles().size(), 4);
+    QFile::remove(deletedLater);
+
+    AppBootstrap bootstrap([&](const auto &) { return found(home.path()); }, factory());
+    AsyncTest::run(bootstrap.run());
+    ASSERT_EQ(bootstrap.state().kind, BootstrapState::Kind::ready);
+    AppDependencies &dependencies = *bootstrap.state().dependencies;
+    EXPECT_TRUE(delegate.pendingFiles().isEmpty());
+    EXPECT_EQ(delegate.projectStore(), dependencies.projectStore());
+    // Both existing videos were handed to the project store in order; the last one is open.
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return dependencies.videoStore()->videoPath() == second; }));
+    const auto history = dependencies.projectStore()->historyItems();
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_EQ(history[0].filePath, second);
+    EXPECT_EQ(history[1].filePath, first);
+
+    // After ready, files open at once; unsupported or deleted ones are skipped.
+    delegate.openFiles({matroska, deletedLater});
+    EXPECT_TRUE(delegate.pendingFiles().isEmpty());
+    delegate.openFiles({first});
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return dependencies.videoStore()->videoPath() == first; }));
+}
+
+TEST_F(BootstrapFixture, HistoryEntryWhoseFileIsGoneOpensNothing)
+{
+    QTemporaryDir media;
+    const QString path = media.filePath(QStringLiteral("old.mp4"));
+    QFile(path).open(QIODevice::WriteOnly);
+    AppBootstrap bootstrap([&](const auto &) { return found(home.path()); }, factory());
+    AsyncTest::run(bootstrap.run());
+    AppDependencies &dependencies = *bootstrap.state().dependencies;
+    dependencies.projectStore()->openVideoExternal(path, QStringLiteral("old.mp4"));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return dependencies.videoStore()->videoPath() == path; }));
+    dependencies.videoStore()->closeVideo();
+    QFile::remove(path);
+
+    dependencies.projectStore()->openFromHistory(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dependencies.videoStore()->videoPath().isEmpty());
+    EXPECT_EQ(dependencies.projectStore()->historyItems().size(), 1); // the entry stays
+}

@@ -1,0 +1,77 @@
+#include "Infrastructure/AppDependencies.h"
+#include "Infrastructure/ToolLocator.h"
+#include "Stores/ConfigStore.h"
+#include "Stores/ProjectStore.h"
+#include "Stores/VideoStore.h"
+#include "support/AsyncTest.h"
+#include "support/FakePlayerBackend.h"
+#include "support/TestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace {
+
+ToolLocator systemTools()
+{
+    return ToolLocator(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                       QStandardPaths::findExecutable(QStringLiteral("ffprobe")), std::nullopt, ToolSource::systemPath);
+}
+
+} // namespace
+
+TEST(AppDependencies, RefusesToStartWithoutAPlayer)
+{
+    QTemporaryDir home;
+    AppDependencies::Options none;
+    none.configFolder = home.path();
+    EXPECT_THROW(AppDependencies(systemTools(), nullptr, std::move(none)), std::invalid_argument);
+
+    AppDependencies::Options empty;
+    empty.configFolder = home.path();
+    empty.makePlayerBackend = [] { return std::unique_ptr<PlayerBackend>(); };
+    EXPECT_THROW(AppDependencies(systemTools(), nullptr, std::move(empty)), std::invalid_argument);
+}
+
+// The player store plays through the injected player and reaches the prober,
+// the waveform engine and the thumbnails it is wired to.
+TEST(AppDependencies, PlayerStoreIsWiredToItsCollaborators)
+{
+    QTemporaryDir home;
+    QTemporaryDir media;
+    const QString clip = media.filePath(QStringLiteral("wired.mp4"));
+    ASSERT_TRUE(TestMedia::makeClip(clip, 2.0));
+
+    FakePlayerBackend *player = nullptr;
+    AppDependencies::Options options;
+    options.configFolder = home.path();
+    options.makePlayerBackend = [&player] {
+        auto made = std::make_unique<FakePlayerBackend>();
+        player = made.get();
+        return made;
+    };
+    AppDependencies dependencies(systemTools(), nullptr, std::move(options));
+    VideoStore *store = dependencies.videoStore();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(store->player(), player);
+
+    dependencies.projectStore()->openVideoExternal(clip, QStringLiteral("wired.mp4"));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return store->videoInfo().has_value(); }, 20000));
+    EXPECT_EQ(player->itemPath, std::optional<QString>(clip));
+    EXPECT_NEAR(store->duration(), 2.0, 0.2);
+
+    // The envelope comes from the waveform engine and shows the strip.
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return store->hasWaveformSamples(); }, 20000))
+        << store->waveformError().value_or(QString()).toStdString();
+    EXPECT_TRUE(store->isWaveVisible());
+
+    // Frames come from the thumbnail service.
+    auto request = store->requestThumbnail(1.0);
+    const auto thumbnail = AsyncTest::run(std::move(request));
+    EXPECT_TRUE(thumbnail.has_value());
+}

@@ -1,0 +1,101 @@
+#include "Localization/L10nKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <set>
+
+namespace {
+
+const char *const kBuiltInIds[] = {"zh-Hans", "en", "ja", "ko", "ru"};
+
+nlohmann::json readPack(const QString &id)
+{
+    QFile file(QStringLiteral(":/LanguagePacks/%1.json").arg(id));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+}
+
+// The arguments a template consumes: position -> kind ('s' text, 'i' integer, 'f' real).
+std::map<int, char> signature(const QString &text)
+{
+    static const QRegularExpression re(
+        QStringLiteral("%(?:([1-9][0-9]*)\\$)?[-+ 0#']*[0-9]*(?:\\.[0-9]+)?(?:ll|l|h|q|z|j|t)?([@sdiufF%])"));
+    std::map<int, char> result;
+    int next = 1;
+    auto it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const QChar conv = m.captured(2).at(0);
+        if (conv == QLatin1Char('%'))
+            continue;
+        const int position = m.captured(1).isEmpty() ? next++ : m.captured(1).toInt();
+        char kind = 's';
+        if (QStringLiteral("diu").contains(conv))
+            kind = 'i';
+        else if (QStringLiteral("fF").contains(conv))
+            kind = 'f';
+        result[position] = kind;
+    }
+    return result;
+}
+
+std::map<int, char> entrySignature(const nlohmann::json &entry)
+{
+    if (entry.is_string())
+        return signature(QString::fromStdString(entry.get<std::string>()));
+    if (entry.is_object() && entry.contains("other") && entry["other"].is_string())
+        return signature(QString::fromStdString(entry["other"].get<std::string>()));
+    return {};
+}
+
+} // namespace
+
+TEST(BuiltInPacks, EveryPackHoldsEveryKeyWithTheSameArguments)
+{
+    const nlohmann::json en = readPack(QStringLiteral("en"));
+    ASSERT_TRUE(en.is_object() && en.contains("strings")) << "en pack missing or unreadable";
+    for (const char *id : kBuiltInIds) {
+        const nlohmann::json pack = readPack(QString::fromLatin1(id));
+        ASSERT_TRUE(pack.is_object()) << id;
+        EXPECT_EQ(pack.value("schemaVersion", 0), 1) << id;
+        EXPECT_EQ(pack.value("id", std::string()), id);
+        const auto &strings = pack["strings"];
+        ASSERT_TRUE(strings.is_object()) << id;
+        std::set<std::string> known;
+        for (const auto &entry : L10nKeys::all()) {
+            known.insert(entry.rawKey);
+            ASSERT_TRUE(strings.contains(entry.rawKey)) << id << " lacks " << entry.rawKey;
+            const auto &value = strings[entry.rawKey];
+            EXPECT_TRUE(value.is_string() || (value.is_object() && value.contains("other")))
+                << id << " " << entry.rawKey;
+            EXPECT_EQ(entrySignature(value), entrySignature(en["strings"][entry.rawKey]))
+                << id << " " << entry.rawKey << " has other arguments than en";
+            if (value.is_object()) {
+                for (const auto &[form, text] : value.items())
+                    EXPECT_EQ(signature(QString::fromStdString(text.get<std::string>())), entrySignature(value))
+                        << id << " " << entry.rawKey << " form " << form;
+            }
+        }
+        for (const auto &[key, value] : strings.items())
+            EXPECT_TRUE(known.count(key)) << id << " has unknown key " << key;
+    }
+}
+
+TEST(BuiltInPacks, RussianPluralsHaveTheRussianForms)
+{
+    const nlohmann::json ru = readPack(QStringLiteral("ru"));
+    ASSERT_TRUE(ru.is_object());
+    for (const auto &[key, value] : ru["strings"].items()) {
+        if (!value.is_object())
+            continue;
+        for (const char *form : {"one", "few", "many", "other"})
+            EXPECT_TRUE(value.contains(form)) << key << " lacks " << form;
+    }
+}

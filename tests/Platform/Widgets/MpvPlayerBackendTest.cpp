@@ -1,0 +1,150 @@
+#include "Platform/Widgets/MpvPlayerBackend.h"
+
+#include "Services/VideoService.h"
+#include "Stores/VideoStore.h"
+#include "support/AsyncTest.h"
+#include "support/MediaToolTestSupport.h"
+#include "support/TestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <mpv/client.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace {
+
+MpvPlayerBackend::Options headless()
+{
+    MpvPlayerBackend::Options options;
+    options.videoOutput = QStringLiteral("null");
+    options.audioOutput = QStringLiteral("null");
+    return options;
+}
+
+QString mpvText(MpvPlayerBackend &player, const char *property)
+{
+    char *value = mpv_get_property_string(player.handle(), property);
+    const QString text = value ? QString::fromUtf8(value) : QString();
+    mpv_free(value);
+    return text;
+}
+
+// One 10 s, 25 fps clip shared by the tests of this file.
+class MpvPlayerBackendTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        s_clip = s_dir->filePath(QStringLiteral("clip.mp4"));
+        ASSERT_TRUE(TestMedia::makeClip(s_clip, 10));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    static QTemporaryDir *s_dir;
+    static QString s_clip;
+};
+
+QTemporaryDir *MpvPlayerBackendTest::s_dir = nullptr;
+QString MpvPlayerBackendTest::s_clip;
+
+TEST_F(MpvPlayerBackendTest, StoreOverMpvReadsTheDurationAndSeeksExactly)
+{
+    auto backend = std::make_unique<MpvPlayerBackend>(headless());
+    ASSERT_TRUE(backend->isValid());
+    MpvPlayerBackend *player = backend.get();
+    VideoStore store(std::make_shared<VideoService>(MediaToolTestSupport::systemTools()), std::move(backend));
+
+    AsyncTest::run(store.loadVideo(s_clip));
+    ASSERT_FALSE(store.errorMessage()) << store.errorMessage()->toStdString();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return player->isItemLoaded(); }, 10000));
+    EXPECT_NEAR(store.duration(), 10.0, 0.05);
+    EXPECT_FALSE(store.isPlaying());
+
+    // An exact seek lands on the frame and completes.
+    std::optional<bool> finished;
+    player->seek(VideoStore::ceilToGrid(4.0), PlayerBackend::SeekTolerance::exact, [&](bool ok) { finished = ok; });
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return finished.has_value(); }, 10000));
+    EXPECT_TRUE(*finished);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return std::abs(player->currentTime() - 4.0) < 0.041; }, 5000))
+        << player->currentTime();
+
+    // Through the store: the seek completes and time reports follow again.
+    store.seekTo(6.0);
+    EXPECT_DOUBLE_EQ(store.currentTime(), 6.0);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return std::abs(player->currentTime() - 6.0) < 0.041; }, 5000));
+
+    // Rotation reaches mpv.
+    store.rotateClockwise();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return mpvText(*player, "video-rotate") == QLatin1String("90"); }, 3000));
+
+    // Playing moves the playhead through the periodic reports.
+    store.togglePlay();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return store.currentTime() > 6.2; }, 5000)) << store.currentTime();
+    store.togglePlay();
+    EXPECT_FALSE(store.isPlaying());
+}
+
+TEST_F(MpvPlayerBackendTest, AProxyBesideTheVideoIsPlayed)
+{
+    QTemporaryDir dir;
+    const QString video = dir.filePath(QStringLiteral("talk.mp4"));
+    ASSERT_TRUE(QFile::copy(s_clip, video));
+    const QString proxy = VideoService::proxyVideoPath(video);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(proxy).path()));
+    EXPECT_TRUE(proxy.endsWith(QStringLiteral("/kadrel-data/talk/talk_proxy.mp4")));
+    ASSERT_TRUE(TestMedia::makeClip(proxy, 3));
+
+    auto backend = std::make_unique<MpvPlayerBackend>(headless());
+    MpvPlayerBackend *player = backend.get();
+    VideoStore store(std::make_shared<VideoService>(MediaToolTestSupport::systemTools()), std::move(backend));
+    AsyncTest::run(store.loadVideo(video));
+    EXPECT_TRUE(store.isUsingProxy());
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return player->isItemLoaded(); }, 10000));
+    EXPECT_EQ(QFileInfo(mpvText(*player, "path")).canonicalFilePath(), QFileInfo(proxy).canonicalFilePath());
+
+    store.switchToOriginalVideo();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return player->isItemLoaded(); }, 10000));
+    EXPECT_EQ(QFileInfo(mpvText(*player, "path")).canonicalFilePath(), QFileInfo(video).canonicalFilePath());
+    EXPECT_NEAR(store.duration(), 10.0, 0.05);
+}
+
+TEST_F(MpvPlayerBackendTest, UnreadableItemsFailAndSeeksWithoutAnItemAreRefused)
+{
+    MpvPlayerBackend player(headless());
+    std::optional<bool> refused;
+    player.seek(600000, PlayerBackend::SeekTolerance::exact, [&](bool ok) { refused = ok; });
+    EXPECT_FALSE(refused.has_value()); // never from inside seek()
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return refused.has_value(); }, 2000));
+    EXPECT_FALSE(*refused);
+
+    QTemporaryDir dir;
+    const QString junk = dir.filePath(QStringLiteral("junk.mp4"));
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2048, '\x11'));
+    file.close();
+
+    std::optional<PlayerBackend::ItemStatus> status;
+    quint64 reported = 0;
+    QObject::connect(&player, &PlayerBackend::itemStatusChanged, &player,
+                     [&](quint64 item, PlayerBackend::ItemStatus s, double, const QString &) {
+                         reported = item;
+                         status = s;
+                     });
+    const quint64 item = player.replaceCurrentItem(junk);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return status.has_value(); }, 10000));
+    EXPECT_EQ(reported, item);
+    EXPECT_EQ(*status, PlayerBackend::ItemStatus::failed);
+}
+
+} // namespace

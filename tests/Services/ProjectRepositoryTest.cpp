@@ -1,0 +1,172 @@
+#include "Services/ProjectRepository.h"
+
+#include "support/AsyncTest.h"
+#include "Infrastructure/JsonFileWriter.h"
+#include "Infrastructure/KadrelError.h"
+#include "Models/JsonFields.h"
+#include "Models/ProjectData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using nlohmann::json;
+
+namespace {
+
+ProjectData sampleProject(const QString &videoPath, const QString &name = QStringLiteral("Intro"))
+{
+    SegmentExportSettings preset;
+    preset.type = ExportType::builtinPreset;
+    preset.presetId = QStringLiteral("kadrel.builtin.p01");
+    preset.paramVersion = 2;
+    return ProjectData(videoPath, std::nullopt, QStringLiteral("Clip"), {10, 20.25},
+                       {SegmentProperties(0), SegmentProperties(1, name, QStringLiteral("B"), false, false, false, preset),
+                        SegmentProperties(2)},
+                       {}, QDateTime(QDate(2025, 3, 1), QTime(8, 15, 30, 500), Qt::UTC));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(ProjectRepository, DataFolderRule)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        {"/v/My Clip.MP4", "/v/kadrel-data/My Clip"},
+        {"/v/My Clip.final.mov", "/v/kadrel-data/My Clip.final"},
+        {"/v/a.b.mp4", "/v/kadrel-data/a.b"},
+        {"/v/noextension", "/v/kadrel-data/noextension"},
+        {"/v/.hidden.mp4", "/v/kadrel-data/.hidden"},
+        {"/v/.mp4", "/v/kadrel-data/.mp4"},
+        // Names whose base would be "." or ".." keep their whole file name, so
+        // the folder never leaves "kadrel-data".
+        {"/v/..mp4", "/v/kadrel-data/..mp4"},
+        {"/v/...mp4", "/v/kadrel-data/...mp4"},
+        {"/v/..", "/v/kadrel-data/_"},
+        {"/x.mp4", "/kadrel-data/x"},
+        {"/v/sub/../c.mov", "/v/kadrel-data/c"},
+    };
+    for (const auto &[video, folder] : cases) {
+        EXPECT_EQ(ProjectRepository::dataDirectory(video), folder) << video.toStdString();
+        const QString clean = QDir::cleanPath(ProjectRepository::dataDirectory(video));
+        EXPECT_TRUE(clean.contains(QStringLiteral("/kadrel-data/"))) << video.toStdString();
+    }
+    EXPECT_EQ(ProjectRepository::projectFilePath("/v/My Clip.final.mov"), "/v/kadrel-data/My Clip.final/project.json");
+}
+
+TEST(ProjectRepository, SaveAndLoadRoundTrip)
+{
+    QTemporaryDir dir;
+    const QString video = dir.filePath("My Clip.final.mov");
+    ProjectRepository repository;
+
+    EXPECT_FALSE(AsyncTest::run(repository.load(video)));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("kadrel-data"))) << "loading creates nothing";
+
+    AsyncTest::run(repository.save(sampleProject(video, "First"), video));
+    AsyncTest::run(repository.save(sampleProject(video, "Second"), video));
+    const QString file = dir.filePath("kadrel-data/My Clip.final/project.json");
+    ASSERT_TRUE(QFileInfo(file).isFile());
+    EXPECT_EQ(QDir(dir.filePath("kadrel-data/My Clip.final")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    const auto loaded = AsyncTest::run(repository.load(video));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->segments[1].name, QStringLiteral("Second"));
+    EXPECT_EQ(loaded->segments[1].exportSettings->presetId, QStringLiteral("kadrel.builtin.p01"));
+    EXPECT_EQ(loaded->cutPoints, (QList<double>{10, 20.25}));
+    EXPECT_FALSE(loaded->videoModifiedAt);
+    EXPECT_EQ(loaded->lastOpenedAt, QDateTime(QDate(2025, 3, 1), QTime(8, 15, 30), Qt::UTC));
+
+    const json written = json::parse(readAll(file).toStdString());
+    EXPECT_FALSE(written.contains("videoModifiedAt"));
+    EXPECT_EQ(written["version"], 3);
+    EXPECT_EQ(written["videoPath"], video.toStdString());
+    // Sorted keys at every level.
+    EXPECT_EQ(written.begin().key(), "cutPoints");
+}
+
+TEST(ProjectRepository, PreservedSettingsAreWrittenBackAsRead)
+{
+    QTemporaryDir dir;
+    const QString video = dir.filePath("a.mp4");
+    QDir().mkpath(ProjectRepository::dataDirectory(video));
+    const json stored = json::parse(R"({
+        "cutPoints": [], "lastOpenedAt": "2025-03-01T08:15:30Z", "segmentPrefix": "", "version": 3,
+        "subtitlePointsOfInterest": [], "videoPath": "/v/a.mp4",
+        "segments": [{"id":0,"isDiscarded":false,"videoExported":false,"audioExported":false,
+                      "exportSettings":{"zeta":1,"crf":"high","alpha":[true]}}]})");
+    JsonFileWriter::write(ProjectRepository::projectFilePath(video), stored);
+    ProjectRepository repository;
+    auto loaded = AsyncTest::run(repository.load(video));
+    ASSERT_TRUE(loaded);
+    AsyncTest::run(repository.save(*loaded, video));
+    const json back = json::parse(readAll(ProjectRepository::projectFilePath(video)).toStdString());
+    EXPECT_EQ(back["segments"][0]["exportSettings"], stored["segments"][0]["exportSettings"]);
+}
+
+TEST(ProjectRepository, LoadFailuresLeaveTheFileAlone)
+{
+    QTemporaryDir dir;
+    ProjectRepository repository;
+
+    // A folder where the project file should be.
+    const QString folderVideo = dir.filePath("f.mp4");
+    QDir().mkpath(ProjectRepository::projectFilePath(folderVideo));
+    EXPECT_THROW(AsyncTest::run(repository.load(folderVideo)), KadrelError);
+
+    // Files that do not decode.
+    const std::vector<QByteArray> broken{
+        "{not json",
+        R"({"cutPoints":[],"lastOpenedAt":"2025-03-01T08:15:30.250Z","segmentPrefix":"","segments":[],"subtitlePointsOfInterest":[],"version":3,"videoPath":"x"})",
+        R"({"cutPoints":[],"lastOpenedAt":"2025-03-01T08:15:30Z","segments":[],"subtitlePointsOfInterest":[],"version":3,"videoPath":"x"})",
+    };
+    for (const QByteArray &bytes : broken) {
+        const QString video = dir.filePath("b.mp4");
+        QDir().mkpath(ProjectRepository::dataDirectory(video));
+        JsonFileWriter::writeBytes(ProjectRepository::projectFilePath(video), bytes);
+        EXPECT_THROW(AsyncTest::run(repository.load(video)), nlohmann::json::exception) << bytes.toStdString();
+        EXPECT_EQ(readAll(ProjectRepository::projectFilePath(video)), bytes);
+    }
+}
+
+TEST(ProjectRepository, SaveFailuresKeepThePreviousFile)
+{
+    QTemporaryDir dir;
+    ProjectRepository repository;
+    const QString video = dir.filePath("c d.e.mp4");
+    AsyncTest::run(repository.save(sampleProject(video), video));
+    const QByteArray before = readAll(ProjectRepository::projectFilePath(video));
+
+    ProjectData nan = sampleProject(video);
+    nan.cutPoints.append(std::nan(""));
+    EXPECT_THROW(AsyncTest::run(repository.save(nan, video)), JsonWriteError);
+    EXPECT_EQ(readAll(ProjectRepository::projectFilePath(video)), before);
+
+    // A file where the data folder should be.
+    const QString blocked = dir.filePath("sub/x.mp4");
+    QDir().mkpath(dir.filePath("sub"));
+    JsonFileWriter::writeBytes(dir.filePath("sub/kadrel-data"), "file");
+    EXPECT_THROW(AsyncTest::run(repository.save(sampleProject(blocked), blocked)), KadrelError);
+}
+
+TEST(ProjectRepository, OperationsRunInCallOrder)
+{
+    QTemporaryDir dir;
+    const QString video = dir.filePath("order.mp4");
+    ProjectRepository repository;
+    auto first = repository.save(sampleProject(video, "one"), video);
+    auto second = repository.save(sampleProject(video, "two"), video);
+    auto read = repository.load(video);
+    const auto loaded = AsyncTest::run(std::move(read));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->segments[1].name, QStringLiteral("two"));
+    AsyncTest::run(std::move(first));
+    AsyncTest::run(std::move(second));
+}

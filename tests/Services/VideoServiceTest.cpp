@@ -1,0 +1,327 @@
+#include "Services/VideoService.h"
+
+#include "Infrastructure/CancellationError.h"
+#include "Infrastructure/KadrelError.h"
+#include "support/AsyncTest.h"
+#include "support/MediaToolTestSupport.h"
+#include "support/TestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+KadrelError::Case probeErrorCase(VideoService &service, const QString &path,
+                                 CancellationToken token = CancellationToken::none())
+{
+    try {
+        AsyncTest::run(service.videoInfo(path, token));
+    } catch (const KadrelError &error) {
+        return error.errorCase();
+    }
+    ADD_FAILURE() << "no KadrelError";
+    return KadrelError::Case::toolNotFound;
+}
+
+VideoInfo parse(const char *json, const QString &path = QStringLiteral("/v/clip.MP4"))
+{
+    return VideoService::parse(QByteArray(json), path, 42);
+}
+
+// ---- Probing real files ------------------------------------------------------
+
+class VideoServiceProbe : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    VideoService service{MediaToolTestSupport::systemTools()};
+};
+
+TEST_F(VideoServiceProbe, ProResTenBitClip)
+{
+    const QString path = dir.filePath(QStringLiteral("master.mov"));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30000/1001", "-frames:v", "3",
+                                   "-c:v", "prores_ks", "-profile:v", "3", "-pix_fmt", "yuv422p10le", path}));
+    const VideoInfo info = AsyncTest::run(service.videoInfo(path));
+    EXPECT_EQ(info.width, 1920);
+    EXPECT_EQ(info.height, 1080);
+    EXPECT_NEAR(info.frameRate, 29.97, 0.001);
+    EXPECT_EQ(info.bitDepth, 10);
+    EXPECT_EQ(info.codecName, QStringLiteral("prores"));
+    EXPECT_EQ(info.pixFmt, QStringLiteral("yuv422p10le"));
+    EXPECT_EQ(info.format, QStringLiteral("mov"));
+    EXPECT_EQ(info.fileName, QStringLiteral("master.mov"));
+    EXPECT_EQ(info.fileSize, QFileInfo(path).size());
+    EXPECT_GT(info.duration, 0.09);
+    EXPECT_TRUE(info.audioCodecName.isEmpty());
+    EXPECT_EQ(info.audioBitrateKbps, std::nullopt);
+    EXPECT_EQ(info.sourcePixelFormat().chroma, ChromaSubsampling::chroma422);
+}
+
+TEST_F(VideoServiceProbe, ClipWithAudioRotationAndAnOptionLikeName)
+{
+    // A file named like an option must be read as a file, also when given relative.
+    const QString plain = dir.filePath(QStringLiteral("plain.mp4"));
+    ASSERT_TRUE(TestMedia::makeClip(plain, 1.0));
+    const QString tricky = dir.filePath(QStringLiteral("-i.mp4"));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90", tricky}));
+
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    VideoInfo info;
+    EXPECT_NO_THROW(info = AsyncTest::run(service.videoInfo(QStringLiteral("-i.mp4"))));
+    QDir::setCurrent(previous);
+
+    EXPECT_EQ(info.filePath, tricky);
+    EXPECT_EQ(info.width, 320);
+    // ffmpeg versions differ in the sign they give a "rotate=90" tag.
+    EXPECT_TRUE(info.rotation == 90 || info.rotation == 270) << info.rotation;
+    EXPECT_EQ(info.audioCodecName, QStringLiteral("aac"));
+    EXPECT_GT(info.audioDuration, 0.5);
+    ASSERT_TRUE(info.audioBitrateKbps.has_value());
+    EXPECT_GT(*info.audioBitrateKbps, 0);
+    EXPECT_EQ(AsyncTest::run(service.audioCodec(tricky)), QStringLiteral("aac"));
+}
+
+TEST_F(VideoServiceProbe, AudioCodecIsEmptyWithoutAudioOrOnFailure)
+{
+    const QString silent = dir.filePath(QStringLiteral("video-only.mp4"));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x64:rate=5:duration=1", "-c:v", "libx264",
+                                   "-preset", "ultrafast", silent}));
+    EXPECT_TRUE(AsyncTest::run(service.audioCodec(silent)).isEmpty());
+    EXPECT_TRUE(AsyncTest::run(service.audioCodec(dir.filePath(QStringLiteral("missing.mp4")))).isEmpty());
+}
+
+TEST_F(VideoServiceProbe, CreationTime)
+{
+    const QString tagged = dir.filePath(QStringLiteral("tagged.mp4"));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x64:rate=5:duration=1", "-c:v", "libx264",
+                                   "-preset", "ultrafast", "-metadata", "creation_time=2023-07-01T10:20:30.000000Z",
+                                   tagged}));
+    EXPECT_EQ(AsyncTest::run(service.videoCreationTime(tagged)),
+              QDateTime(QDate(2023, 7, 1), QTime(10, 20, 30), Qt::UTC));
+
+    const QString untagged = dir.filePath(QStringLiteral("untagged.mp4"));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x64:rate=5:duration=1", "-c:v", "libx264",
+                                   "-preset", "ultrafast", "-map_metadata", "-1", untagged}));
+    const QDateTime modified = QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    {
+        QFile file(untagged);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(AsyncTest::run(service.videoCreationTime(untagged)), modified);
+}
+
+TEST(VideoServiceRFC3339, OnlyTheFractionalInternetFormParses)
+{
+    EXPECT_EQ(VideoService::parseRFC3339(QStringLiteral("2023-07-01T10:20:30.000000Z")),
+              QDateTime(QDate(2023, 7, 1), QTime(10, 20, 30), Qt::UTC));
+    EXPECT_EQ(VideoService::parseRFC3339(QStringLiteral("2023-07-01T12:20:30.5+02:00")),
+              QDateTime(QDate(2023, 7, 1), QTime(10, 20, 30, 500), Qt::UTC));
+    for (const char *other : {"2023-07-01T10:20:30Z", "2023-07-01 10:20:30", "2023-13-01T10:20:30.0Z", "", "N/A"})
+        EXPECT_EQ(VideoService::parseRFC3339(QString::fromLatin1(other)), std::nullopt) << other;
+}
+
+// ---- Failures of the tool ----------------------------------------------------
+
+TEST(VideoServiceFailures, ToolFailuresBecomeProbeErrors)
+{
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("x.mp4"));
+    QFile(clip).open(QIODevice::WriteOnly);
+
+    VideoService exits(MediaToolTestSupport::fakeProbe(dir.path(), QStringLiteral("exit 3\n")));
+    EXPECT_EQ(probeErrorCase(exits, clip), KadrelError::Case::ffprobeFailed);
+
+    VideoService missing(ToolLocator(QStringLiteral("/nonexistent/ffmpeg"), QStringLiteral("/nonexistent/ffprobe"),
+                                     std::nullopt, ToolSource::systemPath));
+    EXPECT_EQ(probeErrorCase(missing, clip), KadrelError::Case::ffprobeFailed);
+
+    VideoService garbage(MediaToolTestSupport::fakeProbe(dir.path(), QStringLiteral("echo 'not json {'\n")));
+    EXPECT_EQ(probeErrorCase(garbage, clip), KadrelError::Case::ffprobeParseFailed);
+
+    // A failing probe never stops the creation time: it falls back to the file's time.
+    const QDateTime created = AsyncTest::run(exits.videoCreationTime(clip));
+    EXPECT_EQ(created, QFileInfo(clip).lastModified().toUTC());
+}
+
+TEST(VideoServiceFailures, MissingFileAfterAGoodProbeIsAFileError)
+{
+    QTemporaryDir dir;
+    VideoService service(MediaToolTestSupport::fakeProbe(dir.path(), QStringLiteral("echo '{}'\n")));
+    EXPECT_EQ(probeErrorCase(service, dir.filePath(QStringLiteral("gone.mp4"))), KadrelError::Case::fileIOFailed);
+}
+
+TEST(VideoServiceFailures, HungProbeTimesOutAndTheQueueMovesOn)
+{
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("x.mp4"));
+    QFile(clip).open(QIODevice::WriteOnly);
+    // Hangs for the first call only, answers at once afterwards.
+    const QString marker = dir.filePath(QStringLiteral("hung-once"));
+    const QString body = QStringLiteral("if [ ! -e '%1' ]; then touch '%1'; exec sleep 30; fi\necho '{}'\n").arg(marker);
+    VideoService service(MediaToolTestSupport::fakeProbe(dir.path(), body), VideoService::Options{300ms});
+
+    std::optional<KadrelError::Case> first;
+    bool secondDone = false;
+    auto firstTaskBody = [&]() -> QCoro::Task<void> {
+        try {
+            auto probing = service.videoInfo(clip);
+            co_await std::move(probing);
+        } catch (const KadrelError &error) {
+            first = error.errorCase();
+        }
+    };
+    auto firstTask = firstTaskBody();
+    auto secondTaskBody = [&]() -> QCoro::Task<void> {
+        auto probing = service.videoInfo(clip);
+        const VideoInfo info = co_await std::move(probing);
+        EXPECT_EQ(info.width, 0);
+        secondDone = true;
+    };
+    auto secondTask = secondTaskBody();
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return first.has_value() && secondDone; }, 10000));
+    EXPECT_EQ(*first, KadrelError::Case::ffprobeFailed);
+    EXPECT_LT(timer.elapsed(), 10000);
+}
+
+TEST(VideoServiceFailures, CancellingStopsARunningProbeAndAQueuedOne)
+{
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("x.mp4"));
+    QFile(clip).open(QIODevice::WriteOnly);
+    VideoService service(MediaToolTestSupport::fakeProbe(dir.path(), QStringLiteral("exec sleep 30\n")));
+
+    CancellationToken running;
+    CancellationToken queued;
+    int cancelled = 0;
+    auto probe = [&](CancellationToken token) -> QCoro::Task<void> {
+        try {
+            auto probing = service.videoInfo(clip, token);
+            co_await std::move(probing);
+        } catch (const CancellationError &) {
+            ++cancelled;
+        }
+    };
+    auto a = probe(running);
+    auto b = probe(queued);
+    QTimer::singleShot(100, [&] { queued.cancel(); });
+    QTimer::singleShot(200, [&] { running.cancel(); });
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return cancelled == 2; }, 8000));
+    EXPECT_LT(timer.elapsed(), 8000);
+}
+
+// ---- Reading ffprobe's JSON --------------------------------------------------
+
+TEST(VideoServiceParse, PrimaryVideoStreamSkipsCoverArt)
+{
+    const VideoInfo info = parse(R"({"streams":[
+        {"codec_type":"video","codec_name":"mjpeg","width":600,"height":600,"disposition":{"attached_pic":1}},
+        {"codec_type":"video","codec_name":"h264","width":1280,"height":720.9,"avg_frame_rate":"25/1"}]})");
+    EXPECT_EQ(info.codecName, QStringLiteral("h264"));
+    EXPECT_EQ(info.height, 720);
+    EXPECT_EQ(info.frameRate, 25);
+
+    const VideoInfo onlyArt = parse(R"({"streams":[
+        {"codec_type":"video","codec_name":"mjpeg","width":600,"disposition":{"attached_pic":1}}]})");
+    EXPECT_EQ(onlyArt.codecName, QStringLiteral("mjpeg"));
+    EXPECT_EQ(onlyArt.width, 600);
+}
+
+TEST(VideoServiceParse, RotationIsNormalised)
+{
+    const std::vector<std::pair<const char *, int>> cases = {
+        {"-90", 270}, {"90", 90}, {"450", 90}, {"-450", 270}, {"180.7", 180}, {"0", 0}, {"1e300", 0}};
+    for (const auto &[value, expected] : cases) {
+        const std::string json = std::string(R"({"streams":[{"codec_type":"video","side_data_list":[{"x":1},{"rotation":)")
+                                 + value + "}]}]}";
+        EXPECT_EQ(parse(json.c_str()).rotation, expected) << value;
+    }
+}
+
+TEST(VideoServiceParse, FrameRateBitDepthAndAudioRules)
+{
+    const VideoInfo info = parse(R"({"format":{"duration":"N/A"},"streams":[
+        {"codec_type":"video","avg_frame_rate":"0/0","r_frame_rate":"30000/1001",
+         "bits_per_raw_sample":"N/A","pix_fmt":"yuv420p10le"},
+        {"codec_type":"audio","codec_name":"aac","bit_rate":"127500","start_time":"-0.021","duration":"N/A"},
+        {"codec_type":"audio","codec_name":"opus","bit_rate":"64000"}]})");
+    EXPECT_EQ(info.duration, 0);
+    EXPECT_NEAR(info.frameRate, 29.97, 0.001);
+    EXPECT_EQ(info.bitDepth, 10);
+    EXPECT_EQ(info.audioCodecName, QStringLiteral("aac"));
+    EXPECT_EQ(info.audioBitrateKbps, 128);
+    EXPECT_EQ(info.audioStartTime, 0);
+    EXPECT_EQ(info.audioDuration, 0);
+    EXPECT_EQ(info.format, QStringLiteral("mp4"));
+    EXPECT_EQ(info.fileSize, 42);
+}
+
+TEST(VideoServiceParse, StrictNumbersAndEmptyValues)
+{
+    const VideoInfo info = parse(R"({"format":{"duration":" 12"},"streams":[
+        {"codec_type":"audio","bit_rate":"0","start_time":"1.5s"}]})",
+                                 QStringLiteral("/v/noextension"));
+    EXPECT_EQ(info.duration, 0);
+    EXPECT_EQ(info.audioBitrateKbps, std::nullopt);
+    EXPECT_EQ(info.audioStartTime, 0);
+    EXPECT_TRUE(info.format.isEmpty());
+
+    const VideoInfo empty = parse("{}");
+    EXPECT_EQ(empty.width, 0);
+    EXPECT_EQ(empty.frameRate, 0);
+    EXPECT_TRUE(empty.codecName.isEmpty());
+    EXPECT_EQ(empty.fileName, QStringLiteral("clip.MP4"));
+}
+
+TEST(VideoServiceParse, MalformedOutputFailsWithTheJsonPath)
+{
+    const std::vector<std::pair<const char *, const char *>> cases = {
+        {"", ""},
+        {"not json", ""},
+        {"[]", "/"},
+        {R"({"streams":{}})", "/streams"},
+        {R"({"streams":[{"width":"1920"}]})", "/streams/0/width"},
+        {R"({"streams":[{"codec_type":"video","disposition":{"attached_pic":"1"}}]})", "/streams/0/disposition/attached_pic"},
+        {R"({"streams":[{"side_data_list":[{"rotation":"90"}]}]})", "/streams/0/side_data_list/0/rotation"},
+        {R"({"format":{"duration":12.5}})", "/format/duration"},
+        {R"({"streams":[3]})", "/streams/0"},
+    };
+    for (const auto &[json, path] : cases) {
+        try {
+            parse(json);
+            ADD_FAILURE() << json << " parsed";
+        } catch (const KadrelError &error) {
+            EXPECT_EQ(error.errorCase(), KadrelError::Case::ffprobeParseFailed) << json;
+            EXPECT_TRUE(error.detail().contains(QString::fromLatin1(path))) << json << " → " << error.detail().toStdString();
+        }
+    }
+    // Null counts as absent.
+    EXPECT_EQ(parse(R"({"format":null,"streams":[{"codec_type":"video","width":null}]})").width, 0);
+}
+
+TEST(VideoServicePaths, ProxyLivesInTheDataFolder)
+{
+    EXPECT_EQ(VideoService::proxyVideoPath(QStringLiteral("/v/My Clip.final.mov")),
+              QStringLiteral("/v/kadrel-data/My Clip.final/My Clip.final_proxy.mp4"));
+    // A base name of "." or ".." must not climb out of the data folder.
+    for (const char *name : {"/v/..mp4", "/v/...mp4", "/v/.mp4"}) {
+        const QString proxy = QDir::cleanPath(VideoService::proxyVideoPath(QString::fromLatin1(name)));
+        EXPECT_TRUE(proxy.startsWith(QStringLiteral("/v/kadrel-data/"))) << proxy.toStdString();
+        EXPECT_NE(QFileInfo(proxy).absolutePath(), QStringLiteral("/v/kadrel-data")) << proxy.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,580 @@
+#include "Stores/VideoStore.h"
+
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/LocalizationStore.h"
+#include "Services/FFmpegRunner.h"
+#include "Services/VideoService.h"
+#include "Services/WaveformEngine.h"
+#include "Stores/ConfigStore.h"
+#include "support/AsyncTest.h"
+#include "support/ConfigStoreTestSupport.h"
+#include "support/InMemoryCredentialStore.h"
+#include "support/MediaToolTestSupport.h"
+#include "support/TestMedia.h"
+#include "support/VideoStoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace {
+
+class VideoStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        // The application makes the language store first; error texts come from it.
+        LocalizationStore::shared();
+        auto backend = std::make_unique<FakePlayerBackend>();
+        player = backend.get();
+        auto timer = std::make_unique<ManualDelayTimer>();
+        scrubTimer = timer.get();
+        VideoStore::Options options;
+        options.scrubTimer = std::move(timer);
+        store = std::make_unique<VideoStore>(probes.probe(), std::move(backend), std::move(options));
+    }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    // Loads `name` (a 10 s, 25 fps, 1920×1080 video unless told otherwise) and waits for it.
+    void load(const QString &name, double duration = 10, double frameRate = 25)
+    {
+        probes.set(path(name), {ScriptedProbe::info(path(name), duration, 1920, 1080, frameRate)});
+        AsyncTest::run(store->loadVideo(path(name)));
+        ASSERT_FALSE(store->isLoading());
+    }
+
+    QTemporaryDir dir;
+    ScriptedProbe probes;
+    FakePlayerBackend *player = nullptr;
+    ManualDelayTimer *scrubTimer = nullptr;
+    std::unique_ptr<VideoStore> store;
+};
+
+// ---- Loading and sources ------------------------------------------------------
+
+TEST_F(VideoStoreTest, LoadResetsTransportAndPlaysTheProxyWhenOneExists)
+{
+    const QString video = path(QStringLiteral("clip.mp4"));
+    const QString proxy = VideoService::proxyVideoPath(video);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(proxy).path()));
+    QFile file(proxy);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    load(QStringLiteral("clip.mp4"));
+    EXPECT_EQ(store->videoPath(), video);
+    ASSERT_TRUE(store->videoInfo());
+    EXPECT_DOUBLE_EQ(store->duration(), 10);
+    EXPECT_EQ(store->proxyVideoPath(), proxy);
+    EXPECT_TRUE(store->isUsingProxy());
+    EXPECT_EQ(store->playbackPath(), proxy);
+    EXPECT_EQ(player->itemPath, proxy);
+    EXPECT_EQ(store->currentTime(), 0);
+    EXPECT_FALSE(store->isPlaying());
+    EXPECT_FALSE(store->errorMessage());
+
+    // The item's own duration replaces the probed one once it is ready;
+    // an unusable one leaves it.
+    player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, 9.96);
+    EXPECT_DOUBLE_EQ(store->duration(), 9.96);
+    player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, std::nan(""));
+    EXPECT_DOUBLE_EQ(store->duration(), 9.96);
+
+    store->switchToOriginalVideo();
+    EXPECT_EQ(player->itemPath, video);
+    EXPECT_FALSE(store->isUsingProxy());
+    store->closeVideo();
+    EXPECT_FALSE(store->playbackPath());
+    EXPECT_FALSE(player->itemPath);
+}
+
+TEST_F(VideoStoreTest, ANewLoadPausesTheOldVideoAtOnce)
+{
+    load(QStringLiteral("a.mp4"));
+    store->togglePlay();
+    ASSERT_TRUE(player->playing);
+    probes.set(path(QStringLiteral("b.mp4")), {ScriptedProbe::info(path(QStringLiteral("b.mp4")), 5), 50});
+    auto task = store->loadVideo(path(QStringLiteral("b.mp4")));
+    EXPECT_FALSE(player->playing);
+    EXPECT_FALSE(store->isPlaying());
+    EXPECT_TRUE(store->isLoading());
+    AsyncTest::run(std::move(task));
+}
+
+TEST_F(VideoStoreTest, ASlowerEarlierProbeNeverOverwritesTheNewerVideo)
+{
+    const QString slow = path(QStringLiteral("slow.mp4"));
+    const QString fast = path(QStringLiteral("fast.mp4"));
+    probes.set(slow, {ScriptedProbe::info(slow, 100), 150});
+    probes.set(fast, {ScriptedProbe::info(fast, 7), 10});
+
+    auto first = store->loadVideo(slow);
+    auto second = store->loadVideo(fast);
+    AsyncTest::run(std::move(second));
+    AsyncTest::run(std::move(first));
+
+    EXPECT_EQ(store->videoPath(), fast);
+    ASSERT_TRUE(store->videoInfo());
+    EXPECT_EQ(store->videoInfo()->filePath, fast);
+    EXPECT_DOUBLE_EQ(store->duration(), 7);
+    EXPECT_EQ(player->itemPath, fast);
+    EXPECT_EQ(player->replaceCount, 1);
+    EXPECT_FALSE(store->isLoading());
+}
+
+TEST_F(VideoStoreTest, AFailedLoadClearsThePreviousVideo)
+{
+    load(QStringLiteral("good.mp4"));
+    store->seekTo(4);
+    const QString bad = path(QStringLiteral("bad.mp4"));
+    probes.set(bad, {VideoInfo{}, 0, true});
+    AsyncTest::run(store->loadVideo(bad));
+
+    EXPECT_EQ(store->videoPath(), bad);
+    EXPECT_FALSE(store->isLoading());
+    EXPECT_FALSE(store->videoInfo());
+    EXPECT_FALSE(player->itemPath);
+    EXPECT_EQ(store->duration(), 0);
+    EXPECT_EQ(store->currentTime(), 0);
+    ASSERT_TRUE(store->errorMessage());
+    const QString expected = L10n::text(L10nKeys::Message::videoInfoLoadFailed,
+                                        {KadrelError::ffprobeFailed(QStringLiteral("cannot read ") + bad).message()});
+    EXPECT_EQ(*store->errorMessage(), expected);
+}
+
+TEST_F(VideoStoreTest, ProxyAdoptionOnlyForTheOpenVideo)
+{
+    load(QStringLiteral("open.mp4"));
+    store->markGeneratingProxy();
+    const QString otherProxy = VideoService::proxyVideoPath(path(QStringLiteral("other.mp4")));
+    store->setProxyVideo(otherProxy);
+    EXPECT_FALSE(store->proxyVideoPath());
+    EXPECT_FALSE(store->isUsingProxy());
+    EXPECT_EQ(player->itemPath, path(QStringLiteral("open.mp4")));
+    EXPECT_FALSE(store->isGeneratingProxy());
+
+    store->seekTo(4.2);
+    player->completeAllSeeks();
+    store->togglePlay();
+    const QString ownProxy = VideoService::proxyVideoPath(path(QStringLiteral("open.mp4")));
+    store->setProxyVideo(ownProxy);
+    EXPECT_TRUE(store->isUsingProxy());
+    EXPECT_EQ(player->itemPath, ownProxy);
+    EXPECT_FALSE(store->isPlaying());
+    EXPECT_FALSE(player->playing);
+    // The position survives the switch through an exact seek.
+    EXPECT_EQ(player->seeks.last().ticks, VideoStore::ceilToGrid(4.2));
+
+    // No video open: only the flags change.
+    store->closeVideo();
+    store->markGeneratingProxy();
+    store->setProxyVideo(ownProxy);
+    EXPECT_FALSE(store->isGeneratingProxy());
+    EXPECT_FALSE(player->itemPath);
+}
+
+TEST_F(VideoStoreTest, RefreshFindsAProxyMadeLaterWithoutSwitching)
+{
+    load(QStringLiteral("v.mp4"));
+    store->refreshProxyAvailability();
+    EXPECT_FALSE(store->proxyVideoPath());
+    const QString proxy = VideoService::proxyVideoPath(path(QStringLiteral("v.mp4")));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(proxy).path()));
+    QFile file(proxy);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    store->refreshProxyAvailability();
+    EXPECT_EQ(store->proxyVideoPath(), proxy);
+    EXPECT_FALSE(store->isUsingProxy());
+    store->switchToProxyVideo();
+    EXPECT_EQ(player->itemPath, proxy);
+}
+
+TEST_F(VideoStoreTest, ClosingDuringALoadDropsTheLoad)
+{
+    probes.set(path(QStringLiteral("x.mp4")), {ScriptedProbe::info(path(QStringLiteral("x.mp4")), 3), 30});
+    auto task = store->loadVideo(path(QStringLiteral("x.mp4")));
+    store->closeVideo();
+    EXPECT_FALSE(store->isLoading());
+    AsyncTest::run(std::move(task));
+    EXPECT_TRUE(store->videoPath().isEmpty());
+    EXPECT_FALSE(store->videoInfo());
+    EXPECT_FALSE(player->itemPath);
+}
+
+TEST_F(VideoStoreTest, StaleItemReportsAreIgnored)
+{
+    load(QStringLiteral("a.mp4"));
+    const quint64 old = player->currentItem();
+    load(QStringLiteral("b.mp4"));
+    Q_EMIT player->itemStatusChanged(old, PlayerBackend::ItemStatus::failed, 0, QStringLiteral("old"));
+    EXPECT_FALSE(store->errorMessage());
+    player->reportStatus(PlayerBackend::ItemStatus::failed);
+    EXPECT_EQ(store->errorMessage(), L10n::text(L10nKeys::Message::playerLoadFailed));
+}
+
+// ---- Seeking -------------------------------------------------------------------
+
+TEST_F(VideoStoreTest, StepSeeksCoalesceWhileOneIsInFlight)
+{
+    load(QStringLiteral("v.mp4"));
+    store->stepSeek(1.0);
+    ASSERT_EQ(player->seeks.size(), 1);
+    const double targets[] = {1.04, 1.08, 1.12, 1.16, 1.2};
+    for (double t : targets) {
+        store->stepSeek(t);
+        EXPECT_DOUBLE_EQ(store->currentTime(), t);
+    }
+    EXPECT_EQ(player->seeks.size(), 1);
+    player->completeNextSeek();
+    ASSERT_EQ(player->seeks.size(), 2);
+    EXPECT_EQ(player->seeks[1].ticks, VideoStore::ceilToGrid(1.2));
+    EXPECT_EQ(player->seeks[1].tolerance, PlayerBackend::SeekTolerance::exact);
+    player->completeNextSeek();
+    EXPECT_EQ(player->seeks.size(), 2);
+    // Step seeks do not count as jumps.
+    EXPECT_EQ(store->seekSequence(), 0);
+
+    // Back to idle: time reports move the playhead again.
+    player->reportTime(3.5);
+    EXPECT_DOUBLE_EQ(store->currentTime(), 3.5);
+}
+
+TEST_F(VideoStoreTest, ScrubEndsWithOneExactSeekAfterTheDelay)
+{
+    load(QStringLiteral("v.mp4"));
+    store->scrub(2.0);
+    store->scrub(2.5);
+    store->scrub(3.0);
+    EXPECT_TRUE(store->isScrubbing());
+    EXPECT_EQ(scrubTimer->lastDelay, std::chrono::milliseconds(250));
+    EXPECT_TRUE(player->exactSeeks().isEmpty());
+    EXPECT_EQ(player->seeks.size(), 3);
+
+    // Reports during the scrub are ignored.
+    player->reportTime(0.7);
+    EXPECT_DOUBLE_EQ(store->currentTime(), 3.0);
+
+    ASSERT_TRUE(scrubTimer->fire());
+    const auto exact = player->exactSeeks();
+    ASSERT_EQ(exact.size(), 1);
+    EXPECT_EQ(exact[0].ticks, VideoStore::ceilToGrid(3.0));
+    EXPECT_TRUE(store->isScrubbing());
+    player->completeAllSeeks();
+    EXPECT_FALSE(store->isScrubbing());
+    EXPECT_FALSE(scrubTimer->fire());
+    EXPECT_EQ(store->seekSequence(), 0);
+}
+
+TEST_F(VideoStoreTest, AnExactSeekDuringAScrubCancelsItsFinalisation)
+{
+    load(QStringLiteral("v.mp4"));
+    store->scrub(2.0);
+    store->seekTo(6.0);
+    EXPECT_FALSE(scrubTimer->isActive());
+    EXPECT_EQ(store->seekSequence(), 1);
+    EXPECT_TRUE(store->isScrubbing());
+    player->completeAllSeeks();
+    EXPECT_FALSE(store->isScrubbing());
+    EXPECT_DOUBLE_EQ(store->currentTime(), 6.0);
+}
+
+TEST_F(VideoStoreTest, SeekTargetsAreClampedAndBadOnesGoToZero)
+{
+    load(QStringLiteral("v.mp4"));
+    struct Case {
+        double target;
+        double expected;
+    } cases[] = {{std::nan(""), 0}, {-3, 0}, {42, 10}, {std::numeric_limits<double>::infinity(), 10}, {2.5, 2.5}};
+    for (const auto &c : cases) {
+        store->seekTo(c.target);
+        EXPECT_DOUBLE_EQ(store->currentTime(), c.expected) << c.target;
+        EXPECT_EQ(player->seeks.last().ticks, VideoStore::ceilToGrid(c.expected));
+    }
+    EXPECT_EQ(store->seekSequence(), 5);
+}
+
+TEST_F(VideoStoreTest, WithoutAVideoOrADurationNothingIsSought)
+{
+    store->seekTo(3);
+    store->stepSeek(3);
+    store->scrub(3);
+    store->nextFrame();
+    store->fastForward();
+    EXPECT_TRUE(player->seeks.isEmpty());
+    EXPECT_EQ(store->currentTime(), 0);
+    EXPECT_EQ(store->seekSequence(), 0);
+
+    load(QStringLiteral("zero.mp4"), 0);
+    store->seekTo(3);
+    store->stepSeek(3);
+    EXPECT_TRUE(player->seeks.isEmpty());
+}
+
+TEST(VideoStoreGridTest, TimesGoUpToTheNextTick)
+{
+    EXPECT_EQ(VideoStore::ceilToGrid(1.0), 600000);
+    EXPECT_EQ(VideoStore::ceilToGrid(1.0000001), 600001);
+    EXPECT_EQ(VideoStore::ceilToGrid(0), 0);
+    EXPECT_EQ(VideoStore::ceilToGrid(0.04), 24000);
+}
+
+// ---- Jumps, frames, speed, volume, rotation -------------------------------------
+
+TEST_F(VideoStoreTest, JumpsAndFrameSteps)
+{
+    load(QStringLiteral("v.mp4"));
+    store->seekTo(3);
+    store->rewind(); // no configuration: 10 s
+    EXPECT_DOUBLE_EQ(store->currentTime(), 0);
+    store->seekTo(8);
+    store->fastForward();
+    EXPECT_DOUBLE_EQ(store->currentTime(), 10);
+    store->previousFrame();
+    EXPECT_DOUBLE_EQ(store->currentTime(), 9.96);
+
+    EXPECT_DOUBLE_EQ(store->configurableAdjustment(10, TimeAdjustmentUnit::frames), 0.4);
+    EXPECT_DOUBLE_EQ(store->configurableAdjustment(10, TimeAdjustmentUnit::seconds), 10);
+    EXPECT_DOUBLE_EQ(store->configurableAdjustment(std::nullopt, std::nullopt), 10);
+
+    load(QStringLiteral("norate.mp4"), 10, 0);
+    store->seekTo(5);
+    const auto before = player->seeks.size();
+    store->nextFrame();
+    store->previousFrame();
+    EXPECT_EQ(player->seeks.size(), before);
+    EXPECT_DOUBLE_EQ(store->configurableAdjustment(10, TimeAdjustmentUnit::frames), 0);
+}
+
+TEST_F(VideoStoreTest, JumpsFollowTheActiveSpeedPreset)
+{
+    QTemporaryDir configDir;
+    ConfigStore::Options options;
+    options.folder = configDir.path();
+    options.credentials = std::make_shared<InMemoryCredentialStore>();
+    options.saveTimer = std::make_unique<ConfigTestSaveTimer>(std::make_shared<ConfigTestClock>());
+    options.applyAppearance = [](AppearanceMode) {};
+    ConfigStore config(std::move(options));
+    const int index = config.activeSpeedPresetIndex();
+    SpeedPreset preset = config.activeSpeedPreset();
+    preset.fastForward = Step::frames(10);
+    config.updateSpeedPreset(index, preset);
+    store->attach(&config);
+    load(QStringLiteral("v.mp4"));
+    store->seekTo(1);
+    store->fastForward();
+    EXPECT_NEAR(store->currentTime(), 1.4, 1e-9);
+}
+
+TEST_F(VideoStoreTest, SpeedLevels)
+{
+    EXPECT_FLOAT_EQ(store->currentSpeed(), 1.0f);
+    QSignalSpy changed(store.get(), &VideoStore::speedLevelChanged);
+    store->setSpeedLevel(-1);
+    store->setSpeedLevel(10);
+    store->setSpeedLevel(3);
+    EXPECT_EQ(changed.count(), 0);
+    store->setSpeedLevel(9);
+    store->increaseSpeed();
+    EXPECT_EQ(store->speedLevel(), 9);
+    store->setSpeedLevel(0);
+    store->decreaseSpeed();
+    EXPECT_EQ(store->speedLevel(), 0);
+
+    // Changing speed while paused does not start playback; play uses it.
+    load(QStringLiteral("v.mp4"));
+    store->setSpeedLevel(5);
+    EXPECT_FALSE(player->playing);
+    store->togglePlay();
+    EXPECT_TRUE(player->playing);
+    EXPECT_FLOAT_EQ(player->rate, 2.0f);
+    store->increaseSpeed();
+    EXPECT_FLOAT_EQ(player->rate, 3.0f);
+}
+
+TEST_F(VideoStoreTest, PauseAndSeekOnlyWhilePlaying)
+{
+    load(QStringLiteral("v.mp4"));
+    store->pauseAndSeek(4);
+    EXPECT_TRUE(player->seeks.isEmpty());
+    EXPECT_EQ(store->currentTime(), 0);
+    store->togglePlay();
+    store->pauseAndSeek(4);
+    EXPECT_FALSE(store->isPlaying());
+    EXPECT_DOUBLE_EQ(store->currentTime(), 4);
+}
+
+TEST_F(VideoStoreTest, VolumeAndMute)
+{
+    store->updateVolume(0);
+    EXPECT_TRUE(store->volumeMuted());
+    EXPECT_TRUE(player->muted);
+    store->toggleMute();
+    EXPECT_FALSE(store->volumeMuted());
+    EXPECT_FLOAT_EQ(store->volumeLevel(), 1.0f);
+    EXPECT_FLOAT_EQ(player->volume, 1.0f);
+    store->updateVolume(0.4f);
+    EXPECT_FLOAT_EQ(player->volume, 0.4f);
+    store->updateVolume(std::nanf(""));
+    EXPECT_FLOAT_EQ(store->volumeLevel(), 0.4f);
+}
+
+TEST_F(VideoStoreTest, RotationTurnsThePlayerAndResizesTheArea)
+{
+    store->updateContentSize(1200, 800);
+    load(QStringLiteral("v.mp4"));
+    store->rotateCounterClockwise();
+    EXPECT_EQ(store->rotation(), 270);
+    EXPECT_EQ(player->rotation, 270);
+    EXPECT_TRUE(store->isPortraitDisplay());
+    store->rotateClockwise();
+    EXPECT_EQ(store->rotation(), 0);
+    EXPECT_FALSE(store->isPortraitDisplay());
+    store->rotateClockwise();
+    load(QStringLiteral("w.mp4"));
+    EXPECT_EQ(store->rotation(), 0);
+    EXPECT_EQ(player->rotation, 0);
+}
+
+// ---- Layout and zoom --------------------------------------------------------------
+
+TEST_F(VideoStoreTest, ContainerSizing)
+{
+    struct Case {
+        int width, height, videoRotation, userRotation;
+        double contentW, contentH;
+        double expectedW, expectedH;
+        bool portrait;
+    } cases[] = {
+        {1920, 1080, 0, 0, 1200, 800, 773.5, 435.1, false},
+        {1920, 1080, 0, 90, 1200, 800, 401.6, 714, true},
+        {1080, 1920, 0, 0, 1200, 800, 401.6, 714, true},
+        {1080, 1920, 90, 0, 1200, 800, 773.5, 435.1, false},
+        {1920, 1080, 0, 0, 1200, 350, 124.4, 70, false},
+        {1920, 1080, 0, 0, 1200, 250, 0, 0, false},
+        {0, 1080, 0, 0, 1200, 800, 0, 0, false},
+        {1920, 0, 0, 90, 1200, 800, 0, 0, false},
+    };
+    for (const auto &c : cases) {
+        const QString name = QStringLiteral("c%1x%2r%3.mp4").arg(c.width).arg(c.height).arg(c.videoRotation);
+        VideoInfo info = ScriptedProbe::info(path(name), 10, c.width, c.height);
+        info.rotation = c.videoRotation;
+        probes.set(path(name), {info});
+        store->updateContentSize(c.contentW, c.contentH);
+        AsyncTest::run(store->loadVideo(path(name)));
+        if (c.userRotation == 90)
+            store->rotateClockwise();
+        EXPECT_NEAR(store->containerWidth(), c.expectedW, 0.05) << name.toStdString() << " " << c.contentH;
+        EXPECT_NEAR(store->containerHeight(), c.expectedH, 0.05) << name.toStdString();
+        EXPECT_EQ(store->isPortraitDisplay(), c.portrait) << name.toStdString();
+        EXPECT_TRUE(std::isfinite(store->containerWidth()));
+    }
+}
+
+TEST_F(VideoStoreTest, AreaWaitsForTheFirstContentSize)
+{
+    load(QStringLiteral("v.mp4"));
+    EXPECT_EQ(store->containerWidth(), 0);
+    store->updateContentSize(1200, 800);
+    EXPECT_NEAR(store->containerWidth(), 773.5, 0.05);
+    store->closeVideo();
+    EXPECT_EQ(store->containerWidth(), 0);
+    EXPECT_FALSE(store->isPortraitDisplay());
+}
+
+TEST_F(VideoStoreTest, GlobalZoomRequests)
+{
+    QSignalSpy requests(store.get(), &VideoStore::globalZoomRequested);
+    store->toggleGlobalZoom();
+    EXPECT_EQ(store->globalZoomAction(), VideoStore::GlobalZoomAction::maximize);
+    store->reportWaveformZoomed(true);
+    store->toggleGlobalZoom();
+    EXPECT_EQ(store->globalZoomAction(), VideoStore::GlobalZoomAction::reset);
+    store->requestGlobalZoom(VideoStore::GlobalZoomAction::stepIn, QStringLiteral("button"));
+    store->requestGlobalZoom(VideoStore::GlobalZoomAction::stepIn, QStringLiteral("button"));
+    EXPECT_EQ(store->globalZoomRequestID(), 4);
+    EXPECT_EQ(requests.count(), 4);
+    store->closeVideo();
+    EXPECT_EQ(store->globalZoomRequestID(), 4);
+    EXPECT_FALSE(store->waveformZoomed());
+}
+
+// ---- Waveform with the real engine ----------------------------------------------
+
+TEST(VideoStoreMediaTest, WaveformComesFromTheOriginalEvenWhenTheProxyPlays)
+{
+    QTemporaryDir dir;
+    const QString video = dir.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(TestMedia::makeClip(video, 10));
+    // A proxy that is not a video at all: a waveform taken from it would fail.
+    const QString proxy = VideoService::proxyVideoPath(video);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(proxy).path()));
+    QFile file(proxy);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a video");
+    file.close();
+
+    const ToolLocator tools = MediaToolTestSupport::systemTools();
+    auto service = std::make_shared<VideoService>(tools);
+    FFmpegRunner runner(tools);
+    auto engine = std::make_shared<WaveformEngine>(runner);
+    auto backend = std::make_unique<FakePlayerBackend>();
+    FakePlayerBackend *player = backend.get();
+    VideoStore store(service, std::move(backend));
+    store.attach(engine);
+
+    AsyncTest::run(store.loadVideo(video));
+    ASSERT_TRUE(store.videoInfo());
+    EXPECT_NEAR(store.duration(), 10.0, 0.05);
+    EXPECT_EQ(player->itemPath, proxy);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !store.isWaveformLoading(); }, 60000));
+    ASSERT_TRUE(store.waveformSamples()) << store.waveformError().value_or(QString()).toStdString();
+    EXPECT_EQ(store.waveformSamples()->samples.size(), VideoStore::waveformBucketCount);
+    EXPECT_TRUE(store.isWaveVisible());
+
+    // Closing while a job runs: loading ends at once and the result is dropped.
+    AsyncTest::run(store.loadVideo(video));
+    EXPECT_TRUE(store.isWaveformLoading());
+    store.closeVideo();
+    EXPECT_FALSE(store.isWaveformLoading());
+    AsyncTest::waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(store.waveformSamples());
+}
+
+TEST(VideoStoreMediaTest, MissingOrCorruptFilesReportTheLoadFailure)
+{
+    QTemporaryDir dir;
+    const QString corrupt = dir.filePath(QStringLiteral("corrupt.mp4"));
+    QFile file(corrupt);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, '\x17'));
+    file.close();
+
+    auto service = std::make_shared<VideoService>(MediaToolTestSupport::systemTools());
+    VideoStore store(service, std::make_unique<FakePlayerBackend>());
+    // The template around its one argument.
+    const QStringList around =
+        L10n::text(L10nKeys::Message::videoInfoLoadFailed, {QStringLiteral("\x01")}).split(QLatin1Char('\x01'));
+    ASSERT_EQ(around.size(), 2);
+    for (const QString &path : {dir.filePath(QStringLiteral("missing.mp4")), corrupt}) {
+        AsyncTest::run(store.loadVideo(path));
+        EXPECT_FALSE(store.isLoading());
+        ASSERT_TRUE(store.errorMessage()) << path.toStdString();
+        EXPECT_FALSE(store.errorMessage()->isEmpty());
+        EXPECT_TRUE(store.errorMessage()->startsWith(around[0]) && store.errorMessage()->endsWith(around[1]))
+            << store.errorMessage()->toStdString();
+        EXPECT_GT(store.errorMessage()->size(), around[0].size() + around[1].size());
+        EXPECT_FALSE(store.videoInfo());
+    }
+}
+
+} // namespace

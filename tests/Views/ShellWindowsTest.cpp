@@ -1,0 +1,294 @@
+#include "Commands/KadrelCommands.h"
+#include "DesignSystem/Components/AppButton.h"
+#include "Infrastructure/AppBootstrap.h"
+#include "Infrastructure/AppDelegate.h"
+#include "Infrastructure/AppDependencies.h"
+#include "Infrastructure/ToolLocator.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
+#include "Platform/Widgets/AuxiliaryWindow.h"
+#include "Stores/ProjectStore.h"
+#include "Stores/VideoStore.h"
+#include "Views/App/AuxiliaryWindows.h"
+#include "Views/App/BootstrapFailureView.h"
+#include "Views/App/KadrelMainWindow.h"
+#include "Views/App/ReadyRootView.h"
+#include "Views/App/ToolVersionAlert.h"
+#include "Views/Setup/SetupRequiredView.h"
+#include "Views/Timeline/TimelineBar.h"
+#include "Views/Timeline/TimelineView.h"
+#include "Views/Video/PlayerControlRow.h"
+#include "Views/Video/PlayerView.h"
+#include "Views/Waveform/WaveformView.h"
+#include "Views/Welcome/WelcomeView.h"
+#include "support/AsyncTest.h"
+#include "support/FakeFileDialogService.h"
+#include "support/FakePlayerBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+ToolLocatorCheck found(const QString &folder, std::optional<ToolVersionWarning> warning = std::nullopt)
+{
+    ToolLocatorCheck check;
+    check.locator = ToolLocator(folder + QStringLiteral("/ffmpeg"), folder + QStringLiteral("/ffprobe"), std::nullopt,
+                                ToolSource::systemPath);
+    check.versionWarning = warning;
+    return check;
+}
+
+ToolLocatorCheck notFound()
+{
+    ToolLocatorCheck check;
+    check.missingTools = ToolLocator::toolNames();
+    check.searchedDirectories = {QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin")};
+    return check;
+}
+
+int countTopLevel(const QString &objectName)
+{
+    int count = 0;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == objectName && w->isVisible())
+            ++count;
+    }
+    return count;
+}
+
+// A main window over a bootstrap whose search answers `answer()`.
+struct ShellFixture : ::testing::Test {
+    QTemporaryDir home;
+    FakeFileDialogService dialogs;
+    AppDelegate delegate;
+    std::function<ToolLocatorCheck()> answer = notFound;
+    std::unique_ptr<AppBootstrap> bootstrap;
+    std::unique_ptr<KadrelMainWindow> window;
+    int quits = 0;
+
+    void start()
+    {
+        ToolLocator::setStoredToolsDirectory(std::nullopt);
+        delegate.setTerminator([this] { ++quits; });
+        bootstrap = std::make_unique<AppBootstrap>([this](const auto &) { return answer(); },
+                                                   [this](const ToolLocator &locator) {
+                                                       AppDependencies::Options options;
+                                                       options.configFolder = home.path();
+                                                       options.fileDialogs = &dialogs;
+                                                       options.makePlayerBackend = [] {
+                                                           return std::make_unique<FakePlayerBackend>();
+                                                       };
+                                                       return std::make_shared<AppDependencies>(locator, &delegate,
+                                                                                                std::move(options));
+                                                   });
+        window = std::make_unique<KadrelMainWindow>(*bootstrap, delegate, &dialogs);
+        window->setAlwaysPublishForTesting(true);
+        window->show();
+    }
+    void settle(BootstrapState::Kind kind)
+    {
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return bootstrap->state().kind == kind && !bootstrap->isRunning(); }));
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ToolLocator::setStoredToolsDirectory(std::nullopt);
+    }
+};
+
+} // namespace
+
+TEST_F(ShellFixture, SettingsTwiceGivesOneWindowThatTurnsReal)
+{
+    start();
+    settle(BootstrapState::Kind::missing);
+    QAction *settings = window->commands()->settingsAction();
+    ASSERT_TRUE(settings->isEnabled());
+    settings->trigger();
+    settings->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(countTopLevel(AuxiliaryWindow::settingsId), 1);
+    QWidget *settingsWindow = window->auxiliaryWindows()->window(AuxiliaryWindow::settingsId);
+    ASSERT_TRUE(settingsWindow);
+    EXPECT_TRUE(AuxiliaryWindow::isRoot(settingsWindow));
+    // Before ready: the placeholder, at least 560 by 480.
+    auto *placeholder = settingsWindow->findChild<QWidget *>(QStringLiteral("requireReadyPlaceholder"));
+    ASSERT_TRUE(placeholder);
+    EXPECT_GE(settingsWindow->minimumWidth(), 560);
+    EXPECT_GE(settingsWindow->minimumHeight(), 480);
+
+    // Choosing the tools folder on the setup screen turns it into the real page without reopening.
+    answer = [this] { return found(home.path()); };
+    auto *setup = qobject_cast<SetupRequiredView *>(window->currentPage());
+    ASSERT_TRUE(setup);
+    dialogs.directoryAnswers.append(home.path());
+    setup->chooseDirectoryButton()->click();
+    settle(BootstrapState::Kind::ready);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return !settingsWindow->findChild<QWidget *>(QStringLiteral("requireReadyPlaceholder"));
+    }));
+    EXPECT_EQ(window->auxiliaryWindows()->window(AuxiliaryWindow::settingsId), settingsWindow);
+    EXPECT_EQ(ToolLocator::storedToolsDirectory(), home.path());
+    settingsWindow->close();
+}
+
+TEST_F(ShellFixture, MenuItemsFollowWhatTheMainWindowPublishes)
+{
+    start();
+    settle(BootstrapState::Kind::missing);
+    KadrelCommands *commands = window->commands();
+    commands->refresh();
+    EXPECT_TRUE(commands->settingsAction()->isEnabled());
+    for (QAction *action : {commands->openVideoAction(), commands->undoAction(), commands->redoAction(),
+                            commands->showWaveformAction(), commands->checkUpdatesAction(),
+                            commands->rerecognizeAction(), commands->reloadAction(), commands->tutorialAction(),
+                            commands->shortcutsAction()})
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+
+    answer = [this] { return found(home.path()); };
+    bootstrap->run();
+    settle(BootstrapState::Kind::ready);
+    commands->refresh();
+    EXPECT_TRUE(commands->openVideoAction()->isEnabled());
+    EXPECT_TRUE(commands->undoAction()->isEnabled());
+    EXPECT_TRUE(commands->shortcutsAction()->isEnabled());
+    EXPECT_TRUE(commands->tutorialAction()->isEnabled());
+    EXPECT_FALSE(commands->showWaveformAction()->isEnabled()); // no waveform yet
+    EXPECT_FALSE(commands->checkUpdatesAction()->isEnabled()); // no update store yet
+    EXPECT_FALSE(commands->rerecognizeAction()->isEnabled());
+
+    // Open Video goes through the open panel and shows the video page.
+    QTemporaryDir media;
+    const QString clip = media.filePath(QStringLiteral("holiday.mp4"));
+    QFile(clip).open(QIODevice::WriteOnly);
+    dialogs.openAnswers.append(clip);
+    commands->openVideoAction()->trigger();
+    ReadyRootView *ready = window->readyView();
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !ready->showsWelcome(); }));
+    EXPECT_EQ(window->currentPage(), ready);
+    QWidget *page = ready->videoPage();
+    ASSERT_TRUE(page && page->isVisible());
+    // The player with its strips and controls, on the store the menus act on.
+    ASSERT_TRUE(ready->timelineView());
+    for (QWidget *part : std::initializer_list<QWidget *>{ready->playerView(), ready->timelineView()->bar(),
+                                                           ready->timelineView()->findChild<PlayerControlRow *>()}) {
+        ASSERT_TRUE(part);
+        EXPECT_TRUE(part->isVisible());
+        EXPECT_TRUE(page->isAncestorOf(part));
+    }
+    // A fake player draws nothing: no surface.
+    EXPECT_FALSE(ready->playerView()->surface());
+    // The waveform strip shows only while the store shows it (no envelope here).
+    EXPECT_FALSE(ready->waveformView()->isVisible());
+    commands->refresh();
+    EXPECT_FALSE(commands->showWaveformAction()->isEnabled());
+    // The page tells the store how much room the video area has.
+    VideoStore *videoStore = bootstrap->state().dependencies->videoStore();
+    EXPECT_GT(videoStore->contentWidth(), 0);
+
+    // Closing the video brings the welcome screen back.
+    videoStore->closeVideo();
+    EXPECT_TRUE(ready->showsWelcome());
+
+    commands->shortcutsAction()->trigger();
+    commands->shortcutsAction()->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(countTopLevel(AuxiliaryWindow::helpId), 1);
+    window->auxiliaryWindows()->window(AuxiliaryWindow::helpId)->close();
+}
+
+TEST_F(ShellFixture, FailurePageRetriesAndVersionAlertCopiesTheUpgradeCommand)
+{
+    answer = [] { return ToolLocatorCheck{}; };
+    start();
+    settle(BootstrapState::Kind::failed);
+    auto *failureMessage = window->currentPage()->findChild<QLabel *>(QStringLiteral("failureMessage"));
+    ASSERT_TRUE(failureMessage);
+    EXPECT_EQ(failureMessage->text(), L10n::text(L10nKeys::App::bootstrapLocateFailure));
+
+    answer = [this] { return found(home.path(), ToolVersionWarning{QStringLiteral("5.1.4"), QStringLiteral("7.0")}); };
+    auto *failure = qobject_cast<BootstrapFailureView *>(window->currentPage());
+    ASSERT_TRUE(failure);
+    failure->retryButton()->click();
+    settle(BootstrapState::Kind::ready);
+    ToolVersionAlert *alert = window->versionAlert();
+    ASSERT_TRUE(alert);
+    const QString message = alert->informativeText();
+    EXPECT_LT(message.indexOf(QStringLiteral("5.1.4")), message.indexOf(QStringLiteral("7.0")));
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+    alert->copyUpgradeButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("brew upgrade ffmpeg"));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !bootstrap->toolVersionWarning(); }));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !window->versionAlert(); }));
+}
+
+TEST_F(ShellFixture, ClosingTheMainWindowQuitsWhenNothingRuns)
+{
+    start();
+    settle(BootstrapState::Kind::missing);
+    window->close();
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return quits == 1; }));
+}
+
+TEST(SetupRequiredViewTest, HomebrewCountsOnlyWhenExecutable)
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("brew-plain"));
+    const QString runnable = dir.filePath(QStringLiteral("brew-exec"));
+    for (const QString &path : {plain, runnable}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+    }
+    QFile::setPermissions(runnable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(plain, QFile::ReadOwner | QFile::WriteOwner);
+
+    EXPECT_FALSE(SetupRequiredView::isHomebrewInstalled({plain, dir.filePath(QStringLiteral("none"))}));
+    EXPECT_FALSE(SetupRequiredView::isHomebrewInstalled({dir.path(), plain})); // a folder is no brew
+    EXPECT_TRUE(SetupRequiredView::isHomebrewInstalled({plain, runnable}));
+    EXPECT_EQ(SetupRequiredView::homebrewPaths(),
+              (QStringList{QStringLiteral("/opt/homebrew/bin/brew"), QStringLiteral("/usr/local/bin/brew")}));
+
+    int rechecks = 0;
+    QStringList chosen;
+    FakeFileDialogService dialogs;
+    SetupRequiredView::Callbacks callbacks;
+    callbacks.onRecheck = [&] { ++rechecks; };
+    callbacks.onSelectDirectory = [&](const QString &folder) { chosen.append(folder); };
+    SetupRequiredView view(notFound(), callbacks, &dialogs);
+    view.setHomebrewPathsForTesting({plain});
+    EXPECT_FALSE(view.copyButton());
+    EXPECT_TRUE(view.homebrewOpenButton());
+    QStringList tools;
+    for (QLabel *label : view.findChildren<QLabel *>(QStringLiteral("missingTool")))
+        tools.append(label->text());
+    EXPECT_EQ(tools, (QStringList{QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")}));
+    EXPECT_EQ(view.findChildren<QLabel *>(QStringLiteral("searchedDirectory")).size(), 2);
+
+    view.setHomebrewPathsForTesting({runnable});
+    ASSERT_TRUE(view.copyButton());
+    view.copyButton()->click();
+    view.copyButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("brew install ffmpeg"));
+
+    // Cancelling the folder panel calls nothing; confirming hands the folder over.
+    view.chooseDirectoryButton()->click();
+    EXPECT_TRUE(chosen.isEmpty());
+    dialogs.directoryAnswers.append(dir.path());
+    view.chooseDirectoryButton()->click();
+    EXPECT_EQ(chosen, QStringList{dir.path()});
+    view.recheckButton()->click();
+    EXPECT_EQ(rechecks, 1);
+}

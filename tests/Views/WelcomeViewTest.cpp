@@ -1,0 +1,123 @@
+#include "Infrastructure/AppDependencies.h"
+#include "Infrastructure/ToolLocator.h"
+#include "Stores/ProjectStore.h"
+#include "Stores/VideoStore.h"
+#include "Views/Welcome/WelcomeDropZone.h"
+#include "Views/Welcome/WelcomeHistoryRow.h"
+#include "Views/Welcome/WelcomeView.h"
+#include "DesignSystem/Components/AppButton.h"
+#include "support/AsyncTest.h"
+#include "support/FakeFileDialogService.h"
+#include "support/FakePlayerBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+struct WelcomeFixture : ::testing::Test {
+    QTemporaryDir home;
+    QTemporaryDir media;
+    FakeFileDialogService dialogs;
+    std::unique_ptr<AppDependencies> dependencies;
+    std::unique_ptr<WelcomeView> view;
+
+    void SetUp() override
+    {
+        AppDependencies::Options options;
+        options.configFolder = home.path();
+        options.fileDialogs = &dialogs;
+        options.makePlayerBackend = [] { return std::make_unique<FakePlayerBackend>(); };
+        const ToolLocator locator(QStringLiteral("/usr/bin/ffmpeg"), QStringLiteral("/usr/bin/ffprobe"), std::nullopt,
+                                  ToolSource::systemPath);
+        dependencies = std::make_unique<AppDependencies>(locator, nullptr, std::move(options));
+        view = std::make_unique<WelcomeView>(dependencies->videoStore(), dependencies->projectStore(),
+                                             dependencies->configStore());
+        view->resize(1000, 600);
+        view->show();
+    }
+    QString makeFile(const QString &name)
+    {
+        const QString path = media.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        return path;
+    }
+    QString openPath() const { return dependencies->videoStore()->videoPath(); }
+};
+
+} // namespace
+
+TEST_F(WelcomeFixture, DropOpensOnlyTheFirstSupportedVideo)
+{
+    WelcomeDropZone *zone = view->dropZone();
+    EXPECT_FALSE(zone->handleDrop({}));
+
+    const QString mkv = makeFile(QStringLiteral("clip.mkv"));
+    const QString text = makeFile(QStringLiteral("notes.txt"));
+    EXPECT_TRUE(zone->handleDrop({QUrl::fromLocalFile(mkv)}));
+    EXPECT_TRUE(zone->handleDrop({QUrl::fromLocalFile(text)}));
+    QTest::qWait(20);
+    EXPECT_TRUE(openPath().isEmpty());
+
+    // A deleted file is accepted by the zone but opens nothing.
+    EXPECT_TRUE(zone->handleDrop({QUrl::fromLocalFile(media.filePath(QStringLiteral("gone.mp4")))}));
+    QTest::qWait(20);
+    EXPECT_TRUE(openPath().isEmpty());
+
+    const QString upper = makeFile(QStringLiteral("CLIP.MOV"));
+    const QString second = makeFile(QStringLiteral("second.mp4"));
+    EXPECT_TRUE(zone->handleDrop({QUrl::fromLocalFile(upper), QUrl::fromLocalFile(second)}));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return openPath() == upper; }));
+    QTest::qWait(20);
+    EXPECT_EQ(openPath(), upper);
+}
+
+TEST_F(WelcomeFixture, HistoryRowsOpenRemoveAndClear)
+{
+    EXPECT_TRUE(view->showsEmptyHistory());
+    const QString a = makeFile(QStringLiteral("a.mp4"));
+    const QString b = makeFile(QStringLiteral("b.mp4"));
+    dependencies->projectStore()->openVideoExternal(a, QStringLiteral("a.mp4"));
+    dependencies->projectStore()->openVideoExternal(b, QStringLiteral("b.mp4"));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return view->historyRows().size() == 2; }));
+    EXPECT_FALSE(view->showsEmptyHistory());
+    dependencies->videoStore()->closeVideo();
+
+    // The remove button drops the row without opening it.
+    auto *first = qobject_cast<WelcomeHistoryRow *>(view->historyRows().at(0));
+    ASSERT_TRUE(first);
+    first->removeButton()->click();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return view->historyRows().size() == 1; }));
+    EXPECT_TRUE(openPath().isEmpty());
+
+    // A click on the row opens it; a row whose file is gone opens nothing and stays.
+    QFile::remove(a);
+    QTest::mouseClick(view->historyRows().at(0), Qt::LeftButton, {}, QPoint(30, 10));
+    QTest::qWait(20);
+    EXPECT_TRUE(openPath().isEmpty());
+    EXPECT_EQ(view->historyRows().size(), 1);
+
+    view->clearHistoryButton()->click();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return view->showsEmptyHistory(); }));
+    EXPECT_TRUE(view->historyRows().isEmpty());
+}
+
+TEST_F(WelcomeFixture, OpenButtonAndZoneClickShowTheOpenPanel)
+{
+    const QString clip = makeFile(QStringLiteral("pick.m4v"));
+    dialogs.openAnswers.append(clip);
+    view->dropZone()->openButton()->click();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return openPath() == clip; }));
+    EXPECT_EQ(dialogs.openRequests.size(), 1);
+    EXPECT_EQ(dialogs.openRequests[0].allowedExtensions,
+              (QStringList{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v")}));
+
+    QTest::mouseClick(view->dropZone(), Qt::LeftButton, {}, QPoint(10, 10)); // cancelled panel
+    EXPECT_EQ(dialogs.openRequests.size(), 2);
+    EXPECT_EQ(openPath(), clip);
+}

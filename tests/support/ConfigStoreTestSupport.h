@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Stores/SaveDelayTimer.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+// Virtual time for the stores' delayed saves: the delay runs only when the
+// test advances the clock.
+struct ConfigTestClock {
+    std::chrono::milliseconds now{0};
+    std::chrono::milliseconds deadline{-1};
+    std::chrono::milliseconds lastDelay{0};
+    std::function<void()> fire;
+
+    void advance(std::chrono::milliseconds step)
+    {
+        now += step;
+        if (deadline.count() >= 0 && deadline <= now) {
+            deadline = std::chrono::milliseconds(-1);
+            auto call = std::move(fire);
+            fire = nullptr;
+            if (call)
+                call();
+        }
+    }
+};
+
+class ConfigTestSaveTimer final : public SaveDelayTimer
+{
+public:
+    explicit ConfigTestSaveTimer(std::shared_ptr<ConfigTestClock> clock) : m_clock(std::move(clock)) {}
+
+    void start(std::chrono::milliseconds delay, std::function<void()> fire) override
+    {
+        m_clock->lastDelay = delay;
+        m_clock->deadline = m_clock->now + delay;
+        m_clock->fire = std::move(fire);
+    }
+    void stop() override
+    {
+        m_clock->deadline = std::chrono::milliseconds(-1);
+        m_clock->fire = nullptr;
+    }
+    bool isActive() const override { return m_clock->deadline.count() >= 0; }
+
+private:
+    std::shared_ptr<ConfigTestClock> m_clock;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Infrastructure/FileDialogService.h"
+
+#include <QList>
+
+#include <optional>
+
+// Answers the open panels from queued results and records what was asked.
+// With nothing queued, a panel behaves as if the user cancelled.
+class FakeFileDialogService : public FileDialogService
+{
+public:
+    struct OpenRequest {
+        QStringList allowedExtensions;
+        std::optional<QString> message;
+    };
+    struct DirectoryRequest {
+        std::optional<QString> message;
+        std::optional<QString> defaultDirectory;
+    };
+
+    // The next chooseOpenURL / chooseDirectory answers, in order (none = cancel).
+    QList<std::optional<QString>> openAnswers;
+    QList<std::optional<QString>> directoryAnswers;
+
+    QList<OpenRequest> openRequests;
+    QList<DirectoryRequest> directoryRequests;
+
+    std::optional<QString> chooseOpenURL(const QStringList &allowedExtensions,
+                                         const std::optional<QString> &message) override
+    {
+        openRequests.append({allowedExtensions, message});
+        return openAnswers.isEmpty() ? std::nullopt : openAnswers.takeFirst();
+    }
+
+    std::optional<QString> chooseDirectory(const std::optional<QString> &message,
+                                           const std::optional<QString> &defaultDirectory) override
+    {
+        directoryRequests.append({message, defaultDirectory});
+        return directoryAnswers.isEmpty() ? std::nullopt : directoryAnswers.takeFirst();
+    }
+};

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Services/PlayerBackend.h"
+
+#include <QList>
+#include <QTimer>
+
+#include <optional>
+
+// A player that plays nothing: it records what the store asks of it, and the
+// test decides when seeks complete and what the item reports.
+class FakePlayerBackend final : public PlayerBackend
+{
+public:
+    struct Seek {
+        qint64 ticks = 0;
+        SeekTolerance tolerance = SeekTolerance::exact;
+        SeekCompletion completion;
+        bool completed = false;
+    };
+
+    using PlayerBackend::PlayerBackend;
+
+    quint64 replaceCurrentItem(const std::optional<QString> &path) override
+    {
+        itemPath = path;
+        ++replaceCount;
+        m_item = path ? ++m_nextItem : 0;
+        return m_item;
+    }
+    quint64 currentItem() const override { return m_item; }
+    void play() override { playing = true; }
+    void pause() override { playing = false; }
+    void setRate(float value) override { rate = value; }
+    void setVolume(float value) override { volume = value; }
+    void setMuted(bool value) override { muted = value; }
+    void setRotation(int degrees) override { rotation = degrees; }
+    void seek(qint64 ticks, SeekTolerance tolerance, SeekCompletion completion) override
+    {
+        seeks.append(Seek{ticks, tolerance, std::move(completion), false});
+    }
+    double currentTime() const override { return position; }
+
+    // Exact seeks recorded so far (fast ones left out).
+    QList<Seek> exactSeeks() const
+    {
+        QList<Seek> out;
+        for (const auto &s : seeks)
+            if (s.tolerance == SeekTolerance::exact)
+                out.append(s);
+        return out;
+    }
+    // Completes every recorded seek not completed yet, oldest first.
+    void completeAllSeeks(bool finished = true)
+    {
+        for (int i = 0; i < seeks.size(); ++i) {
+            if (seeks[i].completed)
+                continue;
+            seeks[i].completed = true;
+            if (auto done = seeks[i].completion)
+                done(finished);
+        }
+    }
+    // Completes the oldest outstanding seek; false when there is none.
+    bool completeNextSeek(bool finished = true)
+    {
+        for (int i = 0; i < seeks.size(); ++i) {
+            if (seeks[i].completed)
+                continue;
+            seeks[i].completed = true;
+            if (auto done = seeks[i].completion)
+                done(finished);
+            return true;
+        }
+        return false;
+    }
+    void reportStatus(ItemStatus status, double duration = 0, const QString &error = {})
+    {
+        Q_EMIT itemStatusChanged(m_item, status, duration, error);
+    }
+    void reportTime(double seconds) { Q_EMIT periodicTime(seconds); }
+
+    std::optional<QString> itemPath;
+    int replaceCount = 0;
+    bool playing = false;
+    float rate = 1.0f;
+    float volume = 1.0f;
+    bool muted = false;
+    int rotation = 0;
+    double position = 0;
+    QList<Seek> seeks;
+
+private:
+    quint64 m_item = 0;
+    quint64 m_nextItem = 0;
+};
