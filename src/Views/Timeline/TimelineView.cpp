@@ -195,7 +195,7 @@ QWidget *TimelineView::buildShortcutRow()
     button(QStringLiteral("edit-cut"),
            L10nRuntime::text(L10nKeys::Timeline::addCutPointHelp, {FormatArg(shortcuts.addCutPoint)}),
            [this] { handleAddCutPoint(); });
-    button(QStringLiteral("object-flip-horizontal"), QStringLiteral("shortcuts.fixed.moveNearestCutPoint"),
+    button(QStringLiteral("object-flip-horizontal"), L10nRuntime::text(L10nKeys::Shortcuts::fixedMoveNearestCutPoint),
            [this] { handleMoveNearestCutPoint(); });
     l->addWidget(separator());
     button(QStringLiteral("object-rotate-left"), L10nRuntime::text(L10nKeys::Player::rotateCCW, {FormatArg(rotation)}),
@@ -217,7 +217,7 @@ QWidget *TimelineView::buildShortcutRow()
         connect(m_video, &VideoStore::waveformSamplesChanged, wave, refreshWave);
         connect(m_video, &VideoStore::isWaveVisibleChanged, wave, refreshWave);
     }
-    button(QStringLiteral("view-list-details"), QStringLiteral("help.row.toggleQuickCut"),
+    button(QStringLiteral("view-list-details"), L10nRuntime::text(L10nKeys::Help::rowToggleQuickCut),
            [this] { if (m_cuts) m_cuts->toggleQuickCutPanel(); });
     l->addWidget(separator());
     button(QStringLiteral("zoom-in"), L10nRuntime::text(L10nKeys::Player::zoomIn), [this] {
@@ -229,7 +229,7 @@ QWidget *TimelineView::buildShortcutRow()
         if (m_video) m_video->requestGlobalZoom(VideoStore::GlobalZoomAction::stepOut, QStringLiteral("时间线缩小按钮"));
     });
     l->addWidget(separator());
-    button(QStringLiteral("media-playback-pause"), QStringLiteral("segmentList.pause.offHelp"),
+    button(QStringLiteral("media-playback-pause"), L10nRuntime::text(L10nKeys::SegmentList::pauseOffHelp),
            [this] { if (m_video) m_video->setSegmentPause(!m_video->segmentPause()); });
     if (!portrait)
         l->addStretch();
