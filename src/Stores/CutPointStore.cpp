@@ -610,11 +610,7 @@ void CutPointStore::setSegmentName(int index, const std::optional<QString> &name
     }
     if (m_segments[index].name == newName)
         return;
-    saveHistoryState();
-    QList<SegmentProperties> segments = m_segments;
-    segments[index].name = newName;
-    setSegments(std::move(segments));
-    scheduleProjectSave();
+    editSegment(index, true, [&](SegmentProperties &segment) { segment.name = newName; });
 }
 
 void CutPointStore::setSegmentGroup(int index, const std::optional<QString> &groupId)
@@ -626,9 +622,15 @@ void CutPointStore::setSegmentGroup(int index, const std::optional<QString> &gro
         newGroup = groupId->toUpper();
     if (m_segments[index].groupId == newGroup)
         return;
-    saveHistoryState();
+    editSegment(index, true, [&](SegmentProperties &segment) { segment.groupId = newGroup; });
+}
+
+void CutPointStore::editSegment(int index, bool recordHistory, const std::function<void(SegmentProperties &)> &edit)
+{
+    if (recordHistory)
+        saveHistoryState();
     QList<SegmentProperties> segments = m_segments;
-    segments[index].groupId = newGroup;
+    edit(segments[index]);
     setSegments(std::move(segments));
     scheduleProjectSave();
 }
@@ -637,31 +639,21 @@ void CutPointStore::toggleDiscardSegment(int index)
 {
     if (index < 0 || index >= m_segments.size())
         return;
-    saveHistoryState();
-    QList<SegmentProperties> segments = m_segments;
-    segments[index].isDiscarded = !segments[index].isDiscarded;
-    setSegments(std::move(segments));
-    scheduleProjectSave();
+    editSegment(index, true, [&](SegmentProperties &segment) { segment.isDiscarded = !segment.isDiscarded; });
 }
 
 void CutPointStore::markVideoExported(int index)
 {
     if (index < 0 || index >= m_segments.size())
         return;
-    QList<SegmentProperties> segments = m_segments;
-    segments[index].videoExported = true;
-    setSegments(std::move(segments));
-    scheduleProjectSave();
+    editSegment(index, false, [&](SegmentProperties &segment) { segment.videoExported = true; });
 }
 
 void CutPointStore::markAudioExported(int index)
 {
     if (index < 0 || index >= m_segments.size())
         return;
-    QList<SegmentProperties> segments = m_segments;
-    segments[index].audioExported = true;
-    setSegments(std::move(segments));
-    scheduleProjectSave();
+    editSegment(index, false, [&](SegmentProperties &segment) { segment.audioExported = true; });
 }
 
 CutPointStore::SegmentMarkOutcome CutPointStore::toggleCurrentSegmentDefaultExport()
@@ -907,11 +899,7 @@ void CutPointStore::setSegmentExportSettings(int index, const std::optional<Segm
         return;
     if (m_segments[index].exportSettings == settings)
         return;
-    saveHistoryState();
-    QList<SegmentProperties> segments = m_segments;
-    segments[index].exportSettings = settings;
-    setSegments(std::move(segments));
-    scheduleProjectSave();
+    editSegment(index, true, [&](SegmentProperties &segment) { segment.exportSettings = settings; });
 }
 
 void CutPointStore::refreshTemplateExportSettings()

@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <memory>
+#include <functional>
 #include <optional>
 
 class ProjectRepository;
@@ -169,6 +170,9 @@ private:
 
     void setCutPoints(QList<double> cutPoints);
     void setSegments(QList<SegmentProperties> segments);
+    // Replaces segment `index` (already checked) with its edited copy, optionally
+    // recording an undo step first, and schedules the project save.
+    void editSegment(int index, bool recordHistory, const std::function<void(SegmentProperties &)> &edit);
     // For edits that are known to change the list: skips the comparison.
     void replaceSegments(QList<SegmentProperties> segments);
     void setSelectedCutPointIndex(int index);
