@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/ExportPresetSpec.h"
+#include "Models/ExportPresetSpecRecord.h"
 #include "Models/ResolvedVideoCodec.h"
 
 #include <QList>

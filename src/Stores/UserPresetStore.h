@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/ExportPresetSpec.h"
+#include "Models/ExportPresetSpecRecord.h"
 #include "Models/ExportType.h"
 #include "Models/SegmentExportSettings.h"
 #include "Models/UserExportPreset.h"

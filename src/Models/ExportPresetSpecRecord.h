@@ -13,7 +13,7 @@
 
 #include <optional>
 
-// One built-in export preset. Its display name is an interface text looked up
+// `ExportPresetSpec`: one built-in export preset. Its display name is an interface text looked up
 // by id; the record holds none.
 struct ExportPresetSpec {
     struct SoftwareSpec {
