@@ -9,7 +9,6 @@
 // the ratio is what matters. --segments=N changes the segment count (default 100).
 #include "Infrastructure/ExportParamsBuilder.h"
 #include "Infrastructure/KadrelError.h"
-#include "Infrastructure/ToolLocatorCheck.h"
 #include "Services/CutCommandBuilder.h"
 #include "Services/CutService.h"
 #include "Services/FFmpegRunner.h"
@@ -17,18 +16,18 @@
 #include "Services/Metadata/MetadataService.h"
 #include "Services/VideoService.h"
 
+#include "support/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -77,18 +76,12 @@ double runBare(int count)
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < count; ++i) {
-        QProcess process;
-        process.setProgram(g_locator->ffmpegURL());
-        process.setArguments(QStringList{"-nostdin"}
-                             + CutCommandBuilder::segmentCommandHead(g_source, i * length, (i + 1) * length) + g_plan
-                             + QStringList{directory + QStringLiteral("/out-%1.mp4").arg(i + 1)});
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        process.start();
-        if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        if (!BenchSupport::runBareFFmpeg(
+                *g_locator, CutCommandBuilder::segmentCommandHead(g_source, i * length, (i + 1) * length) + g_plan
+                                + QStringList{directory + QStringLiteral("/out-%1.mp4").arg(i + 1)}))
             return -1;
     }
-    return double(timer.nsecsElapsed()) / 1e9;
+    return BenchSupport::secondsSince(timer);
 }
 
 QCoro::Task<bool> consume(CutService &service, int count)
@@ -125,7 +118,7 @@ double runService(int count)
         std::fprintf(stderr, "export failed: %s\n", error.what());
         return -1;
     }
-    return double(timer.nsecsElapsed()) / 1e9;
+    return BenchSupport::secondsSince(timer);
 }
 
 void record(benchmark::State &state, Totals &totals, double seconds)
@@ -160,22 +153,12 @@ void BM_CutServiceWholeRun(benchmark::State &state)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("com.kadrel.app.*=false"));
-    std::vector<char *> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--segments=", 11) == 0)
-            g_segments = std::max(2, std::atoi(argv[i] + 11));
-        else
-            rest.push_back(argv[i]);
-    }
-    int restCount = int(rest.size());
+    BenchSupport::silenceLogs("com.kadrel.app.*=false");
+    std::vector<char *> rest = BenchSupport::takeIntegerOption(argc, argv, "--segments=", 2, g_segments);
 
-    const ToolLocatorCheck check = ToolLocator::check(std::nullopt, true);
-    if (!check.locator) {
-        std::fprintf(stderr, "ffmpeg and ffprobe not found\n");
+    g_locator = BenchSupport::locateTools();
+    if (!g_locator)
         return 1;
-    }
-    g_locator = check.locator;
     QTemporaryDir work;
     g_workDirectory = work.path();
     g_source = work.filePath(QStringLiteral("clip.mp4"));
@@ -196,9 +179,7 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("BM_CutServiceWholeRun", BM_CutServiceWholeRun)
             ->Arg(count)->UseManualTime()->Iterations(iterations)->Unit(benchmark::kMillisecond);
     }
-    benchmark::Initialize(&restCount, rest.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    BenchSupport::runRegistered(std::move(rest));
 
     const double bareOne = g_bare[0].average(), bareAll = g_bare[1].average();
     const double runnerOne = g_runner[0].average(), runnerAll = g_runner[1].average();

@@ -5,16 +5,13 @@
 #include "Localization/LanguagePackCatalog.h"
 #include "Localization/LocalizationStore.h"
 
+#include "support/BenchSupport.h"
+#include "support/SyntheticLanguagePacks.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QLoggingCategory>
-#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
-
-#include <nlohmann/json.hpp>
 
 #include <vector>
 
@@ -22,19 +19,7 @@ namespace {
 
 void writePack(const QString &path, const std::string &id, int every, const char *baseLanguage)
 {
-    nlohmann::json strings = nlohmann::json::object();
-    int i = 0;
-    for (const auto &entry : L10nKeys::all()) {
-        if (i++ % every == 0)
-            strings[entry.rawKey] = id + " text of " + entry.rawKey + " %@";
-    }
-    nlohmann::json pack{{"schemaVersion", 1}, {"id", id}, {"name", id}, {"strings", strings}};
-    if (baseLanguage)
-        pack["baseLanguage"] = baseLanguage;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(QByteArray::fromStdString(pack.dump()));
+    SyntheticLanguagePacks::write(path, id, SyntheticLanguagePacks::strings(id + " text of ", every), baseLanguage);
 }
 
 void BM_TenThousandLookups(benchmark::State &state)
@@ -76,11 +61,6 @@ BENCHMARK(BM_TenThousandLookups)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
     // Missing built-in packs are logged on every load; keep the figures readable.
-    QLoggingCategory::setFilterRules(QStringLiteral("com.kadrel.app.localization=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::runInCoreApplication(argc, argv, "com.kadrel.app.localization=false");
 }

@@ -6,16 +6,14 @@
 #include "Localization/LanguagePackCatalog.h"
 #include "Localization/LocalizationStore.h"
 
+#include "support/BenchSupport.h"
+#include "support/SyntheticLanguagePacks.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QLoggingCategory>
-#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
-
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -24,15 +22,9 @@ QTemporaryDir &syntheticRoot()
     static QTemporaryDir dir;
     static const bool written = [] {
         for (const char *id : {"zh-Hans", "en", "ja", "ko", "ru"}) {
-            nlohmann::json strings = nlohmann::json::object();
-            for (const auto &entry : L10nKeys::all())
-                strings[entry.rawKey] = std::string(id) + ": a typical interface text for " + entry.rawKey + " %@";
-            const nlohmann::json pack{{"schemaVersion", 1}, {"id", id}, {"name", id}, {"strings", strings}};
-            const QString path = dir.filePath(QStringLiteral("resources/LanguagePacks/%1.json").arg(QLatin1String(id)));
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            QFile file(path);
-            file.open(QIODevice::WriteOnly);
-            file.write(QByteArray::fromStdString(pack.dump(2)));
+            SyntheticLanguagePacks::write(
+                dir.filePath(QStringLiteral("resources/LanguagePacks/%1.json").arg(QLatin1String(id))), id,
+                SyntheticLanguagePacks::strings(std::string(id) + ": a typical interface text for "), nullptr, 2);
         }
         QDir().mkpath(dir.filePath(QStringLiteral("user")));
         return true;
@@ -88,11 +80,6 @@ BENCHMARK(BM_StoreStartUpWithSyntheticPacks)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
     // Missing built-in packs are logged on every load; keep the figures readable.
-    QLoggingCategory::setFilterRules(QStringLiteral("com.kadrel.app.localization=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::runInCoreApplication(argc, argv, "com.kadrel.app.localization=false");
 }

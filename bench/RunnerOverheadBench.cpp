@@ -5,19 +5,17 @@
 // The length of the synthetic source (seconds of 1280x720 at 30 fps) is taken from
 // --seconds=N or KADREL_RUNNER_BENCH_SECONDS (default 20: about 10-20 s in all).
 #include "Infrastructure/KadrelError.h"
-#include "Infrastructure/ToolLocatorCheck.h"
 #include "Services/FFmpegRunner.h"
+
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
-#include <QProcess>
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -41,17 +39,11 @@ void BM_BareFfmpeg(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        QProcess process;
-        process.setProgram(g_locator->ffmpegURL());
-        process.setArguments(QStringList{QStringLiteral("-nostdin")} + encodeArguments());
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        process.start();
-        if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+        if (!BenchSupport::runBareFFmpeg(*g_locator, encodeArguments())) {
             state.SkipWithError("ffmpeg failed");
             return;
         }
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const double seconds = BenchSupport::secondsSince(timer);
         state.SetIterationTime(seconds);
         g_bareSeconds += seconds;
     }
@@ -80,7 +72,7 @@ void BM_Runner(benchmark::State &state)
             state.SkipWithError(error.what());
             return;
         }
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const double seconds = BenchSupport::secondsSince(timer);
         state.SetIterationTime(seconds);
         g_runnerSeconds += seconds;
     }
@@ -92,32 +84,20 @@ void BM_Runner(benchmark::State &state)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("com.kadrel.app.*=false"));
+    BenchSupport::silenceLogs("com.kadrel.app.*=false");
     if (const QByteArray env = qgetenv("KADREL_RUNNER_BENCH_SECONDS"); !env.isEmpty())
         g_seconds = std::max(1, env.toInt());
-    std::vector<char *> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
-            g_seconds = std::max(1, std::atoi(argv[i] + 10));
-        else
-            rest.push_back(argv[i]);
-    }
-    int restCount = int(rest.size());
+    std::vector<char *> rest = BenchSupport::takeIntegerOption(argc, argv, "--seconds=", 1, g_seconds);
 
-    const ToolLocatorCheck check = ToolLocator::check(std::nullopt, true);
-    if (!check.locator) {
-        std::fprintf(stderr, "ffmpeg and ffprobe not found\n");
+    g_locator = BenchSupport::locateTools();
+    if (!g_locator)
         return 1;
-    }
-    g_locator = check.locator;
     std::printf("source: %d s of 1280x720 at 30 fps, x264 ultrafast to null\n", g_seconds);
 
     constexpr int iterations = 3;
     benchmark::RegisterBenchmark("BM_BareFfmpeg", BM_BareFfmpeg)->UseManualTime()->Iterations(iterations)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Runner", BM_Runner)->UseManualTime()->Iterations(iterations)->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&restCount, rest.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    BenchSupport::runRegistered(std::move(rest));
     if (g_bareSeconds > 0 && g_runnerSeconds > 0)
         std::printf("runner / bare ffmpeg time ratio: %.3f\n", g_runnerSeconds / g_bareSeconds);
     return 0;

@@ -1,6 +1,8 @@
 // Timeline bar paint with 5,000 cut points at 1920 px (target < 2 ms) and the
-// waveform strip's envelope build + paint at 1920 × 80 with 20,000 buckets at
-// zoom 1 and 50 (target < 4 ms). Run under QT_QPA_PLATFORM=offscreen.
+// waveform strip at 1920 × 80 with 20,000 buckets at zoom 1 and 50 (target
+// < 4 ms): a repaint that reuses the envelope (the playhead moved), and one
+// that builds it from the samples first (new samples, size or viewport).
+// Run under QT_QPA_PLATFORM=offscreen.
 #include "Services/PlayerBackend.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/VideoStore.h"
@@ -91,37 +93,64 @@ void BM_TimelinePaint5000CutPoints(benchmark::State &state)
 }
 BENCHMARK(BM_TimelinePaint5000CutPoints)->Unit(benchmark::kMillisecond);
 
-void BM_WaveformBuildAndPaint(benchmark::State &state)
-{
-    const double zoom = double(state.range(0));
-    Fixture f(600);
-    WaveformView wave(f.store.get());
-    wave.resize(1920, 80);
+struct WaveformFixture {
+    Fixture f{600};
+    WaveformView wave{f.store.get()};
     WaveformSamples samples;
-    samples.samples.resize(20000);
-    samples.rms.resize(20000);
-    for (int i = 0; i < 20000; ++i) {
-        samples.samples[i] = float(0.5 + 0.5 * std::sin(i * 0.013));
-        samples.rms[i] = samples.samples[i] * 0.6f;
+    QImage image{1920, 80, QImage::Format_ARGB32_Premultiplied};
+
+    explicit WaveformFixture(double zoom)
+    {
+        wave.resize(1920, 80);
+        samples.samples.resize(20000);
+        samples.rms.resize(20000);
+        for (int i = 0; i < 20000; ++i) {
+            samples.samples[i] = float(0.5 + 0.5 * std::sin(i * 0.013));
+            samples.rms[i] = samples.samples[i] * 0.6f;
+        }
+        samples.duration = 600;
+        // The store holds no samples here, so set them after the last store
+        // change (a store update would replace them with the store's).
+        f.store->seekTo(300);
+        wave.setSamples(samples, 600);
+        wave.resetZoom();
+        if (zoom > 1)
+            wave.applyZoom(zoom, 960);
+        wave.setProgress(300);
     }
-    samples.duration = 600;
-    // The store holds no samples here, so set them after the last store change
-    // (a store update would replace them with the store's).
-    f.store->seekTo(300);
-    wave.setSamples(samples, 600);
-    wave.resetZoom();
-    if (zoom > 1)
-        wave.applyZoom(zoom, 960);
-    wave.setProgress(300);
-    QImage image(1920, 80, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
+
+    void paint()
+    {
         image.fill(Qt::transparent);
         QPainter p(&image);
-        wave.paintStrip(p, 1920, 80); // builds both envelopes from the samples, then paints
+        wave.paintStrip(p, 1920, 80);
     }
-    state.counters["zoom"] = wave.zoomLevel();
+};
+
+// A repaint while the playhead moves: the envelope of the last paint is reused.
+void BM_WaveformBuildAndPaint(benchmark::State &state)
+{
+    WaveformFixture w(double(state.range(0)));
+    w.paint();
+    for (auto _ : state)
+        w.paint();
+    state.counters["zoom"] = w.wave.zoomLevel();
 }
 BENCHMARK(BM_WaveformBuildAndPaint)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// A paint after new samples arrived: both envelopes are built from the
+// samples again, then painted.
+void BM_WaveformRebuildAndPaint(benchmark::State &state)
+{
+    WaveformFixture w(double(state.range(0)));
+    for (auto _ : state) {
+        w.wave.setSamples(w.samples, 600);
+        w.paint();
+    }
+    state.counters["zoom"] = w.wave.zoomLevel();
+    state.counters["builds"] = double(w.wave.envelopeBuildCount());
+}
+BENCHMARK(BM_WaveformRebuildAndPaint)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,8 +1,11 @@
 #include "DesignSystem/AppIcons.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QPainter>
+#include <QStandardPaths>
+#include <QStringList>
 
 #include <cmath>
 
@@ -11,6 +14,18 @@ namespace {
 void ensureThemeFallback()
 {
     static const bool done = [] {
+        // Platforms without a desktop theme (offscreen, minimal) search no
+        // system folder at all, so every theme icon would come out empty: add
+        // the icon folders of the XDG data directories that are missing.
+        QStringList paths = QIcon::themeSearchPaths();
+        const qsizetype known = paths.size();
+        for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+            const QString icons = data + QStringLiteral("/icons");
+            if (!paths.contains(icons) && QFileInfo(icons).isDir())
+                paths.append(icons);
+        }
+        if (paths.size() != known)
+            QIcon::setThemeSearchPaths(paths);
         if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
             QIcon::setThemeName(QStringLiteral("Adwaita"));
         QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
@@ -46,6 +61,29 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("circle.dashed"), QStringLiteral("kadrel-circle-dashed")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send-symbolic")},
         {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic")},
+        {QStringLiteral("keyboard"), QStringLiteral("input-keyboard-symbolic")},
+        {QStringLiteral("pencil"), QStringLiteral("document-edit-symbolic")},
+        {QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("view-fullscreen-symbolic")},
+        {QStringLiteral("waveform"), QStringLiteral("kadrel-waveform")},
+        {QStringLiteral("timeline.selection"), QStringLiteral("kadrel-timeline-selection")},
+        {QStringLiteral("rectangle.3.group"), QStringLiteral("kadrel-rectangle-3-group")},
+        {QStringLiteral("hand.draw"), QStringLiteral("kadrel-hand-draw")},
+        {QStringLiteral("shift"), QStringLiteral("kadrel-shift")},
+        {QStringLiteral("command"), QStringLiteral("kadrel-command")},
+        {QStringLiteral("arrow.left.and.right"), QStringLiteral("kadrel-arrow-left-and-right")},
+        {QStringLiteral("scissors"), QStringLiteral("edit-cut-symbolic")},
+        {QStringLiteral("rotate.left"), QStringLiteral("object-rotate-left-symbolic")},
+        {QStringLiteral("rotate.right"), QStringLiteral("object-rotate-right-symbolic")},
+        {QStringLiteral("arrow.uturn.backward"), QStringLiteral("edit-undo-symbolic")},
+        {QStringLiteral("waveform.slash"), QStringLiteral("kadrel-waveform-slash")},
+        {QStringLiteral("rectangle.stack"), QStringLiteral("kadrel-rectangle-stack")},
+        {QStringLiteral("rectangle.stack.fill"), QStringLiteral("kadrel-rectangle-stack-fill")},
+        {QStringLiteral("plus.magnifyingglass"), QStringLiteral("kadrel-plus-magnifyingglass")},
+        {QStringLiteral("minus.magnifyingglass"), QStringLiteral("kadrel-minus-magnifyingglass")},
+        {QStringLiteral("arrow.down.right.and.arrow.up.left"), QStringLiteral("view-restore-symbolic")},
+        {QStringLiteral("pause.circle"), QStringLiteral("kadrel-pause-circle")},
+        {QStringLiteral("pause.circle.fill"), QStringLiteral("kadrel-pause-circle-fill")},
+        {QStringLiteral("rectangle.2.swap"), QStringLiteral("kadrel-rectangle-2-swap")},
     };
     return table;
 }

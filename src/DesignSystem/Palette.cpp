@@ -132,6 +132,24 @@ QColor withOpacity(const QColor &color, double opacity)
     return c;
 }
 
+QColor mix(const QColor &a, const QColor &b, double t)
+{
+    if (t <= 0)
+        return a;
+    if (t >= 1)
+        return b;
+    auto lerp = [t](double x, double y) { return x + (y - x) * t; };
+    // Blend in premultiplied form so a clear colour does not drag the hue.
+    const double aa = a.alphaF(), ba = b.alphaF();
+    const double alpha = lerp(aa, ba);
+    if (alpha <= 0)
+        return QColor(0, 0, 0, 0);
+    const double r = lerp(a.redF() * aa, b.redF() * ba) / alpha;
+    const double g = lerp(a.greenF() * aa, b.greenF() * ba) / alpha;
+    const double bl = lerp(a.blueF() * aa, b.blueF() * ba) / alpha;
+    return QColor::fromRgbF(float(r), float(g), float(bl), float(alpha));
+}
+
 QColor fromRgb(const RgbColor &color)
 {
     return rgbF(color.red, color.green, color.blue);

@@ -29,6 +29,9 @@ QColor named(const QString &name);
 
 // The colour with its alpha multiplied by `opacity`.
 QColor withOpacity(const QColor &color, double opacity);
+// `a` blended towards `b` by `t` (0 gives a, 1 gives b), in premultiplied form
+// so a clear colour does not drag the hue; state animations use it.
+QColor mix(const QColor &a, const QColor &b, double t);
 // An sRGB colour of the core models as a QColor (opacity 1).
 QColor fromRgb(const RgbColor &color);
 

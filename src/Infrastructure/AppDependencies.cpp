@@ -12,6 +12,7 @@
 #include "Services/WaveformEngine.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
+#include "Stores/GuidanceStore.h"
 #include "Stores/ProjectStore.h"
 #include "Stores/ToastStore.h"
 #include "Stores/UserPresetStore.h"
@@ -61,6 +62,8 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     configOptions.folder = options.configFolder;
     configOptions.applyAppearance = options.applyAppearance;
     m_configStore = std::make_unique<ConfigStore>(std::move(configOptions));
+    // The standard settings and the build's version.
+    m_guidanceStore = std::make_unique<GuidanceStore>();
     m_projectStore = std::make_unique<ProjectStore>();
 
     // --- Wiring. The player store holds the waveform engine and the
@@ -86,6 +89,7 @@ AppDependencies::~AppDependencies()
     // Stores go before the services they use (reverse order of creation).
     m_toastStore.reset();
     m_projectStore.reset();
+    m_guidanceStore.reset();
     m_cutPointStore.reset();
     m_configStore.reset();
     m_presetStore.reset();

@@ -13,6 +13,7 @@ class CutService;
 class CutPointStore;
 class FFmpegRunner;
 class FileDialogService;
+class GuidanceStore;
 class HardwareEncoderService;
 class MetadataService;
 class PlayerBackend;
@@ -57,6 +58,7 @@ public:
     CutPointStore *cutPointStore() const { return m_cutPointStore.get(); }
     UserPresetStore *presetStore() const { return m_presetStore.get(); }
     ConfigStore *configStore() const { return m_configStore.get(); }
+    GuidanceStore *guidanceStore() const { return m_guidanceStore.get(); }
     ProjectStore *projectStore() const { return m_projectStore.get(); }
     ToastStore *toastStore() const { return m_toastStore.get(); }
 
@@ -96,6 +98,7 @@ private:
     std::unique_ptr<CutPointStore> m_cutPointStore;
     std::unique_ptr<UserPresetStore> m_presetStore;
     std::unique_ptr<ConfigStore> m_configStore;
+    std::unique_ptr<GuidanceStore> m_guidanceStore;
     std::unique_ptr<ProjectStore> m_projectStore;
     std::unique_ptr<ToastStore> m_toastStore;
 

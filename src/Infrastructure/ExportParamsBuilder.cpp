@@ -57,6 +57,18 @@ bool isLocalVaapi(HardwareEngine engine)
     return HardwareEngines::isLocal(engine);
 }
 
+// A settings record of the current parameter version for `type`. Every field a
+// builder does not set keeps the record's default: follow the source with stream
+// copy, faststart and metadata kept, the local hardware engine off, no preset
+// link, no extra arguments and no frozen snapshots.
+SegmentExportSettings currentVersionSettings(ExportType type)
+{
+    SegmentExportSettings s;
+    s.type = type;
+    s.paramVersion = 2;
+    return s;
+}
+
 } // namespace
 
 // --- Codec and execution decisions ---------------------------------------
@@ -575,34 +587,8 @@ std::optional<SegmentExportSettings> buildPresetExportParams(ExportType type, co
 {
     if (!ExportTypes::isStreamOrSpecialExport(type))
         return std::nullopt;
-    SegmentExportSettings s;
-    s.type = type;
-    s.format = std::nullopt;
-    s.size = std::nullopt;
-    s.fps = std::nullopt;
-    s.codec = ExportCodec::follow;
-    s.audioMode = ExportAudioMode::copy;
-    s.keyframeSeconds = std::nullopt;
-    s.profile = ExportProfile::auto_;
+    SegmentExportSettings s = currentVersionSettings(type);
     s.preset = EncoderPreset::medium;
-    s.av1Speed = 8;
-    s.proresProfile = ProResProfile::hq;
-    s.rateControlMode = std::nullopt;
-    s.crf = std::nullopt;
-    s.bitrate = std::nullopt;
-    s.engine = HardwareEngines::local;
-    s.hardwareEngines = {};
-    s.useHardwareEncoder = false;
-    s.downgradeEnabled = false;
-    s.faststart = true;
-    s.presetId = std::nullopt;
-    s.unrecognizedPresetId = std::nullopt;
-    s.presetNameSnapshot = std::nullopt;
-    s.resolvedSnapshots = std::nullopt;
-    s.preservedRawSettings = std::nullopt;
-    s.extraParams = {};
-    s.preserveMetadata = true;
-    s.paramVersion = 2;
     return s;
 }
 
@@ -612,34 +598,22 @@ std::optional<SegmentExportSettings> buildBuiltInPresetExportParams(const QStrin
     const auto spec = ExportPresetCatalog::spec(presetID);
     if (!spec)
         return std::nullopt;
-    SegmentExportSettings s;
-    s.type = ExportType::builtinPreset;
+    SegmentExportSettings s = currentVersionSettings(ExportType::builtinPreset);
     s.format = spec->container;
     s.size = spec->targetShortEdge;
-    s.fps = std::nullopt;
     s.codec = spec->codec;
     s.audioMode = spec->audioMode;
-    s.keyframeSeconds = std::nullopt;
-    s.profile = ExportProfile::auto_;
     s.preset = spec->software.preset;
     s.av1Speed = spec->software.av1Speed;
     s.proresProfile = spec->proresProfile;
     s.rateControlMode = spec->software.mode;
     s.crf = spec->software.crf;
     s.bitrate = spec->software.bitrateMbps.value_or(kDefaultBitrateMbps);
-    s.engine = HardwareEngine::videotoolbox;
     s.hardwareEngines = spec->hardware;
     s.useHardwareEncoder = true;
     s.downgradeEnabled = spec->downgrade;
     s.faststart = spec->faststart;
     s.presetId = spec->presetID;
-    s.unrecognizedPresetId = std::nullopt;
-    s.presetNameSnapshot = std::nullopt;
-    s.resolvedSnapshots = std::nullopt;
-    s.preservedRawSettings = std::nullopt;
-    s.extraParams = {};
-    s.preserveMetadata = true;
-    s.paramVersion = 2;
 
     const ResolvedVideoCodec codec = resolvedCodec(s, videoInfo);
     if (spec->software.crf)
@@ -653,8 +627,7 @@ std::optional<SegmentExportSettings> buildBuiltInPresetExportParams(const QStrin
 SegmentExportSettings userPresetToSegmentExportSettings(const UserExportPreset &preset, const VideoInfo *videoInfo,
                                                         bool includeSnapshot)
 {
-    SegmentExportSettings s;
-    s.type = ExportType::userPreset;
+    SegmentExportSettings s = currentVersionSettings(ExportType::userPreset);
     s.format = preset.format;
     s.size = preset.size;
     s.fps = preset.fps;
@@ -674,13 +647,9 @@ SegmentExportSettings userPresetToSegmentExportSettings(const UserExportPreset &
     s.downgradeEnabled = preset.downgradeEnabled;
     s.faststart = preset.faststart;
     s.presetId = preset.id;
-    s.unrecognizedPresetId = std::nullopt;
     s.presetNameSnapshot = preset.name;
-    s.resolvedSnapshots = std::nullopt;
-    s.preservedRawSettings = std::nullopt;
     s.extraParams = preset.extraParams;
     s.preserveMetadata = preset.preserveMetadata;
-    s.paramVersion = 2;
     s = rebuild(s, videoInfo);
     if (includeSnapshot && videoInfo)
         s = stampSnapshots(s, *videoInfo, QString(), false);

@@ -1,5 +1,8 @@
 #include "Infrastructure/FormatUtils.h"
 
+#include "Infrastructure/IcuText.h"
+#include "Infrastructure/WholeCount.h"
+
 #include <QStringList>
 
 #include <unicode/locid.h>
@@ -15,8 +18,6 @@
 #include <system_error>
 
 namespace {
-
-constexpr double kTwoPow63 = 9223372036854775808.0;
 
 // "%.2f" as C prints it, independent of the process locale.
 QString fixed2(double x)
@@ -45,30 +46,13 @@ std::optional<double> parseNumber(const QString &text)
     return value;
 }
 
-icu::Locale toIcuLocale(const QLocale &locale)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale result = icu::Locale::forLanguageTag(locale.bcp47Name().toStdString(), status);
-    if (U_FAILURE(status) || result.isBogus())
-        return icu::Locale::getRoot();
-    return result;
-}
-
 } // namespace
 
 namespace FormatUtils {
 
 QString duration(double seconds)
 {
-    qint64 s = 0;
-    if (std::isnan(seconds))
-        s = 0;
-    else if (seconds >= kTwoPow63)
-        s = std::numeric_limits<qint64>::max();
-    else if (seconds < -kTwoPow63)
-        s = std::numeric_limits<qint64>::min();
-    else
-        s = static_cast<qint64>(seconds);
+    const qint64 s = WholeCount::truncated(seconds);
     std::array<char, 96> buffer{};
     std::snprintf(buffer.data(), buffer.size(), "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
                   static_cast<long long>((s % 3600) / 60), static_cast<long long>(s % 60));
@@ -135,7 +119,7 @@ QString receiptFileSize(qint64 bytes, const QLocale &locale)
         shown = 1;
 
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString text = icu::number::NumberFormatter::withLocale(toIcuLocale(locale))
+    const icu::UnicodeString text = icu::number::NumberFormatter::withLocale(IcuText::locale(locale))
                                         .unit(units[index].unit)
                                         .unitWidth(UNUM_UNIT_WIDTH_SHORT)
                                         .precision(icu::number::Precision::maxFraction(units[index].decimals))
@@ -144,7 +128,7 @@ QString receiptFileSize(qint64 bytes, const QLocale &locale)
     if (U_FAILURE(status))
         return QString::number(shown, 'f', units[index].decimals) + QLatin1Char(' ')
             + QLatin1String(units[index].fallbackName);
-    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+    return IcuText::toQString(text);
 }
 
 } // namespace FormatUtils

@@ -1,5 +1,8 @@
 #include "Infrastructure/TimeUtils.h"
 
+#include "Infrastructure/IcuText.h"
+#include "Infrastructure/WholeCount.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -20,37 +23,10 @@
 
 namespace {
 
-constexpr double kTwoPow63 = 9223372036854775808.0;
-constexpr qint64 kMaxCount = std::numeric_limits<qint64>::max();
-
 // Replaces NaN and negatives by 0 (infinity stays and saturates later).
 double clampToZero(double x)
 {
     return x >= 0 ? x : 0.0;
-}
-
-// Round half away from zero to a whole count; values beyond the 64-bit range
-// saturate rather than overflow.
-qint64 roundToCount(double x)
-{
-    if (std::isnan(x))
-        return 0;
-    if (x >= kTwoPow63)
-        return kMaxCount;
-    if (x < -kTwoPow63)
-        return std::numeric_limits<qint64>::min();
-    return std::llround(x);
-}
-
-qint64 truncateToCount(double x)
-{
-    if (std::isnan(x))
-        return 0;
-    if (x >= kTwoPow63)
-        return kMaxCount;
-    if (x < -kTwoPow63)
-        return std::numeric_limits<qint64>::min();
-    return static_cast<qint64>(x);
 }
 
 // "%.Nf" exactly as C prints it, but never with the C locale's separator.
@@ -141,20 +117,6 @@ std::optional<int> asciiNumber(const QString &text)
     return value;
 }
 
-icu::Locale toIcuLocale(const QLocale &locale)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale result = icu::Locale::forLanguageTag(locale.bcp47Name().toStdString(), status);
-    if (U_FAILURE(status) || result.isBogus())
-        return icu::Locale::getRoot();
-    return result;
-}
-
-QString fromIcu(const icu::UnicodeString &text)
-{
-    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
-}
-
 struct UnitCounts {
     qint64 hours;
     qint64 minutes;
@@ -186,7 +148,7 @@ QString japaneseCompact(const UnitCounts &counts, const icu::Locale &locale)
     auto number = [&](qint64 value) {
         icu::UnicodeString out;
         numbers->format(static_cast<int64_t>(value), out);
-        return fromIcu(out);
+        return IcuText::toQString(out);
     };
     QString text;
     if (counts.hours > 0)
@@ -225,7 +187,7 @@ QString icuCompact(const UnitCounts &counts, const icu::Locale &locale)
     format.formatMeasures(shown.data(), static_cast<int32_t>(shown.size()), out, position, status);
     if (U_FAILURE(status))
         return plainCompact(counts);
-    return fromIcu(out);
+    return IcuText::toQString(out);
 }
 
 } // namespace
@@ -261,7 +223,7 @@ double truncateTime(double seconds, int decimals)
 
 QString formatTime(double seconds)
 {
-    const qint64 total = roundToCount(clampToZero(seconds) * 100.0);
+    const qint64 total = WholeCount::rounded(clampToZero(seconds) * 100.0);
     std::array<char, 96> buffer{};
     std::snprintf(buffer.data(), buffer.size(), "%02lld:%02lld:%02lld.%02lld", static_cast<long long>(total / 360000),
                   static_cast<long long>((total % 360000) / 6000), static_cast<long long>((total % 6000) / 100),
@@ -271,7 +233,7 @@ QString formatTime(double seconds)
 
 QString formatClock(double seconds)
 {
-    const qint64 s = roundToCount(clampToZero(seconds));
+    const qint64 s = WholeCount::rounded(clampToZero(seconds));
     return printf3("%02lld:%02lld:%02lld", s / 3600, (s % 3600) / 60, s % 60);
 }
 
@@ -334,7 +296,7 @@ QString formatDuration(double seconds)
         }
         return QString::number(minutes) + QLatin1Char('m');
     }
-    const qint64 s = truncateToCount(seconds);
+    const qint64 s = WholeCount::truncated(seconds);
     const qint64 hours = s / 3600;
     const qint64 rem = s % 3600;
     if (rem < 60)
@@ -344,7 +306,7 @@ QString formatDuration(double seconds)
 
 QString formatDurationColon(double seconds)
 {
-    const qint64 s = roundToCount(clampToZero(seconds));
+    const qint64 s = WholeCount::rounded(clampToZero(seconds));
     if (s < 3600) {
         std::array<char, 32> buffer{};
         std::snprintf(buffer.data(), buffer.size(), "%lld:%02lld", static_cast<long long>((s % 3600) / 60),
@@ -356,9 +318,9 @@ QString formatDurationColon(double seconds)
 
 QString formatDurationCompact(double seconds, const QLocale &locale)
 {
-    const qint64 n = roundToCount(clampToZero(seconds));
+    const qint64 n = WholeCount::rounded(clampToZero(seconds));
     const UnitCounts counts{n / 3600, (n % 3600) / 60, n % 60};
-    const icu::Locale icuLocale = toIcuLocale(locale);
+    const icu::Locale icuLocale = IcuText::locale(locale);
     if (locale.language() == QLocale::Japanese)
         return japaneseCompact(counts, icuLocale);
     return icuCompact(counts, icuLocale);
@@ -378,7 +340,7 @@ QDateTime calculateActualTime(const QDateTime &creationTime, double startTime)
 {
     if (!std::isfinite(startTime))
         return creationTime;
-    return creationTime.addMSecs(roundToCount(startTime * 1000.0));
+    return creationTime.addMSecs(WholeCount::rounded(startTime * 1000.0));
 }
 
 double calculateFrameDuration(double frameRate)

@@ -12,13 +12,10 @@ void to_json(nlohmann::json &j, const UserPresetDocument &document)
 {
     j = nlohmann::json::object();
     j["schemaVersion"] = document.schemaVersion;
-    if (document.kind)
-        j["kind"] = JsonFields::text(*document.kind);
+    JsonFields::putOptional(j, "kind", document.kind);
     if (document.exportedAt)
         j["exportedAt"] = JsonFields::text(Iso8601WholeSeconds::format(*document.exportedAt));
-    j["presets"] = nlohmann::json::array();
-    for (const auto &entry : document.presets)
-        j["presets"].push_back(entry);
+    j["presets"] = JsonFields::array(document.presets);
 }
 
 void from_json(const nlohmann::json &j, UserPresetDocument &document)

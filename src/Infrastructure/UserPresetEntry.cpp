@@ -25,13 +25,6 @@ const std::array<const char *, 2> fpsModes{"source", "value"};
 const std::array<const char *, 2> softwareModes{"crf", "bitrate"};
 const std::array<const char *, 2> audioModes{"copy", "aac"};
 
-template <typename T>
-void putOptional(nlohmann::json &j, const char *key, const std::optional<T> &value)
-{
-    if (value)
-        j[key] = *value;
-}
-
 nlohmann::json toJson(const UserPresetVideo &v)
 {
     nlohmann::json j = nlohmann::json::object();
@@ -76,11 +69,8 @@ UserPresetVideo readVideo(const nlohmann::json &j)
 nlohmann::json toJson(const UserPresetQuality &q)
 {
     nlohmann::json j = nlohmann::json::object();
-    if (!q.hardware.isEmpty()) {
-        j["hardware"] = nlohmann::json::array();
-        for (const auto &setting : q.hardware)
-            j["hardware"].push_back(setting);
-    }
+    if (!q.hardware.isEmpty())
+        j["hardware"] = array(q.hardware);
     if (q.software) {
         const auto &s = *q.software;
         nlohmann::json software{{"mode", softwareModes[std::size_t(s.mode)]}};
@@ -132,8 +122,7 @@ void to_json(nlohmann::json &j, const UserPresetEntry &e)
     putOptional(j, "downgrade", e.downgrade);
     if (e.extraParams)
         j["extraParams"] = texts(*e.extraParams);
-    if (e.exportFolderName)
-        j["exportFolderName"] = text(*e.exportFolderName);
+    putOptional(j, "exportFolderName", e.exportFolderName);
 }
 
 void from_json(const nlohmann::json &j, UserPresetEntry &entry)

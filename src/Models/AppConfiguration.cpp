@@ -22,24 +22,16 @@ void to_json(nlohmann::json &j, const AppConfiguration &c)
     std::sort(hidden.begin(), hidden.end());
     j["hiddenExportPresets"] = JsonFields::texts(hidden);
     j["shortcuts"] = c.shortcuts;
-    j["speedPresets"] = nlohmann::json::array();
-    for (const auto &preset : c.speedPresets)
-        j["speedPresets"].push_back(preset);
+    j["speedPresets"] = JsonFields::array(c.speedPresets);
     j["activeSpeedPresetIndex"] = c.activeSpeedPresetIndex;
     j["subtitleSettings"] = c.subtitleSettings;
     j["apiConfig"] = c.apiConfig;
     j["storage"] = c.storage;
     j["recognition"] = c.recognition;
     j["cloud"] = c.cloud;
-    j["exportPresets"] = nlohmann::json::array();
-    for (const auto &preset : c.exportPresets)
-        j["exportPresets"].push_back(preset);
-    j["fileHistory"] = nlohmann::json::array();
-    for (const auto &item : c.fileHistory)
-        j["fileHistory"].push_back(item);
-    j["segmentGroups"] = nlohmann::json::array();
-    for (const auto &group : c.segmentGroups)
-        j["segmentGroups"].push_back(group);
+    j["exportPresets"] = JsonFields::array(c.exportPresets);
+    j["fileHistory"] = JsonFields::array(c.fileHistory);
+    j["segmentGroups"] = JsonFields::array(c.segmentGroups);
     j["exportSpecFolderNames"] = nlohmann::json::object();
     for (auto it = c.exportSpecFolderNames.cbegin(); it != c.exportSpecFolderNames.cend(); ++it)
         j["exportSpecFolderNames"][it.key().toStdString()] = it.value().toStdString();

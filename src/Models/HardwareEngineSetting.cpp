@@ -19,10 +19,8 @@ void to_json(nlohmann::json &j, const HardwareEngineSetting &setting)
     j = nlohmann::json::object();
     j["engine"] = setting.engine;
     j["mode"] = setting.mode;
-    if (setting.quality)
-        j["quality"] = *setting.quality;
-    if (setting.bitrateMbps)
-        j["bitrateMbps"] = *setting.bitrateMbps;
+    JsonFields::putOptional(j, "quality", setting.quality);
+    JsonFields::putOptional(j, "bitrateMbps", setting.bitrateMbps);
 }
 
 void from_json(const nlohmann::json &j, HardwareEngineSetting &setting)

@@ -185,4 +185,29 @@ inline nlohmann::json texts(const QStringList &values)
     return array;
 }
 
+// A JSON array of the items, each written through its to_json.
+template <typename List>
+nlohmann::json array(const List &items)
+{
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto &item : items)
+        out.push_back(item);
+    return out;
+}
+
+// Writes the key only when there is a value, so an absent field stays absent
+// rather than becoming null.
+template <typename T>
+void putOptional(nlohmann::json &object, const char *key, const std::optional<T> &value)
+{
+    if (value)
+        object[key] = *value;
+}
+
+inline void putOptional(nlohmann::json &object, const char *key, const std::optional<QString> &value)
+{
+    if (value)
+        object[key] = text(*value);
+}
+
 } // namespace JsonFields

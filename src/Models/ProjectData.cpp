@@ -62,16 +62,9 @@ nlohmann::json ProjectData::toJson() const
     if (videoModifiedAt)
         j["videoModifiedAt"] = formatDate(*videoModifiedAt);
     j["segmentPrefix"] = segmentPrefix.toStdString();
-    j["cutPoints"] = nlohmann::json::array();
-    for (double c : cutPoints)
-        j["cutPoints"].push_back(c);
-    nlohmann::json segmentList = nlohmann::json::array();
-    for (const SegmentProperties &s : segments)
-        segmentList.push_back(s);
-    j["segments"] = std::move(segmentList);
-    j["subtitlePointsOfInterest"] = nlohmann::json::array();
-    for (qint64 i : subtitlePointsOfInterest)
-        j["subtitlePointsOfInterest"].push_back(i);
+    j["cutPoints"] = JsonFields::array(cutPoints);
+    j["segments"] = JsonFields::array(segments);
+    j["subtitlePointsOfInterest"] = JsonFields::array(subtitlePointsOfInterest);
     j["lastOpenedAt"] = formatDate(lastOpenedAt);
     return j;
 }

@@ -19,8 +19,7 @@ void to_json(nlohmann::json &j, const RecognitionSettings &settings)
 {
     j = nlohmann::json::object();
     j["backend"] = settings.backend;
-    if (settings.languageIdentifier)
-        j["languageIdentifier"] = JsonFields::text(*settings.languageIdentifier);
+    JsonFields::putOptional(j, "languageIdentifier", settings.languageIdentifier);
     j["cloudAudioQuality"] = settings.cloudAudioQuality;
     j["doubaoAudioQuality"] = settings.doubaoAudioQuality;
     j["manualAudioQuality"] = settings.manualAudioQuality;

@@ -60,14 +60,8 @@ void to_json(nlohmann::json &j, const ResolvedExportSnapshots &s)
     j["container"] = s.container;
     j["hardwareEnabled"] = s.hardwareEnabled;
     j["downgradeEnabled"] = s.downgradeEnabled;
-    nlohmann::json engines = nlohmann::json::array();
-    for (HardwareEngine e : s.engineOrder)
-        engines.push_back(e);
-    j["engineOrder"] = engines;
-    nlohmann::json paths = nlohmann::json::array();
-    for (const auto &p : s.paths)
-        paths.push_back(p);
-    j["paths"] = paths;
+    j["engineOrder"] = JsonFields::array(s.engineOrder);
+    j["paths"] = JsonFields::array(s.paths);
     j["isComplete"] = s.isComplete;
     j["createdAt"] = s.createdAt.toUTC().toString(Qt::ISODate).toStdString();
 }

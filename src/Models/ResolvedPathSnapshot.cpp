@@ -6,8 +6,7 @@ void to_json(nlohmann::json &j, const ResolvedPathSnapshot &p)
 {
     j = nlohmann::json::object();
     j["kind"] = p.kind;
-    if (p.engine)
-        j["engine"] = *p.engine;
+    JsonFields::putOptional(j, "engine", p.engine);
     j["args"] = JsonFields::texts(p.args);
     j["isComplete"] = p.isComplete;
 }

@@ -45,19 +45,6 @@ private:
     bool m_marked = false;
 };
 
-template <typename T>
-void putOptional(nlohmann::json &j, const char *key, const std::optional<T> &value)
-{
-    if (value)
-        j[key] = *value;
-}
-
-void putOptionalText(nlohmann::json &j, const char *key, const std::optional<QString> &value)
-{
-    if (value)
-        j[key] = value->toStdString();
-}
-
 } // namespace
 
 std::optional<HardwareEngineSetting> SegmentExportSettings::selectedHardware() const
@@ -137,28 +124,25 @@ nlohmann::json SegmentExportSettings::toJson() const
 
     nlohmann::json j = nlohmann::json::object();
     j["type"] = type;
-    putOptional(j, "format", format);
-    putOptional(j, "size", size);
-    putOptional(j, "fps", fps);
+    JsonFields::putOptional(j, "format", format);
+    JsonFields::putOptional(j, "size", size);
+    JsonFields::putOptional(j, "fps", fps);
     j["codec"] = codec;
     j["audioMode"] = audioMode;
-    putOptional(j, "keyframeSeconds", keyframeSeconds);
+    JsonFields::putOptional(j, "keyframeSeconds", keyframeSeconds);
     j["profile"] = profile;
-    putOptional(j, "preset", preset);
+    JsonFields::putOptional(j, "preset", preset);
     j["av1Speed"] = av1Speed;
     j["proresProfile"] = proresProfile;
-    putOptional(j, "rateControlMode", rateControlMode);
-    putOptional(j, "crf", crf);
-    putOptional(j, "bitrate", bitrate);
+    JsonFields::putOptional(j, "rateControlMode", rateControlMode);
+    JsonFields::putOptional(j, "crf", crf);
+    JsonFields::putOptional(j, "bitrate", bitrate);
     j["engine"] = engine;
-    nlohmann::json engines = nlohmann::json::array();
-    for (const HardwareEngineSetting &setting : hardwareEngines)
-        engines.push_back(setting);
-    j["hardwareEngines"] = std::move(engines);
-    putOptionalText(j, "presetId", presetId);
-    putOptionalText(j, "unrecognizedPresetId", unrecognizedPresetId);
-    putOptionalText(j, "presetNameSnapshot", presetNameSnapshot);
-    putOptional(j, "resolvedSnapshots", resolvedSnapshots);
+    j["hardwareEngines"] = JsonFields::array(hardwareEngines);
+    JsonFields::putOptional(j, "presetId", presetId);
+    JsonFields::putOptional(j, "unrecognizedPresetId", unrecognizedPresetId);
+    JsonFields::putOptional(j, "presetNameSnapshot", presetNameSnapshot);
+    JsonFields::putOptional(j, "resolvedSnapshots", resolvedSnapshots);
     j["useHardwareEncoder"] = useHardwareEncoder;
     j["downgradeEnabled"] = downgradeEnabled;
     j["faststart"] = faststart;

@@ -88,10 +88,8 @@ void to_json(nlohmann::json &j, const SegmentGroupSetting &setting)
 {
     j = nlohmann::json::object();
     j["letter"] = setting.letter.toStdString();
-    if (setting.colorHex)
-        j["colorHex"] = setting.colorHex->toStdString();
-    if (setting.folderName)
-        j["folderName"] = setting.folderName->toStdString();
+    JsonFields::putOptional(j, "colorHex", setting.colorHex);
+    JsonFields::putOptional(j, "folderName", setting.folderName);
 }
 
 void from_json(const nlohmann::json &j, SegmentGroupSetting &setting)

@@ -6,10 +6,8 @@ void to_json(nlohmann::json &j, const SegmentProperties &segment)
 {
     j = nlohmann::json::object();
     j["id"] = segment.id;
-    if (segment.name)
-        j["name"] = segment.name->toStdString();
-    if (segment.groupId)
-        j["groupId"] = segment.groupId->toStdString();
+    JsonFields::putOptional(j, "name", segment.name);
+    JsonFields::putOptional(j, "groupId", segment.groupId);
     j["isDiscarded"] = segment.isDiscarded;
     j["videoExported"] = segment.videoExported;
     j["audioExported"] = segment.audioExported;

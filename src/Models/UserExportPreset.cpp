@@ -17,14 +17,11 @@ void to_json(nlohmann::json &j, const UserExportPreset &p)
     j["id"] = JsonFields::text(p.id);
     j["name"] = JsonFields::text(p.name);
     j["format"] = p.format;
-    if (p.size)
-        j["size"] = *p.size;
-    if (p.fps)
-        j["fps"] = *p.fps;
+    JsonFields::putOptional(j, "size", p.size);
+    JsonFields::putOptional(j, "fps", p.fps);
     j["codec"] = p.codec;
     j["audioMode"] = p.audioMode;
-    if (p.keyframeSeconds)
-        j["keyframeSeconds"] = *p.keyframeSeconds;
+    JsonFields::putOptional(j, "keyframeSeconds", p.keyframeSeconds);
     j["profile"] = p.profile;
     j["preset"] = p.preset;
     j["av1Speed"] = p.av1Speed;
@@ -33,16 +30,13 @@ void to_json(nlohmann::json &j, const UserExportPreset &p)
     j["crf"] = p.crf;
     j["bitrate"] = p.bitrate;
     j["engine"] = p.engine;
-    j["hardwareEngines"] = nlohmann::json::array();
-    for (const auto &setting : p.hardwareEngines)
-        j["hardwareEngines"].push_back(setting);
+    j["hardwareEngines"] = JsonFields::array(p.hardwareEngines);
     j["useHardwareEncoder"] = p.useHardwareEncoder;
     j["downgradeEnabled"] = p.downgradeEnabled;
     j["faststart"] = p.faststart;
     j["extraParams"] = JsonFields::texts(p.extraParams);
     j["preserveMetadata"] = p.preserveMetadata;
-    if (p.exportFolderName)
-        j["exportFolderName"] = JsonFields::text(*p.exportFolderName);
+    JsonFields::putOptional(j, "exportFolderName", p.exportFolderName);
 }
 
 void from_json(const nlohmann::json &j, UserExportPreset &preset)

@@ -7,7 +7,14 @@
 namespace WaveformGeometry {
 
 float identityCurve(float v) { return v; }
-float rmsCurve(float v) { return v > 0 ? std::pow(v, float(rmsExponent)) : 0.0f; }
+// v^0.75 as √v · ∜v: two square roots cost far less than a general power.
+float rmsCurve(float v)
+{
+    if (!(v > 0))
+        return 0.0f;
+    const float root = std::sqrt(v);
+    return root * std::sqrt(root);
+}
 
 bool drawsRms(const QList<float> &peaks, const QList<float> &rms)
 {
@@ -59,61 +66,73 @@ QList<QPointF> envelope(const QList<float> &values, const Viewport &v, float (*c
     return path;
 }
 
-QList<QPointF> displayEnvelope(const QList<float> &values, const Viewport &v, float (*curve)(float))
+void columnAmplitudes(const QList<float> &values, const Viewport &v, float (*curve)(float), int columns,
+                      std::vector<float> &out)
 {
+    out.assign(size_t(std::max(columns, 0)), 0.0f);
     const qsizetype n = values.size();
-    if (n == 0 || !(v.duration > 0) || !(v.width > 0) || !std::isfinite(v.duration) || !std::isfinite(v.zoom)
-        || !std::isfinite(v.offset) || v.zoom <= 0)
-        return {};
+    if (columns <= 0 || n == 0 || !(v.duration > 0) || !(v.width > 0) || !std::isfinite(v.duration)
+        || !std::isfinite(v.width) || !std::isfinite(v.zoom) || !std::isfinite(v.offset) || v.zoom <= 0)
+        return;
     const double bucket = v.duration / double(n);
     const double startTime = v.offset * v.duration;
     const double span = v.duration / v.zoom;
     const double firstRaw = std::trunc(startTime / bucket);
     if (!(span > 0) || !(firstRaw < double(n)))
-        return {};
+        return;
     const qsizetype first = qsizetype(std::max(0.0, firstRaw));
     const qsizetype last =
         std::min<qsizetype>(n - 1, qsizetype(std::max(0.0, std::trunc((startTime + span) / bucket))));
-    if (last - first + 1 <= qsizetype(std::ceil(v.width)))
-        return envelope(values, v, curve);
-    const double mid = v.height * 0.5;
-    QList<QPointF> tops;
-    tops.reserve(qsizetype(v.width) + 2);
-    double column = std::numeric_limits<double>::quiet_NaN();
-    double sumX = 0, amplitude = 0;
-    int count = 0;
-    for (qsizetype i = first; i <= last; ++i) {
-        float value = values[i];
-        if (!std::isfinite(value))
-            value = 0;
-        const double a = double(curve(std::clamp(value, 0.0f, 1.0f))) * mid * amplitudeShare;
-        const double x = ((double(i) + 0.5) * bucket - startTime) / span * v.width;
-        const double c = std::floor(x);
-        if (count > 0 && c != column) {
-            tops.append(QPointF(sumX / count, mid - amplitude));
-            count = 0;
-            sumX = 0;
-            amplitude = 0;
-        }
-        column = c;
-        sumX += x;
-        amplitude = std::max(amplitude, a);
-        ++count;
+    if (last < first)
+        return;
+    const double scale = v.height * 0.5 * amplitudeShare;
+    // Bucket centres in column units: bucket i sits at origin + step × i.
+    const double columnsPerPoint = double(columns) / v.width;
+    const double step = bucket / span * v.width * columnsPerPoint;
+    const double origin = (0.5 * bucket - startTime) / span * v.width * columnsPerPoint;
+    if (!(step > 0) || !std::isfinite(origin))
+        return;
+    const float *data = values.constData();
+    // Values outside 0…1 are clamped; values that are not numbers count as silence.
+    const auto raw = [data](qsizetype i) {
+        const float value = data[i];
+        return value >= 0.0f && value <= 1.0f ? value : (value > 1.0f && std::isfinite(value) ? 1.0f : 0.0f);
+    };
+    // First bucket whose centre lies at or right of column edge e.
+    const auto firstBucketFrom = [&](double e) {
+        const double i = std::ceil((e - origin) / step);
+        return qsizetype(std::clamp(i, double(first), double(last + 1)));
+    };
+
+    // The loudest bucket per column. The curves rise with the value, so the
+    // curve is applied once per column rather than once per bucket.
+    const int firstColumn = std::max(0, int(std::floor(origin + step * double(first))));
+    const int lastColumn = std::min(columns - 1, int(std::floor(origin + step * double(last))));
+    qsizetype i = firstBucketFrom(firstColumn);
+    for (int c = firstColumn; c <= lastColumn; ++c) {
+        const qsizetype end = firstBucketFrom(c + 1);
+        if (i >= end)
+            continue;
+        float loudest = 0;
+        for (; i < end; ++i)
+            loudest = std::max(loudest, raw(i));
+        out[size_t(c)] = float(double(curve(loudest)) * scale);
     }
-    if (count > 0)
-        tops.append(QPointF(sumX / count, mid - amplitude));
-    QList<QPointF> path;
-    path.reserve(tops.size() * 2 + 4);
-    path.append(QPointF(0, mid));
-    if (tops.front().x() > 0)
-        path.append(QPointF(tops.front().x(), mid));
-    path.append(tops);
-    path.append(QPointF(tops.back().x(), mid));
-    if (v.width > tops.back().x())
-        path.append(QPointF(v.width, mid));
-    for (qsizetype k = tops.size() - 1; k >= 0; --k)
-        path.append(QPointF(tops[k].x(), 2 * mid - tops[k].y()));
-    return path;
+
+    // The outline between two bucket centres is a straight line: sample it at
+    // each column's centre (this is what shows between sparse buckets).
+    if (first == last)
+        return;
+    const double firstX = origin + step * double(first), lastX = origin + step * double(last);
+    const int fromColumn = std::max(0, int(std::ceil(firstX - 0.5)));
+    const int toColumn = std::min(columns - 1, int(std::floor(lastX - 0.5)));
+    for (int c = fromColumn; c <= toColumn; ++c) {
+        const double xc = double(c) + 0.5;
+        const qsizetype j = std::clamp(qsizetype(std::floor((xc - origin) / step)), first, last - 1);
+        const double t = std::clamp((xc - (origin + step * double(j))) / step, 0.0, 1.0);
+        const double a0 = double(curve(raw(j))), a1 = double(curve(raw(j + 1)));
+        out[size_t(c)] = std::max(out[size_t(c)], float((a0 + (a1 - a0) * t) * scale));
+    }
 }
 
 double playedWidth(double progress, double offset, double zoom, double width)

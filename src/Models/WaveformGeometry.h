@@ -7,8 +7,8 @@
 #include <QRectF>
 #include <QString>
 
-#include <functional>
 #include <optional>
+#include <vector>
 
 // The waveform strip's drawing arithmetic, in top-left-origin coordinates
 // (y grows downward): the mirrored envelope outline, the played width, the
@@ -32,10 +32,14 @@ struct Viewport {
 // Closed outline symmetric about the centre line; empty when nothing to draw.
 // `curve` maps a value before scaling (identity for peaks, v^0.75 for RMS).
 QList<QPointF> envelope(const QList<float> &values, const Viewport &v, float (*curve)(float));
-// The same outline reduced to at most one point per point of width: where
-// several buckets share a column, the loudest one stands for them (what a
-// screen can show anyway), so drawing cost follows the width, not the buckets.
-QList<QPointF> displayEnvelope(const QList<float> &values, const Viewport &v, float (*curve)(float));
+// The same outline sampled once per pixel column, as the half height of the
+// shape above the centre line (points) in each of `columns` equal columns
+// across the width: the loudest bucket whose centre falls in a column, or
+// the outline's straight line through the column's centre where it is
+// louder (between sparse buckets). Columns outside the outline get 0. The
+// cost follows the visible buckets plus the columns; `out` is reused.
+void columnAmplitudes(const QList<float> &values, const Viewport &v, float (*curve)(float), int columns,
+                      std::vector<float> &out);
 float identityCurve(float v);
 float rmsCurve(float v);
 // RMS is drawn only when it matches the peaks one for one.

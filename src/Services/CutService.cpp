@@ -92,6 +92,29 @@ SegmentExportSettings defaultSettings(ExportType type)
     return *ExportParamsBuilder::buildPresetExportParams(type, nullptr);
 }
 
+// Where one ffmpeg run stands among the outputs of an export and what it was
+// resolved to: everything a progress record of that run needs besides ffmpeg's
+// own snapshot and the arguments running.
+struct ProgressFrame {
+    SegmentExportSettings settings;
+    ExportFormat container = ExportFormat::mp4;
+    qint64 totalMicroseconds = 0;
+    int segmentIndex = 0;
+    int outputIndex = 1;
+    int totalSegments = 1;
+    Clock::time_point runStart;
+
+    ExportEvent event(const FFmpegProgress &progress, const QStringList &params,
+                      const QStringList &configParams) const
+    {
+        const auto percentages = ExportProgressBuilder::calculateProgress(progress.outTimeMs, totalMicroseconds,
+                                                                          outputIndex, totalSegments, runStart);
+        return ExportEvent::progress(ExportProgressBuilder::buildProgressState(
+            progress, percentages, settings, params, configParams, container, segmentIndex, outputIndex,
+            totalSegments));
+    }
+};
+
 QString extensionFor(ExportFormat container)
 {
     return container == ExportFormat::mov ? QStringLiteral(".mov") : QStringLiteral(".mp4");
@@ -296,18 +319,13 @@ QCoro::AsyncGenerator<ExportEvent> CutService::runVideoOutput(VideoOutput output
     // Without arguments ffmpeg would pick encoders of its own: never run that.
     if (effective.isEmpty())
         throw KadrelError::exportSettingsUnavailable();
-    const qint64 totalMicroseconds = ExportProgressBuilder::lengthMicroseconds(output.end - output.start);
-    const ExportFormat container = ExportParamsBuilder::resolvedOutputContainer(output.settings, info);
-
-    const auto progressEvent = [&](const FFmpegProgress &progress, const QStringList &params,
-                                   const QStringList &configParams) {
-        const auto percentages =
-            ExportProgressBuilder::calculateProgress(progress.outTimeMs, totalMicroseconds, output.outputIndex,
-                                                     output.totalSegments, output.runStart);
-        return ExportEvent::progress(ExportProgressBuilder::buildProgressState(
-            progress, percentages, output.settings, params, configParams, container, output.segmentIndex,
-            output.outputIndex, output.totalSegments));
-    };
+    const ProgressFrame frame{output.settings,
+                              ExportParamsBuilder::resolvedOutputContainer(output.settings, info),
+                              ExportProgressBuilder::lengthMicroseconds(output.end - output.start),
+                              output.segmentIndex,
+                              output.outputIndex,
+                              output.totalSegments,
+                              output.runStart};
 
     std::optional<KadrelError> failure;
     try {
@@ -315,7 +333,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::runVideoOutput(VideoOutput output
                       m_ffmpegRunner.run(head + effective + QStringList{output.outputPath}, token)) {
             if (token.isCancelled())
                 co_return;
-            co_yield progressEvent(progress, effective, plan.extraArgs);
+            co_yield frame.event(progress, effective, plan.extraArgs);
         }
     } catch (const KadrelError &error) {
         failure = error;
@@ -341,7 +359,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::runVideoOutput(VideoOutput output
                   m_ffmpegRunner.run(head + retryParams + QStringList{output.outputPath}, token)) {
         if (token.isCancelled())
             co_return;
-        co_yield progressEvent(progress, retryParams, {});
+        co_yield frame.event(progress, retryParams, {});
     }
 }
 
@@ -368,20 +386,20 @@ QCoro::AsyncGenerator<ExportEvent> CutService::runAudioExtraction(AudioOutput ou
         CutCommandBuilder::audioExtractionArguments(source, output.startTime, output.endTime, path);
     qCInfo(AppLog::exportLog).noquote()
         << QStringLiteral("音频提取: %1, 编码 %2").arg(QFileInfo(path).completeBaseName(), codec);
-    const qint64 totalMicroseconds = ExportProgressBuilder::lengthMicroseconds(output.endTime - output.startTime);
-    const SegmentExportSettings settings = defaultSettings(ExportType::audio);
+    const ProgressFrame frame{defaultSettings(ExportType::audio),
+                              ExportFormat::mp4,
+                              ExportProgressBuilder::lengthMicroseconds(output.endTime - output.startTime),
+                              output.segmentIndex,
+                              output.outputIndex,
+                              output.totalSegments,
+                              output.runStart};
     const QStringList params = CutCommandBuilder::audioProgressParams();
 
     try {
         QCORO_FOREACH(const FFmpegProgress &progress, m_ffmpegRunner.run(arguments, token)) {
             if (token.isCancelled())
                 break;
-            const auto percentages =
-                ExportProgressBuilder::calculateProgress(progress.outTimeMs, totalMicroseconds, output.outputIndex,
-                                                         output.totalSegments, output.runStart);
-            co_yield ExportEvent::progress(ExportProgressBuilder::buildProgressState(
-                progress, percentages, settings, params, {}, ExportFormat::mp4, output.segmentIndex,
-                output.outputIndex, output.totalSegments));
+            co_yield frame.event(progress, params, {});
         }
     } catch (const KadrelError &) {
         if (token.isCancelled())
@@ -668,17 +686,14 @@ QCoro::AsyncGenerator<ExportEvent> CutService::generateProxyVideo(QString filePa
     }
     qCInfo(AppLog::exportLog).noquote() << QStringLiteral("生成代理视频: %1_proxy.mp4").arg(proxyBaseName);
 
-    const qint64 totalMicroseconds = ExportProgressBuilder::lengthMicroseconds(videoInfo.duration);
-    const SegmentExportSettings settings = defaultSettings(ExportType::proxy);
+    const ProgressFrame frame{defaultSettings(ExportType::proxy), ExportFormat::mp4,
+                              ExportProgressBuilder::lengthMicroseconds(videoInfo.duration), 0, 1, 1, runStart};
     const QStringList params = CutCommandBuilder::proxyProgressParams();
     try {
         QCORO_FOREACH(const FFmpegProgress &progress, m_ffmpegRunner.run(arguments, token)) {
             if (token.isCancelled())
                 break;
-            const auto percentages =
-                ExportProgressBuilder::calculateProgress(progress.outTimeMs, totalMicroseconds, 1, 1, runStart);
-            co_yield ExportEvent::progress(ExportProgressBuilder::buildProgressState(
-                progress, percentages, settings, params, {}, ExportFormat::mp4, 0, 1, 1));
+            co_yield frame.event(progress, params, {});
         }
     } catch (const KadrelError &) {
         // A failed run (an error exit, a stall, a signal we did not send) leaves

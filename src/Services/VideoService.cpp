@@ -4,9 +4,8 @@
 #include "Infrastructure/FormatUtils.h"
 #include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
-#include "Localization/L10nRuntime.h"
 #include "Services/ProjectRepository.h"
-#include "Services/ToolProcess.h"
+#include "Services/FFprobeCall.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -47,24 +46,28 @@ const Json *optionalMember(const Json &object, const char *key)
     throw DecodeError(path + ": expected " + expected);
 }
 
-std::optional<QString> optText(const Json &object, const char *key, const std::string &path)
+// An optional member that, when present, must pass `isExpected`.
+const Json *typedMember(const Json &object, const char *key, const std::string &path,
+                        bool (Json::*isExpected)() const noexcept, const char *expected)
 {
     const Json *value = optionalMember(object, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_string())
-        typeMismatch(path + "/" + key, "a string");
-    return QString::fromStdString(value->get<std::string>());
+    if (value && !(value->*isExpected)())
+        typeMismatch(path + "/" + key, expected);
+    return value;
+}
+
+std::optional<QString> optText(const Json &object, const char *key, const std::string &path)
+{
+    if (const Json *value = typedMember(object, key, path, &Json::is_string, "a string"))
+        return QString::fromStdString(value->get<std::string>());
+    return std::nullopt;
 }
 
 std::optional<double> optNumber(const Json &object, const char *key, const std::string &path)
 {
-    const Json *value = optionalMember(object, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_number())
-        typeMismatch(path + "/" + key, "a number");
-    return value->get<double>();
+    if (const Json *value = typedMember(object, key, path, &Json::is_number, "a number"))
+        return value->get<double>();
+    return std::nullopt;
 }
 
 std::optional<qint64> optInteger(const Json &object, const char *key, const std::string &path)
@@ -86,18 +89,12 @@ std::optional<qint64> optInteger(const Json &object, const char *key, const std:
 
 const Json *optObject(const Json &object, const char *key, const std::string &path)
 {
-    const Json *value = optionalMember(object, key);
-    if (value && !value->is_object())
-        typeMismatch(path + "/" + key, "an object");
-    return value;
+    return typedMember(object, key, path, &Json::is_object, "an object");
 }
 
 const Json *optArray(const Json &object, const char *key, const std::string &path)
 {
-    const Json *value = optionalMember(object, key);
-    if (value && !value->is_array())
-        typeMismatch(path + "/" + key, "an array");
-    return value;
+    return typedMember(object, key, path, &Json::is_array, "an array");
 }
 
 struct ProbeStream {
@@ -302,31 +299,10 @@ VideoService::VideoService(ToolLocator toolLocator, Options options)
 
 QCoro::Task<QByteArray> VideoService::runFFprobe(QStringList arguments, CancellationToken token)
 {
-    ToolProcess::Request request;
-    request.program = m_toolLocator.ffprobeURL();
-    request.arguments = std::move(arguments);
-    request.environment = m_toolLocator.environment();
-    request.timeout = m_options.probeTimeout;
-    ToolProcess::Result result;
-    try {
-        auto running = ToolProcess::run(std::move(request), token);
-        result = co_await std::move(running);
-    } catch (const ToolProcess::LaunchError &error) {
-        throw KadrelError::ffprobeFailed(error.description());
-    }
-    switch (result.ending) {
-    case ToolProcess::Ending::timedOut: {
-        const qint64 seconds = std::max<qint64>(1, m_options.probeTimeout.count() / 1000);
-        throw KadrelError::ffprobeFailed(L10nRuntime::text(L10nKeys::Reason::ffmpegStalledTimeout, {seconds}));
-    }
-    case ToolProcess::Ending::crashed:
-    case ToolProcess::Ending::exited:
-        if (!result.succeeded())
-            throw KadrelError::ffprobeFailed(
-                L10nRuntime::text(L10nKeys::Reason::ffprobeExitCode, {result.exitCode}));
-        break;
-    }
-    co_return result.standardOutput;
+    return FFprobeCall::standardOutput(
+        m_toolLocator,
+        {std::move(arguments), m_options.probeTimeout, L10nKeys::Reason::ffprobeExitCode, &KadrelError::ffprobeFailed},
+        std::move(token));
 }
 
 QCoro::Task<VideoInfo> VideoService::videoInfo(QString path, CancellationToken token)

@@ -281,15 +281,20 @@ void CutPointStore::clearAllCutPoints()
     if (m_cutPoints.isEmpty())
         return;
     saveHistoryState();
+    clearCutPointsAndEditing();
+    hidePopover();
+    scheduleProjectSave();
+    qCInfo(AppLog::cutPoint).noquote() << "clearAllCutPoints: 已清空全部切割点";
+}
+
+void CutPointStore::clearCutPointsAndEditing()
+{
     setCutPoints({});
     setSegments({SegmentProperties(0)});
     setSelectedCutPointIndex(-1);
     setCutPointEditMode(false);
     setOriginalCutPointTime(0);
     setCutPointEditStartTime(0);
-    hidePopover();
-    scheduleProjectSave();
-    qCInfo(AppLog::cutPoint).noquote() << "clearAllCutPoints: 已清空全部切割点";
 }
 
 void CutPointStore::pushHistory(HistorySnapshot snapshot)
@@ -301,8 +306,16 @@ void CutPointStore::pushHistory(HistorySnapshot snapshot)
 
 void CutPointStore::saveHistoryState()
 {
-    pushHistory({m_cutPoints, m_segments});
+    pushHistory(currentSnapshot());
     m_redoStack.clear();
+}
+
+void CutPointStore::restoreSnapshot(HistorySnapshot snapshot)
+{
+    setCutPoints(std::move(snapshot.cutPoints));
+    setSegments(std::move(snapshot.segments));
+    validateDataConsistency();
+    scheduleProjectSave();
 }
 
 void CutPointStore::undoCutPoint()
@@ -310,11 +323,8 @@ void CutPointStore::undoCutPoint()
     if (m_history.isEmpty())
         return;
     HistorySnapshot s = m_history.takeLast();
-    m_redoStack.append({m_cutPoints, m_segments});
-    setCutPoints(std::move(s.cutPoints));
-    setSegments(std::move(s.segments));
-    validateDataConsistency();
-    scheduleProjectSave();
+    m_redoStack.append(currentSnapshot());
+    restoreSnapshot(std::move(s));
     qCInfo(AppLog::cutPoint).noquote() << QStringLiteral("undoCutPoint: remaining history=%1").arg(m_history.size());
 }
 
@@ -323,11 +333,8 @@ void CutPointStore::redoCutPoint()
     if (m_redoStack.isEmpty())
         return;
     HistorySnapshot s = m_redoStack.takeLast();
-    pushHistory({m_cutPoints, m_segments});
-    setCutPoints(std::move(s.cutPoints));
-    setSegments(std::move(s.segments));
-    validateDataConsistency();
-    scheduleProjectSave();
+    pushHistory(currentSnapshot());
+    restoreSnapshot(std::move(s));
     qCInfo(AppLog::cutPoint).noquote() << QStringLiteral("redoCutPoint: remaining redo=%1").arg(m_redoStack.size());
 }
 
@@ -1221,12 +1228,7 @@ void CutPointStore::resetState()
     m_saveTimer->stop();
     ++m_loadGeneration;
     m_saveBlockedPath.clear();
-    setCutPoints({});
-    setSegments({SegmentProperties(0)});
-    setSelectedCutPointIndex(-1);
-    setCutPointEditMode(false);
-    setOriginalCutPointTime(0);
-    setCutPointEditStartTime(0);
+    clearCutPointsAndEditing();
     setSegmentPrefix(QString());
     setSegmentSkip(true);
     setLastActiveSegmentIndex(-1);

@@ -185,6 +185,11 @@ private:
 
     void saveHistoryState();
     void pushHistory(HistorySnapshot snapshot);
+    HistorySnapshot currentSnapshot() const { return {m_cutPoints, m_segments}; }
+    // Puts an undo or redo step's cut points and segments back and saves the project.
+    void restoreSnapshot(HistorySnapshot snapshot);
+    // No cut points, one default segment, and no cut point being edited.
+    void clearCutPointsAndEditing();
     void validateDataConsistency();
     int nearestCutPointIndex(double time) const;
     std::pair<double, double> neighbourBounds(int index) const;

@@ -18,11 +18,8 @@ void to_json(nlohmann::json &j, const UserPresetStoreFile &file)
 {
     j = nlohmann::json::object();
     j["defaultExportType"] = file.defaultExportType;
-    if (file.defaultPresetId)
-        j["defaultPresetId"] = JsonFields::text(*file.defaultPresetId);
-    j["presets"] = nlohmann::json::array();
-    for (const auto &preset : file.presets)
-        j["presets"].push_back(preset);
+    JsonFields::putOptional(j, "defaultPresetId", file.defaultPresetId);
+    j["presets"] = JsonFields::array(file.presets);
 }
 
 void from_json(const nlohmann::json &j, UserPresetStoreFile &file)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace WaveformGeometry;
 
 TEST(WaveformGeometry, EnvelopeOutline)
@@ -83,19 +86,59 @@ TEST(WaveformGeometry, ZoomRules)
     EXPECT_EQ(timeAtX(250, {0, 2, 0.25, 500, 80}, 0), std::nullopt);
 }
 
-TEST(WaveformGeometry, DisplayEnvelopeKeepsOnePointPerColumn)
+TEST(WaveformGeometry, ColumnAmplitudesSampleTheOutlinePerColumn)
 {
+    const double full = 40 * 0.92; // half of an 80 pt strip, 92 % of it
+    std::vector<float> columns;
+
+    // Dense: 20,000 buckets in 1920 columns; one loud bucket survives in its column.
     QList<float> peaks(20000, 0.1f);
-    peaks[10000] = 1.0f; // one loud bucket survives the reduction
-    const Viewport v{600, 1, 0, 1920, 80};
-    const auto path = displayEnvelope(peaks, v, identityCurve);
-    EXPECT_LE(path.size(), 1921 * 2 + 4);
-    double top = 40;
-    for (const QPointF &p : path)
-        top = std::min(top, p.y());
-    EXPECT_NEAR(top, 40 - 40 * 0.92, 1e-9);
-    EXPECT_EQ(path.front(), QPointF(0, 40));
-    // Few buckets: identical to the full outline.
-    const QList<float> few(100, 0.5f);
-    EXPECT_EQ(displayEnvelope(few, v, identityCurve), envelope(few, v, identityCurve));
+    peaks[10000] = 1.0f; // centre at x 960.0016
+    columnAmplitudes(peaks, {600, 1, 0, 1920, 80}, identityCurve, 1920, columns);
+    ASSERT_EQ(columns.size(), 1920u);
+    EXPECT_NEAR(columns[960], full, 1e-4);
+    EXPECT_NEAR(columns[959], 0.1 * full, 1e-4);
+    EXPECT_NEAR(columns[0], 0.1 * full, 1e-4);
+    EXPECT_NEAR(columns[1919], 0.1 * full, 1e-4);
+
+    // Sparse: 100 buckets over 500 pt, centres every 5 pt from x 2.5; between
+    // them the outline is a straight line, before the first centre nothing.
+    QList<float> alternating(100);
+    for (int i = 0; i < 100; ++i)
+        alternating[i] = i % 2 ? 1.0f : 0.0f;
+    columnAmplitudes(alternating, {100, 1, 0, 500, 80}, identityCurve, 500, columns);
+    EXPECT_EQ(columns[0], 0.0f);                        // centre 0.5, left of the first bucket
+    EXPECT_NEAR(columns[5], 0.6 * full, 1e-4);          // centre 5.5 between 2.5 (0) and 7.5 (1)
+    EXPECT_NEAR(columns[7], full, 1e-4);                // holds the loud bucket at 7.5
+    EXPECT_NEAR(columns[495], 0.6 * full, 1e-4);        // centre 495.5 between 492.5 (0) and 497.5 (1)
+    EXPECT_EQ(columns[499], 0.0f);                      // right of the last centre
+    // Twice the columns (a 2x screen): same outline, in half-point columns.
+    columnAmplitudes(alternating, {100, 1, 0, 500, 80}, identityCurve, 1000, columns);
+    ASSERT_EQ(columns.size(), 1000u);
+    EXPECT_NEAR(columns[11], (5.75 - 2.5) / 5 * full, 1e-4); // centre 5.75 pt
+
+    // Zoomed: only the visible window; values outside 0…1 clamp, NaN is silence.
+    QList<float> odd{0.5f, std::numeric_limits<float>::quiet_NaN(), 7.0f, -1.0f};
+    columnAmplitudes(odd, {4, 1, 0, 4, 80}, identityCurve, 4, columns);
+    EXPECT_NEAR(columns[0], 0.5 * full, 1e-4);
+    EXPECT_EQ(columns[1], 0.0f);
+    EXPECT_NEAR(columns[2], full, 1e-4);
+    EXPECT_EQ(columns[3], 0.0f);
+    // Window 50…75 s over 400 pt: the first visible centre (50.5 s) is at x 8.
+    columnAmplitudes(QList<float>(100, 1.0f), {100, 4, 0.5, 400, 80}, identityCurve, 400, columns);
+    EXPECT_EQ(columns[7], 0.0f);
+    EXPECT_NEAR(columns[8], full, 1e-4);
+    EXPECT_NEAR(columns[399], full, 1e-4);
+
+    // Nothing to draw: zeros, sized to the columns.
+    columnAmplitudes({}, {100, 1, 0, 500, 80}, identityCurve, 10, columns);
+    EXPECT_EQ(columns, std::vector<float>(10, 0.0f));
+    columnAmplitudes(peaks, {0, 1, 0, 500, 80}, identityCurve, 10, columns);
+    EXPECT_EQ(columns, std::vector<float>(10, 0.0f));
+    columnAmplitudes(peaks, {600, 1, 0, 500, 80}, identityCurve, 0, columns);
+    EXPECT_TRUE(columns.empty());
+
+    // The RMS curve is v^0.75.
+    for (float v : {0.0f, 0.0625f, 0.3f, 0.81f, 1.0f})
+        EXPECT_NEAR(rmsCurve(v), std::pow(v, 0.75f), 1e-6) << v;
 }

@@ -24,11 +24,6 @@ using namespace CutServiceTestSupport;
 
 namespace {
 
-SegmentExportSettings master()
-{
-    return *ExportParamsBuilder::buildPresetExportParams(ExportType::master, nullptr);
-}
-
 CutService::Segment segment(int id, double start, double end, std::optional<SegmentExportSettings> settings = {})
 {
     return CutService::Segment{CutSegment{id, start, end, end - start},
@@ -77,17 +72,9 @@ QCoro::Task<void> readFirstProgressThenDrop(QCoro::AsyncGenerator<ExportEvent> s
         co_await ++it;
 }
 
-class CutServiceCancellationTest : public ::testing::Test
+class CutServiceCancellationTest : public SourceClipTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_source = copyClip(hdClip(), m_dir.path(), QStringLiteral("clip.mp4"));
-        ASSERT_FALSE(m_source.isEmpty());
-    }
-
-    QString path(const QString &relative) const { return m_dir.filePath(relative); }
     QString pidsPath() const { return path(QStringLiteral("pids")); }
     QString runsPath() const { return path(QStringLiteral("runs")); }
 
@@ -113,11 +100,7 @@ protected:
                               QStringLiteral("echo \"$*\" >> '%1'\nexec '%2' \"$@\"\n").arg(runsPath(), realFFmpeg()));
     }
 
-    QTemporaryDir m_dir;
     QTemporaryDir m_tools;
-    QString m_source;
-    VideoService m_videoService{systemTools()};
-    MetadataService m_metadataService{systemTools()};
 };
 
 } // namespace
@@ -125,7 +108,7 @@ protected:
 TEST_F(CutServiceCancellationTest, CancellingMidRunStopsFFmpegAndNeverCompletes)
 {
     FFmpegRunner runner(endlessFFmpeg(true));
-    CutService service(runner, m_videoService, m_metadataService, [](QString) -> QCoro::Task<bool> { co_return false; });
+    CutService service(runner, m_videoService, m_metadataService, noHardware());
     CancellationToken token;
     const StreamOutcome outcome = AsyncTest::run(
         drain(service.cutVideo(m_source, {segment(0, 0, 2), segment(1, 2, 4), segment(2, 4, 6)}, QString(),
@@ -154,9 +137,9 @@ TEST_F(CutServiceCancellationTest, CancellingMidRunStopsFFmpegAndNeverCompletes)
 TEST_F(CutServiceCancellationTest, DroppingTheStreamStopsFFmpeg)
 {
     FFmpegRunner runner(endlessFFmpeg(false));
-    CutService service(runner, m_videoService, m_metadataService, [](QString) -> QCoro::Task<bool> { co_return false; });
+    CutService service(runner, m_videoService, m_metadataService, noHardware());
     AsyncTest::run(readFirstProgressThenDrop(service.cutSingleSegment(
-        m_source, 0, 2, master(), std::nullopt, std::nullopt, QString(), path("out"), false, 0)));
+        m_source, 0, 2, masterSettings(), std::nullopt, std::nullopt, QString(), path("out"), false, 0)));
     const QStringList pids = lines(pidsPath());
     ASSERT_EQ(pids.size(), 1);
     EXPECT_TRUE(AsyncTest::waitUntil([&] { return allGone(pids); }, 2500));
@@ -174,7 +157,7 @@ TEST_F(CutServiceCancellationTest, AHardwareQuestionIsAnsweredWhileAnExportRuns)
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return consumer->progressCount > 0 || consumer->finished; }, 10000));
     ASSERT_FALSE(consumer->finished);
 
-    SegmentExportSettings hardwareSettings = master();
+    SegmentExportSettings hardwareSettings = masterSettings();
     hardwareSettings.type = ExportType::custom;
     hardwareSettings.paramVersion = 2;
     hardwareSettings.codec = ExportCodec::h264;
@@ -196,11 +179,11 @@ TEST_F(CutServiceCancellationTest, AnOutputEndedByASignalWeDidNotSendIsAFailure)
     FFmpegRunner runner(scriptedFFmpeg(m_tools.path(),
                                        "for last; do :; done\nprintf partial > \"$last\"\n"
                                        "printf 'out_time_ms=1000000\\nprogress=continue\\n' >&2\nkill -KILL $$\n"));
-    CutService service(runner, m_videoService, m_metadataService, [](QString) -> QCoro::Task<bool> { co_return false; });
+    CutService service(runner, m_videoService, m_metadataService, noHardware());
     const StreamOutcome run = AsyncTest::run(drain(service.cutVideo(
         m_source, {segment(0, 0, 1), segment(1, 1, 2)}, QString(), {{0, path("run")}, {1, path("run")}})));
     const StreamOutcome single = AsyncTest::run(drain(service.cutSingleSegment(
-        m_source, 0, 1, master(), std::nullopt, std::nullopt, QString(), path("single"), false, 0)));
+        m_source, 0, 1, masterSettings(), std::nullopt, std::nullopt, QString(), path("single"), false, 0)));
     const StreamOutcome audio = AsyncTest::run(
         drain(service.extractAudio(m_source, 0, 1, std::nullopt, QString(), path("audio"), false)));
     for (const StreamOutcome *outcome : {&run, &single, &audio}) {
@@ -214,7 +197,7 @@ TEST_F(CutServiceCancellationTest, AnOutputEndedByASignalWeDidNotSendIsAFailure)
 TEST_F(CutServiceCancellationTest, AFrozenHardwareListThatFailsIsRetriedOnceInSoftware)
 {
     const VideoInfo info = AsyncTest::run(m_videoService.videoInfo(m_source));
-    SegmentExportSettings fields = master();
+    SegmentExportSettings fields = masterSettings();
     fields.type = ExportType::custom;
     fields.paramVersion = 2;
     fields.codec = ExportCodec::h264;

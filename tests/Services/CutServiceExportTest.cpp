@@ -25,11 +25,6 @@ using namespace CutServiceTestSupport;
 
 namespace {
 
-SegmentExportSettings master()
-{
-    return *ExportParamsBuilder::buildPresetExportParams(ExportType::master, nullptr);
-}
-
 QByteArray digest(const QString &path)
 {
     QFile file(path);
@@ -40,18 +35,9 @@ QByteArray digest(const QString &path)
 
 // Export tests on real ffmpeg and ffprobe, each in a folder of its own with a
 // copy of the generated clip named "clip.mp4".
-class CutServiceExportTest : public ::testing::Test
+class CutServiceExportTest : public SourceClipTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_source = copyClip(hdClip(), m_dir.path(), QStringLiteral("clip.mp4"));
-        ASSERT_FALSE(m_source.isEmpty());
-    }
-
-    QString path(const QString &relative) const { return m_dir.filePath(relative); }
-
     StreamOutcome single(const SegmentExportSettings &settings, double start, double end, bool overwrite,
                          const std::optional<QString> &name = QStringLiteral("goal"),
                          const QString &directory = QString())
@@ -89,11 +75,7 @@ protected:
         co_return KadrelError::Case::toolNotFound;
     }
 
-    QTemporaryDir m_dir;
-    QString m_source;
     FFmpegRunner m_runner{systemTools()};
-    VideoService m_videoService{systemTools()};
-    MetadataService m_metadataService{systemTools()};
     HardwareEncoderService m_hardware{systemTools()};
     CutService m_service{m_runner, m_videoService, m_metadataService, m_hardware};
 };
@@ -102,7 +84,7 @@ protected:
 
 TEST_F(CutServiceExportTest, MasterSegmentIsPreparedProgressesAndCompletesThenRefusesToOverwrite)
 {
-    const StreamOutcome first = single(master(), 2.0, 6.0, false);
+    const StreamOutcome first = single(masterSettings(), 2.0, 6.0, false);
     ASSERT_FALSE(first.error) << first.error->message().toStdString();
     ASSERT_GE(first.events.size(), 3);
     EXPECT_EQ(first.events.first().kind(), ExportEvent::Kind::prepared);
@@ -132,7 +114,7 @@ TEST_F(CutServiceExportTest, MasterSegmentIsPreparedProgressesAndCompletesThenRe
     EXPECT_NEAR(facts->duration, 4.0, 1.0); // stream copy starts on a keyframe, one GOP is 1 s
 
     const QByteArray before = digest(expected);
-    const StreamOutcome again = single(master(), 2.0, 6.0, false);
+    const StreamOutcome again = single(masterSettings(), 2.0, 6.0, false);
     ASSERT_TRUE(again.error);
     EXPECT_EQ(again.error->errorCase(), KadrelError::Case::fileAlreadyExists);
     EXPECT_EQ(again.error->detail(), expected);
@@ -141,7 +123,7 @@ TEST_F(CutServiceExportTest, MasterSegmentIsPreparedProgressesAndCompletesThenRe
     EXPECT_EQ(again.count(ExportEvent::Kind::completed), 0);
     EXPECT_EQ(digest(expected), before);
 
-    const StreamOutcome confirmed = single(master(), 2.0, 6.0, true);
+    const StreamOutcome confirmed = single(masterSettings(), 2.0, 6.0, true);
     ASSERT_FALSE(confirmed.error);
     EXPECT_EQ(confirmed.completed()->outputFiles, QStringList{expected});
 }
@@ -181,7 +163,7 @@ TEST_F(CutServiceExportTest, WholeRunSkipsDiscardedSegmentsAndWritesSidecarsInto
     const QList<CutService::Segment> segments{
         segment(0, 0.0, 3.0),
         segment(1, 3.0, 6.0, true),
-        segment(2, 6.0, 9.0, false, QStringLiteral("intro"), master()),
+        segment(2, 6.0, 9.0, false, QStringLiteral("intro"), masterSettings()),
     };
     const QMap<qint64, QString> directories{{0, path(QStringLiteral("out/A"))},
                                             {1, path(QStringLiteral("out/B"))},
@@ -191,7 +173,7 @@ TEST_F(CutServiceExportTest, WholeRunSkipsDiscardedSegmentsAndWritesSidecarsInto
     ASSERT_TRUE(outcome.prepared());
     ASSERT_EQ(outcome.prepared()->size(), 2);
     EXPECT_EQ(outcome.prepared()->at(0).segmentId, 0);
-    EXPECT_EQ(outcome.prepared()->at(0).settings, master()); // a segment without settings is a master copy
+    EXPECT_EQ(outcome.prepared()->at(0).settings, masterSettings()); // a segment without settings is a master copy
     EXPECT_EQ(outcome.prepared()->at(1).segmentId, 2);
     EXPECT_EQ(outcome.events.first().kind(), ExportEvent::Kind::prepared);
 
@@ -236,7 +218,7 @@ TEST_F(CutServiceExportTest, WholeRunRefusalsComeBeforeAnythingIsWritten)
     text.close();
     const KadrelError::Case probeCase = AsyncTest::run(probeErrorCase(notMedia));
 
-    SegmentExportSettings legacy = master();
+    SegmentExportSettings legacy = masterSettings();
     legacy.type = ExportType::custom;
     legacy.paramVersion = 1;
 
@@ -293,7 +275,7 @@ TEST_F(CutServiceExportTest, FoldersThatCannotBeCreatedFailWithTheirPath)
     blocker.close();
     const QString impossible = path(QStringLiteral("file/sub"));
 
-    const StreamOutcome singleOutcome = single(master(), 0.0, 1.0, false, std::nullopt, impossible);
+    const StreamOutcome singleOutcome = single(masterSettings(), 0.0, 1.0, false, std::nullopt, impossible);
     const StreamOutcome runOutcome = wholeRun({segment(0, 0.0, 1.0)}, {{0, impossible}});
     const StreamOutcome audioOutcome = AsyncTest::run(
         drain(m_service.extractAudio(m_source, 0, 1, std::nullopt, QString(), impossible, false)));
@@ -308,7 +290,7 @@ TEST_F(CutServiceExportTest, FoldersThatCannotBeCreatedFailWithTheirPath)
 
 TEST_F(CutServiceExportTest, SingleLegacySegmentIsRefusedBeforePrepared)
 {
-    SegmentExportSettings legacy = master();
+    SegmentExportSettings legacy = masterSettings();
     legacy.type = ExportType::custom;
     legacy.paramVersion = 1;
     const StreamOutcome outcome = single(legacy, 0.0, 1.0, false);
@@ -341,7 +323,7 @@ TEST_F(CutServiceExportTest, AudioIsCopiedUnderTheExtensionOfItsCodec)
     }
 
     // An audio-type segment exported on its own goes the same way, with its range.
-    SegmentExportSettings audio = master();
+    SegmentExportSettings audio = masterSettings();
     audio.type = ExportType::audio;
     const StreamOutcome segmentAudio = single(audio, 15.0, 16.0, false, QStringLiteral("x"), path(QStringLiteral("a")));
     ASSERT_FALSE(segmentAudio.error) << segmentAudio.error->message().toStdString();

@@ -38,22 +38,10 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.write(bytes) == bytes.size();
 }
 
-CutService::HardwareProbe noHardware()
-{
-    return [](QString) -> QCoro::Task<bool> { co_return false; };
-}
-
-class CutServiceProxyTest : public ::testing::Test
+class CutServiceProxyTest : public SourceClipTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_source = copyClip(hdClip(), m_dir.path(), QStringLiteral("clip.mp4"));
-        ASSERT_FALSE(m_source.isEmpty());
-    }
-
-    QString proxyPath() const { return m_dir.filePath(QStringLiteral("kadrel-data/clip/clip_proxy.mp4")); }
+    QString proxyPath() const { return path(QStringLiteral("kadrel-data/clip/clip_proxy.mp4")); }
     QString partPath() const { return proxyPath() + QStringLiteral(".part"); }
 
     // An older, complete proxy that must survive every failed or cancelled run.
@@ -62,11 +50,6 @@ protected:
         ASSERT_TRUE(QDir().mkpath(QFileInfo(proxyPath()).path()));
         ASSERT_TRUE(writeFile(proxyPath(), "older proxy"));
     }
-
-    QTemporaryDir m_dir;
-    QString m_source;
-    VideoService m_videoService{systemTools()};
-    MetadataService m_metadataService{systemTools()};
 };
 
 } // namespace

@@ -35,7 +35,7 @@ VideoInfo h264Source()
 
 SegmentExportSettings customSettings()
 {
-    SegmentExportSettings s = *ExportParamsBuilder::buildPresetExportParams(ExportType::master, nullptr);
+    SegmentExportSettings s = CutServiceTestSupport::masterSettings();
     s.type = ExportType::custom;
     s.codec = ExportCodec::h264;
     s.preset = std::nullopt;

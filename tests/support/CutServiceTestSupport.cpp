@@ -1,6 +1,7 @@
 #include "support/CutServiceTestSupport.h"
 
 #include "Infrastructure/CancellationError.h"
+#include "Infrastructure/ExportParamsBuilder.h"
 #include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,16 @@ ToolLocator scriptedFFmpeg(const QString &directory, const QString &body)
 {
     const QString script = TestMedia::writeScript(directory + QStringLiteral("/ffmpeg"), body);
     return ToolLocator(script, systemTools().ffprobeURL(), std::nullopt, ToolSource::systemPath);
+}
+
+SegmentExportSettings masterSettings()
+{
+    return *ExportParamsBuilder::buildPresetExportParams(ExportType::master, nullptr);
+}
+
+CutService::HardwareProbe noHardware()
+{
+    return [](QString) -> QCoro::Task<bool> { co_return false; };
 }
 
 } // namespace CutServiceTestSupport

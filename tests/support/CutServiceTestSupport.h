@@ -3,11 +3,18 @@
 #include "Infrastructure/KadrelError.h"
 #include "Infrastructure/ToolLocator.h"
 #include "Models/ExportEvent.h"
+#include "Models/SegmentExportSettings.h"
+#include "Services/CutService.h"
+#include "Services/Metadata/MetadataService.h"
+#include "Services/VideoService.h"
+
+#include <gtest/gtest.h>
 
 #include <QCoroAsyncGenerator>
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <optional>
@@ -66,5 +73,31 @@ ToolLocator systemTools();
 ToolLocator scriptedFFmpeg(const QString &directory, const QString &body);
 // The real ffmpeg's path, for scripts that pass through to it.
 QString realFFmpeg();
+
+// The settings of a master copy: the source's streams copied as they are.
+SegmentExportSettings masterSettings();
+
+// A hardware probe that finds no encoder, so every run stays in software.
+CutService::HardwareProbe noHardware();
+
+// A test in a folder of its own holding a copy of hdClip() named "clip.mp4",
+// with the real prober and metadata writer.
+class SourceClipTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_source = copyClip(hdClip(), m_dir.path(), QStringLiteral("clip.mp4"));
+        ASSERT_FALSE(m_source.isEmpty());
+    }
+
+    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+
+    QTemporaryDir m_dir;
+    QString m_source;
+    VideoService m_videoService{systemTools()};
+    MetadataService m_metadataService{systemTools()};
+};
 
 } // namespace CutServiceTestSupport

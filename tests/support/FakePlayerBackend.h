@@ -51,14 +51,10 @@ public:
         return out;
     }
     // Completes every recorded seek not completed yet, oldest first.
+    // A completion that seeks again adds a seek that is completed in turn.
     void completeAllSeeks(bool finished = true)
     {
-        for (int i = 0; i < seeks.size(); ++i) {
-            if (seeks[i].completed)
-                continue;
-            seeks[i].completed = true;
-            if (auto done = seeks[i].completion)
-                done(finished);
+        while (completeNextSeek(finished)) {
         }
     }
     // Completes the oldest outstanding seek; false when there is none.

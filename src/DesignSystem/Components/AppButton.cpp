@@ -23,24 +23,6 @@ constexpr double kRingRadius = 8.0;
 constexpr double kRingOutset = 3.0;
 constexpr double kRingWidth = 2.0;
 
-QColor mix(const QColor &a, const QColor &b, double t)
-{
-    if (t <= 0)
-        return a;
-    if (t >= 1)
-        return b;
-    auto lerp = [t](double x, double y) { return x + (y - x) * t; };
-    // Blend in premultiplied form so a clear colour does not drag the hue.
-    const double aa = a.alphaF(), ba = b.alphaF();
-    const double alpha = lerp(aa, ba);
-    if (alpha <= 0)
-        return QColor(0, 0, 0, 0);
-    const double r = lerp(a.redF() * aa, b.redF() * ba) / alpha;
-    const double g = lerp(a.greenF() * aa, b.greenF() * ba) / alpha;
-    const double bl = lerp(a.blueF() * aa, b.blueF() * ba) / alpha;
-    return QColor::fromRgbF(float(r), float(g), float(bl), float(alpha));
-}
-
 QColor optionalColor(const std::optional<QColor> &c)
 {
     return c.value_or(QColor(0, 0, 0, 0));
@@ -49,12 +31,12 @@ QColor optionalColor(const std::optional<QColor> &c)
 AppButtonLook mixLook(const AppButtonLook &a, const AppButtonLook &b, double t)
 {
     AppButtonLook out;
-    out.baseFill = mix(a.baseFill, b.baseFill, t);
-    out.overlay = mix(optionalColor(a.overlay), optionalColor(b.overlay), t);
+    out.baseFill = Palette::mix(a.baseFill, b.baseFill, t);
+    out.overlay = Palette::mix(optionalColor(a.overlay), optionalColor(b.overlay), t);
     if (a.border || b.border)
-        out.border = mix(a.border.value_or(b.border.value_or(QColor())), b.border.value_or(a.border.value_or(QColor())), t);
-    out.foreground = mix(a.foreground, b.foreground, t);
-    out.progressTint = mix(a.progressTint, b.progressTint, t);
+        out.border = Palette::mix(a.border.value_or(b.border.value_or(QColor())), b.border.value_or(a.border.value_or(QColor())), t);
+    out.foreground = Palette::mix(a.foreground, b.foreground, t);
+    out.progressTint = Palette::mix(a.progressTint, b.progressTint, t);
     out.sheen = a.sheen || b.sheen;
     out.opacity = a.opacity + (b.opacity - a.opacity) * t;
     return out;

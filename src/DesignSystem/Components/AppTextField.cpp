@@ -3,7 +3,9 @@
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/Components/MultilineTextEditor.h"
 #include "DesignSystem/Components/SingleLineTextField.h"
+#include "DesignSystem/FieldChrome.h"
 #include "DesignSystem/FocusRingOverlay.h"
+#include "DesignSystem/Foreground.h"
 #include "DesignSystem/Motion.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
@@ -19,10 +21,6 @@
 #include <QPainter>
 
 namespace {
-
-constexpr double kRadius = 6.0;
-constexpr double kRingGrow = 1.75;
-constexpr double kRingWidth = 3.5;
 
 // The small symbol button at the end of a field (reveal, clear).
 class FieldTrailingButton : public QAbstractButton
@@ -127,9 +125,7 @@ double AppTextField::borderWidth(const State &s)
 
 QColor AppTextField::focusRingColor(const State &s, ColorAppearance scheme)
 {
-    if (s.error)
-        return Palette::withOpacity(Palette::danger(scheme), 0.18);
-    return Palette::fieldFocusRing(scheme);
+    return FieldChrome::haloColor(s.error, scheme);
 }
 
 AppTextField::AppTextField(const QString &placeholder, Kind kind, Size size, QWidget *parent)
@@ -230,9 +226,7 @@ void AppTextField::restyle()
     if (!m_leadingSymbol.isEmpty()) {
         m_leading->setPixmap(AppIcons::tinted(m_leadingSymbol, m.iconSize, Palette::textTertiary(), devicePixelRatioF()));
     }
-    QPalette up = m_unitLabel->palette();
-    up.setColor(QPalette::WindowText, Palette::textTertiary());
-    m_unitLabel->setPalette(up);
+    Foreground::set(m_unitLabel, Palette::textTertiary());
     m_unitLabel->setFont(Typography::system(11.5));
     if (m_multi) {
         m_multi->setEditorFont(m_multilineStyle == MultilineStyle::prose ? Typography::system(13)
@@ -395,12 +389,7 @@ void AppTextField::setEditorFocused(bool focused)
         return;
     m_editorFocused = focused;
     if (focused && !m_ring && parentWidget()) {
-        m_ring = new FocusRingOverlay(this, 4, [this](QPainter &p, const QRectF &target, double opacity) {
-            const QRectF ring = target.adjusted(-kRingGrow, -kRingGrow, kRingGrow, kRingGrow);
-            p.setPen(QPen(Palette::withOpacity(focusRingColor(state(), Palette::currentScheme()), opacity), kRingWidth));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(ring, kRadius + kRingGrow, kRadius + kRingGrow);
-        });
+        m_ring = FieldChrome::createHalo(this, [this] { return focusRingColor(state(), Palette::currentScheme()); });
     }
     m_focusAnim.animateTo(focused ? 1 : 0, Motion::highlight());
     update();
@@ -460,7 +449,7 @@ void AppTextField::paintEvent(QPaintEvent *)
     const QRectF r = QRectF(rect());
     p.setPen(Qt::NoPen);
     p.setBrush(backgroundColor(s));
-    p.drawRoundedRect(r, kRadius, kRadius);
+    p.drawRoundedRect(r, FieldChrome::kCornerRadius, FieldChrome::kCornerRadius);
 
     // Blend the hover border in with the highlight animation.
     QColor border = borderColor(s);
@@ -476,10 +465,6 @@ void AppTextField::paintEvent(QPaintEvent *)
                                   float(a.blueF() + (b.blueF() - a.blueF()) * t),
                                   float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
     }
-    const double w = borderWidth(s);
-    if (border.alpha() > 0) {
-        p.setPen(QPen(border, w));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(w / 2, w / 2, -w / 2, -w / 2), kRadius - w / 2, kRadius - w / 2);
-    }
+    if (border.alpha() > 0)
+        FieldChrome::strokeBorder(p, r, border, borderWidth(s));
 }

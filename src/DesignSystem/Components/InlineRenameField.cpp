@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/ClearGlyphButton.h"
 #include "DesignSystem/Components/InlineRenameMetrics.h"
 #include "DesignSystem/Components/RenameLineEdit.h"
+#include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
@@ -361,9 +362,7 @@ void InlineRenameField::refresh()
     p.setColor(QPalette::Highlight, Palette::selection(Palette::currentScheme()));
     p.setColor(QPalette::HighlightedText, m_idleColor);
     m_field->setPalette(p);
-    QPalette lp = m_placeholderLabel->palette();
-    lp.setColor(QPalette::WindowText, Palette::placeholder());
-    m_placeholderLabel->setPalette(lp);
+    Foreground::set(m_placeholderLabel, Palette::placeholder());
     if (m_isFocused && m_field->isHidden())
         m_field->show();
     updateGeometry();

@@ -1,6 +1,6 @@
 #include "DesignSystem/Components/MultilineTextEditor.h"
 
-#include "DesignSystem/Palette.h"
+#include "DesignSystem/FieldChrome.h"
 
 #include <QEvent>
 
@@ -29,12 +29,7 @@ void MultilineTextEditor::setEditorFont(const QFont &font)
 void MultilineTextEditor::applyStyle()
 {
     QPalette p = palette();
-    p.setColor(QPalette::Base, Qt::transparent);
-    p.setColor(QPalette::Text, Palette::textPrimary());
-    p.setColor(QPalette::Disabled, QPalette::Text, Palette::textTertiary());
-    p.setColor(QPalette::PlaceholderText, Palette::placeholder());
-    p.setColor(QPalette::Highlight, Palette::selection(Palette::currentScheme()));
-    p.setColor(QPalette::HighlightedText, Palette::textPrimary());
+    FieldChrome::applyTextEditorColors(p);
     setPalette(p);
 }
 

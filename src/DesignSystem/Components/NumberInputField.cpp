@@ -3,7 +3,9 @@
 #include "DesignSystem/Components/NumberInputLogic.h"
 #include "DesignSystem/Components/NumericLineEdit.h"
 #include "DesignSystem/Components/RepeatStepButton.h"
+#include "DesignSystem/FieldChrome.h"
 #include "DesignSystem/FocusRingOverlay.h"
+#include "DesignSystem/Foreground.h"
 #include "DesignSystem/Motion.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
@@ -20,9 +22,6 @@
 
 namespace {
 constexpr double kHeight = 28;
-constexpr double kRadius = 6;
-constexpr double kRingGrow = 1.75;
-constexpr double kRingWidth = 3.5;
 constexpr int kButtonWidth = 26;
 
 QFont editorFont()
@@ -214,14 +213,8 @@ void NumberInputField::setFocused(bool focused)
         return;
     m_focused = focused;
     if (focused && !m_ring && parentWidget()) {
-        m_ring = new FocusRingOverlay(this, 4, [this](QPainter &p, const QRectF &target, double opacity) {
-            const QColor color = m_error ? Palette::withOpacity(Palette::danger(), 0.18)
-                                         : Palette::fieldFocusRing(Palette::currentScheme());
-            const QRectF ring = target.adjusted(-kRingGrow, -kRingGrow, kRingGrow, kRingGrow);
-            p.setPen(QPen(Palette::withOpacity(color, opacity), kRingWidth));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(ring, kRadius + kRingGrow, kRadius + kRingGrow);
-        });
+        m_ring = FieldChrome::createHalo(this,
+                                         [this] { return FieldChrome::haloColor(m_error, Palette::currentScheme()); });
     }
     if (!focused) {
         if (!m_skipBlurCommit)
@@ -239,14 +232,9 @@ void NumberInputField::refresh()
     if (m_ring)
         m_ring->setOpacity(showsFocusRing() ? m_focusAnim.value() : 0);
     QPalette p = m_editor->palette();
-    p.setColor(QPalette::Base, Qt::transparent);
-    p.setColor(QPalette::Text, Palette::textPrimary());
-    p.setColor(QPalette::Highlight, Palette::selection(Palette::currentScheme()));
-    p.setColor(QPalette::HighlightedText, Palette::textPrimary());
+    FieldChrome::applyEditorColors(p);
     m_editor->setPalette(p);
-    QPalette sp = m_suffixLabel->palette();
-    sp.setColor(QPalette::WindowText, Palette::textTertiary());
-    m_suffixLabel->setPalette(sp);
+    Foreground::set(m_suffixLabel, Palette::textTertiary());
     update();
 }
 
@@ -320,14 +308,11 @@ void NumberInputField::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
     QPainterPath shape;
-    shape.addRoundedRect(r, kRadius, kRadius);
+    shape.addRoundedRect(r, FieldChrome::kCornerRadius, FieldChrome::kCornerRadius);
     p.fillPath(shape, Palette::surfaceField());
     p.setClipPath(shape);
     p.fillRect(QRectF(kButtonWidth, 0, 1, r.height()), Palette::separator());
     p.fillRect(QRectF(r.width() - kButtonWidth - 1, 0, 1, r.height()), Palette::separator());
     p.setClipping(false);
-    const double w = borderWidth();
-    p.setPen(QPen(borderColor(), w));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(r.adjusted(w / 2, w / 2, -w / 2, -w / 2), kRadius - w / 2, kRadius - w / 2);
+    FieldChrome::strokeBorder(p, r, borderColor(), borderWidth());
 }

@@ -1,12 +1,10 @@
 #include "DesignSystem/Components/NumericLineEdit.h"
 
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QTimer>
 
-NumericLineEdit::NumericLineEdit(QWidget *parent) : QLineEdit(parent)
+NumericLineEdit::NumericLineEdit(QWidget *parent) : FieldLineEdit(parent)
 {
-    setFrame(false);
     setAlignment(Qt::AlignCenter);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QLineEdit::textEdited, this, [this](const QString &typed) {
@@ -27,19 +25,10 @@ void NumericLineEdit::requestFocus()
         setFocus(Qt::OtherFocusReason);
 }
 
-void NumericLineEdit::setExternalText(const QString &value)
-{
-    if (text() == value)
-        return;
-    setText(value);
-    if (hasFocus())
-        setCursorPosition(int(value.size()));
-}
-
 void NumericLineEdit::mousePressEvent(QMouseEvent *event)
 {
     m_allowsUserFocus = true;
-    QLineEdit::mousePressEvent(event);
+    FieldLineEdit::mousePressEvent(event);
 }
 
 void NumericLineEdit::focusInEvent(QFocusEvent *event)
@@ -54,31 +43,19 @@ void NumericLineEdit::focusInEvent(QFocusEvent *event)
                 clearFocus();
             m_refusing = false;
         });
-        QLineEdit::focusInEvent(event);
+        FieldLineEdit::focusInEvent(event);
         return;
     }
     if (fromKeyboard || reason == Qt::MouseFocusReason)
         m_allowsUserFocus = true;
-    QLineEdit::focusInEvent(event);
+    FieldLineEdit::focusInEvent(event);
     Q_EMIT editingFocusChanged(true);
 }
 
 void NumericLineEdit::focusOutEvent(QFocusEvent *event)
 {
-    QLineEdit::focusOutEvent(event);
+    FieldLineEdit::focusOutEvent(event);
     if (m_refusing)
         return;
     Q_EMIT editingFocusChanged(false);
-}
-
-void NumericLineEdit::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        Q_EMIT submitted();
-        clearFocus();
-        event->accept();
-        return;
-    }
-    // Arrow keys do not step; Esc and Tab keep their usual handling.
-    QLineEdit::keyPressEvent(event);
 }

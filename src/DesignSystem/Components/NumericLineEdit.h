@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QLineEdit>
+#include "DesignSystem/Components/FieldLineEdit.h"
 
 #include <functional>
 
 // The editor of NumberInputField. It takes the focus only from a click, Tab
 // or a request of its field, so a window that opens with it as the first
 // focusable widget does not put the caret into it. Every edit is passed
-// through `sanitize`, the caret kept no further than the end.
-class NumericLineEdit : public QLineEdit
+// through `sanitize`, the caret kept no further than the end. Arrow keys do
+// not step; Esc and Tab keep their usual handling.
+class NumericLineEdit : public FieldLineEdit
 {
     Q_OBJECT
 
@@ -20,18 +21,14 @@ public:
     void setAllowsUserFocus(bool allows) { m_allowsUserFocus = allows; }
     // Focus from the field (a tap on the value area).
     void requestFocus();
-    void setExternalText(const QString &text);
 
 Q_SIGNALS:
-    void submitted();
-    void editingFocusChanged(bool focused);
     void sanitizedTextEdited(const QString &text);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     std::function<QString(const QString &)> m_sanitize;

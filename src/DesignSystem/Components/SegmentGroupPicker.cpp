@@ -2,6 +2,7 @@
 
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/Components/SegmentGroupColors.h"
+#include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
@@ -159,9 +160,7 @@ QAbstractButton *SegmentGroupPicker::letterButton(const QString &letter) const
 void SegmentGroupPicker::refreshTexts()
 {
     m_title->setText(L10n::text(L10nKeys::Segment::groupPickerTitle));
-    QPalette tp = m_title->palette();
-    tp.setColor(QPalette::WindowText, Palette::textSecondary());
-    m_title->setPalette(tp);
+    Foreground::set(m_title, Palette::textSecondary());
     m_ungrouped->setText(L10n::text(L10nKeys::Segment::groupUngrouped));
     m_ungrouped->setAccessibleName(m_ungrouped->text());
     for (QAbstractButton *cell : m_letters)

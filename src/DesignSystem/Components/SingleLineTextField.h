@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QLineEdit>
+#include "DesignSystem/Components/FieldLineEdit.h"
 
 // The single-line editor inside AppTextField: borderless and transparent,
 // palette colours, Return submits and ends editing, Esc ends editing without
 // submitting (the typed text stays). Reports the start and end of editing.
-class SingleLineTextField : public QLineEdit
+class SingleLineTextField : public FieldLineEdit
 {
     Q_OBJECT
 
@@ -15,13 +15,6 @@ public:
     void setFontSize(double pixelSize);
     // Re-applies font, text and placeholder colours (appearance change).
     void applyStyle();
-
-    // Sets the text from outside: while editing, the caret moves to the end.
-    void setExternalText(const QString &text);
-
-Q_SIGNALS:
-    void submitted();
-    void editingFocusChanged(bool focused);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

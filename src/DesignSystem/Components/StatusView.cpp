@@ -2,6 +2,7 @@
 
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 
@@ -92,14 +93,10 @@ void StatusView::restyle()
     m_icon->setFixedHeight(int(m_config.iconSize));
     m_icon->setVisible(!m_config.systemImage.isEmpty());
 
-    QPalette titlePalette = m_title->palette();
-    titlePalette.setColor(QPalette::WindowText, Palette::textPrimary());
-    m_title->setPalette(titlePalette);
+    Foreground::set(m_title, Palette::textPrimary());
     m_title->setFont(Typography::title());
 
-    QPalette messagePalette = m_message->palette();
-    messagePalette.setColor(QPalette::WindowText, Palette::textSecondary());
-    m_message->setPalette(messagePalette);
+    Foreground::set(m_message, Palette::textSecondary());
     m_message->setFont(Typography::caption());
 }
 

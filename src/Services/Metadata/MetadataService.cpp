@@ -3,9 +3,8 @@
 #include "Infrastructure/AppLog.h"
 #include "Infrastructure/JsonFileWriter.h"
 #include "Localization/L10nKeys.h"
-#include "Localization/L10nRuntime.h"
 #include "Services/Metadata/MetadataSnapshotBuilder.h"
-#include "Services/ToolProcess.h"
+#include "Services/FFprobeCall.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,25 +80,10 @@ QCoro::Task<QByteArray> MetadataService::runProcess(QStringList arguments,
                                                     std::function<KadrelError(const QString &)> makeError,
                                                     CancellationToken token)
 {
-    ToolProcess::Request request;
-    request.program = m_toolLocator.ffprobeURL();
-    request.arguments = std::move(arguments);
-    request.environment = m_toolLocator.environment();
-    request.timeout = m_options.probeTimeout;
-    ToolProcess::Result result;
-    try {
-        auto running = ToolProcess::run(std::move(request), token);
-        result = co_await std::move(running);
-    } catch (const ToolProcess::LaunchError &error) {
-        throw makeError(error.description());
-    }
-    if (result.ending == ToolProcess::Ending::timedOut) {
-        const qint64 seconds = std::max<qint64>(1, m_options.probeTimeout.count() / 1000);
-        throw makeError(L10nRuntime::text(L10nKeys::Reason::ffmpegStalledTimeout, {seconds}));
-    }
-    if (!result.succeeded())
-        throw makeError(L10nRuntime::text(L10nKeys::Reason::exitCode, {result.exitCode}));
-    co_return result.standardOutput;
+    return FFprobeCall::standardOutput(
+        m_toolLocator,
+        {std::move(arguments), m_options.probeTimeout, L10nKeys::Reason::exitCode, std::move(makeError)},
+        std::move(token));
 }
 
 QCoro::Task<QString> MetadataService::saveOriginalMetadata(QString videoPath, QString directory,

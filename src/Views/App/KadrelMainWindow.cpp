@@ -122,7 +122,8 @@ void KadrelMainWindow::showState()
         break;
     case BootstrapState::Kind::ready:
         if (state.dependencies) {
-            m_ready = new ReadyRootView(*state.dependencies);
+            m_ready = new ReadyRootView(*state.dependencies, nullptr,
+                                        [this](const QString &id) { m_auxiliary->open(id); });
             page = m_ready;
             // The waveform menu item follows whether there is an envelope and whether it is shown.
             connect(state.dependencies->videoStore(), &VideoStore::isWaveVisibleChanged, m_commands,

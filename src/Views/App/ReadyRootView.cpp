@@ -1,7 +1,9 @@
 #include "Views/App/ReadyRootView.h"
 
 #include "Infrastructure/AppDependencies.h"
+#include "Stores/GuidanceStore.h"
 #include "Stores/VideoStore.h"
+#include "Views/Shared/GuidePopoverPresenter.h"
 #include "Views/Timeline/TimelineView.h"
 #include "Views/Video/PlayerView.h"
 #include "Views/Waveform/WaveformView.h"
@@ -17,9 +19,10 @@ constexpr int kRowSpacing = 8;
 constexpr int kWaveformHeight = 72;
 } // namespace
 
-ReadyRootView::ReadyRootView(AppDependencies &dependencies, QWidget *parent)
+ReadyRootView::ReadyRootView(AppDependencies &dependencies, QWidget *parent, WindowOpener openWindow)
     : QWidget(parent)
     , m_dependencies(dependencies)
+    , m_openWindow(std::move(openWindow))
 {
     setMinimumSize(900, 560);
     m_stack = new QStackedLayout(this);
@@ -29,8 +32,23 @@ ReadyRootView::ReadyRootView(AppDependencies &dependencies, QWidget *parent)
     m_stack->addWidget(m_videoPage);
     connect(dependencies.videoStore(), &VideoStore::videoPathChanged, this, &ReadyRootView::follow);
     connect(dependencies.videoStore(), &VideoStore::isWaveVisibleChanged, this, &ReadyRootView::followWaveVisibility);
+    attachGuides();
     followWaveVisibility();
     follow();
+}
+
+void ReadyRootView::attachGuides()
+{
+    GuidanceStore *guidance = m_dependencies.guidanceStore();
+    if (!guidance)
+        return;
+    const GuidanceCard::WindowOpener opener = [open = m_openWindow](const QString &id) {
+        if (open)
+            open(id);
+    };
+    // The timeline's card hangs off the whole timeline stack, the waveform's off the strip.
+    new GuidePopoverPresenter(guidance, GuidanceStore::Guide::timeline, m_timeline, opener);
+    new GuidePopoverPresenter(guidance, GuidanceStore::Guide::waveform, m_waveform, opener);
 }
 
 QWidget *ReadyRootView::makeVideoPage()
@@ -75,9 +93,21 @@ void ReadyRootView::follow()
 {
     const QString path = m_dependencies.videoStore()->videoPath();
     m_stack->setCurrentWidget(path.isEmpty() ? static_cast<QWidget *>(m_welcome) : m_videoPage);
+    if (GuidanceStore *guidance = m_dependencies.guidanceStore()) {
+        if (path.isEmpty()) {
+            guidance->handleVideoClosed();
+        } else {
+            guidance->handleVideoLoaded();
+            guidance->setAnchorVisible(GuidanceStore::Guide::waveform, m_waveform->isVisibleTo(this));
+        }
+    }
 }
 
 void ReadyRootView::followWaveVisibility()
 {
     m_waveform->setVisible(m_dependencies.videoStore()->isWaveVisible());
+    if (GuidanceStore *guidance = m_dependencies.guidanceStore()) {
+        const bool onScreen = !m_dependencies.videoStore()->videoPath().isEmpty() && m_waveform->isVisibleTo(this);
+        guidance->setAnchorVisible(GuidanceStore::Guide::waveform, onScreen);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Infrastructure/FileDialogService.h"
@@ -37,13 +38,6 @@ QLabel *symbolLabel(const QString &symbol, double size, const QColor &color, QWi
     label->setPixmap(AppIcons::tinted(symbol, size, color, parent->devicePixelRatioF()));
     label->setFixedSize(int(size), int(size));
     return label;
-}
-
-void setForeground(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
 }
 
 } // namespace
@@ -145,7 +139,7 @@ void SetupRequiredView::rebuild()
     auto *message = plainLabel(L10n::text(L10nKeys::Setup::message), this);
     message->setWordWrap(true);
     message->setFont(Typography::body());
-    setForeground(message, Palette::textSecondary());
+    Foreground::set(message, Palette::textSecondary());
     m_layout->addWidget(message);
 
     // 3. Missing tools.
@@ -197,7 +191,7 @@ void SetupRequiredView::rebuild()
         auto *missing = plainLabel(L10n::text(L10nKeys::Setup::homebrewMissing), installBox);
         missing->setObjectName(QStringLiteral("homebrewMissing"));
         missing->setWordWrap(true);
-        setForeground(missing, Palette::textSecondary());
+        Foreground::set(missing, Palette::textSecondary());
         installLayout->addWidget(missing);
         m_homebrewOpen = new AppButton(L10n::text(L10nKeys::Setup::homebrewOpen), AppButtonStyle::link(), installBox);
         connect(m_homebrewOpen, &QAbstractButton::clicked, this, [] { QDesktopServices::openUrl(homebrewWebsite()); });
@@ -224,7 +218,7 @@ void SetupRequiredView::rebuild()
         line->setObjectName(QStringLiteral("searchedDirectory"));
         line->setFont(Typography::monospaced(Typography::caption()));
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setForeground(line, Palette::textSecondary());
+        Foreground::set(line, Palette::textSecondary());
         listLayout->addWidget(line);
     }
     listLayout->addStretch();

@@ -1,19 +1,21 @@
 #include "Views/Timeline/TimelineBar.h"
 
+#include "DesignSystem/Motion.h"
 #include "DesignSystem/Palette.h"
-#include "DesignSystem/ScrollAxis.h"
-#include "Models/EdgePanProfile.h"
 #include "Models/TimelineCutPointLayout.h"
 #include "Models/TimelineGeometry.h"
 #include "Models/TimelineViewport.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/VideoStore.h"
+#include "Views/Timeline/StripWheelInput.h"
 #include "Views/Timeline/TimelineHoverPreview.h"
 
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSequentialAnimationGroup>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 
 #include <QCoroTask>
@@ -23,6 +25,10 @@
 namespace {
 constexpr double kMaxZoom = TimelineGeometry::maxZoom;
 constexpr double kBarHeight = 20;
+constexpr double kWheelZoomFactor = 1.1;
+constexpr int kEdgePanIntervalMs = 16;
+constexpr double kPulseLow = 0.4;
+constexpr double kPulseHigh = 1.0;
 
 QImage toImage(const ThumbnailImage &t)
 {
@@ -32,67 +38,129 @@ QImage toImage(const ThumbnailImage &t)
                   QImage::Format_RGB888)
         .copy();
 }
+
+// A rectangle with its own radius per corner; radii that would overlap along
+// an edge shrink together, so a narrow shape stays a clean pill.
+QPainterPath unevenRoundedRect(const QRectF &r, double topLeft, double topRight, double bottomRight,
+                               double bottomLeft)
+{
+    QPainterPath path;
+    if (!(r.width() > 0) || !(r.height() > 0))
+        return path;
+    double scale = 1;
+    const auto fit = [&scale](double a, double b, double room) {
+        if (a + b > room)
+            scale = std::min(scale, room / (a + b));
+    };
+    fit(topLeft, topRight, r.width());
+    fit(bottomLeft, bottomRight, r.width());
+    fit(topLeft, bottomLeft, r.height());
+    fit(topRight, bottomRight, r.height());
+    topLeft *= scale;
+    topRight *= scale;
+    bottomRight *= scale;
+    bottomLeft *= scale;
+    path.moveTo(r.left() + topLeft, r.top());
+    path.lineTo(r.right() - topRight, r.top());
+    path.arcTo(QRectF(r.right() - 2 * topRight, r.top(), 2 * topRight, 2 * topRight), 90, -90);
+    path.lineTo(r.right(), r.bottom() - bottomRight);
+    path.arcTo(QRectF(r.right() - 2 * bottomRight, r.bottom() - 2 * bottomRight, 2 * bottomRight, 2 * bottomRight),
+               0, -90);
+    path.lineTo(r.left() + bottomLeft, r.bottom());
+    path.arcTo(QRectF(r.left(), r.bottom() - 2 * bottomLeft, 2 * bottomLeft, 2 * bottomLeft), 270, -90);
+    path.lineTo(r.left(), r.top() + topLeft);
+    path.arcTo(QRectF(r.left(), r.top(), 2 * topLeft, 2 * topLeft), 180, -90);
+    path.closeSubpath();
+    return path;
+}
 } // namespace
 
 TimelineBar::TimelineBar(VideoStore *videoStore, CutPointStore *cutPointStore, QWidget *parent)
     : QWidget(parent)
     , m_video(videoStore)
     , m_cuts(cutPointStore)
+    , m_viewport({kMaxZoom, kWheelZoomFactor, EdgePanProfile::timeline()})
+    , m_edgePan(kEdgePanIntervalMs)
 {
     setMouseTracking(true);
     setFixedHeight(int(kBarHeight));
     setAttribute(Qt::WA_AcceptTouchEvents, false);
-    m_edgePanTimer.setInterval(16);
-    m_edgePanTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_edgePanTimer, &QTimer::timeout, this, &TimelineBar::edgePanTick);
+    connect(&m_edgePan, &EdgePanTicker::ticked, this, &TimelineBar::edgePanTick);
+
+    m_viewportAnimation = new QVariantAnimation(this);
+    m_viewportAnimation->setStartValue(0.0);
+    m_viewportAnimation->setEndValue(1.0);
+    connect(m_viewportAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { stepDisplay(v.toDouble()); });
+    connect(m_viewportAnimation, &QVariantAnimation::finished, this, [this] { stepDisplay(1.0); });
+
+    // The pulse runs straight from the token, also under reduce motion: it
+    // fades in place and moves nothing.
+    m_pulse = new QSequentialAnimationGroup(this);
+    for (const auto &[from, to] : {std::pair{kPulseLow, kPulseHigh}, std::pair{kPulseHigh, kPulseLow}}) {
+        auto *half = new QVariantAnimation(m_pulse);
+        half->setStartValue(from);
+        half->setEndValue(to);
+        half->setDuration(Motion::pulse().durationMs());
+        half->setEasingCurve(Motion::pulse().curve);
+        connect(half, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            m_pulseOpacity = v.toDouble();
+            update();
+        });
+        m_pulse->addAnimation(half);
+    }
+    m_pulse->setLoopCount(-1);
 
     auto *preview = new TimelineHoverPreview(window() ? window() : this);
     preview->hide();
     m_preview = preview;
 
     if (m_video) {
-        m_governor.notePlaybackStateChanged(m_video->isPlaying(), MonotonicClock::now());
         m_lastZoomRequest = m_video->globalZoomRequestID();
         connect(m_video, &VideoStore::currentTimeChanged, this, [this] {
             applyFollowIfNeeded();
             update();
         });
         connect(m_video, &VideoStore::isPlayingChanged, this, [this] {
-            m_governor.notePlaybackStateChanged(m_video->isPlaying(), MonotonicClock::now());
-            if (m_video->isPlaying())
+            if (m_viewport.notePlaybackStateChanged(m_video->isPlaying(), MonotonicClock::now()))
                 applyFollowIfNeeded();
         });
         connect(m_video, &VideoStore::seekSequenceChanged, this, [this] {
-            m_governor.noteExplicitSeek(MonotonicClock::now());
-            applyFollowIfNeeded();
+            if (m_viewport.noteExplicitSeek(MonotonicClock::now()))
+                applyFollowIfNeeded();
         });
         connect(m_video, &VideoStore::videoPathChanged, this, &TimelineBar::onNewVideo);
         connect(m_video, &VideoStore::globalZoomRequested, this, &TimelineBar::onGlobalZoomRequest);
         connect(m_video, &VideoStore::isLoadingChanged, this, &TimelineBar::applyInitialZoomIfNeeded);
         connect(m_video, &VideoStore::durationChanged, this, [this] {
             applyInitialZoomIfNeeded();
+            updateEditMarkerPulse();
             update();
         });
     }
     if (m_cuts) {
         connect(m_cuts, &CutPointStore::cutPointsChanged, this, [this] {
             refreshHoveredCutPoint();
+            updateEditMarkerPulse();
             update();
         });
-        for (auto sig : {&CutPointStore::segmentsChanged, &CutPointStore::selectedCutPointIndexChanged,
-                         &CutPointStore::isCutPointEditModeChanged})
-            connect(m_cuts, sig, this, qOverload<>(&QWidget::update));
+        connect(m_cuts, &CutPointStore::segmentsChanged, this, qOverload<>(&QWidget::update));
+        for (auto sig : {&CutPointStore::selectedCutPointIndexChanged, &CutPointStore::isCutPointEditModeChanged})
+            connect(m_cuts, sig, this, [this] {
+                updateEditMarkerPulse();
+                update();
+            });
     }
 }
 
 double TimelineBar::visibleStart() const
 {
-    return m_video ? TimelineViewport::visibleStart(m_video->duration(), m_offset) : 0;
+    return m_video ? TimelineViewport::visibleStart(m_video->duration(), viewOffset()) : 0;
 }
 
 double TimelineBar::visibleDuration() const
 {
-    return m_video ? TimelineViewport::visibleDuration(m_video->duration(), m_zoom) : 0;
+    return m_video ? TimelineViewport::visibleDuration(m_video->duration(), zoomLevel()) : 0;
 }
 
 QList<TimelineCutPointTick> TimelineBar::currentTicks() const
@@ -102,25 +170,70 @@ QList<TimelineCutPointTick> TimelineBar::currentTicks() const
     return TimelineCutPointLayout::ticks(m_cuts->cutPoints(), visibleStart(), visibleDuration(), width());
 }
 
-void TimelineBar::setViewport(double zoom, double offset)
+// --- viewport and its display ---
+
+void TimelineBar::setViewport(double zoom, double offset, const MotionAnimation *animation)
 {
-    if (!std::isfinite(zoom) || !std::isfinite(offset))
+    viewportChanged(m_viewport.set(zoom, offset), animation);
+}
+
+void TimelineBar::viewportChanged(const StripViewport::Change &change, const MotionAnimation *animation)
+{
+    if (!change)
         return;
-    const bool zoomChanged = zoom != m_zoom;
-    const bool offsetChanged = offset != m_offset;
-    m_zoom = zoom;
-    m_offset = offset;
-    if (zoomChanged) {
+    if (change.zoom) {
         if (m_video)
-            m_video->reportTimelineZoomed(m_zoom > 1);
-        if (m_zoom <= 1)
+            m_video->reportTimelineZoomed(m_viewport.isZoomed());
+        if (!m_viewport.isZoomed())
             stopEdgeAutoPan();
     }
-    if (zoomChanged || offsetChanged) {
-        refreshHoveredCutPoint();
-        update();
-    }
+    refreshHoveredCutPoint();
+    moveDisplay(animation);
 }
+
+bool TimelineBar::isViewportAnimating() const
+{
+    return m_viewportAnimation->state() == QAbstractAnimation::Running;
+}
+
+void TimelineBar::moveDisplay(const MotionAnimation *animation)
+{
+    const auto resolved = animation ? MotionSupport::resolve(*animation) : std::nullopt;
+    const bool moves = m_displayZoom != zoomLevel() || m_displayOffset != viewOffset();
+    if (resolved && resolved->durationMs() > 0 && moves) {
+        m_viewportAnimation->stop();
+        m_animationFromZoom = m_displayZoom;
+        m_animationFromOffset = m_displayOffset;
+        m_viewportAnimation->setDuration(resolved->durationMs());
+        m_viewportAnimation->setEasingCurve(resolved->curve);
+        m_viewportAnimation->start();
+        return;
+    }
+    if (isViewportAnimating()) {
+        // A change without animation during one (a follow step, a wheel
+        // notch): the running easing now heads for the new values.
+        stepDisplay(m_viewportAnimation->currentValue().toDouble());
+        return;
+    }
+    stepDisplay(1.0);
+}
+
+void TimelineBar::stepDisplay(double eased)
+{
+    const double z = m_animationFromZoom + (zoomLevel() - m_animationFromZoom) * eased;
+    const double o = m_animationFromOffset + (viewOffset() - m_animationFromOffset) * eased;
+    const bool done = eased >= 1.0;
+    m_displayZoom = done ? zoomLevel() : z;
+    m_displayOffset = done ? viewOffset() : o;
+    if (done) {
+        m_animationFromZoom = m_displayZoom;
+        m_animationFromOffset = m_displayOffset;
+    }
+    updateEditMarkerPulse();
+    update();
+}
+
+// --- zoom commands and following ---
 
 void TimelineBar::applyInitialZoomIfNeeded()
 {
@@ -138,84 +251,72 @@ void TimelineBar::zoomByStep(double factor)
 {
     if (!m_video)
         return;
-    const auto z = TimelineGeometry::steppedZoom(m_zoom, factor, m_video->duration());
+    const auto z = TimelineGeometry::steppedZoom(zoomLevel(), factor, m_video->duration());
     if (!z)
         return;
     const double ratio = std::clamp(m_video->currentTime() / m_video->duration(), 0.0, 1.0);
-    setViewport(*z, *z > 1 ? TimelineViewport::centered(m_offset, *z, ratio) : 0);
-    m_governor.noteExplicitViewportCommand(MonotonicClock::now());
+    setViewport(*z, *z > 1 ? TimelineViewport::centered(viewOffset(), *z, ratio) : 0, &Motion::toggleIn());
+    m_viewport.governor().noteExplicitViewportCommand(MonotonicClock::now());
 }
 
 void TimelineBar::zoomToMax(std::optional<double> anchorRatio)
 {
     if (!anchorRatio) {
-        double offset = m_offset;
+        double offset = viewOffset();
         if (m_video && m_video->duration() > 0)
             offset = TimelineViewport::centered(
-                m_offset, kMaxZoom, std::clamp(m_video->currentTime() / m_video->duration(), 0.0, 1.0));
-        setViewport(kMaxZoom, offset);
+                viewOffset(), kMaxZoom, std::clamp(m_video->currentTime() / m_video->duration(), 0.0, 1.0));
+        setViewport(kMaxZoom, offset, &Motion::toggleIn());
     } else {
-        double z = m_zoom, o = m_offset;
-        if (TimelineViewport::zoomed(z, o, kMaxZoom / std::max(1.0, m_zoom), *anchorRatio, kMaxZoom))
-            setViewport(z, o);
+        double z = zoomLevel(), o = viewOffset();
+        if (TimelineViewport::zoomed(z, o, kMaxZoom / std::max(1.0, zoomLevel()), *anchorRatio, kMaxZoom))
+            setViewport(z, o, &Motion::toggleIn());
     }
-    m_governor.noteExplicitViewportCommand(MonotonicClock::now());
+    m_viewport.governor().noteExplicitViewportCommand(MonotonicClock::now());
 }
 
 void TimelineBar::resetZoom()
 {
-    setViewport(1, 0);
-    m_governor.noteExplicitViewportCommand(MonotonicClock::now());
+    setViewport(1, 0, &Motion::toggleOut());
+    m_viewport.governor().noteExplicitViewportCommand(MonotonicClock::now());
 }
 
 void TimelineBar::applyZoom(double factor, double pointerX)
 {
     if (width() <= 0 || !m_video || !(m_video->duration() > 0))
         return;
-    double z = m_zoom, o = m_offset;
-    if (TimelineViewport::zoomed(z, o, factor, std::clamp(pointerX / width(), 0.0, 1.0), kMaxZoom)) {
-        setViewport(z, o);
-        m_governor.noteManualViewportChange(MonotonicClock::now());
-    }
+    viewportChanged(m_viewport.zoomAround(factor, pointerX / width(), MonotonicClock::now()), nullptr);
 }
 
 void TimelineBar::applyPan(double delta, bool precise)
 {
-    if (width() <= 0 || !std::isfinite(delta) || delta == 0 || !(m_zoom > 1))
-        return;
-    const double fraction = precise ? -delta / width() : (delta > 0 ? -0.1 : 0.1);
-    const double next = TimelineViewport::panned(m_offset, m_zoom, fraction);
-    if (std::abs(next - m_offset) > TimelineViewport::epsilon) {
-        setViewport(m_zoom, next);
-        m_governor.noteManualViewportChange(MonotonicClock::now());
-    }
+    StripViewport::WheelInput in;
+    in.panDelta = delta;
+    in.precise = precise;
+    in.width = width();
+    viewportChanged(m_viewport.wheel(in, MonotonicClock::now()), nullptr);
 }
 
 void TimelineBar::applyFollowIfNeeded()
 {
-    if (!m_video || !(m_video->duration() > 0) || !(m_zoom > 1))
+    if (!m_video || !(m_video->duration() > 0))
         return;
     const double progress = std::clamp(m_video->currentTime() / m_video->duration(), 0.0, 1.0);
-    const auto action = m_governor.action(progress, m_offset, m_zoom, MonotonicClock::now());
-    double next = m_offset;
-    if (action.kind == FollowGovernor::Action::Kind::keep)
-        next = TimelineViewport::keeping(progress, action.value, m_zoom);
-    else if (action.kind == FollowGovernor::Action::Kind::center)
-        next = TimelineViewport::centered(m_offset, m_zoom, action.value);
-    else
-        return;
-    if (std::abs(next - m_offset) > TimelineViewport::epsilon)
-        setViewport(m_zoom, next);
+    const auto move = m_viewport.follow(progress, MonotonicClock::now());
+    // Re-centring after a seek glides; keeping the playhead at 85 % slides with it.
+    viewportChanged(move.change, move.recenter ? &Motion::highlight() : nullptr);
 }
 
 void TimelineBar::onNewVideo()
 {
     resetPressInteraction();
+    m_viewportAnimation->stop();
     setViewport(1, 0);
+    stepDisplay(1.0);
     m_appliedInitialZoom = false;
     clearHover();
     m_dragX = 0;
-    m_governor.reset(m_video && m_video->isPlaying(), MonotonicClock::now());
+    m_viewport.governor().reset(m_video && m_video->isPlaying(), MonotonicClock::now());
     applyInitialZoomIfNeeded();
 }
 
@@ -230,6 +331,43 @@ void TimelineBar::onGlobalZoomRequest()
     case VideoStore::GlobalZoomAction::stepIn: zoomByStep(TimelineGeometry::stepInFactor); break;
     case VideoStore::GlobalZoomAction::stepOut: zoomByStep(TimelineGeometry::stepOutFactor); break;
     }
+}
+
+// --- edit marker ---
+
+std::optional<double> TimelineBar::editMarkerX() const
+{
+    if (!m_cuts || !m_video || !m_cuts->isCutPointEditMode())
+        return std::nullopt;
+    const auto &points = m_cuts->cutPoints();
+    const int s = m_cuts->selectedCutPointIndex();
+    if (s < 0 || s >= points.size())
+        return std::nullopt;
+    const double W = width();
+    const double vs = TimelineViewport::visibleStart(m_video->duration(), m_displayOffset);
+    const double vd = TimelineViewport::visibleDuration(m_video->duration(), m_displayZoom);
+    const double p = points[s];
+    if (!(W > 0) || !(vd > 0) || !std::isfinite(p) || p < vs || p > vs + vd)
+        return std::nullopt;
+    return (p - vs) / vd * W;
+}
+
+bool TimelineBar::isEditMarkerPulsing() const
+{
+    return m_pulse->state() == QAbstractAnimation::Running;
+}
+
+void TimelineBar::updateEditMarkerPulse()
+{
+    // The pulse runs only while a cut point is being moved and its marker is on screen.
+    const bool shown = isVisible() && editMarkerX().has_value();
+    if (shown == isEditMarkerPulsing())
+        return;
+    m_pulseOpacity = kPulseLow;
+    if (shown)
+        m_pulse->start();
+    else
+        m_pulse->stop();
 }
 
 // --- hover ---
@@ -374,7 +512,7 @@ void TimelineBar::mouseDoubleClickEvent(QMouseEvent *event)
     mousePressEvent(event);
     if (event->button() != Qt::LeftButton || width() <= 0)
         return;
-    if (m_zoom > 1)
+    if (zoomLevel() > 1)
         resetZoom();
     else
         zoomToMax(std::clamp(event->position().x() / width(), 0.0, 1.0));
@@ -385,7 +523,7 @@ void TimelineBar::handleDrag(double x)
     if (width() <= 0 || !(visibleDuration() > 0))
         return;
     if (!m_dragging) {
-        m_governor.noteDragBegan();
+        m_viewport.governor().noteDragBegan();
         setHovered(-1);
         m_preview->hide();
     }
@@ -416,7 +554,7 @@ void TimelineBar::finishDrag()
     m_dragging = false;
     m_dragPreviewTime.reset();
     stopEdgeAutoPan();
-    m_governor.noteDragEnded(MonotonicClock::now());
+    m_viewport.governor().noteDragEnded(MonotonicClock::now());
     if (m_video)
         m_video->endScrubbing();
     if (width() > 0)
@@ -426,42 +564,28 @@ void TimelineBar::finishDrag()
 
 void TimelineBar::updateEdgeAutoPan()
 {
-    if (!m_dragging || !(m_zoom > 1) || width() <= 0
-        || !(EdgePanProfile::timeline().depth(m_dragX, width()) > 0)) {
+    if (!m_dragging || !m_viewport.reachesEdge(m_dragX, width())) {
         stopEdgeAutoPan();
         return;
     }
-    if (m_edgePanTimer.isActive())
-        return;
-    m_lastEdgePanTick = MonotonicClock::now();
-    m_edgePanTimer.start();
+    m_edgePan.start(); // a running loop serves
 }
 
 void TimelineBar::stopEdgeAutoPan()
 {
-    m_edgePanTimer.stop();
+    m_edgePan.stop();
 }
 
-void TimelineBar::edgePanTick()
+void TimelineBar::edgePanTick(double deltaTime)
 {
-    const auto now = MonotonicClock::now();
-    const double dt = std::chrono::duration<double>(now - m_lastEdgePanTick).count();
-    m_lastEdgePanTick = now;
-    if (!m_dragging || !(m_zoom > 1) || width() <= 0)
+    if (!m_dragging || !m_viewport.reachesEdge(m_dragX, width()))
         return stopEdgeAutoPan();
-    const EdgePanProfile profile = EdgePanProfile::timeline();
-    const double depth = profile.depth(m_dragX, width());
-    if (!(depth > 0))
-        return stopEdgeAutoPan();
-    const double fraction = profile.visibleFraction(depth, dt, m_zoom);
-    if (!(fraction > 0))
+    const auto change = m_viewport.edgePanStep(m_dragX, width(), deltaTime);
+    if (!change)
         return;
-    const double direction = m_dragX < 0.5 * width() ? -1 : 1;
-    const double next = TimelineViewport::panned(m_offset, m_zoom, fraction * direction);
-    if (std::abs(next - m_offset) > TimelineViewport::epsilon) {
-        setViewport(m_zoom, next);
-        applyDragSeek(m_dragX);
-    }
+    viewportChanged(change, nullptr);
+    // The playhead keeps following the resting pointer while the window slides.
+    applyDragSeek(m_dragX);
 }
 
 void TimelineBar::resetPressInteraction()
@@ -477,30 +601,18 @@ void TimelineBar::resetPressInteraction()
 
 void TimelineBar::wheelEvent(QWheelEvent *event)
 {
-    event->accept(); // never scrolls what lies behind the bar
-    if (width() <= 0 || !m_video || !(m_video->duration() > 0))
-        return;
-    const bool precise = !event->pixelDelta().isNull();
-    const QPointF d = precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / 8.0;
-    if (event->modifiers() & Qt::ControlModifier) {
-        if (d.y() > 0)
-            applyZoom(1.1, event->position().x());
-        else if (d.y() < 0)
-            applyZoom(1 / 1.1, event->position().x());
+    // Without a video or a width the scroll belongs to whatever lies behind.
+    if (width() <= 0 || !m_video || !(m_video->duration() > 0)) {
+        event->ignore();
         return;
     }
-    if (!(m_zoom > 1))
-        return;
-    switch (ScrollAxis::dominant(d.x(), d.y(), ScrollAxis::kHysteresis)) {
-    case ScrollAxis::Dominant::horizontal: applyPan(d.x(), precise); break;
-    case ScrollAxis::Dominant::vertical: applyPan(d.y(), precise); break;
-    case ScrollAxis::Dominant::none: break;
-    }
+    event->accept(); // also unzoomed: never scrolls what lies behind the bar
+    viewportChanged(m_viewport.wheel(StripWheelInput::read(*event, width()), MonotonicClock::now()), nullptr);
 }
 
 bool TimelineBar::event(QEvent *event)
 {
-    if (event->type() == QEvent::NativeGesture) {
+    if (event->type() == QEvent::NativeGesture && width() > 0 && m_video && m_video->duration() > 0) {
         auto *g = static_cast<QNativeGestureEvent *>(event);
         if (g->gestureType() == Qt::ZoomNativeGesture) {
             applyZoom(std::max(0.5, g->value() + 1), g->position().x());
@@ -520,6 +632,16 @@ void TimelineBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     applyInitialZoomIfNeeded();
+    updateEditMarkerPulse();
+}
+
+void TimelineBar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // On appearing the governor learns the play state (no follow yet).
+    if (m_video)
+        m_viewport.governor().notePlaybackStateChanged(m_video->isPlaying(), MonotonicClock::now());
+    updateEditMarkerPulse();
 }
 
 void TimelineBar::hideEvent(QHideEvent *event)
@@ -527,6 +649,8 @@ void TimelineBar::hideEvent(QHideEvent *event)
     resetPressInteraction();
     m_preview->hide();
     QWidget::hideEvent(event);
+    m_pulse->stop();
+    m_pulseOpacity = kPulseLow;
 }
 
 // --- drawing ---
@@ -542,33 +666,29 @@ void TimelineBar::paintBar(QPainter &p, double W) const
     p.setRenderHint(QPainter::Antialiasing);
     const double H = kBarHeight;
     const double duration = m_video ? m_video->duration() : 0;
-    const double vs = visibleStart(), vd = visibleDuration();
+    const double vs = m_video ? TimelineViewport::visibleStart(duration, m_displayOffset) : 0;
+    const double vd = m_video ? TimelineViewport::visibleDuration(duration, m_displayZoom) : 0;
     const double progress = m_video ? TimelineGeometry::playheadProgress(m_video->currentTime(), vs, vd) : 0;
 
-    // Track.
+    // Track, with its border inside the shape.
     QPainterPath track;
-    track.addRoundedRect(QRectF(0.5, 4.5, W - 1, 11), 6, 6);
+    track.addRoundedRect(QRectF(0, 4, W, 12), 6, 6);
     p.fillPath(track, Palette::timelineTrack());
-    p.strokePath(track, QPen(Palette::separator(), 1));
+    QPainterPath border;
+    border.addRoundedRect(QRectF(0.5, 4.5, W - 1, 11), 5.5, 5.5);
+    p.strokePath(border, QPen(Palette::separator(), 1));
 
-    // Played fill, round on the left only.
-    if (progress > 0 && duration > 0) {
-        const double w = W * progress;
-        QPainterPath fill;
-        fill.addRoundedRect(QRectF(0, 4, w, 12), std::min(6.0, w / 2), 6);
-        QPainterPath right;
-        right.addRoundedRect(QRectF(w / 2, 4, w / 2, 12), std::min(2.0, w / 4), 2);
-        p.save();
-        p.setClipRect(QRectF(0, 0, w / 2, H));
-        p.fillPath(fill, Palette::active());
-        p.restore();
-        p.fillPath(right, Palette::active());
-    }
+    // Played fill, round on the left, nearly square on the right.
+    if (progress > 0 && duration > 0)
+        p.fillPath(unevenRoundedRect(QRectF(0, 4, W * progress, 12), 6, 2, 2, 6), Palette::active());
 
-    // Discarded segments with stripes.
+    // Discarded segments with stripes, inside the bar's rounded frame.
     if (m_cuts && duration > 0 && vd > 0) {
         p.save();
-        p.setClipPath(track);
+        QPainterPath frame;
+        frame.addRoundedRect(QRectF(0, 0, W, H), 6, 6);
+        p.setClipPath(frame);
+        p.setPen(Qt::NoPen);
         const auto &segments = m_cuts->segments();
         const QColor tint = Palette::withOpacity(Palette::textPrimary(), 0.22);
         const QColor stripe = Palette::timelineTrack();
@@ -588,11 +708,11 @@ void TimelineBar::paintBar(QPainter &p, double W) const
             p.fillRect(r, tint);
             if (r.width() >= 10) {
                 const double h = r.height();
+                p.setBrush(stripe);
                 for (double x = r.left() - h; x < r.right() + h; x += 8) {
-                    const QPointF poly[4] = {{x, r.top()}, {x + 3, r.top()}, {x + 3 + h, r.bottom()}, {x + h, r.bottom()}};
-                    QPainterPath path;
-                    path.addPolygon(QPolygonF({poly[0], poly[1], poly[2], poly[3]}));
-                    p.fillPath(path, stripe);
+                    const QPointF stripeShape[4] = {
+                        {x, r.top()}, {x + 3, r.top()}, {x + 3 + h, r.bottom()}, {x + h, r.bottom()}};
+                    p.drawConvexPolygon(stripeShape, 4);
                 }
                 p.fillRect(QRectF(r.left(), r.top(), 1, h), edge);
                 p.fillRect(QRectF(r.right() - 1, r.top(), 1, h), edge);
@@ -641,18 +761,21 @@ void TimelineBar::paintBar(QPainter &p, double W) const
     for (const auto &t : ticks) {
         if (t.index != s)
             continue;
-        p.setBrush(editing ? Palette::editing() : Palette::active());
-        p.drawRoundedRect(QRectF(t.x - 1.5, 0, 3, H), 1.5, 1.5); // while editing: the edit marker
+        // While a cut point is being moved the pulsing edit marker stands for it.
+        p.setBrush(editing ? Palette::withOpacity(Palette::editing(), m_pulseOpacity) : Palette::active());
+        p.drawRoundedRect(QRectF(t.x - 1.5, 0, 3, H), 1.5, 1.5);
         break;
     }
 
-    // Playhead.
+    // Playhead: line and knob with an inner ring.
     if (duration > 0) {
         const double x = W * progress;
         p.setBrush(Palette::textPrimary());
         p.drawRoundedRect(QRectF(x - 1, -2, 2, 24), 1, 1);
-        p.setPen(QPen(Palette::surfaceInset(), 1.5));
         p.drawEllipse(QPointF(x, 4), 3.5, 3.5);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Palette::surfaceInset(), 1.5));
+        p.drawEllipse(QPointF(x, 4), 2.75, 2.75);
         p.setPen(Qt::NoPen);
     }
     // Drag preview line.

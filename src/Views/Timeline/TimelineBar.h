@@ -1,23 +1,30 @@
 #pragma once
 
-#include "Infrastructure/MonotonicClock.h"
-#include "Models/FollowGovernor.h"
+#include "Models/EdgePanTicker.h"
+#include "Models/StripViewport.h"
 #include "Models/TimelineCutPointTick.h"
 #include "Models/TimelinePressArbiter.h"
 
 #include <QImage>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <optional>
 
 class CutPointStore;
+class QSequentialAnimationGroup;
+class QVariantAnimation;
 class VideoStore;
+struct MotionAnimation;
 
 // The 20-point timeline bar: track, played fill, discarded stripes, cut-point
-// ticks, playhead and hover preview; press to pick a tick or scrub, Ctrl+wheel
-// and pinch to zoom, wheel to pan, edge auto-pan while scrubbing.
+// ticks, the pulsing edit marker, playhead and hover preview; press to pick a
+// tick or scrub, Ctrl+wheel and pinch to zoom, wheel to pan, edge auto-pan
+// while scrubbing.
+//
+// Zoom and offset change at once (every hit test, seek and follow decision
+// uses them); what is drawn is a display copy that eases towards them when a
+// zoom command or a re-centre asks for an animation.
 class TimelineBar : public QWidget
 {
     Q_OBJECT
@@ -25,14 +32,22 @@ class TimelineBar : public QWidget
 public:
     TimelineBar(VideoStore *videoStore, CutPointStore *cutPointStore, QWidget *parent = nullptr);
 
-    double zoomLevel() const { return m_zoom; }
-    double viewOffset() const { return m_offset; }
+    double zoomLevel() const { return m_viewport.zoom(); }
+    double viewOffset() const { return m_viewport.offset(); }
+    // The zoom and offset drawn right now; equal to the above unless animating.
+    double displayZoomLevel() const { return m_displayZoom; }
+    double displayViewOffset() const { return m_displayOffset; }
+    bool isViewportAnimating() const;
     int hoveredCutPointIndex() const { return m_hovered; }
     bool isDragging() const { return m_dragging; }
     std::optional<double> dragPreviewTime() const { return m_dragPreviewTime; }
     std::optional<QPointF> hoverLocation() const { return m_hoverLocation; }
     const QImage &hoverPreviewImage() const { return m_hoverImage; }
-    const FollowGovernor &followGovernor() const { return m_governor; }
+    const FollowGovernor &followGovernor() const { return m_viewport.governor(); }
+    // x of the edit marker (the cut point being moved), none when not shown.
+    std::optional<double> editMarkerX() const;
+    bool isEditMarkerPulsing() const;
+    double editMarkerOpacity() const { return m_pulseOpacity; }
 
     double visibleStart() const;
     double visibleDuration() const;
@@ -60,10 +75,14 @@ protected:
     bool event(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void setViewport(double zoom, double offset);
+    void setViewport(double zoom, double offset, const MotionAnimation *animation = nullptr);
+    void viewportChanged(const StripViewport::Change &change, const MotionAnimation *animation);
+    void moveDisplay(const MotionAnimation *animation);
+    void stepDisplay(double eased);
     void applyInitialZoomIfNeeded();
     void applyFollowIfNeeded();
     void onNewVideo();
@@ -79,9 +98,10 @@ private:
     void finishDrag();
     void updateEdgeAutoPan();
     void stopEdgeAutoPan();
-    void edgePanTick();
+    void edgePanTick(double deltaTime);
     void resetPressInteraction();
     void updatePreviewGeometry();
+    void updateEditMarkerPulse();
 
     QPointer<VideoStore> m_video;
     QPointer<CutPointStore> m_cuts;
@@ -91,16 +111,24 @@ private:
     TimelinePressArbiter m_arbiter;
     std::optional<double> m_dragPreviewTime;
     int m_hovered = -1;
-    double m_zoom = 1;
-    double m_offset = 0;
+    StripViewport m_viewport;
     bool m_appliedInitialZoom = false;
     std::optional<QPointF> m_hoverLocation;
     QImage m_hoverImage;
     quint64 m_hoverGeneration = 0;
-    FollowGovernor m_governor;
     double m_dragX = 0;
     double m_pressStartX = 0;
-    QTimer m_edgePanTimer;
-    MonotonicClock::Instant m_lastEdgePanTick{};
+    EdgePanTicker m_edgePan;
     qint64 m_lastZoomRequest = 0;
+
+    // Drawn viewport and the animation easing it from where it was.
+    double m_displayZoom = 1;
+    double m_displayOffset = 0;
+    double m_animationFromZoom = 1;
+    double m_animationFromOffset = 0;
+    QVariantAnimation *m_viewportAnimation = nullptr;
+
+    // Opacity of the edit marker, pulsing 0.4 ↔ 1.0 while it is shown.
+    QSequentialAnimationGroup *m_pulse = nullptr;
+    double m_pulseOpacity = 0.4;
 };

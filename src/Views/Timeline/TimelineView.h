@@ -3,11 +3,15 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class ConfigStore;
 class CutPointStore;
 class QHBoxLayout;
+class PlayerControlRow;
 class TimeField;
 class TimelineBar;
+class TimelineShortcutRow;
 class ToastStore;
 class VideoStore;
 
@@ -21,13 +25,12 @@ class TimelineView : public QWidget
 public:
     TimelineView(VideoStore *videoStore, CutPointStore *cutPointStore, ConfigStore *configStore = nullptr,
                  ToastStore *toastStore = nullptr, QWidget *parent = nullptr);
+    ~TimelineView() override;
 
     TimelineBar *bar() const { return m_bar; }
     TimeField *timeField() const { return m_timeField; }
     int controlArrangement() const { return m_arrangement; }
-
-    void handleAddCutPoint();
-    void handleMoveNearestCutPoint();
+    TimelineShortcutRow *shortcutRow() const { return m_shortcutRow; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -35,7 +38,6 @@ protected:
 private:
     void buildControlRow(int arrangement);
     void chooseArrangement();
-    QWidget *buildShortcutRow();
     void refreshTimes();
 
     QPointer<VideoStore> m_video;
@@ -43,8 +45,10 @@ private:
     QPointer<ConfigStore> m_config;
     QPointer<ToastStore> m_toasts;
     TimelineBar *m_bar = nullptr;
+    TimelineShortcutRow *m_shortcutRow = nullptr;
     QWidget *m_controlRow = nullptr;
     TimeField *m_timeField = nullptr;
     QWidget *m_durationLabel = nullptr;
     int m_arrangement = -1;
+    std::unique_ptr<PlayerControlRow> m_transportProbe; // never shown; measures the transport
 };

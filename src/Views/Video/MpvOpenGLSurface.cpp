@@ -1,9 +1,7 @@
 #include "Views/Video/MpvOpenGLSurface.h"
 
-#include "Infrastructure/AppLog.h"
 #include "Platform/Widgets/MpvPlayerBackend.h"
 
-#include <mpv/client.h>
 #include <mpv/render_gl.h>
 
 #include <QOpenGLContext>
@@ -16,12 +14,6 @@ void *procAddress(void *, const char *name)
     return context ? reinterpret_cast<void *>(context->getProcAddress(name)) : nullptr;
 }
 
-void onUpdate(void *context)
-{
-    // Called on one of mpv's threads.
-    QMetaObject::invokeMethod(static_cast<QObject *>(context), "frameReady", Qt::QueuedConnection);
-}
-
 } // namespace
 
 MpvOpenGLSurface::MpvOpenGLSurface(MpvPlayerBackend *player, QWidget *parent)
@@ -30,25 +22,17 @@ MpvOpenGLSurface::MpvOpenGLSurface(MpvPlayerBackend *player, QWidget *parent)
 {
     connect(player, &MpvPlayerBackend::aboutToShutDown, this, [this] {
         makeCurrent();
-        freeContext();
+        m_context.free();
         doneCurrent();
     });
 }
 
 MpvOpenGLSurface::~MpvOpenGLSurface()
 {
+    // mpv releases its GL objects while the context is current.
     makeCurrent();
-    freeContext();
+    m_context.free();
     doneCurrent();
-}
-
-void MpvOpenGLSurface::freeContext()
-{
-    if (!m_context)
-        return;
-    mpv_render_context_set_update_callback(m_context, nullptr, nullptr);
-    mpv_render_context_free(m_context);
-    m_context = nullptr;
 }
 
 void MpvOpenGLSurface::initializeGL()
@@ -62,17 +46,12 @@ void MpvOpenGLSurface::initializeGL()
         {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &init},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&m_context, m_player->handle(), params) < 0) {
-        qCCritical(AppLog::video) << "mpv OpenGL render context could not be created";
-        m_context = nullptr;
-        return;
-    }
-    mpv_render_context_set_update_callback(m_context, onUpdate, this);
+    m_context.create(m_player->handle(), params, this, "OpenGL");
 }
 
 void MpvOpenGLSurface::frameReady()
 {
-    if (m_context && (mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME))
+    if (m_context.hasNewFrame())
         update();
 }
 
@@ -88,5 +67,5 @@ void MpvOpenGLSurface::paintGL()
         {MPV_RENDER_PARAM_FLIP_Y, &flipY},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    mpv_render_context_render(m_context, params);
+    mpv_render_context_render(m_context.get(), params);
 }

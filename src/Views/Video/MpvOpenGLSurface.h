@@ -1,9 +1,10 @@
 #pragma once
 
+#include "Views/Video/MpvRenderContext.h"
+
 #include <QOpenGLWidget>
 #include <QPointer>
 
-struct mpv_render_context;
 class MpvPlayerBackend;
 
 // Draws the player's frames with libmpv's OpenGL render API into the
@@ -23,8 +24,7 @@ protected:
 
 private:
     Q_INVOKABLE void frameReady();
-    void freeContext();
 
     QPointer<MpvPlayerBackend> m_player;
-    mpv_render_context *m_context = nullptr;
+    MpvRenderContext m_context;
 };

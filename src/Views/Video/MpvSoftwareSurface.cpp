@@ -1,23 +1,11 @@
 #include "Views/Video/MpvSoftwareSurface.h"
 
 #include "DesignSystem/Palette.h"
-#include "Infrastructure/AppLog.h"
 #include "Platform/Widgets/MpvPlayerBackend.h"
 
-#include <mpv/client.h>
 #include <mpv/render.h>
 
 #include <QPainter>
-
-namespace {
-
-void onUpdate(void *context)
-{
-    // Called on one of mpv's threads.
-    QMetaObject::invokeMethod(static_cast<QObject *>(context), "frameReady", Qt::QueuedConnection);
-}
-
-} // namespace
 
 MpvSoftwareSurface::MpvSoftwareSurface(MpvPlayerBackend *player, QWidget *parent)
     : QWidget(parent)
@@ -31,32 +19,14 @@ MpvSoftwareSurface::MpvSoftwareSurface(MpvPlayerBackend *player, QWidget *parent
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(api)},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&m_context, player->handle(), params) < 0) {
-        qCCritical(AppLog::video) << "mpv software render context could not be created";
-        m_context = nullptr;
+    if (!m_context.create(player->handle(), params, this, "software"))
         return;
-    }
-    mpv_render_context_set_update_callback(m_context, onUpdate, this);
-    connect(player, &MpvPlayerBackend::aboutToShutDown, this, [this] { freeContext(); });
-}
-
-MpvSoftwareSurface::~MpvSoftwareSurface()
-{
-    freeContext();
-}
-
-void MpvSoftwareSurface::freeContext()
-{
-    if (!m_context)
-        return;
-    mpv_render_context_set_update_callback(m_context, nullptr, nullptr);
-    mpv_render_context_free(m_context);
-    m_context = nullptr;
+    connect(player, &MpvPlayerBackend::aboutToShutDown, this, [this] { m_context.free(); });
 }
 
 void MpvSoftwareSurface::frameReady()
 {
-    if (m_context && (mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME))
+    if (m_context.hasNewFrame())
         render();
 }
 
@@ -84,7 +54,7 @@ void MpvSoftwareSurface::render()
         {MPV_RENDER_PARAM_SW_POINTER, m_frame.bits()},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_render(m_context, params) >= 0)
+    if (mpv_render_context_render(m_context.get(), params) >= 0)
         ++m_renderedFrames;
     m_frame.setDevicePixelRatio(ratio);
     update();

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "Views/Video/MpvRenderContext.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 
-struct mpv_render_context;
 class MpvPlayerBackend;
 
 // Draws the player's frames with libmpv's software renderer into an image
@@ -16,7 +17,6 @@ class MpvSoftwareSurface : public QWidget
 
 public:
     explicit MpvSoftwareSurface(MpvPlayerBackend *player, QWidget *parent = nullptr);
-    ~MpvSoftwareSurface() override;
 
     // The last frame drawn (for tests and screenshots).
     QImage frame() const { return m_frame; }
@@ -29,10 +29,9 @@ protected:
 private:
     Q_INVOKABLE void frameReady();
     void render();
-    void freeContext();
 
     QPointer<MpvPlayerBackend> m_player;
-    mpv_render_context *m_context = nullptr;
+    MpvRenderContext m_context;
     QImage m_frame;
     int m_renderedFrames = 0;
 };

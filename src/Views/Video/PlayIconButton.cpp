@@ -1,6 +1,7 @@
 #include "Views/Video/PlayIconButton.h"
 
 #include "DesignSystem/AppIcons.h"
+#include "DesignSystem/Motion.h"
 #include "DesignSystem/Palette.h"
 
 #include <QPainter>
@@ -22,6 +23,8 @@ PlayIconButton::PlayIconButton(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    for (MotionAnimator *anim : {&m_hoverAnim, &m_focusAnim})
+        connect(anim, &MotionAnimator::valueChanged, this, [this] { update(); });
 }
 
 void PlayIconButton::setSymbol(const QString &symbol)
@@ -41,14 +44,26 @@ void PlayIconButton::enterEvent(QEnterEvent *event)
 {
     QAbstractButton::enterEvent(event);
     m_hovering = true;
-    update();
+    m_hoverAnim.animateTo(1, Motion::button());
 }
 
 void PlayIconButton::leaveEvent(QEvent *event)
 {
     QAbstractButton::leaveEvent(event);
     m_hovering = false;
-    update();
+    m_hoverAnim.animateTo(0, Motion::button());
+}
+
+void PlayIconButton::focusInEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusInEvent(event);
+    m_focusAnim.animateTo(1, Motion::button());
+}
+
+void PlayIconButton::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusOutEvent(event);
+    m_focusAnim.animateTo(0, Motion::button());
 }
 
 void PlayIconButton::paintEvent(QPaintEvent *)
@@ -57,12 +72,12 @@ void PlayIconButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(isEnabled() ? 1.0 : 0.4);
     const QRectF label(QPointF((width() - 24) / 2.0, (height() - 24) / 2.0), QSizeF(24, 24));
-    const QColor colour = m_hovering ? Palette::active() : Palette::textPrimary();
+    const QColor colour = Palette::mix(Palette::textPrimary(), Palette::active(), m_hoverAnim.value());
     AppIcons::paint(painter, label, freedesktopName(m_symbol), 20, colour);
-    if (hasFocus() && (focusPolicy() & Qt::TabFocus)) {
+    if (m_focusAnim.value() > 0 && (focusPolicy() & Qt::TabFocus)) {
         QPainterPath ring;
         ring.addRoundedRect(label.adjusted(-3 + 1, -3 + 1, 3 - 1, 3 - 1), 8, 8);
-        painter.setPen(QPen(Palette::active(), 2));
+        painter.setPen(QPen(Palette::withOpacity(Palette::active(), m_focusAnim.value()), 2));
         painter.drawPath(ring);
     }
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "DesignSystem/MotionAnimator.h"
+
 #include <QAbstractButton>
 
 // The play/pause button: a large symbol framed to 24 × 24, in the accent
 // colour while hovered, with a 2-point accent ring 3 points outside it while
-// it has keyboard focus, and at 40 % opacity while disabled.
+// it has keyboard focus, and at 40 % opacity while disabled. Hover and focus
+// changes ease in with the button motion (at once under reduce motion).
 class PlayIconButton : public QAbstractButton
 {
     Q_OBJECT
@@ -23,8 +26,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QString m_symbol = QStringLiteral("play.fill");
     bool m_hovering = false;
+    MotionAnimator m_hoverAnim;
+    MotionAnimator m_focusAnim;
 };

@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
+#include "Views/Video/PlayerPopoverControl.h"
 
-class AppButton;
-class PlayerPopover;
-class PlayerVolumeCapsule;
+#include <QPointer>
+
 class VideoStore;
 
 // The volume control: the capsule itself (inline), or an icon button that
 // opens the capsule in a pop-up (icon).
-class PlayerVolumeControl : public QWidget
+class PlayerVolumeControl : public PlayerPopoverControl
 {
     Q_OBJECT
 
@@ -20,14 +18,13 @@ public:
     PlayerVolumeControl(Mode mode, VideoStore *videoStore, QWidget *parent = nullptr);
 
     Mode mode() const { return m_mode; }
-    bool isPopoverShown() const;
-    void togglePopover();
+
+protected:
+    PlayerPopover *buildPopover() override;
 
 private:
     void refresh();
 
     Mode m_mode;
     QPointer<VideoStore> m_videoStore;
-    AppButton *m_button = nullptr;
-    PlayerPopover *m_popover = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "Views/Video/VideoInfoTooltip.h"
 
 #include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Infrastructure/FormatUtils.h"
@@ -24,9 +25,7 @@ QLabel *plainLabel(const QString &text, const QFont &font, const QColor &colour,
     label->setTextFormat(Qt::PlainText); // file facts and error texts come from outside
     label->setText(text);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    Foreground::set(label, colour);
     return label;
 }
 
@@ -57,22 +56,18 @@ QList<QPair<QString, QString>> VideoInfoTooltip::rows(const VideoInfo &info, dou
 }
 
 VideoInfoTooltip::VideoInfoTooltip(VideoStore *videoStore, QWidget *parent)
-    : QWidget(parent)
+    : PlayerPopoverControl(parent)
     , m_videoStore(videoStore)
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_button = new AppButton(QString(), AppButtonStyle::quiet().withShape(ButtonShape::icon), this);
-    m_button->setSystemImage(QStringLiteral("dialog-information-symbolic"));
-    m_button->setToolTip(L10n::text(L10nKeys::VideoInfo::help));
-    m_button->setAccessibleName(L10n::text(L10nKeys::VideoInfo::label));
-    layout->addWidget(m_button);
-    connect(m_button, &QAbstractButton::clicked, this, &VideoInfoTooltip::togglePopover);
+    AppButton *info = addButton();
+    info->setSystemImage(QStringLiteral("dialog-information-symbolic"));
+    info->setToolTip(L10n::text(L10nKeys::VideoInfo::help));
+    info->setAccessibleName(L10n::text(L10nKeys::VideoInfo::label));
     if (videoStore) {
         for (auto signal : {&VideoStore::videoInfoChanged, &VideoStore::isLoadingChanged,
                             &VideoStore::errorMessageChanged, &VideoStore::durationChanged})
             connect(videoStore, signal, this, [this] {
-                if (isPopoverVisible())
+                if (isPopoverShown())
                     rebuild();
             });
     }
@@ -91,26 +86,13 @@ VideoInfoTooltip::Content VideoInfoTooltip::content() const
     return Content::empty;
 }
 
-bool VideoInfoTooltip::isPopoverVisible() const
+PlayerPopover *VideoInfoTooltip::buildPopover()
 {
-    return m_popover && m_popover->isVisible();
-}
-
-void VideoInfoTooltip::togglePopover()
-{
-    if (isPopoverVisible()) {
-        m_popover->hide();
-        return;
-    }
-    if (!m_popover) {
-        m_body = new QWidget;
-        m_body->setFixedWidth(220);
-        new QVBoxLayout(m_body);
-        m_body->layout()->setContentsMargins(0, 0, 0, 0);
-        m_popover = new PlayerPopover(m_body, 12, this);
-    }
-    rebuild();
-    m_popover->showAt(m_button);
+    m_body = new QWidget;
+    m_body->setFixedWidth(220);
+    new QVBoxLayout(m_body);
+    m_body->layout()->setContentsMargins(0, 0, 0, 0);
+    return new PlayerPopover(m_body, 12, this);
 }
 
 void VideoInfoTooltip::rebuild()
@@ -175,13 +157,13 @@ void VideoInfoTooltip::rebuild()
     case Content::empty:
         break;
     }
-    if (m_popover)
-        m_popover->adjustSize();
+    if (popover())
+        popover()->adjustSize();
 }
 
 void VideoInfoTooltip::hideEvent(QHideEvent *event)
 {
-    QWidget::hideEvent(event);
-    if (m_popover)
-        m_popover->hide();
+    PlayerPopoverControl::hideEvent(event);
+    if (popover())
+        popover()->hide();
 }

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
+#include "Views/Video/PlayerPopoverControl.h"
 
-class AppButton;
-class PlayerPopover;
+#include <QPointer>
+
 class QLabel;
 class QVBoxLayout;
 class VideoStore;
@@ -12,7 +11,7 @@ struct VideoInfo;
 
 // The header's information button: its pop-up shows the open video's facts,
 // a spinner row while it is being opened, or why opening failed.
-class VideoInfoTooltip : public QWidget
+class VideoInfoTooltip : public PlayerPopoverControl
 {
     Q_OBJECT
 
@@ -21,8 +20,6 @@ public:
 
     explicit VideoInfoTooltip(VideoStore *videoStore, QWidget *parent = nullptr);
 
-    bool isPopoverVisible() const;
-    void togglePopover();
     // What the pop-up shows for the store's current state.
     Content content() const;
 
@@ -32,13 +29,14 @@ public:
     static QString bitDepthText(int bitDepth);
 
 protected:
+    PlayerPopover *buildPopover() override;
+    // The pop-up shows the store's state at the moment it opens.
+    void popoverWillShow() override { rebuild(); }
     void hideEvent(QHideEvent *event) override;
 
 private:
     void rebuild();
 
     QPointer<VideoStore> m_videoStore;
-    AppButton *m_button = nullptr;
-    PlayerPopover *m_popover = nullptr;
     QWidget *m_body = nullptr;
 };

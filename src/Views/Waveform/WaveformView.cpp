@@ -1,41 +1,74 @@
 #include "Views/Waveform/WaveformView.h"
 
 #include "DesignSystem/Palette.h"
-#include "DesignSystem/ScrollAxis.h"
-#include "Models/EdgePanProfile.h"
+#include "DesignSystem/VerticalScrollRegionArbiter.h"
 #include "Models/TimelineViewport.h"
 #include "Stores/VideoStore.h"
+#include "Views/Timeline/StripWheelInput.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QWheelEvent>
 
 #include <cmath>
 
+namespace {
+constexpr double kWheelZoomFactor = WaveformGeometry::wheelZoomFactor;
+// 60 passes a second.
+constexpr int kEdgePanIntervalMs = 17;
+
+// A premultiplied colour in 0…1 floats, for blending layers with coverage.
+struct Premul {
+    float r = 0, g = 0, b = 0, a = 0;
+    static Premul of(const QColor &c)
+    {
+        const float a = float(c.alphaF());
+        return {float(c.redF()) * a, float(c.greenF()) * a, float(c.blueF()) * a, a};
+    }
+    // This colour, `coverage` of it, over `below`.
+    Premul over(const Premul &below, float coverage) const
+    {
+        const float k = 1.0f - a * coverage;
+        return {r * coverage + below.r * k, g * coverage + below.g * k, b * coverage + below.b * k,
+                a * coverage + below.a * k};
+    }
+    QRgb pack() const
+    {
+        const auto c = [](float v) { return int(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+        return qRgba(c(r), c(g), c(b), c(a));
+    }
+};
+
+// Share of the pixel row [y, y + 1] inside [top, bottom].
+inline float rowCoverage(int y, float top, float bottom)
+{
+    return std::clamp(std::min(float(y + 1), bottom) - std::max(float(y), top), 0.0f, 1.0f);
+}
+} // namespace
 
 WaveformView::WaveformView(VideoStore *videoStore, QWidget *parent)
     : QWidget(parent)
     , m_video(videoStore)
+    , m_viewport({WaveformGeometry::maxZoom, kWheelZoomFactor, EdgePanProfile::waveform()})
+    , m_edgePan(kEdgePanIntervalMs)
 {
     setMinimumHeight(40);
-    m_edgePanTimer.setInterval(16);
-    m_edgePanTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_edgePanTimer, &QTimer::timeout, this, &WaveformView::tickEdgePan);
+    connect(&m_edgePan, &EdgePanTicker::ticked, this, &WaveformView::tickEdgePan);
+    // Scrolls over the strip are its own (panning and zooming), never the page's.
+    VerticalScrollRegionArbiter::registerView(this);
     if (!m_video)
         return;
-    m_governor.notePlaybackStateChanged(m_video->isPlaying(), MonotonicClock::now());
+    m_viewport.governor().notePlaybackStateChanged(m_video->isPlaying(), MonotonicClock::now());
     m_lastZoomRequest = m_video->globalZoomRequestID();
     connect(m_video, &VideoStore::isPlayingChanged, this, [this] {
-        m_governor.notePlaybackStateChanged(m_video->isPlaying(), MonotonicClock::now());
-        if (m_video->isPlaying())
+        if (m_viewport.notePlaybackStateChanged(m_video->isPlaying(), MonotonicClock::now()))
             applyFollowIfNeeded();
     });
     connect(m_video, &VideoStore::seekSequenceChanged, this, [this] {
-        m_governor.noteExplicitSeek(MonotonicClock::now());
-        applyFollowIfNeeded();
+        if (m_viewport.noteExplicitSeek(MonotonicClock::now()))
+            applyFollowIfNeeded();
     });
     for (auto sig : {&VideoStore::videoPathChanged, &VideoStore::isLoadingChanged, &VideoStore::durationChanged,
                      &VideoStore::waveformSamplesChanged, &VideoStore::currentTimeChanged,
@@ -85,11 +118,11 @@ void WaveformView::setSamples(const std::optional<WaveformSamples> &samples, dou
 {
     m_peaks = samples ? samples->samples : QList<float>{};
     m_rms = samples ? samples->rms : QList<float>{};
+    ++m_samplesGeneration;
     m_samplesDuration = samples ? samples->duration : 0;
     m_samplesStart = samples ? samples->startTime : 0;
     m_duration = samples ? samples->duration : fallbackDuration;
-    setProgress(m_lastProgressTime);
-    update();
+    updateProgress(m_lastProgressTime, m_duration);
 }
 
 double WaveformView::progress() const
@@ -101,8 +134,14 @@ double WaveformView::progress() const
 
 void WaveformView::setProgress(double currentTime)
 {
+    updateProgress(currentTime, m_video ? m_video->duration() : m_duration);
+}
+
+void WaveformView::updateProgress(double currentTime, double duration)
+{
     m_lastProgressTime = currentTime;
-    m_duration = !m_peaks.isEmpty() ? m_samplesDuration : (m_video ? m_video->duration() : m_duration);
+    // The axis is the samples' span; without samples, the video's duration.
+    m_duration = !m_peaks.isEmpty() ? m_samplesDuration : duration;
     if (m_duration > 0 && std::isfinite(currentTime)
         && (std::isnan(m_lastFollowTime) || currentTime != m_lastFollowTime)) {
         m_lastFollowTime = currentTime;
@@ -113,26 +152,28 @@ void WaveformView::setProgress(double currentTime)
 
 void WaveformView::setViewport(double zoom, double offset)
 {
-    if (!std::isfinite(zoom) || !std::isfinite(offset))
+    viewportChanged(m_viewport.set(zoom, offset));
+}
+
+void WaveformView::viewportChanged(const StripViewport::Change &change)
+{
+    if (!change)
         return;
-    const bool wasZoomed = m_zoom > 1;
-    m_zoom = zoom;
-    m_offset = offset;
-    if (wasZoomed != (m_zoom > 1) && m_video)
-        m_video->reportWaveformZoomed(m_zoom > 1);
-    if (m_zoom <= 1)
-        m_edgePanTimer.stop();
+    if (change.zoomedStateFlipped() && m_video)
+        m_video->reportWaveformZoomed(m_viewport.isZoomed());
+    if (!m_viewport.isZoomed())
+        m_edgePan.stop();
     update();
 }
 
 void WaveformView::resetZoomState()
 {
-    m_edgePanTimer.stop();
+    m_edgePan.stop();
     m_initialZoomApplied = false;
     m_pendingInitialZoom.reset();
     setViewport(1, 0);
     m_lastFollowTime = std::numeric_limits<double>::quiet_NaN();
-    m_governor.reset(m_video && m_video->isPlaying(), MonotonicClock::now());
+    m_viewport.governor().reset(m_video && m_video->isPlaying(), MonotonicClock::now());
 }
 
 void WaveformView::applyInitialZoom(double duration)
@@ -150,41 +191,36 @@ void WaveformView::applyInitialZoom(double duration)
         setViewport(*z, 0);
 }
 
+void WaveformView::applyPendingInitialZoom()
+{
+    if (!m_pendingInitialZoom || width() <= 0 || !isVisible())
+        return;
+    const double d = *m_pendingInitialZoom;
+    m_pendingInitialZoom.reset();
+    applyInitialZoom(d);
+}
+
 void WaveformView::applyFollowIfNeeded()
 {
-    if (!(m_zoom > 1) || !(m_duration > 0))
+    if (!(m_duration > 0))
         return;
-    const double p = progress();
-    const auto action = m_governor.action(p, m_offset, m_zoom, MonotonicClock::now());
-    double next;
-    if (action.kind == FollowGovernor::Action::Kind::keep)
-        next = TimelineViewport::keeping(p, action.value, m_zoom);
-    else if (action.kind == FollowGovernor::Action::Kind::center)
-        next = TimelineViewport::centered(m_offset, m_zoom, action.value);
-    else
-        return;
-    if (std::abs(next - m_offset) > TimelineViewport::epsilon)
-        setViewport(m_zoom, next);
+    viewportChanged(m_viewport.follow(progress(), MonotonicClock::now()).change);
 }
 
 void WaveformView::applyZoom(double factor, double pointerX)
 {
     if (width() <= 0)
         return;
-    double z = m_zoom, o = m_offset;
-    if (TimelineViewport::zoomed(z, o, factor, pointerX / width(), WaveformGeometry::maxZoom)) {
-        setViewport(z, o);
-        m_governor.noteManualViewportChange(MonotonicClock::now());
-    }
+    viewportChanged(m_viewport.zoomAround(factor, pointerX / width(), MonotonicClock::now()));
 }
 
 void WaveformView::zoomByStep(double factor)
 {
-    const auto next = WaveformGeometry::steppedZoom(m_zoom, factor, progress(), m_duration);
+    const auto next = WaveformGeometry::steppedZoom(zoomLevel(), factor, progress(), m_duration);
     if (!next)
         return;
     setViewport(next->first, next->second);
-    m_governor.noteExplicitViewportCommand(MonotonicClock::now());
+    m_viewport.governor().noteExplicitViewportCommand(MonotonicClock::now());
 }
 
 void WaveformView::zoomToMax(std::optional<double> anchorRatio)
@@ -195,26 +231,26 @@ void WaveformView::zoomToMax(std::optional<double> anchorRatio)
         const double z = WaveformGeometry::maxZoom;
         setViewport(z, std::clamp(progress() - 0.5 / z, 0.0, std::max(0.0, 1 - 1 / z)));
     } else {
-        double z = m_zoom, o = m_offset;
-        if (!TimelineViewport::zoomed(z, o, WaveformGeometry::maxZoom / std::max(m_zoom, 1.0), *anchorRatio,
+        double z = zoomLevel(), o = viewOffset();
+        if (!TimelineViewport::zoomed(z, o, WaveformGeometry::maxZoom / std::max(zoomLevel(), 1.0), *anchorRatio,
                                       WaveformGeometry::maxZoom))
             return;
         setViewport(z, o);
     }
-    m_governor.noteExplicitViewportCommand(MonotonicClock::now());
+    m_viewport.governor().noteExplicitViewportCommand(MonotonicClock::now());
 }
 
 void WaveformView::resetZoom()
 {
-    if (m_zoom == 1 && m_offset == 0)
+    if (zoomLevel() == 1 && viewOffset() == 0)
         return;
     setViewport(1, 0);
-    m_governor.noteExplicitViewportCommand(MonotonicClock::now());
+    m_viewport.governor().noteExplicitViewportCommand(MonotonicClock::now());
 }
 
 WaveformGeometry::Viewport WaveformView::viewport(double w, double h) const
 {
-    return {m_duration, m_zoom, m_offset, w, h};
+    return {m_duration, zoomLevel(), viewOffset(), w, h};
 }
 
 void WaveformView::handleSeek(double x)
@@ -229,10 +265,10 @@ void WaveformView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    m_edgePanTimer.stop();
+    m_edgePan.stop();
     m_dragging = true;
     m_dragX = std::clamp(event->position().x(), 0.0, double(width()));
-    m_governor.noteDragBegan();
+    m_viewport.governor().noteDragBegan();
     handleSeek(m_dragX);
     updateEdgePan();
 }
@@ -252,8 +288,8 @@ void WaveformView::mouseReleaseEvent(QMouseEvent *event)
         return QWidget::mouseReleaseEvent(event);
     if (m_dragging) {
         m_dragging = false;
-        m_edgePanTimer.stop();
-        m_governor.noteDragEnded(MonotonicClock::now());
+        m_edgePan.stop();
+        m_viewport.governor().noteDragEnded(MonotonicClock::now());
     }
     if (m_video)
         m_video->endScrubbing();
@@ -263,7 +299,7 @@ void WaveformView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    if (m_zoom > 1)
+    if (zoomLevel() > 1)
         resetZoom();
     else
         zoomToMax(std::clamp(event->position().x(), 0.0, double(width())) / std::max(width(), 1));
@@ -271,65 +307,30 @@ void WaveformView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void WaveformView::updateEdgePan()
 {
-    if (m_dragging && m_zoom > 1 && width() > 0 && EdgePanProfile::waveform().depth(m_dragX, width()) > 0) {
-        if (!m_edgePanTimer.isActive()) {
-            m_lastEdgePanTick = MonotonicClock::now();
-            m_edgePanTimer.start();
-        }
-        return;
-    }
-    m_edgePanTimer.stop();
+    if (m_dragging && m_viewport.reachesEdge(m_dragX, width()))
+        m_edgePan.start(); // a running timer serves
+    else
+        m_edgePan.stop();
 }
 
-void WaveformView::tickEdgePan()
+void WaveformView::tickEdgePan(double deltaTime)
 {
-    if (!m_dragging || !(m_zoom > 1) || width() <= 0)
-        return m_edgePanTimer.stop();
-    const auto now = MonotonicClock::now();
-    const double dt = std::chrono::duration<double>(now - m_lastEdgePanTick).count();
-    m_lastEdgePanTick = now;
-    const EdgePanProfile profile = EdgePanProfile::waveform();
-    const double depth = profile.depth(m_dragX, width());
-    if (!(depth > 0))
-        return m_edgePanTimer.stop();
-    const double fraction = profile.visibleFraction(depth, dt, m_zoom);
-    if (!(fraction > 0))
+    if (!m_dragging || !m_viewport.reachesEdge(m_dragX, width()))
+        return m_edgePan.stop();
+    const auto change = m_viewport.edgePanStep(m_dragX, width(), deltaTime);
+    if (!change)
         return;
-    const double side = m_dragX < width() * 0.5 ? -1 : 1;
-    const double next = TimelineViewport::panned(m_offset, m_zoom, fraction * side);
-    if (std::abs(next - m_offset) > TimelineViewport::epsilon) {
-        setViewport(m_zoom, next);
-        handleSeek(m_dragX);
-    }
+    viewportChanged(change);
+    // The scrub follows the window sliding under the resting pointer.
+    handleSeek(m_dragX);
 }
 
 void WaveformView::wheelEvent(QWheelEvent *event)
 {
     if (!(m_duration > 0) || width() <= 0)
         return QWidget::wheelEvent(event);
-    event->accept();
-    const bool precise = !event->pixelDelta().isNull();
-    const QPointF d = precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / 8.0;
-    if (event->modifiers() & Qt::ControlModifier) {
-        if (d.y() != 0)
-            applyZoom(d.y() > 0 ? WaveformGeometry::wheelZoomFactor : 1 / WaveformGeometry::wheelZoomFactor,
-                      event->position().x());
-        return;
-    }
-    double delta = 0;
-    switch (ScrollAxis::dominant(d.x(), d.y(), ScrollAxis::kHysteresis)) {
-    case ScrollAxis::Dominant::horizontal: delta = d.x(); break;
-    case ScrollAxis::Dominant::vertical: delta = d.y(); break;
-    case ScrollAxis::Dominant::none: return;
-    }
-    if (!std::isfinite(delta) || !(m_zoom > 1))
-        return;
-    const double fraction = precise ? -delta / width() : (delta > 0 ? -0.1 : 0.1);
-    const double next = TimelineViewport::panned(m_offset, m_zoom, fraction);
-    if (std::abs(next - m_offset) > TimelineViewport::epsilon) {
-        setViewport(m_zoom, next);
-        m_governor.noteManualViewportChange(MonotonicClock::now());
-    }
+    event->accept(); // also unzoomed: never scrolls what lies behind the strip
+    viewportChanged(m_viewport.wheel(StripWheelInput::read(*event, width()), MonotonicClock::now()));
 }
 
 bool WaveformView::event(QEvent *event)
@@ -347,27 +348,111 @@ bool WaveformView::event(QEvent *event)
 void WaveformView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_pendingInitialZoom && width() > 0 && isVisible()) {
-        const double d = *m_pendingInitialZoom;
-        m_pendingInitialZoom.reset();
-        applyInitialZoom(d);
-    }
+    applyPendingInitialZoom();
 }
 
 void WaveformView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_pendingInitialZoom && width() > 0) {
-        const double d = *m_pendingInitialZoom;
-        m_pendingInitialZoom.reset();
-        applyInitialZoom(d);
-    }
+    applyPendingInitialZoom();
 }
 
 void WaveformView::hideEvent(QHideEvent *event)
 {
-    m_edgePanTimer.stop();
+    m_edgePan.stop();
     QWidget::hideEvent(event);
+}
+
+// --- drawing ---
+
+const WaveformView::EnvelopeCache &WaveformView::envelopes(const WaveformGeometry::Viewport &v, double dpr) const
+{
+    EnvelopeCache &cache = m_envelopes;
+    const QColor accent = Palette::active();
+    const int columns = int(std::ceil(v.width * dpr));
+    const int rows = int(std::ceil(v.height * dpr));
+    if (cache.valid && cache.generation == m_samplesGeneration && cache.viewport.duration == v.duration
+        && cache.viewport.zoom == v.zoom && cache.viewport.offset == v.offset && cache.viewport.width == v.width
+        && cache.viewport.height == v.height && cache.dpr == dpr && cache.accent == accent)
+        return cache;
+    cache.valid = true;
+    cache.generation = m_samplesGeneration;
+    cache.viewport = v;
+    cache.dpr = dpr;
+    cache.accent = accent;
+    ++cache.builds;
+    if (columns <= 0 || rows <= 0 || m_peaks.isEmpty()) {
+        cache.rest = QImage();
+        cache.played = QImage();
+        return cache;
+    }
+    if (cache.rest.width() != columns || cache.rest.height() != rows) {
+        cache.rest = QImage(columns, rows, QImage::Format_ARGB32_Premultiplied);
+        cache.played = QImage(columns, rows, QImage::Format_ARGB32_Premultiplied);
+    }
+    cache.rest.setDevicePixelRatio(dpr);
+    cache.played.setDevicePixelRatio(dpr);
+    cache.rest.fill(Qt::transparent);
+    cache.played.fill(Qt::transparent);
+
+    WaveformGeometry::columnAmplitudes(m_peaks, v, WaveformGeometry::identityCurve, columns, cache.peakColumns);
+    const bool rms = WaveformGeometry::drawsRms(m_peaks, m_rms);
+    if (rms)
+        WaveformGeometry::columnAmplitudes(m_rms, v, WaveformGeometry::rmsCurve, columns, cache.rmsColumns);
+    else
+        cache.rmsColumns.assign(size_t(columns), 0.0f);
+
+    // Layers, back to front: the peak shape and the RMS core everywhere, and
+    // the stronger pair left of the playhead. The played image holds all
+    // four, the other the first two; painting shows each on its side.
+    const Premul peak = Premul::of(Palette::withOpacity(accent, 0.1));
+    const Premul core = Premul::of(Palette::withOpacity(accent, 0.35));
+    const Premul playedPeak = Premul::of(Palette::withOpacity(accent, 0.45));
+    const Premul playedCore = Premul::of(accent);
+    const auto restColor = [&](float p, float r) { return core.over(peak.over({}, p), r); };
+    const auto playedColor = [&](float p, float r) {
+        return playedCore.over(playedPeak.over(restColor(p, r), p), r);
+    };
+    const QRgb restPeakOnly = restColor(1, 0).pack(), restBoth = restColor(1, 1).pack();
+    const QRgb playedPeakOnly = playedColor(1, 0).pack(), playedBoth = playedColor(1, 1).pack();
+
+    const float mid = float(v.height * 0.5 * dpr);
+    uchar *restBits = cache.rest.bits();
+    uchar *playedBits = cache.played.bits();
+    const qsizetype restStride = cache.rest.bytesPerLine(), playedStride = cache.played.bytesPerLine();
+    for (int c = 0; c < columns; ++c) {
+        const float ap = cache.peakColumns[size_t(c)] * float(dpr);
+        const float ar = cache.rmsColumns[size_t(c)] * float(dpr);
+        const float reach = std::max(ap, ar);
+        if (!(reach > 0))
+            continue;
+        const float pTop = mid - ap, pBottom = mid + ap, rTop = mid - ar, rBottom = mid + ar;
+        // Rows wholly inside the peak shape, and wholly inside or outside the
+        // core, take a ready colour; only the edge rows blend by coverage.
+        const int peakFull0 = int(std::ceil(pTop)), peakFull1 = int(std::floor(pBottom));
+        const int coreFull0 = int(std::ceil(rTop)), coreFull1 = int(std::floor(rBottom));
+        const int y0 = std::max(0, int(std::floor(mid - reach)));
+        const int y1 = std::min(rows, int(std::ceil(mid + reach)));
+        for (int y = y0; y < y1; ++y) {
+            QRgb rest, played;
+            const bool peakFull = y >= peakFull0 && y < peakFull1;
+            if (peakFull && y >= coreFull0 && y < coreFull1) {
+                rest = restBoth;
+                played = playedBoth;
+            } else if (peakFull && (float(y + 1) <= rTop || float(y) >= rBottom)) {
+                rest = restPeakOnly;
+                played = playedPeakOnly;
+            } else {
+                const float p = rowCoverage(y, pTop, pBottom);
+                const float r = rowCoverage(y, rTop, rBottom);
+                rest = restColor(p, r).pack();
+                played = playedColor(p, r).pack();
+            }
+            reinterpret_cast<QRgb *>(restBits + y * restStride)[c] = rest;
+            reinterpret_cast<QRgb *>(playedBits + y * playedStride)[c] = played;
+        }
+    }
+    return cache;
 }
 
 void WaveformView::paintEvent(QPaintEvent *)
@@ -385,39 +470,26 @@ void WaveformView::paintStrip(QPainter &p, double W, double H) const
     p.fillRect(QRectF(0, 0, W, H), bg);
 
     const auto v = viewport(W, H);
-    const QColor accent = Palette::active();
-    const QColor region = Palette::withOpacity(QColor(0, 122, 255), 0.6);
     p.setPen(Qt::NoPen);
-    p.setBrush(region);
+    p.setBrush(Palette::withOpacity(QColor(0, 122, 255), 0.6));
     for (const QRectF &bar : WaveformGeometry::regionBars(m_regions, v))
         p.drawRoundedRect(bar, 2, 2);
 
-    const QPolygonF peaks(WaveformGeometry::displayEnvelope(m_peaks, v, WaveformGeometry::identityCurve));
-    const QPolygonF rms = WaveformGeometry::drawsRms(m_peaks, m_rms)
-        ? QPolygonF(WaveformGeometry::displayEnvelope(m_rms, v, WaveformGeometry::rmsCurve))
-        : QPolygonF();
-    const double p01 = progress();
-    const double played = WaveformGeometry::playedWidth(p01, m_offset, m_zoom, W);
-    // The outline has a point per pixel column already; antialiasing it only
-    // costs time (the raster engine's AA fill is several times slower).
-    p.setRenderHint(QPainter::Antialiasing, false);
-    const auto fill = [&p](const QPolygonF &shape, const QColor &color) {
-        if (shape.isEmpty())
-            return;
-        p.setBrush(color);
-        p.drawPolygon(shape);
-    };
-    p.setPen(Qt::NoPen);
-    fill(peaks, Palette::withOpacity(accent, 0.1));
-    fill(rms, Palette::withOpacity(accent, 0.35));
-    if (played > 0) {
-        p.save();
-        p.setClipRect(QRect(0, 0, int(std::ceil(played)), int(std::ceil(H))));
-        fill(peaks, Palette::withOpacity(accent, 0.45));
-        fill(rms, accent);
-        p.restore();
+    // The envelope is rasterised once per samples, size and viewport; while
+    // only the playhead moves, painting is two image copies.
+    const double dpr = p.device() ? p.device()->devicePixelRatio() : 1.0;
+    const EnvelopeCache &env = envelopes(v, dpr);
+    if (!env.rest.isNull()) {
+        const double played = WaveformGeometry::playedWidth(progress(), viewOffset(), zoomLevel(), W);
+        const int split = std::clamp(int(std::lround(played * dpr)), 0, env.rest.width());
+        const double splitX = split / dpr;
+        if (split > 0)
+            p.drawImage(QRectF(0, 0, splitX, H), env.played, QRectF(0, 0, split, env.played.height()));
+        if (split < env.rest.width())
+            p.drawImage(QRectF(splitX, 0, W - splitX, H), env.rest,
+                        QRectF(split, 0, env.rest.width() - split, env.rest.height()));
     }
-    p.setRenderHint(QPainter::Antialiasing, true);
+
     if (m_duration > 0 && std::isfinite(m_lastProgressTime)) {
         if (auto x = WaveformGeometry::cursorX(m_lastProgressTime - m_samplesStart, v)) {
             p.fillRect(QRectF(*x - 2, 0, 4, H), QColor(0, 0, 0, 89));
@@ -426,12 +498,12 @@ void WaveformView::paintStrip(QPainter &p, double W, double H) const
             p.drawRoundedRect(QRectF(*x - 5, 0, 10, 3), 1.5, 1.5);
         }
     }
-    const QString badge = WaveformGeometry::zoomBadgeText(m_zoom);
+    const QString badge = WaveformGeometry::zoomBadgeText(zoomLevel());
     if (!badge.isEmpty()) {
         QFont f = p.font();
         f.setPixelSize(10);
         p.setFont(f);
         p.setPen(QColor(255, 255, 255, 179));
-        p.drawText(QRectF(W - 44 - 6, 2, 44, 12), Qt::AlignRight | Qt::AlignVCenter, badge);
+        p.drawText(QRectF(W - 44 - 6, 2, 44, 12), Qt::AlignRight | Qt::AlignTop, badge);
     }
 }

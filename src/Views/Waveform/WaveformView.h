@@ -1,14 +1,18 @@
 #pragma once
 
-#include "Infrastructure/MonotonicClock.h"
-#include "Models/FollowGovernor.h"
+#include "Models/EdgePanTicker.h"
+#include "Models/StripViewport.h"
 #include "Models/WaveformGeometry.h"
 #include "Models/WaveformRegion.h"
 #include "Models/WaveformSamples.h"
 
 #include <QPointer>
-#include <QTimer>
+#include <QColor>
+#include <QImage>
 #include <QWidget>
+
+#include <limits>
+#include <vector>
 
 class VideoStore;
 
@@ -24,10 +28,11 @@ public:
     explicit WaveformView(VideoStore *videoStore, QWidget *parent = nullptr);
 
     void setRegions(const QList<WaveformRegion> &regions);
-    double zoomLevel() const { return m_zoom; }
-    double viewOffset() const { return m_offset; }
+    double zoomLevel() const { return m_viewport.zoom(); }
+    double viewOffset() const { return m_viewport.offset(); }
     double axisDuration() const { return m_duration; }
-    const FollowGovernor &followGovernor() const { return m_governor; }
+    const FollowGovernor &followGovernor() const { return m_viewport.governor(); }
+    bool isEdgePanning() const { return m_edgePan.isActive(); }
 
     void setSamples(const std::optional<WaveformSamples> &samples, double fallbackDuration);
     void setProgress(double currentTime);
@@ -38,6 +43,8 @@ public:
 
     // Paints into any device (the widget and the bench).
     void paintStrip(QPainter &p, double width, double height) const;
+    // How many times the envelope outlines were rebuilt (tests).
+    quint64 envelopeBuildCount() const { return m_envelopes.builds; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -52,20 +59,41 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // The two outlines of the current samples for one viewport and size,
+    // rebuilt only when one of those changes; paints in between reuse them.
+    struct EnvelopeCache {
+        bool valid = false;
+        quint64 generation = 0;
+        WaveformGeometry::Viewport viewport;
+        double dpr = 1;
+        QColor accent;
+        // Left of the playhead (all four layers) and right of it (the first two).
+        QImage played;
+        QImage rest;
+        std::vector<float> peakColumns;
+        std::vector<float> rmsColumns;
+        quint64 builds = 0;
+    };
+
     void syncFromStore();
+    void updateProgress(double currentTime, double duration);
     void setViewport(double zoom, double offset);
+    void viewportChanged(const StripViewport::Change &change);
     void resetZoomState();
     void applyInitialZoom(double duration);
+    void applyPendingInitialZoom();
     void applyFollowIfNeeded();
     double progress() const;
     WaveformGeometry::Viewport viewport(double width, double height) const;
+    const EnvelopeCache &envelopes(const WaveformGeometry::Viewport &v, double dpr) const;
     void handleSeek(double x);
     void updateEdgePan();
-    void tickEdgePan();
+    void tickEdgePan(double deltaTime);
 
     QPointer<VideoStore> m_video;
     QList<float> m_peaks;
     QList<float> m_rms;
+    quint64 m_samplesGeneration = 0;
     QList<WaveformRegion> m_regions;
     double m_duration = 0;
     double m_samplesDuration = 0;
@@ -74,13 +102,11 @@ private:
     double m_lastFollowTime = std::numeric_limits<double>::quiet_NaN();
     std::optional<double> m_pendingInitialZoom;
     bool m_initialZoomApplied = false;
-    double m_zoom = 1;
-    double m_offset = 0;
-    FollowGovernor m_governor;
+    StripViewport m_viewport;
     bool m_dragging = false;
     double m_dragX = 0;
-    QTimer m_edgePanTimer;
-    MonotonicClock::Instant m_lastEdgePanTick{};
+    EdgePanTicker m_edgePan;
     QString m_lastVideoPath;
     qint64 m_lastZoomRequest = 0;
+    mutable EnvelopeCache m_envelopes;
 };

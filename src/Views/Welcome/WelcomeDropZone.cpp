@@ -2,6 +2,7 @@
 
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Infrastructure/AppDelegate.h"
@@ -17,17 +18,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-void setForeground(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
-} // namespace
 
 WelcomeDropZone::WelcomeDropZone(Callbacks callbacks, QWidget *parent)
     : QWidget(parent)
@@ -75,10 +65,10 @@ void WelcomeDropZone::retranslate()
     m_formats->setText(L10n::text(L10nKeys::Welcome::supportedFormats));
     m_or->setText(L10n::text(L10nKeys::Welcome::or_));
     m_openButton->setText(L10n::text(L10nKeys::Welcome::openVideo));
-    setForeground(m_title, Palette::textPrimary());
-    setForeground(m_hint, Palette::textSecondary());
-    setForeground(m_formats, Palette::textTertiary());
-    setForeground(m_or, Palette::textSecondary());
+    Foreground::set(m_title, Palette::textPrimary());
+    Foreground::set(m_hint, Palette::textSecondary());
+    Foreground::set(m_formats, Palette::textTertiary());
+    Foreground::set(m_or, Palette::textSecondary());
 }
 
 void WelcomeDropZone::changeEvent(QEvent *event)

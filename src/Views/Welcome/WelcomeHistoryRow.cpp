@@ -2,6 +2,7 @@
 
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
@@ -45,13 +46,6 @@ private:
     QString m_full;
 };
 
-void setForeground(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 } // namespace
 
 WelcomeHistoryRow::WelcomeHistoryRow(const FileHistoryAccess::Entry &entry, std::function<void()> open,
@@ -76,7 +70,7 @@ WelcomeHistoryRow::WelcomeHistoryRow(const FileHistoryAccess::Entry &entry, std:
     name->setFont(nameFont);
     auto *path = new MiddleElidedLabel(entry.filePath, this);
     path->setFont(Typography::caption());
-    setForeground(path, Palette::textSecondary());
+    Foreground::set(path, Palette::textSecondary());
     const QLocale locale = L10n::locale();
     const QDateTime local = entry.timestamp.toLocalTime();
     auto *time = new QLabel(locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
@@ -84,7 +78,7 @@ WelcomeHistoryRow::WelcomeHistoryRow(const FileHistoryAccess::Entry &entry, std:
                             this);
     time->setTextFormat(Qt::PlainText);
     time->setFont(Typography::micro());
-    setForeground(time, Palette::textTertiary());
+    Foreground::set(time, Palette::textTertiary());
     texts->addWidget(name);
     texts->addWidget(path);
     texts->addWidget(time);

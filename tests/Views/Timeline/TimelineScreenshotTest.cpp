@@ -1,6 +1,7 @@
 // Renders the timeline and the waveform strip with cut points, a discarded
 // segment and speech spans to PNG for a person to look at. Runs only when
 // KADREL_SCREENSHOT_DIR names a folder (use Xvfb for a real display).
+#include "DesignSystem/Palette.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/VideoStore.h"
 #include "Views/Timeline/TimelineView.h"
@@ -40,8 +41,11 @@ TEST(TimelineScreenshot, TimelineAndWaveformWithCutPoints)
     cuts.toggleDiscardSegment(1);
     store.seekTo(40);
 
+    // Draw in the dark appearance on the dark panel colour, as the app does.
+    const ColorAppearance previous = Palette::currentScheme();
+    Palette::setCurrentScheme(ColorAppearance::dark);
     QWidget window;
-    window.setStyleSheet(QStringLiteral("background: #1e1e1e;"));
+    window.setStyleSheet(QStringLiteral("background: %1;").arg(Palette::surfacePanel().name()));
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(12, 190, 12, 12);
     auto *wave = new WaveformView(&store);
@@ -63,6 +67,8 @@ TEST(TimelineScreenshot, TimelineAndWaveformWithCutPoints)
     wave->setSamples(samples, 120);
     wave->resetZoom();
     timeline->bar()->resetZoom();
+    // The bar eases out of its zoom; shoot the settled picture.
+    AsyncTest::waitUntil([&] { return !timeline->bar()->isViewportAnimating(); }, 2000);
     // Hover over the cut point at 55 s so the tick and the preview card show.
     const double x = 55.0 / 120 * timeline->bar()->width();
     QMouseEvent move(QEvent::MouseMove, QPointF(x, 10), timeline->bar()->mapToGlobal(QPointF(x, 10)), Qt::NoButton,
@@ -70,4 +76,5 @@ TEST(TimelineScreenshot, TimelineAndWaveformWithCutPoints)
     QApplication::sendEvent(timeline->bar(), &move);
     QApplication::processEvents();
     EXPECT_TRUE(window.grab().save(dir + QStringLiteral("/timeline.png")));
+    Palette::setCurrentScheme(previous);
 }

@@ -1,0 +1,96 @@
+#pragma once
+
+// Pieces the benchmark programs share: the command line split between a
+// program's own option and Google Benchmark, the run inside a Qt application,
+// the tools located as the application finds them, and a bare ffmpeg run to
+// compare against.
+#include "Infrastructure/ToolLocatorCheck.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace BenchSupport {
+
+// Keeps the named log channels quiet ("com.kadrel.app.*=false"), so the
+// figures stay readable.
+inline void silenceLogs(const char *filterRules)
+{
+    QLoggingCategory::setFilterRules(QString::fromLatin1(filterRules));
+}
+
+// Takes "<prefix><n>" (say "--segments=40") out of the command line into
+// `value`, raised to `minimum` at least; returns the rest for Google Benchmark.
+inline std::vector<char *> takeIntegerOption(int argc, char **argv, const char *prefix, int minimum, int &value)
+{
+    const std::size_t prefixLength = std::strlen(prefix);
+    std::vector<char *> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], prefix, prefixLength) == 0)
+            value = std::max(minimum, std::atoi(argv[i] + prefixLength));
+        else
+            rest.push_back(argv[i]);
+    }
+    return rest;
+}
+
+// Runs the registered benchmarks with the given command line.
+inline void runRegistered(std::vector<char *> arguments)
+{
+    int count = int(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}
+
+// The whole main of a program whose benchmarks register themselves: a Qt
+// application with the named log channels quiet, then the benchmarks.
+inline int runInCoreApplication(int argc, char **argv, const char *silencedLogs)
+{
+    QCoreApplication app(argc, argv);
+    silenceLogs(silencedLogs);
+    runRegistered(std::vector<char *>(argv, argv + argc));
+    return 0;
+}
+
+// ffmpeg and ffprobe as the application finds them (system folders allowed);
+// none, after saying so on standard error, when they are missing.
+inline std::optional<ToolLocator> locateTools()
+{
+    const ToolLocatorCheck check = ToolLocator::check(std::nullopt, true);
+    if (!check.locator)
+        std::fprintf(stderr, "ffmpeg and ffprobe not found\n");
+    return check.locator;
+}
+
+// One ffmpeg run with no input from the terminal and its output discarded, as a
+// bare baseline; true when it exits with status 0.
+inline bool runBareFFmpeg(const ToolLocator &tools, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProgram(tools.ffmpegURL());
+    process.setArguments(QStringList{QStringLiteral("-nostdin")} + arguments);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    return process.waitForFinished(-1) && process.exitCode() == 0;
+}
+
+inline double secondsSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+} // namespace BenchSupport

@@ -1,0 +1,31 @@
+#include "Services/FFprobeCall.h"
+
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
+#include "Services/ToolProcess.h"
+
+#include <algorithm>
+
+QCoro::Task<QByteArray> FFprobeCall::standardOutput(ToolLocator toolLocator, Request request,
+                                                    CancellationToken token)
+{
+    ToolProcess::Request process;
+    process.program = toolLocator.ffprobeURL();
+    process.arguments = std::move(request.arguments);
+    process.environment = toolLocator.environment();
+    process.timeout = request.timeout;
+    ToolProcess::Result result;
+    try {
+        auto running = ToolProcess::run(std::move(process), token);
+        result = co_await std::move(running);
+    } catch (const ToolProcess::LaunchError &error) {
+        throw request.makeError(error.description());
+    }
+    if (result.ending == ToolProcess::Ending::timedOut) {
+        const qint64 seconds = std::max<qint64>(1, request.timeout.count() / 1000);
+        throw request.makeError(L10nRuntime::text(L10nKeys::Reason::ffmpegStalledTimeout, {seconds}));
+    }
+    if (!result.succeeded())
+        throw request.makeError(L10nRuntime::text(request.exitReason, {result.exitCode}));
+    co_return result.standardOutput;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Infrastructure/CancellationToken.h"
+#include "Infrastructure/KadrelError.h"
+#include "Infrastructure/ToolLocator.h"
+#include "Localization/L10nKey.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+
+// One ffprobe run whose standard output is the answer. Every way the run can fail
+// (the tool cannot start, the time limit passes, it exits non-zero or crashes)
+// becomes the caller's own KadrelError, built from a localised reason, so the
+// services that ask ffprobe questions all report failures alike.
+class FFprobeCall
+{
+public:
+    using ErrorFactory = std::function<KadrelError(const QString &reason)>;
+
+    struct Request {
+        QStringList arguments;
+        std::chrono::milliseconds timeout{30000};
+        // The reason text for a non-zero exit; it takes the exit code as its argument.
+        L10nKey exitReason;
+        ErrorFactory makeError;
+    };
+
+    // ffprobe's standard output. Throws what request.makeError builds, or
+    // CancellationError when the token is cancelled.
+    static QCoro::Task<QByteArray> standardOutput(ToolLocator toolLocator, Request request,
+                                                   CancellationToken token);
+};

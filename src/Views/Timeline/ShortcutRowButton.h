@@ -1,0 +1,51 @@
+#pragma once
+
+#include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/MotionAnimator.h"
+
+#include <QColor>
+#include <QString>
+
+#include <optional>
+
+// One icon button of the timeline's shortcut row: a quiet, medium, icon-shaped
+// AppButton whose symbol cross-fades when it changes (at once under reduce
+// motion), tinted while its command's mode is on, optionally growing to take a
+// share of the row's free width.
+class ShortcutRowButton : public AppButton
+{
+    Q_OBJECT
+
+public:
+    explicit ShortcutRowButton(QWidget *parent = nullptr);
+
+    // The symbol shown (while a cross-fade runs: the one faded in).
+    QString symbol() const { return m_symbol; }
+    void setSymbol(const QString &symbol);
+    // True while the previous symbol is still fading out.
+    bool isReplacingSymbol() const { return !m_previousSymbol.isEmpty(); }
+
+    // The help text, shown as a plain-text tooltip.
+    QString helpText() const { return m_help; }
+    void setHelpText(const QString &text);
+
+    // The tint of the resting symbol; none: the quiet style's own colour.
+    std::optional<QColor> tint() const { return buttonStyle().tint; }
+    void setTint(const std::optional<QColor> &tint);
+
+    // Grow horizontally to share the free width, or keep the square size.
+    bool expands() const { return m_expands; }
+    void setExpands(bool expands);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void finishReplace();
+
+    QString m_symbol;
+    QString m_previousSymbol;
+    QString m_help;
+    bool m_expands = false;
+    MotionAnimator m_replace;
+};

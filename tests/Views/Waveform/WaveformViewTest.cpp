@@ -1,0 +1,188 @@
+// The waveform strip: its envelope drawing (built once per samples, size and
+// viewport), the stronger played side, scroll ownership and edge auto-pan.
+#include "DesignSystem/VerticalScrollRegionArbiter.h"
+#include "Stores/VideoStore.h"
+#include "Views/Waveform/WaveformView.h"
+#include "support/AsyncTest.h"
+#include "support/VideoStoreTestSupport.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WaveformViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto backend = std::make_unique<FakePlayerBackend>();
+        player = backend.get();
+        VideoStore::Options options;
+        options.scrubTimer = std::make_unique<ManualDelayTimer>();
+        store = std::make_unique<VideoStore>(probes.probe(), std::move(backend), std::move(options));
+    }
+
+    void load(double seconds)
+    {
+        const QString path = QStringLiteral("/videos/clip.mp4");
+        probes.set(path, {ScriptedProbe::info(path, seconds, 1920, 1080, 25)});
+        AsyncTest::run(store->loadVideo(path));
+        player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, seconds);
+    }
+
+    static WaveformSamples flatSamples(int buckets, double seconds, float peak, float rms)
+    {
+        WaveformSamples s;
+        s.samples = QList<float>(buckets, peak);
+        s.rms = QList<float>(buckets, rms);
+        s.duration = seconds;
+        return s;
+    }
+
+    static QImage paint(const WaveformView &view, int w, int h)
+    {
+        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        view.paintStrip(p, w, h);
+        return image;
+    }
+
+    static void mouse(QWidget *w, QEvent::Type type, double x, Qt::MouseButtons buttons)
+    {
+        const QPointF at(x, 10);
+        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+
+    ScriptedProbe probes;
+    FakePlayerBackend *player = nullptr;
+    std::unique_ptr<VideoStore> store;
+};
+
+} // namespace
+
+TEST_F(WaveformViewTest, EnvelopeIsBuiltOncePerSamplesSizeAndViewport)
+{
+    load(600);
+    WaveformView wave(store.get());
+    wave.resize(500, 80);
+    wave.setSamples(flatSamples(1000, 600, 0.5f, 0.2f), 600);
+    wave.resetZoom();
+    paint(wave, 500, 80);
+    const quint64 builds = wave.envelopeBuildCount();
+    // The playhead moving only repaints.
+    for (double t : {10.0, 20.0, 300.0}) {
+        wave.setProgress(t);
+        paint(wave, 500, 80);
+    }
+    EXPECT_EQ(wave.envelopeBuildCount(), builds);
+    // A zoom, another size and new samples each rebuild once.
+    wave.applyZoom(2, 250);
+    paint(wave, 500, 80);
+    paint(wave, 500, 80);
+    EXPECT_EQ(wave.envelopeBuildCount(), builds + 1);
+    paint(wave, 400, 80);
+    EXPECT_EQ(wave.envelopeBuildCount(), builds + 2);
+    wave.setSamples(flatSamples(1000, 600, 0.4f, 0.2f), 600);
+    paint(wave, 400, 80);
+    EXPECT_EQ(wave.envelopeBuildCount(), builds + 3);
+}
+
+TEST_F(WaveformViewTest, PlayedSideIsStrongerAndTheShapesAreMirrored)
+{
+    load(600);
+    WaveformView wave(store.get());
+    wave.resize(500, 80);
+    // Peaks 0.5 reach 18.4 pt from the centre line; RMS 0.2^0.75 ≈ 0.299 reaches 11 pt.
+    wave.setSamples(flatSamples(1000, 600, 0.5f, 0.2f), 600);
+    wave.resetZoom();
+    wave.setProgress(300); // the playhead in the middle
+    const QImage image = paint(wave, 500, 80);
+    const auto alpha = [&](int x, int y) { return qAlpha(image.pixel(x, y)); };
+    // Peak band only (row 25), the core (row 40) and outside the shape (row 70).
+    EXPECT_GT(alpha(100, 25), alpha(400, 25));
+    EXPECT_GT(alpha(100, 40), alpha(400, 40));
+    EXPECT_GT(alpha(400, 40), alpha(400, 25)); // the core is stronger than the peak band
+    EXPECT_EQ(alpha(100, 70), alpha(400, 70)); // background only
+
+    // Without samples there is no shape: only the background, alike on both sides.
+    wave.setSamples(std::nullopt, 600);
+    const QImage empty = paint(wave, 500, 80);
+    EXPECT_EQ(empty.pixel(100, 40), empty.pixel(400, 40));
+    // The shape covers the rows 40 ± 18.4, mirrored about the centre line.
+    for (int x : {100, 400}) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < 80; ++y) {
+            if (image.pixel(x, y) != empty.pixel(x, y)) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+        EXPECT_EQ(top, 21) << x;
+        EXPECT_EQ(bottom, 58) << x;
+    }
+}
+
+TEST_F(WaveformViewTest, OwnsScrollsOverItselfOnceThereIsAVideo)
+{
+    QWidget window;
+    auto *wave = new WaveformView(store.get(), &window);
+    wave->setGeometry(0, 0, 500, 80);
+    window.resize(500, 200);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(VerticalScrollRegionArbiter::contains(&window, QPoint(250, 40)));
+    EXPECT_FALSE(VerticalScrollRegionArbiter::contains(&window, QPoint(250, 150)));
+
+    QWheelEvent e(QPointF(250, 40), QPointF(250, 40), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(wave, &e);
+    EXPECT_FALSE(e.isAccepted()); // no video: the scroll is not the strip's
+    load(10);
+    QApplication::sendEvent(wave, &e);
+    EXPECT_TRUE(e.isAccepted()); // unzoomed, but swallowed
+    EXPECT_DOUBLE_EQ(wave->zoomLevel(), 1);
+}
+
+TEST_F(WaveformViewTest, GlobalStepsAndEdgePanWhileDragging)
+{
+    load(600);
+    WaveformView wave(store.get());
+    wave.resize(500, 80);
+    wave.show();
+    QApplication::processEvents();
+    ASSERT_NEAR(wave.zoomLevel(), 36, 1e-9);
+    wave.applyZoom(40.0 / 36, 250);
+    store->requestGlobalZoom(VideoStore::GlobalZoomAction::stepIn, QStringLiteral("test"));
+    EXPECT_DOUBLE_EQ(wave.zoomLevel(), 50);
+    wave.resetZoom();
+    wave.applyZoom(1.2, 250);
+    store->requestGlobalZoom(VideoStore::GlobalZoomAction::stepOut, QStringLiteral("test"));
+    EXPECT_DOUBLE_EQ(wave.zoomLevel(), 1);
+    EXPECT_DOUBLE_EQ(wave.viewOffset(), 0);
+    EXPECT_FALSE(store->waveformZoomed());
+
+    // Zoomed in the middle of the video, a drag resting at the left end pans
+    // toward the start and keeps scrubbing to the time under the pointer.
+    wave.applyZoom(4, 250);
+    const double start = wave.viewOffset();
+    ASSERT_GT(start, 0);
+    mouse(&wave, QEvent::MouseButtonPress, 0, Qt::LeftButton);
+    EXPECT_TRUE(wave.isEdgePanning());
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return wave.viewOffset() < start; }, 2000));
+    EXPECT_NEAR(store->currentTime(), wave.viewOffset() * 600, 1e-6);
+    mouse(&wave, QEvent::MouseMove, 250, Qt::LeftButton); // out of the zone: stops
+    EXPECT_FALSE(wave.isEdgePanning());
+    mouse(&wave, QEvent::MouseMove, 499, Qt::LeftButton);
+    EXPECT_TRUE(wave.isEdgePanning());
+    mouse(&wave, QEvent::MouseButtonRelease, 499, Qt::NoButton);
+    EXPECT_FALSE(wave.isEdgePanning());
+    EXPECT_EQ(wave.followGovernor().mode.kind, FollowGovernor::ModeKind::paused);
+}
