@@ -80,6 +80,10 @@ LocalizationStore &LocalizationStore::shared()
 void LocalizationStore::setShared(LocalizationStore *store)
 {
     installedStore() = store;
+    // Texts looked up off the interface thread come from the snapshot, which
+    // must follow the store that is shared from now on.
+    if (LocalizationStore *current = store ? store : defaultStore().data())
+        current->publishSnapshot();
 }
 
 QString LocalizationStore::bestMatch(const QString &preferredLanguage, const QStringList &ids)

@@ -71,6 +71,7 @@ public:
     // first use with the live catalogue (owned by the application object).
     static LocalizationStore &shared();
     // Makes `store` the shared store (not owned); null goes back to the default.
+    // The runtime snapshot is republished from the store shared from then on.
     static void setShared(LocalizationStore *store);
 
     const LanguagePackCatalog &catalog() const { return m_catalog; }

@@ -7,16 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
-
-QString freedesktopName(const QString &symbol)
-{
-    return symbol == QLatin1String("pause.fill") ? QStringLiteral("media-playback-pause-symbolic")
-                                                 : QStringLiteral("media-playback-start-symbolic");
-}
-
-} // namespace
-
 PlayIconButton::PlayIconButton(QWidget *parent)
     : QAbstractButton(parent)
 {
@@ -73,7 +63,7 @@ void PlayIconButton::paintEvent(QPaintEvent *)
     painter.setOpacity(isEnabled() ? 1.0 : 0.4);
     const QRectF label(QPointF((width() - 24) / 2.0, (height() - 24) / 2.0), QSizeF(24, 24));
     const QColor colour = Palette::mix(Palette::textPrimary(), Palette::active(), m_hoverAnim.value());
-    AppIcons::paint(painter, label, freedesktopName(m_symbol), 20, colour);
+    AppIcons::paint(painter, label, m_symbol, 20, colour);
     if (m_focusAnim.value() > 0 && (focusPolicy() & Qt::TabFocus)) {
         QPainterPath ring;
         ring.addRoundedRect(label.adjusted(-3 + 1, -3 + 1, 3 - 1, 3 - 1), 8, 8);

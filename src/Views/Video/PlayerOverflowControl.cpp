@@ -15,7 +15,7 @@ PlayerOverflowControl::PlayerOverflowControl(VideoStore *videoStore, QWidget *pa
     , m_videoStore(videoStore)
 {
     AppButton *more = addButton();
-    more->setSystemImage(QStringLiteral("view-more-symbolic"));
+    more->setSystemImage(QStringLiteral("ellipsis.circle"));
     more->setToolTip(L10n::text(L10nKeys::Player::more));
     more->setAccessibleName(L10n::text(L10nKeys::Player::more));
 }

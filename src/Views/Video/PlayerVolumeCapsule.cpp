@@ -28,17 +28,6 @@ QString PlayerVolumeCapsule::volumeIconName(bool muted, float level)
     return QStringLiteral("speaker.wave.1");
 }
 
-QString PlayerVolumeCapsule::iconFor(const QString &symbol)
-{
-    if (symbol == QLatin1String("speaker.slash"))
-        return QStringLiteral("audio-volume-muted-symbolic");
-    if (symbol == QLatin1String("speaker.wave.3"))
-        return QStringLiteral("audio-volume-high-symbolic");
-    if (symbol == QLatin1String("speaker.wave.2"))
-        return QStringLiteral("audio-volume-medium-symbolic");
-    return QStringLiteral("audio-volume-low-symbolic");
-}
-
 QString PlayerVolumeCapsule::accessibleValue(float level)
 {
     const float scaled = level * 100.0f;
@@ -80,7 +69,7 @@ void PlayerVolumeCapsule::refresh()
 {
     const bool muted = m_videoStore ? m_videoStore->volumeMuted() : false;
     const float level = m_videoStore ? m_videoStore->volumeLevel() : 1.0f;
-    m_mute->setSystemImage(iconFor(volumeIconName(muted, level)));
+    m_mute->setSystemImage(volumeIconName(muted, level));
     const QString help = L10n::text(muted ? L10nKeys::Player::unmute : L10nKeys::Player::mute);
     m_mute->setToolTip(help);
     m_mute->setAccessibleName(help);

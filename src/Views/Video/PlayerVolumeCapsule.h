@@ -18,8 +18,6 @@ public:
     // "speaker.slash" when muted or at 0, "speaker.wave.3" above 0.7,
     // "speaker.wave.2" above 0.3, else "speaker.wave.1".
     static QString volumeIconName(bool muted, float level);
-    // The freedesktop icon of such a symbol.
-    static QString iconFor(const QString &symbol);
     // The slider's accessible value: the level × 100 truncated, then "%".
     static QString accessibleValue(float level);
 

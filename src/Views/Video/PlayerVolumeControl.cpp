@@ -32,7 +32,7 @@ void PlayerVolumeControl::refresh()
         return;
     const bool muted = m_videoStore && m_videoStore->volumeMuted();
     const float level = m_videoStore ? m_videoStore->volumeLevel() : 1.0f;
-    button()->setSystemImage(PlayerVolumeCapsule::iconFor(PlayerVolumeCapsule::volumeIconName(muted, level)));
+    button()->setSystemImage(PlayerVolumeCapsule::volumeIconName(muted, level));
     button()->setToolTip(L10n::text(muted ? L10nKeys::Player::volumeMutedHelp : L10nKeys::Player::volumeHelp));
 }
 

@@ -60,7 +60,7 @@ VideoInfoTooltip::VideoInfoTooltip(VideoStore *videoStore, QWidget *parent)
     , m_videoStore(videoStore)
 {
     AppButton *info = addButton();
-    info->setSystemImage(QStringLiteral("dialog-information-symbolic"));
+    info->setSystemImage(QStringLiteral("info.circle"));
     info->setToolTip(L10n::text(L10nKeys::VideoInfo::help));
     info->setAccessibleName(L10n::text(L10nKeys::VideoInfo::label));
     if (videoStore) {

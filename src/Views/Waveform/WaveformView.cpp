@@ -417,9 +417,15 @@ const WaveformView::EnvelopeCache &WaveformView::envelopes(const WaveformGeometr
     const QRgb playedPeakOnly = playedColor(1, 0).pack(), playedBoth = playedColor(1, 1).pack();
 
     const float mid = float(v.height * 0.5 * dpr);
+    // With the centre line on a pixel edge, the lower half mirrors the upper.
+    const bool mirrored = rows % 2 == 0 && mid == float(rows / 2);
     uchar *restBits = cache.rest.bits();
     uchar *playedBits = cache.played.bits();
     const qsizetype restStride = cache.rest.bytesPerLine(), playedStride = cache.played.bytesPerLine();
+    const auto put = [&](int y, int c, QRgb rest, QRgb played) {
+        reinterpret_cast<QRgb *>(restBits + y * restStride)[c] = rest;
+        reinterpret_cast<QRgb *>(playedBits + y * playedStride)[c] = played;
+    };
     for (int c = 0; c < columns; ++c) {
         const float ap = cache.peakColumns[size_t(c)] * float(dpr);
         const float ar = cache.rmsColumns[size_t(c)] * float(dpr);
@@ -432,7 +438,7 @@ const WaveformView::EnvelopeCache &WaveformView::envelopes(const WaveformGeometr
         const int peakFull0 = int(std::ceil(pTop)), peakFull1 = int(std::floor(pBottom));
         const int coreFull0 = int(std::ceil(rTop)), coreFull1 = int(std::floor(rBottom));
         const int y0 = std::max(0, int(std::floor(mid - reach)));
-        const int y1 = std::min(rows, int(std::ceil(mid + reach)));
+        const int y1 = mirrored ? rows / 2 : std::min(rows, int(std::ceil(mid + reach)));
         for (int y = y0; y < y1; ++y) {
             QRgb rest, played;
             const bool peakFull = y >= peakFull0 && y < peakFull1;
@@ -448,8 +454,9 @@ const WaveformView::EnvelopeCache &WaveformView::envelopes(const WaveformGeometr
                 rest = restColor(p, r).pack();
                 played = playedColor(p, r).pack();
             }
-            reinterpret_cast<QRgb *>(restBits + y * restStride)[c] = rest;
-            reinterpret_cast<QRgb *>(playedBits + y * playedStride)[c] = played;
+            put(y, c, rest, played);
+            if (mirrored)
+                put(rows - 1 - y, c, rest, played);
         }
     }
     return cache;

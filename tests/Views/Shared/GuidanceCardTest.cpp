@@ -4,7 +4,6 @@
 
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/Components/AppButton.h"
-#include "Localization/L10nRuntimeSnapshot.h"
 #include "Localization/LanguagePackTestSupport.h"
 #include "Localization/LocalizationStore.h"
 #include "Stores/GuidanceStore.h"
@@ -89,7 +88,6 @@ struct CardFixture : ::testing::Test {
     void TearDown() override
     {
         LocalizationStore::setShared(nullptr);
-        L10nRuntimeSnapshot::shared().publish({}, QLocale::c());
     }
 };
 

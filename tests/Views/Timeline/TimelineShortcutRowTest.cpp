@@ -405,10 +405,9 @@ TEST_F(TimelineShortcutRowTest, EverySymbolDraws)
         QStringLiteral("arrow.down.right.and.arrow.up.left"), QStringLiteral("arrow.up.left.and.arrow.down.right"),
         QStringLiteral("pause.circle"), QStringLiteral("pause.circle.fill"), QStringLiteral("rectangle.2.swap"),
         // the player's control row
-        QStringLiteral("media-playback-start-symbolic"), QStringLiteral("media-playback-pause-symbolic"),
-        QStringLiteral("view-more-symbolic"), QStringLiteral("checkmark"), QStringLiteral("audio-volume-muted-symbolic"),
-        QStringLiteral("audio-volume-low-symbolic"), QStringLiteral("audio-volume-medium-symbolic"),
-        QStringLiteral("audio-volume-high-symbolic"),
+        QStringLiteral("play.fill"), QStringLiteral("pause.fill"), QStringLiteral("ellipsis.circle"),
+        QStringLiteral("info.circle"), QStringLiteral("checkmark"), QStringLiteral("speaker.slash"),
+        QStringLiteral("speaker.wave.1"), QStringLiteral("speaker.wave.2"), QStringLiteral("speaker.wave.3"),
     };
     for (const QString &symbol : symbols) {
         SCOPED_TRACE(symbol.toStdString());
