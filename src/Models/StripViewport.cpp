@@ -9,10 +9,16 @@ StripViewport::StripViewport(Limits limits) : m_limits(limits)
 {
 }
 
-StripViewport::Change StripViewport::set(double zoom, double offset)
+StripViewport::Change StripViewport::unchanged() const
 {
     Change change;
     change.wasZoomed = change.isZoomed = isZoomed();
+    return change;
+}
+
+StripViewport::Change StripViewport::set(double zoom, double offset)
+{
+    Change change = unchanged();
     if (!std::isfinite(zoom) || !std::isfinite(offset))
         return change;
     change.zoom = zoom != m_zoom;
@@ -27,7 +33,7 @@ StripViewport::Change StripViewport::zoomAround(double factor, double pointerRat
 {
     double z = m_zoom, o = m_offset;
     if (!TimelineViewport::zoomed(z, o, factor, TimelineViewport::clampRatio(pointerRatio), m_limits.maxZoom))
-        return set(m_zoom, m_offset);
+        return unchanged();
     const Change change = set(z, o);
     m_governor.noteManualViewportChange(now);
     return change;
@@ -36,10 +42,10 @@ StripViewport::Change StripViewport::zoomAround(double factor, double pointerRat
 StripViewport::Change StripViewport::panBy(double windowFraction, MonotonicClock::Instant now)
 {
     if (!isZoomed() || !std::isfinite(windowFraction))
-        return set(m_zoom, m_offset);
+        return unchanged();
     const double next = TimelineViewport::panned(m_offset, m_zoom, windowFraction);
     if (!(std::abs(next - m_offset) > TimelineViewport::epsilon))
-        return set(m_zoom, m_offset);
+        return unchanged();
     const Change change = set(m_zoom, next);
     m_governor.noteManualViewportChange(now);
     return change;
@@ -48,19 +54,19 @@ StripViewport::Change StripViewport::panBy(double windowFraction, MonotonicClock
 StripViewport::Change StripViewport::wheel(const WheelInput &in, MonotonicClock::Instant now)
 {
     if (!(in.width > 0))
-        return set(m_zoom, m_offset);
+        return unchanged();
     if (in.zoomModifier) {
         if (in.zoomDelta > 0)
             return zoomAround(m_limits.wheelZoomFactor, in.pointerX / in.width, now);
         if (in.zoomDelta < 0)
             return zoomAround(1 / m_limits.wheelZoomFactor, in.pointerX / in.width, now);
-        return set(m_zoom, m_offset);
+        return unchanged();
     }
     if (!isZoomed())
-        return set(m_zoom, m_offset);
+        return unchanged();
     const double delta = in.panDelta;
     if (!std::isfinite(delta) || delta == 0)
-        return set(m_zoom, m_offset);
+        return unchanged();
     const double fraction = in.precise ? -delta / in.width : (delta > 0 ? -0.1 : 0.1);
     return panBy(fraction, now);
 }
@@ -68,7 +74,7 @@ StripViewport::Change StripViewport::wheel(const WheelInput &in, MonotonicClock:
 StripViewport::FollowMove StripViewport::follow(double progress, MonotonicClock::Instant now)
 {
     FollowMove move;
-    move.change = set(m_zoom, m_offset);
+    move.change = unchanged();
     if (!isZoomed())
         return move;
     const auto action = m_governor.action(progress, m_offset, m_zoom, now);
@@ -96,11 +102,11 @@ StripViewport::Change StripViewport::edgePanStep(double dragX, double width, dou
     const double depth = m_limits.edgePan.depth(dragX, width);
     const double fraction = m_limits.edgePan.visibleFraction(depth, deltaTime, m_zoom);
     if (!isZoomed() || !(width > 0) || !(fraction > 0))
-        return set(m_zoom, m_offset);
+        return unchanged();
     const double side = dragX < 0.5 * width ? -1 : 1;
     const double next = TimelineViewport::panned(m_offset, m_zoom, fraction * side);
     if (!(std::abs(next - m_offset) > TimelineViewport::epsilon))
-        return set(m_zoom, m_offset);
+        return unchanged();
     return set(m_zoom, next);
 }
 

@@ -90,6 +90,8 @@ public:
     bool noteExplicitSeek(MonotonicClock::Instant now);
 
 private:
+    Change unchanged() const;
+
     Limits m_limits;
     double m_zoom = 1;
     double m_offset = 0;

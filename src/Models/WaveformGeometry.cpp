@@ -127,14 +127,20 @@ void columnAmplitudes(const QList<float> &values, const Viewport &v, float (*cur
     const int fromColumn = std::max(0, int(std::ceil(firstX - 0.5)));
     const int toColumn = std::min(columns - 1, int(std::floor(lastX - 0.5)));
     const double perStep = 1.0 / step;
+    qsizetype curved = -1; // the pair of curved neighbours below is for bucket `curved`
+    double a0 = 0, a1 = 0;
     for (int c = fromColumn; c <= toColumn; ++c) {
         const double xc = double(c) + 0.5;
         // xc lies at or right of the first centre, so the bucket position is
         // not negative and truncation is the floor.
         const double position = std::max(0.0, (xc - origin) * perStep);
         const qsizetype j = std::clamp(qsizetype(position), first, last - 1);
+        if (j != curved) {
+            a0 = curved >= 0 && j == curved + 1 ? a1 : double(curve(raw(j)));
+            a1 = double(curve(raw(j + 1)));
+            curved = j;
+        }
         const double t = std::clamp(position - double(j), 0.0, 1.0);
-        const double a0 = double(curve(raw(j))), a1 = double(curve(raw(j + 1)));
         out[size_t(c)] = std::max(out[size_t(c)], float((a0 + (a1 - a0) * t) * scale));
     }
 }

@@ -18,7 +18,6 @@ namespace WaveformGeometry {
 constexpr double maxZoom = 50;
 constexpr double wheelZoomFactor = 1.15;
 constexpr double amplitudeShare = 0.92;
-constexpr double rmsExponent = 0.75;
 constexpr double regionBarHeight = 4;
 
 struct Viewport {
@@ -38,6 +37,7 @@ QList<QPointF> envelope(const QList<float> &values, const Viewport &v, float (*c
 // the outline's straight line through the column's centre where it is
 // louder (between sparse buckets). Columns outside the outline get 0. The
 // cost follows the visible buckets plus the columns; `out` is reused.
+// `curve` must rise with the value (both curves do).
 void columnAmplitudes(const QList<float> &values, const Viewport &v, float (*curve)(float), int columns,
                       std::vector<float> &out);
 float identityCurve(float v);

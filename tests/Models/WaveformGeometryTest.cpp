@@ -112,6 +112,10 @@ TEST(WaveformGeometry, ColumnAmplitudesSampleTheOutlinePerColumn)
     EXPECT_NEAR(columns[7], full, 1e-4);                // holds the loud bucket at 7.5
     EXPECT_NEAR(columns[495], 0.6 * full, 1e-4);        // centre 495.5 between 492.5 (0) and 497.5 (1)
     EXPECT_EQ(columns[499], 0.0f);                      // right of the last centre
+    // Two loud buckets 50 pt apart: a flat top between their centres.
+    columnAmplitudes({1.0f, 1.0f}, {2, 1, 0, 100, 80}, identityCurve, 100, columns);
+    EXPECT_NEAR(columns[50], full, 1e-4);
+    EXPECT_EQ(columns[24], 0.0f);
     // Twice the columns (a 2x screen): same outline, in half-point columns.
     columnAmplitudes(alternating, {100, 1, 0, 500, 80}, identityCurve, 1000, columns);
     ASSERT_EQ(columns.size(), 1000u);

@@ -456,8 +456,11 @@ void TimelineBar::updatePreviewGeometry()
     preview->setContent(m_hoverImage, *t, aspect);
     if (preview->parentWidget() != window())
         preview->setParent(window());
-    const double center = TimelineGeometry::previewCardCenterX(m_hoverLocation->x(), width(), preview->width());
-    const QPoint topLeft = mapTo(window(), QPoint(int(std::lround(center - preview->width() / 2.0)),
+    // The card follows the pointer but stays over the bar; its top stands
+    // 178 points above the bar's top.
+    const double cardWidth = preview->contentWidth();
+    const double center = TimelineGeometry::previewCardCenterX(m_hoverLocation->x(), width(), cardWidth);
+    const QPoint topLeft = mapTo(window(), QPoint(int(std::lround(center - cardWidth / 2.0)),
                                                   -int(TimelineGeometry::previewTopOffset)));
     preview->move(topLeft);
     preview->show();

@@ -132,6 +132,21 @@ TEST_F(TimelineViewsTest, HoverHighlightsTickAndShowsPreview)
     EXPECT_FALSE(bar->hoverLocation());
 }
 
+TEST_F(TimelineViewsTest, HoverCardFollowsThePointerInsideTheBar)
+{
+    loadWithCuts();
+    auto *preview = bar->findChild<TimelineHoverPreview *>();
+    ASSERT_NE(preview, nullptr);
+    const double card = preview->contentWidth(); // 150 × 16/9 + 12 ≈ 278.7 without an image
+    // Near the left end the card is held inside the bar; elsewhere it centres on the pointer.
+    for (double x : {5.0, 300.0, 595.0}) {
+        mouse(bar.get(), QEvent::MouseMove, x, Qt::NoButton);
+        const double center = std::clamp(x, card / 2, 600 - card / 2);
+        EXPECT_EQ(preview->pos(), bar->mapTo(bar->window(), QPoint(int(std::lround(center - card / 2)), -178)))
+            << x;
+    }
+}
+
 TEST_F(TimelineViewsTest, WheelZoomsPansAndIgnoresBadInput)
 {
     loadWithCuts();
