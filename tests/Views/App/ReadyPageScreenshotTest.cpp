@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -48,8 +49,11 @@ TEST(ReadyPageScreenshot, PlayingClipWithWaveformTicksAndHoverPreview)
     CutPointStore *cuts = dependencies.cutPointStore();
 
     ReadyRootView page(dependencies);
-    page.setStyleSheet(QStringLiteral("ReadyRootView, #videoPage { background: %1; }")
-                           .arg(Palette::surfacePanel().name()));
+    QPalette panel = page.palette();
+    panel.setColor(QPalette::Window, Palette::surfacePanel());
+    panel.setColor(QPalette::WindowText, Palette::textPrimary());
+    page.setPalette(panel);
+    page.setAutoFillBackground(true);
     page.resize(1100, 720);
     page.show();
 
