@@ -1,34 +1,9 @@
 #include "Stores/GuidanceStore.h"
 
 #include "Infrastructure/BuildInfo.h"
+#include "Infrastructure/DelayedAction.h"
 
 #include <QPointer>
-#include <QTimer>
-
-namespace {
-
-std::function<void()> scheduleWithTimer(std::chrono::milliseconds delay, QObject *context,
-                                        std::function<void()> action)
-{
-    auto *timer = new QTimer(context);
-    timer->setSingleShot(true);
-    // The pause is measured on the monotonic clock without the coarse timer's slack.
-    timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, action = std::move(action)] {
-        timer->deleteLater();
-        action();
-    });
-    timer->start(delay);
-    QPointer<QTimer> guard(timer);
-    return [guard] {
-        if (guard) {
-            guard->stop();
-            guard->deleteLater();
-        }
-    };
-}
-
-} // namespace
 
 GuidanceStore::GuidanceStore(QObject *parent)
     : GuidanceStore(Options(), parent)
@@ -43,7 +18,7 @@ GuidanceStore::GuidanceStore(QSettings *defaults, std::optional<QString> majorVe
 GuidanceStore::GuidanceStore(Options options, QObject *parent)
     : QObject(parent)
     , m_defaults(options.defaults)
-    , m_scheduler(options.scheduler ? std::move(options.scheduler) : Scheduler(scheduleWithTimer))
+    , m_scheduler(options.scheduler ? std::move(options.scheduler) : Scheduler(DelayedAction::schedule))
 {
     if (!m_defaults) {
         m_ownedDefaults = std::make_unique<QSettings>();

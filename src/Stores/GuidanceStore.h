@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Infrastructure/DelayedAction.h"
 #include "Models/RawValueEnum.h"
 
 #include <QObject>
@@ -25,11 +26,7 @@ public:
     // In offering order.
     enum class Guide { timeline, waveform, quickCut };
 
-    // Runs `action` once, `delay` from now, on the thread of `context` and not
-    // at all once `context` is gone. Returns a function that cancels the
-    // pending action (a cancellation may come too late; the store copes).
-    using Scheduler = std::function<std::function<void()>(std::chrono::milliseconds delay, QObject *context,
-                                                          std::function<void()> action)>;
+    using Scheduler = DelayedAction::Scheduler;
 
     struct Options {
         // Where the seen flags live (not owned; must outlive the store). Null:

@@ -1,38 +1,14 @@
 #include "Stores/ToastStore.h"
 
+#include "Infrastructure/DelayedAction.h"
+
 #include <QPointer>
-#include <QTimer>
 
 #include <climits>
 #include <cmath>
 
-namespace {
-
-std::function<void()> scheduleWithTimer(std::chrono::milliseconds delay, QObject *context,
-                                        std::function<void()> action)
-{
-    auto *timer = new QTimer(context);
-    timer->setSingleShot(true);
-    // The toast's time is measured without the coarse timer's slack.
-    timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, action = std::move(action)] {
-        timer->deleteLater();
-        action();
-    });
-    timer->start(delay);
-    QPointer<QTimer> guard(timer);
-    return [guard] {
-        if (guard) {
-            guard->stop();
-            guard->deleteLater();
-        }
-    };
-}
-
-} // namespace
-
 ToastStore::ToastStore(QObject *parent)
-    : ToastStore(Scheduler(scheduleWithTimer), parent)
+    : ToastStore(Scheduler(DelayedAction::schedule), parent)
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Infrastructure/DelayedAction.h"
 #include "Stores/ToastKind.h"
 
 #include <QObject>
@@ -17,11 +18,7 @@ class ToastStore : public QObject
     Q_OBJECT
 
 public:
-    // Runs `action` once, `delay` from now, on the thread of `context` and not at
-    // all once `context` is gone. Returns a function that cancels the pending
-    // action (cancelling may come too late; the store copes with that).
-    using Scheduler = std::function<std::function<void()>(std::chrono::milliseconds delay, QObject *context,
-                                                          std::function<void()> action)>;
+    using Scheduler = DelayedAction::Scheduler;
 
     // Hides toasts with precise single-shot timers on the event loop.
     explicit ToastStore(QObject *parent = nullptr);

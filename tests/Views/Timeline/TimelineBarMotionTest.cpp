@@ -6,7 +6,7 @@
 #include "Stores/VideoStore.h"
 #include "Views/Timeline/TimelineBar.h"
 #include "support/AsyncTest.h"
-#include "support/VideoStoreTestSupport.h"
+#include "support/PlayerStoreFixture.h"
 
 #include <QApplication>
 #include <QImage>
@@ -17,28 +17,15 @@
 
 namespace {
 
-class TimelineBarMotionTest : public ::testing::Test
+class TimelineBarMotionTest : public ::testing::Test, protected PlayerStoreFixture
 {
 protected:
     void SetUp() override
     {
         MotionSupport::setReduceMotion(false);
-        auto backend = std::make_unique<FakePlayerBackend>();
-        player = backend.get();
-        VideoStore::Options options;
-        options.scrubTimer = std::make_unique<ManualDelayTimer>();
-        store = std::make_unique<VideoStore>(probes.probe(), std::move(backend), std::move(options));
-        cuts = std::make_unique<CutPointStore>(store.get());
+        makeVideoAndCutPointStores();
         // A 600 s video with cut points at 10 s and 30 s in a 600 pt bar: opens at zoom 10.
-        const QString path = QStringLiteral("/videos/long.mp4");
-        probes.set(path, {ScriptedProbe::info(path, 600, 1920, 1080, 25)});
-        AsyncTest::run(store->loadVideo(path));
-        player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, 600);
-        for (double t : {10.0, 30.0}) {
-            store->seekTo(t);
-            cuts->addCutPoint();
-        }
-        store->seekTo(0);
+        loadReadyVideoWithCuts(QStringLiteral("/videos/long.mp4"), 600, {10.0, 30.0});
         bar = std::make_unique<TimelineBar>(store.get(), cuts.get());
         bar->resize(600, 20);
         bar->show();
@@ -52,10 +39,6 @@ protected:
         return AsyncTest::waitUntil([this] { return !bar->isViewportAnimating(); }, 2000);
     }
 
-    ScriptedProbe probes;
-    FakePlayerBackend *player = nullptr;
-    std::unique_ptr<VideoStore> store;
-    std::unique_ptr<CutPointStore> cuts;
     std::unique_ptr<TimelineBar> bar;
 };
 

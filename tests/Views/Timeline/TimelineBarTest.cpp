@@ -5,7 +5,7 @@
 #include "Views/Timeline/TimelineHoverPreview.h"
 #include "Views/Waveform/WaveformView.h"
 #include "support/AsyncTest.h"
-#include "support/VideoStoreTestSupport.h"
+#include "support/PlayerStoreFixture.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -31,41 +31,21 @@ bool wheel(QWidget *w, double x, QPoint angle, Qt::KeyboardModifiers modifiers =
     return e.isAccepted();
 }
 
-class TimelineViewsTest : public ::testing::Test
+class TimelineViewsTest : public ::testing::Test, protected PlayerStoreFixture
 {
 protected:
-    void SetUp() override
-    {
-        auto backend = std::make_unique<FakePlayerBackend>();
-        player = backend.get();
-        VideoStore::Options options;
-        options.scrubTimer = std::make_unique<ManualDelayTimer>();
-        store = std::make_unique<VideoStore>(probes.probe(), std::move(backend), std::move(options));
-        cuts = std::make_unique<CutPointStore>(store.get());
-    }
+    void SetUp() override { makeVideoAndCutPointStores(); }
 
     // A 600 s video at 25 fps with cut points at 10 s and 30 s, in a 600 pt bar (opens at zoom 10).
     void loadWithCuts()
     {
-        const QString path = QStringLiteral("/videos/long.mp4");
-        probes.set(path, {ScriptedProbe::info(path, 600, 1920, 1080, 25)});
-        AsyncTest::run(store->loadVideo(path));
-        player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, 600);
-        for (double t : {10.0, 30.0}) {
-            store->seekTo(t);
-            cuts->addCutPoint();
-        }
-        store->seekTo(0);
+        loadReadyVideoWithCuts(QStringLiteral("/videos/long.mp4"), 600, {10.0, 30.0});
         bar = std::make_unique<TimelineBar>(store.get(), cuts.get());
         bar->resize(600, 20);
         bar->show();
         QApplication::processEvents();
     }
 
-    ScriptedProbe probes;
-    FakePlayerBackend *player = nullptr;
-    std::unique_ptr<VideoStore> store;
-    std::unique_ptr<CutPointStore> cuts;
     std::unique_ptr<TimelineBar> bar;
 };
 

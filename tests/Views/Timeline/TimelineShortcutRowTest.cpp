@@ -18,8 +18,8 @@
 #include "support/ConfigStoreTestSupport.h"
 #include "support/InMemoryCredentialStore.h"
 #include "support/MediaToolTestSupport.h"
+#include "support/PlayerStoreFixture.h"
 #include "support/TestMedia.h"
-#include "support/VideoStoreTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,17 +35,12 @@ using Outcome = CutPointStore::MoveNearestCutPointOutcome;
 
 namespace {
 
-class TimelineShortcutRowTest : public ::testing::Test
+class TimelineShortcutRowTest : public ::testing::Test, protected PlayerStoreFixture
 {
 protected:
     void SetUp() override
     {
-        auto backend = std::make_unique<FakePlayerBackend>();
-        player = backend.get();
-        VideoStore::Options options;
-        options.scrubTimer = std::make_unique<ManualDelayTimer>();
-        video = std::make_unique<VideoStore>(probes.probe(), std::move(backend), std::move(options));
-        cuts = std::make_unique<CutPointStore>(video.get());
+        makeVideoAndCutPointStores();
         // Toasts stay up: the test reads them, and records how long they were asked to stay.
         toasts = std::make_unique<ToastStore>(
             [this](std::chrono::milliseconds delay, QObject *, std::function<void()>) {
@@ -63,15 +58,13 @@ protected:
     // Opens a `width` × `height` video of `seconds` in a 1200 × 800 window.
     void open(const QString &path, int width = 1920, int height = 1080, double seconds = 60)
     {
-        probes.set(path, {ScriptedProbe::info(path, seconds, width, height, 25)});
-        AsyncTest::run(video->loadVideo(path));
-        player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, seconds);
-        video->updateContentSize(1200, 800);
+        loadReadyVideo(path, seconds, width, height);
+        store->updateContentSize(1200, 800);
     }
 
     std::unique_ptr<TimelineShortcutRow> makeRow(ConfigStore *configStore, ToastStore *toastStore, int width = 700)
     {
-        auto row = std::make_unique<TimelineShortcutRow>(video.get(), cuts.get(), configStore, toastStore);
+        auto row = std::make_unique<TimelineShortcutRow>(store.get(), cuts.get(), configStore, toastStore);
         row->resize(width, 24);
         row->show();
         QApplication::processEvents();
@@ -91,11 +84,6 @@ protected:
     }
 
     QTemporaryDir configDir;
-    ScriptedProbe probes;
-    std::unique_ptr<FFmpegRunner> runner; // outlives the store's waveform engine
-    FakePlayerBackend *player = nullptr;
-    std::unique_ptr<VideoStore> video;
-    std::unique_ptr<CutPointStore> cuts;
     std::unique_ptr<ConfigStore> config;
     std::unique_ptr<ToastStore> toasts;
     QList<std::chrono::milliseconds> toastDelays;
@@ -122,7 +110,7 @@ TEST_F(TimelineShortcutRowTest, LandscapeAndPortraitCompositionAndTheSwapGroup)
 
     // A landscape video with a configuration: a fifth rule and the swap button after the pause button.
     open(QStringLiteral("/videos/wide.mp4"));
-    ASSERT_FALSE(video->isPortraitDisplay());
+    ASSERT_FALSE(store->isPortraitDisplay());
     QApplication::processEvents();
     EXPECT_EQ(composition(*row), landscapeWithSwap);
     EXPECT_TRUE(row->showsSwapGroup());
@@ -134,8 +122,8 @@ TEST_F(TimelineShortcutRowTest, LandscapeAndPortraitCompositionAndTheSwapGroup)
     EXPECT_EQ(composition(*bare), landscapeNoSwap);
 
     // Turning the picture makes it portrait: buttons share the whole width, no swap, no free space.
-    video->rotateClockwise();
-    ASSERT_TRUE(video->isPortraitDisplay());
+    store->rotateClockwise();
+    ASSERT_TRUE(store->isPortraitDisplay());
     QApplication::processEvents();
     EXPECT_EQ(composition(*row), landscapeNoSwap);
     EXPECT_FALSE(row->showsSwapGroup());
@@ -153,11 +141,11 @@ TEST_F(TimelineShortcutRowTest, LandscapeAndPortraitCompositionAndTheSwapGroup)
     }
 
     // Back to landscape: the swap group returns; closing the video hides it again.
-    video->resetRotation();
+    store->resetRotation();
     QApplication::processEvents();
     EXPECT_EQ(composition(*row), landscapeWithSwap);
     EXPECT_EQ(row->layout()->spacing(), 6);
-    video->closeVideo();
+    store->closeVideo();
     QApplication::processEvents();
     EXPECT_EQ(composition(*row), landscapeNoSwap);
 
@@ -180,7 +168,7 @@ TEST_F(TimelineShortcutRowTest, ButtonsFollowTheStateTheyRead)
     for (const char *degrees : {"90", "180", "270", "0"}) {
         click(*row, Element::rotateRight);
         const QString d = QString::fromLatin1(degrees);
-        EXPECT_EQ(video->rotation(), d.toInt());
+        EXPECT_EQ(store->rotation(), d.toInt());
         EXPECT_EQ(left->helpText(), L10n::text(L10nKeys::Player::rotateCCW, {FormatArg(d)}));
         EXPECT_EQ(reset->helpText(), L10n::text(L10nKeys::Player::rotateReset, {FormatArg(d)}));
         EXPECT_EQ(right->helpText(), L10n::text(L10nKeys::Player::rotateCW, {FormatArg(d)}));
@@ -189,33 +177,33 @@ TEST_F(TimelineShortcutRowTest, ButtonsFollowTheStateTheyRead)
     EXPECT_EQ(left->accessibleName(), L10n::text(L10nKeys::Player::rotateCCWLabel));
     EXPECT_EQ(left->symbol(), QStringLiteral("rotate.left"));
     click(*row, Element::rotateLeft);
-    EXPECT_EQ(video->rotation(), 270);
+    EXPECT_EQ(store->rotation(), 270);
     click(*row, Element::resetRotation);
-    EXPECT_EQ(video->rotation(), 0);
+    EXPECT_EQ(store->rotation(), 0);
 
     // Element 12 follows either strip's zoom and asks for the matching action.
     ShortcutRowButton *zoom = row->button(Element::zoomToggle);
     EXPECT_EQ(zoom->symbol(), QStringLiteral("arrow.up.left.and.arrow.down.right"));
     EXPECT_EQ(zoom->helpText(), L10n::text(L10nKeys::Player::zoomMaximize));
-    video->reportTimelineZoomed(true);
+    store->reportTimelineZoomed(true);
     EXPECT_EQ(zoom->symbol(), QStringLiteral("arrow.down.right.and.arrow.up.left"));
     EXPECT_EQ(zoom->helpText(), L10n::text(L10nKeys::Player::zoomReset));
     EXPECT_EQ(zoom->accessibleName(), L10n::text(L10nKeys::Player::zoomReset));
-    const qint64 requests = video->globalZoomRequestID();
+    const qint64 requests = store->globalZoomRequestID();
     click(*row, Element::zoomToggle);
-    EXPECT_EQ(video->globalZoomAction(), VideoStore::GlobalZoomAction::reset);
-    EXPECT_EQ(video->globalZoomRequestID(), requests + 1);
-    video->reportTimelineZoomed(false);
-    video->reportWaveformZoomed(true);
+    EXPECT_EQ(store->globalZoomAction(), VideoStore::GlobalZoomAction::reset);
+    EXPECT_EQ(store->globalZoomRequestID(), requests + 1);
+    store->reportTimelineZoomed(false);
+    store->reportWaveformZoomed(true);
     EXPECT_EQ(zoom->helpText(), L10n::text(L10nKeys::Player::zoomReset));
-    video->reportWaveformZoomed(false);
+    store->reportWaveformZoomed(false);
     EXPECT_EQ(zoom->symbol(), QStringLiteral("arrow.up.left.and.arrow.down.right"));
     click(*row, Element::zoomToggle);
-    EXPECT_EQ(video->globalZoomAction(), VideoStore::GlobalZoomAction::maximize);
+    EXPECT_EQ(store->globalZoomAction(), VideoStore::GlobalZoomAction::maximize);
     click(*row, Element::zoomIn);
-    EXPECT_EQ(video->globalZoomAction(), VideoStore::GlobalZoomAction::stepIn);
+    EXPECT_EQ(store->globalZoomAction(), VideoStore::GlobalZoomAction::stepIn);
     click(*row, Element::zoomOut);
-    EXPECT_EQ(video->globalZoomAction(), VideoStore::GlobalZoomAction::stepOut);
+    EXPECT_EQ(store->globalZoomAction(), VideoStore::GlobalZoomAction::stepOut);
 
     // Pause at segment ends: filled, tinted with the warning colour, texts for the on state.
     ShortcutRowButton *pause = row->button(Element::segmentPause);
@@ -223,13 +211,13 @@ TEST_F(TimelineShortcutRowTest, ButtonsFollowTheStateTheyRead)
     EXPECT_FALSE(pause->tint());
     EXPECT_EQ(pause->accessibleName(), L10n::text(L10nKeys::SegmentList::pauseEnableLabel));
     click(*row, Element::segmentPause);
-    EXPECT_TRUE(video->segmentPause());
+    EXPECT_TRUE(store->segmentPause());
     EXPECT_EQ(pause->symbol(), QStringLiteral("pause.circle.fill"));
     EXPECT_EQ(pause->tint(), Palette::warning());
     EXPECT_EQ(pause->helpText(), L10n::text(L10nKeys::SegmentList::pauseOnHelp));
     EXPECT_EQ(pause->accessibleName(), L10n::text(L10nKeys::SegmentList::pauseDisableLabel));
     click(*row, Element::segmentPause);
-    EXPECT_FALSE(video->segmentPause());
+    EXPECT_FALSE(store->segmentPause());
     EXPECT_EQ(pause->helpText(), L10n::text(L10nKeys::SegmentList::pauseOffHelp));
     EXPECT_FALSE(pause->tint());
 
@@ -246,12 +234,12 @@ TEST_F(TimelineShortcutRowTest, ButtonsFollowTheStateTheyRead)
     // Without samples the waveform button is disabled, but still follows the visibility flag.
     ShortcutRowButton *wave = row->button(Element::waveform);
     EXPECT_FALSE(wave->isEnabled());
-    video->setWaveVisible(false);
+    store->setWaveVisible(false);
     EXPECT_EQ(wave->symbol(), QStringLiteral("waveform.slash"));
     EXPECT_EQ(wave->helpText(), L10n::text(L10nKeys::Menu::showWaveform));
     EXPECT_EQ(wave->accessibleName(), L10n::text(L10nKeys::Menu::showWaveform));
     EXPECT_FALSE(wave->tint());
-    video->setWaveVisible(true);
+    store->setWaveVisible(true);
     EXPECT_EQ(wave->symbol(), QStringLiteral("waveform"));
     EXPECT_EQ(wave->helpText(), L10n::text(L10nKeys::Menu::hideWaveform));
     EXPECT_EQ(wave->tint(), Palette::active());
@@ -297,14 +285,14 @@ TEST_F(TimelineShortcutRowTest, SymbolChangesCrossFadeUnlessMotionIsReduced)
     const bool reduced = MotionSupport::reduceMotion();
 
     MotionSupport::setReduceMotion(false);
-    video->setSegmentPause(true);
+    store->setSegmentPause(true);
     EXPECT_EQ(pause->symbol(), QStringLiteral("pause.circle.fill"));
     EXPECT_TRUE(pause->isReplacingSymbol());
     EXPECT_TRUE(AsyncTest::waitUntil([&] { return !pause->isReplacingSymbol(); }, 2000));
     EXPECT_EQ(pause->systemImage(), QStringLiteral("pause.circle.fill"));
 
     MotionSupport::setReduceMotion(true);
-    video->setSegmentPause(false);
+    store->setSegmentPause(false);
     EXPECT_FALSE(pause->isReplacingSymbol());
     EXPECT_EQ(pause->systemImage(), QStringLiteral("pause.circle"));
     MotionSupport::setReduceMotion(reduced);
@@ -322,19 +310,19 @@ TEST_F(TimelineShortcutRowTest, WaveformButtonEnablesOnceSamplesExist)
                                    QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("16000"),
                                    QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), cache}));
     runner = std::make_unique<FFmpegRunner>(MediaToolTestSupport::systemTools());
-    video->attach(std::make_shared<WaveformEngine>(*runner));
+    store->attach(std::make_shared<WaveformEngine>(*runner));
 
     auto row = makeRow();
     ShortcutRowButton *wave = row->button(Element::waveform);
     EXPECT_FALSE(wave->isEnabled());
     open(path, 1920, 1080, 1);
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return bool(video->waveformSamples()); }, 30000))
-        << video->waveformError().value_or(QString()).toStdString();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return bool(store->waveformSamples()); }, 30000))
+        << store->waveformError().value_or(QString()).toStdString();
     EXPECT_TRUE(wave->isEnabled());
-    const bool visible = video->isWaveVisible();
+    const bool visible = store->isWaveVisible();
     click(*row, Element::waveform);
-    EXPECT_EQ(video->isWaveVisible(), !visible);
-    video->closeVideo();
+    EXPECT_EQ(store->isWaveVisible(), !visible);
+    store->closeVideo();
     EXPECT_FALSE(wave->isEnabled());
 }
 
@@ -354,10 +342,10 @@ TEST_F(TimelineShortcutRowTest, CutPointHandlersActOrWarn)
     EXPECT_EQ(toastDelays.last(), ToastStore::delayFor(2.0));
 
     // Adding, then moving the nearest cut point to the playhead, without a word.
-    video->seekTo(10);
+    store->seekTo(10);
     click(*row, Element::addCutPoint);
     EXPECT_EQ(cuts->cutPoints(), QList<double>{10.0});
-    video->seekTo(12);
+    store->seekTo(12);
     click(*row, Element::moveNearestCutPoint);
     EXPECT_EQ(cuts->cutPoints(), QList<double>{12.0});
     EXPECT_EQ(toastDelays.size(), 1);
@@ -366,7 +354,7 @@ TEST_F(TimelineShortcutRowTest, CutPointHandlersActOrWarn)
     ASSERT_TRUE(cuts->handleMoveCutPointShortcut());
     ASSERT_TRUE(cuts->isCutPointEditMode());
     const QString finish = L10nRuntime::text(L10nKeys::Message::finishMoveEditing, {FormatArg(QStringLiteral("u"))});
-    video->seekTo(30);
+    store->seekTo(30);
     click(*row, Element::addCutPoint);
     EXPECT_EQ(cuts->cutPoints(), QList<double>{12.0});
     EXPECT_EQ(toasts->message(), finish);
@@ -434,10 +422,10 @@ TEST_F(TimelineShortcutRowTest, EverySymbolDraws)
     const QString dir = qEnvironmentVariable("KADREL_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
         EXPECT_TRUE(row->grab().save(dir + QStringLiteral("/shortcut-row-landscape.png")));
-        video->setSegmentPause(true);
-        video->reportTimelineZoomed(true);
+        store->setSegmentPause(true);
+        store->reportTimelineZoomed(true);
         cuts->toggleQuickCutPanel();
-        video->rotateClockwise();
+        store->rotateClockwise();
         QApplication::processEvents();
         AsyncTest::waitUntil([] { return false; }, 300);
         EXPECT_TRUE(row->grab().save(dir + QStringLiteral("/shortcut-row-portrait.png")));

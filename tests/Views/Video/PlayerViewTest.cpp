@@ -10,7 +10,7 @@
 #include "Views/Video/PlayerVolumeCapsule.h"
 #include "Views/Video/VideoInfoTooltip.h"
 #include "support/AsyncTest.h"
-#include "support/VideoStoreTestSupport.h"
+#include "support/PlayerStoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,26 +20,17 @@
 
 namespace {
 
-class PlayerViewTest : public ::testing::Test
+class PlayerViewTest : public ::testing::Test, protected PlayerStoreFixture
 {
 protected:
     void SetUp() override
     {
-        auto backend = std::make_unique<FakePlayerBackend>();
-        player = backend.get();
-        VideoStore::Options options;
-        options.scrubTimer = std::make_unique<ManualDelayTimer>();
-        store = std::make_unique<VideoStore>(probes.probe(), std::move(backend), std::move(options));
+        makeVideoStore();
         view = std::make_unique<PlayerView>(store.get(), nullptr);
         view->resize(400, 300);
     }
 
-    void load(double frameRate = 25)
-    {
-        const QString path = QStringLiteral("/videos/v.mp4");
-        probes.set(path, {ScriptedProbe::info(path, 10, 1920, 1080, frameRate)});
-        AsyncTest::run(store->loadVideo(path));
-    }
+    void load(double frameRate = 25) { loadProbedVideo(QStringLiteral("/videos/v.mp4"), 10, 1920, 1080, frameRate); }
 
     // Sends one wheel event to the middle of the view; returns whether it was taken.
     bool wheel(QPoint angle, QPoint pixels = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -51,9 +42,6 @@ protected:
         return event.isAccepted();
     }
 
-    ScriptedProbe probes;
-    FakePlayerBackend *player = nullptr;
-    std::unique_ptr<VideoStore> store;
     std::unique_ptr<PlayerView> view;
 };
 

@@ -4,7 +4,7 @@
 #include "Stores/VideoStore.h"
 #include "Views/Waveform/WaveformView.h"
 #include "support/AsyncTest.h"
-#include "support/VideoStoreTestSupport.h"
+#include "support/PlayerStoreFixture.h"
 
 #include <QApplication>
 #include <QImage>
@@ -16,25 +16,12 @@
 
 namespace {
 
-class WaveformViewTest : public ::testing::Test
+class WaveformViewTest : public ::testing::Test, protected PlayerStoreFixture
 {
 protected:
-    void SetUp() override
-    {
-        auto backend = std::make_unique<FakePlayerBackend>();
-        player = backend.get();
-        VideoStore::Options options;
-        options.scrubTimer = std::make_unique<ManualDelayTimer>();
-        store = std::make_unique<VideoStore>(probes.probe(), std::move(backend), std::move(options));
-    }
+    void SetUp() override { makeVideoStore(); }
 
-    void load(double seconds)
-    {
-        const QString path = QStringLiteral("/videos/clip.mp4");
-        probes.set(path, {ScriptedProbe::info(path, seconds, 1920, 1080, 25)});
-        AsyncTest::run(store->loadVideo(path));
-        player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, seconds);
-    }
+    void load(double seconds) { loadReadyVideo(QStringLiteral("/videos/clip.mp4"), seconds); }
 
     static WaveformSamples flatSamples(int buckets, double seconds, float peak, float rms)
     {
@@ -43,6 +30,15 @@ protected:
         s.rms = QList<float>(buckets, rms);
         s.duration = seconds;
         return s;
+    }
+
+    // A 500 × 80 strip showing all of a 600 s video, with flat samples of
+    // peak 0.5 and RMS 0.2 in 1000 buckets.
+    static void showFlatWholeVideo(WaveformView &wave)
+    {
+        wave.resize(500, 80);
+        wave.setSamples(flatSamples(1000, 600, 0.5f, 0.2f), 600);
+        wave.resetZoom();
     }
 
     static QImage paint(const WaveformView &view, int w, int h)
@@ -60,10 +56,6 @@ protected:
         QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(w, &e);
     }
-
-    ScriptedProbe probes;
-    FakePlayerBackend *player = nullptr;
-    std::unique_ptr<VideoStore> store;
 };
 
 } // namespace
@@ -72,9 +64,7 @@ TEST_F(WaveformViewTest, EnvelopeIsBuiltOncePerSamplesSizeAndViewport)
 {
     load(600);
     WaveformView wave(store.get());
-    wave.resize(500, 80);
-    wave.setSamples(flatSamples(1000, 600, 0.5f, 0.2f), 600);
-    wave.resetZoom();
+    showFlatWholeVideo(wave);
     paint(wave, 500, 80);
     const quint64 builds = wave.envelopeBuildCount();
     // The playhead moving only repaints.
@@ -99,10 +89,8 @@ TEST_F(WaveformViewTest, PlayedSideIsStrongerAndTheShapesAreMirrored)
 {
     load(600);
     WaveformView wave(store.get());
-    wave.resize(500, 80);
     // Peaks 0.5 reach 18.4 pt from the centre line; RMS 0.2^0.75 ≈ 0.299 reaches 11 pt.
-    wave.setSamples(flatSamples(1000, 600, 0.5f, 0.2f), 600);
-    wave.resetZoom();
+    showFlatWholeVideo(wave);
     wave.setProgress(300); // the playhead in the middle
     const QImage image = paint(wave, 500, 80);
     const auto alpha = [&](int x, int y) { return qAlpha(image.pixel(x, y)); };
