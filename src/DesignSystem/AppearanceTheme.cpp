@@ -5,6 +5,7 @@
 #include "Platform/DesktopAppearanceSettings.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -118,7 +119,16 @@ void AppearanceTheme::setScheme(ColorAppearance scheme)
         return;
     m_scheme = scheme;
     Palette::setCurrentScheme(scheme);
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
         QApplication::setPalette(palette(scheme));
+        // Qt hands a new application palette to existing widgets only once the
+        // event loop runs, and not always to top-level windows; the appearance
+        // is applied while the windows are being built, so every widget is
+        // told here (a widget with a palette of its own keeps its own roles).
+        QEvent change(QEvent::ApplicationPaletteChange);
+        const QWidgetList widgets = QApplication::allWidgets();
+        for (QWidget *widget : widgets)
+            QCoreApplication::sendEvent(widget, &change);
+    }
     Q_EMIT schemeChanged(scheme);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QDBusVariant>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -244,5 +245,27 @@ TEST(AppearanceThemeTest, AppliesPaletteSchemeAndReduceMotionAndFollowsTheDeskto
                                   QVariant(uint(2)));
     EXPECT_EQ(theme.scheme(), ColorAppearance::dark);
     EXPECT_GE(spy.count(), 3);
+    QApplication::setPalette(savedPalette);
+}
+
+// The appearance is applied while the windows are built, before the event
+// loop runs: windows that exist already must take the new palette at once.
+TEST(AppearanceThemeTest, WindowsBuiltBeforeASwitchFollowIt)
+{
+    SchemeGuard guard;
+    const QPalette savedPalette = QApplication::palette();
+    AppearanceTheme theme(nullptr);
+    theme.apply(AppearanceMode::light);
+    QWidget window;
+    auto *label = new QLabel(QStringLiteral("00:00:00.00"), &window);
+    window.show();
+    theme.apply(AppearanceMode::dark);
+    const QColor panel = Palette::named(QStringLiteral("SurfacePanel"), ColorAppearance::dark);
+    const QColor text = Palette::named(QStringLiteral("TextPrimary"), ColorAppearance::dark);
+    EXPECT_EQ(window.palette().color(QPalette::Window), panel);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), text);
+    theme.apply(AppearanceMode::light);
+    EXPECT_EQ(window.palette().color(QPalette::Window),
+              Palette::named(QStringLiteral("SurfacePanel"), ColorAppearance::light));
     QApplication::setPalette(savedPalette);
 }
