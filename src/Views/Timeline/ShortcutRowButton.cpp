@@ -1,9 +1,6 @@
 #include "Views/Timeline/ShortcutRowButton.h"
 
-#include "DesignSystem/AppIcons.h"
 #include "DesignSystem/ButtonStyle.h"
-#include "DesignSystem/Motion.h"
-#include "DesignSystem/MotionSupport.h"
 
 #include <QPainter>
 #include <QTextDocument>
@@ -21,40 +18,16 @@ AppButtonStyle rowStyle()
 
 ShortcutRowButton::ShortcutRowButton(QWidget *parent) : AppButton(QString(), rowStyle(), parent)
 {
-    connect(&m_replace, &MotionAnimator::valueChanged, this, [this](double value) {
-        if (value >= 1.0)
-            finishReplace();
-        else
-            update();
-    });
+    // The base button draws the symbol at rest; while two symbols cross-fade
+    // it draws none and paintEvent draws both.
+    connect(&m_fade, &SymbolCrossFade::settled, this, [this] { setSystemImage(m_fade.symbol()); });
 }
 
 void ShortcutRowButton::setSymbol(const QString &symbol)
 {
-    if (symbol == m_symbol)
-        return;
-    const QString shown = m_symbol;
-    m_symbol = symbol;
-    // Nothing to fade from, nobody to see it, or motion reduced: swap at once.
-    if (shown.isEmpty() || symbol.isEmpty() || !isVisible() || MotionSupport::reduceMotion()) {
-        m_previousSymbol.clear();
-        m_replace.jumpTo(1.0);
-        setSystemImage(symbol);
-        update();
-        return;
-    }
-    // The base button draws no symbol while the two cross-fade; paintEvent does.
-    m_previousSymbol = shown;
-    setSystemImage(QString());
-    m_replace.jumpTo(0.0);
-    m_replace.animateTo(1.0, Motion::highlight());
-}
-
-void ShortcutRowButton::finishReplace()
-{
-    m_previousSymbol.clear();
-    setSystemImage(m_symbol);
-    update();
+    m_fade.setSymbol(symbol);
+    if (m_fade.isReplacing())
+        setSystemImage(QString());
 }
 
 void ShortcutRowButton::setHelpText(const QString &text)
@@ -80,16 +53,13 @@ void ShortcutRowButton::setExpands(bool expands)
 void ShortcutRowButton::paintEvent(QPaintEvent *event)
 {
     AppButton::paintEvent(event);
-    if (m_previousSymbol.isEmpty())
+    if (!m_fade.isReplacing())
         return;
     const AppButtonLook look = AppButton::look(buttonStyle(), {isEnabled(), isDown(), isHovering()});
     const double side = ButtonMetrics::iconSize(buttonStyle().size);
     const QRectF iconRect(QRectF(rect()).center() - QPointF(side / 2.0, side / 2.0), QSizeF(side, side));
-    const double t = m_replace.value();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(look.opacity * (1.0 - t));
-    AppIcons::paint(p, iconRect, m_previousSymbol, side, look.foreground);
-    p.setOpacity(look.opacity * t);
-    AppIcons::paint(p, iconRect, m_symbol, side, look.foreground);
+    p.setOpacity(look.opacity);
+    m_fade.paint(p, iconRect, side, look.foreground);
 }

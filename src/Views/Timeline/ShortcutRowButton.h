@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DesignSystem/Components/AppButton.h"
-#include "DesignSystem/MotionAnimator.h"
+#include "DesignSystem/SymbolCrossFade.h"
 
 #include <QColor>
 #include <QString>
@@ -20,10 +20,10 @@ public:
     explicit ShortcutRowButton(QWidget *parent = nullptr);
 
     // The symbol shown (while a cross-fade runs: the one faded in).
-    QString symbol() const { return m_symbol; }
+    QString symbol() const { return m_fade.symbol(); }
     void setSymbol(const QString &symbol);
     // True while the previous symbol is still fading out.
-    bool isReplacingSymbol() const { return !m_previousSymbol.isEmpty(); }
+    bool isReplacingSymbol() const { return m_fade.isReplacing(); }
 
     // The help text, shown as a plain-text tooltip.
     QString helpText() const { return m_help; }
@@ -41,11 +41,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void finishReplace();
-
-    QString m_symbol;
-    QString m_previousSymbol;
+    SymbolCrossFade m_fade{this};
     QString m_help;
     bool m_expands = false;
-    MotionAnimator m_replace;
 };

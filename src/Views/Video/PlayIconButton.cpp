@@ -1,6 +1,5 @@
 #include "Views/Video/PlayIconButton.h"
 
-#include "DesignSystem/AppIcons.h"
 #include "DesignSystem/Motion.h"
 #include "DesignSystem/Palette.h"
 
@@ -13,16 +12,14 @@ PlayIconButton::PlayIconButton(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    m_fade.setSymbol(QStringLiteral("play.fill"));
     for (MotionAnimator *anim : {&m_hoverAnim, &m_focusAnim})
         connect(anim, &MotionAnimator::valueChanged, this, [this] { update(); });
 }
 
 void PlayIconButton::setSymbol(const QString &symbol)
 {
-    if (m_symbol == symbol)
-        return;
-    m_symbol = symbol;
-    update();
+    m_fade.setSymbol(symbol);
 }
 
 QSize PlayIconButton::sizeHint() const
@@ -63,7 +60,7 @@ void PlayIconButton::paintEvent(QPaintEvent *)
     painter.setOpacity(isEnabled() ? 1.0 : 0.4);
     const QRectF label(QPointF((width() - 24) / 2.0, (height() - 24) / 2.0), QSizeF(24, 24));
     const QColor colour = Palette::mix(Palette::textPrimary(), Palette::active(), m_hoverAnim.value());
-    AppIcons::paint(painter, label, m_symbol, 20, colour);
+    m_fade.paint(painter, label, 20, colour);
     if (m_focusAnim.value() > 0 && (focusPolicy() & Qt::TabFocus)) {
         QPainterPath ring;
         ring.addRoundedRect(label.adjusted(-3 + 1, -3 + 1, 3 - 1, 3 - 1), 8, 8);

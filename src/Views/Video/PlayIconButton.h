@@ -1,13 +1,15 @@
 #pragma once
 
 #include "DesignSystem/MotionAnimator.h"
+#include "DesignSystem/SymbolCrossFade.h"
 
 #include <QAbstractButton>
 
 // The play/pause button: a large symbol framed to 24 × 24, in the accent
 // colour while hovered, with a 2-point accent ring 3 points outside it while
 // it has keyboard focus, and at 40 % opacity while disabled. Hover and focus
-// changes ease in with the button motion (at once under reduce motion).
+// changes ease in with the button motion (at once under reduce motion); the
+// play and pause symbols cross-fade.
 class PlayIconButton : public QAbstractButton
 {
     Q_OBJECT
@@ -17,7 +19,7 @@ public:
 
     // "play.fill" or "pause.fill".
     void setSymbol(const QString &symbol);
-    QString symbol() const { return m_symbol; }
+    QString symbol() const { return m_fade.symbol(); }
     bool isHovering() const { return m_hovering; }
 
     QSize sizeHint() const override;
@@ -30,7 +32,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    QString m_symbol = QStringLiteral("play.fill");
+    SymbolCrossFade m_fade{this};
     bool m_hovering = false;
     MotionAnimator m_hoverAnim;
     MotionAnimator m_focusAnim;
