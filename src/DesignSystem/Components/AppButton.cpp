@@ -99,6 +99,7 @@ void AppButton::setSystemImage(const QString &name)
     if (m_systemImage == name)
         return;
     m_systemImage = name;
+    m_symbolFade.setSymbol(name);
     updateGeometry();
     update();
 }
@@ -446,7 +447,7 @@ void AppButton::paintLabel(QPainter &p, const QRectF &rect, const QColor &foregr
             }
             p.restore();
         } else {
-            AppIcons::paint(p, iconRect, m_systemImage, iconSide, foreground);
+            m_symbolFade.paint(p, iconRect, iconSide, foreground);
         }
         x += iconSide + (text().isEmpty() ? 0 : ButtonMetrics::gap(m_style.size));
     }

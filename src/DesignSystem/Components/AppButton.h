@@ -2,6 +2,7 @@
 
 #include "DesignSystem/ButtonStyle.h"
 #include "DesignSystem/MotionAnimator.h"
+#include "DesignSystem/SymbolCrossFade.h"
 #include "Models/ColorAppearance.h"
 
 #include <QAbstractButton>
@@ -31,9 +32,12 @@ public:
     void setButtonStyle(const AppButtonStyle &style);
 
     // The leading symbol: a freedesktop icon name or a symbol of AppIcons
-    // (empty: none). The icon shape shows only the symbol.
+    // (empty: none). The icon shape shows only the symbol. A change from one
+    // symbol to another cross-fades while the button is on screen.
     QString systemImage() const { return m_systemImage; }
     void setSystemImage(const QString &name);
+    // True while the previous symbol is still fading out.
+    bool isReplacingSymbol() const { return m_symbolFade.isReplacing(); }
 
     // Shows a spinner in place of the symbol, in the same square.
     bool isLoading() const { return m_loading; }
@@ -75,6 +79,7 @@ private:
 
     AppButtonStyle m_style;
     QString m_systemImage;
+    SymbolCrossFade m_symbolFade{this};
     bool m_loading = false;
     bool m_hovering = false;
     bool m_cursorPushed = false;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "DesignSystem/Components/AppButton.h"
-#include "DesignSystem/SymbolCrossFade.h"
 
 #include <QColor>
 #include <QString>
@@ -9,7 +8,7 @@
 #include <optional>
 
 // One icon button of the timeline's shortcut row: a quiet, medium, icon-shaped
-// AppButton whose symbol cross-fades when it changes (at once under reduce
+// AppButton (its symbol cross-fades when it changes, at once under reduce
 // motion), tinted while its command's mode is on, optionally growing to take a
 // share of the row's free width.
 class ShortcutRowButton : public AppButton
@@ -20,10 +19,8 @@ public:
     explicit ShortcutRowButton(QWidget *parent = nullptr);
 
     // The symbol shown (while a cross-fade runs: the one faded in).
-    QString symbol() const { return m_fade.symbol(); }
-    void setSymbol(const QString &symbol);
-    // True while the previous symbol is still fading out.
-    bool isReplacingSymbol() const { return m_fade.isReplacing(); }
+    QString symbol() const { return systemImage(); }
+    void setSymbol(const QString &symbol) { setSystemImage(symbol); }
 
     // The help text, shown as a plain-text tooltip.
     QString helpText() const { return m_help; }
@@ -37,11 +34,7 @@ public:
     bool expands() const { return m_expands; }
     void setExpands(bool expands);
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
-    SymbolCrossFade m_fade{this};
     QString m_help;
     bool m_expands = false;
 };
