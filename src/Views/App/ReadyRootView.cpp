@@ -98,7 +98,7 @@ void ReadyRootView::follow()
             guidance->handleVideoClosed();
         } else {
             guidance->handleVideoLoaded();
-            guidance->setAnchorVisible(GuidanceStore::Guide::waveform, m_waveform->isVisibleTo(this));
+            reportWaveformAnchor();
         }
     }
 }
@@ -106,6 +106,12 @@ void ReadyRootView::follow()
 void ReadyRootView::followWaveVisibility()
 {
     m_waveform->setVisible(m_dependencies.videoStore()->isWaveVisible());
+    reportWaveformAnchor();
+}
+
+void ReadyRootView::reportWaveformAnchor()
+{
+    // The strip is on screen while a video is open and the store shows it.
     if (GuidanceStore *guidance = m_dependencies.guidanceStore()) {
         const bool onScreen = !m_dependencies.videoStore()->videoPath().isEmpty() && m_waveform->isVisibleTo(this);
         guidance->setAnchorVisible(GuidanceStore::Guide::waveform, onScreen);

@@ -44,6 +44,7 @@ private:
     void follow();
     void followWaveVisibility();
     void attachGuides();
+    void reportWaveformAnchor();
     QWidget *makeVideoPage();
 
     AppDependencies &m_dependencies;
