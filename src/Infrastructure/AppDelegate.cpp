@@ -1,7 +1,10 @@
 #include "Infrastructure/AppDelegate.h"
 
 #include "Infrastructure/AppLog.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
 #include "Stores/ProjectStore.h"
+#include "Stores/ToastStore.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -37,13 +40,37 @@ ProjectStore *AppDelegate::projectStore() const
     return m_projectStore;
 }
 
+void AppDelegate::setToastStore(ToastStore *toastStore)
+{
+    m_toastStore = toastStore;
+    if (m_toastStore && std::exchange(m_unsupportedNoticePending, false))
+        showUnsupportedFileNotice(m_toastStore);
+}
+
+void AppDelegate::showUnsupportedFileNotice(ToastStore *toastStore)
+{
+    if (toastStore)
+        toastStore->show(L10n::text(L10nKeys::Welcome::supportedFormats), 3, ToastKind::warning);
+}
+
 void AppDelegate::openFiles(const QStringList &paths)
 {
     QStringList accepted;
+    bool rejected = false;
     for (const QString &path : paths) {
-        if (!isSupportedVideo(path))
+        if (!isSupportedVideo(path)) {
+            qCInfo(AppLog::general).noquote() << QStringLiteral("file handed over is not a video Kadrel opens: %1")
+                                                     .arg(QFileInfo(path).fileName());
+            rejected = true;
             continue;
+        }
         accepted.append(path);
+    }
+    if (rejected) {
+        if (m_toastStore)
+            showUnsupportedFileNotice(m_toastStore);
+        else
+            m_unsupportedNoticePending = true;
     }
     if (!accepted.isEmpty()) {
         if (m_projectStore)

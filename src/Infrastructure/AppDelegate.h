@@ -9,6 +9,7 @@
 #include <functional>
 
 class ProjectStore;
+class ToastStore;
 
 // The application's side of the desktop: it opens video files handed over by
 // the system (command line, the single-instance socket, a .desktop launch)
@@ -30,8 +31,15 @@ public:
     void setProjectStore(ProjectStore *projectStore);
     ProjectStore *projectStore() const;
 
-    // Files handed over by the system, in order. Unsupported extensions and
-    // files that do not exist (when they are opened) are skipped silently.
+    // Where a file of a type Kadrel cannot open is reported (set by the
+    // composition root); a report made before it exists is shown then.
+    void setToastStore(ToastStore *toastStore);
+    // Tells the user which file types open, as a warning toast.
+    static void showUnsupportedFileNotice(ToastStore *toastStore);
+
+    // Files handed over by the system, in order. Unsupported extensions are
+    // skipped with a toast naming the types that open; files that do not
+    // exist (when they are opened) are skipped.
     void openFiles(const QStringList &paths);
     // Files kept until the project store arrives.
     const QStringList &pendingFiles() const { return m_pending; }
@@ -56,5 +64,7 @@ private:
     AppQuitCoordinator *m_coordinator = nullptr;
     QPointer<ProjectStore> m_projectStore;
     QStringList m_pending;
+    QPointer<ToastStore> m_toastStore;
+    bool m_unsupportedNoticePending = false;
     std::function<void()> m_terminator;
 };

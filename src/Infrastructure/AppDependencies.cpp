@@ -10,12 +10,15 @@
 #include "Services/ThumbnailService.h"
 #include "Services/VideoService.h"
 #include "Services/WaveformEngine.h"
+#include "Stores/BuiltInExportPresetSource.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/GuidanceStore.h"
 #include "Stores/ProjectStore.h"
 #include "Stores/ToastStore.h"
+#include "Stores/UserPresetLookup.h"
 #include "Stores/UserPresetStore.h"
+#include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
 
 #include <QDir>
@@ -66,7 +69,14 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     m_guidanceStore = std::make_unique<GuidanceStore>();
     m_projectStore = std::make_unique<ProjectStore>();
 
-    // --- Wiring. The player store holds the waveform engine and the
+    // --- Wiring. The cut-point store sees the presets through two narrow
+    // views; once it has them it turns marks of presets it did not know into
+    // preset marks where the preset exists.
+    m_presetLookup = std::make_unique<UserPresetLookup>(m_presetStore.get());
+    m_exportPresetSource = std::make_unique<BuiltInExportPresetSource>();
+    m_cutPointStore->attachExportPresetSource(m_exportPresetSource.get());
+    m_cutPointStore->attachPresetStore(m_presetLookup.get());
+    // The player store holds the waveform engine and the
     // thumbnails strongly and the configuration (speed presets) weakly.
     m_videoStore->attach(m_waveformEngine);
     m_videoStore->attach(m_thumbnailService);
@@ -76,17 +86,26 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     // once they exist; until then nothing can hold a quit.
     AppQuitCoordinator::shared().attach(nullptr, nullptr);
 
+    // Before any video can open: every change of video resets the per-video
+    // stores and loads the new video's project.
+    m_videoChangeHandler = std::make_unique<VideoChangeHandler>(m_videoStore.get(), m_cutPointStore.get(),
+                                                                m_projectStore.get(), m_guidanceStore.get());
+
     m_toastStore = std::make_unique<ToastStore>();
     m_version = AppVersion::current();
 
-    // Last: from now on files handed over by the system are opened.
-    if (appDelegate)
+    // Last: from now on files handed over by the system are opened, and those
+    // of a type Kadrel cannot open are named in a toast.
+    if (appDelegate) {
+        appDelegate->setToastStore(m_toastStore.get());
         appDelegate->setProjectStore(m_projectStore.get());
+    }
 }
 
 AppDependencies::~AppDependencies()
 {
     // Stores go before the services they use (reverse order of creation).
+    m_videoChangeHandler.reset();
     m_toastStore.reset();
     m_projectStore.reset();
     m_guidanceStore.reset();

@@ -8,6 +8,7 @@
 #include <memory>
 
 class AppDelegate;
+class BuiltInExportPresetSource;
 class ConfigStore;
 class CutService;
 class CutPointStore;
@@ -21,7 +22,9 @@ class ProjectRepository;
 class ProjectStore;
 class ThumbnailService;
 class ToastStore;
+class UserPresetLookup;
 class UserPresetStore;
+class VideoChangeHandler;
 class VideoService;
 class VideoStore;
 class WaveformEngine;
@@ -61,6 +64,8 @@ public:
     GuidanceStore *guidanceStore() const { return m_guidanceStore.get(); }
     ProjectStore *projectStore() const { return m_projectStore.get(); }
     ToastStore *toastStore() const { return m_toastStore.get(); }
+    // Resets the per-video stores and loads the project whenever the open video changes.
+    VideoChangeHandler *videoChangeHandler() const { return m_videoChangeHandler.get(); }
 
     const ToolLocator &toolLocator() const { return m_toolLocator; }
     const AppVersion &version() const { return m_version; }
@@ -101,6 +106,11 @@ private:
     std::unique_ptr<GuidanceStore> m_guidanceStore;
     std::unique_ptr<ProjectStore> m_projectStore;
     std::unique_ptr<ToastStore> m_toastStore;
+
+    // The cut-point store's views of the user presets and of the built-in catalogue.
+    std::unique_ptr<UserPresetLookup> m_presetLookup;
+    std::unique_ptr<BuiltInExportPresetSource> m_exportPresetSource;
+    std::unique_ptr<VideoChangeHandler> m_videoChangeHandler;
 
     AppVersion m_version;
 };

@@ -2,9 +2,11 @@
 #include "Infrastructure/AppDelegate.h"
 #include "Infrastructure/AppDependencies.h"
 #include "Infrastructure/ToolLocator.h"
+#include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Stores/ProjectStore.h"
+#include "Stores/ToastStore.h"
 #include "Stores/VideoStore.h"
 #include "support/AsyncTest.h"
 #include "support/FakePlayerBackend.h"
@@ -187,10 +189,17 @@ TEST_F(BootstrapFixture, FilesHandedOverBeforeReadyOpenOnceReady)
     ASSERT_EQ(history.size(), 2);
     EXPECT_EQ(history[0].filePath, second);
     EXPECT_EQ(history[1].filePath, first);
+    // The Matroska file handed over before ready is named in a toast once there is a window for it.
+    EXPECT_EQ(dependencies.toastStore()->message(), L10n::text(L10nKeys::Welcome::supportedFormats));
+    EXPECT_EQ(dependencies.toastStore()->kind(), ToastKind::warning);
 
-    // After ready, files open at once; unsupported or deleted ones are skipped.
+    // After ready, files open at once; unsupported or deleted ones are skipped,
+    // and an unsupported one is named in a toast at once.
+    dependencies.toastStore()->show(QString(), 0, ToastKind::info);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !dependencies.toastStore()->message().has_value(); }));
     delegate.openFiles({matroska, deletedLater});
     EXPECT_TRUE(delegate.pendingFiles().isEmpty());
+    EXPECT_EQ(dependencies.toastStore()->message(), L10n::text(L10nKeys::Welcome::supportedFormats));
     delegate.openFiles({first});
     EXPECT_TRUE(AsyncTest::waitUntil([&] { return dependencies.videoStore()->videoPath() == first; }));
 }

@@ -1,7 +1,12 @@
 #include "Infrastructure/AppDependencies.h"
+#include "Infrastructure/ExportParamsBuilder.h"
+#include "Infrastructure/ExportPresetCatalog.h"
 #include "Infrastructure/ToolLocator.h"
 #include "Stores/ConfigStore.h"
+#include "Stores/CutPointStore.h"
 #include "Stores/ProjectStore.h"
+#include "Stores/UserPresetStore.h"
+#include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
 #include "support/AsyncTest.h"
 #include "support/FakePlayerBackend.h"
@@ -74,4 +79,45 @@ TEST(AppDependencies, PlayerStoreIsWiredToItsCollaborators)
     auto request = store->requestThumbnail(1.0);
     const auto thumbnail = AsyncTest::run(std::move(request));
     EXPECT_TRUE(thumbnail.has_value());
+}
+
+// The cut-point store sees the user's presets and the built-in catalogue:
+// segments marked with either count as real preset marks, not lost ones, and
+// the default export target can be a user preset.
+TEST(AppDependencies, CutPointStoreKnowsTheUserAndBuiltInPresets)
+{
+    QTemporaryDir home;
+    AppDependencies::Options options;
+    options.configFolder = home.path();
+    options.makePlayerBackend = [] { return std::make_unique<FakePlayerBackend>(); };
+    AppDependencies dependencies(systemTools(), nullptr, std::move(options));
+    UserPresetStore *presets = dependencies.presetStore();
+    CutPointStore *cuts = dependencies.cutPointStore();
+    QTemporaryDir media;
+    const QString clip = media.filePath(QStringLiteral("marks.mp4"));
+    ASSERT_TRUE(TestMedia::makeClip(clip, 2.0));
+    dependencies.projectStore()->openVideoExternal(clip, QStringLiteral("marks.mp4"));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] {
+        return dependencies.videoStore()->duration() > 0 && dependencies.videoChangeHandler()->pendingLoads() == 0;
+    }, 20000));
+
+    SegmentExportSettings custom;
+    custom.type = ExportType::custom;
+    const UserExportPreset preset = presets->add(QStringLiteral("Small"), custom);
+    presets->setDefaultPreset(preset.id);
+
+    const auto lostOf = [cuts] {
+        const QList<SegmentStatusStatistic> rows = cuts->segmentStatusStatistics();
+        return rows.isEmpty() ? std::optional<bool>() : std::optional<bool>(rows.first().isLostPreset);
+    };
+    cuts->setSegmentExportSettings(0, ExportParamsBuilder::userPresetToSegmentExportSettings(preset, nullptr, false));
+    EXPECT_EQ(lostOf(), std::optional<bool>(false));
+    cuts->setSegmentExportSettings(0, ExportParamsBuilder::buildBuiltInPresetExportParams(
+                                          ExportPresetCatalog::presetIDs().first(), nullptr));
+    EXPECT_EQ(lostOf(), std::optional<bool>(false));
+
+    // A preset that is removed is seen as lost at once.
+    cuts->setSegmentExportSettings(0, ExportParamsBuilder::userPresetToSegmentExportSettings(preset, nullptr, false));
+    presets->remove(preset.id);
+    EXPECT_EQ(lostOf(), std::optional<bool>(true));
 }

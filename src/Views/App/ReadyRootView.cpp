@@ -1,11 +1,21 @@
 #include "Views/App/ReadyRootView.h"
 
+#include "DesignSystem/Components/StatusView.h"
+#include "DesignSystem/Components/ToastView.h"
+#include "DesignSystem/Palette.h"
 #include "Infrastructure/AppDependencies.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
+#include "Stores/CutPointStore.h"
 #include "Stores/GuidanceStore.h"
+#include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
+#include "Views/App/ProjectLoadErrorAlert.h"
+#include "Views/App/ProjectSaveErrorBanner.h"
 #include "Views/Shared/GuidePopoverPresenter.h"
 #include "Views/Timeline/TimelineView.h"
 #include "Views/Video/PlayerView.h"
+#include "Views/Video/VideoInfoTooltip.h"
 #include "Views/Waveform/WaveformView.h"
 #include "Views/Welcome/WelcomeView.h"
 
@@ -17,6 +27,7 @@ namespace {
 constexpr int kPagePadding = 10;
 constexpr int kRowSpacing = 8;
 constexpr int kWaveformHeight = 72;
+constexpr int kInfoButtonInset = 8;
 } // namespace
 
 ReadyRootView::ReadyRootView(AppDependencies &dependencies, QWidget *parent, WindowOpener openWindow)
@@ -25,16 +36,45 @@ ReadyRootView::ReadyRootView(AppDependencies &dependencies, QWidget *parent, Win
     , m_openWindow(std::move(openWindow))
 {
     setMinimumSize(900, 560);
-    m_stack = new QStackedLayout(this);
-    m_welcome = new WelcomeView(dependencies.videoStore(), dependencies.projectStore(), dependencies.configStore(), this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_saveErrorBanner = new ProjectSaveErrorBanner(dependencies.cutPointStore(), this);
+    column->addWidget(m_saveErrorBanner);
+
+    auto *content = new QWidget(this);
+    m_stack = new QStackedLayout(content);
+    column->addWidget(content, 1);
+    m_welcome = new WelcomeView(dependencies.videoStore(), dependencies.projectStore(), dependencies.configStore(),
+                                content, dependencies.toastStore());
     m_stack->addWidget(m_welcome);
     m_videoPage = makeVideoPage();
     m_stack->addWidget(m_videoPage);
+
+    // Above every page: the toast covers the whole view and lets clicks through.
+    m_toast = new ToastView(dependencies.toastStore(), this);
+    m_toast->raise();
+
     connect(dependencies.videoStore(), &VideoStore::videoPathChanged, this, &ReadyRootView::follow);
     connect(dependencies.videoStore(), &VideoStore::isWaveVisibleChanged, this, &ReadyRootView::followWaveVisibility);
+    connect(dependencies.videoStore(), &VideoStore::errorMessageChanged, this, &ReadyRootView::followVideoError);
+    if (VideoChangeHandler *handler = dependencies.videoChangeHandler())
+        connect(handler, &VideoChangeHandler::projectLoadErrorChanged, this, &ReadyRootView::followProjectLoadError);
     attachGuides();
     followWaveVisibility();
     follow();
+    followVideoError();
+    // A window shown with a video already open gets its guide too.
+    if (!dependencies.videoStore()->videoPath().isEmpty()) {
+        if (GuidanceStore *guidance = dependencies.guidanceStore())
+            guidance->handleVideoLoaded();
+    }
+    followProjectLoadError();
+}
+
+ProjectLoadErrorAlert *ReadyRootView::projectLoadAlert() const
+{
+    return m_loadAlert;
 }
 
 void ReadyRootView::attachGuides()
@@ -60,8 +100,7 @@ QWidget *ReadyRootView::makeVideoPage()
     column->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
     column->setSpacing(kRowSpacing);
 
-    m_player = new PlayerView(videoStore, m_dependencies.configStore(), page);
-    column->addWidget(m_player, 1);
+    column->addWidget(makePlayerArea(page), 1);
 
     m_waveform = new WaveformView(videoStore, page);
     m_waveform->setFixedHeight(kWaveformHeight);
@@ -74,6 +113,86 @@ QWidget *ReadyRootView::makeVideoPage()
 
     // The landscape side panels (segments, subtitles) join the page here once they exist.
     return page;
+}
+
+QWidget *ReadyRootView::makePlayerArea(QWidget *parent)
+{
+    // The picture, with the load-failure notice drawn over it while there is
+    // one, and the information button in the top right corner.
+    m_playerArea = new QWidget(parent);
+    m_playerArea->setObjectName(QStringLiteral("playerArea"));
+    auto *layers = new QStackedLayout(m_playerArea);
+    layers->setStackingMode(QStackedLayout::StackAll);
+    m_player = new PlayerView(m_dependencies.videoStore(), m_dependencies.configStore(), m_playerArea);
+    m_videoError = new StatusView(m_playerArea);
+    m_videoError->setObjectName(QStringLiteral("videoErrorView"));
+    m_videoError->setAutoFillBackground(false);
+    layers->addWidget(m_player);
+    layers->addWidget(m_videoError);
+    m_videoError->hide();
+
+    m_videoInfo = new VideoInfoTooltip(m_dependencies.videoStore(), m_playerArea);
+    m_playerArea->installEventFilter(this);
+    return m_playerArea;
+}
+
+bool ReadyRootView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_playerArea && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        placeVideoInfoButton();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReadyRootView::placeVideoInfoButton()
+{
+    if (!m_videoInfo || !m_playerArea)
+        return;
+    const QSize size = m_videoInfo->sizeHint();
+    m_videoInfo->setGeometry(m_playerArea->width() - size.width() - kInfoButtonInset, kInfoButtonInset,
+                             size.width(), size.height());
+    m_videoInfo->raise();
+}
+
+void ReadyRootView::followVideoError()
+{
+    VideoStore *videoStore = m_dependencies.videoStore();
+    const std::optional<QString> error = videoStore->errorMessage();
+    if (!error) {
+        m_videoError->hide();
+        return;
+    }
+    StatusView::Config config;
+    config.systemImage = QStringLiteral("exclamationmark.triangle.fill");
+    config.title = *error;
+    config.tint = Palette::warning();
+    config.actionTitle = L10n::text(L10nKeys::Root::backHome);
+    config.action = [videoStore] { videoStore->closeVideo(); };
+    m_videoError->setConfig(std::move(config));
+    m_videoError->show();
+    m_videoError->raise();
+    m_videoInfo->raise();
+}
+
+void ReadyRootView::followProjectLoadError()
+{
+    VideoChangeHandler *handler = m_dependencies.videoChangeHandler();
+    const auto &error = handler ? handler->projectLoadError() : std::nullopt;
+    if (!error) {
+        if (m_loadAlert)
+            m_loadAlert->close();
+        return;
+    }
+    if (m_loadAlert)
+        return;
+    m_loadAlert = new ProjectLoadErrorAlert(*error, this);
+    m_loadAlert->setAttribute(Qt::WA_DeleteOnClose);
+    m_loadAlert->setWindowModality(Qt::WindowModal);
+    // Any way the alert closes clears the error.
+    connect(m_loadAlert, &QMessageBox::finished, this, [handler] {
+        if (handler)
+            handler->dismissProjectLoadError();
+    });
+    m_loadAlert->open();
 }
 
 bool ReadyRootView::showsWelcome() const
@@ -93,14 +212,9 @@ void ReadyRootView::follow()
 {
     const QString path = m_dependencies.videoStore()->videoPath();
     m_stack->setCurrentWidget(path.isEmpty() ? static_cast<QWidget *>(m_welcome) : m_videoPage);
-    if (GuidanceStore *guidance = m_dependencies.guidanceStore()) {
-        if (path.isEmpty()) {
-            guidance->handleVideoClosed();
-        } else {
-            guidance->handleVideoLoaded();
-            reportWaveformAnchor();
-        }
-    }
+    // The guidance store itself hears of the change from the video-change handler.
+    if (!path.isEmpty())
+        reportWaveformAnchor();
 }
 
 void ReadyRootView::followWaveVisibility()

@@ -1,24 +1,33 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 class AppDependencies;
 class PlayerView;
+class ProjectLoadErrorAlert;
+class ProjectSaveErrorBanner;
 class QStackedLayout;
+class StatusView;
 class TimelineView;
+class ToastView;
+class VideoInfoTooltip;
 class WaveformView;
 class WelcomeView;
 
-// The main window's content once the start-up check is ready: the welcome
-// screen while no video is open, otherwise the video page — the player, the
-// waveform strip (while the store shows it) and the timeline with its
-// control rows (transport among them), top to bottom. The page is made in one place
-// (makeVideoPage) so that the side panels can join it there. The first-run
-// guides of the timeline and the waveform strip hang off their areas; the page
-// tells the guidance store when a video opens or closes and when the strip is
-// on screen.
+// The main window's content once the start-up check is ready: the project
+// save-error banner (while a save failed) above the welcome screen while no
+// video is open, otherwise the video page — the player, the waveform strip
+// (while the store shows it) and the timeline with its control rows
+// (transport among them), top to bottom. The page is made in one place
+// (makeVideoPage) so that the side panels can join it there. The toast floats
+// above everything; an alert tells when the project of a video just opened
+// could not be read. The player area shows why a video could not be opened
+// and, at its top right, the information button. The first-run guides of the
+// timeline and the waveform strip hang off their areas; the page tells the
+// guidance store when the strip is on screen.
 class ReadyRootView : public QWidget
 {
     Q_OBJECT
@@ -33,19 +42,31 @@ public:
     // The page shown while a video is open.
     QWidget *videoPage() const { return m_videoPage; }
     PlayerView *playerView() const { return m_player; }
+    ProjectSaveErrorBanner *saveErrorBanner() const { return m_saveErrorBanner; }
+    ToastView *toastView() const { return m_toast; }
+    // The notice over the player while the open video could not be loaded.
+    StatusView *videoErrorView() const { return m_videoError; }
+    VideoInfoTooltip *videoInfoButton() const { return m_videoInfo; }
+    // The alert shown now for a project that failed to load; null when none.
+    ProjectLoadErrorAlert *projectLoadAlert() const;
     WaveformView *waveformView() const { return m_waveform; }
     TimelineView *timelineView() const { return m_timeline; }
     bool showsWelcome() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void follow();
     void followWaveVisibility();
     void attachGuides();
     void reportWaveformAnchor();
+    void followVideoError();
+    void followProjectLoadError();
+    void placeVideoInfoButton();
     QWidget *makeVideoPage();
+    QWidget *makePlayerArea(QWidget *parent);
 
     AppDependencies &m_dependencies;
     WindowOpener m_openWindow;
@@ -55,4 +76,10 @@ private:
     PlayerView *m_player = nullptr;
     WaveformView *m_waveform = nullptr;
     TimelineView *m_timeline = nullptr;
+    ProjectSaveErrorBanner *m_saveErrorBanner = nullptr;
+    ToastView *m_toast = nullptr;
+    QWidget *m_playerArea = nullptr;
+    StatusView *m_videoError = nullptr;
+    VideoInfoTooltip *m_videoInfo = nullptr;
+    QPointer<ProjectLoadErrorAlert> m_loadAlert;
 };

@@ -17,6 +17,9 @@ AppButtonStyle rowStyle()
 
 ShortcutRowButton::ShortcutRowButton(QWidget *parent) : AppButton(QString(), rowStyle(), parent)
 {
+    // Player and timeline controls never hold keyboard focus: Space and the
+    // playback keys belong to the window, not to whichever button was last used.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void ShortcutRowButton::setHelpText(const QString &text)

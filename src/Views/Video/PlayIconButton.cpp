@@ -9,7 +9,9 @@
 PlayIconButton::PlayIconButton(QWidget *parent)
     : QAbstractButton(parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // Player and timeline controls never hold keyboard focus: Space and the
+    // playback keys belong to the window, not to whichever button was last used.
+    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     m_fade.setSymbol(QStringLiteral("play.fill"));

@@ -30,6 +30,9 @@ PlayerControlRow::PlayerControlRow(bool showsSpeed, VideoStore *videoStore, Conf
     });
     if (showsSpeed) {
         m_speed = new AppButton(QString(), AppButtonStyle::quiet(), this);
+        // Player and timeline controls never hold keyboard focus: Space and the
+        // playback keys belong to the window, not to whichever button was last used.
+        m_speed->setFocusPolicy(Qt::NoFocus);
         QFont font = Typography::numeric(Typography::label());
         font.setWeight(QFont::Medium);
         m_speed->setFont(font);

@@ -14,6 +14,9 @@ PlayerPopoverControl::PlayerPopoverControl(QWidget *parent) : QWidget(parent)
 AppButton *PlayerPopoverControl::addButton()
 {
     m_button = new AppButton(QString(), AppButtonStyle::quiet().withShape(ButtonShape::icon), this);
+    // Player and timeline controls never hold keyboard focus: Space and the
+    // playback keys belong to the window, not to whichever button was last used.
+    m_button->setFocusPolicy(Qt::NoFocus);
     m_row->addWidget(m_button);
     connect(m_button, &QAbstractButton::clicked, this, &PlayerPopoverControl::togglePopover);
     return m_button;

@@ -32,6 +32,8 @@ PlayerSpeedOptions::PlayerSpeedOptions(VideoStore *videoStore, QWidget *parent)
     for (int i = 0; i < int(VideoStore::speedValues.size()); ++i) {
         auto *button = new AppButton(speedText(VideoStore::speedValues[std::size_t(i)]), style, this);
         button->setFont(Typography::numeric(Typography::label()));
+        // Like the row it opens from, the popover never takes the window's keys.
+        button->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(button);
         m_rows.append(button);
         connect(button, &QAbstractButton::clicked, this, [this, i] {

@@ -43,6 +43,10 @@ PlayerVolumeCapsule::PlayerVolumeCapsule(VideoStore *videoStore, int sliderWidth
     layout->setSpacing(4);
     m_mute = new AppButton(QString(), AppButtonStyle::quiet().withShape(ButtonShape::icon), this);
     m_slider = new QSlider(Qt::Horizontal, this);
+    // Player and timeline controls never hold keyboard focus: Space and the
+    // playback keys belong to the window, not to whichever button was last used.
+    m_mute->setFocusPolicy(Qt::NoFocus);
+    m_slider->setFocusPolicy(Qt::NoFocus);
     m_slider->setRange(0, sliderSteps);
     m_slider->setFixedWidth(sliderWidth);
     m_slider->setAccessibleName(L10n::text(L10nKeys::Player::volumeLabel));

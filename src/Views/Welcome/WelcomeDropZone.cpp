@@ -137,10 +137,15 @@ bool WelcomeDropZone::handleDrop(const QList<QUrl> &urls)
     if (!url.isLocalFile())
         return true;
     const QString path = url.toLocalFile();
-    if (!AppDelegate::isSupportedVideo(path))
-        return true;
-    const QString fileName = QFileInfo(path).fileName();
     QPointer<WelcomeDropZone> self(this);
+    if (!AppDelegate::isSupportedVideo(path)) {
+        QTimer::singleShot(0, this, [self, path] {
+            if (self && self->m_callbacks.rejectDroppedFile)
+                self->m_callbacks.rejectDroppedFile(path);
+        });
+        return true;
+    }
+    const QString fileName = QFileInfo(path).fileName();
     QTimer::singleShot(0, this, [self, path, fileName] {
         if (self && self->m_callbacks.openDroppedFile)
             self->m_callbacks.openDroppedFile(path, fileName);

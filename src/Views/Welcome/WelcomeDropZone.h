@@ -18,6 +18,8 @@ public:
         std::function<void()> selectVideoFile;
         // A dropped file with an accepted extension: path and file name.
         std::function<void(const QString &path, const QString &fileName)> openDroppedFile;
+        // A dropped local file of a type that does not open.
+        std::function<void(const QString &path)> rejectDroppedFile;
     };
 
     explicit WelcomeDropZone(Callbacks callbacks, QWidget *parent = nullptr);

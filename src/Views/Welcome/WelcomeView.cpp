@@ -5,11 +5,13 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shadow.h"
 #include "DesignSystem/Typography.h"
+#include "Infrastructure/AppDelegate.h"
 #include "Infrastructure/VideoCommandTarget.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/ProjectStore.h"
+#include "Stores/ToastStore.h"
 #include "Views/Welcome/WelcomeDropZone.h"
 #include "Views/Welcome/WelcomeHistoryRow.h"
 
@@ -45,7 +47,7 @@ protected:
 } // namespace
 
 WelcomeView::WelcomeView(VideoCommandTarget *videoStore, ProjectStore *projectStore, ConfigStore *configStore,
-                         QWidget *parent)
+                         QWidget *parent, ToastStore *toastStore)
     : QWidget(parent)
     , m_videoStore(videoStore)
     , m_projectStore(projectStore)
@@ -62,6 +64,9 @@ WelcomeView::WelcomeView(VideoCommandTarget *videoStore, ProjectStore *projectSt
     callbacks.openDroppedFile = [this](const QString &path, const QString &fileName) {
         if (m_projectStore)
             m_projectStore->openVideoExternal(path, fileName);
+    };
+    callbacks.rejectDroppedFile = [toasts = QPointer<ToastStore>(toastStore)](const QString &) {
+        AppDelegate::showUnsupportedFileNotice(toasts);
     };
     m_dropZone = new WelcomeDropZone(std::move(callbacks), this);
     connect(m_dropZone, &WelcomeDropZone::fileDragOverChanged, this, [this] { update(); });

@@ -5,6 +5,7 @@
 
 class ConfigStore;
 class ProjectStore;
+class ToastStore;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
@@ -22,8 +23,9 @@ class WelcomeView : public QWidget
 
 public:
     // None owned; `configStore` only tells when the history changed.
+    // `toastStore` (may be null) hears of a dropped file of a type that does not open.
     WelcomeView(VideoCommandTarget *videoStore, ProjectStore *projectStore, ConfigStore *configStore,
-                QWidget *parent = nullptr);
+                QWidget *parent = nullptr, ToastStore *toastStore = nullptr);
 
     WelcomeDropZone *dropZone() const { return m_dropZone; }
     // The rows shown, in list order.

@@ -1,0 +1,83 @@
+#include "Stores/VideoChangeHandler.h"
+
+#include "Infrastructure/AppLog.h"
+#include "Stores/CutPointStore.h"
+#include "Stores/GuidanceStore.h"
+#include "Stores/ProjectStore.h"
+#include "Stores/VideoStore.h"
+
+VideoChangeHandler::VideoChangeHandler(VideoStore *videoStore, CutPointStore *cutPointStore,
+                                       ProjectStore *projectStore, GuidanceStore *guidanceStore, QObject *parent)
+    : QObject(parent)
+    , m_videoStore(videoStore)
+    , m_cutPointStore(cutPointStore)
+    , m_projectStore(projectStore)
+    , m_guidanceStore(guidanceStore)
+{
+    if (m_videoStore)
+        connect(m_videoStore, &VideoStore::videoPathChanged, this, &VideoChangeHandler::handleVideoPathChanged);
+}
+
+void VideoChangeHandler::dismissProjectLoadError()
+{
+    setProjectLoadError(std::nullopt);
+}
+
+void VideoChangeHandler::setProjectLoadError(std::optional<ProjectPersistenceErrorInfo> error)
+{
+    if (m_projectLoadError == error)
+        return;
+    m_projectLoadError = std::move(error);
+    Q_EMIT projectLoadErrorChanged();
+}
+
+void VideoChangeHandler::handleVideoPathChanged()
+{
+    if (!m_videoStore)
+        return;
+    const QString path = m_videoStore->videoPath();
+    // The video being left: its pending edits are written, then the store is
+    // emptied, so its cut points never show against (or save into) the new one.
+    if (m_cutPointStore) {
+        m_cutPointStore->resetState();
+        m_cutPointStore->hidePopover();
+    }
+    if (m_guidanceStore) {
+        if (path.isEmpty())
+            m_guidanceStore->handleVideoClosed();
+        else
+            m_guidanceStore->handleVideoLoaded();
+    }
+    if (m_projectStore)
+        m_projectStore->loadSiblingVideos(path);
+    if (path.isEmpty())
+        return;
+    QCoro::Task<void> load = loadProjectOfOpenVideo();
+    Q_UNUSED(load);
+}
+
+QCoro::Task<void> VideoChangeHandler::loadProjectOfOpenVideo()
+{
+    const QPointer<VideoChangeHandler> self(this);
+    const QPointer<CutPointStore> cutPoints = m_cutPointStore;
+    if (!cutPoints)
+        co_return;
+    ++m_pendingLoads;
+    // The store reads the open video's path when the load runs; a load
+    // overtaken by another change of video reports that it was superseded.
+    QCoro::Task<ProjectLoadResult> loading = cutPoints->loadProject();
+    const ProjectLoadResult result = co_await std::move(loading);
+    if (!self)
+        co_return;
+    --m_pendingLoads;
+    if (result.kind == ProjectLoadResult::Kind::failed && result.error) {
+        qCCritical(AppLog::general).noquote() << "project load failed; closing the video:" << result.error->projectURL;
+        setProjectLoadError(result.error);
+        // Closing runs this handler again with no video: the welcome screen
+        // shows behind the alert.
+        if (m_videoStore)
+            m_videoStore->closeVideo();
+    }
+    // The subtitle document of the video is looked for here once subtitles exist.
+    Q_EMIT projectLoadFinished();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Models/ProjectPersistenceErrorInfo.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+class CutPointStore;
+class GuidanceStore;
+class ProjectStore;
+class VideoStore;
+
+// The one place that reacts when the open video changes. In one turn it
+// writes and empties the per-video state of the video being left, follows the
+// guidance and the list of sibling videos, and then loads the new video's
+// project in the background. A project that cannot be read is reported
+// through `projectLoadError` (the main window's alert) and the video is
+// closed, so nothing is ever saved over the unreadable file.
+//
+// Made by the composition root before any video can open, so that a file
+// handed over at start-up gets its project loaded too. Interface thread only.
+class VideoChangeHandler : public QObject
+{
+    Q_OBJECT
+
+public:
+    VideoChangeHandler(VideoStore *videoStore, CutPointStore *cutPointStore, ProjectStore *projectStore,
+                       GuidanceStore *guidanceStore, QObject *parent = nullptr);
+
+    // Set when the project of a newly opened video failed to load; cleared
+    // only by dismissing the alert.
+    const std::optional<ProjectPersistenceErrorInfo> &projectLoadError() const { return m_projectLoadError; }
+    void dismissProjectLoadError();
+
+    // Project loads started and not yet finished (for tests and the quit path).
+    int pendingLoads() const { return m_pendingLoads; }
+
+Q_SIGNALS:
+    void projectLoadErrorChanged();
+    // A project load started by a change of video has finished, whatever its outcome.
+    void projectLoadFinished();
+
+private:
+    void handleVideoPathChanged();
+    QCoro::Task<void> loadProjectOfOpenVideo();
+    void setProjectLoadError(std::optional<ProjectPersistenceErrorInfo> error);
+
+    QPointer<VideoStore> m_videoStore;
+    QPointer<CutPointStore> m_cutPointStore;
+    QPointer<ProjectStore> m_projectStore;
+    QPointer<GuidanceStore> m_guidanceStore;
+    std::optional<ProjectPersistenceErrorInfo> m_projectLoadError;
+    int m_pendingLoads = 0;
+};

@@ -1,0 +1,184 @@
+// The main window's content as a user meets it: controls that never steal
+// the keyboard, the save-error banner with its retry, the notice of a video
+// that cannot be opened, and the alert of a project that cannot be read.
+#include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Components/StatusView.h"
+#include "DesignSystem/Components/ToastView.h"
+#include "Infrastructure/AppDependencies.h"
+#include "Services/ProjectRepository.h"
+#include "Stores/CutPointStore.h"
+#include "Stores/ToastStore.h"
+#include "Stores/VideoChangeHandler.h"
+#include "Stores/VideoStore.h"
+#include "Views/App/ProjectLoadErrorAlert.h"
+#include "Views/App/ProjectSaveErrorBanner.h"
+#include "Views/App/ReadyRootView.h"
+#include "Views/Timeline/ShortcutRowButton.h"
+#include "Views/Timeline/TimelineShortcutRow.h"
+#include "Views/Timeline/TimelineView.h"
+#include "Views/Video/VideoInfoTooltip.h"
+#include "support/AsyncTest.h"
+#include "support/FakePlayerBackend.h"
+#include "support/MediaToolTestSupport.h"
+#include "support/TestMedia.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReadyRootViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        clip = QDir(home.path()).filePath(QStringLiteral("lake.mp4"));
+        ASSERT_TRUE(TestMedia::makeClip(clip, 2));
+        AppDependencies::Options options;
+        options.configFolder = QDir(home.path()).filePath(QStringLiteral("config"));
+        options.makePlayerBackend = [] { return std::make_unique<FakePlayerBackend>(); };
+        dependencies = std::make_unique<AppDependencies>(MediaToolTestSupport::systemTools(), nullptr,
+                                                         std::move(options));
+        page = std::make_unique<ReadyRootView>(*dependencies);
+        page->resize(1100, 720);
+        page->show();
+    }
+
+    void TearDown() override
+    {
+        page.reset();
+        dependencies.reset();
+    }
+
+    void openClip(const QString &path)
+    {
+        AsyncTest::run(dependencies->videoStore()->loadVideo(path));
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return dependencies->videoChangeHandler()->pendingLoads() == 0; }));
+    }
+
+    QTemporaryDir home;
+    QString clip;
+    std::unique_ptr<AppDependencies> dependencies;
+    std::unique_ptr<ReadyRootView> page;
+};
+
+} // namespace
+
+TEST_F(ReadyRootViewTest, PlayerAndTimelineControlsNeverTakeTheKeyboard)
+{
+    openClip(clip);
+    page->activateWindow();
+    QApplication::setActiveWindow(page.get());
+    int controls = 0;
+    for (QWidget *widget : page->videoPage()->findChildren<QWidget *>()) {
+        if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractSlider *>(widget)) {
+            ++controls;
+            EXPECT_EQ(widget->focusPolicy(), Qt::NoFocus) << widget->metaObject()->className();
+        }
+    }
+    EXPECT_GT(controls, 10);
+
+    // Using the cut button by mouse leaves the keyboard where it was, so a
+    // later Space cannot press it again.
+    ShortcutRowButton *cut = page->timelineView()->shortcutRow()->button(TimelineShortcutRow::Element::addCutPoint);
+    ASSERT_TRUE(cut && cut->isVisible());
+    CutPointStore *cuts = dependencies->cutPointStore();
+    dependencies->videoStore()->seekTo(1.0);
+    QTest::mouseClick(cut, Qt::LeftButton);
+    ASSERT_EQ(cuts->cutPoints().size(), 1);
+    EXPECT_NE(QApplication::focusWidget(), cut);
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : page.get();
+    QTest::keyClick(target, Qt::Key_Space);
+    QTest::keyClick(target, Qt::Key_Return);
+    EXPECT_EQ(cuts->cutPoints().size(), 1);
+}
+
+TEST_F(ReadyRootViewTest, AFailedSaveShowsTheBannerUntilRetrySucceeds)
+{
+    openClip(clip);
+    ProjectSaveErrorBanner *banner = page->saveErrorBanner();
+    EXPECT_FALSE(banner->isVisible());
+    // A folder where the project file belongs makes the save fail, also for root.
+    const QString projectFile = ProjectRepository::projectFilePath(clip);
+    ASSERT_TRUE(QDir().mkpath(projectFile));
+    CutPointStore *cuts = dependencies->cutPointStore();
+    dependencies->videoStore()->seekTo(1.0);
+    cuts->addCutPoint();
+    cuts->flushPendingSave();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return banner->isVisible(); }));
+    EXPECT_FALSE(banner->messageLabel()->text().isEmpty());
+    EXPECT_EQ(banner->messageLabel()->toolTip(), projectFile);
+
+    // Retry while the folder is still blocked keeps the banner.
+    QTest::mouseClick(banner->retryButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(banner->isVisible());
+
+    ASSERT_TRUE(QDir(projectFile).removeRecursively());
+    QTest::mouseClick(banner->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !banner->isVisible(); }));
+    EXPECT_TRUE(QFileInfo(projectFile).isFile());
+    EXPECT_EQ(cuts->cutPoints().size(), 1);
+}
+
+TEST_F(ReadyRootViewTest, AVideoThatCannotBeOpenedSaysWhyAndCanBeClosed)
+{
+    const QString broken = QDir(home.path()).filePath(QStringLiteral("empty.mp4"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    AsyncTest::run(dependencies->videoStore()->loadVideo(broken));
+    ASSERT_TRUE(dependencies->videoStore()->errorMessage().has_value());
+    StatusView *notice = page->videoErrorView();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return notice->isVisible(); }));
+    EXPECT_EQ(notice->config().title, *dependencies->videoStore()->errorMessage());
+    EXPECT_TRUE(page->videoInfoButton()->isVisible());
+
+    ASSERT_TRUE(notice->primaryButton());
+    QTest::mouseClick(notice->primaryButton(), Qt::LeftButton);
+    EXPECT_TRUE(dependencies->videoStore()->videoPath().isEmpty());
+    EXPECT_TRUE(page->showsWelcome());
+}
+
+TEST_F(ReadyRootViewTest, AnUnreadableProjectShowsTheAlertOverTheWelcomeScreen)
+{
+    const QString projectFile = ProjectRepository::projectFilePath(clip);
+    QDir().mkpath(ProjectRepository::dataDirectory(clip));
+    {
+        QFile file(projectFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not json");
+    }
+    AsyncTest::run(dependencies->videoStore()->loadVideo(clip));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return page->projectLoadAlert() != nullptr; }));
+    ProjectLoadErrorAlert *alert = page->projectLoadAlert();
+    EXPECT_TRUE(alert->informativeText().contains(projectFile));
+    EXPECT_TRUE(page->showsWelcome());
+
+    QTest::mouseClick(alert->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return page->projectLoadAlert() == nullptr; }));
+    EXPECT_FALSE(dependencies->videoChangeHandler()->projectLoadError().has_value());
+    QFile file(projectFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("not json"));
+}
+
+TEST_F(ReadyRootViewTest, ToastsShowAboveThePage)
+{
+    ToastView *toast = page->toastView();
+    ASSERT_TRUE(toast);
+    dependencies->toastStore()->show(QStringLiteral("Saved"), 3, ToastKind::success);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return toast->isShowingCapsule(); }));
+    EXPECT_EQ(toast->shownText(), QStringLiteral("Saved"));
+    EXPECT_EQ(toast->geometry(), page->rect());
+}
