@@ -15,6 +15,7 @@ class FFmpegRunner;
 class FileDialogService;
 class GuidanceStore;
 class HardwareEncoderService;
+class KeyboardControl;
 class MetadataService;
 class PlayerBackend;
 class ProjectRepository;
@@ -43,6 +44,12 @@ public:
         // this root does not link against, so the side that shows the
         // windows supplies it.
         std::function<std::unique_ptr<PlayerBackend>()> makePlayerBackend;
+        // Makes the keyboard control of the main window from the player,
+        // cut-point, configuration and toast stores (it filters the
+        // windows' key presses, so the interface side supplies it). Null: no
+        // keyboard control, as in tests that drive the stores directly.
+        std::function<std::unique_ptr<KeyboardControl>(VideoStore *, CutPointStore *, ConfigStore *, ToastStore *)>
+            makeKeyboardManager;
         // The configuration folder; empty: the standard one. For tests.
         QString configFolder;
     };
@@ -61,6 +68,8 @@ public:
     GuidanceStore *guidanceStore() const { return m_guidanceStore.get(); }
     ProjectStore *projectStore() const { return m_projectStore.get(); }
     ToastStore *toastStore() const { return m_toastStore.get(); }
+    // Listening from creation until the root is torn down; null without a factory.
+    KeyboardControl *keyboardManager() const { return m_keyboardManager.get(); }
 
     const ToolLocator &toolLocator() const { return m_toolLocator; }
     const AppVersion &version() const { return m_version; }
@@ -101,6 +110,8 @@ private:
     std::unique_ptr<GuidanceStore> m_guidanceStore;
     std::unique_ptr<ProjectStore> m_projectStore;
     std::unique_ptr<ToastStore> m_toastStore;
+    // Holds the stores above weakly; stopped and destroyed first.
+    std::unique_ptr<KeyboardControl> m_keyboardManager;
 
     AppVersion m_version;
 };
