@@ -8,6 +8,7 @@
 #include "Platform/Widgets/AppActivator.h"
 #include "Platform/Widgets/AppearanceApplier.h"
 #include "Platform/Widgets/FocusDismissMonitor.h"
+#include "Platform/Widgets/KeyboardManager.h"
 #include "Platform/Widgets/MpvPlayerBackend.h"
 #include "Platform/Widgets/QtFileDialogService.h"
 #include "Stores/ConfigStore.h"
@@ -65,6 +66,10 @@ int main(int argc, char *argv[])
         options.applyAppearance = [](AppearanceMode mode) { AppearanceApplier::apply(mode); };
         options.fileDialogs = &dialogs;
         options.makePlayerBackend = [] { return std::make_unique<MpvPlayerBackend>(); };
+        options.makeKeyboardManager = [](VideoStore *video, CutPointStore *cuts, ConfigStore *config,
+                                         ToastStore *toasts) -> std::unique_ptr<KeyboardControl> {
+            return std::make_unique<KeyboardManager>(video, cuts, config, toasts);
+        };
         return std::make_shared<AppDependencies>(locator, &delegate, std::move(options));
     });
 

@@ -2,6 +2,7 @@
 
 #include "Infrastructure/AppDelegate.h"
 #include "Infrastructure/AppQuitCoordinator.h"
+#include "Infrastructure/KeyboardControl.h"
 #include "Services/CutService.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/HardwareEncoderService.h"
@@ -94,6 +95,14 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     m_toastStore = std::make_unique<ToastStore>();
     m_version = AppVersion::current();
 
+    // The keyboard control listens from here on, once every store it acts on exists.
+    if (options.makeKeyboardManager) {
+        m_keyboardManager = options.makeKeyboardManager(m_videoStore.get(), m_cutPointStore.get(),
+                                                        m_configStore.get(), m_toastStore.get());
+        if (m_keyboardManager)
+            m_keyboardManager->start();
+    }
+
     // Last: from now on files handed over by the system are opened, and those
     // of a type Kadrel cannot open are named in a toast.
     if (appDelegate) {
@@ -104,6 +113,11 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
 
 AppDependencies::~AppDependencies()
 {
+    // No key press reaches a store being torn down.
+    if (m_keyboardManager) {
+        m_keyboardManager->stop();
+        m_keyboardManager.reset();
+    }
     // Stores go before the services they use (reverse order of creation).
     m_videoChangeHandler.reset();
     m_toastStore.reset();

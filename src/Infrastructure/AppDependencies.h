@@ -16,6 +16,7 @@ class FFmpegRunner;
 class FileDialogService;
 class GuidanceStore;
 class HardwareEncoderService;
+class KeyboardControl;
 class MetadataService;
 class PlayerBackend;
 class ProjectRepository;
@@ -46,6 +47,12 @@ public:
         // this root does not link against, so the side that shows the
         // windows supplies it.
         std::function<std::unique_ptr<PlayerBackend>()> makePlayerBackend;
+        // Makes the keyboard control of the main window from the player,
+        // cut-point, configuration and toast stores (it filters the
+        // windows' key presses, so the interface side supplies it). Null: no
+        // keyboard control, as in tests that drive the stores directly.
+        std::function<std::unique_ptr<KeyboardControl>(VideoStore *, CutPointStore *, ConfigStore *, ToastStore *)>
+            makeKeyboardManager;
         // The configuration folder; empty: the standard one. For tests.
         QString configFolder;
     };
@@ -66,6 +73,8 @@ public:
     ToastStore *toastStore() const { return m_toastStore.get(); }
     // Resets the per-video stores and loads the project whenever the open video changes.
     VideoChangeHandler *videoChangeHandler() const { return m_videoChangeHandler.get(); }
+    // Listening from creation until the root is torn down; null without a factory.
+    KeyboardControl *keyboardManager() const { return m_keyboardManager.get(); }
 
     const ToolLocator &toolLocator() const { return m_toolLocator; }
     const AppVersion &version() const { return m_version; }
@@ -106,6 +115,8 @@ private:
     std::unique_ptr<GuidanceStore> m_guidanceStore;
     std::unique_ptr<ProjectStore> m_projectStore;
     std::unique_ptr<ToastStore> m_toastStore;
+    // Holds the stores above weakly; stopped and destroyed first.
+    std::unique_ptr<KeyboardControl> m_keyboardManager;
 
     // The cut-point store's views of the user presets and of the built-in catalogue.
     std::unique_ptr<UserPresetLookup> m_presetLookup;

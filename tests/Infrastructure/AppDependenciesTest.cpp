@@ -1,10 +1,12 @@
 #include "Infrastructure/AppDependencies.h"
 #include "Infrastructure/ExportParamsBuilder.h"
 #include "Infrastructure/ExportPresetCatalog.h"
+#include "Infrastructure/KeyboardControl.h"
 #include "Infrastructure/ToolLocator.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/ProjectStore.h"
+#include "Stores/ToastStore.h"
 #include "Stores/UserPresetStore.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -120,4 +123,93 @@ TEST(AppDependencies, CutPointStoreKnowsTheUserAndBuiltInPresets)
     cuts->setSegmentExportSettings(0, ExportParamsBuilder::userPresetToSegmentExportSettings(preset, nullptr, false));
     presets->remove(preset.id);
     EXPECT_EQ(lostOf(), std::optional<bool>(true));
+}
+
+namespace {
+
+// Records what the root hands it and when it is started and stopped.
+class RecordingKeyboardControl final : public KeyboardControl
+{
+public:
+    struct Log {
+        VideoStore *video = nullptr;
+        CutPointStore *cuts = nullptr;
+        ConfigStore *config = nullptr;
+        ToastStore *toasts = nullptr;
+        int starts = 0;
+        int stops = 0;
+        bool storesAliveAtStop = false;
+        bool destroyed = false;
+    };
+
+    RecordingKeyboardControl(Log &log, VideoStore *video, CutPointStore *cuts, ConfigStore *config, ToastStore *toasts)
+        : m_log(log), m_video(video), m_cuts(cuts), m_config(config), m_toasts(toasts)
+    {
+        log.video = video;
+        log.cuts = cuts;
+        log.config = config;
+        log.toasts = toasts;
+    }
+    ~RecordingKeyboardControl() override { m_log.destroyed = true; }
+
+    void start() override
+    {
+        ++m_log.starts;
+        m_listening = true;
+    }
+    void stop() override
+    {
+        ++m_log.stops;
+        m_log.storesAliveAtStop = m_video && m_cuts && m_config && m_toasts;
+        m_listening = false;
+    }
+    bool isListening() const override { return m_listening; }
+
+private:
+    Log &m_log;
+    QPointer<VideoStore> m_video;
+    QPointer<CutPointStore> m_cuts;
+    QPointer<ConfigStore> m_config;
+    QPointer<ToastStore> m_toasts;
+    bool m_listening = false;
+};
+
+} // namespace
+
+// The keyboard control gets the four stores it acts on, listens from the
+// root's creation, and is stopped while those stores still exist.
+TEST(AppDependencies, KeyboardControlListensFromCreationAndStopsBeforeTheStoresGo)
+{
+    QTemporaryDir home;
+    RecordingKeyboardControl::Log log;
+    AppDependencies::Options options;
+    options.configFolder = home.path();
+    options.makePlayerBackend = [] { return std::make_unique<FakePlayerBackend>(); };
+    options.makeKeyboardManager = [&log](VideoStore *video, CutPointStore *cuts, ConfigStore *config,
+                                         ToastStore *toasts) -> std::unique_ptr<KeyboardControl> {
+        return std::make_unique<RecordingKeyboardControl>(log, video, cuts, config, toasts);
+    };
+    {
+        AppDependencies dependencies(systemTools(), nullptr, std::move(options));
+        ASSERT_TRUE(dependencies.keyboardManager());
+        EXPECT_TRUE(dependencies.keyboardManager()->isListening());
+        EXPECT_EQ(log.starts, 1);
+        EXPECT_EQ(log.stops, 0);
+        EXPECT_EQ(log.video, dependencies.videoStore());
+        EXPECT_EQ(log.cuts, dependencies.cutPointStore());
+        EXPECT_EQ(log.config, dependencies.configStore());
+        EXPECT_EQ(log.toasts, dependencies.toastStore());
+        EXPECT_TRUE(log.video && log.cuts && log.config && log.toasts);
+    }
+    EXPECT_EQ(log.stops, 1);
+    EXPECT_TRUE(log.storesAliveAtStop);
+    EXPECT_TRUE(log.destroyed);
+
+    // Without a factory there is no keyboard control.
+    QTemporaryDir other;
+    AppDependencies::Options plain;
+    plain.configFolder = other.path();
+    plain.makePlayerBackend = [] { return std::make_unique<FakePlayerBackend>(); };
+    AppDependencies dependencies(systemTools(), nullptr, std::move(plain));
+    EXPECT_EQ(dependencies.keyboardManager(), nullptr);
 }

@@ -9,6 +9,7 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/SegmentGroupSetting.h"
+#include "Platform/Widgets/TextInputFocus.h"
 #include "Stores/ConfigStore.h"
 
 #include <QAbstractButton>
@@ -16,10 +17,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -97,15 +95,6 @@ private:
     bool m_selected;
     const ConfigStore *m_store;
 };
-
-bool isTextInput(QWidget *w)
-{
-    if (!w)
-        return false;
-    if (auto *line = qobject_cast<QLineEdit *>(w))
-        return !line->isReadOnly();
-    return qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w);
-}
 
 } // namespace
 
@@ -219,7 +208,7 @@ bool SegmentGroupPicker::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_captureInstalled && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
         watched->isWidgetType()) {
-        if (isTextInput(QApplication::focusWidget()))
+        if (TextInputFocus::isTextInputFocused())
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
         if (event->type() == QEvent::ShortcutOverride) {

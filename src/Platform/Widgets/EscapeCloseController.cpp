@@ -1,11 +1,9 @@
 #include "Platform/Widgets/EscapeCloseController.h"
 
-#include <QAbstractSpinBox>
+#include "Platform/Widgets/TextInputFocus.h"
+
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QWidget>
 
 EscapeCloseController::EscapeCloseController(QObject *parent)
@@ -35,23 +33,6 @@ void EscapeCloseController::detach()
     m_window = nullptr;
 }
 
-namespace {
-
-bool isEditing(QWidget *focus)
-{
-    if (auto *line = qobject_cast<QLineEdit *>(focus))
-        return !line->isReadOnly();
-    if (auto *text = qobject_cast<QTextEdit *>(focus))
-        return !text->isReadOnly();
-    if (auto *plain = qobject_cast<QPlainTextEdit *>(focus))
-        return !plain->isReadOnly();
-    if (auto *spin = qobject_cast<QAbstractSpinBox *>(focus))
-        return !spin->isReadOnly();
-    return false;
-}
-
-} // namespace
-
 bool EscapeCloseController::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || !m_window)
@@ -68,7 +49,7 @@ bool EscapeCloseController::eventFilter(QObject *watched, QEvent *event)
     if (QApplication::activeWindow() != m_window)
         return false;
     QWidget *focus = m_window->focusWidget();
-    if (focus && focus->hasFocus() && isEditing(focus)) {
+    if (focus && focus->hasFocus() && TextInputFocus::isEditable(focus)) {
         focus->clearFocus();
         return true;
     }

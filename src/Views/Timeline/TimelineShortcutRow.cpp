@@ -1,9 +1,9 @@
 #include "Views/Timeline/TimelineShortcutRow.h"
 
 #include "DesignSystem/Palette.h"
+#include "Infrastructure/ShortcutDispatcher.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Localization/L10nRuntime.h"
 #include "Localization/LocalizationStore.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/ToastStore.h"
@@ -269,18 +269,8 @@ void TimelineShortcutRow::warn(const QString &message)
 std::optional<QString> TimelineShortcutRow::moveNearestMessage(CutPointStore::MoveNearestCutPointOutcome outcome,
                                                                const Shortcuts &shortcuts)
 {
-    using Outcome = CutPointStore::MoveNearestCutPointOutcome;
-    switch (outcome) {
-    case Outcome::success:
-        return std::nullopt;
-    case Outcome::noMovableCutPoint:
-        return L10nRuntime::text(L10nKeys::Message::noMovableCutPoint);
-    case Outcome::outOfRange:
-        return L10nRuntime::text(L10nKeys::Message::cutPointOutOfRange);
-    case Outcome::moveModeActive:
-        return L10nRuntime::text(L10nKeys::Message::finishMoveEditing, {FormatArg(shortcuts.undoCutPoint)});
-    }
-    return std::nullopt;
+    // The same warnings as the Shift+S key gives.
+    return ShortcutDispatcher::moveNearestMessage(outcome, shortcuts);
 }
 
 void TimelineShortcutRow::handleAddCutPoint()
@@ -292,7 +282,7 @@ void TimelineShortcutRow::handleAddCutPoint()
         m_cuts->addCutPoint();
         return;
     }
-    warn(L10nRuntime::text(L10nKeys::Message::finishMoveEditing, {FormatArg(shortcuts().undoCutPoint)}));
+    warn(ShortcutDispatcher::finishMoveEditingMessage(shortcuts()));
 }
 
 void TimelineShortcutRow::handleMoveNearestCutPoint()

@@ -1,0 +1,17 @@
+#pragma once
+
+class QWidget;
+
+// In-window dialogs and sheets: overlays drawn inside a window rather than
+// separate windows. A layer registered here counts as a modal surface of its
+// window while it is visible, so the main window's keyboard shortcuts stand
+// back and the layer's own controls get the keys (Space, Return, Esc).
+// Separate modal windows (QDialog, QMessageBox) need no registration.
+namespace ModalSurface {
+
+// Registers `layer` for as long as it exists; registering twice does nothing.
+void track(QWidget *layer);
+// A registered layer is visible in `window`.
+bool isShownIn(const QWidget *window);
+
+} // namespace ModalSurface
