@@ -7,6 +7,7 @@
 #include "Localization/LocalizationStore.h"
 #include "Platform/Widgets/AppActivator.h"
 #include "Platform/Widgets/AppearanceApplier.h"
+#include "Platform/Widgets/ApplicationIcon.h"
 #include "Platform/Widgets/FocusDismissMonitor.h"
 #include "Platform/Widgets/KeyboardManager.h"
 #include "Platform/Widgets/MpvPlayerBackend.h"
@@ -27,7 +28,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kadrel"));
     QApplication::setOrganizationName(QStringLiteral("Kadrel"));
+    // The desktop matches windows to resources/linux/kadrel.desktop by this name.
     QApplication::setDesktopFileName(QStringLiteral("kadrel"));
+    ApplicationIcon::install();
     // libmpv needs "C" numbers; Qt sets LC_NUMERIC from the environment.
     std::setlocale(LC_NUMERIC, "C");
 

@@ -4,6 +4,7 @@
 #include "Infrastructure/VideoCommandTarget.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Platform/Widgets/AuxiliaryWindow.h"
 #include "Stores/CutPointStore.h"
@@ -12,18 +13,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QWidget>
 #include <QWindow>
-
-namespace {
-
-// Titles of the standard menus. The desktop does not supply them as macOS
-// does and the language packs have no entries for them yet.
-QString standardMenuTitle(const char *title)
-{
-    return QCoreApplication::translate("KadrelMenus", title);
-}
-
-} // namespace
 
 KadrelCommands::KadrelCommands(QMenuBar *menuBar, Context context, QObject *parent)
     : QObject(parent)
@@ -78,6 +69,18 @@ KadrelCommands::KadrelCommands(QMenuBar *menuBar, Context context, QObject *pare
             cut->redoCutPoint();
     });
 
+    // The window the menu bar belongs to goes full screen; F11 as on other Linux applications.
+    m_window = menuBar->window();
+    m_fullScreen = m_viewMenu->addAction(QString());
+    m_fullScreen->setCheckable(true);
+    m_fullScreen->setShortcut(QKeySequence(Qt::Key_F11));
+    connect(m_fullScreen, &QAction::triggered, this, [this](bool checked) {
+        if (!m_window)
+            return;
+        const Qt::WindowStates state = m_window->windowState();
+        m_window->setWindowState(checked ? (state | Qt::WindowFullScreen) : (state & ~Qt::WindowFullScreen));
+    });
+    m_viewMenu->addSeparator();
     m_showWaveform = m_viewMenu->addAction(QString());
     m_showWaveform->setCheckable(true);
     connect(m_showWaveform, &QAction::triggered, this, [this](bool checked) {
@@ -134,6 +137,7 @@ void KadrelCommands::refresh()
     m_redo->setEnabled(values.cutPointStore != nullptr);
     m_showWaveform->setEnabled(values.videoStore && values.videoStore->hasWaveformSamples());
     m_showWaveform->setChecked(values.videoStore && values.videoStore->isWaveVisible());
+    m_fullScreen->setChecked(m_window && m_window->isFullScreen());
     m_rerecognize->setEnabled(values.subtitleMenuActions && values.subtitleMenuActions->canRerecognize);
     m_reload->setEnabled(values.subtitleMenuActions && values.subtitleMenuActions->canReload);
     m_tutorial->setEnabled(bool(values.openTutorial));
@@ -143,14 +147,16 @@ void KadrelCommands::refresh()
 void KadrelCommands::retranslate()
 {
     m_appMenu->setTitle(QStringLiteral("&Kadrel"));
-    m_fileMenu->setTitle(standardMenuTitle("&File"));
-    m_editMenu->setTitle(standardMenuTitle("&Edit"));
-    m_viewMenu->setTitle(standardMenuTitle("&View"));
-    m_helpMenu->setTitle(standardMenuTitle("&Help"));
+    // On macOS the system names these; here the language packs do.
+    m_fileMenu->setTitle(L10n::text(L10nPlatformKeys::Menu::file));
+    m_editMenu->setTitle(L10n::text(L10nPlatformKeys::Menu::edit));
+    m_viewMenu->setTitle(L10n::text(L10nPlatformKeys::Menu::view));
+    m_helpMenu->setTitle(L10n::text(L10nPlatformKeys::Menu::help));
     m_subtitleMenu->setTitle(L10n::text(L10nKeys::Menu::subtitle));
     m_settings->setText(L10n::text(L10nKeys::Menu::settings));
     m_checkUpdates->setText(L10n::text(L10nKeys::Menu::checkUpdates));
-    m_quit->setText(L10n::text(L10nKeys::App::bootstrapQuit));
+    m_quit->setText(L10n::text(L10nPlatformKeys::Menu::quit));
+    m_fullScreen->setText(L10n::text(L10nPlatformKeys::Menu::fullScreen));
     m_openVideo->setText(L10n::text(L10nKeys::Menu::openVideo));
     m_undo->setText(L10n::text(L10nKeys::Menu::undo));
     m_redo->setText(L10n::text(L10nKeys::Menu::redo));

@@ -3,15 +3,17 @@
 #include "Infrastructure/FocusedValues.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
 class QAction;
 class QMenu;
 class QMenuBar;
+class QWidget;
 
 // The menu bar: settings, update check and quit; open video; undo and redo;
-// the waveform toggle; the Subtitle menu; tutorial and shortcut help. Items
+// full screen and the waveform toggle; the Subtitle menu; tutorial and shortcut help. Items
 // that act on the open video read what the active main window publishes
 // (FocusedValues) and are disabled while it publishes nothing, e.g. while
 // another window is in front or before the start-up check is ready. The
@@ -42,11 +44,16 @@ public:
     QAction *openVideoAction() const { return m_openVideo; }
     QAction *undoAction() const { return m_undo; }
     QAction *redoAction() const { return m_redo; }
+    QAction *fullScreenAction() const { return m_fullScreen; }
     QAction *showWaveformAction() const { return m_showWaveform; }
     QAction *rerecognizeAction() const { return m_rerecognize; }
     QAction *reloadAction() const { return m_reload; }
     QAction *tutorialAction() const { return m_tutorial; }
     QAction *shortcutsAction() const { return m_shortcuts; }
+    QMenu *fileMenu() const { return m_fileMenu; }
+    QMenu *editMenu() const { return m_editMenu; }
+    QMenu *viewMenu() const { return m_viewMenu; }
+    QMenu *helpMenu() const { return m_helpMenu; }
     QMenu *subtitleMenu() const { return m_subtitleMenu; }
 
 private:
@@ -66,6 +73,8 @@ private:
     QAction *m_openVideo = nullptr;
     QAction *m_undo = nullptr;
     QAction *m_redo = nullptr;
+    QPointer<QWidget> m_window;
+    QAction *m_fullScreen = nullptr;
     QAction *m_showWaveform = nullptr;
     QAction *m_rerecognize = nullptr;
     QAction *m_reload = nullptr;

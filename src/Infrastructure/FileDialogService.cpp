@@ -30,7 +30,7 @@ bool isUsableExtension(const QString &extension)
 
 } // namespace
 
-std::optional<QString> FileDialogService::allowedTypesFilter(const QStringList &extensions)
+std::optional<QString> FileDialogService::allowedTypesFilter(const QStringList &extensions, const QString &typesName)
 {
     if (extensions.isEmpty())
         return std::nullopt;
@@ -45,5 +45,16 @@ std::optional<QString> FileDialogService::allowedTypesFilter(const QStringList &
                 patterns << pattern;
         }
     }
-    return patterns.join(QLatin1Char(' '));
+    const QString joined = patterns.join(QLatin1Char(' '));
+    // The name comes from a language pack, which the user may have written.
+    QString name;
+    for (const QChar c : typesName) {
+        if (c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char(';') || c.category() == QChar::Other_Control)
+            continue;
+        name.append(c.isSpace() ? QChar(QLatin1Char(' ')) : c);
+    }
+    name = name.simplified();
+    if (name.isEmpty())
+        return joined;
+    return name + QStringLiteral(" (") + joined + QLatin1Char(')');
 }

@@ -15,8 +15,9 @@ public:
     virtual ~FileDialogService() = default;
 
     // One existing file whose extension is one of `allowedExtensions` (without
-    // the dot, for example "json"). `message` is shown on the panel when given.
-    virtual std::optional<QString> chooseOpenURL(const QStringList &allowedExtensions,
+    // the dot, for example "json"); `typesName` names those files in the
+    // panel's type filter ("Videos"). `message` is shown on the panel when given.
+    virtual std::optional<QString> chooseOpenURL(const QStringList &allowedExtensions, const QString &typesName,
                                                  const std::optional<QString> &message) = 0;
 
     // One folder; creating folders is allowed. The panel starts in
@@ -30,5 +31,9 @@ public:
     // not a usable file-name extension (empty, starting or ending with a dot, or holding a path separator,
     // a wildcard, white space or a filter delimiter). One bad extension drops
     // the whole filter rather than quietly narrowing the choice to the others.
-    static std::optional<QString> allowedTypesFilter(const QStringList &extensions);
+    // With a `typesName` the filter is named the way file panels show it:
+    // "Videos (*.mp4 *.MP4)". Characters that would split or end a filter
+    // ("(", ")", ";", line breaks) are dropped from the name; a name left
+    // blank gives the bare patterns.
+    static std::optional<QString> allowedTypesFilter(const QStringList &extensions, const QString &typesName = {});
 };

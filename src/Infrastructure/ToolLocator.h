@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Infrastructure/ToolSource.h"
+#include "Platform/PackageManager.h"
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -25,8 +26,10 @@ public:
         // The application's own environment: its PATH gives the system folders and
         // the version probe runs with it.
         QProcessEnvironment environment;
-        // The folders searched after PATH, in order.
-        QStringList fixedSystemDirectories{QStringLiteral("/usr/local/bin"), QStringLiteral("/opt/homebrew/bin"),
+        // The folders searched after PATH, in order. Homebrew's Linux prefix
+        // stands where macOS has "/opt/homebrew/bin": the setup screen may tell
+        // the user to "brew install ffmpeg", and the result must then be found.
+        QStringList fixedSystemDirectories{QStringLiteral("/usr/local/bin"), PackageManager::linuxbrewBinDirectory(),
                                            QStringLiteral("/usr/bin"), QStringLiteral("/bin")};
         // Bound on the "ffmpeg -version" probe, so a hung binary cannot freeze start-up.
         int versionProbeTimeoutMs = 10000;

@@ -1,6 +1,7 @@
 #include "Localization/LanguagePackCatalog.h"
 
 #include "Infrastructure/AppLog.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Localization/LanguagePackError.h"
 
 #include <QDir>
@@ -223,9 +224,13 @@ LanguagePackCompleteness LanguagePackCatalog::completeness(const LanguagePack &p
     const LanguagePack *reference = referencePack();
     if (!reference)
         return {};
+    // Measured against the shared keys only: a pack made for another build
+    // lacks the platform keys and is still complete.
     LanguagePackCompleteness result;
-    result.total = int(reference->strings.size());
     for (auto it = reference->strings.keyBegin(); it != reference->strings.keyEnd(); ++it) {
+        if (L10nPlatformKeys::contains(*it))
+            continue;
+        ++result.total;
         if (!pack.strings.contains(*it))
             ++result.missing;
     }

@@ -2,6 +2,7 @@
 
 #include "Infrastructure/AppLog.h"
 #include "Localization/L10nEntry.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Localization/L10nRuntimeSnapshot.h"
 #include "Localization/TextFormatter.h"
 
@@ -146,6 +147,16 @@ const LanguagePack *LocalizationStore::activePack() const
 
 QList<const LanguagePack *> LocalizationStore::fallbackChain() const
 {
+    return fallbackChain(false);
+}
+
+QList<const LanguagePack *> LocalizationStore::platformFallbackChain() const
+{
+    return fallbackChain(true);
+}
+
+QList<const LanguagePack *> LocalizationStore::fallbackChain(bool platformKey) const
+{
     QList<const LanguagePack *> chain;
     QSet<QString> seen;
     auto add = [&](const LanguagePack *pack) {
@@ -158,6 +169,8 @@ QList<const LanguagePack *> LocalizationStore::fallbackChain() const
         }
     };
     add(activePack());
+    if (platformKey)
+        add(m_catalog.pack(L10nPlatformKeys::fallbackLanguageID()));
     add(m_catalog.pack(QStringLiteral("zh-Hans")));
     if (!m_catalog.builtInPacks().isEmpty())
         add(&m_catalog.builtInPacks().first());
@@ -168,7 +181,7 @@ QList<const LanguagePack *> LocalizationStore::fallbackChain() const
 
 const L10nEntry *LocalizationStore::resolveEntry(const L10nKey &key) const
 {
-    for (const LanguagePack *pack : fallbackChain()) {
+    for (const LanguagePack *pack : fallbackChain(L10nPlatformKeys::contains(key.rawValue()))) {
         const auto it = pack->strings.constFind(key.rawValue());
         if (it != pack->strings.constEnd())
             return &it.value();
@@ -268,6 +281,18 @@ void LocalizationStore::publishSnapshot() const
         for (auto it = pack->strings.constBegin(); it != pack->strings.constEnd(); ++it) {
             if (!table.contains(it.key()))
                 table.insert(it.key(), it.value());
+        }
+    }
+    // Platform keys follow their own chain, which puts English before the reference pack.
+    const QList<const LanguagePack *> platformChain = fallbackChain(true);
+    for (const auto &entry : L10nPlatformKeys::all()) {
+        const QString key = QString::fromUtf8(entry.rawKey);
+        for (const LanguagePack *pack : platformChain) {
+            const auto it = pack->strings.constFind(key);
+            if (it != pack->strings.constEnd()) {
+                table.insert(key, it.value());
+                break;
+            }
         }
     }
     L10nRuntimeSnapshot::shared().publish(std::move(table), QLocale(activeLanguageID()));

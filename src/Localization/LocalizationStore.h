@@ -90,6 +90,9 @@ public:
     QLocale locale() const { return QLocale(activeLanguageID()); }
     // The packs a key is looked up in, in order, without repeats.
     QList<const LanguagePack *> fallbackChain() const;
+    // The same for the platform keys (L10nPlatformKeys): English comes right
+    // after the active pack and its bases.
+    QList<const LanguagePack *> platformFallbackChain() const;
 
     // The key's text (the `other` form of a plural entry); the raw key when no pack has it.
     QString text(const L10nKey &key) const;
@@ -115,6 +118,7 @@ Q_SIGNALS:
 
 private:
     QString resolvedSystemLanguageID() const;
+    QList<const LanguagePack *> fallbackChain(bool platformKey) const;
     const L10nEntry *resolveEntry(const L10nKey &key) const;
     void publishSnapshot() const;
     void persistSelection();

@@ -7,6 +7,7 @@
 #include "Infrastructure/TimeUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Services/ThumbnailService.h"
 #include "Services/VideoService.h"
 #include "Services/WaveformEngine.h"
@@ -137,7 +138,8 @@ void VideoStore::selectVideoFile()
 {
     if (!m_fileDialogs)
         return;
-    const auto chosen = m_fileDialogs->chooseOpenURL(videoExtensions(), L10n::text(L10nKeys::Message::openVideoPanel));
+    const auto chosen = m_fileDialogs->chooseOpenURL(videoExtensions(), L10n::text(L10nPlatformKeys::FileDialog::videos),
+                                                     L10n::text(L10nKeys::Message::openVideoPanel));
     if (!chosen)
         return;
     // Loaded on the next turn of the event loop, once the panel has gone.

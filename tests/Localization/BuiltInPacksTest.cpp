@@ -1,4 +1,5 @@
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -55,7 +57,38 @@ std::map<int, char> entrySignature(const nlohmann::json &entry)
     return {};
 }
 
+// The shared keys, then the platform keys: every built-in pack holds both.
+std::vector<L10nKeys::Entry> everyKey()
+{
+    std::vector<L10nKeys::Entry> keys(L10nKeys::all().begin(), L10nKeys::all().end());
+    keys.insert(keys.end(), L10nPlatformKeys::all().begin(), L10nPlatformKeys::all().end());
+    return keys;
+}
+
 } // namespace
+
+TEST(BuiltInPacks, PlatformKeysAreTheirOwnTable)
+{
+    std::set<std::string> shared;
+    for (const auto &entry : L10nKeys::all())
+        shared.insert(entry.rawKey);
+    std::set<QString> platform;
+    for (const auto &entry : L10nPlatformKeys::all()) {
+        EXPECT_FALSE(shared.count(entry.rawKey)) << entry.rawKey << " is in both tables";
+        EXPECT_TRUE(platform.insert(QString::fromUtf8(entry.rawKey)).second) << entry.rawKey;
+        EXPECT_TRUE(L10nPlatformKeys::contains(QString::fromUtf8(entry.rawKey)));
+    }
+    // The named keys are exactly the table.
+    std::set<QString> named;
+    for (const L10nKey *key : {&L10nPlatformKeys::Menu::file, &L10nPlatformKeys::Menu::edit,
+                               &L10nPlatformKeys::Menu::view, &L10nPlatformKeys::Menu::help,
+                               &L10nPlatformKeys::Menu::quit, &L10nPlatformKeys::Menu::fullScreen,
+                               &L10nPlatformKeys::Setup::packageManagerMissing,
+                               &L10nPlatformKeys::Setup::openDownloadPage, &L10nPlatformKeys::FileDialog::videos})
+        named.insert(key->rawValue());
+    EXPECT_EQ(named, platform);
+    EXPECT_FALSE(L10nPlatformKeys::contains(QStringLiteral("common.ok")));
+}
 
 TEST(BuiltInPacks, EveryPackHoldsEveryKeyWithTheSameArguments)
 {
@@ -69,7 +102,7 @@ TEST(BuiltInPacks, EveryPackHoldsEveryKeyWithTheSameArguments)
         const auto &strings = pack["strings"];
         ASSERT_TRUE(strings.is_object()) << id;
         std::set<std::string> known;
-        for (const auto &entry : L10nKeys::all()) {
+        for (const auto &entry : everyKey()) {
             known.insert(entry.rawKey);
             ASSERT_TRUE(strings.contains(entry.rawKey)) << id << " lacks " << entry.rawKey;
             const auto &value = strings[entry.rawKey];

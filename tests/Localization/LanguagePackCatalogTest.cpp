@@ -236,6 +236,18 @@ TEST_F(CatalogTest, CompletenessAgainstTheReferencePack)
     EXPECT_DOUBLE_EQ(nothing.ratio(), 1.0);
 }
 
+TEST_F(CatalogTest, PlatformKeysDoNotCountTowardsCompleteness)
+{
+    // A pack made for another build has the shared keys only; it is still complete.
+    fx.writeBuiltIn("zh-Hans", {{"common.ok", "好"}, {"common.more", "更多"}, {"platform.menu.file", "文件(&F)"}});
+    fx.writeUser(QStringLiteral("de.json"), bytes(pack("de", {{"common.ok", "OK"}, {"common.more", "Mehr"}})));
+    fx.writeUser(QStringLiteral("fr.json"), bytes(pack("fr", {{"common.ok", "OK"}, {"platform.menu.file", "&Fichier"}})));
+    const LanguagePackCatalog catalog = fx.catalog();
+    EXPECT_EQ(catalog.completeness(*catalog.referencePack()), (LanguagePackCompleteness{2, 0}));
+    EXPECT_EQ(catalog.completeness(*catalog.pack(QStringLiteral("de"))), (LanguagePackCompleteness{2, 0}));
+    EXPECT_EQ(catalog.completeness(*catalog.pack(QStringLiteral("fr"))), (LanguagePackCompleteness{2, 1}));
+}
+
 TEST_F(CatalogTest, ImportThatDoesNotLoadBackPutsThePreviousFileBack)
 {
     const QByteArray previous = bytes(pack("de", {{"common.ok", "Alt"}}));

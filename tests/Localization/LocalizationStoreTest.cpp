@@ -1,6 +1,7 @@
 #include "Infrastructure/KadrelError.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Localization/L10nRuntimeSnapshot.h"
 #include "Localization/LanguagePackError.h"
@@ -190,6 +191,42 @@ TEST_F(StoreTest, UserPacksFallBackKeyByKeyThroughTheirBases)
     EXPECT_EQ(L10nRuntime::text(L10nKeys::Common::cancel), QStringLiteral("Cancel"));
     EXPECT_EQ(L10nRuntime::text(L10nKeys::Common::save), QStringLiteral("保存"));
     EXPECT_EQ(L10nRuntimeSnapshot::shared().locale().language(), QLocale::French);
+}
+
+TEST_F(StoreTest, PlatformKeysFallBackToEnglishBeforeTheReferencePack)
+{
+    fx.writeBuiltIn("zh-Hans", {{"common.ok", "好"}, {"common.save", "保存"}, {"platform.menu.file", "文件(&F)"}});
+    fx.writeBuiltIn("en", {{"common.ok", "OK"}, {"platform.menu.file", "&File"}});
+    // Packs made for another build: no platform keys.
+    fx.writeUser(QStringLiteral("de.json"), bytes(pack("de", {{"common.ok", "Gut"}})));
+    fx.writeUser(QStringLiteral("xa.json"), bytes(pack("xa", {{"common.ok", "xa"}}, {{"baseLanguage", "zh-Hans"}})));
+    auto store = makeStore();
+    LocalizationStore::setShared(store.get());
+
+    store->setSelection(Selection::language(QStringLiteral("de")));
+    EXPECT_EQ(chainIDs(*store), (QStringList{"de", "zh-Hans"}));
+    QStringList platformChain;
+    for (const LanguagePack *p : store->platformFallbackChain())
+        platformChain.append(p->id);
+    EXPECT_EQ(platformChain, (QStringList{"de", "en", "zh-Hans"}));
+    EXPECT_EQ(store->text(L10nPlatformKeys::Menu::file), QStringLiteral("&File"));
+    EXPECT_EQ(L10n::text(L10nPlatformKeys::Menu::file), QStringLiteral("&File"));
+    EXPECT_EQ(L10nRuntime::text(L10nPlatformKeys::Menu::file), QStringLiteral("&File"));
+    // Shared keys keep the reference pack as their fallback.
+    EXPECT_EQ(store->text(L10nKeys::Common::save), QStringLiteral("保存"));
+    EXPECT_EQ(L10nRuntime::text(L10nKeys::Common::save), QStringLiteral("保存"));
+
+    // A built-in pack without the key (ja here) falls back the same way.
+    store->setSelection(Selection::language(QStringLiteral("ja")));
+    EXPECT_EQ(store->text(L10nPlatformKeys::Menu::file), QStringLiteral("&File"));
+
+    // A pack's own base language comes before English.
+    store->setSelection(Selection::language(QStringLiteral("xa")));
+    EXPECT_EQ(store->text(L10nPlatformKeys::Menu::file), QStringLiteral("文件(&F)"));
+    EXPECT_EQ(L10nRuntime::text(L10nPlatformKeys::Menu::file), QStringLiteral("文件(&F)"));
+
+    // A key no pack holds shows as itself.
+    EXPECT_EQ(store->text(L10nPlatformKeys::Menu::help), QStringLiteral("platform.menu.help"));
 }
 
 TEST_F(StoreTest, PluralFormsFollowTheActiveLanguage)

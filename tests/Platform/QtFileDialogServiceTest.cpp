@@ -40,13 +40,14 @@ TEST(QtFileDialogService, OpenPanelFiltersByExtensionAndReturnsTheChosenFile)
     whenDialogShows([&](QFileDialog *dialog) {
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
-        EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("*.json *.JSON *.srt *.SRT")});
+        EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Packs (*.json *.JSON *.srt *.SRT)")});
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose a pack"));
         dialog->setDirectory(dir.path());
         dialog->selectFile(file);
         static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides accept()
     });
-    EXPECT_EQ(service.chooseOpenURL({QStringLiteral("json"), QStringLiteral("srt")}, QStringLiteral("Choose a pack")),
+    EXPECT_EQ(service.chooseOpenURL({QStringLiteral("json"), QStringLiteral("srt")}, QStringLiteral("Packs"),
+                                    QStringLiteral("Choose a pack")),
               file);
 
     // A list with an unusable extension leaves the panel unfiltered; cancelling gives none.
@@ -54,7 +55,8 @@ TEST(QtFileDialogService, OpenPanelFiltersByExtensionAndReturnsTheChosenFile)
         EXPECT_FALSE(dialog->nameFilters().join(u' ').contains(QStringLiteral("*.json")));
         dialog->reject();
     });
-    EXPECT_EQ(service.chooseOpenURL({QStringLiteral("json"), QString()}, std::nullopt), std::nullopt);
+    EXPECT_EQ(service.chooseOpenURL({QStringLiteral("json"), QString()}, QStringLiteral("Packs"), std::nullopt),
+              std::nullopt);
 }
 
 TEST(QtFileDialogService, FolderPanelStartsInTheDefaultFolder)

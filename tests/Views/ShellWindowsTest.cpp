@@ -6,6 +6,8 @@
 #include "Infrastructure/ToolLocator.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
+#include "Platform/PackageManagerDetector.h"
 #include "Platform/Widgets/AuxiliaryWindow.h"
 #include "Stores/ProjectStore.h"
 #include "Stores/VideoStore.h"
@@ -24,6 +26,7 @@
 #include "support/AsyncTest.h"
 #include "support/FakeFileDialogService.h"
 #include "support/FakePlayerBackend.h"
+#include "support/UrlOpenRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -227,9 +231,16 @@ TEST_F(ShellFixture, FailurePageRetriesAndVersionAlertCopiesTheUpgradeCommand)
     ASSERT_TRUE(alert);
     const QString message = alert->informativeText();
     EXPECT_LT(message.indexOf(QStringLiteral("5.1.4")), message.indexOf(QStringLiteral("7.0")));
+    // The alert names this system's package manager (apt-get on Debian).
+    const std::optional<PackageManager> manager = PackageManagerDetector::detect();
+    EXPECT_EQ(alert->upgradeCommand(), manager ? std::optional(manager->upgradeCommand) : std::nullopt);
+    UrlOpenRecorder browser;
     QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
     alert->copyUpgradeButton()->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("brew upgrade ffmpeg"));
+    if (manager)
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), manager->upgradeCommand);
+    else
+        EXPECT_EQ(browser.opened, QList<QUrl>{PackageManager::ffmpegDownloadPage()});
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return !bootstrap->toolVersionWarning(); }));
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return !window->versionAlert(); }));
 }
@@ -242,24 +253,27 @@ TEST_F(ShellFixture, ClosingTheMainWindowQuitsWhenNothingRuns)
     EXPECT_TRUE(AsyncTest::waitUntil([&] { return quits == 1; }));
 }
 
-TEST(SetupRequiredViewTest, HomebrewCountsOnlyWhenExecutable)
+TEST(SetupRequiredViewTest, InstallBoxNamesThePackageManagerOrTheDownloadPage)
 {
     QTemporaryDir dir;
-    const QString plain = dir.filePath(QStringLiteral("brew-plain"));
-    const QString runnable = dir.filePath(QStringLiteral("brew-exec"));
-    for (const QString &path : {plain, runnable}) {
-        QFile file(path);
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    const QString aptGet = QDir(bin).filePath(QStringLiteral("apt-get"));
+    {
+        QFile file(aptGet);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("#!/bin/sh\n");
     }
-    QFile::setPermissions(runnable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile::setPermissions(plain, QFile::ReadOwner | QFile::WriteOwner);
-
-    EXPECT_FALSE(SetupRequiredView::isHomebrewInstalled({plain, dir.filePath(QStringLiteral("none"))}));
-    EXPECT_FALSE(SetupRequiredView::isHomebrewInstalled({dir.path(), plain})); // a folder is no brew
-    EXPECT_TRUE(SetupRequiredView::isHomebrewInstalled({plain, runnable}));
-    EXPECT_EQ(SetupRequiredView::homebrewPaths(),
-              (QStringList{QStringLiteral("/opt/homebrew/bin/brew"), QStringLiteral("/usr/local/bin/brew")}));
+    QFile::setPermissions(aptGet, QFile::ReadOwner | QFile::WriteOwner); // not yet executable
+    const QString osRelease = dir.filePath(QStringLiteral("os-release"));
+    {
+        QFile file(osRelease);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("ID=debian\n");
+    }
+    PackageManagerDetector::Environment environment;
+    environment.osReleasePaths = {osRelease};
+    environment.path = bin;
 
     int rechecks = 0;
     QStringList chosen;
@@ -268,20 +282,50 @@ TEST(SetupRequiredViewTest, HomebrewCountsOnlyWhenExecutable)
     callbacks.onRecheck = [&] { ++rechecks; };
     callbacks.onSelectDirectory = [&](const QString &folder) { chosen.append(folder); };
     SetupRequiredView view(notFound(), callbacks, &dialogs);
-    view.setHomebrewPathsForTesting({plain});
+    view.setPackageManagerEnvironmentForTesting(environment);
+
+    // No manager: the hint and the ffmpeg download page, no command.
+    EXPECT_FALSE(view.packageManager());
     EXPECT_FALSE(view.copyButton());
-    EXPECT_TRUE(view.homebrewOpenButton());
+    EXPECT_FALSE(view.findChild<QLabel *>(QStringLiteral("installCommand")));
+    auto *hint = view.findChild<QLabel *>(QStringLiteral("packageManagerMissing"));
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->text(), L10n::text(L10nPlatformKeys::Setup::packageManagerMissing));
+    EXPECT_FALSE(hint->text().contains(QStringLiteral("Homebrew")));
+    ASSERT_TRUE(view.downloadPageButton());
+    EXPECT_EQ(view.downloadPageButton()->text(), L10n::text(L10nPlatformKeys::Setup::openDownloadPage));
+    {
+        UrlOpenRecorder browser;
+        view.downloadPageButton()->click();
+        EXPECT_EQ(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://ffmpeg.org/download.html"))});
+    }
     QStringList tools;
     for (QLabel *label : view.findChildren<QLabel *>(QStringLiteral("missingTool")))
         tools.append(label->text());
     EXPECT_EQ(tools, (QStringList{QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")}));
     EXPECT_EQ(view.findChildren<QLabel *>(QStringLiteral("searchedDirectory")).size(), 2);
 
-    view.setHomebrewPathsForTesting({runnable});
+    // apt-get installed meanwhile: the next showing names its command.
+    QFile::setPermissions(aptGet, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    view.show();
     ASSERT_TRUE(view.copyButton());
+    EXPECT_FALSE(view.downloadPageButton());
+    auto *command = view.findChild<QLabel *>(QStringLiteral("installCommand"));
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->text(), QStringLiteral("sudo apt install ffmpeg"));
     view.copyButton()->click();
     view.copyButton()->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("brew install ffmpeg"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("sudo apt install ffmpeg"));
+
+    // Homebrew is named only where the distribution's manager is missing.
+    QFile::remove(aptGet);
+    QFile::copy(osRelease, QDir(bin).filePath(QStringLiteral("brew")));
+    QFile::setPermissions(QDir(bin).filePath(QStringLiteral("brew")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    view.setPackageManagerEnvironmentForTesting(environment);
+    command = view.findChild<QLabel *>(QStringLiteral("installCommand"));
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->text(), QStringLiteral("brew install ffmpeg"));
 
     // Cancelling the folder panel calls nothing; confirming hands the folder over.
     view.chooseDirectoryButton()->click();
@@ -291,4 +335,35 @@ TEST(SetupRequiredViewTest, HomebrewCountsOnlyWhenExecutable)
     EXPECT_EQ(chosen, QStringList{dir.path()});
     view.recheckButton()->click();
     EXPECT_EQ(rechecks, 1);
+}
+
+TEST(ToolVersionAlertTest, OffersTheManagersUpgradeCommandElseTheDownloadPage)
+{
+    const ToolVersionWarning warning{QStringLiteral("5.1.4"), QStringLiteral("7.0")};
+    struct Case {
+        std::optional<PackageManager> manager;
+        std::optional<QString> copied;
+    };
+    const Case cases[] = {
+        {PackageManager::of(PackageManager::Kind::apt), QStringLiteral("sudo apt install --only-upgrade ffmpeg")},
+        {PackageManager::of(PackageManager::Kind::pacman), QStringLiteral("sudo pacman -Syu ffmpeg")},
+        {PackageManager::of(PackageManager::Kind::brew), QStringLiteral("brew upgrade ffmpeg")},
+        {std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        ToolVersionAlert alert(warning, c.manager);
+        SCOPED_TRACE(alert.copyUpgradeButton()->text().toStdString());
+        EXPECT_EQ(alert.upgradeCommand(), c.copied);
+        EXPECT_EQ(alert.copyUpgradeButton()->text(),
+                  c.manager ? L10n::text(L10nKeys::Setup::copyUpgradeCommand)
+                            : L10n::text(L10nPlatformKeys::Setup::openDownloadPage));
+        alert.show();
+        UrlOpenRecorder browser;
+        QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+        alert.copyUpgradeButton()->click();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied.value_or(QStringLiteral("something else")));
+        EXPECT_EQ(browser.opened,
+                  c.copied ? QList<QUrl>{} : QList<QUrl>{QUrl(QStringLiteral("https://ffmpeg.org/download.html"))});
+        EXPECT_FALSE(alert.isVisible());
+    }
 }

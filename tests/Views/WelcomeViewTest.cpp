@@ -1,5 +1,7 @@
 #include "Infrastructure/AppDependencies.h"
 #include "Infrastructure/ToolLocator.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Stores/ProjectStore.h"
 #include "Stores/VideoStore.h"
 #include "Views/Welcome/WelcomeDropZone.h"
@@ -116,6 +118,9 @@ TEST_F(WelcomeFixture, OpenButtonAndZoneClickShowTheOpenPanel)
     EXPECT_EQ(dialogs.openRequests.size(), 1);
     EXPECT_EQ(dialogs.openRequests[0].allowedExtensions,
               (QStringList{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v")}));
+    // The panel's filter is named ("Videos (*.mp4 …)"), in the interface language.
+    EXPECT_EQ(dialogs.openRequests[0].typesName, L10n::text(L10nPlatformKeys::FileDialog::videos));
+    EXPECT_NE(dialogs.openRequests[0].typesName, L10nPlatformKeys::FileDialog::videos.rawValue());
 
     QTest::mouseClick(view->dropZone(), Qt::LeftButton, {}, QPoint(10, 10)); // cancelled panel
     EXPECT_EQ(dialogs.openRequests.size(), 2);

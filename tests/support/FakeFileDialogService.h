@@ -13,6 +13,7 @@ class FakeFileDialogService : public FileDialogService
 public:
     struct OpenRequest {
         QStringList allowedExtensions;
+        QString typesName;
         std::optional<QString> message;
     };
     struct DirectoryRequest {
@@ -27,10 +28,10 @@ public:
     QList<OpenRequest> openRequests;
     QList<DirectoryRequest> directoryRequests;
 
-    std::optional<QString> chooseOpenURL(const QStringList &allowedExtensions,
+    std::optional<QString> chooseOpenURL(const QStringList &allowedExtensions, const QString &typesName,
                                          const std::optional<QString> &message) override
     {
-        openRequests.append({allowedExtensions, message});
+        openRequests.append({allowedExtensions, typesName, message});
         return openAnswers.isEmpty() ? std::nullopt : openAnswers.takeFirst();
     }
 

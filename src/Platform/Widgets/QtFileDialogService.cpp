@@ -39,13 +39,14 @@ QWidget *QtFileDialogService::parentWidget() const
 }
 
 std::optional<QString> QtFileDialogService::chooseOpenURL(const QStringList &allowedExtensions,
+                                                          const QString &typesName,
                                                           const std::optional<QString> &message)
 {
     QFileDialog dialog(parentWidget());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     applyMessage(dialog, message);
-    if (const auto filter = FileDialogService::allowedTypesFilter(allowedExtensions))
+    if (const auto filter = FileDialogService::allowedTypesFilter(allowedExtensions, typesName))
         dialog.setNameFilter(*filter);
     return runModal(dialog);
 }

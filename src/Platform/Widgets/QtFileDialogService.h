@@ -13,7 +13,7 @@ class QtFileDialogService : public FileDialogService
 public:
     explicit QtFileDialogService(std::function<QWidget *()> parentProvider = {});
 
-    std::optional<QString> chooseOpenURL(const QStringList &allowedExtensions,
+    std::optional<QString> chooseOpenURL(const QStringList &allowedExtensions, const QString &typesName,
                                          const std::optional<QString> &message) override;
     std::optional<QString> chooseDirectory(const std::optional<QString> &message,
                                            const std::optional<QString> &defaultDirectory) override;

@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -40,11 +39,6 @@ KadrelMainWindow::KadrelMainWindow(AppBootstrap &bootstrap, AppDelegate &delegat
     context.focusedValues = [this] { return focusedValues(); };
     context.quit = [this] { quit(); };
     m_commands = new KadrelCommands(menuBar(), std::move(context), this);
-
-    auto *fullScreen = new QShortcut(QKeySequence(Qt::Key_F11), this);
-    connect(fullScreen, &QShortcut::activated, this, [this] {
-        setWindowState(windowState() ^ Qt::WindowFullScreen);
-    });
 
     connect(&m_bootstrap, &AppBootstrap::stateChanged, this, &KadrelMainWindow::showState);
     connect(&m_bootstrap, &AppBootstrap::toolVersionWarningChanged, this, &KadrelMainWindow::showVersionAlertIfDue);

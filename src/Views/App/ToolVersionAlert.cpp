@@ -2,23 +2,47 @@
 
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
+#include "Platform/PackageManagerDetector.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QPushButton>
 
 ToolVersionAlert::ToolVersionAlert(const ToolVersionWarning &warning, QWidget *parent)
+    : ToolVersionAlert(warning, PackageManagerDetector::detect(), parent)
+{
+}
+
+ToolVersionAlert::ToolVersionAlert(const ToolVersionWarning &warning, std::optional<PackageManager> manager,
+                                   QWidget *parent)
     : QMessageBox(parent)
+    , m_manager(std::move(manager))
 {
     setIcon(QMessageBox::Warning);
     setTextFormat(Qt::PlainText);
     setWindowTitle(L10n::text(L10nKeys::Setup::versionTitle));
     setText(L10n::text(L10nKeys::Setup::versionTitle));
     setInformativeText(L10n::text(L10nKeys::Setup::versionMessage, {warning.detected, warning.minimum}));
-    m_copy = addButton(L10n::text(L10nKeys::Setup::copyUpgradeCommand), QMessageBox::ActionRole);
+    if (m_manager) {
+        m_copy = addButton(L10n::text(L10nKeys::Setup::copyUpgradeCommand), QMessageBox::ActionRole);
+        const QString command = m_manager->upgradeCommand;
+        connect(m_copy, &QAbstractButton::clicked, this,
+                [command] { QGuiApplication::clipboard()->setText(command, QClipboard::Clipboard); });
+    } else {
+        m_copy = addButton(L10n::text(L10nPlatformKeys::Setup::openDownloadPage), QMessageBox::ActionRole);
+        connect(m_copy, &QAbstractButton::clicked, this,
+                [] { QDesktopServices::openUrl(PackageManager::ffmpegDownloadPage()); });
+    }
     m_ok = addButton(L10n::text(L10nKeys::Common::ok), QMessageBox::RejectRole);
     setDefaultButton(qobject_cast<QPushButton *>(m_ok));
     setEscapeButton(m_ok);
-    connect(m_copy, &QAbstractButton::clicked, this,
-            [] { QGuiApplication::clipboard()->setText(upgradeCommand(), QClipboard::Clipboard); });
+}
+
+std::optional<QString> ToolVersionAlert::upgradeCommand() const
+{
+    if (!m_manager)
+        return std::nullopt;
+    return m_manager->upgradeCommand;
 }

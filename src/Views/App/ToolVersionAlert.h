@@ -1,23 +1,33 @@
 #pragma once
 
 #include "Infrastructure/ToolVersionWarning.h"
+#include "Platform/PackageManager.h"
 
 #include <QMessageBox>
 
-// Warns that the installed ffmpeg is older than recommended; offers to copy
-// "brew upgrade ffmpeg". Either button closes it.
+#include <optional>
+
+// Warns that the installed ffmpeg is older than recommended. With a package
+// manager on the system it offers to copy that manager's upgrade command;
+// without one, to open the ffmpeg download page. Either button closes it.
 class ToolVersionAlert : public QMessageBox
 {
     Q_OBJECT
 
 public:
-    ToolVersionAlert(const ToolVersionWarning &warning, QWidget *parent = nullptr);
+    // Names the package manager detected on the running system.
+    explicit ToolVersionAlert(const ToolVersionWarning &warning, QWidget *parent = nullptr);
+    ToolVersionAlert(const ToolVersionWarning &warning, std::optional<PackageManager> manager,
+                     QWidget *parent = nullptr);
 
-    static QString upgradeCommand() { return QStringLiteral("brew upgrade ffmpeg"); }
+    // The command the first button copies; none when it opens the download page.
+    std::optional<QString> upgradeCommand() const;
+    // Copies the upgrade command, or opens the download page.
     QAbstractButton *copyUpgradeButton() const { return m_copy; }
     QAbstractButton *okButton() const { return m_ok; }
 
 private:
+    std::optional<PackageManager> m_manager;
     QAbstractButton *m_copy = nullptr;
     QAbstractButton *m_ok = nullptr;
 };

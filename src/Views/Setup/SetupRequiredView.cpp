@@ -8,11 +8,11 @@
 #include "Infrastructure/FileDialogService.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -48,7 +48,7 @@ SetupRequiredView::SetupRequiredView(ToolLocatorCheck check, Callbacks callbacks
     , m_check(std::move(check))
     , m_callbacks(std::move(callbacks))
     , m_dialogs(dialogs)
-    , m_homebrewPaths(homebrewPaths())
+    , m_environment(PackageManagerDetector::Environment::current())
 {
     setMinimumSize(640, 480);
     m_layout = new QVBoxLayout(this);
@@ -67,36 +67,20 @@ SetupRequiredView::SetupRequiredView(ToolLocatorCheck check, Callbacks callbacks
     rebuild();
 }
 
-const QStringList &SetupRequiredView::homebrewPaths()
+std::optional<PackageManager> SetupRequiredView::packageManager() const
 {
-    static const QStringList paths{QStringLiteral("/opt/homebrew/bin/brew"), QStringLiteral("/usr/local/bin/brew")};
-    return paths;
+    return PackageManagerDetector::detect(m_environment);
 }
 
-bool SetupRequiredView::isHomebrewInstalled(const QStringList &paths)
+void SetupRequiredView::setPackageManagerEnvironmentForTesting(const PackageManagerDetector::Environment &environment)
 {
-    for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (info.isFile() && info.isExecutable())
-            return true;
-    }
-    return false;
-}
-
-QUrl SetupRequiredView::homebrewWebsite()
-{
-    return QUrl(QStringLiteral("https://brew.sh/"));
-}
-
-void SetupRequiredView::setHomebrewPathsForTesting(const QStringList &paths)
-{
-    m_homebrewPaths = paths;
+    m_environment = environment;
     rebuild();
 }
 
 void SetupRequiredView::showEvent(QShowEvent *event)
 {
-    // Homebrew may have been installed meanwhile: test again on every showing.
+    // A package manager may have been installed meanwhile: look again on every showing.
     rebuild();
     QWidget::showEvent(event);
 }
@@ -119,7 +103,7 @@ void SetupRequiredView::rebuild()
         }
         delete item;
     }
-    m_recheck = m_choose = m_quit = m_copy = m_homebrewOpen = nullptr;
+    m_recheck = m_choose = m_quit = m_copy = m_downloadPage = nullptr;
 
     const QFont title2 = Typography::system(17, QFont::Bold);
 
@@ -167,12 +151,13 @@ void SetupRequiredView::rebuild()
     auto *installLayout = new QVBoxLayout(installBox);
     installLayout->setContentsMargins(6, 6, 6, 6);
     installLayout->setSpacing(8);
-    if (isHomebrewInstalled(m_homebrewPaths)) {
+    if (const std::optional<PackageManager> manager = packageManager()) {
+        const QString installCommand = manager->installCommand;
         auto *row = new QWidget(installBox);
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(10);
-        auto *command = plainLabel(installCommand(), row);
+        auto *command = plainLabel(installCommand, row);
         command->setObjectName(QStringLiteral("installCommand"));
         command->setFont(Typography::monospaced(Typography::body()));
         command->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -183,19 +168,22 @@ void SetupRequiredView::rebuild()
         copyStyle.size = ButtonSize::sm;
         m_copy = new AppButton(L10n::text(L10nKeys::Setup::copy), copyStyle, row);
         m_copy->setSystemImage(QStringLiteral("doc.on.doc"));
-        connect(m_copy, &QAbstractButton::clicked, this,
-                [] { QGuiApplication::clipboard()->setText(installCommand(), QClipboard::Clipboard); });
+        connect(m_copy, &QAbstractButton::clicked, this, [installCommand] {
+            QGuiApplication::clipboard()->setText(installCommand, QClipboard::Clipboard);
+        });
         rowLayout->addWidget(m_copy);
         installLayout->addWidget(row);
     } else {
-        auto *missing = plainLabel(L10n::text(L10nKeys::Setup::homebrewMissing), installBox);
-        missing->setObjectName(QStringLiteral("homebrewMissing"));
+        auto *missing = plainLabel(L10n::text(L10nPlatformKeys::Setup::packageManagerMissing), installBox);
+        missing->setObjectName(QStringLiteral("packageManagerMissing"));
         missing->setWordWrap(true);
         Foreground::set(missing, Palette::textSecondary());
         installLayout->addWidget(missing);
-        m_homebrewOpen = new AppButton(L10n::text(L10nKeys::Setup::homebrewOpen), AppButtonStyle::link(), installBox);
-        connect(m_homebrewOpen, &QAbstractButton::clicked, this, [] { QDesktopServices::openUrl(homebrewWebsite()); });
-        installLayout->addWidget(m_homebrewOpen, 0, Qt::AlignLeft);
+        m_downloadPage =
+            new AppButton(L10n::text(L10nPlatformKeys::Setup::openDownloadPage), AppButtonStyle::link(), installBox);
+        connect(m_downloadPage, &QAbstractButton::clicked, this,
+                [] { QDesktopServices::openUrl(PackageManager::ffmpegDownloadPage()); });
+        installLayout->addWidget(m_downloadPage, 0, Qt::AlignLeft);
     }
     m_layout->addWidget(installBox);
 

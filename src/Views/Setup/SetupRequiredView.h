@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Infrastructure/ToolLocatorCheck.h"
+#include "Platform/PackageManagerDetector.h"
 
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class AppButton;
 class FileDialogService;
@@ -30,23 +32,21 @@ public:
     SetupRequiredView(ToolLocatorCheck check, Callbacks callbacks, FileDialogService *dialogs,
                       QWidget *parent = nullptr);
 
-    // The command offered when Homebrew is present.
-    static QString installCommand() { return QStringLiteral("brew install ffmpeg"); }
-    static const QStringList &homebrewPaths();
-    // True when the first, else the second, of `paths` is an executable file.
-    static bool isHomebrewInstalled(const QStringList &paths = homebrewPaths());
-    static QUrl homebrewWebsite();
+    // The package manager the install box names; none when no known one is
+    // installed, and the box links to the ffmpeg download page instead.
+    std::optional<PackageManager> packageManager() const;
 
-    // For tests: the paths tested for Homebrew (default homebrewPaths()); rebuilds the view.
-    void setHomebrewPathsForTesting(const QStringList &paths);
+    // For tests: what package-manager detection reads (default: the running
+    // system's); rebuilds the view.
+    void setPackageManagerEnvironmentForTesting(const PackageManagerDetector::Environment &environment);
 
     AppButton *recheckButton() const { return m_recheck; }
     AppButton *chooseDirectoryButton() const { return m_choose; }
     AppButton *quitButton() const { return m_quit; }
-    // Null when Homebrew is absent.
+    // Null when no package manager was found.
     AppButton *copyButton() const { return m_copy; }
-    // Null when Homebrew is present.
-    AppButton *homebrewOpenButton() const { return m_homebrewOpen; }
+    // Null when a package manager was found.
+    AppButton *downloadPageButton() const { return m_downloadPage; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -59,11 +59,11 @@ private:
     ToolLocatorCheck m_check;
     Callbacks m_callbacks;
     FileDialogService *m_dialogs = nullptr;
-    QStringList m_homebrewPaths;
+    PackageManagerDetector::Environment m_environment;
     QVBoxLayout *m_layout = nullptr;
     AppButton *m_recheck = nullptr;
     AppButton *m_choose = nullptr;
     AppButton *m_quit = nullptr;
     AppButton *m_copy = nullptr;
-    AppButton *m_homebrewOpen = nullptr;
+    AppButton *m_downloadPage = nullptr;
 };

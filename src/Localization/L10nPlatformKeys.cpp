@@ -1,0 +1,62 @@
+#include "Localization/L10nPlatformKeys.h"
+
+#include <QSet>
+
+namespace L10nPlatformKeys {
+
+namespace Menu {
+const L10nKey file{QStringLiteral("platform.menu.file")};
+const L10nKey edit{QStringLiteral("platform.menu.edit")};
+const L10nKey view{QStringLiteral("platform.menu.view")};
+const L10nKey help{QStringLiteral("platform.menu.help")};
+const L10nKey quit{QStringLiteral("platform.menu.quit")};
+const L10nKey fullScreen{QStringLiteral("platform.menu.fullScreen")};
+} // namespace Menu
+
+namespace Setup {
+const L10nKey packageManagerMissing{QStringLiteral("platform.setup.packageManagerMissing")};
+const L10nKey openDownloadPage{QStringLiteral("platform.setup.openDownloadPage")};
+} // namespace Setup
+
+namespace FileDialog {
+const L10nKey videos{QStringLiteral("platform.fileDialog.videos")};
+} // namespace FileDialog
+
+namespace {
+
+const L10nKeys::Entry kEntries[] = {
+    {"Platform.Menu", "file", "platform.menu.file"},
+    {"Platform.Menu", "edit", "platform.menu.edit"},
+    {"Platform.Menu", "view", "platform.menu.view"},
+    {"Platform.Menu", "help", "platform.menu.help"},
+    {"Platform.Menu", "quit", "platform.menu.quit"},
+    {"Platform.Menu", "fullScreen", "platform.menu.fullScreen"},
+    {"Platform.Setup", "packageManagerMissing", "platform.setup.packageManagerMissing"},
+    {"Platform.Setup", "openDownloadPage", "platform.setup.openDownloadPage"},
+    {"Platform.FileDialog", "videos", "platform.fileDialog.videos"},
+};
+
+} // namespace
+
+std::span<const L10nKeys::Entry> all()
+{
+    return kEntries;
+}
+
+bool contains(const QString &rawKey)
+{
+    static const QSet<QString> keys = [] {
+        QSet<QString> set;
+        for (const auto &entry : kEntries)
+            set.insert(QString::fromUtf8(entry.rawKey));
+        return set;
+    }();
+    return keys.contains(rawKey);
+}
+
+QString fallbackLanguageID()
+{
+    return QStringLiteral("en");
+}
+
+} // namespace L10nPlatformKeys

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Localization/L10nKey.h"
+#include "Localization/L10nKeys.h"
+
+#include <QString>
+
+#include <span>
+
+// Texts this desktop build shows itself where macOS supplies its own (the
+// standard menu titles and items) or where the hint names tools of the system
+// (package managers instead of Homebrew). They are kept apart from L10nKeys,
+// the table the packs of every build share:
+// - a user pack without them still counts as complete;
+// - a missing one falls back to English before the reference pack, so a user
+//   pack never turns the File menu Chinese.
+// Do not read these from static initialisers of other translation units.
+namespace L10nPlatformKeys {
+
+namespace Menu {
+extern const L10nKey file;
+extern const L10nKey edit;
+extern const L10nKey view;
+extern const L10nKey help;
+extern const L10nKey quit;
+extern const L10nKey fullScreen;
+} // namespace Menu
+
+namespace Setup {
+// Shown instead of the Homebrew hint when no known package manager is installed.
+extern const L10nKey packageManagerMissing;
+extern const L10nKey openDownloadPage;
+} // namespace Setup
+
+namespace FileDialog {
+// The name of the video filter of the open panel.
+extern const L10nKey videos;
+} // namespace FileDialog
+
+// All platform keys in declared order (group names are prefixed "Platform.").
+std::span<const L10nKeys::Entry> all();
+
+// True when `rawKey` is one of all().
+bool contains(const QString &rawKey);
+
+// The pack that platform keys fall back to first.
+QString fallbackLanguageID();
+
+} // namespace L10nPlatformKeys
