@@ -1,7 +1,10 @@
-// Timeline bar paint with 5,000 cut points at 1920 px (target < 2 ms) and the
-// waveform strip at 1920 × 80 with 20,000 buckets at zoom 1 and 50 (target
-// < 4 ms): a repaint that reuses the envelope (the playhead moved), and one
-// that builds it from the samples first (new samples, size or viewport).
+// Timeline bar with 5,000 cut points at 1920 px: a whole paint drawing every
+// layer afresh and a rebuild of the cached layers with a whole repaint (target
+// < 2 ms), and a playhead tick, the store's time report through to the repaint
+// of the strip the playhead crossed (target < 0.2 ms). The waveform strip at
+// 1920 × 80 with 20,000 buckets at zoom 1 and 50 (target < 4 ms): a repaint
+// that reuses the envelope (the playhead moved), and one that builds it from
+// the samples first (new samples, size or viewport).
 // Run under QT_QPA_PLATFORM=offscreen.
 #include "Services/PlayerBackend.h"
 #include "Stores/CutPointStore.h"
@@ -48,6 +51,7 @@ private:
 };
 
 struct Fixture {
+    IdlePlayer *player = nullptr;
     std::unique_ptr<VideoStore> store;
     std::unique_ptr<CutPointStore> cuts;
 
@@ -64,6 +68,7 @@ struct Fixture {
         };
         auto player = std::make_unique<IdlePlayer>();
         IdlePlayer *raw = player.get();
+        this->player = raw;
         store = std::make_unique<VideoStore>(probe, std::move(player));
         auto task = store->loadVideo(QStringLiteral("/bench/video.mp4"));
         QCoro::waitFor(std::move(task));
@@ -72,26 +77,83 @@ struct Fixture {
     }
 };
 
+// A bar over a 3,600 s video with 5,000 cut points, every third segment
+// discarded, the playhead in the middle.
+struct TimelineFixture {
+    Fixture f{3600};
+    std::unique_ptr<TimelineBar> bar;
+    QImage image{1920, 20, QImage::Format_ARGB32_Premultiplied};
+
+    TimelineFixture()
+    {
+        for (int i = 1; i <= 5000; ++i) {
+            f.store->seekTo(i * 0.7);
+            f.cuts->addCutPoint();
+        }
+        for (int i = 0; i < 5000; i += 3)
+            f.cuts->toggleDiscardSegment(i);
+        f.store->seekTo(1800);
+        bar = std::make_unique<TimelineBar>(f.store.get(), f.cuts.get());
+        bar->resize(1920, 20);
+        bar->resetZoom();
+        image.fill(Qt::transparent);
+    }
+};
+
+// Every layer drawn afresh, as before the layers were cached.
 void BM_TimelinePaint5000CutPoints(benchmark::State &state)
 {
-    Fixture f(3600);
-    for (int i = 1; i <= 5000; ++i) {
-        f.store->seekTo(i * 0.7);
-        f.cuts->addCutPoint();
-    }
-    f.store->seekTo(1800);
-    TimelineBar bar(f.store.get(), f.cuts.get());
-    bar.resize(1920, 20);
-    bar.resetZoom();
-    QImage image(1920, 20, QImage::Format_ARGB32_Premultiplied);
+    TimelineFixture t;
     for (auto _ : state) {
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        bar.paintBar(p, 1920);
+        t.image.fill(Qt::transparent);
+        QPainter p(&t.image);
+        t.bar->paintBar(p, 1920);
     }
-    state.counters["cutPoints"] = double(f.cuts->cutPoints().size());
+    state.counters["cutPoints"] = double(t.f.cuts->cutPoints().size());
 }
 BENCHMARK(BM_TimelinePaint5000CutPoints)->Unit(benchmark::kMillisecond);
+
+// The cached layers built again (cut points, segments, size, zoom or offset
+// changed) and the whole bar repainted from them.
+void BM_TimelineLayerRebuild5000CutPoints(benchmark::State &state)
+{
+    TimelineFixture t;
+    const quint64 before = t.bar->layerBuildCount();
+    for (auto _ : state) {
+        t.bar->invalidateLayers();
+        t.image.fill(Qt::transparent);
+        QPainter p(&t.image);
+        t.bar->paintCached(p, t.bar->rect());
+    }
+    state.counters["builds"] = double(t.bar->layerBuildCount() - before);
+}
+BENCHMARK(BM_TimelineLayerRebuild5000CutPoints)->Unit(benchmark::kMillisecond);
+
+// One playhead tick while playing: the player reports the time, the bar
+// marks the strip the playhead crossed, and that strip is repainted from the
+// cached layers.
+void BM_TimelinePlayheadTick5000CutPoints(benchmark::State &state)
+{
+    TimelineFixture t;
+    {
+        QPainter p(&t.image);
+        t.bar->paintCached(p, t.bar->rect());
+    }
+    const quint64 builds = t.bar->layerBuildCount();
+    double time = 1800;
+    double dirtyWidth = 0;
+    for (auto _ : state) {
+        time = time > 3500 ? 100 : time + 0.04; // a 25 fps tick
+        Q_EMIT t.f.player->periodicTime(time);
+        const QRect dirty = t.bar->lastPlayheadUpdate();
+        dirtyWidth = dirty.width();
+        QPainter p(&t.image);
+        t.bar->paintCached(p, dirty);
+    }
+    state.counters["dirtyWidth"] = dirtyWidth;
+    state.counters["rebuilds"] = double(t.bar->layerBuildCount() - builds);
+}
+BENCHMARK(BM_TimelinePlayheadTick5000CutPoints)->Unit(benchmark::kMicrosecond);
 
 struct WaveformFixture {
     Fixture f{600};

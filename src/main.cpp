@@ -80,7 +80,6 @@ int main(int argc, char *argv[])
     delegate.openFiles(files);
 
     KadrelMainWindow window(bootstrap, delegate, &dialogs);
-    window.resize(1280, 800);
     window.show();
 
     QObject::connect(&channel, &SingleInstanceChannel::filesReceived, &window, [&delegate, &window](const QStringList &paths) {

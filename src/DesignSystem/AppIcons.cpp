@@ -69,7 +69,8 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("rectangle.3.group"), QStringLiteral("kadrel-rectangle-3-group")},
         {QStringLiteral("hand.draw"), QStringLiteral("kadrel-hand-draw")},
         {QStringLiteral("shift"), QStringLiteral("kadrel-shift")},
-        {QStringLiteral("command"), QStringLiteral("kadrel-command")},
+        // Command is Ctrl on Linux: the guides show a Ctrl key, never the Mac ⌘ sign.
+        {QStringLiteral("command"), QStringLiteral("kadrel-ctrl-key")},
         {QStringLiteral("arrow.left.and.right"), QStringLiteral("kadrel-arrow-left-and-right")},
         {QStringLiteral("scissors"), QStringLiteral("edit-cut-symbolic")},
         {QStringLiteral("rotate.left"), QStringLiteral("object-rotate-left-symbolic")},
@@ -92,6 +93,13 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("pause.circle"), QStringLiteral("kadrel-pause-circle")},
         {QStringLiteral("pause.circle.fill"), QStringLiteral("kadrel-pause-circle-fill")},
         {QStringLiteral("rectangle.2.swap"), QStringLiteral("kadrel-rectangle-2-swap")},
+        {QStringLiteral("play.rectangle.fill"), QStringLiteral("kadrel-play-rectangle-fill")},
+        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent-symbolic")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy-symbolic")},
+        {QStringLiteral("film.stack"), QStringLiteral("kadrel-film-stack")},
+        {QStringLiteral("circle.lefthalf.filled"), QStringLiteral("kadrel-circle-lefthalf-filled")},
+        {QStringLiteral("sun.max"), QStringLiteral("weather-clear-symbolic")},
+        {QStringLiteral("moon"), QStringLiteral("weather-clear-night-symbolic")},
     };
     return table;
 }
@@ -104,6 +112,13 @@ QString ownPath(const QString &name)
 } // namespace
 
 namespace AppIcons {
+
+QStringList symbols()
+{
+    QStringList names = symbolTable().keys();
+    names.sort();
+    return names;
+}
 
 QString iconName(const QString &symbol)
 {

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 
@@ -16,6 +17,10 @@ class QPainter;
 // as a single-colour mask in the colour the caller gives.
 namespace AppIcons {
 
+// Every symbol name the table maps, sorted. Each symbol the interface names is
+// one of these, so that none is left to the theme by chance (an unmapped name
+// draws nothing).
+QStringList symbols();
 // The freedesktop (or own) icon name for a symbol name; other names unchanged.
 QString iconName(const QString &symbol);
 // The icon for a symbol or icon name; a null icon when none exists.

@@ -44,9 +44,24 @@ bool hasUniformDigits(const QFont &font)
     return true;
 }
 
-QFont monospaced(const QFont &font)
+bool isMonospaced(const QFont &font)
 {
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // Printable ASCII is what the app sets in this font (times, sizes, paths).
+    const QFontMetricsF fm(font);
+    const qreal first = fm.horizontalAdvance(QLatin1Char(' '));
+    if (!(first > 0))
+        return false;
+    for (char c = '!'; c <= '~'; ++c) {
+        if (!qFuzzyCompare(fm.horizontalAdvance(QLatin1Char(c)), first))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+QFont sized(QFont mono, const QFont &font)
+{
     if (font.pixelSize() > 0)
         mono.setPixelSize(font.pixelSize());
     else
@@ -54,6 +69,32 @@ QFont monospaced(const QFont &font)
     mono.setWeight(font.weight());
     mono.setItalic(font.italic());
     return mono;
+}
+
+} // namespace
+
+QFont monospaced(const QFont &font)
+{
+    // The font fontconfig resolves for "monospace" is not always fixed-pitch,
+    // nor flagged as such when it is (Noto Sans Mono carries no spacing
+    // property, so Qt reports it proportional). What counts is the advances:
+    // the system's fixed font when its glyphs share one, else the first of
+    // the common monospaced families that does.
+    const QFont system = sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), font);
+    if (isMonospaced(system))
+        return system;
+    static const char *const families[] = {"DejaVu Sans Mono", "Noto Sans Mono", "Noto Mono", "Liberation Mono",
+                                           "Ubuntu Mono", "Source Code Pro", "Nimbus Mono PS", "Courier New"};
+    for (const char *family : families) {
+        QFont candidate = sized(QFont(QString::fromLatin1(family)), font);
+        candidate.setStyleHint(QFont::TypeWriter);
+        if (isMonospaced(candidate))
+            return candidate;
+    }
+    QFont fallback = system;
+    fallback.setStyleHint(QFont::TypeWriter);
+    fallback.setFixedPitch(true);
+    return fallback;
 }
 
 QFont numeric(const QFont &font)

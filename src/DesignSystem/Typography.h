@@ -20,8 +20,13 @@ QFont system(double pixelSize, QFont::Weight weight = QFont::Normal);
 // "tnum" feature where Qt supports it, else the font itself when its digits
 // already share a width, else the monospaced font at the same size and weight.
 QFont numeric(const QFont &font);
-// The monospaced system font at the size and weight of `font`.
+// A monospaced font at the size and weight of `font`: the system's fixed font
+// when its glyphs really share one advance, else a common monospaced family
+// whose glyphs do.
 QFont monospaced(const QFont &font);
+
+// Whether the printable ASCII glyphs of `font` share one advance width.
+bool isMonospaced(const QFont &font);
 
 // Whether the ten ASCII digits of `font` share one advance width.
 bool hasUniformDigits(const QFont &font);

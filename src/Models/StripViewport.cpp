@@ -110,6 +110,31 @@ StripViewport::Change StripViewport::edgePanStep(double dragX, double width, dou
     return set(m_zoom, next);
 }
 
+StripViewport::Change StripViewport::startNewVideo()
+{
+    m_initialZoomApplied = false;
+    m_awaitingLoadEnd = true;
+    return set(1, 0);
+}
+
+void StripViewport::noteLoadingChanged(bool loading)
+{
+    if (!loading)
+        m_awaitingLoadEnd = false;
+}
+
+StripViewport::Change StripViewport::applyInitialZoom(bool loading, double duration, double width,
+                                                      std::optional<double> (*initialZoom)(double, double))
+{
+    if (m_initialZoomApplied || m_awaitingLoadEnd || loading || !(duration > 0) || !std::isfinite(duration)
+        || !(width > 0) || !initialZoom)
+        return unchanged();
+    m_initialZoomApplied = true;
+    if (const auto z = initialZoom(duration, width))
+        return set(*z, 0);
+    return unchanged();
+}
+
 bool StripViewport::notePlaybackStateChanged(bool playing, MonotonicClock::Instant now)
 {
     m_governor.notePlaybackStateChanged(playing, now);

@@ -84,6 +84,25 @@ public:
     // after the previous pass: the left half pans toward the start.
     Change edgePanStep(double dragX, double width, double deltaTime);
 
+    // The initial zoom runs once per video, after that video has loaded with
+    // a positive duration. A new video's path is announced before its load
+    // begins, while the store still holds the previous video's duration, so
+    // a strip told of a new video waits for the end of a load: zooming from
+    // the old duration would lock the new video at the old video's zoom.
+    //
+    // Back to zoom 1 and offset 0, with the initial zoom to run again once
+    // the new video's load has ended.
+    Change startNewVideo();
+    // The store's loading flag changed; the end of a load releases an initial
+    // zoom held back by startNewVideo().
+    void noteLoadingChanged(bool loading);
+    // Runs the initial zoom when it is due (not yet run for this video, no
+    // load awaited or running, a positive duration and width): `initialZoom`
+    // gives the strip's zoom for (duration, width), none leaving it at 1.
+    Change applyInitialZoom(bool loading, double duration, double width,
+                            std::optional<double> (*initialZoom)(double duration, double width));
+    bool isInitialZoomPending() const { return !m_initialZoomApplied; }
+
     // Play state and seeks of the player, noted for the follow decisions.
     // Both answer whether a follow decision should be asked for now.
     bool notePlaybackStateChanged(bool playing, MonotonicClock::Instant now);
@@ -96,4 +115,6 @@ private:
     double m_zoom = 1;
     double m_offset = 0;
     FollowGovernor m_governor;
+    bool m_initialZoomApplied = false;
+    bool m_awaitingLoadEnd = false;
 };

@@ -95,10 +95,19 @@ TEST(TypographyTest, SizesAreOrderedAndVariantsKeepDigitsSteady)
     EXPECT_GT(Typography::title().weight(), Typography::body().weight());
     EXPECT_EQ(Typography::body().pixelSize(), 13);
 
+    // What the variants promise is equal advances, whatever the font's flags
+    // say (Noto Sans Mono, the usual "monospace" once fonts-noto-mono is in,
+    // is reported proportional).
     EXPECT_TRUE(Typography::hasUniformDigits(Typography::numeric(Typography::body())));
-    const QFont mono = Typography::monospaced(Typography::caption());
-    EXPECT_TRUE(QFontInfo(mono).fixedPitch());
-    EXPECT_EQ(mono.pixelSize(), Typography::caption().pixelSize());
+    for (const QFont &base : {Typography::caption(), Typography::title(), Typography::system(12.5)}) {
+        const QFont mono = Typography::monospaced(base);
+        EXPECT_TRUE(Typography::hasUniformDigits(mono)) << QFontInfo(mono).family().toStdString();
+        EXPECT_TRUE(Typography::isMonospaced(mono)) << QFontInfo(mono).family().toStdString();
+        EXPECT_EQ(mono.pixelSize(), base.pixelSize());
+        EXPECT_EQ(mono.weight(), base.weight());
+    }
+    // The check itself tells a proportional font from a fixed one.
+    EXPECT_FALSE(Typography::isMonospaced(Typography::body()));
 
     // Fractional design sizes are honoured (12.5 sits between 12 and 13).
     const double h12 = QFontMetricsF(Typography::system(12)).height();

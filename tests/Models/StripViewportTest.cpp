@@ -130,3 +130,43 @@ TEST(StripViewport, EdgePanSteps)
     s.set(2, 0.5);
     EXPECT_FALSE(s.edgePanStep(500, 500, 0.05)); // already at the end
 }
+
+TEST(StripViewport, InitialZoomRunsOnceAfterEachNewVideoHasLoaded)
+{
+    const auto tenthOfWidth = +[](double duration, double width) -> std::optional<double> {
+        const double z = duration / (width * 0.1);
+        return z > 1 ? std::optional<double>(std::min(z, 20.0)) : std::nullopt;
+    };
+    StripViewport s = timelineStrip();
+    // A strip made while a video is loading waits for it; one made after simply zooms.
+    EXPECT_FALSE(s.applyInitialZoom(true, 600, 600, tenthOfWidth));
+    EXPECT_FALSE(s.applyInitialZoom(false, 600, 0, tenthOfWidth)); // no width yet
+    EXPECT_TRUE(s.applyInitialZoom(false, 600, 600, tenthOfWidth));
+    EXPECT_EQ(s.zoom(), 10);
+    EXPECT_FALSE(s.isInitialZoomPending());
+    s.set(4, 0.5);
+    EXPECT_FALSE(s.applyInitialZoom(false, 600, 600, tenthOfWidth)); // once per video
+
+    // A new video: back to 1 at once; the old duration that the store still
+    // reports before the load begins, and during it, changes nothing.
+    const auto reset = s.startNewVideo();
+    EXPECT_TRUE(reset.zoom && reset.offset && reset.zoomedStateFlipped());
+    EXPECT_FALSE(s.applyInitialZoom(false, 600, 600, tenthOfWidth));
+    s.noteLoadingChanged(true);
+    EXPECT_FALSE(s.applyInitialZoom(true, 600, 600, tenthOfWidth));
+    s.noteLoadingChanged(false);
+    EXPECT_FALSE(s.applyInitialZoom(false, 5, 600, tenthOfWidth)); // runs, and stays at 1
+    EXPECT_EQ(s.zoom(), 1);
+    EXPECT_FALSE(s.isInitialZoomPending());
+
+    // A load that ends without a duration keeps the zoom waiting for one.
+    s.startNewVideo();
+    s.noteLoadingChanged(true);
+    s.noteLoadingChanged(false);
+    for (double bad : {0.0, -1.0, kNaN, std::numeric_limits<double>::infinity()})
+        EXPECT_FALSE(s.applyInitialZoom(false, bad, 600, tenthOfWidth)) << bad;
+    EXPECT_TRUE(s.isInitialZoomPending());
+    EXPECT_TRUE(s.applyInitialZoom(false, 300, 600, tenthOfWidth));
+    EXPECT_EQ(s.zoom(), 5);
+    EXPECT_EQ(s.offset(), 0);
+}

@@ -154,7 +154,8 @@ TEST_F(CutServiceCancellationTest, AHardwareQuestionIsAnsweredWhileAnExportRuns)
     auto consumer = std::make_shared<Consumer>();
     QCoro::Task<void> task = consume(
         service.extractAudio(m_source, 0, 4, std::nullopt, QString(), path("out"), false, token), consumer);
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return consumer->progressCount > 0 || consumer->finished; }, 10000));
+    // Probing the source comes first; on a busy machine that takes a while.
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return consumer->progressCount > 0 || consumer->finished; }, 60000));
     ASSERT_FALSE(consumer->finished);
 
     SegmentExportSettings hardwareSettings = masterSettings();

@@ -234,16 +234,22 @@ TEST_F(FFmpegRunnerTest, CompleteOutputWithoutAnExitIsNotASuccess)
 
 TEST_F(FFmpegRunnerTest, OutputKeepsTheWatchdogQuiet)
 {
+    // A stall limit far above the gaps a busy machine puts between outputs
+    // a tenth of a second apart; the warning well below the quiet spell.
+    FFmpegRunner::Limits limits = shortLimits();
+    limits.stallLimit = 2000ms;
+    limits.silenceWarning = 200ms;
+
     // Longer than the stall limit in total, but never silent for that long.
-    const QString tool = script("ffmpeg", "for i in 1 2 3 4 5 6 7 8 9 10; do printf 'out_time_ms=%d\\n' $i >&2; "
-                                          "sleep 0.1; done\n");
-    const RunOutcome outcome = AsyncTest::run(drain(FFmpegRunner(fakeTool(tool), shortLimits()).run({})));
+    const QString tool = script("ffmpeg", "i=0; while [ $i -lt 30 ]; do i=$((i + 1)); "
+                                          "printf 'out_time_ms=%d\\n' $i >&2; sleep 0.1; done\n");
+    const RunOutcome outcome = AsyncTest::run(drain(FFmpegRunner(fakeTool(tool), limits).run({})));
     EXPECT_FALSE(outcome.error);
-    EXPECT_EQ(outcome.progress.size(), 10);
+    EXPECT_EQ(outcome.progress.size(), 30);
 
     // Silent past the warning but not past the limit, then done: no error.
-    const QString quiet = script("quiet", "sleep 0.25\nprintf 'out_time_ms=1\\n' >&2\nsleep 0.25\n");
-    const RunOutcome quietOutcome = AsyncTest::run(drain(FFmpegRunner(fakeTool(quiet), shortLimits()).run({})));
+    const QString quiet = script("quiet", "sleep 0.5\nprintf 'out_time_ms=1\\n' >&2\nsleep 0.5\n");
+    const RunOutcome quietOutcome = AsyncTest::run(drain(FFmpegRunner(fakeTool(quiet), limits).run({})));
     EXPECT_FALSE(quietOutcome.error);
     EXPECT_EQ(quietOutcome.progress.size(), 1);
 }

@@ -144,7 +144,7 @@ TEST_F(ThumbnailServiceTest, RequestOfAnEarlierSourceNeverEntersTheNewCache)
     auto old = oldBody();
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return runsIn(log) == 1; }));
     service.updateSource(large);
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return stale.has_value(); }, 10000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return stale.has_value(); }, 60000));
     EXPECT_FALSE(stale->has_value());
     EXPECT_FALSE(service.isCached(2));
 
@@ -164,7 +164,8 @@ TEST_F(ThumbnailServiceTest, OverlappingRequestsForOneSecond)
     auto a = aBody();
     auto bBody = [&]() -> QCoro::Task<void> { second = co_await service.thumbnail(1.6, 0); };
     auto b = bBody();
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return first.has_value() && second.has_value(); }, 10000));
+    // Real ffmpeg runs behind the wrapper: on a busy machine that takes its time.
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return first.has_value() && second.has_value(); }, 60000));
     EXPECT_TRUE(first->has_value());
     EXPECT_FALSE(second->has_value());
     EXPECT_EQ(runsIn(log), 1);

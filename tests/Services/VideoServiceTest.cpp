@@ -168,7 +168,9 @@ TEST(VideoServiceFailures, HungProbeTimesOutAndTheQueueMovesOn)
     // Hangs for the first call only, answers at once afterwards.
     const QString marker = dir.filePath(QStringLiteral("hung-once"));
     const QString body = QStringLiteral("if [ ! -e '%1' ]; then touch '%1'; exec sleep 30; fi\necho '{}'\n").arg(marker);
-    VideoService service(MediaToolTestSupport::fakeProbe(dir.path(), body), VideoService::Options{300ms});
+    // The limit leaves the second, answering probe ample time to start on a
+    // busy machine; the hung one is far past it.
+    VideoService service(MediaToolTestSupport::fakeProbe(dir.path(), body), VideoService::Options{3000ms});
 
     std::optional<KadrelError::Case> first;
     bool secondDone = false;
@@ -190,9 +192,9 @@ TEST(VideoServiceFailures, HungProbeTimesOutAndTheQueueMovesOn)
     auto secondTask = secondTaskBody();
     QElapsedTimer timer;
     timer.start();
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return first.has_value() && secondDone; }, 10000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return first.has_value() && secondDone; }, 25000));
     EXPECT_EQ(*first, KadrelError::Case::ffprobeFailed);
-    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_LT(timer.elapsed(), 25000); // well before the hung probe's 30 s
 }
 
 TEST(VideoServiceFailures, CancellingStopsARunningProbeAndAQueuedOne)

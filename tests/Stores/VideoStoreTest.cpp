@@ -542,12 +542,28 @@ TEST(VideoStoreMediaTest, WaveformComesFromTheOriginalEvenWhenTheProxyPlays)
     EXPECT_TRUE(store.isWaveVisible());
 
     // Closing while a job runs: loading ends at once and the result is dropped.
+    // The reload hits the cache and may finish within the load itself, so the
+    // video is closed the moment its job raises the loading flag.
+    QSignalSpy samples(&store, &VideoStore::waveformSamplesChanged);
+    qsizetype samplesAtClose = -1;
+    QObject::connect(&store, &VideoStore::isWaveformLoadingChanged, &store, [&] {
+        if (!store.isWaveformLoading() || samplesAtClose >= 0)
+            return;
+        store.closeVideo();
+        EXPECT_FALSE(store.isWaveformLoading());
+        samplesAtClose = samples.count();
+    });
     AsyncTest::run(store.loadVideo(video));
-    EXPECT_TRUE(store.isWaveformLoading());
-    store.closeVideo();
+    ASSERT_GE(samplesAtClose, 0) << "the reload started no waveform job";
+    EXPECT_TRUE(store.videoPath().isEmpty());
+    // Renders of one video take turns: once this one is through, the dropped
+    // job has run its course too.
+    auto after = engine->render(video, 0, 10, VideoStore::waveformBucketCount);
+    EXPECT_EQ(AsyncTest::run(std::move(after)).samples.size(), VideoStore::waveformBucketCount);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(store.isWaveformLoading());
-    AsyncTest::waitUntil([] { return false; }, 300);
     EXPECT_FALSE(store.waveformSamples());
+    EXPECT_EQ(samples.count(), samplesAtClose);
 }
 
 TEST(VideoStoreMediaTest, MissingOrCorruptFilesReportTheLoadFailure)

@@ -18,6 +18,7 @@
 #include "Views/App/ToolVersionAlert.h"
 #include "Views/Setup/SetupRequiredView.h"
 #include "Views/Timeline/TimelineBar.h"
+#include "Views/Timeline/TimelineShortcutRow.h"
 #include "Views/Timeline/TimelineView.h"
 #include "Views/Video/PlayerControlRow.h"
 #include "Views/Video/PlayerView.h"
@@ -37,6 +38,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -251,6 +253,60 @@ TEST_F(ShellFixture, ClosingTheMainWindowQuitsWhenNothingRuns)
     settle(BootstrapState::Kind::missing);
     window->close();
     EXPECT_TRUE(AsyncTest::waitUntil([&] { return quits == 1; }));
+}
+
+// At the smallest size the window allows, with and without the waveform strip,
+// every button of the shortcut row under the timeline is whole: inside the
+// window and inside every widget that holds it (a parent clips its children).
+TEST_F(ShellFixture, AtTheMinimumSizeTheShortcutRowIsWhole)
+{
+    answer = [this] { return found(home.path()); };
+    start();
+    settle(BootstrapState::Kind::ready);
+    // The first size fits the screen's free area, never below the minimum.
+    const QRect free = window->screen()->availableGeometry();
+    EXPECT_TRUE(window->width() <= std::max(free.width(), window->minimumWidth())
+                && window->height() <= std::max(free.height(), window->minimumHeight()))
+        << window->width() << "×" << window->height();
+    EXPECT_GE(window->width(), window->minimumWidth());
+    EXPECT_GE(window->height(), window->minimumHeight());
+
+    QTemporaryDir media;
+    const QString clip = media.filePath(QStringLiteral("holiday.mp4"));
+    QFile(clip).open(QIODevice::WriteOnly);
+    dialogs.openAnswers.append(clip);
+    window->commands()->openVideoAction()->trigger();
+    ReadyRootView *ready = window->readyView();
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !ready->showsWelcome(); }));
+    VideoStore *videoStore = bootstrap->state().dependencies->videoStore();
+
+    EXPECT_EQ(window->minimumWidth(), 900);
+    EXPECT_GE(window->minimumHeight(), 560);
+    window->resize(window->minimumSize());
+    for (bool strip : {false, true}) {
+        SCOPED_TRACE(strip ? "with the waveform strip" : "without the waveform strip");
+        videoStore->setWaveVisible(strip);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window->size(), window->minimumSize());
+        // The page below the menu bar keeps its own minimum of 900 × 560.
+        EXPECT_GE(ready->height(), 560);
+        EXPECT_TRUE(window->rect().contains(QRect(ready->mapTo(window.get(), QPoint()), ready->size())));
+        const QList<QWidget *> elements = ready->timelineView()->shortcutRow()->shownElements();
+        ASSERT_GE(elements.size(), 12);
+        for (QWidget *element : elements) {
+            const QRect placed(element->mapTo(window.get(), QPoint()), element->size());
+            for (QWidget *holder = element->parentWidget(); holder; holder = holder->parentWidget()) {
+                const QRect room(holder->mapTo(window.get(), QPoint()), holder->size());
+                EXPECT_TRUE(room.contains(placed))
+                    << element->metaObject()->className() << " at " << placed.x() << "," << placed.y() << " "
+                    << placed.width() << "×" << placed.height() << " outside " << holder->metaObject()->className()
+                    << " " << room.x() << "," << room.y() << " " << room.width() << "×" << room.height();
+                if (holder == window.get())
+                    break;
+            }
+        }
+    }
 }
 
 TEST(SetupRequiredViewTest, InstallBoxNamesThePackageManagerOrTheDownloadPage)

@@ -5,6 +5,7 @@
 #include "Infrastructure/AppDelegate.h"
 #include "Infrastructure/AppDependencies.h"
 #include "Infrastructure/AppQuitCoordinator.h"
+#include "Models/WindowPlacement.h"
 #include "Platform/Widgets/AuxiliaryWindow.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/VideoStore.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -43,6 +45,12 @@ KadrelMainWindow::KadrelMainWindow(AppBootstrap &bootstrap, AppDelegate &delegat
     connect(&m_bootstrap, &AppBootstrap::stateChanged, this, &KadrelMainWindow::showState);
     connect(&m_bootstrap, &AppBootstrap::toolVersionWarningChanged, this, &KadrelMainWindow::showVersionAlertIfDue);
     showState();
+
+    // 1280 × 800 where the screen has room for it, else the screen's free
+    // area (never below the minimum, which the first page has set by now).
+    const QScreen *place = screen();
+    setGeometry(WindowPlacement::initialGeometry(QSize(1280, 800), minimumSize(),
+                                                 place ? place->availableGeometry() : QRect()));
 }
 
 KadrelMainWindow::~KadrelMainWindow() = default;
@@ -134,7 +142,10 @@ void KadrelMainWindow::showState()
     if (m_page)
         m_page->deleteLater();
     m_page = page;
-    setMinimumSize(page->minimumSize());
+    // A page's minimum is for its own area; the menu bar sits above it inside
+    // the window here (a macOS window has no menu bar of its own).
+    const int menu = menuBar()->isNativeMenuBar() ? 0 : menuBar()->sizeHint().height();
+    setMinimumSize(page->minimumSize() + QSize(0, menu));
     m_commands->refresh();
     showVersionAlertIfDue();
     Q_EMIT pageChanged();

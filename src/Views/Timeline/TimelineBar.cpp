@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSequentialAnimationGroup>
+#include <QVarLengthArray>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -73,6 +74,67 @@ QPainterPath unevenRoundedRect(const QRectF &r, double topLeft, double topRight,
     path.closeSubpath();
     return path;
 }
+
+// Blends `color` over axis-aligned rectangles (logical units) in a
+// premultiplied ARGB32 image, each pixel by the share of it a rectangle
+// covers: the antialiased fill a painter gives, without its cost per shape,
+// which matters for thousands of cut-point ticks.
+void blendRects(QImage &image, const QList<QRectF> &rects, const QColor &color)
+{
+    if (rects.isEmpty() || image.format() != QImage::Format_ARGB32_Premultiplied)
+        return;
+    const double dpr = image.devicePixelRatio();
+    const int width = image.width(), height = image.height();
+    const qsizetype stride = image.bytesPerLine();
+    uchar *bits = image.bits();
+    const double alpha = color.alphaF();
+    const double premultiplied[4] = {color.redF() * alpha * 255, color.greenF() * alpha * 255,
+                                     color.blueF() * alpha * 255, alpha * 255};
+    // What a pixel covered `share` of itself receives: the colour's part,
+    // rounded down, and the part of what lies below it that stays (of 256),
+    // rounded up, so no channel can pass 255.
+    struct Blend {
+        quint32 add = 0;
+        quint32 keep = 256;
+    };
+    const auto blendFor = [&](double share) {
+        const auto part = [&](int channel) { return quint32(std::floor(premultiplied[channel] * share)); };
+        return Blend{qRgba(int(part(0)), int(part(1)), int(part(2)), int(part(3))),
+                     256 - quint32(std::floor(alpha * share * 256))};
+    };
+    const auto apply = [](QRgb below, const Blend &b) {
+        const quint32 rb = (((below & 0xff00ff) * b.keep) >> 8) & 0xff00ff;
+        const quint32 ag = ((((below >> 8) & 0xff00ff) * b.keep) >> 8) & 0xff00ff;
+        return b.add + (rb | (ag << 8));
+    };
+    QVarLengthArray<double, 8> columnShare;
+    QVarLengthArray<Blend, 8> fullRow;
+    for (const QRectF &r : rects) {
+        const double x0 = std::max(0.0, r.left() * dpr), x1 = std::min(double(width), r.right() * dpr);
+        const double y0 = std::max(0.0, r.top() * dpr), y1 = std::min(double(height), r.bottom() * dpr);
+        if (!(x1 > x0) || !(y1 > y0))
+            continue;
+        const int left = int(std::floor(x0)), right = int(std::ceil(x1));
+        const int top = int(std::floor(y0)), bottom = int(std::ceil(y1));
+        columnShare.resize(right - left);
+        fullRow.resize(right - left);
+        for (int x = left; x < right; ++x) {
+            columnShare[x - left] = std::min(x1, x + 1.0) - std::max(x0, double(x));
+            fullRow[x - left] = blendFor(columnShare[x - left]);
+        }
+        for (int y = top; y < bottom; ++y) {
+            const double rowShare = std::min(y1, y + 1.0) - std::max(y0, double(y));
+            auto *line = reinterpret_cast<QRgb *>(bits + y * stride) + left;
+            if (rowShare >= 1.0) {
+                for (int i = 0; i < right - left; ++i)
+                    line[i] = apply(line[i], fullRow[i]);
+            } else {
+                for (int i = 0; i < right - left; ++i)
+                    line[i] = apply(line[i], blendFor(columnShare[i] * rowShare));
+            }
+        }
+    }
+}
 } // namespace
 
 TimelineBar::TimelineBar(VideoStore *videoStore, CutPointStore *cutPointStore, QWidget *parent)
@@ -105,7 +167,11 @@ TimelineBar::TimelineBar(VideoStore *videoStore, CutPointStore *cutPointStore, Q
         half->setEasingCurve(Motion::pulse().curve);
         connect(half, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
             m_pulseOpacity = v.toDouble();
-            update();
+            // Only the marker's own strip fades.
+            if (const auto x = editMarkerX())
+                update(QRect(int(std::floor(*x)) - 3, 0, 7, height()));
+            else
+                update();
         });
         m_pulse->addAnimation(half);
     }
@@ -119,7 +185,7 @@ TimelineBar::TimelineBar(VideoStore *videoStore, CutPointStore *cutPointStore, Q
         m_lastZoomRequest = m_video->globalZoomRequestID();
         connect(m_video, &VideoStore::currentTimeChanged, this, [this] {
             applyFollowIfNeeded();
-            update();
+            updatePlayhead();
         });
         connect(m_video, &VideoStore::isPlayingChanged, this, [this] {
             if (m_viewport.notePlaybackStateChanged(m_video->isPlaying(), MonotonicClock::now()))
@@ -131,7 +197,10 @@ TimelineBar::TimelineBar(VideoStore *videoStore, CutPointStore *cutPointStore, Q
         });
         connect(m_video, &VideoStore::videoPathChanged, this, &TimelineBar::onNewVideo);
         connect(m_video, &VideoStore::globalZoomRequested, this, &TimelineBar::onGlobalZoomRequest);
-        connect(m_video, &VideoStore::isLoadingChanged, this, &TimelineBar::applyInitialZoomIfNeeded);
+        connect(m_video, &VideoStore::isLoadingChanged, this, [this] {
+            m_viewport.noteLoadingChanged(m_video->isLoading());
+            applyInitialZoomIfNeeded();
+        });
         connect(m_video, &VideoStore::durationChanged, this, [this] {
             applyInitialZoomIfNeeded();
             updateEditMarkerPulse();
@@ -140,11 +209,15 @@ TimelineBar::TimelineBar(VideoStore *videoStore, CutPointStore *cutPointStore, Q
     }
     if (m_cuts) {
         connect(m_cuts, &CutPointStore::cutPointsChanged, this, [this] {
+            invalidateLayers();
             refreshHoveredCutPoint();
             updateEditMarkerPulse();
             update();
         });
-        connect(m_cuts, &CutPointStore::segmentsChanged, this, qOverload<>(&QWidget::update));
+        connect(m_cuts, &CutPointStore::segmentsChanged, this, [this] {
+            invalidateLayers();
+            update();
+        });
         for (auto sig : {&CutPointStore::selectedCutPointIndexChanged, &CutPointStore::isCutPointEditModeChanged})
             connect(m_cuts, sig, this, [this] {
                 updateEditMarkerPulse();
@@ -237,14 +310,11 @@ void TimelineBar::stepDisplay(double eased)
 
 void TimelineBar::applyInitialZoomIfNeeded()
 {
-    if (m_appliedInitialZoom || !m_video || m_video->isLoading())
+    if (!m_video)
         return;
-    const double duration = m_video->duration();
-    if (!(duration > 0) || width() <= 0)
-        return;
-    m_appliedInitialZoom = true;
-    if (auto z = TimelineGeometry::initialZoom(duration, width()))
-        setViewport(*z, 0);
+    viewportChanged(m_viewport.applyInitialZoom(m_video->isLoading(), m_video->duration(), width(),
+                                                &TimelineGeometry::initialZoom),
+                    nullptr);
 }
 
 void TimelineBar::zoomByStep(double factor)
@@ -311,9 +381,8 @@ void TimelineBar::onNewVideo()
 {
     resetPressInteraction();
     m_viewportAnimation->stop();
-    setViewport(1, 0);
+    viewportChanged(m_viewport.startNewVideo(), nullptr);
     stepDisplay(1.0);
-    m_appliedInitialZoom = false;
     clearHover();
     m_dragX = 0;
     m_viewport.governor().reset(m_video && m_video->isPlaying(), MonotonicClock::now());
@@ -657,45 +726,66 @@ void TimelineBar::hideEvent(QHideEvent *event)
 }
 
 // --- drawing ---
+//
+// The bar is drawn in three layers: the track under the played fill; the
+// discarded spans and the resting cut-point ticks over it; and, on top, what
+// moves or pulses (highlighted ticks, the edit marker, the playhead, the drag
+// line). The first two are kept in images, rebuilt only when what they show
+// changes (cut points, segments, size, zoom, offset, scheme, which ticks are
+// highlighted), so a playhead tick repaints only the strip it moved across.
 
-void TimelineBar::paintEvent(QPaintEvent *)
+TimelineBar::Frame TimelineBar::frame(double W) const
 {
-    QPainter p(this);
-    paintBar(p, width());
+    Frame f;
+    f.width = W;
+    f.duration = m_video ? m_video->duration() : 0;
+    f.visibleStart = m_video ? TimelineViewport::visibleStart(f.duration, m_displayOffset) : 0;
+    f.visibleDuration = m_video ? TimelineViewport::visibleDuration(f.duration, m_displayZoom) : 0;
+    f.progress = m_video ? TimelineGeometry::playheadProgress(m_video->currentTime(), f.visibleStart, f.visibleDuration)
+                         : 0;
+    f.selected = m_cuts ? m_cuts->selectedCutPointIndex() : -1;
+    f.hovered = m_dragging ? -1 : m_hovered;
+    return f;
 }
 
-void TimelineBar::paintBar(QPainter &p, double W) const
+QList<TimelineCutPointTick> TimelineBar::ticksFor(const Frame &f) const
 {
-    p.setRenderHint(QPainter::Antialiasing);
-    const double H = kBarHeight;
-    const double duration = m_video ? m_video->duration() : 0;
-    const double vs = m_video ? TimelineViewport::visibleStart(duration, m_displayOffset) : 0;
-    const double vd = m_video ? TimelineViewport::visibleDuration(duration, m_displayZoom) : 0;
-    const double progress = m_video ? TimelineGeometry::playheadProgress(m_video->currentTime(), vs, vd) : 0;
+    return m_cuts ? TimelineCutPointLayout::ticks(m_cuts->cutPoints(), f.visibleStart, f.visibleDuration, f.width)
+                  : QList<TimelineCutPointTick>{};
+}
 
+void TimelineBar::paintTrack(QPainter &p, const Frame &f)
+{
     // Track, with its border inside the shape.
     QPainterPath track;
-    track.addRoundedRect(QRectF(0, 4, W, 12), 6, 6);
+    track.addRoundedRect(QRectF(0, 4, f.width, 12), 6, 6);
     p.fillPath(track, Palette::timelineTrack());
     QPainterPath border;
-    border.addRoundedRect(QRectF(0.5, 4.5, W - 1, 11), 5.5, 5.5);
+    border.addRoundedRect(QRectF(0.5, 4.5, f.width - 1, 11), 5.5, 5.5);
     p.strokePath(border, QPen(Palette::separator(), 1));
+}
 
-    // Played fill, round on the left, nearly square on the right.
-    if (progress > 0 && duration > 0)
-        p.fillPath(unevenRoundedRect(QRectF(0, 4, W * progress, 12), 6, 2, 2, 6), Palette::active());
+void TimelineBar::paintPlayedFill(QPainter &p, const Frame &f)
+{
+    // Round on the left, nearly square on the right.
+    if (f.progress > 0 && f.duration > 0)
+        p.fillPath(unevenRoundedRect(QRectF(0, 4, f.width * f.progress, 12), 6, 2, 2, 6), Palette::active());
+}
 
-    // Discarded segments with stripes, inside the bar's rounded frame.
-    if (m_cuts && duration > 0 && vd > 0) {
-        p.save();
-        QPainterPath frame;
-        frame.addRoundedRect(QRectF(0, 0, W, H), 6, 6);
-        p.setClipPath(frame);
-        p.setPen(Qt::NoPen);
+void TimelineBar::drawOverlay(QImage &image, const Frame &f, const QList<TimelineCutPointTick> &ticks) const
+{
+    const double W = f.width, H = kBarHeight, vs = f.visibleStart, vd = f.visibleDuration;
+    // Discarded segments: a tint, and stripes with edge lines where there is
+    // room for them, inside the bar's rounded frame. The frame only bites
+    // within a corner radius of either end, so only spans reaching there are
+    // clipped to it by the painter; the rest are blended straight in.
+    if (m_cuts && f.duration > 0 && vd > 0) {
+        constexpr double corner = 6;
         const auto &segments = m_cuts->segments();
         const QColor tint = Palette::withOpacity(Palette::textPrimary(), 0.22);
         const QColor stripe = Palette::timelineTrack();
         const QColor edge = Palette::withOpacity(Palette::textSecondary(), 0.5);
+        QList<QRectF> inner, atEnds, striped;
         for (const CutSegment &s : m_cuts->cutSegments()) {
             if (s.id < 0 || s.id >= segments.size() || !segments[s.id].isDiscarded)
                 continue;
@@ -706,10 +796,23 @@ void TimelineBar::paintBar(QPainter &p, double W) const
             if (w <= 0)
                 continue;
             const QRectF r((start - vs) / vd * W, 4, w, 12);
-            p.save();
-            p.setClipRect(r, Qt::IntersectClip);
-            p.fillRect(r, tint);
-            if (r.width() >= 10) {
+            (r.left() < corner || r.right() > W - corner ? atEnds : inner).append(r);
+            if (r.width() >= 10)
+                striped.append(r);
+        }
+        blendRects(image, inner, tint);
+        if (!atEnds.isEmpty() || !striped.isEmpty()) {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath frame;
+            frame.addRoundedRect(QRectF(0, 0, W, H), corner, corner);
+            p.setClipPath(frame);
+            p.setPen(Qt::NoPen);
+            p.setBrush(tint);
+            p.drawRects(atEnds.constData(), int(atEnds.size()));
+            for (const QRectF &r : std::as_const(striped)) {
+                p.save();
+                p.setClipRect(r, Qt::IntersectClip);
                 const double h = r.height();
                 p.setBrush(stripe);
                 for (double x = r.left() - h; x < r.right() + h; x += 8) {
@@ -719,60 +822,53 @@ void TimelineBar::paintBar(QPainter &p, double W) const
                 }
                 p.fillRect(QRectF(r.left(), r.top(), 1, h), edge);
                 p.fillRect(QRectF(r.right() - 1, r.top(), 1, h), edge);
+                p.restore();
             }
-            p.restore();
         }
-        p.restore();
     }
 
-    // Cut-point ticks.
-    const auto ticks = m_cuts ? TimelineCutPointLayout::ticks(m_cuts->cutPoints(), vs, vd, W)
-                              : QList<TimelineCutPointTick>{};
-    const int s = m_cuts ? m_cuts->selectedCutPointIndex() : -1;
-    const bool editing = m_cuts && m_cuts->isCutPointEditMode();
-    const int h = m_dragging ? -1 : m_hovered;
-    const QColor normal = Palette::withOpacity(Palette::textPrimary(), 0.7);
-    const QColor dense = Palette::withOpacity(Palette::textPrimary(), 0.6);
-    p.setPen(Qt::NoPen);
-    {
-        // One batched call per style: thousands of ticks stay cheap.
-        QList<QRectF> normalRects, denseRects;
-        normalRects.reserve(ticks.size());
-        for (const auto &t : ticks) {
-            if (t.index == s || t.index == h)
-                continue;
-            if (t.isDense)
-                denseRects.append(QRectF(t.x - 0.75, H - 4, 1.5, 4));
-            else
-                normalRects.append(QRectF(t.x - 0.5, (H - 16) / 2, 1, 16));
-        }
-        p.setBrush(normal);
-        p.drawRects(normalRects.constData(), int(normalRects.size()));
-        p.setBrush(dense);
-        p.drawRects(denseRects.constData(), int(denseRects.size()));
+    // Resting cut-point ticks; the selected and hovered ones are drawn on top.
+    // Thousands of them: blended straight in, one pass per style.
+    QList<QRectF> normalRects, denseRects;
+    normalRects.reserve(ticks.size());
+    for (const auto &t : ticks) {
+        if (t.index == f.selected || t.index == f.hovered)
+            continue;
+        if (t.isDense)
+            denseRects.append(QRectF(t.x - 0.75, H - 4, 1.5, 4));
+        else
+            normalRects.append(QRectF(t.x - 0.5, (H - 16) / 2, 1, 16));
     }
-    if (s != h) {
+    blendRects(image, normalRects, Palette::withOpacity(Palette::textPrimary(), 0.7));
+    blendRects(image, denseRects, Palette::withOpacity(Palette::textPrimary(), 0.6));
+}
+
+void TimelineBar::paintMarks(QPainter &p, const Frame &f, const QList<TimelineCutPointTick> &ticks) const
+{
+    const double W = f.width, H = kBarHeight;
+    const bool editing = m_cuts && m_cuts->isCutPointEditMode();
+    p.setPen(Qt::NoPen);
+    if (f.selected >= 0 || f.hovered >= 0) {
         for (const auto &t : ticks) {
-            if (t.index != h)
+            if (t.index == f.hovered && f.selected != f.hovered) {
+                const double hh = t.isDense ? 8 : H;
+                p.setBrush(Palette::danger());
+                p.drawRoundedRect(QRectF(t.x - 1.5, H - hh, 3, hh), 1.5, 1.5);
+            }
+        }
+        for (const auto &t : ticks) {
+            if (t.index != f.selected)
                 continue;
-            const double hh = t.isDense ? 8 : H;
-            p.setBrush(Palette::danger());
-            p.drawRoundedRect(QRectF(t.x - 1.5, H - hh, 3, hh), 1.5, 1.5);
+            // While a cut point is being moved the pulsing edit marker stands for it.
+            p.setBrush(editing ? Palette::withOpacity(Palette::editing(), m_pulseOpacity) : Palette::active());
+            p.drawRoundedRect(QRectF(t.x - 1.5, 0, 3, H), 1.5, 1.5);
             break;
         }
     }
-    for (const auto &t : ticks) {
-        if (t.index != s)
-            continue;
-        // While a cut point is being moved the pulsing edit marker stands for it.
-        p.setBrush(editing ? Palette::withOpacity(Palette::editing(), m_pulseOpacity) : Palette::active());
-        p.drawRoundedRect(QRectF(t.x - 1.5, 0, 3, H), 1.5, 1.5);
-        break;
-    }
 
     // Playhead: line and knob with an inner ring.
-    if (duration > 0) {
-        const double x = W * progress;
+    if (f.duration > 0) {
+        const double x = W * f.progress;
         p.setBrush(Palette::textPrimary());
         p.drawRoundedRect(QRectF(x - 1, -2, 2, 24), 1, 1);
         p.drawEllipse(QPointF(x, 4), 3.5, 3.5);
@@ -783,7 +879,108 @@ void TimelineBar::paintBar(QPainter &p, double W) const
     }
     // Drag preview line.
     if (m_dragPreviewTime && m_dragging) {
-        const double x = vd > 0 ? (*m_dragPreviewTime - vs) / vd * W : 0;
+        const double vd = f.visibleDuration;
+        const double x = vd > 0 ? (*m_dragPreviewTime - f.visibleStart) / vd * W : 0;
         p.fillRect(QRectF(x - 0.5, 0, 1, H), Palette::withOpacity(Palette::textPrimary(), 0.5));
     }
+}
+
+void TimelineBar::buildLayers(Layers &layers, const Frame &f, qreal dpr) const
+{
+    layers.ticks = ticksFor(f);
+    const QSize pixels(std::max(1, int(std::ceil(f.width * dpr))), int(std::ceil(kBarHeight * dpr)));
+    for (QImage *image : {&layers.track, &layers.overlay}) {
+        if (image->size() != pixels)
+            *image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image->setDevicePixelRatio(dpr);
+        image->fill(Qt::transparent);
+    }
+    {
+        QPainter p(&layers.track);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintTrack(p, f);
+    }
+    drawOverlay(layers.overlay, f, layers.ticks);
+}
+
+void TimelineBar::compose(QPainter &p, const Frame &f, const Layers &layers, const QRect &dirty) const
+{
+    const qreal dpr = layers.track.devicePixelRatio();
+    p.save();
+    p.setClipRect(dirty);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF source(dirty.x() * dpr, dirty.y() * dpr, dirty.width() * dpr, dirty.height() * dpr);
+    p.drawImage(QRectF(dirty), layers.track, source);
+    paintPlayedFill(p, f);
+    p.drawImage(QRectF(dirty), layers.overlay, source);
+    paintMarks(p, f, layers.ticks);
+    p.restore();
+}
+
+void TimelineBar::paintBar(QPainter &p, double W) const
+{
+    const Frame f = frame(W);
+    Layers fresh;
+    buildLayers(fresh, f, p.device() ? p.device()->devicePixelRatioF() : 1.0);
+    compose(p, f, fresh, QRect(0, 0, int(std::ceil(W)), int(kBarHeight)));
+}
+
+const TimelineBar::Layers &TimelineBar::layers(const Frame &f, qreal dpr) const
+{
+    Layers::Key key;
+    key.width = f.width;
+    key.dpr = dpr;
+    key.duration = f.duration;
+    key.zoom = m_displayZoom;
+    key.offset = m_displayOffset;
+    key.selected = f.selected;
+    key.hovered = f.hovered;
+    key.scheme = int(Palette::currentScheme());
+    if (m_layers.valid && m_layers.key == key)
+        return m_layers;
+    m_layers.key = key;
+    m_layers.valid = true;
+    ++m_layers.builds;
+    buildLayers(m_layers, f, dpr);
+    return m_layers;
+}
+
+void TimelineBar::paintCached(QPainter &p, const QRect &region) const
+{
+    const QRect dirty = region.intersected(rect());
+    if (dirty.isEmpty())
+        return;
+    const Frame f = frame(width());
+    compose(p, f, layers(f, p.device() ? p.device()->devicePixelRatioF() : devicePixelRatioF()), dirty);
+    m_paintedPlayheadX = f.duration > 0 ? std::optional<double>(f.width * f.progress) : std::nullopt;
+}
+
+void TimelineBar::invalidateLayers()
+{
+    m_layers.valid = false;
+}
+
+void TimelineBar::updatePlayhead()
+{
+    const Frame f = frame(width());
+    const std::optional<double> x = f.duration > 0 ? std::optional<double>(f.width * f.progress) : std::nullopt;
+    if (!x || !m_paintedPlayheadX) {
+        m_lastPlayheadUpdate = rect();
+        update();
+        return;
+    }
+    // The played fill ends at the playhead, so everything between where it
+    // was drawn and where it is now changes; the knob reaches 3.5 points out.
+    constexpr double reach = 6;
+    const double left = std::min(*x, *m_paintedPlayheadX) - reach;
+    const double right = std::max(*x, *m_paintedPlayheadX) + reach;
+    m_lastPlayheadUpdate = QRect(QPoint(int(std::floor(left)), 0), QPoint(int(std::ceil(right)), height() - 1))
+                               .intersected(rect());
+    update(m_lastPlayheadUpdate);
+}
+
+void TimelineBar::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    paintCached(p, event->rect());
 }

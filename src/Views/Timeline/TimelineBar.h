@@ -62,8 +62,17 @@ public:
 
     QSize sizeHint() const override { return {400, 20}; }
 
-    // Paints the bar into any device (the widget itself and the bench).
+    // Paints the whole bar into any device, building every layer afresh.
     void paintBar(QPainter &p, double width) const;
+    // Paints `region` of the widget from the cached layers (rebuilt first when
+    // what they show changed); what the widget's own paint events do.
+    void paintCached(QPainter &p, const QRect &region) const;
+    // The strip the last playhead move asked to repaint (the whole bar when
+    // nothing was drawn before), and how often the cached layers were built.
+    QRect lastPlayheadUpdate() const { return m_lastPlayheadUpdate; }
+    quint64 layerBuildCount() const { return m_layers.builds; }
+    // Drops the cached layers; the next paint builds them again (the bench).
+    void invalidateLayers();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -79,6 +88,50 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // What one paint shows: the axis window drawn and the marked ticks.
+    struct Frame {
+        double width = 0;
+        double duration = 0;
+        double visibleStart = 0;
+        double visibleDuration = 0;
+        double progress = 0;
+        int selected = -1;
+        int hovered = -1;
+    };
+    // The track (under the played fill) and the discarded spans with the
+    // resting ticks (over it), with the ticks they were drawn from.
+    struct Layers {
+        struct Key {
+            double width = 0;
+            qreal dpr = 1;
+            double duration = 0;
+            double zoom = 1;
+            double offset = 0;
+            int selected = -1;
+            int hovered = -1;
+            int scheme = 0;
+            friend bool operator==(const Key &, const Key &) = default;
+        };
+        bool valid = false;
+        Key key;
+        QImage track;
+        QImage overlay;
+        QList<TimelineCutPointTick> ticks;
+        quint64 builds = 0;
+    };
+
+    Frame frame(double width) const;
+    QList<TimelineCutPointTick> ticksFor(const Frame &f) const;
+    const Layers &layers(const Frame &f, qreal dpr) const;
+    void buildLayers(Layers &layers, const Frame &f, qreal dpr) const;
+    // Draws `dirty` of the bar: the layers with the played fill between them, the marks on top.
+    void compose(QPainter &p, const Frame &f, const Layers &layers, const QRect &dirty) const;
+    static void paintTrack(QPainter &p, const Frame &f);
+    static void paintPlayedFill(QPainter &p, const Frame &f);
+    void drawOverlay(QImage &image, const Frame &f, const QList<TimelineCutPointTick> &ticks) const;
+    void paintMarks(QPainter &p, const Frame &f, const QList<TimelineCutPointTick> &ticks) const;
+    void updatePlayhead();
+
     void setViewport(double zoom, double offset, const MotionAnimation *animation = nullptr);
     void viewportChanged(const StripViewport::Change &change, const MotionAnimation *animation);
     void moveDisplay(const MotionAnimation *animation);
@@ -112,7 +165,6 @@ private:
     std::optional<double> m_dragPreviewTime;
     int m_hovered = -1;
     StripViewport m_viewport;
-    bool m_appliedInitialZoom = false;
     std::optional<QPointF> m_hoverLocation;
     QImage m_hoverImage;
     quint64 m_hoverGeneration = 0;
@@ -131,4 +183,9 @@ private:
     // Opacity of the edit marker, pulsing 0.4 ↔ 1.0 while it is shown.
     QSequentialAnimationGroup *m_pulse = nullptr;
     double m_pulseOpacity = 0.4;
+
+    mutable Layers m_layers;
+    // Where the last paint put the playhead, and what its last move repainted.
+    mutable std::optional<double> m_paintedPlayheadX;
+    QRect m_lastPlayheadUpdate;
 };

@@ -70,10 +70,16 @@ WaveformView::WaveformView(VideoStore *videoStore, QWidget *parent)
         if (m_viewport.noteExplicitSeek(MonotonicClock::now()))
             applyFollowIfNeeded();
     });
-    for (auto sig : {&VideoStore::videoPathChanged, &VideoStore::isLoadingChanged, &VideoStore::durationChanged,
-                     &VideoStore::waveformSamplesChanged, &VideoStore::currentTimeChanged,
-                     &VideoStore::globalZoomRequested})
+    connect(m_video, &VideoStore::isLoadingChanged, this, [this] {
+        m_viewport.noteLoadingChanged(m_video->isLoading());
+        syncFromStore();
+    });
+    for (auto sig : {&VideoStore::videoPathChanged, &VideoStore::durationChanged, &VideoStore::waveformSamplesChanged,
+                     &VideoStore::currentTimeChanged, &VideoStore::globalZoomRequested})
         connect(m_video, sig, this, &WaveformView::syncFromStore);
+    // The video on the store when the strip is made is taken as it stands:
+    // only a later change of video waits for that video's load.
+    m_lastVideoPath = m_video->videoPath();
     syncFromStore();
 }
 
@@ -85,8 +91,7 @@ void WaveformView::syncFromStore()
         m_lastVideoPath = m_video->videoPath();
         resetZoomState();
     }
-    if (!m_video->isLoading() && m_video->duration() > 0)
-        applyInitialZoom(m_video->duration());
+    applyInitialZoomIfNeeded();
     const auto &samples = m_video->waveformSamples();
     const QList<float> peaks = samples ? samples->samples : QList<float>{};
     const QList<float> rms = samples ? samples->rms : QList<float>{};
@@ -169,35 +174,19 @@ void WaveformView::viewportChanged(const StripViewport::Change &change)
 void WaveformView::resetZoomState()
 {
     m_edgePan.stop();
-    m_initialZoomApplied = false;
-    m_pendingInitialZoom.reset();
-    setViewport(1, 0);
+    viewportChanged(m_viewport.startNewVideo());
     m_lastFollowTime = std::numeric_limits<double>::quiet_NaN();
     m_viewport.governor().reset(m_video && m_video->isPlaying(), MonotonicClock::now());
 }
 
-void WaveformView::applyInitialZoom(double duration)
+void WaveformView::applyInitialZoomIfNeeded()
 {
-    if (m_initialZoomApplied || !(duration > 0))
-        return;
     // A strip that is not on screen yet has no real width (a hidden top-level
-    // widget reports a default size): wait for the first layout.
-    if (width() <= 0 || !isVisible()) {
-        m_pendingInitialZoom = duration;
+    // widget reports a default size): it waits for the first layout.
+    if (!m_video || !isVisible())
         return;
-    }
-    m_initialZoomApplied = true;
-    if (auto z = WaveformGeometry::initialZoom(duration, width()))
-        setViewport(*z, 0);
-}
-
-void WaveformView::applyPendingInitialZoom()
-{
-    if (!m_pendingInitialZoom || width() <= 0 || !isVisible())
-        return;
-    const double d = *m_pendingInitialZoom;
-    m_pendingInitialZoom.reset();
-    applyInitialZoom(d);
+    viewportChanged(m_viewport.applyInitialZoom(m_video->isLoading(), m_video->duration(), width(),
+                                                &WaveformGeometry::initialZoom));
 }
 
 void WaveformView::applyFollowIfNeeded()
@@ -348,13 +337,13 @@ bool WaveformView::event(QEvent *event)
 void WaveformView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    applyPendingInitialZoom();
+    applyInitialZoomIfNeeded();
 }
 
 void WaveformView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    applyPendingInitialZoom();
+    applyInitialZoomIfNeeded();
 }
 
 void WaveformView::hideEvent(QHideEvent *event)

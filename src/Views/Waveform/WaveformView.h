@@ -80,8 +80,7 @@ private:
     void setViewport(double zoom, double offset);
     void viewportChanged(const StripViewport::Change &change);
     void resetZoomState();
-    void applyInitialZoom(double duration);
-    void applyPendingInitialZoom();
+    void applyInitialZoomIfNeeded();
     void applyFollowIfNeeded();
     double progress() const;
     WaveformGeometry::Viewport viewport(double width, double height) const;
@@ -100,8 +99,6 @@ private:
     double m_samplesStart = 0;
     double m_lastProgressTime = -1;
     double m_lastFollowTime = std::numeric_limits<double>::quiet_NaN();
-    std::optional<double> m_pendingInitialZoom;
-    bool m_initialZoomApplied = false;
     StripViewport m_viewport;
     bool m_dragging = false;
     double m_dragX = 0;

@@ -155,6 +155,113 @@ TEST_F(TimelineViewsTest, WheelZoomsPansAndIgnoresBadInput)
     EXPECT_FALSE(store->timelineZoomed());
 }
 
+TEST_F(TimelineViewsTest, EachNewVideoOpensAtItsOwnInitialZoom)
+{
+    loadWithCuts(); // 600 s in 600 pt: zoom 10
+    ASSERT_DOUBLE_EQ(bar->zoomLevel(), 10);
+    bar->applyZoom(1.5, 300); // a zoom by hand is not carried over either
+
+    // The new path is announced while the store still holds 600 s; the bar
+    // stays at 1 until the new video has loaded, then takes its own zoom.
+    const QString shortClip = QStringLiteral("/videos/short.mp4");
+    probes.set(shortClip, {ScriptedProbe::info(shortClip, 5), 50});
+    auto loading = store->loadVideo(shortClip);
+    ASSERT_TRUE(store->isLoading());
+    EXPECT_DOUBLE_EQ(bar->zoomLevel(), 1);
+    EXPECT_DOUBLE_EQ(bar->viewOffset(), 0);
+    AsyncTest::run(std::move(loading));
+    EXPECT_DOUBLE_EQ(store->duration(), 5);
+    EXPECT_DOUBLE_EQ(bar->zoomLevel(), 1);
+    EXPECT_DOUBLE_EQ(bar->displayZoomLevel(), 1);
+    EXPECT_FALSE(store->timelineZoomed());
+
+    // Back to a long video, and then to another of the very same length
+    // (no duration change at all): each opens zoomed again.
+    loadReadyVideo(QStringLiteral("/videos/other.mp4"), 600);
+    EXPECT_DOUBLE_EQ(bar->zoomLevel(), 10);
+    bar->resetZoom();
+    loadReadyVideo(QStringLiteral("/videos/third.mp4"), 600);
+    EXPECT_DOUBLE_EQ(bar->zoomLevel(), 10);
+    EXPECT_TRUE(store->timelineZoomed());
+
+    // A video that fails to load leaves the bar unzoomed.
+    auto failing = store->loadVideo(QStringLiteral("/videos/broken.mp4"));
+    AsyncTest::run(std::move(failing));
+    EXPECT_DOUBLE_EQ(bar->zoomLevel(), 1);
+}
+
+// The largest difference of any colour channel between two images of one size.
+int largestChannelDifference(const QImage &a, const QImage &b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return worst;
+}
+
+TEST_F(TimelineViewsTest, APlayheadTickRepaintsOnlyTheStripItCrossedFromCachedLayers)
+{
+    loadWithCuts();
+    player->completeAllSeeks(); // time reports count again
+    bar->resetZoom();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !bar->isViewportAnimating(); }, 5000));
+    cuts->toggleDiscardSegment(1); // 10–30 s striped
+    const auto fresh = [&] {
+        QImage image(600, 20, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        bar->paintBar(p, 600);
+        return image;
+    };
+    QImage shown(600, 20, QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    const auto repaint = [&](const QRect &region) {
+        QPainter p(&shown);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.fillRect(region, Qt::transparent); // what lies behind the bar is not ours
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        bar->paintCached(p, region);
+    };
+    player->reportTime(100);
+    repaint(bar->rect());
+    EXPECT_LE(largestChannelDifference(shown, fresh()), 2);
+    const quint64 builds = bar->layerBuildCount();
+
+    // A 25 fps tick moves the playhead 0.04 px: a strip a dozen points wide
+    // is repainted, the cached layers are reused, and the picture is the
+    // same as a whole paint drawn afresh.
+    for (double t : {100.04, 100.08, 101.0, 20.0}) {
+        player->reportTime(t);
+        const QRect dirty = bar->lastPlayheadUpdate();
+        EXPECT_LE(dirty.width(), t == 20.0 ? 100 : 16) << t;
+        EXPECT_TRUE(dirty.contains(QPoint(int(t), 10))) << t;
+        repaint(dirty);
+        EXPECT_LE(largestChannelDifference(shown, fresh()), 2) << t;
+    }
+    EXPECT_EQ(bar->layerBuildCount(), builds);
+
+    // What the layers show changes: they are built again, once.
+    store->seekTo(300);
+    cuts->addCutPoint();
+    repaint(bar->rect());
+    repaint(bar->rect());
+    EXPECT_EQ(bar->layerBuildCount(), builds + 1);
+    EXPECT_LE(largestChannelDifference(shown, fresh()), 2);
+    mouse(bar.get(), QEvent::MouseMove, 300, Qt::NoButton); // hovering the new tick
+    ASSERT_EQ(bar->hoveredCutPointIndex(), 2);
+    repaint(bar->rect());
+    EXPECT_EQ(bar->layerBuildCount(), builds + 2);
+    EXPECT_LE(largestChannelDifference(shown, fresh()), 2);
+    bar->applyZoom(2, 300);
+    repaint(bar->rect());
+    EXPECT_EQ(bar->layerBuildCount(), builds + 3);
+    EXPECT_LE(largestChannelDifference(shown, fresh()), 2);
+}
+
 TEST_F(TimelineViewsTest, EmptyVideoDrawsAndSeeksNothing)
 {
     bar = std::make_unique<TimelineBar>(store.get(), cuts.get());

@@ -139,6 +139,27 @@ TEST_F(WaveformViewTest, OwnsScrollsOverItselfOnceThereIsAVideo)
     EXPECT_DOUBLE_EQ(wave->zoomLevel(), 1);
 }
 
+TEST_F(WaveformViewTest, EachNewVideoOpensAtItsOwnInitialZoom)
+{
+    load(600);
+    WaveformView wave(store.get());
+    wave.resize(500, 80);
+    wave.show();
+    QApplication::processEvents();
+    ASSERT_NEAR(wave.zoomLevel(), 36, 1e-9); // 30 × 600 / 500
+
+    // A 10 s video fits the strip: it opens unzoomed, not at the 600 s zoom.
+    loadReadyVideo(QStringLiteral("/videos/ten.mp4"), 10);
+    EXPECT_DOUBLE_EQ(wave.zoomLevel(), 1);
+    EXPECT_DOUBLE_EQ(wave.viewOffset(), 0);
+    EXPECT_FALSE(store->waveformZoomed());
+
+    // And a long one after it opens at its own zoom again.
+    loadReadyVideo(QStringLiteral("/videos/long.mp4"), 300);
+    EXPECT_NEAR(wave.zoomLevel(), 18, 1e-9);
+    EXPECT_TRUE(store->waveformZoomed());
+}
+
 TEST_F(WaveformViewTest, GlobalStepsAndEdgePanWhileDragging)
 {
     load(600);
