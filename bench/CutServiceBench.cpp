@@ -95,7 +95,8 @@ QCoro::Task<bool> consume(CutService &service, int count)
         directories.insert(i, directory);
     }
     bool completed = false;
-    QCORO_FOREACH(const ExportEvent &event, service.cutVideo(g_source, segments, QString(), directories)) {
+    // Later iterations write the same files again and replace them, as the bare commands do through "-y".
+    QCORO_FOREACH(const ExportEvent &event, service.cutVideo(g_source, segments, QString(), directories, true)) {
         benchmark::DoNotOptimize(event.kind());
         completed = completed || event.result() != nullptr;
     }
