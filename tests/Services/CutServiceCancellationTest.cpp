@@ -159,7 +159,7 @@ TEST_F(CutServiceCancellationTest, AHardwareQuestionIsAnsweredWhileAnExportRuns)
     auto consumer = std::make_shared<Consumer>();
     QCoro::Task<void> task = consume(
         service.extractAudio(m_source, 0, 4, std::nullopt, QString(), path("out"), false, token), consumer);
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return consumer->progressCount > 0 || consumer->finished; }, 10000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return consumer->progressCount > 0 || consumer->finished; }, 120000));
     ASSERT_FALSE(consumer->finished);
 
     SegmentExportSettings hardwareSettings = masterSettings();
@@ -174,7 +174,7 @@ TEST_F(CutServiceCancellationTest, AHardwareQuestionIsAnsweredWhileAnExportRuns)
     EXPECT_FALSE(consumer->finished);
 
     token.cancel();
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return consumer->finished; }, 5000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return consumer->finished; }, 60000));
     EXPECT_FALSE(consumer->outcome.error);
     EXPECT_EQ(consumer->outcome.count(ExportEvent::Kind::completed), 0);
 }

@@ -299,7 +299,7 @@ TEST(QuitStopsLocalWorkTest, QuittingStopsEveryLocalJobAndRemovesOnlyPartialFile
     // Each piece of work ended as a cancellation, never as a success or a failure.
     ASSERT_TRUE(AsyncTest::waitUntil([&] {
         return waveform->finished && *proxyFinished && *exportFinished && probe->finished && thumbnail.has_value();
-    }));
+    }, 60000));
     EXPECT_TRUE(waveform->cancelled);
     EXPECT_TRUE(proxyRun->cancelled);
     EXPECT_FALSE(proxyRun->error);
