@@ -1,9 +1,9 @@
 // The export runner's cost over bare ffmpeg: a whole run of 100 stream-copy
 // segments of a 10-minute clip through CutService (probe, resolution, 100 outputs
 // with progress events, the two metadata files), against the same 100 ffmpeg
-// commands run one after another with QProcess. Prints both times, their ratio
-// (target ≤ 1.05), and the runner's overhead split into a fixed part per run and
-// a part per output (from runs of 1 and 100 segments).
+// commands run one after another with QProcess, the two run in pairs. Prints
+// both times, their ratio (target ≤ 1.05), and the runner's overhead split into
+// a fixed part per run and a part per output (from runs of 1 and 100 segments).
 //
 // The clip is small in picture and bit rate (320x180) so that making it is quick;
 // the ratio is what matters. --segments=N changes the segment count (default 100).
@@ -95,7 +95,8 @@ QCoro::Task<bool> consume(CutService &service, int count)
         directories.insert(i, directory);
     }
     bool completed = false;
-    QCORO_FOREACH(const ExportEvent &event, service.cutVideo(g_source, segments, QString(), directories)) {
+    // Later iterations write the same files again and replace them, as the bare commands do through "-y".
+    QCORO_FOREACH(const ExportEvent &event, service.cutVideo(g_source, segments, QString(), directories, true)) {
         benchmark::DoNotOptimize(event.kind());
         completed = completed || event.result() != nullptr;
     }
@@ -121,31 +122,45 @@ double runService(int count)
     return BenchSupport::secondsSince(timer);
 }
 
-void record(benchmark::State &state, Totals &totals, double seconds)
+bool record(benchmark::State &state, Totals &totals, double seconds)
 {
     if (seconds < 0) {
         state.SkipWithError("ffmpeg failed");
-        return;
+        return false;
     }
-    state.SetIterationTime(seconds);
     totals.seconds += seconds;
     ++totals.runs;
+    return true;
 }
 
-void BM_BareFfmpeg(benchmark::State &state)
+// Each iteration runs the bare commands and the runner back to back, in turns
+// first, so that both see the same load: on a machine whose load swings (other
+// builds starting and ending) separate series would compare different machines.
+// The iteration's time is the runner's.
+void BM_PairedWholeRuns(benchmark::State &state)
 {
     const int count = int(state.range(0));
-    for (auto _ : state)
-        record(state, g_bare[count == 1 ? 0 : 1], runBare(count));
+    Totals &bare = g_bare[count == 1 ? 0 : 1];
+    Totals &runner = g_runner[count == 1 ? 0 : 1];
+    bool bareFirst = true;
+    for (auto _ : state) {
+        double bareSeconds = 0;
+        double runnerSeconds = 0;
+        if (bareFirst) {
+            bareSeconds = runBare(count);
+            runnerSeconds = runService(count);
+        } else {
+            runnerSeconds = runService(count);
+            bareSeconds = runBare(count);
+        }
+        bareFirst = !bareFirst;
+        if (!record(state, bare, bareSeconds) || !record(state, runner, runnerSeconds))
+            break;
+        state.SetIterationTime(runnerSeconds);
+    }
     state.counters["outputs"] = count;
-}
-
-void BM_CutServiceWholeRun(benchmark::State &state)
-{
-    const int count = int(state.range(0));
-    for (auto _ : state)
-        record(state, g_runner[count == 1 ? 0 : 1], runService(count));
-    state.counters["outputs"] = count;
+    state.counters["bare_ms"] = bare.average() * 1000;
+    state.counters["ratio"] = bare.average() > 0 ? runner.average() / bare.average() : 0;
 }
 
 } // namespace
@@ -172,12 +187,10 @@ int main(int argc, char **argv)
     g_plan = ExportParamsBuilder::makeStructuredPlan(master, nullptr, QStringLiteral("aac"), false).effectiveArgs();
     std::printf("%d stream-copy segments of %.1f s each\n", g_segments, segmentLength(g_segments));
 
-    constexpr int iterations = 3;
+    // An even number of pairs: each order comes equally often.
     for (const int count : {1, g_segments}) {
-        benchmark::RegisterBenchmark("BM_BareFfmpeg", BM_BareFfmpeg)
-            ->Arg(count)->UseManualTime()->Iterations(iterations)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_CutServiceWholeRun", BM_CutServiceWholeRun)
-            ->Arg(count)->UseManualTime()->Iterations(iterations)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_PairedWholeRuns", BM_PairedWholeRuns)
+            ->Arg(count)->UseManualTime()->Iterations(count == 1 ? 6 : 2)->Unit(benchmark::kMillisecond);
     }
     BenchSupport::runRegistered(std::move(rest));
 

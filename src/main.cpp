@@ -3,6 +3,7 @@
 #include "Infrastructure/AppDependencies.h"
 #include "Infrastructure/AppLog.h"
 #include "Infrastructure/AppQuitCoordinator.h"
+#include "Infrastructure/LocalJobRegistry.h"
 #include "Infrastructure/SingleInstanceChannel.h"
 #include "Localization/LocalizationStore.h"
 #include "Platform/Widgets/AppActivator.h"
@@ -97,5 +98,12 @@ int main(int argc, char *argv[])
     });
 
     ScreenshotHook::installIfRequested(window, bootstrap);
-    return app.exec();
+    const int status = app.exec();
+
+    // Local work still running (waveform, thumbnails, proxy, export, probes) is
+    // stopped and briefly waited for, and its partial files are removed: quitting
+    // leaves no ffmpeg behind and no half-written file that looks finished.
+    window.hide();
+    LocalJobRegistry::shared().shutDown(LocalJobRegistry::quitWaitLimit);
+    return status;
 }

@@ -77,7 +77,8 @@ QCoro::Task<void> AppBootstrap::selectToolsDirectory(QString directory)
     if (m_running || m_state.kind == BootstrapState::Kind::ready)
         co_return;
     ToolLocator::setStoredToolsDirectory(directory);
-    co_await run();
+    auto running = run();
+    co_await std::move(running);
 }
 
 BootstrapState AppBootstrap::stateFor(const ToolLocatorCheck &check)

@@ -18,8 +18,10 @@ QCoro::Task<CredentialResult> finish(std::unique_ptr<QKeychain::Job> job, bool i
     bool finished = false;
     QObject::connect(job.get(), &QKeychain::Job::finished, job.get(), [&finished] { finished = true; });
     job->start();
-    if (!finished)
-        co_await qCoro(job.get(), &QKeychain::Job::finished);
+    if (!finished) {
+        auto finishing = qCoro(job.get(), &QKeychain::Job::finished);
+        co_await std::move(finishing);
+    }
 
     switch (job->error()) {
     case QKeychain::NoError:
@@ -46,7 +48,8 @@ QCoro::Task<CredentialResult> QtKeychainCredentialStore::read(QString item)
 {
     auto job = std::make_unique<QKeychain::ReadPasswordJob>(m_service);
     job->setKey(item);
-    co_return co_await finish(std::move(job), true, false);
+    auto finishing = finish(std::move(job), true, false);
+    co_return co_await std::move(finishing);
 }
 
 QCoro::Task<CredentialResult> QtKeychainCredentialStore::write(QString item, QString secret)
@@ -54,12 +57,14 @@ QCoro::Task<CredentialResult> QtKeychainCredentialStore::write(QString item, QSt
     auto job = std::make_unique<QKeychain::WritePasswordJob>(m_service);
     job->setKey(item);
     job->setTextData(secret);
-    co_return co_await finish(std::move(job), false, false);
+    auto finishing = finish(std::move(job), false, false);
+    co_return co_await std::move(finishing);
 }
 
 QCoro::Task<CredentialResult> QtKeychainCredentialStore::remove(QString item)
 {
     auto job = std::make_unique<QKeychain::DeletePasswordJob>(m_service);
     job->setKey(item);
-    co_return co_await finish(std::move(job), false, true);
+    auto finishing = finish(std::move(job), false, true);
+    co_return co_await std::move(finishing);
 }

@@ -6,6 +6,7 @@
 #include "Infrastructure/ExportFileNaming.h"
 #include "Infrastructure/ExportParamsBuilder.h"
 #include "Infrastructure/KadrelError.h"
+#include "Infrastructure/LocalJobRegistry.h"
 #include "Infrastructure/TimeUtils.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
@@ -120,6 +121,34 @@ QString extensionFor(ExportFormat container)
     return container == ExportFormat::mov ? QStringLiteral(".mov") : QStringLiteral(".mp4");
 }
 
+// Where a video output of a segment starting at `start` goes.
+QString videoOutputPath(const QString &directory, const QString &namePrefix, const QDateTime &creationTime,
+                        double start, std::optional<qint64> outputNumber, const std::optional<QString> &name,
+                        const SegmentExportSettings &resolved, const VideoInfo &videoInfo)
+{
+    const QString extension = extensionFor(ExportParamsBuilder::resolvedOutputContainer(resolved, &videoInfo));
+    const QString fileName = ExportFileNaming::videoFileName(namePrefix, timeOfDay(creationTime, start),
+                                                             outputNumber, name, extension);
+    return ExportFileNaming::outputPath(directory, fileName);
+}
+
+// Where the audio of a range starting at `startTime` goes, under the extension of its codec.
+QString audioOutputPath(const QString &directory, const QString &prefix, const QDateTime &creationTime,
+                        double startTime, const QString &fileIndexSuffix, const std::optional<QString> &audioName,
+                        const QString &codec)
+{
+    const QString extension = ExportParamsBuilder::audioFileExtension(codec);
+    const QString fileName =
+        ExportFileNaming::audioFileName(prefix, timeOfDay(creationTime, startTime), fileIndexSuffix, audioName, extension);
+    return ExportFileNaming::outputPath(directory, fileName);
+}
+
+// Cancels a token when it goes out of scope, whichever way the scope is left.
+struct CancelOnExit {
+    CancellationToken token;
+    ~CancelOnExit() { token.cancel(); }
+};
+
 // The name of a segment that has neither a display name nor a custom name.
 QString defaultSegmentName()
 {
@@ -171,12 +200,14 @@ QString CutService::segmentDisplayName(const std::optional<QString> &customName,
 
 QCoro::Task<QString> CutService::audioCodec(QString filePath)
 {
-    co_return co_await m_videoService.audioCodec(absolutePath(filePath));
+    auto probing = m_videoService.audioCodec(absolutePath(filePath));
+    co_return co_await std::move(probing);
 }
 
 QCoro::Task<QString> CutService::audioFileExtension(QString filePath)
 {
-    const QString codec = co_await m_videoService.audioCodec(absolutePath(filePath));
+    auto probing = m_videoService.audioCodec(absolutePath(filePath));
+    const QString codec = co_await std::move(probing);
     if (codec.isEmpty())
         co_return QStringLiteral("audio");
     QString extension = ExportParamsBuilder::audioFileExtension(codec);
@@ -199,7 +230,8 @@ QCoro::Task<bool> CutService::isHardwareAvailable(SegmentExportSettings settings
                                            [](const HardwareEngineSetting &s) { return HardwareEngines::isLocal(s.engine); });
     if (!hasLocalEntry)
         co_return false;
-    co_return co_await m_hardwareProbe(encoder);
+    auto probing = m_hardwareProbe(encoder);
+    co_return co_await std::move(probing);
 }
 
 QCoro::Task<QSet<HardwareEngine>> CutService::availableHardwareEngines(ResolvedVideoCodec codec,
@@ -214,7 +246,8 @@ QCoro::Task<QSet<HardwareEngine>> CutService::availableHardwareEngines(ResolvedV
     for (const HardwareEngineSetting &entry : settings.hardwareEngines) {
         if (!HardwareEngines::isLocal(entry.engine))
             continue;
-        if (co_await m_hardwareProbe(encoder))
+        auto probing = m_hardwareProbe(encoder);
+        if (co_await std::move(probing))
             engines.insert(entry.engine);
         break;
     }
@@ -244,7 +277,8 @@ QCoro::Task<SegmentExportSettings> CutService::resolveExportSettings(SegmentExpo
     for (const HardwareEngineSetting &entry : settings.hardwareEngines) {
         if (!HardwareEngines::isLocal(entry.engine) || encoder.isEmpty())
             continue;
-        if (co_await m_hardwareProbe(encoder)) {
+        auto probing = m_hardwareProbe(encoder);
+        if (co_await std::move(probing)) {
             settings.engine = HardwareEngines::local;
             co_return settings;
         }
@@ -268,12 +302,14 @@ QCoro::Task<SegmentExportSettings> CutService::resolveForExport(SegmentExportSet
 {
     const VideoInfo *info = videoInfo ? &*videoInfo : nullptr;
     const ResolvedVideoCodec codec = ExportParamsBuilder::resolvedCodec(settings, info);
-    const QSet<HardwareEngine> engines = co_await availableHardwareEngines(codec, settings);
+    auto asking = availableHardwareEngines(codec, settings);
+    const QSet<HardwareEngine> engines = co_await std::move(asking);
     const auto isAvailable = [engines](HardwareEngine engine) { return engines.contains(engine); };
 
     switch (ExportParamsBuilder::executionMode(settings, info, sourceAudioCodec, isAvailable)) {
     case ExportExecutionMode::structured: {
-        SegmentExportSettings resolved = co_await resolveExportSettings(settings, videoInfo, segmentName);
+        auto resolving = resolveExportSettings(settings, videoInfo, segmentName);
+        SegmentExportSettings resolved = co_await std::move(resolving);
         // Frozen from the settings as stored, before any downgrade, so that a
         // replay can still choose hardware on a machine that has it.
         if (ExportTypes::isStreamOrSpecialExport(settings.type))
@@ -304,7 +340,8 @@ QCoro::AsyncGenerator<ExportEvent> CutService::runVideoOutput(VideoOutput output
     const VideoInfo *info = &output.videoInfo;
     const QStringList head = CutCommandBuilder::segmentCommandHead(output.sourcePath, output.start, output.end);
     const ResolvedVideoCodec codec = ExportParamsBuilder::resolvedCodec(output.settings, info);
-    const QSet<HardwareEngine> engines = co_await availableHardwareEngines(codec, output.settings);
+    auto asking = availableHardwareEngines(codec, output.settings);
+    const QSet<HardwareEngine> engines = co_await std::move(asking);
     const auto isAvailable = [engines](HardwareEngine engine) { return engines.contains(engine); };
 
     std::optional<ResolvedPathSnapshot> frozenPath;
@@ -327,19 +364,25 @@ QCoro::AsyncGenerator<ExportEvent> CutService::runVideoOutput(VideoOutput output
                               output.totalSegments,
                               output.runStart};
 
+    // Incomplete until ffmpeg has finished it: quitting meanwhile removes it.
+    LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{output.outputPath});
     std::optional<KadrelError> failure;
     try {
         QCORO_FOREACH(const FFmpegProgress &progress,
                       m_ffmpegRunner.run(head + effective + QStringList{output.outputPath}, token)) {
             if (token.isCancelled())
                 co_return;
-            co_yield frame.event(progress, effective, plan.extraArgs);
+            ExportEvent event = frame.event(progress, effective, plan.extraArgs);
+            co_yield event;
         }
     } catch (const KadrelError &error) {
         failure = error;
     }
-    if (!failure)
+    if (!failure) {
+        if (!token.isCancelled())
+            writing.keepFiles();
         co_return;
+    }
     if (token.isCancelled())
         throw CancellationError();
 
@@ -359,8 +402,11 @@ QCoro::AsyncGenerator<ExportEvent> CutService::runVideoOutput(VideoOutput output
                   m_ffmpegRunner.run(head + retryParams + QStringList{output.outputPath}, token)) {
         if (token.isCancelled())
             co_return;
-        co_yield frame.event(progress, retryParams, {});
+        ExportEvent event = frame.event(progress, retryParams, {});
+        co_yield event;
     }
+    if (!token.isCancelled())
+        writing.keepFiles();
 }
 
 QCoro::AsyncGenerator<ExportEvent> CutService::runAudioExtraction(AudioOutput output, QString &writtenPath,
@@ -371,14 +417,24 @@ QCoro::AsyncGenerator<ExportEvent> CutService::runAudioExtraction(AudioOutput ou
     const QString directory = absolutePath(output.outputDirectory);
     createOutputDirectory(directory);
 
-    const QDateTime creationTime = co_await m_videoService.videoCreationTime(source, token);
-    const QString codec = co_await m_videoService.audioCodec(source, token);
+    QDateTime creationTime;
+    if (output.creationTime) {
+        creationTime = *output.creationTime;
+    } else {
+        auto probing = m_videoService.videoCreationTime(source, token);
+        creationTime = co_await std::move(probing);
+    }
+    QString codec;
+    if (output.sourceAudioCodec) {
+        codec = *output.sourceAudioCodec;
+    } else {
+        auto probing = m_videoService.audioCodec(source, token);
+        codec = co_await std::move(probing);
+    }
     if (codec.isEmpty())
         throw KadrelError::noAudioTrack();
-    const QString extension = ExportParamsBuilder::audioFileExtension(codec);
-    const QString fileName = ExportFileNaming::audioFileName(prefix, timeOfDay(creationTime, output.startTime),
-                                                             output.fileIndexSuffix, output.audioName, extension);
-    const QString path = ExportFileNaming::outputPath(directory, fileName);
+    const QString path = audioOutputPath(directory, prefix, creationTime, output.startTime, output.fileIndexSuffix,
+                                         output.audioName, codec);
     if (!output.overwrite && QFileInfo::exists(path))
         throw KadrelError::fileAlreadyExists(path);
 
@@ -395,17 +451,21 @@ QCoro::AsyncGenerator<ExportEvent> CutService::runAudioExtraction(AudioOutput ou
                               output.runStart};
     const QStringList params = CutCommandBuilder::audioProgressParams();
 
+    LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{path});
     try {
         QCORO_FOREACH(const FFmpegProgress &progress, m_ffmpegRunner.run(arguments, token)) {
             if (token.isCancelled())
                 break;
-            co_yield frame.event(progress, params, {});
+            ExportEvent event = frame.event(progress, params, {});
+            co_yield event;
         }
     } catch (const KadrelError &) {
         if (token.isCancelled())
             throw CancellationError();
         throw;
     }
+    if (!token.isCancelled())
+        writing.keepFiles();
     writtenPath = path;
 }
 
@@ -413,16 +473,22 @@ QCoro::AsyncGenerator<ExportEvent> CutService::runAudioExtraction(AudioOutput ou
 
 QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<Segment> segments,
                                                         QString segmentPrefix,
-                                                        QMap<qint64, QString> destinationDirectories,
+                                                        QMap<qint64, QString> destinationDirectories, bool overwrite,
                                                         CancellationToken token)
 {
     const Clock::time_point runStart = Clock::now();
     const QString source = absolutePath(filePath);
     const QString namePrefix = segmentPrefix.isEmpty() ? baseName(source) : segmentPrefix;
+    // Stops the stream-list probe below whichever way the run ends.
+    const CancelOnExit stopStreamReport;
     try {
-        const VideoInfo videoInfo = co_await m_videoService.videoInfo(source, token);
-        const QString audioCodec = co_await m_videoService.audioCodec(source, token);
-        const QDateTime creationTime = co_await m_videoService.videoCreationTime(source, token);
+        // One ffprobe run answers the media facts, the audio codec and the
+        // creation time, and holds what the "-exif.json" snapshot is made of.
+        auto probing = m_videoService.sourceFacts(source, token);
+        const VideoService::SourceFacts facts = co_await std::move(probing);
+        const VideoInfo &videoInfo = facts.info;
+        const QString &audioCodec = facts.audioCodec;
+        const QDateTime &creationTime = facts.creationTime;
 
         QList<Segment> exportable;
         for (const Segment &entry : segments) {
@@ -439,11 +505,48 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
             const QString segmentName = segmentDisplayName(entry.properties.name, entry.segment.id, segmentPrefix);
             const SegmentExportSettings settings =
                 entry.properties.exportSettings.value_or(defaultSettings(ExportType::master));
-            const SegmentExportSettings resolved =
-                co_await resolveForExport(settings, videoInfo, audioCodec, segmentName);
+            auto resolving = resolveForExport(settings, videoInfo, audioCodec, segmentName);
+            const SegmentExportSettings resolved = co_await std::move(resolving);
             prepared.append(PreparedExportSettings{entry.segment.id, resolved});
         }
-        co_yield ExportEvent::prepared(prepared);
+        ExportEvent announced = ExportEvent::prepared(prepared);
+        co_yield announced;
+
+        // Every output's path, known before the first is written. Without
+        // `overwrite` one that exists already stops the run here, nothing
+        // written; the workflow asks and runs again. A segment without a folder
+        // (or an audio segment of a source without audio) has no path yet and
+        // fails when its turn comes, after the outputs before it.
+        QStringList plannedPaths;
+        for (qsizetype i = 0; i < exportable.size(); ++i) {
+            const Segment &entry = exportable.at(i);
+            const auto directoryEntry = destinationDirectories.constFind(entry.segment.id);
+            const SegmentExportSettings &resolved = prepared.at(i).settings;
+            const qint64 outputNumber = i + 1;
+            QString planned;
+            if (directoryEntry != destinationDirectories.cend()) {
+                const QString directory = absolutePath(*directoryEntry);
+                if (resolved.type != ExportType::audio) {
+                    planned = videoOutputPath(directory, namePrefix, creationTime, entry.segment.start, outputNumber,
+                                              entry.properties.name, resolved, videoInfo);
+                } else if (!audioCodec.isEmpty()) {
+                    planned = audioOutputPath(directory, namePrefix, creationTime, entry.segment.start,
+                                              QLatin1Char('-') + QString::number(outputNumber), entry.properties.name,
+                                              audioCodec);
+                }
+            }
+            plannedPaths.append(planned);
+        }
+        if (!overwrite) {
+            for (const QString &planned : std::as_const(plannedPaths)) {
+                if (!planned.isEmpty() && QFileInfo::exists(planned))
+                    throw KadrelError::fileAlreadyExists(planned);
+            }
+        }
+
+        // "-format.json" takes an ffprobe run of its own: it runs beside the
+        // first output and is read when the outputs are done.
+        auto streamListing = m_metadataService.streamReport(source, token.linkedWith(stopStreamReport.token));
 
         const int total = int(exportable.size());
         QStringList outputFiles;
@@ -472,8 +575,11 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
                 output.audioName = entry.properties.name;
                 output.segmentPrefix = segmentPrefix;
                 output.outputDirectory = directory;
+                // Decided above for the whole run.
                 output.overwrite = true;
                 output.fileIndexSuffix = QLatin1Char('-') + QString::number(outputNumber);
+                output.creationTime = creationTime;
+                output.sourceAudioCodec = audioCodec;
                 output.totalSegments = total;
                 output.segmentIndex = entry.segment.id;
                 output.outputIndex = outputNumber;
@@ -482,12 +588,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
                     co_yield event;
                 }
             } else {
-                const QString extension =
-                    extensionFor(ExportParamsBuilder::resolvedOutputContainer(resolved, &videoInfo));
-                const QString fileName = ExportFileNaming::videoFileName(
-                    namePrefix, timeOfDay(creationTime, entry.segment.start), outputNumber, entry.properties.name,
-                    extension);
-                writtenPath = ExportFileNaming::outputPath(directory, fileName);
+                writtenPath = plannedPaths.at(i);
                 qCInfo(AppLog::exportLog).noquote() << QStringLiteral("批量导出 [%1/%2]: %3")
                                                            .arg(outputNumber)
                                                            .arg(total)
@@ -527,11 +628,12 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
         // outputs; failing to write them does not fail the export.
         const QString dataDirectory = ProjectRepository::dataDirectory(source);
         try {
-            co_await m_metadataService.saveOriginalMetadata(source, dataDirectory, token);
+            MetadataService::writeOriginalMetadata(source, dataDirectory, facts.fullReport);
         } catch (const KadrelError &) {
         }
         try {
-            co_await m_metadataService.saveStreamMetadata(source, dataDirectory, token);
+            const QByteArray streams = co_await std::move(streamListing);
+            MetadataService::writeStreamMetadata(source, dataDirectory, streams);
         } catch (const KadrelError &) {
         }
         if (token.isCancelled()) {
@@ -588,22 +690,21 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
         const QString directory = absolutePath(outputDirectory);
         createOutputDirectory(directory);
 
-        const VideoInfo videoInfo = co_await m_videoService.videoInfo(source, token);
-        const QString audioCodec = co_await m_videoService.audioCodec(source, token);
-        const QDateTime creationTime = co_await m_videoService.videoCreationTime(source, token);
+        auto probing = m_videoService.sourceFacts(source, token);
+        const VideoService::SourceFacts facts = co_await std::move(probing);
+        const VideoInfo &videoInfo = facts.info;
+        const QString &audioCodec = facts.audioCodec;
 
         const QString resolutionName = segmentDisplayName   ? *segmentDisplayName
                                        : segmentName        ? *segmentName
                                                             : defaultSegmentName();
-        const SegmentExportSettings resolved =
-            co_await resolveForExport(exportSettings, videoInfo, audioCodec, resolutionName);
+        auto resolving = resolveForExport(exportSettings, videoInfo, audioCodec, resolutionName);
+        const SegmentExportSettings resolved = co_await std::move(resolving);
         ExportEvent prepared = ExportEvent::prepared(QList<PreparedExportSettings>(1, PreparedExportSettings{int(segmentId), resolved}));
         co_yield prepared;
 
-        const QString extension = extensionFor(ExportParamsBuilder::resolvedOutputContainer(resolved, &videoInfo));
-        const QString fileName = ExportFileNaming::videoFileName(namePrefix, timeOfDay(creationTime, start),
-                                                                 std::nullopt, segmentName, extension);
-        const QString path = ExportFileNaming::outputPath(directory, fileName);
+        const QString path = videoOutputPath(directory, namePrefix, facts.creationTime, start, std::nullopt,
+                                             segmentName, resolved, videoInfo);
         if (!overwrite && QFileInfo::exists(path))
             throw KadrelError::fileAlreadyExists(path);
 
@@ -677,8 +778,10 @@ QCoro::AsyncGenerator<ExportEvent> CutService::generateProxyVideo(QString filePa
     // What an interrupted run left behind.
     QFile::remove(temporaryPath);
 
-    const VideoInfo videoInfo = co_await m_videoService.videoInfo(source, token);
-    const bool hardware = co_await m_hardwareProbe(CutCommandBuilder::hardwareEncoderName(ResolvedVideoCodec::h264));
+    auto probing = m_videoService.videoInfo(source, token);
+    const VideoInfo videoInfo = co_await std::move(probing);
+    auto askingHardware = m_hardwareProbe(CutCommandBuilder::hardwareEncoderName(ResolvedVideoCodec::h264));
+    const bool hardware = co_await std::move(askingHardware);
     const QStringList arguments = CutCommandBuilder::proxyArguments(source, temporaryPath, hardware);
     if (hardware) {
         qCInfo(AppLog::proxy).noquote() << QStringLiteral("代理视频启用硬件编码: %1 -b:v 2500k")
@@ -689,11 +792,14 @@ QCoro::AsyncGenerator<ExportEvent> CutService::generateProxyVideo(QString filePa
     const ProgressFrame frame{defaultSettings(ExportType::proxy), ExportFormat::mp4,
                               ExportProgressBuilder::lengthMicroseconds(videoInfo.duration), 0, 1, 1, runStart};
     const QStringList params = CutCommandBuilder::proxyProgressParams();
+    // Quitting before the move into place removes the partial file.
+    LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{temporaryPath});
     try {
         QCORO_FOREACH(const FFmpegProgress &progress, m_ffmpegRunner.run(arguments, token)) {
             if (token.isCancelled())
                 break;
-            co_yield frame.event(progress, params, {});
+            ExportEvent event = frame.event(progress, params, {});
+            co_yield event;
         }
     } catch (const KadrelError &) {
         // A failed run (an error exit, a stall, a signal we did not send) leaves
@@ -718,6 +824,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::generateProxyVideo(QString filePa
         qCWarning(AppLog::exportLog).noquote() << QStringLiteral("代理视频发布失败: %1").arg(description);
         throw KadrelError::fileIOFailed(L10nRuntime::text(L10nKeys::Reason::proxyPublishFailed, {description}));
     }
+    writing.keepFiles();
 
     const double duration = secondsSince(runStart);
     qCInfo(AppLog::exportLog).noquote() << QStringLiteral("代理视频生成完成, 耗时 %1s").arg(oneDecimal(duration));

@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QString>
 
+#include <QDateTime>
+
 #include <QCoroAsyncGenerator>
 #include <QCoroTask>
 
@@ -66,13 +68,16 @@ public:
     // `destinationDirectories` (segment id → folder), one after the other, named
     // "<prefix>_<HHMMSS>-<n>[-<name>].<ext>"; then the source's "-exif.json" and
     // "-format.json" in its data folder. The source is probed once and every
-    // segment resolved before the first file is written. Existing files of the
-    // same names are replaced. Errors: the probe's; exportFailed for a list
-    // without exportable segments or a segment without a directory; the
-    // resolution's (exportSettingsUnavailable, hardwareEncoderUnavailable);
-    // fileIOFailed("<folder>: …"); ffmpeg's.
+    // segment resolved before the first file is written. Without `overwrite` an
+    // output that already exists ends the stream with fileAlreadyExists(<path>)
+    // after `prepared` and before anything is written, so the export workflow can
+    // ask and run again with `overwrite`, which replaces such files. Errors: the
+    // probe's; exportFailed for a list without exportable segments or a segment
+    // without a directory; the resolution's (exportSettingsUnavailable,
+    // hardwareEncoderUnavailable); fileAlreadyExists; fileIOFailed("<folder>: …");
+    // ffmpeg's.
     QCoro::AsyncGenerator<ExportEvent> cutVideo(QString filePath, QList<Segment> segments, QString segmentPrefix,
-                                                QMap<qint64, QString> destinationDirectories,
+                                                QMap<qint64, QString> destinationDirectories, bool overwrite,
                                                 CancellationToken token = CancellationToken::none());
 
     // One segment into `outputDirectory` as "<prefix>_<HHMMSS>[-<name>].<ext>",
@@ -154,6 +159,10 @@ private:
         QString outputDirectory;
         bool overwrite = false;
         QString fileIndexSuffix;
+        // The source's creation time and first audio codec when the caller has
+        // probed them already; otherwise they are probed for this output.
+        std::optional<QDateTime> creationTime;
+        std::optional<QString> sourceAudioCodec;
         int totalSegments = 1;
         int segmentIndex = 0;
         int outputIndex = 1;

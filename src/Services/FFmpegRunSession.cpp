@@ -64,6 +64,9 @@ void FFmpegRunSession::start(const QStringList &arguments)
 
     // Alive until the process has gone, whatever the consumer does.
     m_self = m_weakSelf.lock();
+    m_localJob = LocalJobRegistry::shared().begin();
+    m_quitRegistration = std::make_unique<CancellationRegistration>(
+        m_localJob.quitToken(), [this] { stopForQuit(); }, this);
     m_clock.start();
     m_lastDataMs = 0;
     m_watchdog.start();
@@ -222,6 +225,18 @@ void FFmpegRunSession::cancel()
     }
 }
 
+void FFmpegRunSession::stopForQuit()
+{
+    if (m_processDone)
+        return;
+    if (!m_ended && !m_cancelled)
+        m_stoppedForQuit = true;
+    cancel();
+    // A consumer that already let go has had its process terminated; one whose
+    // stream already ended (exit unconfirmed) still needs it.
+    terminateAndEscalate();
+}
+
 void FFmpegRunSession::detachConsumer()
 {
     m_consumerAttached = false;
@@ -252,8 +267,11 @@ void FFmpegRunSession::endStream(std::optional<KadrelError> error)
 
 void FFmpegRunSession::releaseWhenDone()
 {
-    if (m_processDone)
-        m_self.reset();
+    if (!m_processDone)
+        return;
+    m_quitRegistration.reset();
+    m_localJob.end();
+    m_self.reset();
 }
 
 void FFmpegRunSession::wakeConsumer()

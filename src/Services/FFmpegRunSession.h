@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Infrastructure/KadrelError.h"
+#include "Infrastructure/LocalJobRegistry.h"
 #include "Infrastructure/ToolLocator.h"
 #include "Models/FFmpegProgress.h"
 #include "Services/FFmpegRunner.h"
@@ -38,6 +39,10 @@ public:
     void cancel();
     // The consumer is gone (its generator was destroyed); like cancel, without a waiter.
     void detachConsumer();
+    // The application quits: like cancel, but the consumer learns it through
+    // `stoppedForQuit`, since its own token was not cancelled.
+    void stopForQuit();
+    bool stoppedForQuit() const { return m_stoppedForQuit; }
 
     // Consumer side.
     bool hasEvent() const { return !m_progressQueue.isEmpty() || m_ended; }
@@ -84,6 +89,11 @@ private:
     bool m_ended = false;
     bool m_consumerAttached = true;
     bool m_wakePosted = false;
+    bool m_stoppedForQuit = false;
+
+    // Registered as local work from the start until the process has gone.
+    LocalJobRegistry::Job m_localJob;
+    std::unique_ptr<CancellationRegistration> m_quitRegistration;
 
     QQueue<FFmpegProgress> m_progressQueue;
     std::optional<KadrelError> m_error;

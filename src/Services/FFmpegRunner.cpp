@@ -1,5 +1,6 @@
 #include "Services/FFmpegRunner.h"
 
+#include "Infrastructure/CancellationError.h"
 #include "Infrastructure/KadrelError.h"
 #include "Services/FFmpegRunSession.h"
 
@@ -57,6 +58,10 @@ QCoro::AsyncGenerator<FFmpegProgress> runSession(ToolLocator toolLocator, FFmpeg
     }
     if (session->error())
         throw KadrelError(*session->error());
+    // Stopped because the application quits: the output is incomplete, and the
+    // consumer's token does not say so.
+    if (session->stoppedForQuit())
+        throw CancellationError();
 }
 
 } // namespace

@@ -24,7 +24,9 @@
 //  - with KadrelError::processStalled when ffmpeg writes nothing for longer than the
 //    stall limit (it is then terminated), or its exit can never be confirmed;
 //  - with KadrelError::processTerminatedBySignal when ffmpeg is ended by a signal the
-//    runner did not send (a crash, the out-of-memory killer).
+//    runner did not send (a crash, the out-of-memory killer);
+//  - with CancellationError when the application quits (every run is local work of
+//    LocalJobRegistry, stopped like a cancelled one).
 // Error texts never contain ffmpeg's output; that goes to the log only.
 //
 // Cancelling the token, or destroying the generator before it has finished, ends the

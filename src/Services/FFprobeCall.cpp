@@ -6,6 +6,13 @@
 
 #include <algorithm>
 
+QStringList FFprobeCall::fullReportArguments(const QString &filePath)
+{
+    return {QStringLiteral("-v"),          QStringLiteral("quiet"),        QStringLiteral("-print_format"),
+            QStringLiteral("json"),        QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
+            filePath};
+}
+
 QCoro::Task<QByteArray> FFprobeCall::standardOutput(ToolLocator toolLocator, Request request,
                                                     CancellationToken token)
 {

@@ -35,4 +35,9 @@ public:
     // CancellationError when the token is cancelled.
     static QCoro::Task<QByteArray> standardOutput(ToolLocator toolLocator, Request request,
                                                    CancellationToken token);
+
+    // The container and every stream as JSON ("-show_format -show_streams"): what
+    // VideoService::sourceFacts reads and the metadata snapshot is made from, so
+    // that one run serves both.
+    static QStringList fullReportArguments(const QString &filePath);
 };

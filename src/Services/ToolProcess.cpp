@@ -1,6 +1,7 @@
 #include "Services/ToolProcess.h"
 
 #include "Infrastructure/CancellationError.h"
+#include "Infrastructure/LocalJobRegistry.h"
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -56,27 +57,30 @@ QCoro::Task<ToolProcess::Result> ToolProcess::run(Request request, CancellationT
     deadline.start(request.timeout);
 
     const auto grace = request.killGrace;
-    CancellationRegistration registration(
-        token,
-        [raw, &cancelled, grace] {
-            if (raw->state() == QProcess::NotRunning)
-                return;
-            cancelled = true;
-            raw->terminate();
-            QTimer::singleShot(grace, raw, [raw] {
-                if (raw->state() != QProcess::NotRunning)
-                    raw->kill();
-            });
-        },
-        raw);
+    auto stop = [raw, &cancelled, grace] {
+        if (raw->state() == QProcess::NotRunning || cancelled)
+            return;
+        cancelled = true;
+        raw->terminate();
+        QTimer::singleShot(grace, raw, [raw] {
+            if (raw->state() != QProcess::NotRunning)
+                raw->kill();
+        });
+    };
+    CancellationRegistration registration(token, stop, raw);
+    // Until the tool has gone, quitting waits for it.
+    const LocalJobRegistry::Job localJob = LocalJobRegistry::shared().begin();
+    CancellationRegistration quitRegistration(localJob.quitToken(), stop, raw);
 
     // Standard output is read as it arrives, so a chatty tool never blocks on a full pipe.
     QByteArray output;
     QObject::connect(raw, &QProcess::readyReadStandardOutput, raw,
                      [raw, &output] { output += raw->readAllStandardOutput(); });
 
-    while (raw->state() != QProcess::NotRunning)
-        co_await qCoro(raw, &QProcess::finished);
+    while (raw->state() != QProcess::NotRunning) {
+        auto exit = qCoro(raw, &QProcess::finished);
+        co_await std::move(exit);
+    }
     deadline.stop();
     output += raw->readAllStandardOutput();
 

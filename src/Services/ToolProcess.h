@@ -57,6 +57,7 @@ public:
     };
 
     // Throws LaunchError when the tool cannot start and CancellationError when the
-    // token is cancelled (the tool then gets SIGTERM, and SIGKILL after killGrace).
+    // token is cancelled or the application quits (the run is local work of
+    // LocalJobRegistry); the tool then gets SIGTERM, and SIGKILL after killGrace.
     static QCoro::Task<Result> run(Request request, CancellationToken token = CancellationToken::none());
 };

@@ -288,6 +288,42 @@ QStringList audioCodecArguments(const QString &filePath)
             QStringLiteral("json"), filePath};
 }
 
+// The creation time when ffprobe gives none that can be read.
+QDateTime modificationTimeOrNow(const QString &filePath)
+{
+    const QFileInfo info(filePath);
+    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+    return modified.isValid() ? modified.toUTC() : QDateTime::currentDateTimeUtc();
+}
+
+void logCreationTimeFallback(const QString &reason)
+{
+    qCWarning(AppLog::ffprobe).noquote() << "解析 creation_time 失败，回退到文件修改时间:" << reason;
+}
+
+// "format"/"tags"/"creation_time" of ffprobe's JSON when it is an RFC 3339 time
+// with fractional seconds; otherwise the file's modification time, else now.
+QDateTime creationTimeFromReport(const QByteArray &output, const QString &filePath)
+{
+    std::optional<QString> creationTime;
+    try {
+        const Json root = Json::parse(output.constBegin(), output.constEnd());
+        if (!root.is_object())
+            throw DecodeError("/: expected an object");
+        if (const Json *format = optObject(root, "format", ""))
+            if (const Json *tags = optObject(*format, "tags", "/format"))
+                creationTime = optText(*tags, "creation_time", "/format/tags");
+    } catch (const std::exception &error) {
+        logCreationTimeFallback(QString::fromUtf8(error.what()));
+        return modificationTimeOrNow(filePath);
+    }
+    if (creationTime) {
+        if (const auto date = VideoService::parseRFC3339(*creationTime))
+            return *date;
+    }
+    return modificationTimeOrNow(filePath);
+}
+
 } // namespace
 
 VideoService::VideoService(ToolLocator toolLocator) : VideoService(std::move(toolLocator), Options{}) {}
@@ -419,39 +455,34 @@ QCoro::Task<QDateTime> VideoService::videoCreationTime(QString path, Cancellatio
     auto waiting = m_queue.acquire(token);
     auto turn = co_await std::move(waiting);
     const QString filePath = absolutePath(path);
-    auto fallback = [&filePath] {
-        const QFileInfo info(filePath);
-        const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
-        return modified.isValid() ? modified.toUTC() : QDateTime::currentDateTimeUtc();
-    };
-
     QByteArray output;
     try {
         auto probing = runFFprobe(creationTimeArguments(filePath), token);
         output = co_await std::move(probing);
     } catch (const KadrelError &error) {
-        qCWarning(AppLog::ffprobe).noquote() << "解析 creation_time 失败，回退到文件修改时间:" << error.message();
-        co_return fallback();
+        logCreationTimeFallback(error.message());
+        co_return modificationTimeOrNow(filePath);
     }
     token.throwIfCancelled();
+    co_return creationTimeFromReport(output, filePath);
+}
 
-    std::optional<QString> creationTime;
-    try {
-        const Json root = Json::parse(output.constBegin(), output.constEnd());
-        if (!root.is_object())
-            throw DecodeError("/: expected an object");
-        if (const Json *format = optObject(root, "format", ""))
-            if (const Json *tags = optObject(*format, "tags", "/format"))
-                creationTime = optText(*tags, "creation_time", "/format/tags");
-    } catch (const std::exception &error) {
-        qCWarning(AppLog::ffprobe).noquote() << "解析 creation_time 失败，回退到文件修改时间:" << error.what();
-        co_return fallback();
-    }
-    if (creationTime) {
-        if (const auto date = parseRFC3339(*creationTime))
-            co_return *date;
-    }
-    co_return fallback();
+QCoro::Task<VideoService::SourceFacts> VideoService::sourceFacts(QString path, CancellationToken token)
+{
+    auto waiting = m_queue.acquire(token);
+    auto turn = co_await std::move(waiting);
+    const QString filePath = absolutePath(path);
+    auto probing = runFFprobe(FFprobeCall::fullReportArguments(filePath), token);
+    QByteArray output = co_await std::move(probing);
+    token.throwIfCancelled();
+
+    SourceFacts facts;
+    facts.info = parse(output, filePath, fileSizeOf(filePath));
+    // The first audio stream, as "-select_streams a:0" picks it.
+    facts.audioCodec = facts.info.audioCodecName;
+    facts.creationTime = creationTimeFromReport(output, filePath);
+    facts.fullReport = std::move(output);
+    co_return facts;
 }
 
 QCoro::Task<QString> VideoService::audioCodec(QString path, CancellationToken token)

@@ -31,6 +31,17 @@ public:
         std::chrono::milliseconds probeTimeout{30000};
     };
 
+    // What an export needs to know of its source, from one ffprobe run.
+    struct SourceFacts {
+        VideoInfo info;
+        // As audioCodec and videoCreationTime would answer.
+        QString audioCodec;
+        QDateTime creationTime;
+        // ffprobe's output (FFprobeCall::fullReportArguments), from which the
+        // metadata snapshot can be written without another run.
+        QByteArray fullReport;
+    };
+
     explicit VideoService(ToolLocator toolLocator);
     VideoService(ToolLocator toolLocator, Options options);
 
@@ -47,6 +58,10 @@ public:
     // Codec name of the first audio stream; empty when there is none or ffprobe
     // fails. Throws only CancellationError.
     QCoro::Task<QString> audioCodec(QString path, CancellationToken token = CancellationToken::none());
+
+    // videoInfo, audioCodec and videoCreationTime at the cost of one ffprobe run
+    // instead of three. Throws like videoInfo.
+    QCoro::Task<SourceFacts> sourceFacts(QString path, CancellationToken token = CancellationToken::none());
 
     // "<data folder of the video>/<base>_proxy.mp4". Pure; callable from any thread.
     static QString proxyVideoPath(const QString &videoPath);

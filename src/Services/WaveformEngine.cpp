@@ -3,6 +3,7 @@
 #include "Infrastructure/AppLog.h"
 #include "Infrastructure/CancellationError.h"
 #include "Infrastructure/KadrelError.h"
+#include "Infrastructure/LocalJobRegistry.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/FFmpegRunner.h"
@@ -250,6 +251,8 @@ QCoro::Task<QString> WaveformEngine::ensureAudioCache(QString videoPath, double 
     QFile::remove(tmp);
     logExtraction(videoPath);
     ++m_extractionCount;
+    // Quitting mid-extraction removes the half-written file.
+    LocalJobRegistry::Job extraction = LocalJobRegistry::shared().begin(QStringList{tmp});
     try {
         auto stream = m_runner.run(extractionArguments(videoPath, tmp), token);
         auto it = co_await stream.begin();
@@ -272,6 +275,7 @@ QCoro::Task<QString> WaveformEngine::ensureAudioCache(QString videoPath, double 
     }
     if (const auto failure = moveReplacing(tmp, cache))
         throw KadrelError::waveformFailed(reason(L10nKeys::Reason::waveformCacheWriteFailed, *failure));
+    extraction.keepFiles();
     m_validatedCachePaths.insert(cache);
     co_return cache;
 }

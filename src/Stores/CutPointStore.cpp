@@ -1097,7 +1097,8 @@ QCoro::Task<void> CutPointStore::saveRecord(ProjectData record, QString videoPat
     const std::shared_ptr<ProjectRepository> repository = m_projectRepository;
     std::optional<QString> failure;
     try {
-        co_await repository->save(std::move(record), videoPath);
+        auto saving = repository->save(std::move(record), videoPath);
+        co_await std::move(saving);
     } catch (const std::exception &error) {
         failure = errorDescription(error);
     }
@@ -1130,7 +1131,8 @@ QCoro::Task<ProjectLoadResult> CutPointStore::loadProject()
     std::optional<ProjectData> loaded;
     std::optional<QString> failure;
     try {
-        loaded = co_await repository->load(path);
+        auto loading = repository->load(path);
+        loaded = co_await std::move(loading);
     } catch (const std::exception &error) {
         failure = errorDescription(error);
     }

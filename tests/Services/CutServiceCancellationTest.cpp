@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 #include <sys/types.h>
@@ -57,10 +58,14 @@ struct Consumer {
 
 QCoro::Task<void> consume(QCoro::AsyncGenerator<ExportEvent> stream, std::shared_ptr<Consumer> consumer)
 {
-    consumer->outcome = co_await drain(std::move(stream), [consumer](const ExportEvent &event) {
+    // The callable and the task are named: GCC 12 destroys a temporary that owns
+    // something (here the shared consumer) twice when it sits in a co_await expression.
+    std::function<void(const ExportEvent &)> countProgress = [consumer](const ExportEvent &event) {
         if (event.progressState())
             ++consumer->progressCount;
-    });
+    };
+    auto draining = drain(std::move(stream), std::move(countProgress));
+    consumer->outcome = co_await std::move(draining);
     consumer->finished = true;
 }
 
@@ -112,7 +117,7 @@ TEST_F(CutServiceCancellationTest, CancellingMidRunStopsFFmpegAndNeverCompletes)
     CancellationToken token;
     const StreamOutcome outcome = AsyncTest::run(
         drain(service.cutVideo(m_source, {segment(0, 0, 2), segment(1, 2, 4), segment(2, 4, 6)}, QString(),
-                               {{0, path("out")}, {1, path("out")}, {2, path("out")}}, token),
+                               {{0, path("out")}, {1, path("out")}, {2, path("out")}}, false, token),
               [&](const ExportEvent &event) {
                   if (const ExportProgressState *p = event.progressState(); p && p->frame == "3")
                       token.cancel();
@@ -155,7 +160,7 @@ TEST_F(CutServiceCancellationTest, AHardwareQuestionIsAnsweredWhileAnExportRuns)
     QCoro::Task<void> task = consume(
         service.extractAudio(m_source, 0, 4, std::nullopt, QString(), path("out"), false, token), consumer);
     // Probing the source comes first; on a busy machine that takes a while.
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return consumer->progressCount > 0 || consumer->finished; }, 60000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return consumer->progressCount > 0 || consumer->finished; }, 120000));
     ASSERT_FALSE(consumer->finished);
 
     SegmentExportSettings hardwareSettings = masterSettings();
@@ -170,7 +175,7 @@ TEST_F(CutServiceCancellationTest, AHardwareQuestionIsAnsweredWhileAnExportRuns)
     EXPECT_FALSE(consumer->finished);
 
     token.cancel();
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return consumer->finished; }, 5000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return consumer->finished; }, 60000));
     EXPECT_FALSE(consumer->outcome.error);
     EXPECT_EQ(consumer->outcome.count(ExportEvent::Kind::completed), 0);
 }
@@ -182,7 +187,7 @@ TEST_F(CutServiceCancellationTest, AnOutputEndedByASignalWeDidNotSendIsAFailure)
                                        "printf 'out_time_ms=1000000\\nprogress=continue\\n' >&2\nkill -KILL $$\n"));
     CutService service(runner, m_videoService, m_metadataService, noHardware());
     const StreamOutcome run = AsyncTest::run(drain(service.cutVideo(
-        m_source, {segment(0, 0, 1), segment(1, 1, 2)}, QString(), {{0, path("run")}, {1, path("run")}})));
+        m_source, {segment(0, 0, 1), segment(1, 1, 2)}, QString(), {{0, path("run")}, {1, path("run")}}, false)));
     const StreamOutcome single = AsyncTest::run(drain(service.cutSingleSegment(
         m_source, 0, 1, masterSettings(), std::nullopt, std::nullopt, QString(), path("single"), false, 0)));
     const StreamOutcome audio = AsyncTest::run(

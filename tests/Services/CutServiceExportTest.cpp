@@ -48,10 +48,10 @@ protected:
     }
 
     StreamOutcome wholeRun(const QList<CutService::Segment> &segments, const QMap<qint64, QString> &directories,
-                           const QString &source = QString())
+                           const QString &source = QString(), bool overwrite = false)
     {
         return AsyncTest::run(drain(
-            m_service.cutVideo(source.isEmpty() ? m_source : source, segments, QString(), directories)));
+            m_service.cutVideo(source.isEmpty() ? m_source : source, segments, QString(), directories, overwrite)));
     }
 
     static CutService::Segment segment(int id, double start, double end, bool discarded = false,
@@ -67,7 +67,8 @@ protected:
     QCoro::Task<KadrelError::Case> probeErrorCase(QString file)
     {
         try {
-            co_await m_videoService.videoInfo(file);
+            auto probing = m_videoService.videoInfo(file);
+            co_await std::move(probing);
         } catch (const KadrelError &error) {
             co_return error.errorCase();
         }
@@ -252,6 +253,66 @@ TEST_F(CutServiceExportTest, WholeRunRefusalsComeBeforeAnythingIsWritten)
             EXPECT_EQ(outcome.error->detail(), c.detail) << c.what;
         EXPECT_TRUE(outcome.events.isEmpty()) << c.what; // no prepared event
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out")))) << c.what;
+    }
+}
+
+// Like a single export, a whole run replaces nothing unless told to, and it
+// decides so before the first output is written: the workflow can ask first.
+TEST_F(CutServiceExportTest, WholeRunRefusesToReplaceExistingOutputsUnlessToldTo)
+{
+    SegmentExportSettings audio = masterSettings();
+    audio.type = ExportType::audio;
+    const QList<CutService::Segment> segments{
+        segment(0, 0.0, 2.0),
+        segment(1, 2.0, 4.0, false, std::nullopt, audio),
+        segment(2, 4.0, 6.0),
+    };
+    const QMap<qint64, QString> directories{{0, path(QStringLiteral("out"))},
+                                            {1, path(QStringLiteral("out"))},
+                                            {2, path(QStringLiteral("out/B"))}};
+    const QString extension = AsyncTest::run(m_service.audioFileExtension(m_source));
+    const QStringList planned{path(QStringLiteral("out/clip_091530-1.mp4")),
+                              path(QStringLiteral("out/clip_091532-2.") + extension),
+                              path(QStringLiteral("out/B/clip_091534-3.mp4"))};
+
+    // Whichever output exists, the first or a later one, video or audio: it is
+    // named, and nothing at all is written.
+    for (int existing = 0; existing < planned.size(); ++existing) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(planned.at(existing)).absolutePath()));
+        {
+            QFile stale(planned.at(existing));
+            ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+            stale.write("an earlier export");
+        }
+        const QByteArray before = digest(planned.at(existing));
+
+        const StreamOutcome refused = wholeRun(segments, directories);
+        ASSERT_TRUE(refused.error) << existing;
+        EXPECT_EQ(refused.error->errorCase(), KadrelError::Case::fileAlreadyExists) << existing;
+        EXPECT_EQ(refused.error->detail(), planned.at(existing));
+        EXPECT_EQ(refused.count(ExportEvent::Kind::prepared), 1) << existing; // the settings still reach the project
+        EXPECT_EQ(refused.count(ExportEvent::Kind::progress), 0) << existing;
+        EXPECT_FALSE(refused.completed()) << existing;
+        EXPECT_EQ(digest(planned.at(existing)), before) << existing;
+        for (int other = 0; other < planned.size(); ++other) {
+            if (other != existing)
+                EXPECT_FALSE(QFileInfo::exists(planned.at(other))) << existing << " wrote " << other;
+        }
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("kadrel-data/clip/clip-format.json")))) << existing;
+
+        if (existing + 1 < planned.size()) {
+            ASSERT_TRUE(QFile::remove(planned.at(existing)));
+            continue;
+        }
+        // Told to overwrite, the same run replaces it.
+        const StreamOutcome confirmed = wholeRun(segments, directories, QString(), true);
+        ASSERT_FALSE(confirmed.error) << confirmed.error->message().toStdString();
+        ASSERT_TRUE(confirmed.completed());
+        EXPECT_EQ(confirmed.completed()->outputFiles, planned);
+        EXPECT_NE(digest(planned.at(existing)), before);
+        const auto facts = probe(planned.at(existing));
+        ASSERT_TRUE(facts);
+        EXPECT_EQ(facts->videoCodec, "h264");
     }
 }
 

@@ -70,8 +70,9 @@ protected:
     {
         Outcome outcome;
         try {
-            outcome.settings = co_await m_service.resolveForExport(settings, info, QStringLiteral("aac"),
-                                                                   QStringLiteral("cam-003"));
+            auto resolving = m_service.resolveForExport(settings, info, QStringLiteral("aac"),
+                                                        QStringLiteral("cam-003"));
+            outcome.settings = co_await std::move(resolving);
         } catch (const KadrelError &error) {
             outcome.error = error;
         }

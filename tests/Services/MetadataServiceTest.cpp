@@ -3,6 +3,7 @@
 
 #include "Infrastructure/KadrelError.h"
 #include "Services/ProjectRepository.h"
+#include "Services/VideoService.h"
 #include "support/AsyncTest.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"
@@ -75,6 +76,20 @@ TEST(MetadataService, WritesBothSidecarsIntoTheDataFolder)
 
     // Running again replaces them.
     EXPECT_EQ(AsyncTest::run(service.saveStreamMetadata(video, data)), format);
+
+    // Written from output the caller already holds (an export's one probe of its
+    // source, its stream list read beside the outputs), the files are the same.
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    const VideoService::SourceFacts facts = AsyncTest::run(VideoService(MediaToolTestSupport::systemTools()).sourceFacts(video));
+    const QString exifAgain = MetadataService::writeOriginalMetadata(video, elsewhere, facts.fullReport);
+    const QString formatAgain =
+        MetadataService::writeStreamMetadata(video, elsewhere, AsyncTest::run(service.streamReport(video)));
+    EXPECT_EQ(readAll(formatAgain), readAll(format));
+    nlohmann::json again = nlohmann::json::parse(readAll(exifAgain).toStdString());
+    nlohmann::json first = snapshot;
+    again.erase("generatedAt");
+    first.erase("generatedAt");
+    EXPECT_EQ(again, first);
 }
 
 TEST(MetadataService, FailuresOfTheToolAndTheSource)

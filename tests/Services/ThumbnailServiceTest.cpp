@@ -140,7 +140,10 @@ TEST_F(ThumbnailServiceTest, RequestOfAnEarlierSourceNeverEntersTheNewCache)
     service.updateSource(clip);
 
     std::optional<std::optional<ThumbnailImage>> stale;
-    auto oldBody = [&]() -> QCoro::Task<void> { stale = co_await service.thumbnail(2.0, 0); };
+    auto oldBody = [&]() -> QCoro::Task<void> {
+        auto making = service.thumbnail(2.0, 0);
+        stale = co_await std::move(making);
+    };
     auto old = oldBody();
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return runsIn(log) == 1; }));
     service.updateSource(large);
@@ -160,9 +163,15 @@ TEST_F(ThumbnailServiceTest, OverlappingRequestsForOneSecond)
     ThumbnailService service(countingFFmpeg(dir.path(), log, 0.3));
     service.updateSource(clip);
     std::optional<std::optional<ThumbnailImage>> first, second;
-    auto aBody = [&]() -> QCoro::Task<void> { first = co_await service.thumbnail(1.1, 0); };
+    auto aBody = [&]() -> QCoro::Task<void> {
+        auto making = service.thumbnail(1.1, 0);
+        first = co_await std::move(making);
+    };
     auto a = aBody();
-    auto bBody = [&]() -> QCoro::Task<void> { second = co_await service.thumbnail(1.6, 0); };
+    auto bBody = [&]() -> QCoro::Task<void> {
+        auto making = service.thumbnail(1.6, 0);
+        second = co_await std::move(making);
+    };
     auto b = bBody();
     // Real ffmpeg runs behind the wrapper: on a busy machine that takes its time.
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return first.has_value() && second.has_value(); }, 60000));

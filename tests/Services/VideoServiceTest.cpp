@@ -120,6 +120,42 @@ TEST_F(VideoServiceProbe, CreationTime)
     EXPECT_EQ(AsyncTest::run(service.videoCreationTime(untagged)), modified);
 }
 
+// One run answers what the three separate questions answer, for files with and
+// without audio, creation time and rotation; and fails as the media facts do.
+TEST_F(VideoServiceProbe, SourceFactsAnswerAsTheThreeQuestionsDo)
+{
+    const QString full = dir.filePath(QStringLiteral("full.mp4"));
+    ASSERT_TRUE(TestMedia::makeClip(dir.filePath(QStringLiteral("plain.mp4")), 1.0));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-i", dir.filePath(QStringLiteral("plain.mp4")), "-c", "copy", "-metadata:s:v:0",
+                                   "rotate=90", "-metadata", "creation_time=2023-07-01T10:20:30.000000Z", full}));
+    const QString bare = dir.filePath(QStringLiteral("bare.mp4"));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x64:rate=5:duration=1", "-c:v", "libx264",
+                                   "-preset", "ultrafast", "-map_metadata", "-1", bare}));
+
+    for (const QString &path : {full, bare}) {
+        const VideoService::SourceFacts facts = AsyncTest::run(service.sourceFacts(path));
+        EXPECT_EQ(facts.info, AsyncTest::run(service.videoInfo(path))) << path.toStdString();
+        EXPECT_EQ(facts.audioCodec, AsyncTest::run(service.audioCodec(path))) << path.toStdString();
+        EXPECT_EQ(facts.creationTime, AsyncTest::run(service.videoCreationTime(path))) << path.toStdString();
+        EXPECT_TRUE(facts.fullReport.contains("\"streams\"")) << path.toStdString();
+    }
+    EXPECT_EQ(AsyncTest::run(service.sourceFacts(full)).audioCodec, QStringLiteral("aac"));
+    EXPECT_TRUE(AsyncTest::run(service.sourceFacts(bare)).audioCodec.isEmpty());
+
+    const QString text = dir.filePath(QStringLiteral("notes.mp4"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a video");
+    file.close();
+    KadrelError::Case factsCase = KadrelError::Case::toolNotFound;
+    try {
+        AsyncTest::run(service.sourceFacts(text));
+    } catch (const KadrelError &error) {
+        factsCase = error.errorCase();
+    }
+    EXPECT_EQ(factsCase, probeErrorCase(service, text));
+}
+
 TEST(VideoServiceRFC3339, OnlyTheFractionalInternetFormParses)
 {
     EXPECT_EQ(VideoService::parseRFC3339(QStringLiteral("2023-07-01T10:20:30.000000Z")),

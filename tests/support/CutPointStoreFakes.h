@@ -112,7 +112,8 @@ public:
     {
         writes.append({project, videoPath, clock ? clock->nowMs : -1});
         try {
-            co_await ProjectRepository::save(std::move(project), std::move(videoPath));
+            auto saving = ProjectRepository::save(std::move(project), std::move(videoPath));
+            co_await std::move(saving);
         } catch (...) {
             ++finished;
             throw;
@@ -122,7 +123,8 @@ public:
     QCoro::Task<std::optional<ProjectData>> load(QString videoPath) override
     {
         ++loads;
-        co_return co_await ProjectRepository::load(std::move(videoPath));
+        auto loading = ProjectRepository::load(std::move(videoPath));
+        co_return co_await std::move(loading);
     }
 };
 

@@ -24,7 +24,8 @@ public:
     QCoro::Task<CredentialResult> read(QString item) override
     {
         operations << QStringLiteral("read ") + item;
-        co_await waitIfDeferred();
+        auto waiting = waitIfDeferred();
+        co_await std::move(waiting);
         if (unavailable)
             co_return CredentialResult::noService(QStringLiteral("no secret service"));
         if (!items.contains(item))
@@ -35,7 +36,8 @@ public:
     QCoro::Task<CredentialResult> write(QString item, QString secret) override
     {
         operations << QStringLiteral("write ") + item;
-        co_await waitIfDeferred();
+        auto waiting = waitIfDeferred();
+        co_await std::move(waiting);
         if (unavailable)
             co_return CredentialResult::noService(QStringLiteral("no secret service"));
         items.insert(item, secret);
@@ -45,7 +47,8 @@ public:
     QCoro::Task<CredentialResult> remove(QString item) override
     {
         operations << QStringLiteral("remove ") + item;
-        co_await waitIfDeferred();
+        auto waiting = waitIfDeferred();
+        co_await std::move(waiting);
         if (unavailable)
             co_return CredentialResult::noService(QStringLiteral("no secret service"));
         items.remove(item);
@@ -61,7 +64,9 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> waitIfDeferred()
     {
-        if (deferred)
-            co_await qCoro(this, &InMemoryCredentialStore::released);
+        if (deferred) {
+            auto releasing = qCoro(this, &InMemoryCredentialStore::released);
+            co_await std::move(releasing);
+        }
     }
 };

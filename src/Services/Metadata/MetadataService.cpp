@@ -14,13 +14,6 @@
 
 namespace {
 
-QStringList snapshotArguments(const QString &videoPath)
-{
-    return {QStringLiteral("-v"),          QStringLiteral("quiet"),        QStringLiteral("-print_format"),
-            QStringLiteral("json"),        QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
-            videoPath};
-}
-
 QStringList streamArguments(const QString &videoPath)
 {
     return {QStringLiteral("-v"),   QStringLiteral("quiet"),         QStringLiteral("-print_format"),
@@ -78,7 +71,7 @@ QString MetadataService::sidecarPath(const QString &videoPath, const QString &di
 
 QCoro::Task<QByteArray> MetadataService::runProcess(QStringList arguments,
                                                     std::function<KadrelError(const QString &)> makeError,
-                                                    CancellationToken token)
+                                                    CancellationToken token) const
 {
     return FFprobeCall::standardOutput(
         m_toolLocator,
@@ -96,47 +89,64 @@ QCoro::Task<QString> MetadataService::saveOriginalMetadata(QString videoPath, QS
 
     // A source ffprobe cannot read has no snapshot: its error names the file.
     auto probing = runProcess(
-        snapshotArguments(videoPath),
+        FFprobeCall::fullReportArguments(videoPath),
         [fileName](const QString &) { return KadrelError::metadataSnapshotFailed(fileName); }, token);
     const QByteArray output = co_await std::move(probing);
     token.throwIfCancelled();
+    co_return writeOriginalMetadata(videoPath, directory, output);
+}
 
+QString MetadataService::writeOriginalMetadata(const QString &videoPath, const QString &directory,
+                                               const QByteArray &fullReport)
+{
+    const QString source = QFileInfo(videoPath).absoluteFilePath();
     nlohmann::json snapshot;
     try {
-        snapshot = MetadataSnapshotBuilder::makeSnapshot(output, videoPath);
+        snapshot = MetadataSnapshotBuilder::makeSnapshot(fullReport, source);
     } catch (const MetadataSnapshotBuilder::ParseError &error) {
         throw KadrelError::metadataSnapshotFailed(QString::fromStdString(error.what()));
     }
 
     makeDirectory(directory);
-    const QString path = sidecarPath(videoPath, directory, exifSuffix());
+    const QString path = sidecarPath(source, directory, exifSuffix());
     try {
         JsonFileWriter::write(path, snapshot);
     } catch (const JsonWriteError &error) {
         throw KadrelError::fileIOFailed(error.message());
     }
     logSnapshotSaved(path);
-    co_return path;
+    return path;
+}
+
+QCoro::Task<QByteArray> MetadataService::streamReport(const QString &videoPath, CancellationToken token) const
+{
+    // Not a coroutine: the task is FFprobeCall's, which owns copies of the tools,
+    // the arguments and the token.
+    return runProcess(streamArguments(QFileInfo(videoPath).absoluteFilePath()),
+                      [](const QString &text) { return KadrelError::ffprobeFailed(text); }, std::move(token));
+}
+
+QString MetadataService::writeStreamMetadata(const QString &videoPath, const QString &directory,
+                                             const QByteArray &streamReport)
+{
+    makeDirectory(directory);
+    const QString path = sidecarPath(QFileInfo(videoPath).absoluteFilePath(), directory, formatSuffix());
+    try {
+        // ffprobe's own bytes, unchanged; written whole so a reader never sees half a file.
+        JsonFileWriter::writeBytes(path, streamReport);
+    } catch (const JsonWriteError &error) {
+        throw KadrelError::fileIOFailed(error.message());
+    }
+    logStreamsSaved(path);
+    return path;
 }
 
 QCoro::Task<QString> MetadataService::saveStreamMetadata(QString videoPath, QString directory, CancellationToken token)
 {
     auto waiting = m_queue.acquire(token);
     auto turn = co_await std::move(waiting);
-    videoPath = QFileInfo(videoPath).absoluteFilePath();
-    auto probing = runProcess(streamArguments(videoPath),
-                              [](const QString &text) { return KadrelError::ffprobeFailed(text); }, token);
-    const QByteArray output = co_await std::move(probing);
+    auto reading = streamReport(videoPath, token);
+    const QByteArray output = co_await std::move(reading);
     token.throwIfCancelled();
-
-    makeDirectory(directory);
-    const QString path = sidecarPath(videoPath, directory, formatSuffix());
-    try {
-        // ffprobe's own bytes, unchanged; written whole so a reader never sees half a file.
-        JsonFileWriter::writeBytes(path, output);
-    } catch (const JsonWriteError &error) {
-        throw KadrelError::fileIOFailed(error.message());
-    }
-    logStreamsSaved(path);
-    co_return path;
+    co_return writeStreamMetadata(videoPath, directory, output);
 }

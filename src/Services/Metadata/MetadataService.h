@@ -40,12 +40,29 @@ public:
     QCoro::Task<QString> saveStreamMetadata(QString videoPath, QString directory,
                                             CancellationToken token = CancellationToken::none());
 
+    // The two halves of the saves, for a caller that already holds ffprobe's
+    // output or wants the run to happen beside other work.
+    //
+    // Writes "-exif.json" from the output of FFprobeCall::fullReportArguments.
+    // Throws like saveOriginalMetadata, without the cancellation.
+    static QString writeOriginalMetadata(const QString &videoPath, const QString &directory,
+                                         const QByteArray &fullReport);
+    // ffprobe's stream list, the exact bytes "-format.json" holds. Throws
+    // KadrelError::ffprobeFailed or CancellationError. Unlike the saves it does
+    // not wait for its turn, and the run holds copies of all it uses: it may run
+    // beside other work and outlive the service.
+    QCoro::Task<QByteArray> streamReport(const QString &videoPath,
+                                         CancellationToken token = CancellationToken::none()) const;
+    // Writes "-format.json" from `streamReport`'s bytes. Throws KadrelError::fileIOFailed.
+    static QString writeStreamMetadata(const QString &videoPath, const QString &directory,
+                                       const QByteArray &streamReport);
+
     // "<directory>/<video name without last extension><suffix>".
     static QString sidecarPath(const QString &videoPath, const QString &directory, const QString &suffix);
 
 private:
     QCoro::Task<QByteArray> runProcess(QStringList arguments, std::function<KadrelError(const QString &)> makeError,
-                                       CancellationToken token);
+                                       CancellationToken token) const;
 
     ToolLocator m_toolLocator;
     Options m_options;
