@@ -106,6 +106,9 @@ QCoro::Task<QString> MetadataService::saveOriginalMetadata(QString videoPath, QS
         snapshot = MetadataSnapshotBuilder::makeSnapshot(output, videoPath);
     } catch (const MetadataSnapshotBuilder::ParseError &error) {
         throw KadrelError::metadataSnapshotFailed(QString::fromStdString(error.what()));
+    } catch (const nlohmann::json::exception &error) {
+        // Whatever else of ffprobe's answer fails to decode is the same failure.
+        throw KadrelError::metadataSnapshotFailed(QString::fromStdString(error.what()));
     }
 
     makeDirectory(directory);
