@@ -1,6 +1,10 @@
-// Saving the settings files on the interface thread: a typical "config.json"
-// (twenty recent files, configured groups and folder names; target < 5 ms a
-// save) and a change of "presets.json" holding 1,000 presets (< 50 ms).
+// What a change of the settings files costs the interface thread, now that
+// encoding and the atomic write go to the background writer: a typical
+// "config.json" (twenty recent files, configured groups and folder names) and
+// a change of "presets.json" holding 1,000 presets. The "UI thread" figures
+// include handling the ends of the writes (the event loop's share); the
+// "with write" figures wait for the disk too, as every change used to.
+#include "Infrastructure/SerialFileWriter.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/UserPresetStore.h"
 
@@ -21,36 +25,60 @@ public:
     QCoro::Task<CredentialResult> remove(QString) override { co_return CredentialResult::success(); }
 };
 
-void BM_TypicalConfigSave(benchmark::State &state)
+std::unique_ptr<ConfigStore> typicalConfigStore(const QString &folder, std::shared_ptr<SerialFileWriter> writer)
+{
+    ConfigStore::Options options;
+    options.folder = folder;
+    options.credentials = std::make_shared<NullCredentialStore>();
+    options.writer = std::move(writer);
+    auto store = std::make_unique<ConfigStore>(std::move(options));
+    for (int i = 0; i < 20; ++i)
+        store->addFileHistory(QStringLiteral("/home/user/Videos/Project %1/clip-%1.mp4").arg(i),
+                              QStringLiteral("clip-%1.mp4").arg(i));
+    for (const QString &letter : SegmentGroupSetting::letters().mid(0, 8)) {
+        store->setSegmentGroupColor(letter, QStringLiteral("#3366CC"));
+        store->setSegmentGroupFolderName(letter, QStringLiteral("Group ") + letter);
+    }
+    store->setExportSpecFolderName(QStringLiteral("Proxies"), QStringLiteral("proxy"));
+    store->setCloud({QStringLiteral("cloud-key"), true});
+    store->flushPendingSave();
+    QCoreApplication::processEvents();
+    return store;
+}
+
+void BM_ConfigChangeUIThread(benchmark::State &state)
 {
     QTemporaryDir dir;
-    ConfigStore::Options options;
-    options.folder = dir.path();
-    options.credentials = std::make_shared<NullCredentialStore>();
-    ConfigStore store(std::move(options));
-    for (int i = 0; i < 20; ++i)
-        store.addFileHistory(QStringLiteral("/home/user/Videos/Project %1/clip-%1.mp4").arg(i),
-                             QStringLiteral("clip-%1.mp4").arg(i));
-    for (const QString &letter : SegmentGroupSetting::letters().mid(0, 8)) {
-        store.setSegmentGroupColor(letter, QStringLiteral("#3366CC"));
-        store.setSegmentGroupFolderName(letter, QStringLiteral("Group ") + letter);
-    }
-    store.setExportSpecFolderName(QStringLiteral("Proxies"), QStringLiteral("proxy"));
-    store.setCloud({QStringLiteral("cloud-key"), true});
-    store.save();
-
+    auto writer = std::make_shared<SerialFileWriter>();
+    auto store = typicalConfigStore(dir.path(), writer);
     int index = 0;
     for (auto _ : state) {
-        store.setActiveSpeedPresetIndex(index++ % 5); // a change that saves at once
+        store->setActiveSpeedPresetIndex(index++ % 5); // a change that saves at once
+        QCoreApplication::processEvents();
     }
-    state.SetLabel("target < 5 ms per save");
+    store->flushPendingSave();
+    state.SetLabel("interface thread per change (was 2-6 ms with the write)");
 }
-BENCHMARK(BM_TypicalConfigSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfigChangeUIThread)->Unit(benchmark::kMicrosecond);
 
-void BM_PresetsChangeWithThousandPresets(benchmark::State &state)
+void BM_ConfigChangeWithWrite(benchmark::State &state)
 {
     QTemporaryDir dir;
-    UserPresetStore store(dir.filePath(QStringLiteral("presets.json")));
+    auto writer = std::make_shared<SerialFileWriter>();
+    auto store = typicalConfigStore(dir.path(), writer);
+    int index = 0;
+    for (auto _ : state) {
+        store->setActiveSpeedPresetIndex(index++ % 5);
+        writer->flush(); // the disk's share, now off the interface thread
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel("change and its atomic write, end to end");
+}
+BENCHMARK(BM_ConfigChangeWithWrite)->Unit(benchmark::kMillisecond);
+
+std::unique_ptr<UserPresetStore> thousandPresets(const QString &path, std::shared_ptr<SerialFileWriter> writer)
+{
+    auto store = std::make_unique<UserPresetStore>(path, std::move(writer));
     QList<UserExportPreset> incoming;
     for (int i = 0; i < 1000; ++i) {
         UserExportPreset preset = UserPresetStore::makePreset(QStringLiteral("kadrel.user.%1").arg(i),
@@ -61,16 +89,47 @@ void BM_PresetsChangeWithThousandPresets(benchmark::State &state)
         preset.extraParams = {QStringLiteral("-tune"), QStringLiteral("film")};
         incoming.append(preset);
     }
-    store.importPresets(incoming, UserPresetStore::ImportMode::keepBoth);
-    const QString id = store.presets().at(500).id;
+    auto importing = store->importPresets(incoming, UserPresetStore::ImportMode::keepBoth);
+    Q_UNUSED(importing);
+    store->flush();
+    QCoreApplication::processEvents();
+    return store;
+}
 
+void BM_PresetChangeUIThread(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    auto writer = std::make_shared<SerialFileWriter>();
+    auto store = thousandPresets(dir.filePath(QStringLiteral("presets.json")), writer);
+    const QString id = store->presets().at(500).id;
     int n = 0;
     for (auto _ : state) {
-        store.setExportFolderName(id, QStringLiteral("Folder %1").arg(n++)); // one change, one whole write
+        auto changing = store->setExportFolderName(id, QStringLiteral("Folder %1").arg(n++)); // one change
+        Q_UNUSED(changing);
+        QCoreApplication::processEvents();
     }
-    state.SetLabel("target < 50 ms per change");
+    store->flush();
+    QCoreApplication::processEvents();
+    state.SetLabel("interface thread per change, 1,000 presets (was 14-18 ms with the write)");
 }
-BENCHMARK(BM_PresetsChangeWithThousandPresets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresetChangeUIThread)->Unit(benchmark::kMicrosecond);
+
+void BM_PresetChangeWithWrite(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    auto writer = std::make_shared<SerialFileWriter>();
+    auto store = thousandPresets(dir.filePath(QStringLiteral("presets.json")), writer);
+    const QString id = store->presets().at(500).id;
+    int n = 0;
+    for (auto _ : state) {
+        auto changing = store->setExportFolderName(id, QStringLiteral("Folder %1").arg(n++));
+        Q_UNUSED(changing);
+        writer->flush();
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel("change, encoding and atomic write of 1,000 presets, end to end");
+}
+BENCHMARK(BM_PresetChangeWithWrite)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -14,6 +14,7 @@
 #include "Platform/Widgets/MpvPlayerBackend.h"
 #include "Platform/Widgets/QtFileDialogService.h"
 #include "Stores/ConfigStore.h"
+#include "Stores/UserPresetStore.h"
 #include "Views/App/KadrelMainWindow.h"
 #include "Views/App/ScreenshotHook.h"
 
@@ -91,10 +92,13 @@ int main(int argc, char *argv[])
         window.activateWindow();
     });
 
-    // Pending edits are written before the process ends.
+    // Pending edits are written before the process ends: the settings' delayed
+    // save is started, then both settings files wait for their background writes.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&bootstrap] {
-        if (const auto &dependencies = bootstrap.state().dependencies)
+        if (const auto &dependencies = bootstrap.state().dependencies) {
             dependencies->configStore()->flushPendingSave();
+            dependencies->presetStore()->flush();
+        }
     });
 
     ScreenshotHook::installIfRequested(window, bootstrap);

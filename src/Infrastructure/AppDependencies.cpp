@@ -3,6 +3,7 @@
 #include "Infrastructure/AppDelegate.h"
 #include "Infrastructure/AppQuitCoordinator.h"
 #include "Infrastructure/KeyboardControl.h"
+#include "Infrastructure/SerialFileWriter.h"
 #include "Services/CutService.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/HardwareEncoderService.h"
@@ -49,6 +50,7 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     ThumbnailService::Options thumbnailOptions;
     thumbnailOptions.cacheCostLimit = qint64(134217728);
     m_thumbnailService = std::make_shared<ThumbnailService>(m_toolLocator, thumbnailOptions);
+    m_settingsWriter = std::make_shared<SerialFileWriter>();
 
     // --- Stores.
     if (!options.makePlayerBackend)
@@ -61,9 +63,11 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     m_videoStore = std::make_unique<VideoStore>(m_videoService, std::move(player), std::move(videoOptions));
     m_cutPointStore = std::make_unique<CutPointStore>(m_videoStore.get(), m_projectRepository);
     m_presetStore = std::make_unique<UserPresetStore>(
-        options.configFolder.isEmpty() ? QString() : QDir(options.configFolder).filePath(QStringLiteral("presets.json")));
+        options.configFolder.isEmpty() ? QString() : QDir(options.configFolder).filePath(QStringLiteral("presets.json")),
+        m_settingsWriter);
     ConfigStore::Options configOptions;
     configOptions.folder = options.configFolder;
+    configOptions.writer = m_settingsWriter;
     configOptions.applyAppearance = options.applyAppearance;
     m_configStore = std::make_unique<ConfigStore>(std::move(configOptions));
     // The standard settings and the build's version.

@@ -21,6 +21,7 @@ class MetadataService;
 class PlayerBackend;
 class ProjectRepository;
 class ProjectStore;
+class SerialFileWriter;
 class ThumbnailService;
 class ToastStore;
 class UserPresetLookup;
@@ -106,6 +107,9 @@ private:
     std::shared_ptr<CutService> m_cutService;
     std::shared_ptr<WaveformEngine> m_waveformEngine;
     std::shared_ptr<ThumbnailService> m_thumbnailService;
+    // The one background writer of the settings and presets files: changes
+    // made on the interface thread are written there in order.
+    std::shared_ptr<SerialFileWriter> m_settingsWriter;
 
     // Stores.
     std::unique_ptr<VideoStore> m_videoStore;

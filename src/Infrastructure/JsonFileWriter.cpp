@@ -29,8 +29,72 @@ void checkFinite(const Json &value, const std::string &path)
     }
 }
 
+bool isNumberChar(char c)
+{
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// "10.0" → "10": nlohmann marks a whole double with ".0", the project file
+// writes as many decimals as the value needs. "-0.0" keeps its form (and sign).
+void appendNumber(std::string &out, const std::string &token, bool trimWhole)
+{
+    if (trimWhole && token.size() > 2 && token.compare(token.size() - 2, 2, ".0") == 0 && token != "-0.0"
+        && token.find_first_of(".eE") == token.size() - 2)
+        out.append(token, 0, token.size() - 2);
+    else
+        out += token;
+}
+
+// Rewrites nlohmann's pretty text into the layout. Only what lies outside the
+// texts is changed for the colons and numbers, and only what lies inside them
+// for the slashes ("/" never occurs outside a text in JSON); escapes inside a
+// text are followed so an escaped quote does not end it.
+std::string applyLayout(const std::string &text, JsonFileWriter::Layout layout)
+{
+    if (layout == JsonFileWriter::Layout::standard)
+        return text;
+    const bool projectForm = layout == JsonFileWriter::Layout::spacedColonsEscapedSlashes;
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    bool inText = false;
+    bool escaped = false;
+    std::string number;
+    for (const char c : text) {
+        // A number starts with a digit or a minus sign (never "e" of "true").
+        if (!inText && (number.empty() ? (c >= '0' && c <= '9') || c == '-' : isNumberChar(c))) {
+            number.push_back(c);
+            continue;
+        }
+        if (!number.empty()) {
+            appendNumber(out, number, projectForm);
+            number.clear();
+        }
+        if (inText) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inText = false;
+            } else if (c == '/') {
+                out += "\\/";
+                continue;
+            }
+        } else if (c == '"') {
+            inText = true;
+        } else if (c == ':' && projectForm) {
+            out += " :";
+            continue;
+        }
+        out.push_back(c);
+    }
+    if (!number.empty())
+        appendNumber(out, number, projectForm);
+    return out;
+}
+
 template <typename Json>
-QByteArray encodeImpl(const Json &document)
+QByteArray encodeImpl(const Json &document, JsonFileWriter::Layout layout)
 {
     checkFinite(document, {});
     std::string text;
@@ -39,6 +103,7 @@ QByteArray encodeImpl(const Json &document)
     } catch (const std::exception &e) {
         throw JsonWriteError(QStringLiteral("cannot encode JSON: %1").arg(QString::fromUtf8(e.what())));
     }
+    text = applyLayout(text, layout);
     text.push_back('\n');
     return QByteArray::fromStdString(text);
 }
@@ -62,14 +127,14 @@ mode_t toMode(QFileDevice::Permissions p)
 
 namespace JsonFileWriter {
 
-QByteArray encode(const nlohmann::json &document)
+QByteArray encode(const nlohmann::json &document, Layout layout)
 {
-    return encodeImpl(document);
+    return encodeImpl(document, layout);
 }
 
-QByteArray encode(const nlohmann::ordered_json &document)
+QByteArray encode(const nlohmann::ordered_json &document, Layout layout)
 {
-    return encodeImpl(document);
+    return encodeImpl(document, layout);
 }
 
 void writeBytes(const QString &path, const QByteArray &bytes, const Options &options)
@@ -96,12 +161,12 @@ void writeBytes(const QString &path, const QByteArray &bytes, const Options &opt
 
 void write(const QString &path, const nlohmann::json &document, const Options &options)
 {
-    writeBytes(path, encode(document), options);
+    writeBytes(path, encode(document, options.layout), options);
 }
 
 void write(const QString &path, const nlohmann::ordered_json &document, const Options &options)
 {
-    writeBytes(path, encode(document), options);
+    writeBytes(path, encode(document, options.layout), options);
 }
 
 } // namespace JsonFileWriter

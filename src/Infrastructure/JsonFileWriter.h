@@ -25,24 +25,39 @@ private:
 // atomically, never with a NaN or infinite number.
 namespace JsonFileWriter {
 
+// How the text is laid out beyond the two-space indentation and sorted keys.
+enum class Layout {
+    // "key": value, "/" as it is.
+    standard,
+    // "key": value, every "/" inside a text written as the escape "\/" (the
+    // settings file, as other builds of the application write it).
+    escapedSlashes,
+    // "key" : value (a space on both sides of each colon), every "/" written
+    // "\/" and whole decimals without a fraction (10.0 as 10): the project
+    // file, in the form other builds of the application write and expect.
+    spacedColonsEscapedSlashes,
+};
+
 struct Options {
     // Permissions of the written file from its first byte (for example 0600 for
     // files that hold user settings). Unset keeps an existing file's permissions
     // and gives a new file the usual ones.
     std::optional<QFileDevice::Permissions> permissions;
+    Layout layout = Layout::standard;
 };
 
 // The text as written to disk: two-space indentation, UTF-8, a final newline.
 // Throws JsonWriteError for a non-finite number anywhere in the document.
-QByteArray encode(const nlohmann::json &document);
-QByteArray encode(const nlohmann::ordered_json &document);
+QByteArray encode(const nlohmann::json &document, Layout layout = Layout::standard);
+QByteArray encode(const nlohmann::ordered_json &document, Layout layout = Layout::standard);
 
 // Encodes and replaces `path` atomically. The parent folder must exist.
 // Throws JsonWriteError with a message naming the path.
 void write(const QString &path, const nlohmann::json &document, const Options &options = {});
 void write(const QString &path, const nlohmann::ordered_json &document, const Options &options = {});
 
-// Replaces `path` atomically with `bytes` (for callers that encode themselves).
+// Replaces `path` atomically with `bytes` (for callers that encode themselves;
+// the layout of `options` is not applied to them).
 void writeBytes(const QString &path, const QByteArray &bytes, const Options &options = {});
 
 } // namespace JsonFileWriter

@@ -2,6 +2,7 @@
 
 #include "Infrastructure/ExportDirectoryNameValidator.h"
 #include "Infrastructure/JsonFileWriter.h"
+#include "Infrastructure/JsonInput.h"
 #include "Models/JsonFields.h"
 
 #include <QRegularExpression>
@@ -158,8 +159,7 @@ void write(const QList<UserExportPreset> &presets, const QString &path)
 
 QList<UserExportPreset> decode(const QByteArray &bytes)
 {
-    const nlohmann::json json = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr,
-                                                      false);
+    const nlohmann::json json = JsonInput::parseOrDiscarded(bytes);
     // The version is learnt first, so a file of another schema is named as
     // such even when the rest of it would not read.
     if (!json.is_discarded() && json.is_object()) {

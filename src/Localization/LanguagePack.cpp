@@ -1,5 +1,6 @@
 #include "Localization/LanguagePack.h"
 
+#include "Infrastructure/JsonInput.h"
 #include "Localization/LanguagePackError.h"
 #include "Localization/LanguagePackValidator.h"
 
@@ -76,7 +77,7 @@ L10nEntry readEntry(const json &value)
 
 LanguagePack LanguagePack::decode(const QByteArray &data, const Source &source)
 {
-    json root = json::parse(data.constBegin(), data.constEnd(), nullptr, /*allow_exceptions=*/false);
+    json root = JsonInput::parseOrDiscarded(data);
 
     // A file of another format version is named as such even when the rest of
     // it is not a pack of this version.

@@ -1,6 +1,7 @@
 #include "Localization/LanguagePackCatalog.h"
 
 #include "Infrastructure/AppLog.h"
+#include "Infrastructure/BoundedFileRead.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LanguagePackError.h"
 
@@ -17,83 +18,7 @@
 #include <algorithm>
 #include <memory>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
-
-struct BoundedRead {
-    enum class Status { ok, tooLarge, notRegularFile, failed };
-    Status status = Status::failed;
-    QByteArray data;
-    int error = 0;
-};
-
-// Reads at most `limit` + 1 bytes of a file. The file is opened without
-// blocking and must be a regular file, so a FIFO or a device named like a pack
-// neither hangs the interface nor gets read without end.
-BoundedRead readBounded(const QString &path, qint64 limit)
-{
-    BoundedRead result;
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        result.error = errno;
-        return result;
-    }
-    struct FdGuard {
-        int fd;
-        ~FdGuard() { ::close(fd); }
-    } guard{fd};
-
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        result.error = errno;
-        return result;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        result.status = BoundedRead::Status::notRegularFile;
-        return result;
-    }
-    if (qint64(st.st_size) > limit) {
-        result.status = BoundedRead::Status::tooLarge;
-        return result;
-    }
-
-    const qint64 cap = limit + 1;
-    qint64 capacity = std::min<qint64>(qint64(st.st_size) + 1, cap);
-    QByteArray buffer(capacity, Qt::Uninitialized);
-    qint64 total = 0;
-    for (;;) {
-        if (total == capacity) {
-            if (capacity >= cap)
-                break;
-            // The file grew after it was measured.
-            capacity = std::min<qint64>(capacity * 2, cap);
-            buffer.resize(capacity);
-        }
-        const ssize_t n = ::read(fd, buffer.data() + total, size_t(capacity - total));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            result.error = errno;
-            return result;
-        }
-        if (n == 0)
-            break;
-        total += n;
-    }
-    if (total > limit) {
-        result.status = BoundedRead::Status::tooLarge;
-        return result;
-    }
-    buffer.truncate(total);
-    result.status = BoundedRead::Status::ok;
-    result.data = std::move(buffer);
-    return result;
-}
 
 // File-browser order: letter case ignored, numbers compared by value
 // ("ab-2" before "ab-10"). ICU's root collation is used directly because a
@@ -270,16 +195,16 @@ void LanguagePackCatalog::reloadCustomPacks()
             m_issues.append(std::move(issue));
         };
 
-        const BoundedRead read = readBounded(path, maxUserPackBytes);
-        if (read.status == BoundedRead::Status::tooLarge) {
+        const BoundedFileRead read = BoundedFileRead::read(path, maxUserPackBytes);
+        if (read.status == BoundedFileRead::Status::tooLarge) {
             reject(LanguagePackIssue(fileName, LanguagePackError::tooLarge()));
             continue;
         }
-        if (read.status == BoundedRead::Status::notRegularFile) {
+        if (read.status == BoundedFileRead::Status::notRegularFile) {
             reject(LanguagePackIssue(fileName, LanguagePackError::unreadable()));
             continue;
         }
-        if (read.status == BoundedRead::Status::failed) {
+        if (read.status == BoundedFileRead::Status::failed) {
             reject(LanguagePackIssue(fileName, qt_error_string(read.error)));
             continue;
         }
@@ -305,10 +230,10 @@ void LanguagePackCatalog::reloadCustomPacks()
 LanguagePack LanguagePackCatalog::importPack(const QString &filePath)
 {
     const QString sourcePath = QFileInfo(filePath).absoluteFilePath();
-    const BoundedRead read = readBounded(sourcePath, maxUserPackBytes);
-    if (read.status == BoundedRead::Status::tooLarge)
+    const BoundedFileRead read = BoundedFileRead::read(sourcePath, maxUserPackBytes);
+    if (read.status == BoundedFileRead::Status::tooLarge)
         throw LanguagePackError::tooLarge();
-    if (read.status != BoundedRead::Status::ok)
+    if (read.status != BoundedFileRead::Status::ok)
         throw LanguagePackError::unreadable();
 
     const LanguagePack pack = LanguagePack::decode(read.data, LanguagePack::Source::imported(sourcePath));

@@ -1,6 +1,8 @@
 #include "Models/JSONValue.h"
 
 #include "Infrastructure/JsonFileWriter.h"
+#include "Infrastructure/JsonInput.h"
+#include "Models/JsonFields.h"
 
 #include <cmath>
 #include <string>
@@ -154,7 +156,24 @@ const JSONValue::Array *JSONValue::asArray() const
     return nullptr;
 }
 
+namespace {
+
+// Values come from files of outside origin; every step over them recurses, so
+// both conversions stop where the JSON reader stops (JsonInput::maxDepth).
+[[noreturn]] void throwTooDeep()
+{
+    throw JsonFields::ReadError("", "arrays and objects nested deeper than "
+                                        + std::to_string(JsonInput::maxDepth) + " levels");
+}
+
+} // namespace
+
 JSONValue JSONValue::fromJson(const nlohmann::json &json)
+{
+    return fromJsonAt(json, 0);
+}
+
+JSONValue JSONValue::fromJsonAt(const nlohmann::json &json, int depth)
 {
     switch (json.type()) {
     case nlohmann::json::value_t::boolean:
@@ -168,16 +187,20 @@ JSONValue JSONValue::fromJson(const nlohmann::json &json)
     case nlohmann::json::value_t::string:
         return string(QString::fromStdString(json.get_ref<const std::string &>()));
     case nlohmann::json::value_t::array: {
+        if (depth >= JsonInput::maxDepth)
+            throwTooDeep();
         Array elements;
         elements.reserve(json.size());
         for (const auto &element : json)
-            elements.push_back(fromJson(element));
+            elements.push_back(fromJsonAt(element, depth + 1));
         return array(std::move(elements));
     }
     case nlohmann::json::value_t::object: {
+        if (depth >= JsonInput::maxDepth)
+            throwTooDeep();
         Object members;
         for (auto it = json.begin(); it != json.end(); ++it)
-            members.insert_or_assign(QString::fromStdString(it.key()), fromJson(it.value()));
+            members.insert_or_assign(QString::fromStdString(it.key()), fromJsonAt(it.value(), depth + 1));
         return object(std::move(members));
     }
     case nlohmann::json::value_t::null:
@@ -190,8 +213,13 @@ JSONValue JSONValue::fromJson(const nlohmann::json &json)
 
 namespace {
 
-nlohmann::json toJsonAt(const JSONValue &value, const std::string &path)
+nlohmann::json toJsonAt(const JSONValue &value, const std::string &path, int depth)
 {
+    const JSONValue::Case valueCase = value.valueCase();
+    if ((valueCase == JSONValue::Case::object || valueCase == JSONValue::Case::array) && depth >= JsonInput::maxDepth)
+        throw JsonWriteError(QStringLiteral("arrays and objects nested deeper than %1 levels at %2")
+                                 .arg(JsonInput::maxDepth)
+                                 .arg(QString::fromStdString(path)));
     switch (value.valueCase()) {
     case JSONValue::Case::string:
         return value.asString()->toStdString();
@@ -210,14 +238,14 @@ nlohmann::json toJsonAt(const JSONValue &value, const std::string &path)
     case JSONValue::Case::object: {
         nlohmann::json json = nlohmann::json::object();
         for (const auto &[key, member] : *value.asObject())
-            json[key.toStdString()] = toJsonAt(member, path + "." + key.toStdString());
+            json[key.toStdString()] = toJsonAt(member, path + "." + key.toStdString(), depth + 1);
         return json;
     }
     case JSONValue::Case::array: {
         nlohmann::json json = nlohmann::json::array();
         std::size_t index = 0;
         for (const auto &element : *value.asArray())
-            json.push_back(toJsonAt(element, path + "[" + std::to_string(index++) + "]"));
+            json.push_back(toJsonAt(element, path + "[" + std::to_string(index++) + "]", depth + 1));
         return json;
     }
     case JSONValue::Case::null:
@@ -230,7 +258,7 @@ nlohmann::json toJsonAt(const JSONValue &value, const std::string &path)
 
 nlohmann::json JSONValue::toJson() const
 {
-    return toJsonAt(*this, "$");
+    return toJsonAt(*this, "$", 0);
 }
 
 bool operator==(const JSONValue &a, const JSONValue &b)

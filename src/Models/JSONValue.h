@@ -50,19 +50,24 @@ public:
 
     // Reads any JSON document: null as null, true/false as bool, every number
     // (integer or not) as number, texts, arrays and objects recursively; a
-    // binary or discarded value reads as null.
+    // binary or discarded value reads as null. Arrays and objects nested deeper
+    // than JsonInput::maxDepth throw JsonFields::ReadError (a
+    // nlohmann::json::exception), so no step over a value recurses without bound.
     static JSONValue fromJson(const nlohmann::json &json);
 
     // Writes the value as JSON. A whole number that a double holds exactly (up
     // to 2^53) is written as an integer, so 1.0 reads back as 1 in the text.
     // Throws JsonWriteError naming the path (for example "$.a[2]") of a NaN or
-    // infinite number, which JSON cannot hold.
+    // infinite number, which JSON cannot hold, and of nesting deeper than
+    // JsonInput::maxDepth.
     nlohmann::json toJson() const;
 
     friend bool operator==(const JSONValue &a, const JSONValue &b);
     friend bool operator!=(const JSONValue &a, const JSONValue &b) { return !(a == b); }
 
 private:
+    static JSONValue fromJsonAt(const nlohmann::json &json, int depth);
+
     // Objects and arrays sit behind a pointer so the value can contain itself;
     // copying copies deeply.
     template <typename T>

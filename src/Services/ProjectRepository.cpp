@@ -63,16 +63,25 @@ ProjectRepository::ProjectRepository()
 ProjectRepository::~ProjectRepository() = default;
 
 #include "Infrastructure/AppLog.h"
+#include "Infrastructure/BoundedFileRead.h"
 #include "Infrastructure/JsonFileWriter.h"
+#include "Infrastructure/JsonInput.h"
 #include "Infrastructure/KadrelError.h"
 #include "Models/ProjectData.h"
 
 #include <QCoroFuture>
-#include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent>
 
 #include <exception>
+
+namespace {
+
+// Far above any real project (a few hundred kilobytes for thousands of cut
+// points); anything larger is not a project file of ours.
+constexpr qint64 kMaxProjectFileBytes = qint64(64) * 1024 * 1024;
+
+} // namespace
 
 void ProjectRepository::writeProjectFile(const ProjectData &project, const QString &videoPath)
 {
@@ -80,7 +89,9 @@ void ProjectRepository::writeProjectFile(const ProjectData &project, const QStri
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
         throw KadrelError::fileIOFailed(QStringLiteral("cannot create the folder %1").arg(folder));
     const QString path = projectFilePath(videoPath);
-    JsonFileWriter::write(path, project.toJson());
+    JsonFileWriter::Options options;
+    options.layout = JsonFileWriter::Layout::spacedColonsEscapedSlashes;
+    JsonFileWriter::write(path, project.toJson(), options);
     qCInfo(AppLog::repository).noquote() << "已保存项目数据:" << path;
 }
 
@@ -92,13 +103,12 @@ std::optional<ProjectData> ProjectRepository::readProjectFile(const QString &vid
         return std::nullopt;
     if (info.isDir())
         throw KadrelError::fileIOFailed(QStringLiteral("%1 is a folder, not a file").arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw KadrelError::fileIOFailed(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw KadrelError::fileIOFailed(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    const nlohmann::json json = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    // Bounded and regular files only: a FIFO or a device in its place would
+    // otherwise hold the repository's worker, and with it every later save and quitting.
+    const BoundedFileRead read = BoundedFileRead::read(path, kMaxProjectFileBytes);
+    if (!read.ok())
+        throw KadrelError::fileIOFailed(QStringLiteral("cannot read %1: %2").arg(path, read.description()));
+    const nlohmann::json json = JsonInput::parse(read.data);
     return ProjectData::fromJson(json);
 }
 

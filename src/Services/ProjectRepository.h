@@ -33,7 +33,9 @@ public:
     // "<data folder>/project.json".
     static QString projectFilePath(const QString &videoPath);
 
-    // Creates the data folder and replaces the project file atomically.
+    // Creates the data folder and replaces the project file atomically. The
+    // file is pretty-printed with sorted keys, `"key" : value` and every "/"
+    // written "\/", the form other builds of the application share.
     // Throws KadrelError (fileIOFailed) when the folder cannot be made and
     // JsonWriteError when the record cannot be encoded or written; the previous
     // project file then stays as it was.
@@ -41,9 +43,9 @@ public:
 
     // The stored project, or none when nothing exists at the project file path.
     // Never writes or creates anything. Throws KadrelError (fileIOFailed) when
-    // the path cannot be read (a folder, no permission) and a
-    // nlohmann::json::exception (JsonFields::ReadError names the JSON path)
-    // when the file does not decode.
+    // the path cannot be read (a folder, a FIFO or device, no permission, over
+    // 64 MiB) and a nlohmann::json::exception (JsonFields::ReadError names the
+    // JSON path) when the file does not decode or nests deeper than JsonInput allows.
     virtual QCoro::Task<std::optional<ProjectData>> load(QString videoPath);
 
     // Writes on the calling thread after every queued operation has finished.

@@ -2,6 +2,7 @@
 
 #include "Infrastructure/AppLog.h"
 #include "Infrastructure/FormatUtils.h"
+#include "Infrastructure/JsonInput.h"
 #include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
 #include "Services/ProjectRepository.h"
@@ -117,8 +118,10 @@ ProbeOutput decodeProbeOutput(const QByteArray &data)
 {
     Json root;
     try {
-        root = Json::parse(data.constBegin(), data.constEnd());
-    } catch (const Json::parse_error &error) {
+        root = JsonInput::parse(data);
+    } catch (const Json::exception &error) {
+        // Not only syntax: a number no double holds (1e400) is out_of_range,
+        // and nesting past the limit is refused too.
         throw DecodeError(error.what());
     }
     if (!root.is_object())
@@ -307,7 +310,7 @@ QDateTime creationTimeFromReport(const QByteArray &output, const QString &filePa
 {
     std::optional<QString> creationTime;
     try {
-        const Json root = Json::parse(output.constBegin(), output.constEnd());
+        const Json root = JsonInput::parse(output);
         if (!root.is_object())
             throw DecodeError("/: expected an object");
         if (const Json *format = optObject(root, "format", ""))
@@ -359,6 +362,8 @@ VideoInfo VideoService::parse(const QByteArray &data, const QString &filePath, q
     try {
         probe = decodeProbeOutput(data);
     } catch (const DecodeError &error) {
+        throw KadrelError::ffprobeParseFailed(QString::fromStdString(error.what()));
+    } catch (const Json::exception &error) {
         throw KadrelError::ffprobeParseFailed(QString::fromStdString(error.what()));
     }
 
@@ -498,7 +503,7 @@ QCoro::Task<QString> VideoService::audioCodec(QString path, CancellationToken to
     }
     token.throwIfCancelled();
     try {
-        const Json root = Json::parse(output.constBegin(), output.constEnd());
+        const Json root = JsonInput::parse(output);
         if (!root.is_object())
             co_return QString();
         const Json *streams = optArray(root, "streams", "");

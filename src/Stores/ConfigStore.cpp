@@ -3,7 +3,10 @@
 #include "Infrastructure/AppLog.h"
 #include "Infrastructure/ExportDirectoryNameValidator.h"
 #include "Infrastructure/ExportPresetCatalog.h"
+#include "Infrastructure/BoundedFileRead.h"
 #include "Infrastructure/JsonFileWriter.h"
+#include "Infrastructure/JsonInput.h"
+#include "Infrastructure/SerialFileWriter.h"
 #include "Infrastructure/UnreadableFileKeeper.h"
 #include "Localization/LocalizedDomain.h"
 #include "Models/ExportType.h"
@@ -12,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -48,6 +50,8 @@ constexpr std::array allSecrets{ConfigStore::Secret::doubaoAPIKey, ConfigStore::
                                 ConfigStore::Secret::tosSecretAccessKey, ConfigStore::Secret::cloudAPIKey};
 
 constexpr int maxFileHistory = 20;
+// A real configuration is a few kilobytes.
+constexpr qint64 kMaxConfigFileBytes = qint64(16) * 1024 * 1024;
 constexpr int speedPresetCount = 5;
 
 std::size_t slotIndex(ConfigStore::Secret secret)
@@ -141,7 +145,8 @@ ConfigStore::ConfigStore(Options options, QObject *parent)
       m_saveDelay(options.saveDelay),
       m_applyAppearance(std::move(options.applyAppearance)),
       m_now(options.now ? std::move(options.now) : [] { return QDateTime::currentDateTimeUtc(); }),
-      m_historyAccess(std::make_unique<HistoryAccess>(*this))
+      m_historyAccess(std::make_unique<HistoryAccess>(*this)),
+      m_writer(options.writer ? std::move(options.writer) : std::make_shared<SerialFileWriter>())
 {
     // A folder that cannot be made leaves the store working in memory; each
     // write then fails and is logged.
@@ -186,8 +191,10 @@ ConfigStore::ConfigStore(Options options, QObject *parent)
 
 ConfigStore::~ConfigStore()
 {
-    // A pending delayed save is dropped, not written.
+    // A pending delayed save is dropped, not written; what was already handed
+    // to the writer is finished before the store goes.
     m_saveTimer->stop();
+    m_writer->flush();
 }
 
 FileHistoryAccess *ConfigStore::fileHistoryAccess()
@@ -210,17 +217,15 @@ ConfigStore::LoadResult ConfigStore::load(const QString &path)
         return result;
     };
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
+    // Regular files of a sane size only: a FIFO or a device named
+    // "config.json" would otherwise hold the start of the application.
+    const BoundedFileRead read = BoundedFileRead::read(path, kMaxConfigFileBytes);
+    if (!read.ok())
+        return fail(read.description());
 
     AppConfiguration configuration;
     try {
-        configuration = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size())
-                            .get<AppConfiguration>();
+        configuration = JsonInput::parse(read.data).get<AppConfiguration>();
     } catch (const std::exception &e) {
         return fail(QString::fromUtf8(e.what()));
     }
@@ -627,6 +632,7 @@ void ConfigStore::flushPendingSave()
 {
     if (m_saveTimer->isActive())
         save();
+    m_writer->flush();
 }
 
 bool ConfigStore::hasPendingSave() const
@@ -636,33 +642,40 @@ bool ConfigStore::hasPendingSave() const
 
 QByteArray ConfigStore::encode(const AppConfiguration &configuration)
 {
-    QByteArray bytes = JsonFileWriter::encode(nlohmann::json(configuration));
-    // "/" only occurs inside strings in JSON text, so this escapes exactly the
-    // slashes of the values (the form other builds of the application write).
-    bytes.replace("/", "\\/");
-    return bytes;
+    return JsonFileWriter::encode(nlohmann::json(configuration), JsonFileWriter::Layout::escapedSlashes);
 }
 
 void ConfigStore::writeToDisk()
 {
     syncCredentials();
-    try {
-        const QByteArray bytes = encode(m_configuration);
-        if (m_unreadableFileOnDisk) {
-            if (QFileInfo::exists(m_filePath)) {
-                const auto kept = UnreadableFileKeeper::setAside(m_filePath, QDateTime::currentDateTimeUtc());
-                if (!kept)
-                    throw JsonWriteError(QStringLiteral("%1: the unreadable file could not be kept aside").arg(m_filePath));
+    if (m_unreadableFileOnDisk) {
+        // A rename, done here so it is certainly done before the first write.
+        if (QFileInfo::exists(m_filePath)) {
+            const auto kept = UnreadableFileKeeper::setAside(m_filePath, QDateTime::currentDateTimeUtc());
+            if (!kept) {
+                // Never written over: the next save tries again.
                 qCWarning(AppLog::config).noquote()
-                    << QStringLiteral("无法读取的配置文件已保留为 %1").arg(*kept);
+                    << QStringLiteral("保存配置失败: %1: the unreadable file could not be kept aside").arg(m_filePath);
+                return;
             }
-            m_unreadableFileOnDisk = false;
+            qCWarning(AppLog::config).noquote() << QStringLiteral("无法读取的配置文件已保留为 %1").arg(*kept);
         }
-        JsonFileWriter::writeBytes(m_filePath, bytes, {QFileDevice::ReadOwner | QFileDevice::WriteOwner});
-        qCInfo(AppLog::config).noquote() << QStringLiteral("配置已保存到 %1").arg(m_filePath);
-    } catch (const JsonWriteError &e) {
-        qCWarning(AppLog::config).noquote() << QStringLiteral("保存配置失败: %1").arg(e.message());
+        m_unreadableFileOnDisk = false;
     }
+    JsonFileWriter::Options options;
+    options.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    // The configuration is copied (cheaply: its lists share their data) and
+    // encoded on the writer's thread.
+    const AppConfiguration snapshot = m_configuration;
+    const QString path = m_filePath;
+    m_writer->write(
+        m_filePath, [snapshot] { return encode(snapshot); }, options, this,
+        [path](const std::optional<QString> &error) {
+            if (error)
+                qCWarning(AppLog::config).noquote() << QStringLiteral("保存配置失败: %1").arg(*error);
+            else
+                qCInfo(AppLog::config).noquote() << QStringLiteral("配置已保存到 %1").arg(path);
+        });
 }
 
 // --- Secrets ----------------------------------------------------------------

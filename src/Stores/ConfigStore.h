@@ -18,11 +18,16 @@
 // loads "config.json" once, migrates older schema versions to 5, cleans what it
 // read, and writes the file again after changes: most at once, the credential,
 // storage, cloud, group and spec-folder changes 0.5 s after the last of a burst.
+// "At once" means handed to a background writer (SerialFileWriter) in order,
+// the latest state winning; the file is replaced atomically there, and what is
+// queued is on disk when the application quits or the store goes away.
 // The four secrets live in the platform's credential store; the file holds ""
 // in their place and is readable by its owner only.
 //
 // Interface thread only. Every change signal fires only on a real change;
 // `configurationChanged` follows any of them.
+class SerialFileWriter;
+
 class ConfigStore : public QObject
 {
     Q_OBJECT
@@ -40,6 +45,9 @@ public:
         std::function<void(AppearanceMode)> applyAppearance;
         // The time stamped on recent files; null: the system clock.
         std::function<QDateTime()> now;
+        // The worker that writes the file; null: one of the store's own. The
+        // application shares one between the settings and the presets.
+        std::shared_ptr<SerialFileWriter> writer;
     };
 
     // The four secrets, one credential-store item each.
@@ -128,9 +136,10 @@ public:
 
     // Restarts the delay of the delayed save.
     void scheduleSave();
-    // Cancels a pending delayed save and writes the file now.
+    // Cancels a pending delayed save and queues the file's write now.
     void save();
-    // Writes a pending delayed save now (the application is about to quit).
+    // Queues a pending delayed save now and waits until every queued write of
+    // the file has ended (the application is about to quit).
     void flushPendingSave();
     bool hasPendingSave() const;
 
@@ -208,6 +217,7 @@ private:
     std::function<QDateTime()> m_now;
     std::function<bool()> m_recognitionLock;
     std::unique_ptr<HistoryAccess> m_historyAccess;
+    std::shared_ptr<SerialFileWriter> m_writer;
 
     // The file on disk failed to read: it is set aside before the first write.
     bool m_unreadableFileOnDisk = false;

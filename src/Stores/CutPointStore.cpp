@@ -1137,12 +1137,12 @@ QCoro::Task<ProjectLoadResult> CutPointStore::loadProject()
         failure = errorDescription(error);
     }
     if (!self)
-        co_return ProjectLoadResult::noFile();
+        co_return ProjectLoadResult::superseded();
     if (generation != m_loadGeneration) {
         // Another video was opened (or this one reset) while reading: the
         // result belongs to nobody now.
         qCInfo(AppLog::cutPoint).noquote() << "loadProject: result dropped, the open video changed:" << path;
-        co_return ProjectLoadResult::noFile();
+        co_return ProjectLoadResult::superseded();
     }
     if (failure) {
         qCCritical(AppLog::cutPoint).noquote() << "loadProject 失败:" << *failure;

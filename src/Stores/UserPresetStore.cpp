@@ -1,18 +1,26 @@
 #include "Stores/UserPresetStore.h"
 
 #include "Infrastructure/AppLog.h"
+#include "Infrastructure/BoundedFileRead.h"
 #include "Infrastructure/ExportDirectoryNameValidator.h"
 #include "Infrastructure/ExportPresetCatalog.h"
 #include "Infrastructure/JsonFileWriter.h"
+#include "Infrastructure/JsonInput.h"
+#include "Infrastructure/SerialFileWriter.h"
 #include "Infrastructure/UnreadableFileKeeper.h"
 #include "Infrastructure/UserPresetTransfer.h"
 #include "Models/JsonFields.h"
 #include "Stores/ConfigStore.h"
 
+#include <QCoreApplication>
+#include <QCoroFuture>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QPromise>
 #include <QSet>
+
+#include <limits>
 
 void to_json(nlohmann::json &j, const UserPresetStoreFile &file)
 {
@@ -33,6 +41,9 @@ void from_json(const nlohmann::json &j, UserPresetStoreFile &file)
 
 namespace {
 
+// A thousand presets take about a megabyte.
+constexpr qint64 kMaxPresetFileBytes = qint64(64) * 1024 * 1024;
+
 QString idText(const std::optional<QString> &id)
 {
     return id.value_or(QStringLiteral("无"));
@@ -51,10 +62,40 @@ std::optional<QString> cleanedFolderName(const std::optional<QString> &name)
 
 } // namespace
 
+// A caller waiting for the write of its change.
+struct UserPresetStore::Wait {
+    quint64 generation = 0;
+    QPromise<bool> promise;
+};
+
 UserPresetStore::UserPresetStore(const QString &filePath, QObject *parent)
-    : QObject(parent), m_filePath(filePath.isEmpty() ? defaultFilePath() : filePath)
+    : UserPresetStore(filePath, nullptr, parent)
+{
+}
+
+UserPresetStore::UserPresetStore(const QString &filePath, std::shared_ptr<SerialFileWriter> writer, QObject *parent)
+    : QObject(parent), m_filePath(filePath.isEmpty() ? defaultFilePath() : filePath),
+      m_writer(writer ? std::move(writer) : std::make_shared<SerialFileWriter>())
 {
     load();
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &UserPresetStore::flush);
+}
+
+UserPresetStore::~UserPresetStore()
+{
+    // Nothing asked is lost: the queued writes end first, and their ends
+    // (queued to this object) are taken now so every waiting caller hears how
+    // its change ended. The state is not taken back any more.
+    m_closing = true;
+    m_writer->flush();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    settleWaits(std::numeric_limits<quint64>::max(), false);
+}
+
+void UserPresetStore::flush()
+{
+    m_writer->flush();
 }
 
 QString UserPresetStore::defaultFilePath()
@@ -76,11 +117,12 @@ void UserPresetStore::load()
 
     UserPresetStoreFile file;
     try {
-        QFile input(m_filePath);
-        if (!input.open(QIODevice::ReadOnly))
-            throw std::runtime_error(input.errorString().toStdString());
-        const QByteArray bytes = input.readAll();
-        file = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size()).get<UserPresetStoreFile>();
+        // Regular files of a sane size only: a FIFO or a device named like
+        // the file would otherwise hold the start of the application.
+        const BoundedFileRead read = BoundedFileRead::read(m_filePath, kMaxPresetFileBytes);
+        if (!read.ok())
+            throw std::runtime_error(read.description().toStdString());
+        file = JsonInput::parse(read.data).get<UserPresetStoreFile>();
     } catch (const std::exception &e) {
         qCWarning(AppLog::exportLog).noquote()
             << QStringLiteral("加载预设失败，使用空列表: %1").arg(QString::fromUtf8(e.what()));
@@ -105,6 +147,9 @@ void UserPresetStore::load()
     }
     m_defaultExportType = type;
     m_defaultPresetId = id;
+    // What the file means once its invalid default is dropped: a failed
+    // rewrite below comes back to this, never to an invalid default.
+    m_onDisk = contents();
 
     qCInfo(AppLog::exportLog).noquote() << QStringLiteral("已加载 %1 个预设, 默认导出类型 %2, 默认预设 %3")
                                                .arg(m_presets.size())
@@ -116,28 +161,99 @@ void UserPresetStore::load()
     }
 }
 
-void UserPresetStore::save()
+UserPresetStore::Contents UserPresetStore::contents() const
 {
-    try {
-        const QString folder = QFileInfo(m_filePath).absolutePath();
+    return {m_presets, m_defaultExportType, m_defaultPresetId};
+}
+
+quint64 UserPresetStore::save()
+{
+    const quint64 generation = ++m_requestedGeneration;
+    const Contents state = contents();
+    SerialFileWriter::Producer produce = [state, path = m_filePath] {
+        const QString folder = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(folder))
             throw JsonWriteError(QStringLiteral("%1: cannot create the folder").arg(folder));
-        const nlohmann::json document = UserPresetStoreFile{m_defaultExportType, m_defaultPresetId, m_presets};
-        const QByteArray bytes = JsonFileWriter::encode(document);
-        if (m_unreadableFileOnDisk) {
-            if (QFileInfo::exists(m_filePath)) {
-                const auto kept = UnreadableFileKeeper::setAside(m_filePath, QDateTime::currentDateTimeUtc());
-                if (!kept)
-                    throw JsonWriteError(
-                        QStringLiteral("%1: the unreadable file could not be kept aside").arg(m_filePath));
+        const nlohmann::json document =
+            UserPresetStoreFile{state.defaultExportType, state.defaultPresetId, state.presets};
+        return JsonFileWriter::encode(document);
+    };
+    if (m_unreadableFileOnDisk) {
+        // A rename, done here so it is certainly done before the first write.
+        std::optional<QString> kept;
+        if (QFileInfo::exists(m_filePath))
+            kept = UnreadableFileKeeper::setAside(m_filePath, QDateTime::currentDateTimeUtc());
+        if (kept || !QFileInfo::exists(m_filePath)) {
+            if (kept)
                 qCWarning(AppLog::exportLog).noquote() << QStringLiteral("无法读取的预设文件已保留为 %1").arg(*kept);
-            }
             m_unreadableFileOnDisk = false;
+        } else {
+            // Never written over: this write fails, the next one tries again.
+            produce = [path = m_filePath]() -> QByteArray {
+                throw JsonWriteError(QStringLiteral("%1: the unreadable file could not be kept aside").arg(path));
+            };
         }
-        JsonFileWriter::writeBytes(m_filePath, bytes);
-    } catch (const JsonWriteError &e) {
-        qCWarning(AppLog::exportLog).noquote() << QStringLiteral("保存预设失败: %1").arg(e.message());
     }
+    m_writer->write(m_filePath, std::move(produce), {}, this,
+                    [this, generation, state](const std::optional<QString> &error) {
+                        writeEnded(generation, state, error);
+                    });
+    return generation;
+}
+
+QCoro::Task<bool> UserPresetStore::written(quint64 generation)
+{
+    auto wait = std::make_unique<Wait>();
+    wait->generation = generation;
+    wait->promise.start();
+    QFuture<bool> future = wait->promise.future();
+    m_waits.push_back(std::move(wait));
+    // Nothing of the store is touched after this point: it may be gone.
+    const bool result = co_await future;
+    co_return result;
+}
+
+void UserPresetStore::settleWaits(quint64 generation, bool written)
+{
+    auto it = m_waits.begin();
+    while (it != m_waits.end()) {
+        if ((*it)->generation <= generation) {
+            (*it)->promise.addResult(written);
+            (*it)->promise.finish();
+            it = m_waits.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void UserPresetStore::writeEnded(quint64 generation, const Contents &state, const std::optional<QString> &error)
+{
+    if (!error) {
+        m_onDisk = state;
+        setSaveError(std::nullopt);
+        settleWaits(generation, true);
+        return;
+    }
+    qCWarning(AppLog::exportLog).noquote() << QStringLiteral("保存预设失败: %1").arg(*error);
+    // A newer write of the whole state follows; it decides for this one too.
+    if (generation < m_requestedGeneration)
+        return;
+    if (!m_closing) {
+        setPresets(m_onDisk.presets);
+        setDefault(m_onDisk.defaultExportType, m_onDisk.defaultPresetId);
+        setSaveError(error);
+        Q_EMIT saveFailed(*error);
+    }
+    settleWaits(generation, false);
+}
+
+void UserPresetStore::setSaveError(const std::optional<QString> &error)
+{
+    if (error == m_saveError)
+        return;
+    m_saveError = error;
+    Q_EMIT saveErrorChanged();
 }
 
 // --- State changes ---------------------------------------------------------
@@ -197,42 +313,48 @@ std::optional<ExportPresetSpec> UserPresetStore::defaultBuiltInPreset() const
 
 // --- Operations --------------------------------------------------------------
 
-void UserPresetStore::setDefaultExportType(ExportType type)
+QCoro::Task<bool> UserPresetStore::setDefaultExportType(ExportType type)
 {
     if (type != ExportType::master)
-        return;
+        co_return false;
     if (m_defaultExportType == ExportType::master && !m_defaultPresetId)
-        return;
+        co_return true;
     setDefault(ExportType::master, std::nullopt);
-    save();
+    const quint64 generation = save();
     qCInfo(AppLog::exportLog).noquote() << QStringLiteral("设置默认导出类型: %1").arg(QStringLiteral("master"));
+    auto waiting = written(generation);
+    co_return co_await std::move(waiting);
 }
 
-void UserPresetStore::setDefaultBuiltInPreset(const QString &presetId)
+QCoro::Task<bool> UserPresetStore::setDefaultBuiltInPreset(QString presetId)
 {
     if (!ExportPresetCatalog::spec(presetId)) {
         qCWarning(AppLog::exportLog).noquote() << QStringLiteral("设置默认内置预设失败: 不存在 id=%1").arg(presetId);
-        return;
+        co_return false;
     }
     if (m_defaultExportType == ExportType::builtinPreset && m_defaultPresetId == presetId)
-        return;
+        co_return true;
     setDefault(ExportType::builtinPreset, presetId);
-    save();
+    const quint64 generation = save();
     qCInfo(AppLog::exportLog).noquote() << QStringLiteral("设置默认内置预设: id=%1").arg(presetId);
+    auto waiting = written(generation);
+    co_return co_await std::move(waiting);
 }
 
-void UserPresetStore::setDefaultPreset(const QString &presetId)
+QCoro::Task<bool> UserPresetStore::setDefaultPreset(QString presetId)
 {
     if (!get(presetId)) {
         qCWarning(AppLog::exportLog).noquote()
             << QStringLiteral("设置默认预设失败: 预设不存在 id=%1").arg(presetId);
-        return;
+        co_return false;
     }
     if (m_defaultExportType == ExportType::userPreset && m_defaultPresetId == presetId)
-        return;
+        co_return true;
     setDefault(ExportType::userPreset, presetId);
-    save();
+    const quint64 generation = save();
     qCInfo(AppLog::exportLog).noquote() << QStringLiteral("设置默认预设: id=%1").arg(presetId);
+    auto waiting = written(generation);
+    co_return co_await std::move(waiting);
 }
 
 UserExportPreset UserPresetStore::makePreset(const QString &id, const QString &name,
@@ -265,23 +387,27 @@ UserExportPreset UserPresetStore::makePreset(const QString &id, const QString &n
     return p;
 }
 
-UserExportPreset UserPresetStore::add(const QString &name, const SegmentExportSettings &settings)
+QCoro::Task<std::optional<UserExportPreset>> UserPresetStore::add(QString name, SegmentExportSettings settings)
 {
     const UserExportPreset preset = makePreset(UserPresetTransfer::makeUserPresetId(), name, settings);
     QList<UserExportPreset> presets = m_presets;
     presets.append(preset);
     setPresets(std::move(presets));
-    save();
+    const quint64 generation = save();
     qCInfo(AppLog::exportLog).noquote() << QStringLiteral("新增预设: %1 id=%2").arg(preset.name, preset.id);
-    return preset;
+    auto waiting = written(generation);
+    const bool stored = co_await std::move(waiting);
+    if (!stored)
+        co_return std::nullopt;
+    co_return preset;
 }
 
-bool UserPresetStore::update(const QString &id, const std::optional<QString> &name,
-                             const std::optional<SegmentExportSettings> &settings)
+QCoro::Task<bool> UserPresetStore::update(QString id, std::optional<QString> name,
+                                          std::optional<SegmentExportSettings> settings)
 {
     const int index = indexOf(id);
     if (index < 0)
-        return false;
+        co_return false;
     QList<UserExportPreset> presets = m_presets;
     UserExportPreset &stored = presets[index];
     if (name) {
@@ -295,9 +421,10 @@ bool UserPresetStore::update(const QString &id, const std::optional<QString> &na
         stored = std::move(rebuilt);
     }
     setPresets(std::move(presets));
-    save();
+    const quint64 generation = save();
     qCInfo(AppLog::exportLog).noquote() << QStringLiteral("更新预设: id=%1").arg(id);
-    return true;
+    auto waiting = written(generation);
+    co_return co_await std::move(waiting);
 }
 
 QList<UserExportPreset> UserPresetStore::conflictingPresets(const QList<UserExportPreset> &incoming) const
@@ -310,12 +437,12 @@ QList<UserExportPreset> UserPresetStore::conflictingPresets(const QList<UserExpo
     return out;
 }
 
-UserPresetStore::ImportSummary UserPresetStore::importPresets(const QList<UserExportPreset> &incoming,
-                                                              ImportMode mode)
+QCoro::Task<std::optional<UserPresetStore::ImportSummary>>
+UserPresetStore::importPresets(QList<UserExportPreset> incoming, ImportMode mode)
 {
     ImportSummary summary;
     if (incoming.isEmpty())
-        return summary;
+        co_return summary;
 
     QList<UserExportPreset> presets = m_presets;
     QSet<QString> names;
@@ -358,17 +485,21 @@ UserPresetStore::ImportSummary UserPresetStore::importPresets(const QList<UserEx
     }
 
     setPresets(std::move(presets));
-    save();
+    const quint64 generation = save();
     qCInfo(AppLog::exportLog).noquote()
         << QStringLiteral("导入预设: 新增 %1 个, 覆盖 %2 个").arg(summary.added).arg(summary.updated);
-    return summary;
+    auto waiting = written(generation);
+    const bool stored = co_await std::move(waiting);
+    if (!stored)
+        co_return std::nullopt;
+    co_return summary;
 }
 
-bool UserPresetStore::remove(const QString &id)
+QCoro::Task<bool> UserPresetStore::remove(QString id)
 {
     const int index = indexOf(id);
     if (index < 0)
-        return false;
+        co_return false;
     QList<UserExportPreset> presets = m_presets;
     presets.removeAt(index);
     setPresets(std::move(presets));
@@ -376,22 +507,24 @@ bool UserPresetStore::remove(const QString &id)
         setDefault(ExportType::master, std::nullopt);
         qCInfo(AppLog::exportLog).noquote() << QStringLiteral("默认预设已删除，回退默认导出类型为母版");
     }
-    save();
+    const quint64 generation = save();
     qCInfo(AppLog::exportLog).noquote() << QStringLiteral("删除预设: id=%1").arg(id);
-    return true;
+    auto waiting = written(generation);
+    co_return co_await std::move(waiting);
 }
 
-bool UserPresetStore::setExportFolderName(const QString &id, const std::optional<QString> &name)
+QCoro::Task<bool> UserPresetStore::setExportFolderName(QString id, std::optional<QString> name)
 {
     const int index = indexOf(id);
     if (index < 0)
-        return false;
+        co_return false;
     const std::optional<QString> value = name ? ExportDirectoryNameValidator::normalizedInput(*name) : std::nullopt;
     if (value == m_presets.at(index).exportFolderName)
-        return true;
+        co_return true;
     QList<UserExportPreset> presets = m_presets;
     presets[index].exportFolderName = value;
     setPresets(std::move(presets));
-    save();
-    return true;
+    const quint64 generation = save();
+    auto waiting = written(generation);
+    co_return co_await std::move(waiting);
 }

@@ -65,6 +65,12 @@ TEST(UserPresetTransfer, DocumentLevelFailures)
         {"empty list", document(nlohmann::json::array()), UserPresetTransferError::empty()},
         {"fractional exportedAt", document(one, {{"exportedAt", "2025-03-01T08:15:30.250Z"}}),
          UserPresetTransferError::invalidJSON()},
+        // Nested far past any real file (the shared reader's limit), and a number no double holds.
+        {"deep nesting", R"({"schemaVersion": 2, "presets": [{"extraParams": )" + QByteArray(50000, '[')
+                             + QByteArray(50000, ']') + "}]}",
+         UserPresetTransferError::invalidJSON()},
+        {"number out of range", R"({"schemaVersion": 2, "presets": [{"crf": 1e400}]})",
+         UserPresetTransferError::invalidJSON()},
     };
     for (const auto &row : rows)
         EXPECT_EQ(failure(row.bytes), row.expected) << row.label;

@@ -85,6 +85,10 @@ TEST(LanguagePackDecode, RejectsBadFilesWithTheRightError)
         {"no schema", bytes(noSchema), E::invalidJSON()},
         {"not JSON", QByteArrayLiteral("not json {"), E::invalidJSON()},
         {"JSON array", QByteArrayLiteral("[1,2]"), E::invalidJSON()},
+        {"nested past the reader's limit",
+         QByteArray(R"({"schemaVersion":1,"id":"de","name":"D","strings":{"a.b":)") + QByteArray(20000, '[')
+             + QByteArray(20000, ']') + "}}",
+         E::invalidJSON()},
         {"invalid UTF-8", QByteArray("{\"schemaVersion\":1,\"id\":\"de\",\"name\":\"\xff\",\"strings\":{\"a.b\":\"x\"}}"), E::invalidJSON()},
         {"id not text", bytes(pack("de", ok, {{"id", 5}})), E::invalidJSON()},
         {"plural without other", bytes(pack("de", {{"common.ok", {{"one", "x"}}}})), E::invalidJSON()},

@@ -1,6 +1,8 @@
 #include "Models/JSONValue.h"
 
 #include "Infrastructure/JsonFileWriter.h"
+#include "Infrastructure/JsonInput.h"
+#include "Models/JsonFields.h"
 
 #include <gtest/gtest.h>
 
@@ -126,4 +128,40 @@ TEST(JSONValue, CopiesAreIndependentAndMovedFromValuesAreNull)
 
     moved = moved; // self-assignment keeps the value
     EXPECT_EQ(moved.asObject()->size(), 1u);
+}
+
+TEST(JSONValue, ConversionsStopAtTheReadersNestingLimit)
+{
+    // Built directly (not parsed), so only the conversion itself can refuse.
+    auto nestedJson = [](int depth) {
+        nlohmann::json value = 1;
+        for (int i = 0; i < depth; ++i) {
+            nlohmann::json wrapper = (i % 2) ? nlohmann::json::array() : nlohmann::json::object();
+            if (i % 2)
+                wrapper.push_back(std::move(value));
+            else
+                wrapper["k"] = std::move(value);
+            value = std::move(wrapper);
+        }
+        return value;
+    };
+    const nlohmann::json atLimit = nestedJson(JsonInput::maxDepth);
+    const JSONValue fine = JSONValue::fromJson(atLimit);
+    EXPECT_EQ(fine.toJson(), atLimit);
+
+    for (int depth : {JsonInput::maxDepth + 1, 5000}) {
+        EXPECT_THROW(JSONValue::fromJson(nestedJson(depth)), nlohmann::json::exception) << depth;
+        EXPECT_THROW(nestedJson(depth).get<JSONValue>(), JsonFields::ReadError) << depth;
+    }
+
+    // A value nested past the limit in memory is refused when written.
+    JSONValue deep = JSONValue::number(1);
+    for (int i = 0; i < JsonInput::maxDepth + 1; ++i)
+        deep = JSONValue::array({deep});
+    try {
+        deep.toJson();
+        FAIL() << "written";
+    } catch (const JsonWriteError &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("nested deeper"))) << error.what();
+    }
 }

@@ -177,6 +177,13 @@ TEST(MetadataSnapshotBuilder, RepeatedKeysAndBadInput)
                  MetadataSnapshotBuilder::ParseError);
     EXPECT_THROW(MetadataSnapshotBuilder::makeSnapshot("[1]", QStringLiteral("/x/y.mp4")),
                  MetadataSnapshotBuilder::ParseError);
+    // A number no double holds and nesting past the reader's limit are parse
+    // failures too, never a raw JSON exception.
+    EXPECT_THROW(MetadataSnapshotBuilder::makeSnapshot(R"({"format": {"duration": 1e400}})", QStringLiteral("/x/y.mp4")),
+                 MetadataSnapshotBuilder::ParseError);
+    const QByteArray deep = QByteArray(R"({"format": {"tags": )") + QByteArray(5000, '[') + QByteArray(5000, ']') + "}}";
+    EXPECT_THROW(MetadataSnapshotBuilder::makeSnapshot(deep, QStringLiteral("/x/y.mp4")),
+                 MetadataSnapshotBuilder::ParseError);
     // Wrong types inside become warnings, not failures.
     const nlohmann::json odd = MetadataSnapshotBuilder::makeSnapshot(
         R"({"format": {"format_name": 5}, "streams": [{"codec_type": 3}]})", QStringLiteral("/x/y.mp4"));

@@ -7,8 +7,11 @@
 #include "Models/ProjectData.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -84,7 +87,15 @@ TEST(ProjectRepository, SaveAndLoadRoundTrip)
     EXPECT_FALSE(loaded->videoModifiedAt);
     EXPECT_EQ(loaded->lastOpenedAt, QDateTime(QDate(2025, 3, 1), QTime(8, 15, 30), Qt::UTC));
 
-    const json written = json::parse(readAll(file).toStdString());
+    // The shared file form: a space on both sides of each colon, "/" escaped,
+    // whole seconds without a fraction.
+    const QByteArray text = readAll(file);
+    EXPECT_TRUE(text.startsWith("{\n  \"cutPoints\" : [\n    10,\n    20.25\n  ],\n")) << text.left(60).toStdString();
+    QByteArray escapedPath = video.toUtf8();
+    escapedPath.replace("/", "\\/");
+    EXPECT_TRUE(text.contains("\n  \"videoPath\" : \"" + escapedPath + "\"\n")) << text.toStdString();
+    EXPECT_FALSE(text.contains("\": ")) << "no colon without a space before it";
+    const json written = json::parse(text.toStdString());
     EXPECT_FALSE(written.contains("videoModifiedAt"));
     EXPECT_EQ(written["version"], 3);
     EXPECT_EQ(written["videoPath"], video.toStdString());
@@ -169,4 +180,103 @@ TEST(ProjectRepository, OperationsRunInCallOrder)
     EXPECT_EQ(loaded->segments[1].name, QStringLiteral("two"));
     AsyncTest::run(std::move(first));
     AsyncTest::run(std::move(second));
+}
+
+TEST(ProjectRepository, FilesInTheEarlierFormStillLoad)
+{
+    // "key": value with plain slashes, as earlier builds wrote it.
+    QTemporaryDir dir;
+    const QString video = dir.filePath("old.mp4");
+    QDir().mkpath(ProjectRepository::dataDirectory(video));
+    const QByteArray old = R"({
+  "cutPoints": [1.5],
+  "lastOpenedAt": "2025-03-01T08:15:30Z",
+  "segmentPrefix": "Clip",
+  "segments": [{"audioExported": false, "id": 0, "isDiscarded": false, "videoExported": false},
+               {"audioExported": false, "id": 1, "isDiscarded": false, "videoExported": false}],
+  "subtitlePointsOfInterest": [],
+  "version": 3,
+  "videoPath": "/v/old.mp4"
+}
+)";
+    JsonFileWriter::writeBytes(ProjectRepository::projectFilePath(video), old);
+    ProjectRepository repository;
+    const auto loaded = AsyncTest::run(repository.load(video));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->videoPath, QStringLiteral("/v/old.mp4"));
+    EXPECT_EQ(loaded->cutPoints, QList<double>{1.5});
+}
+
+TEST(ProjectRepository, WhatIsNotASaneRegularFileFailsAtOnceAndIsLeftAlone)
+{
+    QTemporaryDir dir;
+    ProjectRepository repository;
+    auto prepare = [&](const char *name) {
+        const QString video = dir.filePath(QString::fromLatin1(name));
+        QDir().mkpath(ProjectRepository::dataDirectory(video));
+        return video;
+    };
+
+    // A FIFO with no writer would block a plain read for ever, and with it the
+    // repository's worker: every later save and quitting.
+    const QString fifoVideo = prepare("fifo.mp4");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(ProjectRepository::projectFilePath(fifoVideo)).constData(), 0600), 0);
+    // An endless device behind a link.
+    const QString deviceVideo = prepare("device.mp4");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), ProjectRepository::projectFilePath(deviceVideo)));
+    // Larger than any project (sparse: costs no disk).
+    const QString hugeVideo = prepare("huge.mp4");
+    {
+        QFile huge(ProjectRepository::projectFilePath(hugeVideo));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(qint64(65) * 1024 * 1024));
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString &video : {fifoVideo, deviceVideo, hugeVideo}) {
+        try {
+            AsyncTest::run(repository.load(video));
+            ADD_FAILURE() << video.toStdString() << " loaded";
+        } catch (const KadrelError &error) {
+            EXPECT_EQ(error.errorCase(), KadrelError::Case::fileIOFailed) << video.toStdString();
+        }
+    }
+    EXPECT_TRUE(QFileInfo(ProjectRepository::projectFilePath(fifoVideo)).exists());
+    EXPECT_TRUE(QFileInfo(ProjectRepository::projectFilePath(deviceVideo)).isSymLink());
+    // The worker is free again.
+    const QString after = dir.filePath("after.mp4");
+    AsyncTest::run(repository.save(sampleProject(after), after));
+    EXPECT_TRUE(AsyncTest::run(repository.load(after)));
+}
+
+TEST(ProjectRepository, DeepNestingIsADecodingErrorAndTheFileIsKept)
+{
+    // Kept-verbatim settings nested 20,000 deep once overflowed the stack when
+    // copied and written back; 4,000 deep made every save grow the file.
+    QTemporaryDir dir;
+    ProjectRepository repository;
+    const QString video = dir.filePath("deep.mp4");
+    QDir().mkpath(ProjectRepository::dataDirectory(video));
+    for (int depth : {70, 4000, 20000}) {
+        const QByteArray bytes = QByteArray(R"({"cutPoints":[],"lastOpenedAt":"2025-03-01T08:15:30Z",)")
+                                 + R"("segmentPrefix":"","subtitlePointsOfInterest":[],"version":3,"videoPath":"x",)"
+                                 + R"("segments":[{"id":0,"isDiscarded":false,"videoExported":false,"audioExported":false,)"
+                                 + R"("exportSettings":{"crf":"high","x":)" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}}]}";
+        JsonFileWriter::writeBytes(ProjectRepository::projectFilePath(video), bytes);
+        EXPECT_THROW(AsyncTest::run(repository.load(video)), nlohmann::json::exception) << depth;
+        EXPECT_EQ(readAll(ProjectRepository::projectFilePath(video)), bytes);
+    }
+
+    // Nesting well inside the limit is kept and written back unchanged.
+    const QByteArray fine = QByteArray(R"({"cutPoints":[],"lastOpenedAt":"2025-03-01T08:15:30Z",)")
+                            + R"("segmentPrefix":"","subtitlePointsOfInterest":[],"version":3,"videoPath":"x",)"
+                            + R"("segments":[{"id":0,"isDiscarded":false,"videoExported":false,"audioExported":false,)"
+                            + R"("exportSettings":{"crf":"high","x":)" + QByteArray(50, '[') + QByteArray(50, ']') + "}}]}";
+    JsonFileWriter::writeBytes(ProjectRepository::projectFilePath(video), fine);
+    const auto loaded = AsyncTest::run(repository.load(video));
+    ASSERT_TRUE(loaded);
+    AsyncTest::run(repository.save(*loaded, video));
+    const json back = json::parse(readAll(ProjectRepository::projectFilePath(video)).toStdString());
+    EXPECT_EQ(back["segments"][0]["exportSettings"], json::parse(fine.toStdString())["segments"][0]["exportSettings"]);
 }

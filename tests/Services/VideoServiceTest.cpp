@@ -350,6 +350,32 @@ TEST(VideoServiceParse, MalformedOutputFailsWithTheJsonPath)
     EXPECT_EQ(parse(R"({"format":null,"streams":[{"codec_type":"video","width":null}]})").width, 0);
 }
 
+TEST(VideoServiceParse, EveryDecodingFailureIsAParseError)
+{
+    // A number out of the double range is the library's out_of_range, not a
+    // syntax error; deep nesting is refused by the shared reader. Neither may
+    // escape as a raw JSON exception.
+    const std::string deep = std::string(20000, '[') + std::string(20000, ']');
+    const std::string nestedInStream = R"({"streams":[{"codec_type":"video","tags":)" + std::string(70, '[')
+                                       + std::string(70, ']') + "}]}";
+    const std::vector<std::string> cases = {
+        R"({"streams":[{"codec_type":"video","width":1e400}]})",
+        R"({"format":{"duration":"1"},"streams":[{"side_data_list":[{"rotation":-1e400}]}]})",
+        deep,
+        nestedInStream,
+    };
+    for (const std::string &json : cases) {
+        try {
+            parse(json.c_str());
+            ADD_FAILURE() << json.substr(0, 80) << " parsed";
+        } catch (const KadrelError &error) {
+            EXPECT_EQ(error.errorCase(), KadrelError::Case::ffprobeParseFailed) << json.substr(0, 80);
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << json.substr(0, 80) << " escaped as " << error.what();
+        }
+    }
+}
+
 TEST(VideoServicePaths, ProxyLivesInTheDataFolder)
 {
     EXPECT_EQ(VideoService::proxyVideoPath(QStringLiteral("/v/My Clip.final.mov")),

@@ -1,6 +1,7 @@
 #include "Stores/ConfigStore.h"
 
 #include "Infrastructure/ExportPresetCatalog.h"
+#include "Infrastructure/SerialFileWriter.h"
 #include "Stores/QtSaveDelayTimer.h"
 #include "support/AsyncTest.h"
 #include "support/ConfigStoreTestSupport.h"
@@ -29,6 +30,8 @@ protected:
     std::shared_ptr<ConfigTestClock> clock = std::make_shared<ConfigTestClock>();
     QList<AppearanceMode> applied;
     QDateTime now = QDateTime(QDate(2026, 1, 31), QTime(12, 0, 0), Qt::UTC);
+    // The store writes in the background; looking at the file waits for it first.
+    std::shared_ptr<SerialFileWriter> writer = std::make_shared<SerialFileWriter>();
 
     QString path() const { return dir.filePath(QStringLiteral("config.json")); }
 
@@ -40,6 +43,7 @@ protected:
         options.saveTimer = std::make_unique<ConfigTestSaveTimer>(clock);
         options.applyAppearance = [this](AppearanceMode mode) { applied << mode; };
         options.now = [this] { return now; };
+        options.writer = writer;
         return std::make_unique<ConfigStore>(std::move(options));
     }
 
@@ -53,14 +57,23 @@ protected:
 
     QByteArray fileBytes() const
     {
+        writer->flush();
         QFile file(path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     nlohmann::json fileJson() const { return nlohmann::json::parse(fileBytes().toStdString()); }
 
     // Forgets the file so the next write can be seen.
-    void forgetFile() { QFile::remove(path()); }
-    bool written() const { return QFile::exists(path()); }
+    void forgetFile()
+    {
+        writer->flush();
+        QFile::remove(path());
+    }
+    bool written() const
+    {
+        writer->flush();
+        return QFile::exists(path());
+    }
 
     static nlohmann::json fullConfig(qint64 version)
     {
@@ -476,6 +489,7 @@ TEST_F(ConfigStoreTest, WithoutACredentialServiceSecretsLiveForTheSessionOnly)
     store->save();
     EXPECT_EQ(unavailableSpy.count(), 1) << "said once";
     // No plain file anywhere in the folder holds the secret.
+    writer->flush();
     for (const QString &name : QDir(dir.path()).entryList(QDir::Files)) {
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -534,4 +548,75 @@ TEST_F(ConfigStoreTest, SlashesAreEscapedInTheFile)
     store->addFileHistory(QStringLiteral("/videos/a.mp4"), QStringLiteral("a.mp4"));
     EXPECT_TRUE(fileBytes().contains("\"\\/videos\\/a.mp4\""));
     EXPECT_EQ(fileJson()["fileHistory"][0]["filePath"], "/videos/a.mp4");
+}
+
+TEST_F(ConfigStoreTest, ChangesAreWrittenInOrderTheLatestWinsAndNothingIsLostAtQuitOrTeardown)
+{
+    // Quitting: the delayed save is started and every queued write finished.
+    auto store = makeStore();
+    for (int i = 0; i < 40; ++i) {
+        store->setActiveSpeedPresetIndex(i % 5);
+        store->setAppearance(i % 2 ? AppearanceMode::light : AppearanceMode::dark);
+    }
+    StorageSettings storage;
+    storage.tos.bucket = QStringLiteral("last-bucket");
+    store->setStorage(storage); // delayed
+    store->flushPendingSave();
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "on disk as soon as the flush returns";
+        const nlohmann::json json = nlohmann::json::parse(file.readAll().toStdString());
+        EXPECT_EQ(json["activeSpeedPresetIndex"], 4);
+        EXPECT_EQ(json["appearance"], "light");
+        EXPECT_EQ(json["storage"]["tos"]["bucket"], "last-bucket");
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the private mode survives the background write";
+    store.reset();
+
+    // A store with its own writer that simply goes away still leaves its last state.
+    QFile::remove(path());
+    {
+        ConfigStore::Options options;
+        options.folder = dir.path();
+        options.credentials = keyring;
+        options.saveTimer = std::make_unique<ConfigTestSaveTimer>(clock);
+        ConfigStore own(std::move(options));
+        for (int i = 0; i < 25; ++i)
+            own.addFileHistory(QStringLiteral("/v/%1.mp4").arg(i), QStringLiteral("%1.mp4").arg(i));
+    }
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const nlohmann::json json = nlohmann::json::parse(file.readAll().toStdString());
+    ASSERT_EQ(json["fileHistory"].size(), 20u);
+    EXPECT_EQ(json["fileHistory"][0]["filePath"], "/v/24.mp4");
+}
+
+TEST_F(ConfigStoreTest, AFifoOrAnEndlessDeviceInPlaceOfTheFileNeitherBlocksNorIsWrittenOver)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    {
+        auto store = makeStore(); // a plain read would wait for a writer for ever
+        EXPECT_EQ(store->appearance(), AppearanceMode::dark);
+        store->setAppearance(AppearanceMode::light);
+        EXPECT_EQ(fileJson()["appearance"], "light");
+    }
+    QStringList kept = QDir(dir.path()).entryList({QStringLiteral("config.json.unreadable-*")}, QDir::System);
+    ASSERT_EQ(kept.size(), 1) << "the FIFO itself is set aside";
+    ASSERT_TRUE(QFile::remove(dir.filePath(kept.first())));
+
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path()));
+    const ConfigStore::LoadResult endless = ConfigStore::load(path());
+    EXPECT_EQ(endless.status, ConfigStore::LoadStatus::unreadable);
+    EXPECT_FALSE(endless.configuration);
+
+    // Deep nesting is a decoding error like any other.
+    ASSERT_TRUE(QFile::remove(path()));
+    nlohmann::json deep = fullConfig(5);
+    std::string text = deep.dump();
+    text.insert(text.size() - 1, ",\"extra\":" + std::string(100000, '[') + std::string(100000, ']'));
+    writeFile(QByteArray::fromStdString(text));
+    EXPECT_EQ(ConfigStore::load(path()).status, ConfigStore::LoadStatus::unreadable);
 }

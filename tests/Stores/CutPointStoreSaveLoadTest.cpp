@@ -264,14 +264,29 @@ TEST_F(CutPointStoreSaveLoad, CorruptProjectFileIsNeverOverwritten)
     EXPECT_EQ(readBytes(ProjectRepository::projectFilePath(folder.filePath(QStringLiteral("broken.mp4")))), corrupt);
 }
 
-TEST_F(CutPointStoreSaveLoad, LoadForAVideoNoLongerOpenIsDropped)
+TEST_F(CutPointStoreSaveLoad, LoadForAVideoNoLongerOpenIsDroppedAsSuperseded)
 {
+    // Told apart from "no file" so the caller neither treats the video as new
+    // nor shows anything for a result nobody asked for any more.
     writeProject(projectJson({10, 20}, json::array({segmentJson(0), segmentJson(1), segmentJson(2)})));
     QCoro::Task<ProjectLoadResult> pending = store->loadProject();
     player.path = folder.filePath(QStringLiteral("other.mp4"));
     store->resetState();
-    EXPECT_EQ(AsyncTest::run(std::move(pending)), ProjectLoadResult::noFile());
+    EXPECT_EQ(AsyncTest::run(std::move(pending)), ProjectLoadResult::superseded());
     EXPECT_TRUE(store->cutPoints().isEmpty());
+
+    // A newer load of the same video supersedes the older one; the newer one loads.
+    player.path = folder.filePath(QStringLiteral("My Clip.final.mov"));
+    QCoro::Task<ProjectLoadResult> older = store->loadProject();
+    QCoro::Task<ProjectLoadResult> newer = store->loadProject();
+    EXPECT_EQ(AsyncTest::run(std::move(older)), ProjectLoadResult::superseded());
+    EXPECT_EQ(AsyncTest::run(std::move(newer)), ProjectLoadResult::loaded());
+    EXPECT_EQ(store->cutPoints(), (QList<double>{10, 20}));
+
+    // The store goes away while reading.
+    QCoro::Task<ProjectLoadResult> orphan = store->loadProject();
+    store.reset();
+    EXPECT_EQ(AsyncTest::run(std::move(orphan)), ProjectLoadResult::superseded());
 }
 
 TEST_F(CutPointStoreSaveLoad, PathsWithSpacesDotsAndNoExtension)

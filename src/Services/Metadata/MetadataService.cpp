@@ -105,6 +105,9 @@ QString MetadataService::writeOriginalMetadata(const QString &videoPath, const Q
         snapshot = MetadataSnapshotBuilder::makeSnapshot(fullReport, source);
     } catch (const MetadataSnapshotBuilder::ParseError &error) {
         throw KadrelError::metadataSnapshotFailed(QString::fromStdString(error.what()));
+    } catch (const nlohmann::json::exception &error) {
+        // Whatever else of ffprobe's answer fails to decode is the same failure.
+        throw KadrelError::metadataSnapshotFailed(QString::fromStdString(error.what()));
     }
 
     makeDirectory(directory);

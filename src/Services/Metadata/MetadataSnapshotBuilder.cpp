@@ -1,6 +1,7 @@
 #include "Services/Metadata/MetadataSnapshotBuilder.h"
 
 #include "Infrastructure/FormatUtils.h"
+#include "Infrastructure/JsonInput.h"
 
 #include <QFileInfo>
 
@@ -255,8 +256,9 @@ Json makeSnapshot(const QByteArray &ffprobeOutput, const QString &sourcePath, co
 {
     Json probe;
     try {
-        probe = Json::parse(ffprobeOutput.constBegin(), ffprobeOutput.constEnd());
-    } catch (const Json::parse_error &error) {
+        probe = JsonInput::parse(ffprobeOutput);
+    } catch (const Json::exception &error) {
+        // Syntax, a number out of range (1e400) or nesting past the limit alike.
         throw ParseError(error.what());
     }
     if (!probe.is_object())

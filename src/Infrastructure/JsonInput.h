@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <nlohmann/json.hpp>
+
+// The one parser of JSON that comes from outside the process: the files of a
+// project, the settings and presets, exchange files and language packs, and
+// the output of ffprobe. Arrays and objects may nest only `maxDepth` deep: no
+// real file comes near it, while a crafted one nested thousands of levels
+// would overflow the stack of every recursive step after parsing (copying,
+// comparing, writing back) or, written back pretty-printed, grow with each save.
+namespace JsonInput {
+
+// Arrays and objects inside one another, the outermost counting as one.
+inline constexpr int maxDepth = 64;
+
+// Parses the whole text. Throws nlohmann::json::parse_error for a text that is
+// not JSON or nests deeper than maxDepth, and nlohmann::json::out_of_range for
+// a number no double can hold (1e400), like nlohmann::json::parse.
+nlohmann::json parse(const char *begin, const char *end);
+nlohmann::json parse(const QByteArray &text);
+
+// As parse, but a text that does not parse gives a discarded value
+// (is_discarded()) instead of an exception.
+nlohmann::json parseOrDiscarded(const QByteArray &text);
+
+} // namespace JsonInput

@@ -1,0 +1,69 @@
+#include "Infrastructure/JsonInput.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string arrays(int depth)
+{
+    return std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']');
+}
+
+std::string objects(int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "{\"k\":";
+    text += "1";
+    text += std::string(std::size_t(depth), '}');
+    return text;
+}
+
+} // namespace
+
+TEST(JsonInput, NestingStopsAtTheLimit)
+{
+    struct Case {
+        std::string text;
+        bool parses;
+    };
+    const int limit = JsonInput::maxDepth;
+    const std::vector<Case> cases{
+        {arrays(limit), true},
+        {objects(limit), true},
+        {"{\"a\":" + arrays(limit - 1) + "}", true},
+        {arrays(limit + 1), false},
+        {objects(limit + 1), false},
+        {"{\"a\":" + arrays(limit) + "}", false},
+        // Far past the limit, as a crafted file would be: refused without
+        // recursing, so without a stack overflow.
+        {arrays(200000), false},
+        {objects(100000), false},
+        // Unclosed nesting is refused by the limit before the end is missed.
+        {std::string(100000, '['), false},
+    };
+    for (const Case &c : cases) {
+        const QByteArray bytes = QByteArray::fromStdString(c.text);
+        if (c.parses) {
+            EXPECT_EQ(JsonInput::parse(bytes), nlohmann::json::parse(c.text)) << c.text.size();
+            EXPECT_FALSE(JsonInput::parseOrDiscarded(bytes).is_discarded());
+        } else {
+            EXPECT_THROW(JsonInput::parse(bytes), nlohmann::json::parse_error) << c.text.size();
+            EXPECT_TRUE(JsonInput::parseOrDiscarded(bytes).is_discarded()) << c.text.size();
+        }
+    }
+}
+
+TEST(JsonInput, OtherFailuresAreTheLibrarysOwn)
+{
+    EXPECT_THROW(JsonInput::parse(QByteArray("{\"a\": 1e400}")), nlohmann::json::out_of_range);
+    EXPECT_THROW(JsonInput::parse(QByteArray("{\"a\": ")), nlohmann::json::parse_error);
+    EXPECT_THROW(JsonInput::parse(QByteArray()), nlohmann::json::parse_error);
+    EXPECT_TRUE(JsonInput::parseOrDiscarded(QByteArray("[1e400]")).is_discarded());
+    // What parses is exactly what the library reads, escapes included.
+    const QByteArray text = R"({"path" : "\/v\/a.mp4", "n": [1, 2.5, null, true]})";
+    EXPECT_EQ(JsonInput::parse(text), nlohmann::json::parse(text.toStdString()));
+    EXPECT_EQ(JsonInput::parse(text)["path"], "/v/a.mp4");
+}
