@@ -106,8 +106,10 @@ TEST(AppDependencies, CutPointStoreKnowsTheUserAndBuiltInPresets)
 
     SegmentExportSettings custom;
     custom.type = ExportType::custom;
-    const UserExportPreset preset = presets->add(QStringLiteral("Small"), custom);
-    presets->setDefaultPreset(preset.id);
+    const std::optional<UserExportPreset> added = AsyncTest::run(presets->add(QStringLiteral("Small"), custom));
+    ASSERT_TRUE(added.has_value());
+    const UserExportPreset preset = *added;
+    ASSERT_TRUE(AsyncTest::run(presets->setDefaultPreset(preset.id)));
 
     const auto lostOf = [cuts] {
         const QList<SegmentStatusStatistic> rows = cuts->segmentStatusStatistics();
@@ -121,7 +123,7 @@ TEST(AppDependencies, CutPointStoreKnowsTheUserAndBuiltInPresets)
 
     // A preset that is removed is seen as lost at once.
     cuts->setSegmentExportSettings(0, ExportParamsBuilder::userPresetToSegmentExportSettings(preset, nullptr, false));
-    presets->remove(preset.id);
+    ASSERT_TRUE(AsyncTest::run(presets->remove(preset.id)));
     EXPECT_EQ(lostOf(), std::optional<bool>(true));
 }
 
