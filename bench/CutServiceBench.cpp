@@ -6,7 +6,8 @@
 // a fixed part per run and a part per output (from runs of 1 and 100 segments).
 //
 // The clip is small in picture and bit rate (320x180) so that making it is quick;
-// the ratio is what matters. --segments=N changes the segment count (default 100).
+// the ratio is what matters. --segments=N changes the segment count (default 100),
+// --pairs=N the number of paired whole runs (default 2, rounded up to even).
 #include "Infrastructure/ExportParamsBuilder.h"
 #include "Infrastructure/KadrelError.h"
 #include "Services/CutCommandBuilder.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr double kClipSeconds = 600;
 
 int g_segments = 100;
+int g_pairs = 2; // of the whole run; each order first in half of them
 std::optional<ToolLocator> g_locator;
 QString g_source;
 QString g_workDirectory;
@@ -157,6 +159,9 @@ void BM_PairedWholeRuns(benchmark::State &state)
         if (!record(state, bare, bareSeconds) || !record(state, runner, runnerSeconds))
             break;
         state.SetIterationTime(runnerSeconds);
+        std::printf("  %d output(s): CutService %.0f ms, bare %.0f ms, ratio %.3f\n", count, runnerSeconds * 1000,
+                    bareSeconds * 1000, runnerSeconds / bareSeconds);
+        std::fflush(stdout);
     }
     state.counters["outputs"] = count;
     state.counters["bare_ms"] = bare.average() * 1000;
@@ -169,7 +174,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     BenchSupport::silenceLogs("com.kadrel.app.*=false");
-    std::vector<char *> rest = BenchSupport::takeIntegerOption(argc, argv, "--segments=", 2, g_segments);
+    std::vector<char *> options = BenchSupport::takeIntegerOption(argc, argv, "--segments=", 2, g_segments);
+    std::vector<char *> rest =
+        BenchSupport::takeIntegerOption(int(options.size()), options.data(), "--pairs=", 1, g_pairs);
+    g_pairs += g_pairs % 2;
 
     g_locator = BenchSupport::locateTools();
     if (!g_locator)
@@ -190,7 +198,7 @@ int main(int argc, char **argv)
     // An even number of pairs: each order comes equally often.
     for (const int count : {1, g_segments}) {
         benchmark::RegisterBenchmark("BM_PairedWholeRuns", BM_PairedWholeRuns)
-            ->Arg(count)->UseManualTime()->Iterations(count == 1 ? 6 : 2)->Unit(benchmark::kMillisecond);
+            ->Arg(count)->UseManualTime()->Iterations(count == 1 ? 3 * g_pairs : g_pairs)->Unit(benchmark::kMillisecond);
     }
     BenchSupport::runRegistered(std::move(rest));
 

@@ -78,8 +78,8 @@ QCoro::Task<ToolProcess::Result> ToolProcess::run(Request request, CancellationT
                      [raw, &output] { output += raw->readAllStandardOutput(); });
 
     while (raw->state() != QProcess::NotRunning) {
-        auto exit = qCoro(raw, &QProcess::finished);
-        co_await std::move(exit);
+        auto exited = qCoro(raw, &QProcess::finished);
+        co_await std::move(exited);
     }
     deadline.stop();
     output += raw->readAllStandardOutput();
