@@ -220,7 +220,36 @@ void MpvPlayerBackend::setMuted(bool muted)
 void MpvPlayerBackend::setRotation(int degrees)
 {
     const int normalised = ((degrees % 360) + 360) % 360;
-    setText("video-rotate", QString::number(normalised));
+    if (m_surfaceTurnsPicture)
+        updatePictureRotation(m_fileRotation, normalised);
+    else
+        setText("video-rotate", QString::number(normalised));
+    m_userRotation = normalised;
+}
+
+void MpvPlayerBackend::setSurfaceTurnsPicture(bool turns)
+{
+    if (turns == m_surfaceTurnsPicture)
+        return;
+    m_surfaceTurnsPicture = turns;
+    // "no" also drops the file's own rotation from what mpv hands the renderer.
+    setText("video-rotate", turns ? QStringLiteral("no") : QString::number(m_userRotation));
+    if (turns && m_loaded) {
+        qint64 rotation = 0;
+        if (mpv_get_property(m_mpv, "current-tracks/video/demux-rotation", MPV_FORMAT_INT64, &rotation) < 0)
+            rotation = 0;
+        m_fileRotation = int(((rotation % 360) + 360) % 360);
+    }
+    Q_EMIT pictureRotationChanged();
+}
+
+void MpvPlayerBackend::updatePictureRotation(int fileRotation, int userRotation)
+{
+    const int before = pictureRotation();
+    m_fileRotation = fileRotation;
+    m_userRotation = userRotation;
+    if (pictureRotation() != before)
+        Q_EMIT pictureRotationChanged();
 }
 
 void MpvPlayerBackend::completeLater(SeekCompletion completion, bool finished)
@@ -328,6 +357,12 @@ void MpvPlayerBackend::handleEvent(const mpv_event &event)
         if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &duration) < 0)
             duration = qQNaN();
         m_duration = duration;
+        if (m_surfaceTurnsPicture) {
+            qint64 rotation = 0;
+            if (mpv_get_property(m_mpv, "current-tracks/video/demux-rotation", MPV_FORMAT_INT64, &rotation) < 0)
+                rotation = 0;
+            updatePictureRotation(int(((rotation % 360) + 360) % 360), m_userRotation);
+        }
         if (m_deferredSeek) {
             DeferredSeek deferred = std::move(*m_deferredSeek);
             m_deferredSeek.reset();
