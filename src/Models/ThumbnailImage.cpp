@@ -66,7 +66,9 @@ std::optional<ThumbnailImage> ThumbnailImage::fromPPM(const QByteArray &data)
     ThumbnailImage image;
     image.width = *width;
     image.height = *height;
-    image.rgb.resize(samples);
+    // Exactly the picture's size: resize() would round a block this large up
+    // to the next power of two, half as much again for a 640 × 360 picture.
+    image.rgb = QByteArray(samples, Qt::Uninitialized);
     const auto *in = reinterpret_cast<const uchar *>(data.constData() + pos);
     auto *out = reinterpret_cast<uchar *>(image.rgb.data());
     if (bytesPerSample == 1 && *maxValue == 255) {

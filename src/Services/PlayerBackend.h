@@ -60,6 +60,8 @@ Q_SIGNALS:
     // Status of item `item`; `duration` (seconds, may be NaN or 0) with
     // readyToPlay, `error` (may be empty) with failed.
     void itemStatusChanged(quint64 item, PlayerBackend::ItemStatus status, double duration, const QString &error);
-    // The position, about ten times a second while an item is installed.
+    // The position, about ten times a second while the current item plays,
+    // and once after it stops, after each seek and after it opens; nothing
+    // while it stands still.
     void periodicTime(double seconds);
 };

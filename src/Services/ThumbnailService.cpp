@@ -2,6 +2,7 @@
 
 #include "Infrastructure/AppLog.h"
 #include "Infrastructure/CancellationError.h"
+#include "Infrastructure/FreedMemory.h"
 #include "Services/ToolProcess.h"
 
 #include <QFileInfo>
@@ -57,6 +58,9 @@ void ThumbnailService::updateSource(const std::optional<QString> &path)
     ++m_generation;
     m_cache.clear();
     m_inFlight.clear();
+    // Up to 128 MiB of pictures were just freed: give them back rather than
+    // keep the process at its peak size for the next video.
+    FreedMemory::release();
     if (path)
         qCInfo(AppLog::general).noquote() << "缩略图服务数据源更新:" << QFileInfo(*path).fileName();
 }

@@ -297,20 +297,12 @@ void CutPointStore::clearCutPointsAndEditing()
     setCutPointEditStartTime(0);
 }
 
-void CutPointStore::pushHistory(HistorySnapshot snapshot)
-{
-    if (m_history.size() >= maxHistorySize)
-        m_history.removeFirst();
-    m_history.append(std::move(snapshot));
-}
-
 void CutPointStore::saveHistoryState()
 {
-    pushHistory(currentSnapshot());
-    m_redoStack.clear();
+    m_history.record(currentSnapshot());
 }
 
-void CutPointStore::restoreSnapshot(HistorySnapshot snapshot)
+void CutPointStore::restoreSnapshot(CutPointHistory::State snapshot)
 {
     setCutPoints(std::move(snapshot.cutPoints));
     setSegments(std::move(snapshot.segments));
@@ -320,22 +312,20 @@ void CutPointStore::restoreSnapshot(HistorySnapshot snapshot)
 
 void CutPointStore::undoCutPoint()
 {
-    if (m_history.isEmpty())
+    std::optional<CutPointHistory::State> s = m_history.undo(currentSnapshot());
+    if (!s)
         return;
-    HistorySnapshot s = m_history.takeLast();
-    m_redoStack.append(currentSnapshot());
-    restoreSnapshot(std::move(s));
-    qCInfo(AppLog::cutPoint).noquote() << QStringLiteral("undoCutPoint: remaining history=%1").arg(m_history.size());
+    restoreSnapshot(std::move(*s));
+    qCInfo(AppLog::cutPoint).noquote() << QStringLiteral("undoCutPoint: remaining history=%1").arg(m_history.undoCount());
 }
 
 void CutPointStore::redoCutPoint()
 {
-    if (m_redoStack.isEmpty())
+    std::optional<CutPointHistory::State> s = m_history.redo(currentSnapshot());
+    if (!s)
         return;
-    HistorySnapshot s = m_redoStack.takeLast();
-    pushHistory(currentSnapshot());
-    restoreSnapshot(std::move(s));
-    qCInfo(AppLog::cutPoint).noquote() << QStringLiteral("redoCutPoint: remaining redo=%1").arg(m_redoStack.size());
+    restoreSnapshot(std::move(*s));
+    qCInfo(AppLog::cutPoint).noquote() << QStringLiteral("redoCutPoint: remaining redo=%1").arg(m_history.redoCount());
 }
 
 void CutPointStore::validateDataConsistency()
@@ -1235,6 +1225,5 @@ void CutPointStore::resetState()
     setSegmentSkip(true);
     setLastActiveSegmentIndex(-1);
     m_history.clear();
-    m_redoStack.clear();
     setProjectSaveError(std::nullopt);
 }

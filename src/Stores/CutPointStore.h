@@ -7,6 +7,7 @@
 #include "Models/ProjectPersistenceErrorInfo.h"
 #include "Models/SegmentProperties.h"
 #include "Models/SegmentStatusStatistic.h"
+#include "Stores/CutPointHistory.h"
 #include "Stores/CutPointPlayback.h"
 #include "Stores/ExportPresetSource.h"
 #include "Stores/PointsOfInterestHolder.h"
@@ -82,8 +83,8 @@ public:
     const std::optional<ProjectPersistenceErrorInfo> &projectSaveError() const { return m_projectSaveError; }
 
     // Not observable; for menus and tests.
-    int historyCount() const { return int(m_history.size()); }
-    int redoCount() const { return int(m_redoStack.size()); }
+    int historyCount() const { return m_history.undoCount(); }
+    int redoCount() const { return m_history.redoCount(); }
     bool hasPendingSave() const;
 
     // --- Cut-point editing ---
@@ -161,11 +162,6 @@ Q_SIGNALS:
     void projectSaveErrorChanged();
 
 private:
-    struct HistorySnapshot {
-        QList<double> cutPoints;
-        QList<SegmentProperties> segments;
-    };
-
     CutPointPlayback *video() const { return m_videoStore.get(); }
 
     void setCutPoints(QList<double> cutPoints);
@@ -184,10 +180,9 @@ private:
     void setProjectSaveError(std::optional<ProjectPersistenceErrorInfo> error);
 
     void saveHistoryState();
-    void pushHistory(HistorySnapshot snapshot);
-    HistorySnapshot currentSnapshot() const { return {m_cutPoints, m_segments}; }
+    CutPointHistory::State currentSnapshot() const { return {m_cutPoints, m_segments}; }
     // Puts an undo or redo step's cut points and segments back and saves the project.
-    void restoreSnapshot(HistorySnapshot snapshot);
+    void restoreSnapshot(CutPointHistory::State snapshot);
     // No cut points, one default segment, and no cut point being edited.
     void clearCutPointsAndEditing();
     void validateDataConsistency();
@@ -222,8 +217,7 @@ private:
     bool m_showPopover = false;
     std::optional<ProjectPersistenceErrorInfo> m_projectSaveError;
 
-    QList<HistorySnapshot> m_history;
-    QList<HistorySnapshot> m_redoStack;
+    CutPointHistory m_history{maxHistorySize};
 
     WeakLink<CutPointPlayback> m_videoStore;
     WeakLink<PointsOfInterestHolder> m_subtitleStore;

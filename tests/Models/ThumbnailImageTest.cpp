@@ -31,6 +31,18 @@ TEST(ThumbnailImage, ReadsPPM)
     EXPECT_EQ(image.cacheCost(), 48);
 }
 
+// Cached pictures hold exactly their pixels: a 640 × 360 picture is 691,200
+// bytes, not the 1 MiB a growing buffer would round it up to.
+TEST(ThumbnailImage, PicturesHoldNoSpareBytes)
+{
+    QByteArray ppm("P6\n640 360\n255\n");
+    ppm += QByteArray(640 * 360 * 3, '\x40');
+    const auto image = ThumbnailImage::fromPPM(ppm);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->rgb.size(), 691200);
+    EXPECT_EQ(image->rgb.capacity(), image->rgb.size());
+}
+
 TEST(ThumbnailImage, RejectsBrokenPPM)
 {
     for (const QByteArray &bad : {QByteArray(), QByteArray("P5\n1 1\n255\n\x01"), QByteArray("P6\n2 2\n255\nabc"),

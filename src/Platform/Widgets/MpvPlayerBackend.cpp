@@ -13,6 +13,8 @@ namespace {
 
 constexpr quint64 timePosObservation = 1;
 constexpr quint64 durationObservation = 2;
+constexpr quint64 coreIdleObservation = 3;
+constexpr int timeReportInterval = 100; // ms
 
 void wakeup(void *context)
 {
@@ -61,16 +63,35 @@ MpvPlayerBackend::MpvPlayerBackend(Options options, QObject *parent)
     }
     mpv_observe_property(m_mpv, timePosObservation, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, durationObservation, "duration", MPV_FORMAT_DOUBLE);
+    // "core-idle" is true while paused, held at the end (keep-open pauses
+    // there), restarting after a seek, or without a file: the times the
+    // playhead stands still.
+    mpv_observe_property(m_mpv, coreIdleObservation, "core-idle", MPV_FORMAT_FLAG);
     mpv_set_wakeup_callback(m_mpv, wakeup, this);
 
-    // The playhead is reported ten times a second, like a periodic time observer.
-    m_timeTimer.setInterval(100);
+    // Started only while there is something to report; see reportTimeSoon().
+    m_timeTimer.setInterval(timeReportInterval);
     m_timeTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timeTimer, &QTimer::timeout, this, [this] {
-        if (m_item != 0 && m_loaded && std::isfinite(m_position))
-            Q_EMIT periodicTime(m_position);
-    });
-    m_timeTimer.start();
+    connect(&m_timeTimer, &QTimer::timeout, this, &MpvPlayerBackend::onTimeTick);
+}
+
+void MpvPlayerBackend::reportTimeSoon()
+{
+    // Never restarted while running: a stream of seeks during playback must
+    // not hold the regular reports back.
+    if (!m_timeTimer.isActive())
+        m_timeTimer.start();
+}
+
+void MpvPlayerBackend::onTimeTick()
+{
+    // A tick after the position has settled reports where it stands (mpv
+    // delivers the new "time-pos" shortly after the stop or the seek); then
+    // the timer rests until playback, a seek or a new item needs it again.
+    if (!isAdvancing())
+        m_timeTimer.stop();
+    if (m_item != 0 && m_loaded && std::isfinite(m_position))
+        Q_EMIT periodicTime(m_position);
 }
 
 MpvPlayerBackend::~MpvPlayerBackend()
@@ -121,6 +142,7 @@ quint64 MpvPlayerBackend::replaceCurrentItem(const std::optional<QString> &path)
     m_loaded = false;
     m_position = qQNaN();
     m_duration = qQNaN();
+    m_timeTimer.stop();
 
     if (!path) {
         m_item = 0;
@@ -198,7 +220,36 @@ void MpvPlayerBackend::setMuted(bool muted)
 void MpvPlayerBackend::setRotation(int degrees)
 {
     const int normalised = ((degrees % 360) + 360) % 360;
-    setText("video-rotate", QString::number(normalised));
+    if (m_surfaceTurnsPicture)
+        updatePictureRotation(m_fileRotation, normalised);
+    else
+        setText("video-rotate", QString::number(normalised));
+    m_userRotation = normalised;
+}
+
+void MpvPlayerBackend::setSurfaceTurnsPicture(bool turns)
+{
+    if (turns == m_surfaceTurnsPicture)
+        return;
+    m_surfaceTurnsPicture = turns;
+    // "no" also drops the file's own rotation from what mpv hands the renderer.
+    setText("video-rotate", turns ? QStringLiteral("no") : QString::number(m_userRotation));
+    if (turns && m_loaded) {
+        qint64 rotation = 0;
+        if (mpv_get_property(m_mpv, "current-tracks/video/demux-rotation", MPV_FORMAT_INT64, &rotation) < 0)
+            rotation = 0;
+        m_fileRotation = int(((rotation % 360) + 360) % 360);
+    }
+    Q_EMIT pictureRotationChanged();
+}
+
+void MpvPlayerBackend::updatePictureRotation(int fileRotation, int userRotation)
+{
+    const int before = pictureRotation();
+    m_fileRotation = fileRotation;
+    m_userRotation = userRotation;
+    if (pictureRotation() != before)
+        Q_EMIT pictureRotationChanged();
 }
 
 void MpvPlayerBackend::completeLater(SeekCompletion completion, bool finished)
@@ -271,10 +322,21 @@ void MpvPlayerBackend::handleEvent(const mpv_event &event)
         const auto *property = static_cast<const mpv_event_property *>(event.data);
         const bool hasValue = property->format == MPV_FORMAT_DOUBLE && property->data;
         const double value = hasValue ? *static_cast<const double *>(property->data) : qQNaN();
-        if (event.reply_userdata == timePosObservation)
+        if (event.reply_userdata == timePosObservation) {
             m_position = value;
-        else if (event.reply_userdata == durationObservation)
+        } else if (event.reply_userdata == durationObservation) {
             m_duration = value;
+        } else if (event.reply_userdata == coreIdleObservation) {
+            const bool idle = property->format != MPV_FORMAT_FLAG || !property->data
+                || *static_cast<const int *>(property->data) != 0;
+            if (idle == m_coreIdle)
+                break;
+            m_coreIdle = idle;
+            // Starting: the regular reports begin. Stopping: the running
+            // timer gives one last report where the picture stopped.
+            if (isAdvancing())
+                reportTimeSoon();
+        }
         break;
     }
     case MPV_EVENT_START_FILE: {
@@ -295,12 +357,19 @@ void MpvPlayerBackend::handleEvent(const mpv_event &event)
         if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &duration) < 0)
             duration = qQNaN();
         m_duration = duration;
+        if (m_surfaceTurnsPicture) {
+            qint64 rotation = 0;
+            if (mpv_get_property(m_mpv, "current-tracks/video/demux-rotation", MPV_FORMAT_INT64, &rotation) < 0)
+                rotation = 0;
+            updatePictureRotation(int(((rotation % 360) + 360) % 360), m_userRotation);
+        }
         if (m_deferredSeek) {
             DeferredSeek deferred = std::move(*m_deferredSeek);
             m_deferredSeek.reset();
             issueSeek(deferred.ticks, deferred.tolerance, std::move(deferred.completion));
         }
         Q_EMIT itemStatusChanged(item, ItemStatus::readyToPlay, duration, QString());
+        reportTimeSoon();
         break;
     }
     case MPV_EVENT_END_FILE: {
@@ -309,6 +378,7 @@ void MpvPlayerBackend::handleEvent(const mpv_event &event)
         if (item == 0 || item != m_item)
             break;
         m_loaded = false;
+        m_timeTimer.stop();
         failAllSeeks();
         if (end->reason == MPV_END_FILE_REASON_ERROR) {
             const QString error = QString::fromUtf8(mpv_error_string(end->error));
@@ -329,6 +399,8 @@ void MpvPlayerBackend::handleEvent(const mpv_event &event)
         break;
     }
     case MPV_EVENT_PLAYBACK_RESTART: {
+        // The position jumped: report it once even while paused.
+        reportTimeSoon();
         // The seeks mpv has taken are done (it merges seeks that come quickly).
         for (auto it = m_seeks.begin(); it != m_seeks.end();) {
             if (it->accepted) {

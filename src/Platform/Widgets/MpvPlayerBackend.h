@@ -18,6 +18,11 @@ struct mpv_event;
 // changes and events wake the interface thread through mpv's wakeup callback;
 // everything is handled there.
 //
+// The playhead is reported like a periodic time observer: ten times a second
+// while the picture moves, once more when it stops, and once after every seek
+// and every opened item. A paused player (or one held at the end) starts no
+// timer, so it never wakes the interface thread.
+//
 // The C locale must be in effect for numbers (LC_NUMERIC "C") before one is
 // created; main() and the test main set it after making the application.
 class MpvPlayerBackend final : public PlayerBackend
@@ -57,10 +62,22 @@ public:
     int exactSeekCount() const { return m_exactSeekCount; }
     // The current item's file is open and its first frame decoded.
     bool isItemLoaded() const { return m_loaded; }
+    // For a surface that turns the picture itself: mpv's software renderer
+    // cannot turn frames (mpv hands it the rotation and it fails on quarter
+    // turns). mpv then leaves every frame as stored, and pictureRotation() says
+    // how far the surface turns it clockwise: the file's own rotation plus the
+    // user's, in quarter turns.
+    void setSurfaceTurnsPicture(bool turns);
+    int pictureRotation() const { return m_surfaceTurnsPicture ? (m_fileRotation + m_userRotation) % 360 : 0; }
+
+    // Whether a playhead report is due: the picture moves, or a last report
+    // after a stop or a seek is still to come.
+    bool isReportingTime() const { return m_timeTimer.isActive(); }
 
 Q_SIGNALS:
     // Sent before the core goes away: render contexts must be freed now.
     void aboutToShutDown();
+    void pictureRotationChanged();
 
 private:
     struct PendingSeek {
@@ -77,6 +94,14 @@ private:
     void setDouble(const char *name, double value);
     void setText(const char *name, const QString &value);
     void setOption(const char *name, const QString &value);
+    void updatePictureRotation(int fileRotation, int userRotation);
+    // Whether the position advances by itself: an item is open and mpv's core
+    // is neither paused, held at the end, nor restarting after a seek.
+    bool isAdvancing() const { return m_item != 0 && m_loaded && !m_coreIdle; }
+    // Makes sure one report comes within a tick: the timer stops by itself
+    // after that report unless the position is advancing.
+    void reportTimeSoon();
+    void onTimeTick();
 
     mpv_handle *m_mpv = nullptr;
     quint64 m_item = 0;
@@ -88,6 +113,10 @@ private:
     bool m_loaded = false;
     double m_position = qQNaN();
     double m_duration = qQNaN();
+    bool m_coreIdle = true;
+    bool m_surfaceTurnsPicture = false;
+    int m_userRotation = 0; // 0, 90, 180 or 270
+    int m_fileRotation = 0; // of the current item, when the surface turns the picture
 
     // Seeks waiting for mpv's playback restart, by command id.
     QHash<quint64, PendingSeek> m_seeks;

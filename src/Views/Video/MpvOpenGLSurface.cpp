@@ -51,8 +51,10 @@ void MpvOpenGLSurface::initializeGL()
 
 void MpvOpenGLSurface::frameReady()
 {
-    if (m_context.hasNewFrame())
+    if (m_context.hasNewFrame()) {
+        m_newFrame = true;
         update();
+    }
 }
 
 void MpvOpenGLSurface::paintGL()
@@ -67,5 +69,7 @@ void MpvOpenGLSurface::paintGL()
         {MPV_RENDER_PARAM_FLIP_Y, &flipY},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    mpv_render_context_render(m_context.get(), params);
+    if (mpv_render_context_render(m_context.get(), params) >= 0 && m_newFrame)
+        ++m_renderedFrames;
+    m_newFrame = false;
 }

@@ -18,6 +18,9 @@ public:
     explicit MpvOpenGLSurface(MpvPlayerBackend *player, QWidget *parent = nullptr);
     ~MpvOpenGLSurface() override;
 
+    // Frames of the video drawn into the widget (for benchmarks).
+    int renderedFrames() const { return m_renderedFrames; }
+
 protected:
     void initializeGL() override;
     void paintGL() override;
@@ -27,4 +30,6 @@ private:
 
     QPointer<MpvPlayerBackend> m_player;
     MpvRenderContext m_context;
+    bool m_newFrame = false;
+    int m_renderedFrames = 0;
 };

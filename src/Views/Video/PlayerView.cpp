@@ -3,6 +3,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ScrollAxis.h"
 #include "DesignSystem/VerticalScrollRegionArbiter.h"
+#include "Infrastructure/AppLog.h"
 #include "Infrastructure/TimeUtils.h"
 #include "Models/SpeedPreset.h"
 #include "Platform/Widgets/MpvPlayerBackend.h"
@@ -14,10 +15,12 @@
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPainter>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <optional>
 
 PlayerView::PlayerView(VideoStore *videoStore, ConfigStore *configStore, QWidget *parent, RenderPath path)
     : QWidget(parent)
@@ -45,6 +48,42 @@ void PlayerView::setConfigStore(ConfigStore *configStore)
     m_configStore = configStore;
 }
 
+bool PlayerView::isSoftwareRasteriser(const QString &renderer)
+{
+    // Mesa: "llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Software
+    // Rasterizer" (swrast); also Microsoft's "GDI Generic" and SwiftShader.
+    static const char *const names[] = {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader",
+                                        "gdi generic"};
+    const QString lower = renderer.toLower();
+    for (const char *name : names) {
+        if (lower.contains(QLatin1String(name)))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The renderer string of the platform's default OpenGL context; none when no
+// context can be made current.
+std::optional<QString> openGLRenderer()
+{
+    QOpenGLContext context;
+    if (!context.create())
+        return std::nullopt;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!context.makeCurrent(&surface))
+        return std::nullopt;
+    const auto *name = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
+    const QString renderer = name ? QString::fromUtf8(name) : QString();
+    context.doneCurrent();
+    return renderer;
+}
+
+} // namespace
+
 bool PlayerView::prefersSoftwareRendering()
 {
     const QString platform = QGuiApplication::platformName();
@@ -52,19 +91,18 @@ bool PlayerView::prefersSoftwareRendering()
         return true;
     if (qEnvironmentVariableIntValue("KADREL_SOFTWARE_VIDEO") == 1)
         return true;
-    static const bool hasOpenGL = [] {
-        QOpenGLContext context;
-        if (!context.create())
-            return false;
-        QOffscreenSurface surface;
-        surface.setFormat(context.format());
-        surface.create();
-        const bool current = context.makeCurrent(&surface);
-        if (current)
-            context.doneCurrent();
-        return current;
+    static const bool software = [] {
+        const std::optional<QString> renderer = openGLRenderer();
+        if (!renderer) {
+            qCInfo(AppLog::video) << "no OpenGL: the video is drawn by the software renderer";
+            return true;
+        }
+        const bool rasteriser = isSoftwareRasteriser(*renderer);
+        qCInfo(AppLog::video).noquote() << "OpenGL renderer" << *renderer << "- the video is drawn by the"
+                                        << (rasteriser ? "software renderer" : "OpenGL renderer");
+        return rasteriser;
     }();
-    return !hasOpenGL;
+    return software;
 }
 
 void PlayerView::resizeEvent(QResizeEvent *event)

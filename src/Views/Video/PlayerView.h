@@ -7,8 +7,9 @@ class ConfigStore;
 class VideoStore;
 
 // The picture of the open video. It hosts the surface that draws the player's
-// frames (OpenGL, or software rendering when the platform is offscreen or
-// has no OpenGL) and turns vertical scrolling over the picture into one wheel
+// frames (OpenGL on a graphics processor; software rendering when the
+// platform is offscreen, has no OpenGL or rasterises OpenGL on the processor)
+// and turns vertical scrolling over the picture into one wheel
 // step of the active speed preset, pausing playback first. Clicks pass
 // through to the views around it; overlays are sibling widgets above it.
 class PlayerView : public QWidget
@@ -35,8 +36,16 @@ public:
     // dy > 0, by scrub (precise deltas) or step seek.
     static void handleScroll(VideoStore *videoStore, ConfigStore *configStore, double dy, bool precise);
 
-    // Whether software rendering is chosen on this platform.
+    // Whether software rendering is chosen on this platform: the platform
+    // draws offscreen, KADREL_SOFTWARE_VIDEO=1 asks for it, OpenGL is
+    // unavailable, or OpenGL itself runs on the processor. The one place the
+    // automatic choice is made; the OpenGL probe runs once per process.
     static bool prefersSoftwareRendering();
+    // Whether an OpenGL renderer string (GL_RENDERER) names one of Mesa's
+    // software rasterisers (llvmpipe, softpipe, swrast) or another rasteriser
+    // that runs on the processor. Through one of these, mpv's OpenGL renderer
+    // costs several times what its software renderer does for the same frames.
+    static bool isSoftwareRasteriser(const QString &renderer);
 
 protected:
     void wheelEvent(QWheelEvent *event) override;

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -92,6 +93,67 @@ TEST_F(MpvPlayerBackendTest, StoreOverMpvReadsTheDurationAndSeeksExactly)
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return store.currentTime() > 6.2; }, 5000)) << store.currentTime();
     store.togglePlay();
     EXPECT_FALSE(store.isPlaying());
+}
+
+// Processes events for a while: for checking that nothing arrives.
+void processEventsFor(int milliseconds)
+{
+    AsyncTest::waitUntil([] { return false; }, milliseconds);
+}
+
+TEST_F(MpvPlayerBackendTest, ThePlayheadIsReportedWhileItMovesAndOnceAfterEachJump)
+{
+    MpvPlayerBackend player(headless());
+    ASSERT_TRUE(player.isValid());
+    QList<double> reports;
+    QObject::connect(&player, &PlayerBackend::periodicTime, &player, [&](double seconds) { reports.append(seconds); });
+
+    player.replaceCurrentItem(s_clip);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return player.isItemLoaded(); }, 10000));
+    // The opened item is reported, then the paused player rests.
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !reports.isEmpty() && !player.isReportingTime(); }, 5000));
+    EXPECT_NEAR(reports.last(), 0.0, 0.041);
+    reports.clear();
+    processEventsFor(600);
+    EXPECT_FALSE(player.isReportingTime());
+    EXPECT_TRUE(reports.isEmpty()) << reports.size() << " reports while paused";
+
+    // A seek while paused is reported once, at its target.
+    std::optional<bool> finished;
+    player.seek(VideoStore::ceilToGrid(4.0), PlayerBackend::SeekTolerance::exact, [&](bool ok) { finished = ok; });
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return finished.has_value(); }, 10000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !reports.isEmpty() && !player.isReportingTime(); }, 5000));
+    processEventsFor(300);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_NEAR(reports.first(), 4.0, 0.041);
+
+    // Playing brings the regular reports back, moving forward.
+    reports.clear();
+    player.play();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return reports.size() >= 4; }, 10000)) << reports.size();
+    EXPECT_TRUE(player.isReportingTime());
+    EXPECT_TRUE(std::is_sorted(reports.cbegin(), reports.cend()));
+    EXPECT_GT(reports.last(), reports.first());
+
+    // Pausing ends them with a last report of where the picture stopped.
+    player.pause();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !player.isReportingTime(); }, 5000));
+    const qsizetype afterPause = reports.size();
+    processEventsFor(600);
+    EXPECT_EQ(reports.size(), afterPause);
+    EXPECT_NEAR(reports.last(), player.currentTime(), 0.05);
+
+    // Reaching the end holds the last frame and stops the reports too.
+    finished.reset();
+    player.seek(VideoStore::ceilToGrid(9.5), PlayerBackend::SeekTolerance::exact, [&](bool ok) { finished = ok; });
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return finished.has_value(); }, 10000));
+    player.play();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return player.isReportingTime(); }, 5000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !player.isReportingTime(); }, 10000));
+    EXPECT_GT(player.currentTime(), 9.8);
+    const qsizetype atEnd = reports.size();
+    processEventsFor(600);
+    EXPECT_EQ(reports.size(), atEnd);
 }
 
 TEST_F(MpvPlayerBackendTest, AProxyBesideTheVideoIsPlayed)

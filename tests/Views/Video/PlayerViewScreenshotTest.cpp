@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <mpv/client.h>
+
+#include <array>
+
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 // Draws a playing clip through libmpv's software renderer and, when
@@ -73,4 +79,111 @@ TEST(PlayerViewScreenshotTest, OpenGLSurfaceShowsThePlayingClip)
     store.togglePlay();
     AsyncTest::waitUntil([] { return false; }, 300);
     EXPECT_TRUE(view.grab().save(out));
+}
+
+namespace {
+
+// A 2 s clip whose upper half is red and lower half blue; with `turned` its
+// container also says the picture is to be shown turned (mpv reads the turn).
+bool makeTwoColourClip(const QString &path, bool turned)
+{
+    const QString upright = turned ? path + QStringLiteral(".upright.mp4") : path;
+    if (!TestMedia::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                            QStringLiteral("color=c=red:s=320x120:r=25:d=2"), QStringLiteral("-f"),
+                            QStringLiteral("lavfi"), QStringLiteral("-i"),
+                            QStringLiteral("color=c=blue:s=320x120:r=25:d=2"), QStringLiteral("-filter_complex"),
+                            QStringLiteral("[0][1]vstack,format=yuv420p"), QStringLiteral("-c:v"),
+                            QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), upright}))
+        return false;
+    if (!turned)
+        return true;
+    // A stream copy is where this ffmpeg turns the tag into the display matrix.
+    return TestMedia::ffmpeg({QStringLiteral("-i"), upright, QStringLiteral("-c"), QStringLiteral("copy"),
+                              QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=90"), path});
+}
+
+enum class Side { red, blue, black, other };
+
+Side sideAt(const QImage &image, double fx, double fy)
+{
+    const QColor c = image.pixelColor(int(fx * (image.width() - 1)), int(fy * (image.height() - 1)));
+    if (c.red() > 150 && c.green() < 90 && c.blue() < 90)
+        return Side::red;
+    if (c.blue() > 150 && c.red() < 90 && c.green() < 90)
+        return Side::blue;
+    if (c.red() + c.green() + c.blue() < 40)
+        return Side::black;
+    return Side::other;
+}
+
+} // namespace
+
+// mpv's software renderer cannot turn pictures (a quarter turn used to abort
+// the process), so the surface turns them: the file's own rotation and the
+// user's, added up.
+TEST(PlayerViewScreenshotTest, SoftwareSurfaceTurnsThePicture)
+{
+    QTemporaryDir dir;
+    // What a 480×270 view shows of the clip turned clockwise by 0, 1, 2, 3
+    // quarter turns: the colours near the top and the bottom and left and
+    // right of the middle, and whether black bars stand beside a portrait picture.
+    struct Look {
+        std::array<Side, 4> samples;
+        bool portrait;
+    };
+    const Look looks[] = {
+        {{Side::red, Side::blue, Side::red, Side::red}, false},
+        {{Side::blue, Side::blue, Side::blue, Side::red}, true},
+        {{Side::blue, Side::red, Side::blue, Side::blue}, false},
+        {{Side::red, Side::red, Side::red, Side::blue}, true},
+    };
+    struct Case {
+        bool fileTurned;
+        int userTurns; // clockwise quarter turns by the user
+    };
+    for (const Case c : {Case{false, 0}, Case{false, 1}, Case{false, 2}, Case{false, 3}, Case{true, 0},
+                         Case{true, 1}}) {
+        SCOPED_TRACE(testing::Message() << "file turned " << c.fileTurned << ", user turns " << c.userTurns);
+        const QString clip = dir.filePath(c.fileTurned ? QStringLiteral("turned.mp4") : QStringLiteral("upright.mp4"));
+        if (!QFile::exists(clip))
+            ASSERT_TRUE(makeTwoColourClip(clip, c.fileTurned));
+        MpvPlayerBackend::Options options;
+        options.audioOutput = QStringLiteral("null");
+        auto backend = std::make_unique<MpvPlayerBackend>(options);
+        MpvPlayerBackend *player = backend.get();
+        VideoStore store(std::make_shared<VideoService>(MediaToolTestSupport::systemTools()), std::move(backend));
+        PlayerView view(&store, nullptr, nullptr, PlayerView::RenderPath::software);
+        view.resize(480, 270);
+        view.show();
+        auto *surface = qobject_cast<MpvSoftwareSurface *>(view.surface());
+        ASSERT_NE(surface, nullptr);
+        AsyncTest::run(store.loadVideo(clip));
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return player->isItemLoaded(); }, 15000));
+        for (int i = 0; i < c.userTurns; ++i)
+            store.rotateClockwise();
+        qint64 fileRotation = 0;
+        mpv_get_property(player->handle(), "current-tracks/video/demux-rotation", MPV_FORMAT_INT64, &fileRotation);
+        if (c.fileTurned)
+            ASSERT_TRUE(fileRotation == 90 || fileRotation == 270) << fileRotation;
+        else
+            ASSERT_EQ(fileRotation, 0);
+        const Look &look = looks[((fileRotation / 90) + c.userTurns) % 4];
+
+        // The picture settles once mpv has drawn the loaded file with the rotation in force.
+        const auto seen = [](const QImage &f) {
+            return std::array{sideAt(f, 0.45, 0.15), sideAt(f, 0.45, 0.85), sideAt(f, 0.40, 0.3),
+                              sideAt(f, 0.60, 0.3)};
+        };
+        const auto settled = [&] {
+            const QImage f = surface->frame();
+            return !f.isNull() && f.size() == QSize(480, 270) && seen(f) == look.samples;
+        };
+        ASSERT_TRUE(AsyncTest::waitUntil(settled, 15000));
+        // On screen the bars are opaque black, as the OpenGL renderer draws them.
+        const QImage shown = view.grab().toImage();
+        ASSERT_EQ(shown.size(), QSize(480, 270));
+        EXPECT_EQ(seen(shown), look.samples);
+        EXPECT_EQ(shown.pixelColor(5, 135), QColor(Qt::black));
+        EXPECT_EQ(sideAt(shown, 0.2, 0.5) == Side::black, look.portrait);
+    }
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QSlider>
 #include <QWheelEvent>
 
@@ -189,6 +190,31 @@ TEST_F(PlayerViewTest, InformationPopoverContent)
     EXPECT_EQ(tooltip.content(), VideoInfoTooltip::Content::facts);
     AsyncTest::run(store->loadVideo(QStringLiteral("/missing.mp4")));
     EXPECT_EQ(tooltip.content(), VideoInfoTooltip::Content::error);
+}
+
+// OpenGL that runs on the processor costs mpv several times its software
+// renderer, so those renderers choose the software surface; real graphics
+// processors keep OpenGL.
+TEST(PlayerViewRenderChoiceTest, SoftwareRasterisersAreToldFromGraphicsProcessors)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa X11 swrast", true},
+        {"Google SwiftShader", true},
+        {"GDI Generic", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"virgl (Mesa)", false},
+        {"", false},
+    };
+    for (const auto &[renderer, software] : cases)
+        EXPECT_EQ(PlayerView::isSoftwareRasteriser(QString::fromUtf8(renderer)), software) << renderer;
+    // The offscreen platform of the tests always draws in software.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        EXPECT_TRUE(PlayerView::prefersSoftwareRendering());
 }
 
 } // namespace

@@ -1,0 +1,266 @@
+// Processor time of playing a 1080p25 clip through each of the player's two
+// surfaces, and how many of its frames reach the screen, beside a bare
+// `ffmpeg -i clip -f null -` run as the floor: decoding alone. The goal for the
+// software surface is within 1.5 times the floor with every frame shown.
+//
+// Runs in an X server: without DISPLAY the program starts itself again under
+// xvfb-run (the Xvfb server draws OpenGL with Mesa's llvmpipe, as a machine
+// without a graphics processor does).
+//
+//   bench_playbackcpubench [--seconds=12] [--width=1280] [--height=720] [--software-only=1]
+//                          [--mpv=name=value ...]
+
+#include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Views/Video/MpvOpenGLSurface.h"
+#include "Views/Video/MpvSoftwareSurface.h"
+#include "Views/Video/PlayerView.h"
+#include "support/BenchSupport.h"
+
+#include <mpv/client.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr double kFrameRate = 25.0;
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Starts this program again inside a private Xvfb; returns only when that fails.
+void reexecUnderXvfb(int argc, char **argv)
+{
+    std::vector<char *> args;
+    args.push_back(const_cast<char *>("xvfb-run"));
+    args.push_back(const_cast<char *>("-a"));
+    args.push_back(const_cast<char *>("-s"));
+    args.push_back(const_cast<char *>("-screen 0 1920x1080x24 +extension GLX"));
+    for (int i = 0; i < argc; ++i)
+        args.push_back(argv[i]);
+    args.push_back(nullptr);
+    setenv("KADREL_BENCH_UNDER_XVFB", "1", 1);
+    execvp("xvfb-run", args.data());
+    std::perror("xvfb-run");
+}
+
+// Runs the event loop until `condition` holds, looking every 20 ms (the loop
+// sleeps in between, so the waiting costs no processor time of its own).
+bool processEventsUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer timer;
+    timer.start();
+    bool met = false;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        met = condition();
+        if (met || timer.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
+    return met;
+}
+
+QString openGLRenderer()
+{
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    if (!context.create())
+        return QStringLiteral("(none)");
+    surface.setFormat(context.format());
+    surface.create();
+    if (!context.makeCurrent(&surface))
+        return QStringLiteral("(none)");
+    const auto *name = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
+    QString renderer = name ? QString::fromUtf8(name) : QString();
+    context.doneCurrent();
+    return renderer;
+}
+
+struct Figures {
+    double cpuPerSecond = 0; // processor seconds per second of playback
+    double played = 0;       // seconds of the clip played
+    int framesShown = 0;
+    int framesRendered = 0;
+    qint64 mpvDropped = 0;   // frames mpv's video output dropped
+};
+
+qint64 mpvCount(MpvPlayerBackend &player, const char *property)
+{
+    qint64 value = 0;
+    if (mpv_get_property(player.handle(), property, MPV_FORMAT_INT64, &value) < 0)
+        return 0;
+    return value;
+}
+
+std::optional<Figures> play(const QString &clip, bool software, QSize size, const QStringList &mpvOptions)
+{
+    MpvPlayerBackend::Options options;
+    options.audioOutput = QStringLiteral("null");
+    MpvPlayerBackend player(options);
+    if (!player.isValid())
+        return std::nullopt;
+    for (const QString &option : mpvOptions) {
+        const qsizetype eq = option.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            mpv_set_property_string(player.handle(), option.left(eq).toUtf8().constData(),
+                                    option.mid(eq + 1).toUtf8().constData());
+    }
+
+    QWidget window;
+    window.setWindowTitle(software ? QStringLiteral("software") : QStringLiteral("OpenGL"));
+    window.resize(size);
+    QWidget *surface = software ? static_cast<QWidget *>(new MpvSoftwareSurface(&player, &window))
+                                : static_cast<QWidget *>(new MpvOpenGLSurface(&player, &window));
+    surface->setGeometry(window.rect());
+    window.show();
+    const auto rendered = [&] {
+        if (auto *s = qobject_cast<MpvSoftwareSurface *>(surface))
+            return s->renderedFrames();
+        return static_cast<MpvOpenGLSurface *>(surface)->renderedFrames();
+    };
+    const auto shown = [&] {
+        if (auto *s = qobject_cast<MpvSoftwareSurface *>(surface))
+            return s->shownFrames();
+        return static_cast<MpvOpenGLSurface *>(surface)->renderedFrames();
+    };
+
+    player.replaceCurrentItem(clip);
+    if (!processEventsUntil([&] { return player.isItemLoaded() && shown() > 0; }, 20000))
+        return std::nullopt;
+    // Settle: the first frame is up and nothing else is pending.
+    processEventsUntil([] { return false; }, 300);
+
+    const double startPosition = player.currentTime();
+    const int startFrames = shown();
+    const int startRendered = rendered();
+    const qint64 startDropped = mpvCount(player, "frame-drop-count");
+    const double startCpu = cpuSeconds(RUSAGE_SELF);
+    QElapsedTimer wall;
+    wall.start();
+    player.play();
+    // Until the playhead has moved, then until mpv holds the last frame at the end and it stops.
+    processEventsUntil([&] { return player.currentTime() > startPosition + 0.5; }, 20000);
+    processEventsUntil([&] { return !player.isReportingTime(); }, 120000);
+    const double elapsed = BenchSupport::secondsSince(wall);
+    const double cpu = cpuSeconds(RUSAGE_SELF) - startCpu;
+
+    Figures f;
+    f.cpuPerSecond = cpu / elapsed;
+    f.played = player.currentTime() - startPosition;
+    f.framesShown = shown() - startFrames;
+    f.framesRendered = rendered() - startRendered;
+    f.mpvDropped = mpvCount(player, "frame-drop-count") - startDropped;
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("KADREL_BENCH_UNDER_XVFB"))
+        reexecUnderXvfb(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    BenchSupport::silenceLogs("com.kadrel.app.*.info=false");
+
+    int seconds = 12;
+    int width = 1280;
+    int height = 720;
+    BenchSupport::takeIntegerOption(argc, argv, "--seconds=", 2, seconds);
+    BenchSupport::takeIntegerOption(argc, argv, "--width=", 16, width);
+    BenchSupport::takeIntegerOption(argc, argv, "--height=", 16, height);
+    int softwareOnly = 0;
+    BenchSupport::takeIntegerOption(argc, argv, "--software-only=", 0, softwareOnly);
+    // mpv properties to try, "--mpv=name=value".
+    QStringList mpvOptions;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrncmp(argv[i], "--mpv=", 6) == 0)
+            mpvOptions.append(QString::fromUtf8(argv[i] + 6));
+    }
+
+    const std::optional<ToolLocator> tools = BenchSupport::locateTools();
+    if (!tools)
+        return 1;
+    QTemporaryDir folder;
+    const QString clip = folder.filePath(QStringLiteral("clip1080p25.mp4"));
+    const QString duration = QString::number(seconds);
+    if (!BenchSupport::runBareFFmpeg(
+            *tools, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("testsrc2=size=1920x1080:rate=25:duration=") + duration, QStringLiteral("-f"),
+                     QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("sine=frequency=440:sample_rate=48000:duration=") + duration,
+                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                     QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                     QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), clip})) {
+        std::fprintf(stderr, "the clip could not be made\n");
+        return 1;
+    }
+
+    // The floor: the same clip decoded and thrown away by ffmpeg.
+    const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
+    if (!BenchSupport::runBareFFmpeg(*tools, {QStringLiteral("-i"), clip, QStringLiteral("-f"), QStringLiteral("null"),
+                                              QStringLiteral("-")}))
+        return 1;
+    const double floor = (cpuSeconds(RUSAGE_CHILDREN) - childrenBefore) / seconds;
+
+    std::printf("1080p25 clip of %d s with sound, player surface %dx%d\n", seconds, width, height);
+    // The figures move with what else the machine does.
+    QFile loadAverage(QStringLiteral("/proc/loadavg"));
+    if (loadAverage.open(QIODevice::ReadOnly))
+        std::printf("load average %s on %d processors\n", loadAverage.readAll().split(' ').value(0).constData(),
+                    QThread::idealThreadCount());
+    std::printf("OpenGL renderer: %s; the player picks the %s surface\n", qPrintable(openGLRenderer()),
+                PlayerView::prefersSoftwareRendering() ? "software" : "OpenGL");
+    std::printf("%-26s %13s %8s %14s %9s %12s\n", "", "CPU (% core)", "x floor", "frames shown", "rendered",
+                "mpv dropped");
+    std::printf("%-26s %12.1f%% %8s %14s %9s %12s\n", "ffmpeg -i clip -f null -", floor * 100, "1.00", "-", "-", "-");
+    for (const bool software : {true, false}) {
+        if (!software && softwareOnly)
+            continue;
+        const std::optional<Figures> f = play(clip, software, QSize(width, height), mpvOptions);
+        const char *name = software ? "software surface" : "OpenGL surface";
+        if (!f) {
+            std::printf("%-26s did not play\n", name);
+            continue;
+        }
+        // The frames after the first one, up to the last frame of the clip.
+        const int expected = std::min(int(std::lround(f->played * kFrameRate)), int(seconds * kFrameRate) - 1);
+        std::printf("%-26s %12.1f%% %8.2f %8d / %-4d %9d %12lld\n", name, f->cpuPerSecond * 100,
+                    f->cpuPerSecond / floor, f->framesShown, expected, f->framesRendered,
+                    static_cast<long long>(f->mpvDropped));
+    }
+    std::printf("frames shown: frames put on screen after the first one, of the frames the playhead passed\n");
+    std::printf("goal: software surface within 1.5x the floor, every frame shown\n");
+    return 0;
+}
