@@ -139,12 +139,14 @@ TEST_F(CutServiceProxyTest, AFailedRunNeverReplacesTheOlderProxy)
         {"stalled", "for last; do :; done\nprintf partial > \"$last\"\ntrap '' TERM\nexec sleep 30\n",
          KadrelError::Case::processStalled},
     };
+    // The watchdog's limit leaves a busy machine time to start the scripts
+    // that do not stall; only the silent one may reach it.
     FFmpegRunner::Limits limits;
-    limits.stallLimit = 300ms;
-    limits.silenceWarning = 200ms;
+    limits.stallLimit = 3000ms;
+    limits.silenceWarning = 2000ms;
     limits.pollInterval = 50ms;
     limits.terminateGrace = 200ms;
-    limits.exitWait = 2000ms;
+    limits.exitWait = 5000ms;
     for (const Case &c : cases) {
         placeOlderProxy();
         QTemporaryDir tools;

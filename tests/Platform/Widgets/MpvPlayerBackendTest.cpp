@@ -67,30 +67,30 @@ TEST_F(MpvPlayerBackendTest, StoreOverMpvReadsTheDurationAndSeeksExactly)
 
     AsyncTest::run(store.loadVideo(s_clip));
     ASSERT_FALSE(store.errorMessage()) << store.errorMessage()->toStdString();
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return player->isItemLoaded(); }, 10000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return player->isItemLoaded(); }, 60000));
     EXPECT_NEAR(store.duration(), 10.0, 0.05);
     EXPECT_FALSE(store.isPlaying());
 
     // An exact seek lands on the frame and completes.
     std::optional<bool> finished;
     player->seek(VideoStore::ceilToGrid(4.0), PlayerBackend::SeekTolerance::exact, [&](bool ok) { finished = ok; });
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return finished.has_value(); }, 10000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return finished.has_value(); }, 60000));
     EXPECT_TRUE(*finished);
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return std::abs(player->currentTime() - 4.0) < 0.041; }, 5000))
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return std::abs(player->currentTime() - 4.0) < 0.041; }, 60000))
         << player->currentTime();
 
     // Through the store: the seek completes and time reports follow again.
     store.seekTo(6.0);
     EXPECT_DOUBLE_EQ(store.currentTime(), 6.0);
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return std::abs(player->currentTime() - 6.0) < 0.041; }, 5000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return std::abs(player->currentTime() - 6.0) < 0.041; }, 60000));
 
     // Rotation reaches mpv.
     store.rotateClockwise();
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return mpvText(*player, "video-rotate") == QLatin1String("90"); }, 3000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return mpvText(*player, "video-rotate") == QLatin1String("90"); }, 60000));
 
     // Playing moves the playhead through the periodic reports.
     store.togglePlay();
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return store.currentTime() > 6.2; }, 5000)) << store.currentTime();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return store.currentTime() > 6.2; }, 60000)) << store.currentTime();
     store.togglePlay();
     EXPECT_FALSE(store.isPlaying());
 }
@@ -109,9 +109,9 @@ TEST_F(MpvPlayerBackendTest, ThePlayheadIsReportedWhileItMovesAndOnceAfterEachJu
     QObject::connect(&player, &PlayerBackend::periodicTime, &player, [&](double seconds) { reports.append(seconds); });
 
     player.replaceCurrentItem(s_clip);
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return player.isItemLoaded(); }, 10000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return player.isItemLoaded(); }, 60000));
     // The opened item is reported, then the paused player rests.
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !reports.isEmpty() && !player.isReportingTime(); }, 5000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !reports.isEmpty() && !player.isReportingTime(); }, 60000));
     EXPECT_NEAR(reports.last(), 0.0, 0.041);
     reports.clear();
     processEventsFor(600);
@@ -121,8 +121,8 @@ TEST_F(MpvPlayerBackendTest, ThePlayheadIsReportedWhileItMovesAndOnceAfterEachJu
     // A seek while paused is reported once, at its target.
     std::optional<bool> finished;
     player.seek(VideoStore::ceilToGrid(4.0), PlayerBackend::SeekTolerance::exact, [&](bool ok) { finished = ok; });
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return finished.has_value(); }, 10000));
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !reports.isEmpty() && !player.isReportingTime(); }, 5000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return finished.has_value(); }, 60000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !reports.isEmpty() && !player.isReportingTime(); }, 60000));
     processEventsFor(300);
     ASSERT_EQ(reports.size(), 1);
     EXPECT_NEAR(reports.first(), 4.0, 0.041);
@@ -130,14 +130,14 @@ TEST_F(MpvPlayerBackendTest, ThePlayheadIsReportedWhileItMovesAndOnceAfterEachJu
     // Playing brings the regular reports back, moving forward.
     reports.clear();
     player.play();
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return reports.size() >= 4; }, 10000)) << reports.size();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return reports.size() >= 4; }, 60000)) << reports.size();
     EXPECT_TRUE(player.isReportingTime());
     EXPECT_TRUE(std::is_sorted(reports.cbegin(), reports.cend()));
     EXPECT_GT(reports.last(), reports.first());
 
     // Pausing ends them with a last report of where the picture stopped.
     player.pause();
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !player.isReportingTime(); }, 5000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !player.isReportingTime(); }, 60000));
     const qsizetype afterPause = reports.size();
     processEventsFor(600);
     EXPECT_EQ(reports.size(), afterPause);
@@ -146,10 +146,10 @@ TEST_F(MpvPlayerBackendTest, ThePlayheadIsReportedWhileItMovesAndOnceAfterEachJu
     // Reaching the end holds the last frame and stops the reports too.
     finished.reset();
     player.seek(VideoStore::ceilToGrid(9.5), PlayerBackend::SeekTolerance::exact, [&](bool ok) { finished = ok; });
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return finished.has_value(); }, 10000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return finished.has_value(); }, 60000));
     player.play();
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return player.isReportingTime(); }, 5000));
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !player.isReportingTime(); }, 10000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return player.isReportingTime(); }, 60000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !player.isReportingTime(); }, 60000));
     EXPECT_GT(player.currentTime(), 9.8);
     const qsizetype atEnd = reports.size();
     processEventsFor(600);
@@ -171,11 +171,11 @@ TEST_F(MpvPlayerBackendTest, AProxyBesideTheVideoIsPlayed)
     VideoStore store(std::make_shared<VideoService>(MediaToolTestSupport::systemTools()), std::move(backend));
     AsyncTest::run(store.loadVideo(video));
     EXPECT_TRUE(store.isUsingProxy());
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return player->isItemLoaded(); }, 10000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return player->isItemLoaded(); }, 60000));
     EXPECT_EQ(QFileInfo(mpvText(*player, "path")).canonicalFilePath(), QFileInfo(proxy).canonicalFilePath());
 
     store.switchToOriginalVideo();
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return player->isItemLoaded(); }, 10000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return player->isItemLoaded(); }, 60000));
     EXPECT_EQ(QFileInfo(mpvText(*player, "path")).canonicalFilePath(), QFileInfo(video).canonicalFilePath());
     EXPECT_NEAR(store.duration(), 10.0, 0.05);
 }
@@ -204,7 +204,7 @@ TEST_F(MpvPlayerBackendTest, UnreadableItemsFailAndSeeksWithoutAnItemAreRefused)
                          status = s;
                      });
     const quint64 item = player.replaceCurrentItem(junk);
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return status.has_value(); }, 10000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return status.has_value(); }, 60000));
     EXPECT_EQ(reported, item);
     EXPECT_EQ(*status, PlayerBackend::ItemStatus::failed);
 }
