@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <malloc.h>
@@ -128,8 +129,17 @@ void hoverPictures(const QString &folder, int seconds)
     service.updateSource(clip);
     const Memory before = measure();
     int made = 0;
-    for (int second = 0; second < seconds; ++second)
-        made += await(service.thumbnail(second + 0.5, 0)) ? 1 : 0;
+    QImage shown; // the hover card's copy of the last picture, as the timeline keeps it
+    for (int second = 0; second < seconds; ++second) {
+        const std::optional<ThumbnailImage> picture = await(service.thumbnail(second + 0.5, 0));
+        if (!picture)
+            continue;
+        ++made;
+        shown = QImage(reinterpret_cast<const uchar *>(picture->rgb.constData()), picture->width, picture->height,
+                       picture->width * 3, QImage::Format_RGB888)
+                    .copy();
+    }
+    shown = QImage();
     const Memory hovered = measure();
     const double cacheCost = double(service.cachedCost());
     service.updateSource(folder + QStringLiteral("/next.mp4"));

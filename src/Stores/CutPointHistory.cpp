@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -119,7 +120,10 @@ void CutPointHistory::Stack::push(const State &state, int limit)
         below.cutPoints = differenceOf<double, Difference<double>>(below.state.cutPoints, state.cutPoints);
         below.segments =
             differenceOf<SegmentProperties, Difference<SegmentProperties>>(below.state.segments, state.segments);
-        below.state = {};
+        // The whole copy is let go one step later: freed now, it would often
+        // be the block next to the end of the heap, which glibc hands back to
+        // the system only to map it again for the next edit.
+        m_retired = std::exchange(below.state, {});
         below.whole = false;
     }
     m_steps.append(Step{true, state, {}, {}});

@@ -68,10 +68,15 @@ private:
         qsizetype size() const { return m_steps.size(); }
         void push(const State &state, int limit);
         State pop();
-        void clear() { m_steps.clear(); }
+        void clear()
+        {
+            m_steps.clear();
+            m_retired = {};
+        }
 
     private:
         QList<Step> m_steps;
+        State m_retired;
     };
 
     int m_limit;

@@ -85,11 +85,16 @@ void MpvPlayerBackend::reportTimeSoon()
 
 void MpvPlayerBackend::onTimeTick()
 {
-    // A tick after the position has settled reports where it stands (mpv
-    // delivers the new "time-pos" shortly after the stop or the seek); then
-    // the timer rests until playback, a seek or a new item needs it again.
-    if (!isAdvancing())
+    // The last tick after a stop or a seek reports where the picture stands,
+    // read from mpv then rather than from a change notice that may still be on
+    // its way; the timer then rests until playback, a seek or a new item needs
+    // it again.
+    if (!isAdvancing()) {
         m_timeTimer.stop();
+        double position = qQNaN();
+        if (m_mpv && m_loaded && mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0)
+            m_position = position;
+    }
     if (m_item != 0 && m_loaded && std::isfinite(m_position))
         Q_EMIT periodicTime(m_position);
 }

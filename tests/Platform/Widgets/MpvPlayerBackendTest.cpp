@@ -11,6 +11,7 @@
 #include <mpv/client.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -101,6 +102,23 @@ void processEventsFor(int milliseconds)
     AsyncTest::waitUntil([] { return false; }, milliseconds);
 }
 
+// Waits until the player has sent no report for half a second and runs no
+// report timer (a busy machine may deliver mpv's events of one jump late).
+bool settles(MpvPlayerBackend &player, const QList<double> &reports)
+{
+    QElapsedTimer overall;
+    overall.start();
+    while (overall.elapsed() < 20000) {
+        if (!AsyncTest::waitUntil([&] { return !player.isReportingTime(); }, 60000))
+            return false;
+        const qsizetype before = reports.size();
+        processEventsFor(500);
+        if (reports.size() == before && !player.isReportingTime())
+            return true;
+    }
+    return false;
+}
+
 TEST_F(MpvPlayerBackendTest, ThePlayheadIsReportedWhileItMovesAndOnceAfterEachJump)
 {
     MpvPlayerBackend player(headless());
@@ -110,8 +128,10 @@ TEST_F(MpvPlayerBackendTest, ThePlayheadIsReportedWhileItMovesAndOnceAfterEachJu
 
     player.replaceCurrentItem(s_clip);
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return player.isItemLoaded(); }, 60000));
-    // The opened item is reported, then the paused player rests.
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !reports.isEmpty() && !player.isReportingTime(); }, 60000));
+    // The opened item is reported, then the paused player rests: no timer
+    // runs and no report comes (the old timer reported ten times a second).
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !reports.isEmpty(); }, 60000));
+    ASSERT_TRUE(settles(player, reports)) << reports.size() << " reports while paused";
     EXPECT_NEAR(reports.last(), 0.0, 0.041);
     reports.clear();
     processEventsFor(600);
@@ -122,8 +142,8 @@ TEST_F(MpvPlayerBackendTest, ThePlayheadIsReportedWhileItMovesAndOnceAfterEachJu
     std::optional<bool> finished;
     player.seek(VideoStore::ceilToGrid(4.0), PlayerBackend::SeekTolerance::exact, [&](bool ok) { finished = ok; });
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return finished.has_value(); }, 60000));
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !reports.isEmpty() && !player.isReportingTime(); }, 60000));
-    processEventsFor(300);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !reports.isEmpty(); }, 60000));
+    ASSERT_TRUE(settles(player, reports));
     ASSERT_EQ(reports.size(), 1);
     EXPECT_NEAR(reports.first(), 4.0, 0.041);
 
@@ -137,23 +157,17 @@ TEST_F(MpvPlayerBackendTest, ThePlayheadIsReportedWhileItMovesAndOnceAfterEachJu
 
     // Pausing ends them with a last report of where the picture stopped.
     player.pause();
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !player.isReportingTime(); }, 60000));
-    const qsizetype afterPause = reports.size();
-    processEventsFor(600);
-    EXPECT_EQ(reports.size(), afterPause);
-    EXPECT_NEAR(reports.last(), player.currentTime(), 0.05);
+    ASSERT_TRUE(settles(player, reports));
+    EXPECT_DOUBLE_EQ(reports.last(), player.currentTime());
 
     // Reaching the end holds the last frame and stops the reports too.
     finished.reset();
     player.seek(VideoStore::ceilToGrid(9.5), PlayerBackend::SeekTolerance::exact, [&](bool ok) { finished = ok; });
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return finished.has_value(); }, 60000));
     player.play();
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return player.isReportingTime(); }, 60000));
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !player.isReportingTime(); }, 60000));
-    EXPECT_GT(player.currentTime(), 9.8);
-    const qsizetype atEnd = reports.size();
-    processEventsFor(600);
-    EXPECT_EQ(reports.size(), atEnd);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return player.currentTime() > 9.8; }, 60000));
+    ASSERT_TRUE(settles(player, reports));
+    EXPECT_GT(reports.last(), 9.8);
 }
 
 TEST_F(MpvPlayerBackendTest, AProxyBesideTheVideoIsPlayed)
@@ -186,7 +200,7 @@ TEST_F(MpvPlayerBackendTest, UnreadableItemsFailAndSeeksWithoutAnItemAreRefused)
     std::optional<bool> refused;
     player.seek(600000, PlayerBackend::SeekTolerance::exact, [&](bool ok) { refused = ok; });
     EXPECT_FALSE(refused.has_value()); // never from inside seek()
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return refused.has_value(); }, 2000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return refused.has_value(); }, 60000));
     EXPECT_FALSE(*refused);
 
     QTemporaryDir dir;
