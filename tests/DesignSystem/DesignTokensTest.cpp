@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QGraphicsDropShadowEffect>
 #include <QDBusVariant>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -163,6 +164,25 @@ TEST(ShadowTest, FloatingShadowByScheme)
 {
     EXPECT_EQ(Shadow::floating(ColorAppearance::light), (Shadow::Spec{0.15, 8, 2}));
     EXPECT_EQ(Shadow::floating(ColorAppearance::dark), (Shadow::Spec{0.08, 3, 1}));
+}
+
+TEST(ShadowTest, FloatingShadowFollowsTheAppearanceOnWidgetsWithChildren)
+{
+    SchemeGuard guard;
+    Palette::setCurrentScheme(ColorAppearance::light);
+    QWidget card;
+    new QLabel(QStringLiteral("child"), &card); // a child must not pass for the watcher
+    Shadow::floatingShadow(&card);
+    Shadow::floatingShadow(&card); // applying twice keeps a single watcher
+    auto *effect = qobject_cast<QGraphicsDropShadowEffect *>(card.graphicsEffect());
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(effect->offset().y(), 2);
+
+    Palette::setCurrentScheme(ColorAppearance::dark);
+    QEvent change(QEvent::PaletteChange);
+    QApplication::sendEvent(&card, &change);
+    EXPECT_EQ(effect->offset().y(), 1);
+    EXPECT_EQ(card.findChildren<QObject *>(QStringLiteral("FloatingShadowWatcher"), Qt::FindDirectChildrenOnly).size(), 1);
 }
 
 TEST(DesktopAppearanceSettingsTest, ParsesPortalValuesThroughNestedVariants)
