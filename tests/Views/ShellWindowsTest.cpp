@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QTest>
 #include <QFile>
 #include <QLabel>
 #include <QScreen>
@@ -245,6 +246,19 @@ TEST_F(ShellFixture, FailurePageRetriesAndVersionAlertCopiesTheUpgradeCommand)
         EXPECT_EQ(browser.opened, QList<QUrl>{PackageManager::ffmpegDownloadPage()});
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return !bootstrap->toolVersionWarning(); }));
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return !window->versionAlert(); }));
+}
+
+TEST_F(ShellFixture, QuitWorksWhileTheVersionAlertIsUp)
+{
+    answer = [this] { return found(home.path(), ToolVersionWarning{QStringLiteral("5.1.4"), QStringLiteral("7.0")}); };
+    start();
+    settle(BootstrapState::Kind::ready);
+    ToolVersionAlert *alert = window->versionAlert();
+    ASSERT_TRUE(alert);
+    alert->activateWindow();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return QApplication::activeWindow() == alert; }));
+    QTest::keyClick(alert, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return quits == 1; }));
 }
 
 TEST_F(ShellFixture, ClosingTheMainWindowQuitsWhenNothingRuns)
