@@ -64,4 +64,7 @@ Q_SIGNALS:
     // and once after it stops, after each seek and after it opens; nothing
     // while it stands still.
     void periodicTime(double seconds);
+    // The current item played to its end and holds its last picture; the
+    // player no longer advances until it is sought back.
+    void playedToEnd();
 };

@@ -93,6 +93,14 @@ void VideoStore::init()
     m_player->setRotation(0);
     connect(m_player.get(), &PlayerBackend::itemStatusChanged, this, &VideoStore::onItemStatus);
     connect(m_player.get(), &PlayerBackend::periodicTime, this, &VideoStore::onPeriodicTime);
+    // At the end the player stops by itself: the play button and Space must
+    // offer to play again rather than to pause something already still.
+    connect(m_player.get(), &PlayerBackend::playedToEnd, this, [this] {
+        if (!m_isPlaying)
+            return;
+        m_player->pause();
+        setIsPlaying(false);
+    });
 }
 
 VideoStore::~VideoStore()

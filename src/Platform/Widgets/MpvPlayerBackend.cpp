@@ -14,6 +14,7 @@ namespace {
 constexpr quint64 timePosObservation = 1;
 constexpr quint64 durationObservation = 2;
 constexpr quint64 coreIdleObservation = 3;
+constexpr quint64 eofReachedObservation = 4;
 constexpr int timeReportInterval = 100; // ms
 
 void wakeup(void *context)
@@ -67,6 +68,7 @@ MpvPlayerBackend::MpvPlayerBackend(Options options, QObject *parent)
     // there), restarting after a seek, or without a file: the times the
     // playhead stands still.
     mpv_observe_property(m_mpv, coreIdleObservation, "core-idle", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, eofReachedObservation, "eof-reached", MPV_FORMAT_FLAG);
     mpv_set_wakeup_callback(m_mpv, wakeup, this);
 
     // Started only while there is something to report; see reportTimeSoon().
@@ -331,6 +333,11 @@ void MpvPlayerBackend::handleEvent(const mpv_event &event)
             m_position = value;
         } else if (event.reply_userdata == durationObservation) {
             m_duration = value;
+        } else if (event.reply_userdata == eofReachedObservation) {
+            const bool atEnd = property->format == MPV_FORMAT_FLAG && property->data
+                && *static_cast<const int *>(property->data) != 0;
+            if (atEnd && m_loaded)
+                Q_EMIT playedToEnd();
         } else if (event.reply_userdata == coreIdleObservation) {
             const bool idle = property->format != MPV_FORMAT_FLAG || !property->data
                 || *static_cast<const int *>(property->data) != 0;

@@ -94,6 +94,14 @@ TEST_F(MpvPlayerBackendTest, StoreOverMpvReadsTheDurationAndSeeksExactly)
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return store.currentTime() > 6.2; }, 60000)) << store.currentTime();
     store.togglePlay();
     EXPECT_FALSE(store.isPlaying());
+
+    // Played to the end, the store stops by itself, so the next press plays.
+    store.seekTo(9.5);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return std::abs(player->currentTime() - 9.5) < 0.041; }, 60000));
+    store.togglePlay();
+    EXPECT_TRUE(store.isPlaying());
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !store.isPlaying(); }, 60000)) << store.currentTime();
+    EXPECT_NEAR(store.currentTime(), 10.0, 0.1);
 }
 
 // Processes events for a while: for checking that nothing arrives.
