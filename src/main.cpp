@@ -13,6 +13,7 @@
 #include "Platform/Widgets/KeyboardManager.h"
 #include "Platform/Widgets/MpvPlayerBackend.h"
 #include "Platform/Widgets/QtFileDialogService.h"
+#include "Platform/TerminationSignals.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/UserPresetStore.h"
 #include "Views/App/KadrelMainWindow.h"
@@ -33,6 +34,13 @@ int main(int argc, char *argv[])
     // The desktop matches windows to resources/linux/kadrel.desktop by this name.
     QApplication::setDesktopFileName(QStringLiteral("kadrel"));
     ApplicationIcon::install();
+    // Logging out or a service manager stopping the app quits it the normal
+    // way, so edits are saved and no ffmpeg child is left running.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [](int signalNumber) {
+        qCInfo(AppLog::general) << "quitting on signal" << signalNumber;
+        QCoreApplication::quit();
+    });
     // libmpv needs "C" numbers; Qt sets LC_NUMERIC from the environment.
     std::setlocale(LC_NUMERIC, "C");
 
