@@ -80,8 +80,9 @@ HeaderToolbar::HeaderToolbar(const Sources &sources, WindowOpener openWindow, QW
     m_path->setAccessibleName(L10n::text(L10nKeys::Root::revealCurrentVideo));
     m_path->setFocusPolicy(Qt::NoFocus);
     connect(m_path, &QAbstractButton::clicked, this, [videoStore] { FileRevealer::reveal(videoStore->videoPath()); });
-    // The path gives way first when the row is short of room.
-    m_row->addWidget(m_path, 1);
+    // Its natural width while there is room (the gap after the switcher takes
+    // the rest); the path gives way first when the row is short of room.
+    m_row->addWidget(m_path);
 
     m_videoInfo = new VideoInfoTooltip(videoStore, this);
     m_row->addWidget(m_videoInfo);
@@ -93,7 +94,7 @@ HeaderToolbar::HeaderToolbar(const Sources &sources, WindowOpener openWindow, QW
     connect(m_switcher, &QAbstractButton::clicked, this, [this] { popUp(m_switcherMenu, m_switcher); });
     m_row->addWidget(m_switcher);
 
-    m_row->addStretch(0);
+    m_row->addStretch(1);
 
     m_speed = new TintedCapsuleButton(this);
     m_speed->setSystemImage(QStringLiteral("speedometer"));
