@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/TintedCapsuleButton.h"
 #include "DesignSystem/Palette.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 
 BackgroundTaskIndicator::BackgroundTaskIndicator(BackgroundTasks *tasks, QWidget *parent)
@@ -26,6 +27,15 @@ QList<TintedCapsuleButton *> BackgroundTaskIndicator::capsules() const
         if (auto *button = qobject_cast<TintedCapsuleButton *>(m_row->itemAt(i)->widget()))
             shown.append(button);
     return shown;
+}
+
+void BackgroundTaskIndicator::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        m_shown.clear(); // the texts are made again in the new language
+        rebuild();
+    }
+    QWidget::changeEvent(event);
 }
 
 void BackgroundTaskIndicator::rebuild()

@@ -21,6 +21,9 @@ public:
     // The capsules shown now, left to right.
     QList<TintedCapsuleButton *> capsules() const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void rebuild();
 

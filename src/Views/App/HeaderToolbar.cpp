@@ -19,6 +19,7 @@
 #include "Views/App/VideoPathButton.h"
 #include "Views/Video/VideoInfoTooltip.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 
@@ -65,19 +66,16 @@ HeaderToolbar::HeaderToolbar(const Sources &sources, WindowOpener openWindow, QW
 
     // Closing the video: there is no recognition to ask about yet, so it closes at once.
     m_home = quietIconButton(QStringLiteral("house"), this);
-    m_home->setToolTip(L10n::text(L10nKeys::Root::backHome));
-    m_home->setAccessibleName(L10n::text(L10nKeys::Root::backHome));
     connect(m_home, &QAbstractButton::clicked, this, [videoStore] { videoStore->closeVideo(); });
     m_row->addWidget(m_home);
 
-    m_openVideo = new AppButton(L10n::text(L10nKeys::Menu::openVideo), AppButtonStyle::secondary(), this);
+    m_openVideo = new AppButton(QString(), AppButtonStyle::secondary(), this);
     m_openVideo->setSystemImage(QStringLiteral("film"));
     m_openVideo->setFocusPolicy(Qt::NoFocus);
     connect(m_openVideo, &QAbstractButton::clicked, this, [videoStore] { videoStore->selectVideoFile(); });
     m_row->addWidget(m_openVideo);
 
     m_path = new VideoPathButton(this);
-    m_path->setAccessibleName(L10n::text(L10nKeys::Root::revealCurrentVideo));
     m_path->setFocusPolicy(Qt::NoFocus);
     connect(m_path, &QAbstractButton::clicked, this, [videoStore] { FileRevealer::reveal(videoStore->videoPath()); });
     // Its natural width while there is room (the gap after the switcher takes
@@ -88,8 +86,6 @@ HeaderToolbar::HeaderToolbar(const Sources &sources, WindowOpener openWindow, QW
     m_row->addWidget(m_videoInfo);
 
     m_switcher = quietIconButton(QStringLiteral("rectangle.stack"), this);
-    m_switcher->setToolTip(L10n::text(L10nKeys::Root::videoSwitcherHelp));
-    m_switcher->setAccessibleName(L10n::text(L10nKeys::Root::videoSwitcherLabel));
     m_switcherMenu = new QMenu(this);
     connect(m_switcher, &QAbstractButton::clicked, this, [this] { popUp(m_switcherMenu, m_switcher); });
     m_row->addWidget(m_switcher);
@@ -116,8 +112,6 @@ HeaderToolbar::HeaderToolbar(const Sources &sources, WindowOpener openWindow, QW
     m_row->addWidget(m_appearance);
 
     m_batchButton = quietIconButton(QStringLiteral("square.stack.3d.up"), this);
-    m_batchButton->setToolTip(L10n::text(L10nKeys::Root::batchHelp));
-    m_batchButton->setAccessibleName(L10n::text(L10nKeys::Root::batchLabel));
     if (BatchActivity *batch = sources.batch)
         connect(m_batchButton, &QAbstractButton::clicked, this, [batch] { batch->open(); });
     m_row->addWidget(m_batchButton);
@@ -127,8 +121,6 @@ HeaderToolbar::HeaderToolbar(const Sources &sources, WindowOpener openWindow, QW
 
     // Opens settings on whatever page it shows; it does not pick one.
     m_settings = quietIconButton(QStringLiteral("gearshape"), this);
-    m_settings->setToolTip(L10n::text(L10nKeys::Root::settingsHelp));
-    m_settings->setAccessibleName(L10n::text(L10nKeys::Root::settingsLabel));
     connect(m_settings, &QAbstractButton::clicked, this, [this] {
         if (m_openWindow)
             m_openWindow(QStringLiteral("settings-window"));
@@ -136,8 +128,6 @@ HeaderToolbar::HeaderToolbar(const Sources &sources, WindowOpener openWindow, QW
     m_row->addWidget(m_settings);
 
     m_spinner = new ActivitySpinner(16, this);
-    m_spinner->setToolTip(L10n::text(L10nKeys::Root::loadingVideoInfo));
-    m_spinner->setAccessibleName(L10n::text(L10nKeys::Root::loadingVideoInfo));
     m_row->addWidget(m_spinner);
 
     connect(videoStore, &VideoStore::videoPathChanged, this, &HeaderToolbar::followVideo);
@@ -151,8 +141,32 @@ HeaderToolbar::HeaderToolbar(const Sources &sources, WindowOpener openWindow, QW
         connect(projectStore, &ProjectStore::currentVideoPathChanged, this,
                 &HeaderToolbar::rebuildVideoSwitcherMenu);
     }
+    retranslate();
     followVideo();
     followLoading();
+}
+
+void HeaderToolbar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+void HeaderToolbar::retranslate()
+{
+    m_home->setToolTip(L10n::text(L10nKeys::Root::backHome));
+    m_home->setAccessibleName(L10n::text(L10nKeys::Root::backHome));
+    m_openVideo->setText(L10n::text(L10nKeys::Menu::openVideo));
+    m_path->setAccessibleName(L10n::text(L10nKeys::Root::revealCurrentVideo));
+    m_switcher->setToolTip(L10n::text(L10nKeys::Root::videoSwitcherHelp));
+    m_switcher->setAccessibleName(L10n::text(L10nKeys::Root::videoSwitcherLabel));
+    m_batchButton->setToolTip(L10n::text(L10nKeys::Root::batchHelp));
+    m_batchButton->setAccessibleName(L10n::text(L10nKeys::Root::batchLabel));
+    m_settings->setToolTip(L10n::text(L10nKeys::Root::settingsHelp));
+    m_settings->setAccessibleName(L10n::text(L10nKeys::Root::settingsLabel));
+    m_spinner->setToolTip(L10n::text(L10nKeys::Root::loadingVideoInfo));
+    m_spinner->setAccessibleName(L10n::text(L10nKeys::Root::loadingVideoInfo));
     followAppearance();
     followSpeedPreset();
     rebuildVideoSwitcherMenu();

@@ -71,7 +71,11 @@ public:
     // The row's widgets on screen now, left to right.
     QList<QWidget *> shownItems() const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void retranslate();
     void followVideo();
     void followLoading();
     void followAppearance();

@@ -13,6 +13,7 @@
 #include "Stores/ToastStore.h"
 #include "Stores/VideoStore.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -33,12 +34,10 @@ ProxyVideoControl::ProxyVideoControl(VideoStore *videoStore, ProxyGenerationRequ
     generatingRow->setContentsMargins(0, 0, 0, 0);
     generatingRow->setSpacing(4);
     m_spinner = new ActivitySpinner(14, m_generating);
-    auto *label = new QLabel(L10n::text(L10nKeys::Root::proxyGenerating), m_generating);
-    label->setFont(Typography::caption());
-    Foreground::set(label, Palette::textSecondary());
+    m_generatingLabel = new QLabel(m_generating);
+    m_generatingLabel->setFont(Typography::caption());
     generatingRow->addWidget(m_spinner);
-    generatingRow->addWidget(label);
-    m_generating->setToolTip(L10n::text(L10nKeys::Root::proxyGeneratingHelp));
+    generatingRow->addWidget(m_generatingLabel);
     row->addWidget(m_generating);
 
     m_source = new TintedCapsuleButton(this);
@@ -50,7 +49,6 @@ ProxyVideoControl::ProxyVideoControl(VideoStore *videoStore, ProxyGenerationRequ
 
     m_generate = new AppButton(QString(), AppButtonStyle::quiet().withShape(ButtonShape::icon), this);
     m_generate->setSystemImage(QStringLiteral("bolt.horizontal"));
-    m_generate->setAccessibleName(L10n::text(L10nKeys::Root::proxyGenerateLabel));
     m_generate->setFocusPolicy(Qt::NoFocus);
     connect(m_generate, &QAbstractButton::clicked, this, &ProxyVideoControl::startGeneration);
     row->addWidget(m_generate);
@@ -60,6 +58,22 @@ ProxyVideoControl::ProxyVideoControl(VideoStore *videoStore, ProxyGenerationRequ
         connect(videoStore, signal, this, &ProxyVideoControl::follow);
     if (m_requester)
         m_requester->observe(this, [this] { follow(); });
+    retranslate();
+}
+
+void ProxyVideoControl::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+void ProxyVideoControl::retranslate()
+{
+    m_generatingLabel->setText(L10n::text(L10nKeys::Root::proxyGenerating));
+    Foreground::set(m_generatingLabel, Palette::textSecondary());
+    m_generating->setToolTip(L10n::text(L10nKeys::Root::proxyGeneratingHelp));
+    m_generate->setAccessibleName(L10n::text(L10nKeys::Root::proxyGenerateLabel));
     follow();
 }
 

@@ -31,7 +31,11 @@ public:
     TintedCapsuleButton *sourceButton() const { return m_source; }
     AppButton *generateButton() const { return m_generate; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void retranslate();
     void follow();
     void toggleSource();
     void startGeneration();
@@ -42,6 +46,7 @@ private:
     ToastStore *m_toastStore;
     QWidget *m_generating = nullptr;
     ActivitySpinner *m_spinner = nullptr;
+    QLabel *m_generatingLabel = nullptr;
     TintedCapsuleButton *m_source = nullptr;
     AppButton *m_generate = nullptr;
 };
