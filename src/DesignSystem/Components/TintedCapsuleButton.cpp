@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -46,6 +47,15 @@ QColor TintedCapsuleButton::tint() const
     return m_tint ? m_tint() : Palette::active();
 }
 
+void TintedCapsuleButton::setContentOpacity(double opacity)
+{
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (m_opacity == opacity)
+        return;
+    m_opacity = opacity;
+    update();
+}
+
 void TintedCapsuleButton::setVerticalPadding(int padding)
 {
     if (m_verticalPadding == padding)
@@ -73,6 +83,7 @@ void TintedCapsuleButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(m_opacity);
     const QRectF r = rect();
     const double radius = r.height() / 2.0;
     const QColor colour = tint();

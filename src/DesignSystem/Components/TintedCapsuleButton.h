@@ -22,6 +22,9 @@ public:
     void setSystemImage(const QString &name);
     void setTint(TintSource tint);
     QColor tint() const;
+    // The capsule's opacity as a whole (0 … 1), for appearing with an animation.
+    double contentOpacity() const { return m_opacity; }
+    void setContentOpacity(double opacity);
     // Padding above and below the label (left and right are 8).
     void setVerticalPadding(int padding);
 
@@ -40,4 +43,5 @@ private:
     QString m_systemImage;
     TintSource m_tint;
     int m_verticalPadding = 3;
+    double m_opacity = 1.0;
 };

@@ -1,6 +1,8 @@
 #include "Views/App/BackgroundTaskIndicator.h"
 
 #include "DesignSystem/Components/TintedCapsuleButton.h"
+#include "DesignSystem/Motion.h"
+#include "DesignSystem/MotionAnimator.h"
 #include "DesignSystem/Palette.h"
 
 #include <QEvent>
@@ -29,6 +31,17 @@ QList<TintedCapsuleButton *> BackgroundTaskIndicator::capsules() const
     return shown;
 }
 
+void BackgroundTaskIndicator::fadeIn(TintedCapsuleButton *button)
+{
+    // A task that starts (or whose window goes away) eases its capsule in;
+    // under reduce motion it is simply there.
+    auto *fade = new MotionAnimator(button);
+    connect(fade, &MotionAnimator::valueChanged, button, &TintedCapsuleButton::setContentOpacity);
+    fade->jumpTo(0);
+    button->setContentOpacity(0);
+    fade->animateTo(1, Motion::highlight());
+}
+
 void BackgroundTaskIndicator::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
@@ -43,7 +56,25 @@ void BackgroundTaskIndicator::rebuild()
     const QList<BackgroundTasks::Capsule> wanted = m_tasks ? m_tasks->capsules() : QList<BackgroundTasks::Capsule>{};
     if (wanted == m_shown)
         return;
+    const auto kindsOf = [](const QList<BackgroundTasks::Capsule> &capsules) {
+        QList<BackgroundTasks::Kind> kinds;
+        for (const BackgroundTasks::Capsule &capsule : capsules)
+            kinds.append(capsule.kind);
+        return kinds;
+    };
+    const QList<BackgroundTasks::Kind> before = kindsOf(m_shown);
     m_shown = wanted;
+
+    // Progress reports only change the texts: the capsules stay (and keep easing in).
+    if (before == kindsOf(wanted)) {
+        const QList<TintedCapsuleButton *> buttons = capsules();
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            buttons.at(i)->setText(wanted.at(i).text);
+            buttons.at(i)->setToolTip(wanted.at(i).help);
+        }
+        return;
+    }
+
     while (QLayoutItem *item = m_row->takeAt(0)) {
         // Later: the press of a capsule may be what made it go.
         if (QWidget *old = item->widget()) {
@@ -63,6 +94,8 @@ void BackgroundTaskIndicator::rebuild()
         const BackgroundTasks::Kind kind = capsule.kind;
         connect(button, &QAbstractButton::clicked, this, [this, kind] { m_tasks->reveal(kind); });
         m_row->addWidget(button);
+        if (!before.contains(kind))
+            fadeIn(button);
     }
     setHidden(wanted.isEmpty());
 }

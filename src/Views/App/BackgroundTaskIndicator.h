@@ -10,7 +10,8 @@ class TintedCapsuleButton;
 
 // The header's row of capsules for work running out of sight of its own
 // window (proxy, batch, recognition, in that order); pressing one brings the
-// window back. Empty while nothing runs in the background.
+// window back. A capsule that appears eases in. Empty while nothing runs in
+// the background.
 class BackgroundTaskIndicator : public QWidget
 {
     Q_OBJECT
@@ -26,6 +27,7 @@ protected:
 
 private:
     void rebuild();
+    void fadeIn(TintedCapsuleButton *button);
 
     BackgroundTasks *m_tasks;
     QHBoxLayout *m_row = nullptr;

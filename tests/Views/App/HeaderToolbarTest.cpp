@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/ActivitySpinner.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/TintedCapsuleButton.h"
+#include "DesignSystem/Motion.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
@@ -325,6 +326,8 @@ TEST_F(HeaderToolbarTest, ProxyControlShowsWhatPlaysAndAsksForAProxy)
 
 TEST_F(HeaderToolbarTest, TaskCapsulesShowInOrderAndBringTheirWindowBack)
 {
+    const bool reduced = MotionSupport::reduceMotion();
+    MotionSupport::setReduceMotion(false);
     makeHeader(true);
     BackgroundTaskIndicator *indicator = header->taskIndicator();
     EXPECT_TRUE(indicator->isHidden());
@@ -340,6 +343,28 @@ TEST_F(HeaderToolbarTest, TaskCapsulesShowInOrderAndBringTheirWindowBack)
     EXPECT_EQ(capsules.at(0)->text(), L10n::text(L10nKeys::Task::proxyTitle, {13}));
     EXPECT_EQ(capsules.at(1)->text(), L10n::text(L10nKeys::Task::subtitleRunning));
     EXPECT_EQ(header->shownItems().indexOf(indicator), header->shownItems().indexOf(header->speedPresetBadge()) + 1);
+
+    // Progress changes the text of the same capsule.
+    proxyTask.percent = 50;
+    Q_EMIT proxyTask.changed();
+    ASSERT_EQ(indicator->capsules(), capsules);
+    EXPECT_EQ(capsules.at(0)->text(), L10n::text(L10nKeys::Task::proxyTitle, {50}));
+    EXPECT_EQ(capsules.at(0)->toolTip(), L10n::text(L10nKeys::Task::proxyHelp, {50}));
+
+    // New capsules ease in, unless motion is reduced.
+    EXPECT_LT(capsules.at(0)->contentOpacity(), 1.0);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return capsules.at(0)->contentOpacity() == 1.0; }));
+    MotionSupport::setReduceMotion(true);
+    batch.running = true;
+    Q_EMIT batch.changed();
+    capsules = indicator->capsules();
+    ASSERT_EQ(capsules.size(), 3);
+    EXPECT_EQ(capsules.at(1)->contentOpacity(), 1.0);
+    EXPECT_EQ(capsules.at(0)->contentOpacity(), 1.0);
+    MotionSupport::setReduceMotion(reduced);
+    batch.running = false;
+    Q_EMIT batch.changed();
+    capsules = indicator->capsules();
 
     QTest::mouseClick(capsules.at(0), Qt::LeftButton);
     EXPECT_FALSE(proxyTask.windowHidden);
