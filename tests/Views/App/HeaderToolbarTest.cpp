@@ -303,6 +303,11 @@ TEST_F(HeaderToolbarTest, ProxyControlShowsWhatPlaysAndAsksForAProxy)
     // Generating wins over a proxy the video already has; then the capsule switches sources.
     const QString path = touch(QStringLiteral("lake.mp4"));
     openVideo(path);
+    // With a batch store behind it, the batch button opens its window.
+    ASSERT_FALSE(header->batchButton()->isHidden());
+    QTest::mouseClick(header->batchButton(), Qt::LeftButton);
+    EXPECT_EQ(batch.opened, 1);
+
     store->markGeneratingProxy();
     EXPECT_EQ(control->state(), State::generating);
     EXPECT_TRUE(control->generatingRow()->isVisibleTo(header.get()));
