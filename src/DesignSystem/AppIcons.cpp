@@ -100,6 +100,12 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("circle.lefthalf.filled"), QStringLiteral("kadrel-circle-lefthalf-filled")},
         {QStringLiteral("sun.max"), QStringLiteral("weather-clear-symbolic")},
         {QStringLiteral("moon"), QStringLiteral("weather-clear-night-symbolic")},
+        {QStringLiteral("house"), QStringLiteral("go-home-symbolic")},
+        {QStringLiteral("square.stack.3d.up"), QStringLiteral("kadrel-square-stack-3d-up")},
+        {QStringLiteral("speedometer"), QStringLiteral("kadrel-speedometer")},
+        {QStringLiteral("bolt.horizontal"), QStringLiteral("kadrel-bolt-horizontal")},
+        {QStringLiteral("speed"), QStringLiteral("kadrel-speed")},
+        {QStringLiteral("waveform.and.mic"), QStringLiteral("kadrel-waveform-and-mic")},
     };
     return table;
 }

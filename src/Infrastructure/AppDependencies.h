@@ -8,6 +8,7 @@
 #include <memory>
 
 class AppDelegate;
+class BatchActivity;
 class BuiltInExportPresetSource;
 class ConfigStore;
 class CutService;
@@ -21,6 +22,9 @@ class MetadataService;
 class PlayerBackend;
 class ProjectRepository;
 class ProjectStore;
+class ProxyGenerationRequester;
+class ProxyTaskProgress;
+class RecognitionActivity;
 class SerialFileWriter;
 class ThumbnailService;
 class ToastStore;
@@ -76,6 +80,15 @@ public:
     VideoChangeHandler *videoChangeHandler() const { return m_videoChangeHandler.get(); }
     // Listening from creation until the root is torn down; null without a factory.
     KeyboardControl *keyboardManager() const { return m_keyboardManager.get(); }
+
+    // What the main window's header reads of the export, batch and subtitle
+    // stores: asking for a proxy, the background proxy run, the batch run and
+    // the recognition. Null until those stores join the root; the header then
+    // leaves out what needs them.
+    ProxyGenerationRequester *proxyGenerationRequester() const { return nullptr; }
+    ProxyTaskProgress *proxyTaskProgress() const { return nullptr; }
+    BatchActivity *batchActivity() const { return nullptr; }
+    RecognitionActivity *recognitionActivity() const { return nullptr; }
 
     const ToolLocator &toolLocator() const { return m_toolLocator; }
     const AppVersion &version() const { return m_version; }

@@ -2,6 +2,9 @@
 
 #include "Models/RawValueEnum.h"
 
+#include <algorithm>
+#include <array>
+
 // The application's appearance: follow the system, or fixed light or dark.
 enum class AppearanceMode { system, light, dark };
 
@@ -28,6 +31,18 @@ inline QString systemImage(AppearanceMode mode)
     case AppearanceMode::dark: return QStringLiteral("moon");
     }
     return {};
+}
+
+// The order the header's appearance button steps through: system, dark, light.
+inline constexpr std::array<AppearanceMode, 3> toggleCycle{AppearanceMode::system, AppearanceMode::dark,
+                                                           AppearanceMode::light};
+
+// The mode after `mode` in toggleCycle, wrapping round.
+inline AppearanceMode nextInToggleCycle(AppearanceMode mode)
+{
+    const auto found = std::find(toggleCycle.begin(), toggleCycle.end(), mode);
+    const size_t position = found == toggleCycle.end() ? 0 : size_t(found - toggleCycle.begin());
+    return toggleCycle[(position + 1) % toggleCycle.size()];
 }
 
 } // namespace AppearanceModes

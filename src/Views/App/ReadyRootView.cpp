@@ -1,5 +1,6 @@
 #include "Views/App/ReadyRootView.h"
 
+#include "DesignSystem/Components/DividerLine.h"
 #include "DesignSystem/Components/StatusView.h"
 #include "DesignSystem/Components/ToastView.h"
 #include "DesignSystem/Palette.h"
@@ -10,6 +11,7 @@
 #include "Stores/GuidanceStore.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
+#include "Views/App/HeaderToolbar.h"
 #include "Views/App/ProjectLoadErrorAlert.h"
 #include "Views/App/ProjectSaveErrorBanner.h"
 #include "Views/Shared/GuidePopoverPresenter.h"
@@ -27,7 +29,6 @@ namespace {
 constexpr int kPagePadding = 10;
 constexpr int kRowSpacing = 8;
 constexpr int kWaveformHeight = 72;
-constexpr int kInfoButtonInset = 8;
 } // namespace
 
 ReadyRootView::ReadyRootView(AppDependencies &dependencies, QWidget *parent, WindowOpener openWindow)
@@ -39,8 +40,20 @@ ReadyRootView::ReadyRootView(AppDependencies &dependencies, QWidget *parent, Win
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    HeaderToolbar::Sources sources;
+    sources.videoStore = dependencies.videoStore();
+    sources.projectStore = dependencies.projectStore();
+    sources.configStore = dependencies.configStore();
+    sources.toastStore = dependencies.toastStore();
+    sources.proxyRequester = dependencies.proxyGenerationRequester();
+    sources.proxyTask = dependencies.proxyTaskProgress();
+    sources.batch = dependencies.batchActivity();
+    sources.recognition = dependencies.recognitionActivity();
+    m_header = new HeaderToolbar(sources, m_openWindow, this);
+    column->addWidget(m_header);
     m_saveErrorBanner = new ProjectSaveErrorBanner(dependencies.cutPointStore(), this);
     column->addWidget(m_saveErrorBanner);
+    column->addWidget(new DividerLine(this));
 
     auto *content = new QWidget(this);
     m_stack = new QStackedLayout(content);
@@ -70,6 +83,11 @@ ReadyRootView::ReadyRootView(AppDependencies &dependencies, QWidget *parent, Win
             guidance->handleVideoLoaded();
     }
     followProjectLoadError();
+}
+
+VideoInfoTooltip *ReadyRootView::videoInfoButton() const
+{
+    return m_header->videoInfoButton();
 }
 
 ProjectLoadErrorAlert *ReadyRootView::projectLoadAlert() const
@@ -117,8 +135,7 @@ QWidget *ReadyRootView::makeVideoPage()
 
 QWidget *ReadyRootView::makePlayerArea(QWidget *parent)
 {
-    // The picture, with the load-failure notice drawn over it while there is
-    // one, and the information button in the top right corner.
+    // The picture, with the load-failure notice drawn over it while there is one.
     m_playerArea = new QWidget(parent);
     m_playerArea->setObjectName(QStringLiteral("playerArea"));
     auto *layers = new QStackedLayout(m_playerArea);
@@ -130,27 +147,7 @@ QWidget *ReadyRootView::makePlayerArea(QWidget *parent)
     layers->addWidget(m_player);
     layers->addWidget(m_videoError);
     m_videoError->hide();
-
-    m_videoInfo = new VideoInfoTooltip(m_dependencies.videoStore(), m_playerArea);
-    m_playerArea->installEventFilter(this);
     return m_playerArea;
-}
-
-bool ReadyRootView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_playerArea && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        placeVideoInfoButton();
-    return QWidget::eventFilter(watched, event);
-}
-
-void ReadyRootView::placeVideoInfoButton()
-{
-    if (!m_videoInfo || !m_playerArea)
-        return;
-    const QSize size = m_videoInfo->sizeHint();
-    m_videoInfo->setGeometry(m_playerArea->width() - size.width() - kInfoButtonInset, kInfoButtonInset,
-                             size.width(), size.height());
-    m_videoInfo->raise();
 }
 
 void ReadyRootView::followVideoError()
@@ -170,7 +167,6 @@ void ReadyRootView::followVideoError()
     m_videoError->setConfig(std::move(config));
     m_videoError->show();
     m_videoError->raise();
-    m_videoInfo->raise();
 }
 
 void ReadyRootView::followProjectLoadError()

@@ -6,6 +6,7 @@
 #include <functional>
 
 class AppDependencies;
+class HeaderToolbar;
 class PlayerView;
 class ProjectLoadErrorAlert;
 class ProjectSaveErrorBanner;
@@ -17,17 +18,17 @@ class VideoInfoTooltip;
 class WaveformView;
 class WelcomeView;
 
-// The main window's content once the start-up check is ready: the project
-// save-error banner (while a save failed) above the welcome screen while no
-// video is open, otherwise the video page — the player, the waveform strip
-// (while the store shows it) and the timeline with its control rows
-// (transport among them), top to bottom. The page is made in one place
-// (makeVideoPage) so that the side panels can join it there. The toast floats
-// above everything; an alert tells when the project of a video just opened
-// could not be read. The player area shows why a video could not be opened
-// and, at its top right, the information button. The first-run guides of the
-// timeline and the waveform strip hang off their areas; the page tells the
-// guidance store when the strip is on screen.
+// The main window's content once the start-up check is ready, top to bottom:
+// the header toolbar, the project save-error banner (while a save failed), a
+// divider line, then the welcome screen while no video is open, otherwise the
+// video page — the player, the waveform strip (while the store shows it) and
+// the timeline with its control rows (transport among them). The page is made
+// in one place (makeVideoPage) so that the side panels can join it there. The
+// toast floats above everything; an alert tells when the project of a video
+// just opened could not be read. The player area shows why a video could not
+// be opened. The first-run guides of the timeline and the waveform strip hang
+// off their areas; the page tells the guidance store when the strip is on
+// screen.
 class ReadyRootView : public QWidget
 {
     Q_OBJECT
@@ -38,6 +39,7 @@ public:
 
     explicit ReadyRootView(AppDependencies &dependencies, QWidget *parent = nullptr, WindowOpener openWindow = {});
 
+    HeaderToolbar *header() const { return m_header; }
     WelcomeView *welcomeView() const { return m_welcome; }
     // The page shown while a video is open.
     QWidget *videoPage() const { return m_videoPage; }
@@ -46,7 +48,8 @@ public:
     ToastView *toastView() const { return m_toast; }
     // The notice over the player while the open video could not be loaded.
     StatusView *videoErrorView() const { return m_videoError; }
-    VideoInfoTooltip *videoInfoButton() const { return m_videoInfo; }
+    // The open video's information button, in the header.
+    VideoInfoTooltip *videoInfoButton() const;
     // The alert shown now for a project that failed to load; null when none.
     ProjectLoadErrorAlert *projectLoadAlert() const;
     WaveformView *waveformView() const { return m_waveform; }
@@ -55,7 +58,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void follow();
@@ -64,12 +66,12 @@ private:
     void reportWaveformAnchor();
     void followVideoError();
     void followProjectLoadError();
-    void placeVideoInfoButton();
     QWidget *makeVideoPage();
     QWidget *makePlayerArea(QWidget *parent);
 
     AppDependencies &m_dependencies;
     WindowOpener m_openWindow;
+    HeaderToolbar *m_header = nullptr;
     QStackedLayout *m_stack = nullptr;
     WelcomeView *m_welcome = nullptr;
     QWidget *m_videoPage = nullptr;
@@ -80,6 +82,5 @@ private:
     ToastView *m_toast = nullptr;
     QWidget *m_playerArea = nullptr;
     StatusView *m_videoError = nullptr;
-    VideoInfoTooltip *m_videoInfo = nullptr;
     QPointer<ProjectLoadErrorAlert> m_loadAlert;
 };
