@@ -2,9 +2,15 @@
 // write with its coupled updates, the normalised settings, the summary line,
 // the size estimate and the command preview (target < 1 ms). Opening the
 // sheet for a probed source through to its first paint (target < 100 ms).
+// The sheet's own refresh after a field change is measured as well.
 // Run under QT_QPA_PLATFORM=offscreen.
 #include "Models/ExportParamsDraft.h"
+#include "DesignSystem/Components/CollapsibleSectionTitle.h"
+#include "Views/Export/ExportAdvancedCard.h"
+#include "Views/Export/ExportChip.h"
 #include "Views/Export/ExportParamsSheet.h"
+#include "Views/Export/ExportPictureCard.h"
+#include "Views/Export/ExportSegmented.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,6 +68,23 @@ void BM_OpenSheetToFirstPaint(benchmark::State &state)
     }
 }
 BENCHMARK(BM_OpenSheetToFirstPaint)->Unit(benchmark::kMillisecond);
+
+// The same change made through the sheet: a size chip pressed, every card,
+// the summary bar and the open command preview refreshed.
+void BM_SheetFieldChangeRefresh(benchmark::State &state)
+{
+    ExportParamsSheet sheet({source(), std::nullopt, 12.0, ExportParamsSheet::Mode::segmentCustom}, {});
+    sheet.show();
+    sheet.advancedCard()->header()->click();
+    sheet.pictureCard()->sizeMode()->chosen(1);
+    const auto &chips = sheet.pictureCard()->sizeChips();
+    qsizetype next = 0;
+    for (auto _ : state) {
+        chips.at(next)->click();
+        next = (next + 1) % chips.size();
+    }
+}
+BENCHMARK(BM_SheetFieldChangeRefresh)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/LocalizationStore.h"
 #include "Views/Export/ExportAdvancedCard.h"
 #include "Views/Export/ExportOutputCard.h"
 #include "Views/Export/ExportPictureCard.h"
@@ -134,6 +135,8 @@ ExportParamsSheet::ExportParamsSheet(const Input &input, Callbacks callbacks, QW
     footer->addWidget(m_cancel);
     footer->addWidget(m_primary);
     column->addLayout(footer);
+    // Texts follow a change of the interface language at once.
+    connect(&LocalizationStore::shared(), &LocalizationStore::revisionChanged, this, &ExportParamsSheet::refresh);
     refresh();
 }
 

@@ -49,6 +49,12 @@ ExportPresetNameAlert::ExportPresetNameAlert(Save save, QWidget *parent) : QDial
     connect(m_save, &QAbstractButton::clicked, this, &ExportPresetNameAlert::trySave);
 }
 
+void ExportPresetNameAlert::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_name->requestFocus();
+}
+
 QString ExportPresetNameAlert::message() const
 {
     return m_message->text();

@@ -26,6 +26,9 @@ public:
     AppButton *cancelButton() const { return m_cancel; }
     QString message() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void trySave();
 

@@ -38,7 +38,8 @@ void ExportTile::setTexts(const QString &title, const QString &subtitle)
         return;
     setText(title);
     m_subtitle = subtitle;
-    setToolTip(subtitle);
+    // The full subtitle when the tile cuts it short, always as plain text.
+    setToolTip(subtitle.isEmpty() ? QString() : QStringLiteral("<span>%1</span>").arg(subtitle.toHtmlEscaped()));
     updateGeometry();
     update();
 }

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
+#include "Localization/LocalizationStore.h"
 #include "Models/SegmentExportMenu.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
@@ -47,6 +48,7 @@ SegmentExportMenuPopover::SegmentExportMenuPopover(CutPointStore *cutPointStore,
     connect(m_cuts, &CutPointStore::segmentsChanged, this, &SegmentExportMenuPopover::rebuild);
     connect(m_presets, &UserPresetStore::presetsChanged, this, &SegmentExportMenuPopover::rebuild);
     connect(m_config, &ConfigStore::hiddenExportPresetsChanged, this, &SegmentExportMenuPopover::rebuild);
+    connect(&LocalizationStore::shared(), &LocalizationStore::revisionChanged, this, &SegmentExportMenuPopover::rebuild);
     rebuild();
 }
 
