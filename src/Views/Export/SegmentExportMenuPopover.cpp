@@ -5,9 +5,9 @@
 #include "Localization/LocalizationStore.h"
 #include "Models/SegmentExportMenu.h"
 #include "Stores/ConfigStore.h"
+#include "Stores/CutPointPlayback.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/UserPresetStore.h"
-#include "Stores/VideoStore.h"
 #include "Views/Export/ExportSheetText.h"
 #include "Views/Export/SegmentExportMenuRow.h"
 
@@ -29,12 +29,12 @@ std::optional<SegmentExportSettings> currentSettings(const CutPointStore *cuts, 
 
 } // namespace
 
-SegmentExportMenuPopover::SegmentExportMenuPopover(CutPointStore *cutPointStore, VideoStore *videoStore,
+SegmentExportMenuPopover::SegmentExportMenuPopover(CutPointStore *cutPointStore, const CutPointPlayback *video,
                                                    UserPresetStore *presetStore, ConfigStore *configStore,
                                                    int segmentIndex, Callbacks callbacks, QWidget *parent)
     : QFrame(parent, Qt::Popup)
     , m_cuts(cutPointStore)
-    , m_video(videoStore)
+    , m_video(video)
     , m_presets(presetStore)
     , m_config(configStore)
     , m_segmentIndex(segmentIndex)

@@ -8,10 +8,10 @@
 #include <functional>
 
 class ConfigStore;
+class CutPointPlayback;
 class CutPointStore;
 class SegmentExportMenuRow;
 class UserPresetStore;
-class VideoStore;
 
 // The one-click menu of how one segment is exported: master, custom
 // parameters, a user preset, a visible built-in preset, audio only, and the
@@ -33,8 +33,9 @@ public:
         std::function<void()> openPresetManager;
     };
 
-    // The stores are not owned and must outlive the menu.
-    SegmentExportMenuPopover(CutPointStore *cutPointStore, VideoStore *videoStore, UserPresetStore *presetStore,
+    // The stores are not owned and must outlive the menu; `video` (the player
+    // store) gives the open video's information.
+    SegmentExportMenuPopover(CutPointStore *cutPointStore, const CutPointPlayback *video, UserPresetStore *presetStore,
                              ConfigStore *configStore, int segmentIndex, Callbacks callbacks,
                              QWidget *parent = nullptr);
 
@@ -47,7 +48,7 @@ private:
     void choose(int entryIndex);
 
     CutPointStore *m_cuts;
-    VideoStore *m_video;
+    const CutPointPlayback *m_video;
     UserPresetStore *m_presets;
     ConfigStore *m_config;
     int m_segmentIndex;

@@ -1,6 +1,7 @@
 #include "Infrastructure/ExportTestSources.h"
 
 #include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Palette.h"
 #include "DesignSystem/Components/AppTextField.h"
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
 #include "DesignSystem/Components/MultilineTextEditor.h"
@@ -131,4 +132,13 @@ TEST(ExportParamsSheetScreenshot, OpenSheetWithHardwareAndAdvanced)
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     QApplication::processEvents();
     sheet.grab().save(dir + "/export-sheet-advanced.png");
+
+    // The dark appearance, as the app draws it.
+    const ColorAppearance previous = Palette::currentScheme();
+    Palette::setCurrentScheme(ColorAppearance::dark);
+    ExportParamsSheet dark({src, std::nullopt, 12.0, ExportParamsSheet::Mode::editPreset}, {});
+    dark.show();
+    QApplication::processEvents();
+    dark.grab().save(dir + "/export-sheet-dark.png");
+    Palette::setCurrentScheme(previous);
 }
