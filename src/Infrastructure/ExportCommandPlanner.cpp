@@ -1,6 +1,7 @@
 #include "Infrastructure/ExportCommandPlanner.h"
 
 #include "Infrastructure/ExportParamsBuilder.h"
+#include "Infrastructure/ExtraParamsTextCodec.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 
@@ -19,6 +20,22 @@ std::optional<ExportCommandPlan> makePreviewPlan(const SegmentExportSettings &ex
     return ExportParamsBuilder::makePlan(exportSettings, videoInfo, QString(), true, std::nullopt);
 }
 
+namespace {
+
+// Each argument as one word: one that holds white space or a quote is quoted,
+// so the preview shows where every argument begins and ends (ffmpeg gets them
+// one by one, never through a shell).
+QString previewArguments(const QStringList &arguments)
+{
+    QStringList words;
+    words.reserve(arguments.size());
+    for (const QString &argument : arguments)
+        words.append(argument.isEmpty() ? QStringLiteral("\"\"") : ExtraParamsTextCodec::format({argument}));
+    return words.join(QLatin1Char(' '));
+}
+
+} // namespace
+
 QString previewCommand(const SegmentExportSettings &exportSettings, ExportFormat format, const VideoInfo *videoInfo)
 {
     const auto plan = makePreviewPlan(exportSettings, videoInfo);
@@ -36,7 +53,7 @@ QString previewCommand(const SegmentExportSettings &exportSettings, ExportFormat
     for (const QStringList *group : {&plan->metadataArgs, &plan->videoArgs, &plan->encoderArgs, &plan->audioArgs,
                                      &plan->extraArgs}) {
         if (!group->isEmpty())
-            lines << group->join(QLatin1Char(' '));
+            lines << previewArguments(*group);
     }
     const bool mov = ExportParamsBuilder::resolvedOutputContainer(exportSettings, videoInfo) == ExportFormat::mov
         || format == ExportFormat::mov;

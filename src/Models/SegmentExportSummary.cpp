@@ -1,0 +1,70 @@
+#include "Models/SegmentExportSummary.h"
+
+#include "Infrastructure/ExportPresetCatalog.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/LocalizedDomain.h"
+
+namespace SegmentExportSummary {
+
+namespace {
+
+QString lost()
+{
+    return L10n::text(L10nKeys::Segment::exportLostPreset);
+}
+
+} // namespace
+
+QString label(const std::optional<SegmentExportSettings> &settings, const QList<UserExportPreset> &presets)
+{
+    if (!settings)
+        return L10n::text(L10nKeys::SegmentList::exportDefaultMaster);
+    const SegmentExportSettings &s = *settings;
+    if (s.paramVersion <= 1 && !ExportTypes::isStreamOrSpecialExport(s.type))
+        return lost();
+    switch (s.type) {
+    case ExportType::custom:
+        return L10n::text(L10nKeys::SegmentList::exportCustomWithFormat,
+                          {s.format == ExportFormat::mov ? QStringLiteral("mov") : QStringLiteral("mp4")});
+    case ExportType::userPreset:
+        if (s.presetId) {
+            for (const UserExportPreset &preset : presets) {
+                if (preset.id == *s.presetId)
+                    return preset.name;
+            }
+        }
+        return lost();
+    case ExportType::builtinPreset:
+        if (s.presetId && ExportPresetCatalog::spec(*s.presetId))
+            return LocalizedDomain::builtInPresetName(*s.presetId);
+        return lost();
+    case ExportType::unknownPreset: {
+        const QString name = s.presetNameSnapshot.value_or(QString()).trimmed();
+        if (!name.isEmpty())
+            return L10n::text(L10nKeys::Segment::exportUnknownPresetWithName, {name});
+        return L10n::text(L10nKeys::Segment::exportUnknownPreset);
+    }
+    case ExportType::master:
+    case ExportType::audio:
+    case ExportType::proxy:
+        // A record that held unreadable values is not really what its type says.
+        if (s.preservedRawSettings)
+            return lost();
+        return LocalizedDomain::exportType(s.type);
+    }
+    return lost();
+}
+
+QString tooltip(const std::optional<SegmentExportSettings> &settings)
+{
+    if (settings && settings->resolvedSnapshots) {
+        for (const ResolvedPathSnapshot &path : settings->resolvedSnapshots->paths) {
+            if (path.isUsable())
+                return path.args.join(QLatin1Char(' '));
+        }
+    }
+    return L10n::text(L10nKeys::SegmentList::exportHelpDefault);
+}
+
+} // namespace SegmentExportSummary

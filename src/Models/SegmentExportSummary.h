@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Models/SegmentExportSettings.h"
+#include "Models/UserExportPreset.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The short label of a segment's export choice and the help text with the
+// frozen ffmpeg arguments kept with it, for the buttons that open the segment
+// export menu. The label names a preset by looking it up each time, so a
+// renamed preset shows its new name and a deleted one shows as lost.
+namespace SegmentExportSummary {
+
+QString label(const std::optional<SegmentExportSettings> &settings, const QList<UserExportPreset> &presets);
+// The first complete snapshot path's arguments joined with spaces; else the default help.
+QString tooltip(const std::optional<SegmentExportSettings> &settings);
+
+} // namespace SegmentExportSummary

@@ -1,0 +1,51 @@
+#include "Views/Export/ExportSceneStrip.h"
+
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/Typography.h"
+#include "Infrastructure/ExportPresetCatalog.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
+#include "Models/ExportParamsDraft.h"
+#include "Views/Export/ExportSheetText.h"
+#include "Views/Export/ExportTile.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+ExportSceneStrip::ExportSceneStrip(ExportParamsDraft *draft, QWidget *parent) : QWidget(parent), m_draft(draft)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_caption = ExportSheetText::label(Typography::label(), this);
+    m_caption->setFixedWidth(ExportSheetText::kLabelColumn);
+    row->addWidget(m_caption);
+    auto *buttons = new QHBoxLayout();
+    buttons->setSpacing(6);
+    row->addLayout(buttons, 1);
+    // Every built-in preset is offered here, hidden or not on the presets page.
+    for (const ExportPresetSpec &spec : ExportPresetCatalog::specs()) {
+        auto *tile = new ExportTile(ExportTile::Style::scene, this);
+        const QString id = spec.presetID;
+        connect(tile, &QAbstractButton::clicked, this, [this, id] {
+            if (m_draft->applyScene(id))
+                Q_EMIT edited();
+        });
+        buttons->addWidget(tile, 1);
+        m_tiles.append(tile);
+        m_ids.append(id);
+    }
+    refresh();
+}
+
+void ExportSceneStrip::refresh()
+{
+    ExportSheetText::setText(m_caption, L10n::text(L10nKeys::ExportParams::sceneTitle));
+    ExportSheetText::setColor(m_caption, Palette::textSecondary());
+    for (qsizetype i = 0; i < m_tiles.size(); ++i) {
+        const QString &id = m_ids.at(i);
+        m_tiles.at(i)->setTexts(L10n::text(ExportParamsDraft::sceneTitleKey(id)),
+                                L10n::text(ExportParamsDraft::sceneSubtitleKey(id)));
+        m_tiles.at(i)->setSelected(m_draft->selectedScene() == id);
+    }
+}

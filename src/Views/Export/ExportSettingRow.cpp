@@ -1,0 +1,70 @@
+#include "Views/Export/ExportSettingRow.h"
+
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/Typography.h"
+#include "Localization/L10n.h"
+#include "Views/Export/ExportHelpButton.h"
+#include "Views/Export/ExportSheetText.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+ExportSettingRow::ExportSettingRow(const L10nKey &title, std::optional<ExportParamsHelpTopic> help, QWidget *content,
+                                   QWidget *parent, bool fills)
+    : QWidget(parent), m_title(title), m_help(help), m_content(content)
+{
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(8);
+
+    auto *labelColumn = new QWidget(this);
+    labelColumn->setFixedWidth(ExportSheetText::kLabelColumn);
+    auto *labelRow = new QHBoxLayout(labelColumn);
+    labelRow->setContentsMargins(0, 0, 0, 0);
+    labelRow->setSpacing(3);
+    m_label = ExportSheetText::label(Typography::system(12.5), labelColumn);
+    labelRow->addWidget(m_label);
+    if (help) {
+        m_helpButton = new ExportHelpButton(labelColumn);
+        labelRow->addWidget(m_helpButton);
+        connect(m_helpButton, &QAbstractButton::clicked, this, [this] { Q_EMIT helpPressed(*m_help); });
+    }
+    labelRow->addStretch(1);
+    m_layout->addWidget(labelColumn);
+    if (content)
+        m_layout->addWidget(content, fills ? 1 : 0);
+    if (!fills) {
+        m_layout->addStretch(1);
+        m_layout->addSpacing(8);
+    }
+    m_note = ExportSheetText::label(Typography::caption(), this);
+    m_note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_note->hide();
+    m_layout->addWidget(m_note);
+    refresh(std::nullopt);
+}
+
+void ExportSettingRow::setNote(const QString &note)
+{
+    ExportSheetText::setText(m_note, note);
+    m_note->setVisible(!note.isEmpty());
+}
+
+QString ExportSettingRow::labelText() const
+{
+    return m_label->text();
+}
+
+QString ExportSettingRow::note() const
+{
+    return m_note->isVisible() ? m_note->text() : QString();
+}
+
+void ExportSettingRow::refresh(std::optional<ExportParamsHelpTopic> openTopic)
+{
+    ExportSheetText::setText(m_label, L10n::text(m_title));
+    ExportSheetText::setColor(m_label, Palette::textSecondary());
+    ExportSheetText::setColor(m_note, Palette::textTertiary());
+    if (m_helpButton)
+        m_helpButton->setOpen(m_help && openTopic == m_help);
+}

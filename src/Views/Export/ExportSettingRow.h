@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Localization/L10nKey.h"
+#include "Models/ExportParamsHelpTopic.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class ExportHelpButton;
+class QHBoxLayout;
+class QLabel;
+
+// One labelled row of the export parameter sheet: the label (with a "?"
+// button when the row has a help topic) in the fixed label column, the
+// control, a flexible gap and an optional note at the trailing end.
+class ExportSettingRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // A content that `fills` takes the rest of the row (no note then).
+    ExportSettingRow(const L10nKey &title, std::optional<ExportParamsHelpTopic> help, QWidget *content,
+                     QWidget *parent = nullptr, bool fills = false);
+
+    void setTitle(const L10nKey &title) { m_title = title; }
+    QString labelText() const;
+
+    // No note when empty.
+    void setNote(const QString &note);
+    QString note() const;
+    // Label text and colours; the help button's open look from `openTopic`.
+    void refresh(std::optional<ExportParamsHelpTopic> openTopic);
+
+    ExportHelpButton *helpButton() const { return m_helpButton; }
+    QWidget *content() const { return m_content; }
+    QHBoxLayout *rowLayout() const { return m_layout; }
+
+Q_SIGNALS:
+    void helpPressed(ExportParamsHelpTopic topic);
+
+private:
+    L10nKey m_title;
+    std::optional<ExportParamsHelpTopic> m_help;
+    QHBoxLayout *m_layout = nullptr;
+    QLabel *m_label = nullptr;
+    ExportHelpButton *m_helpButton = nullptr;
+    QWidget *m_content = nullptr;
+    QLabel *m_note = nullptr;
+};

@@ -1,0 +1,144 @@
+#include "Infrastructure/ExportTestSources.h"
+
+#include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/Components/AppTextField.h"
+#include "DesignSystem/Components/CollapsibleSectionTitle.h"
+#include "DesignSystem/Components/MultilineTextEditor.h"
+#include "DesignSystem/Components/NumberInputField.h"
+#include "DesignSystem/Components/NumericLineEdit.h"
+#include "Views/Export/ExportAdvancedCard.h"
+#include "Views/Export/ExportParamsSheet.h"
+#include "Views/Export/ExportPictureCard.h"
+#include "Views/Export/ExportPresetNameAlert.h"
+#include "Views/Export/ExportQualityCard.h"
+#include "Views/Export/ExportSegmented.h"
+#include "Views/Export/ExportSettingRow.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace ExportTestSources;
+
+namespace {
+
+void clickChoice(ExportSegmented *control, int index)
+{
+    QTest::mouseClick(control, Qt::LeftButton, {}, control->choiceRect(index).center().toPoint());
+}
+
+void typeAndCommit(NumberInputField *field, const QString &text)
+{
+    field->editor()->setFocus();
+    field->editor()->selectAll();
+    QTest::keyClicks(field->editor(), text);
+    QTest::keyClick(field->editor(), Qt::Key_Return);
+}
+
+} // namespace
+
+TEST(ExportParamsSheetTest, FieldChangeUpdatesSummaryAndCommandPreview)
+{
+    std::optional<SegmentExportSettings> handedBack;
+    ExportParamsSheet::Callbacks callbacks;
+    callbacks.onConfirm = [&](const SegmentExportSettings &settings) { handedBack = settings; };
+    ExportParamsSheet sheet({video("h264", 1920, 1080, 30), std::nullopt, 10.0, ExportParamsSheet::Mode::segmentCustom},
+                            callbacks);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    EXPECT_EQ(sheet.size(), QSize(900, 760));
+    sheet.advancedCard()->header()->click();
+    ASSERT_TRUE(sheet.advancedCard()->body()->isVisible());
+    const QString previewBefore = sheet.advancedCard()->commandPreview()->text();
+
+    // Custom size, then a typed value out of range: the field clamps it.
+    ExportPictureCard *picture = sheet.pictureCard();
+    clickChoice(picture->sizeMode(), 1);
+    ASSERT_TRUE(picture->customSizeRow()->isVisible());
+    typeAndCommit(picture->sizeField(), "100");
+    EXPECT_EQ(sheet.draft().draft().size, 360);
+    EXPECT_TRUE(sheet.summaryLabel()->text().startsWith("640 × 360 · "));
+    const QString preview = sheet.advancedCard()->commandPreview()->text();
+    EXPECT_NE(preview, previewBefore);
+    EXPECT_TRUE(preview.contains("scale=")) << preview.toStdString();
+
+    // Bit-rate control updates the rate part and the estimate (8 Mbps × 10 s).
+    clickChoice(sheet.qualityCard()->controlControl(), 1);
+    EXPECT_TRUE(sheet.summaryLabel()->text().contains("8 Mbps"));
+    EXPECT_TRUE(sheet.estimateLabel()->text().contains("10"));
+    EXPECT_TRUE(sheet.qualityCard()->bitrateRow()->isVisible());
+    EXPECT_FALSE(sheet.qualityCard()->qualityRow()->isVisible());
+
+    // Extra arguments reach the preview as they are typed, and the settings only on confirming.
+    MultilineTextEditor *extra = sheet.advancedCard()->extraField()->multilineEditor();
+    extra->setFocus();
+    QTest::keyClicks(extra, "-metadata title='My clip'");
+    EXPECT_TRUE(sheet.advancedCard()->commandPreview()->text().contains("-metadata \"title=My clip\""));
+    EXPECT_FALSE(handedBack);
+    sheet.primaryButton()->click();
+    ASSERT_TRUE(handedBack);
+    EXPECT_EQ(handedBack->extraParams, (QStringList{"-metadata", "title=My clip"}));
+    EXPECT_EQ(handedBack->size, 360);
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+}
+
+TEST(ExportParamsSheetTest, NameAlertRefusesABlankName)
+{
+    std::optional<QString> savedName;
+    ExportParamsSheet::Callbacks callbacks;
+    callbacks.onSaveAsPreset = [&](const QString &name, const SegmentExportSettings &) { savedName = name; };
+    ExportParamsSheet sheet({std::nullopt, std::nullopt, std::nullopt, ExportParamsSheet::Mode::createPreset},
+                            callbacks);
+    sheet.show();
+    EXPECT_FALSE(sheet.secondaryButton()->isVisible());
+    sheet.primaryButton()->click();
+    ExportPresetNameAlert *alert = sheet.nameAlert();
+    ASSERT_TRUE(alert);
+    alert->nameField()->setText("   ");
+    alert->saveButton()->click();
+    EXPECT_FALSE(savedName);
+    EXPECT_TRUE(alert->isVisible());
+    alert->nameField()->setText("  Web 720  ");
+    alert->saveButton()->click();
+    EXPECT_EQ(savedName, QString("Web 720"));
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+}
+
+// Renders the sheet to PNG for a person to look at. Runs only when
+// KADREL_SCREENSHOT_DIR names a folder.
+TEST(ExportParamsSheetScreenshot, OpenSheetWithHardwareAndAdvanced)
+{
+    const QString dir = qEnvironmentVariable("KADREL_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "KADREL_SCREENSHOT_DIR not set";
+    VideoInfo src = video("hevc", 3840, 2160, 29.97, "yuv420p10le");
+    src.audioCodecName = "aac";
+    src.audioBitrateKbps = 128;
+    ExportParamsSheet sheet({src, std::nullopt, 12.0, ExportParamsSheet::Mode::segmentCustom}, {});
+    sheet.show();
+    QTest::qWaitForWindowExposed(&sheet);
+    sheet.grab().save(dir + "/export-sheet.png");
+    clickChoice(sheet.qualityCard()->encodingControl(), 1);
+    sheet.advancedCard()->header()->click();
+    QApplication::processEvents();
+    sheet.grab().save(dir + "/export-sheet-hardware.png");
+    // The lower half of the column.
+    auto *scroll = sheet.findChild<QScrollArea *>();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    sheet.grab().save(dir + "/export-sheet-advanced.png");
+
+    // The dark appearance, as the app draws it.
+    const ColorAppearance previous = Palette::currentScheme();
+    Palette::setCurrentScheme(ColorAppearance::dark);
+    ExportParamsSheet dark({src, std::nullopt, 12.0, ExportParamsSheet::Mode::editPreset}, {});
+    dark.show();
+    QApplication::processEvents();
+    dark.grab().save(dir + "/export-sheet-dark.png");
+    Palette::setCurrentScheme(previous);
+}
