@@ -1,11 +1,16 @@
 #pragma once
 
+#include "Views/App/EditorLayout.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 class AppDependencies;
+class CurrentSubtitleSource;
+class PlayerStage;
+class PlayheadReactions;
 class PlayerView;
 class ProjectLoadErrorAlert;
 class ProjectSaveErrorBanner;
@@ -25,7 +30,10 @@ class WelcomeView;
 // (makeVideoPage) so that the side panels can join it there. The toast floats
 // above everything; an alert tells when the project of a video just opened
 // could not be read. The player area shows why a video could not be opened
-// and, at its top right, the information button. The first-run guides of the
+// and, at its top right, the information button. The lists beside the player
+// (segments, subtitles, points of interest), the quick-cut panel and the
+// subtitle overlay's source are slots that later parts fill; while one is
+// empty the player area keeps its room. The first-run guides of the
 // timeline and the waveform strip hang off their areas; the page tells the
 // guidance store when the strip is on screen.
 class ReadyRootView : public QWidget
@@ -52,6 +60,14 @@ public:
     WaveformView *waveformView() const { return m_waveform; }
     TimelineView *timelineView() const { return m_timeline; }
     bool showsWelcome() const;
+    EditorLayout *editorLayout() const { return m_editor; }
+    PlayerStage *playerStage() const { return m_stage; }
+
+    // Slots of the video page (see EditorLayout and PlayerStage).
+    void setSidePanel(SidePanel panel, SidePanelContent content);
+    void setSidePanelShown(SidePanel panel, bool shown);
+    void setQuickCutPanel(QWidget *panel);
+    void setSubtitleSource(CurrentSubtitleSource *source);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -79,6 +95,9 @@ private:
     ProjectSaveErrorBanner *m_saveErrorBanner = nullptr;
     ToastView *m_toast = nullptr;
     QWidget *m_playerArea = nullptr;
+    PlayerStage *m_stage = nullptr;
+    EditorLayout *m_editor = nullptr;
+    PlayheadReactions *m_playheadReactions = nullptr;
     StatusView *m_videoError = nullptr;
     VideoInfoTooltip *m_videoInfo = nullptr;
     QPointer<ProjectLoadErrorAlert> m_loadAlert;
