@@ -194,6 +194,13 @@ void EditorLayout::relayout()
 {
     if (m_relayingOut)
         return;
+    // The points of interest going away leaves nothing to fold against.
+    const bool poiAvailable = shownWidget(SidePanel::pointsOfInterest, false) != nullptr
+        || shownWidget(SidePanel::pointsOfInterest, true) != nullptr;
+    const bool poiWentAway = m_poiAvailable && !poiAvailable;
+    m_poiAvailable = poiAvailable;
+    if (poiWentAway && m_panels)
+        m_panels->reset();
     m_relayingOut = true;
     m_portrait = m_videoStore && m_videoStore->isPortraitDisplay();
     if (m_portrait)

@@ -62,7 +62,8 @@ public:
     // they replace. An empty content empties the slot.
     void setSidePanel(SidePanel panel, SidePanelContent content);
     // Shows or hides a filled slot (say, the points of interest while there
-    // are none) without giving its widgets up. Slots start shown.
+    // are none) without giving its widgets up. Slots start shown. When the
+    // points of interest go away, a folded landscape side card unfolds.
     void setSidePanelShown(SidePanel panel, bool shown);
     bool isSidePanelShown(SidePanel panel) const;
 
@@ -125,5 +126,6 @@ private:
     bool m_portrait = false;
     bool m_hadSubtitles = false;
     bool m_hadPOIs = false;
+    bool m_poiAvailable = false;
     bool m_relayingOut = false;
 };

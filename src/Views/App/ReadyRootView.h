@@ -24,10 +24,11 @@ class WelcomeView;
 
 // The main window's content once the start-up check is ready: the project
 // save-error banner (while a save failed) above the welcome screen while no
-// video is open, otherwise the video page — the player, the waveform strip
-// (while the store shows it) and the timeline with its control rows
-// (transport among them), top to bottom. The page is made in one place
-// (makeVideoPage) so that the side panels can join it there. The toast floats
+// video is open, otherwise the video page — the player stage with the
+// waveform strip over its bottom edge (while the store shows it), the
+// timeline with its control rows (transport among them) under it, and the
+// side panels in the editor's landscape or portrait arrangement. The page is
+// made in one place (makeVideoPage). The toast floats
 // above everything; an alert tells when the project of a video just opened
 // could not be read. The player area shows why a video could not be opened
 // and, at its top right, the information button. The lists beside the player

@@ -170,6 +170,16 @@ TEST_F(EditorLayoutTest, SwappingListsExchangesTheCardsAndUnfoldsTheSideColumn)
     EXPECT_EQ(panels.collapsed(), LandscapePanelStore::CollapsedPanel::none);
     EXPECT_EQ(nameIn(editor->primaryCard()), QStringLiteral("segments"));
 
+    // The last point of interest gone: the folded upper card opens again;
+    // their return changes nothing.
+    panels.togglePrimary();
+    editor->setSidePanelShown(SidePanel::pointsOfInterest, false);
+    EXPECT_EQ(panels.collapsed(), LandscapePanelStore::CollapsedPanel::none);
+    EXPECT_EQ(editor->sideCard()->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+    panels.togglePrimary();
+    editor->setSidePanelShown(SidePanel::pointsOfInterest, true);
+    EXPECT_EQ(panels.collapsed(), LandscapePanelStore::CollapsedPanel::primary);
+
     // Replacing a slot's widget deletes the old one.
     QPointer<QWidget> old = editor->sideCard()->content();
     editor->setSidePanel(SidePanel::subtitles, {list("subtitles2"), nullptr, nullptr});
