@@ -16,6 +16,7 @@
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/GuidanceStore.h"
+#include "Stores/LandscapePanelStore.h"
 #include "Stores/ProjectStore.h"
 #include "Stores/ToastStore.h"
 #include "Stores/UserPresetLookup.h"
@@ -73,6 +74,7 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     // The standard settings and the build's version.
     m_guidanceStore = std::make_unique<GuidanceStore>();
     m_projectStore = std::make_unique<ProjectStore>();
+    m_landscapePanelStore = std::make_unique<LandscapePanelStore>();
 
     // --- Wiring. The cut-point store sees the presets through two narrow
     // views; once it has them it turns marks of presets it did not know into
@@ -95,6 +97,7 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     // stores and loads the new video's project.
     m_videoChangeHandler = std::make_unique<VideoChangeHandler>(m_videoStore.get(), m_cutPointStore.get(),
                                                                 m_projectStore.get(), m_guidanceStore.get());
+    m_videoChangeHandler->attachLandscapePanelStore(m_landscapePanelStore.get());
 
     m_toastStore = std::make_unique<ToastStore>();
     m_version = AppVersion::current();
@@ -125,6 +128,7 @@ AppDependencies::~AppDependencies()
     // Stores go before the services they use (reverse order of creation).
     m_videoChangeHandler.reset();
     m_toastStore.reset();
+    m_landscapePanelStore.reset();
     m_projectStore.reset();
     m_guidanceStore.reset();
     m_cutPointStore.reset();

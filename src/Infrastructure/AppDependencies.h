@@ -18,6 +18,7 @@ class FileDialogService;
 class GuidanceStore;
 class HardwareEncoderService;
 class KeyboardControl;
+class LandscapePanelStore;
 class MetadataService;
 class PlayerBackend;
 class ProjectRepository;
@@ -75,6 +76,8 @@ public:
     ConfigStore *configStore() const { return m_configStore.get(); }
     GuidanceStore *guidanceStore() const { return m_guidanceStore.get(); }
     ProjectStore *projectStore() const { return m_projectStore.get(); }
+    // Which card of the landscape side column is folded.
+    LandscapePanelStore *landscapePanelStore() const { return m_landscapePanelStore.get(); }
     ToastStore *toastStore() const { return m_toastStore.get(); }
     // Resets the per-video stores and loads the project whenever the open video changes.
     VideoChangeHandler *videoChangeHandler() const { return m_videoChangeHandler.get(); }
@@ -131,6 +134,7 @@ private:
     std::unique_ptr<ConfigStore> m_configStore;
     std::unique_ptr<GuidanceStore> m_guidanceStore;
     std::unique_ptr<ProjectStore> m_projectStore;
+    std::unique_ptr<LandscapePanelStore> m_landscapePanelStore;
     std::unique_ptr<ToastStore> m_toastStore;
     // Holds the stores above weakly; stopped and destroyed first.
     std::unique_ptr<KeyboardControl> m_keyboardManager;

@@ -3,6 +3,7 @@
 #include "Infrastructure/AppLog.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/GuidanceStore.h"
+#include "Stores/LandscapePanelStore.h"
 #include "Stores/ProjectStore.h"
 #include "Stores/VideoStore.h"
 
@@ -16,6 +17,11 @@ VideoChangeHandler::VideoChangeHandler(VideoStore *videoStore, CutPointStore *cu
 {
     if (m_videoStore)
         connect(m_videoStore, &VideoStore::videoPathChanged, this, &VideoChangeHandler::handleVideoPathChanged);
+}
+
+void VideoChangeHandler::attachLandscapePanelStore(LandscapePanelStore *panels)
+{
+    m_landscapePanels = panels;
 }
 
 void VideoChangeHandler::dismissProjectLoadError()
@@ -38,10 +44,12 @@ void VideoChangeHandler::handleVideoPathChanged()
     const QString path = m_videoStore->videoPath();
     // The video being left: its pending edits are written, then the store is
     // emptied, so its cut points never show against (or save into) the new one.
-    if (m_cutPointStore) {
+    if (m_cutPointStore)
         m_cutPointStore->resetState();
+    if (m_landscapePanels)
+        m_landscapePanels->reset();
+    if (m_cutPointStore)
         m_cutPointStore->hidePopover();
-    }
     if (m_guidanceStore) {
         if (path.isEmpty())
             m_guidanceStore->handleVideoClosed();

@@ -10,6 +10,7 @@
 
 class CutPointStore;
 class GuidanceStore;
+class LandscapePanelStore;
 class ProjectStore;
 class VideoStore;
 
@@ -29,6 +30,9 @@ class VideoChangeHandler : public QObject
 public:
     VideoChangeHandler(VideoStore *videoStore, CutPointStore *cutPointStore, ProjectStore *projectStore,
                        GuidanceStore *guidanceStore, QObject *parent = nullptr);
+
+    // A new video starts with no landscape side card folded (not owned; may go first).
+    void attachLandscapePanelStore(LandscapePanelStore *panels);
 
     // Set when the project of a newly opened video failed to load; cleared
     // only by dismissing the alert.
@@ -52,6 +56,7 @@ private:
     QPointer<CutPointStore> m_cutPointStore;
     QPointer<ProjectStore> m_projectStore;
     QPointer<GuidanceStore> m_guidanceStore;
+    QPointer<LandscapePanelStore> m_landscapePanels;
     std::optional<ProjectPersistenceErrorInfo> m_projectLoadError;
     int m_pendingLoads = 0;
 };

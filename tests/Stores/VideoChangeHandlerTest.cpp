@@ -3,6 +3,7 @@
 // video into another and an unreadable project is never written over.
 #include "Services/ProjectRepository.h"
 #include "Stores/CutPointStore.h"
+#include "Stores/LandscapePanelStore.h"
 #include "Stores/ProjectStore.h"
 #include "Stores/VideoChangeHandler.h"
 #include "support/AsyncTest.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -173,4 +176,17 @@ TEST_F(VideoChangeHandlerTest, ASaveThatFailsIsReportedAndRetriedOnceTheFolderIs
     cuts->retryProjectSave();
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return !cuts->projectSaveError().has_value(); }));
     EXPECT_EQ(storedCuts(a), (std::vector<double>{12}));
+}
+
+TEST_F(VideoChangeHandlerTest, EveryChangeOfVideoUnfoldsTheLandscapeSideCards)
+{
+    LandscapePanelStore panels;
+    handler->attachLandscapePanelStore(&panels);
+    open(a, 100);
+    for (auto change : {std::function<void()>([&] { open(b, 50); }), std::function<void()>([&] { store->closeVideo(); })}) {
+        panels.togglePoi();
+        ASSERT_EQ(panels.collapsed(), LandscapePanelStore::CollapsedPanel::poi);
+        change();
+        EXPECT_EQ(panels.collapsed(), LandscapePanelStore::CollapsedPanel::none);
+    }
 }

@@ -9,9 +9,11 @@
 #include "Localization/L10nKeys.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/GuidanceStore.h"
+#include "Stores/PlayheadReactions.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
 #include "Views/App/HeaderToolbar.h"
+#include "Views/App/PlayerStage.h"
 #include "Views/App/ProjectLoadErrorAlert.h"
 #include "Views/App/ProjectSaveErrorBanner.h"
 #include "Views/Shared/GuidePopoverPresenter.h"
@@ -26,9 +28,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kPagePadding = 10;
-constexpr int kRowSpacing = 8;
-constexpr int kWaveformHeight = 72;
+constexpr int kTimelineSpacing = 6;
 } // namespace
 
 ReadyRootView::ReadyRootView(AppDependencies &dependencies, QWidget *parent, WindowOpener openWindow)
@@ -112,42 +112,66 @@ void ReadyRootView::attachGuides()
 QWidget *ReadyRootView::makeVideoPage()
 {
     VideoStore *videoStore = m_dependencies.videoStore();
-    auto *page = new QWidget(this);
-    page->setObjectName(QStringLiteral("videoPage"));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
-    column->setSpacing(kRowSpacing);
+    // The player area: the stage (picture, overlays, waveform strip), then
+    // the timeline with its control rows.
+    auto *playerArea = new QWidget(this);
+    auto *column = new QVBoxLayout(playerArea);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kTimelineSpacing);
+    column->addWidget(makePlayerArea(playerArea), 1);
+    m_waveform = new WaveformView(videoStore, m_stage);
+    m_stage->setWaveform(m_waveform);
 
-    column->addWidget(makePlayerArea(page), 1);
-
-    m_waveform = new WaveformView(videoStore, page);
-    m_waveform->setFixedHeight(kWaveformHeight);
-    column->addWidget(m_waveform);
-
-    // The bar, then the time field with the transport controls, then the shortcut row.
     m_timeline = new TimelineView(videoStore, m_dependencies.cutPointStore(), m_dependencies.configStore(),
-                                  m_dependencies.toastStore(), page);
+                                  m_dependencies.toastStore(), playerArea);
     column->addWidget(m_timeline);
 
-    // The landscape side panels (segments, subtitles) join the page here once they exist.
-    return page;
+    // The side panels (segments, subtitles, points of interest) join through the editor's slots.
+    m_editor = new EditorLayout(videoStore, m_dependencies.configStore(), m_dependencies.landscapePanelStore(),
+                                playerArea, m_stage, this);
+    m_editor->setObjectName(QStringLiteral("videoPage"));
+    m_playheadReactions = new PlayheadReactions(videoStore, m_dependencies.cutPointStore(), {}, this);
+    return m_editor;
 }
 
 QWidget *ReadyRootView::makePlayerArea(QWidget *parent)
 {
     // The picture, with the load-failure notice drawn over it while there is one.
-    m_playerArea = new QWidget(parent);
-    m_playerArea->setObjectName(QStringLiteral("playerArea"));
-    auto *layers = new QStackedLayout(m_playerArea);
-    layers->setStackingMode(QStackedLayout::StackAll);
-    m_player = new PlayerView(m_dependencies.videoStore(), m_dependencies.configStore(), m_playerArea);
-    m_videoError = new StatusView(m_playerArea);
+    m_stage = new PlayerStage(m_dependencies.videoStore(), m_dependencies.cutPointStore(),
+                              m_dependencies.configStore(), parent);
+    m_playerArea = m_stage;
+    m_player = new PlayerView(m_dependencies.videoStore(), m_dependencies.configStore(), m_stage);
+    m_stage->setPicture(m_player);
+    m_videoError = new StatusView(m_stage);
     m_videoError->setObjectName(QStringLiteral("videoErrorView"));
     m_videoError->setAutoFillBackground(false);
-    layers->addWidget(m_player);
-    layers->addWidget(m_videoError);
     m_videoError->hide();
-    return m_playerArea;
+    m_stage->addCover(m_videoError);
+    m_stage->setGuidance(m_dependencies.guidanceStore(), [open = m_openWindow](const QString &id) {
+        if (open)
+            open(id);
+    });
+    return m_stage;
+}
+
+void ReadyRootView::setSidePanel(SidePanel panel, SidePanelContent content)
+{
+    m_editor->setSidePanel(panel, content);
+}
+
+void ReadyRootView::setSidePanelShown(SidePanel panel, bool shown)
+{
+    m_editor->setSidePanelShown(panel, shown);
+}
+
+void ReadyRootView::setQuickCutPanel(QWidget *panel)
+{
+    m_stage->setQuickCutPanel(panel);
+}
+
+void ReadyRootView::setSubtitleSource(CurrentSubtitleSource *source)
+{
+    m_stage->setSubtitleSource(source);
 }
 
 void ReadyRootView::followVideoError()
@@ -198,10 +222,9 @@ bool ReadyRootView::showsWelcome() const
 
 void ReadyRootView::resizeEvent(QResizeEvent *event)
 {
+    // The editor reports its own size to the player store, which sizes the
+    // video area and picks the portrait or landscape layout from it.
     QWidget::resizeEvent(event);
-    // The player store sizes the video area (and picks the portrait or
-    // landscape layout) from the size of the window's content.
-    m_dependencies.videoStore()->updateContentSize(event->size().width(), event->size().height());
 }
 
 void ReadyRootView::follow()

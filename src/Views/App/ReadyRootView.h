@@ -1,12 +1,17 @@
 #pragma once
 
+#include "Views/App/EditorLayout.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 class AppDependencies;
+class CurrentSubtitleSource;
 class HeaderToolbar;
+class PlayerStage;
+class PlayheadReactions;
 class PlayerView;
 class ProjectLoadErrorAlert;
 class ProjectSaveErrorBanner;
@@ -21,14 +26,17 @@ class WelcomeView;
 // The main window's content once the start-up check is ready, top to bottom:
 // the header toolbar, the project save-error banner (while a save failed), a
 // divider line, then the welcome screen while no video is open, otherwise the
-// video page — the player, the waveform strip (while the store shows it) and
-// the timeline with its control rows (transport among them). The page is made
-// in one place (makeVideoPage) so that the side panels can join it there. The
+// video page — the player stage with the waveform strip over its bottom edge
+// (while the store shows it), the timeline with its control rows (transport
+// among them) under it, and the side panels in the editor's landscape or
+// portrait arrangement. The page is made in one place (makeVideoPage). The
 // toast floats above everything; an alert tells when the project of a video
 // just opened could not be read. The player area shows why a video could not
-// be opened. The first-run guides of the timeline and the waveform strip hang
-// off their areas; the page tells the guidance store when the strip is on
-// screen.
+// be opened. The lists beside the player (segments, subtitles, points of
+// interest), the quick-cut panel and the subtitle overlay's source are slots
+// that later parts fill; while one is empty the player area keeps its room.
+// The first-run guides of the timeline and the waveform strip hang off their
+// areas; the page tells the guidance store when the strip is on screen.
 class ReadyRootView : public QWidget
 {
     Q_OBJECT
@@ -55,6 +63,14 @@ public:
     WaveformView *waveformView() const { return m_waveform; }
     TimelineView *timelineView() const { return m_timeline; }
     bool showsWelcome() const;
+    EditorLayout *editorLayout() const { return m_editor; }
+    PlayerStage *playerStage() const { return m_stage; }
+
+    // Slots of the video page (see EditorLayout and PlayerStage).
+    void setSidePanel(SidePanel panel, SidePanelContent content);
+    void setSidePanelShown(SidePanel panel, bool shown);
+    void setQuickCutPanel(QWidget *panel);
+    void setSubtitleSource(CurrentSubtitleSource *source);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -81,6 +97,9 @@ private:
     ProjectSaveErrorBanner *m_saveErrorBanner = nullptr;
     ToastView *m_toast = nullptr;
     QWidget *m_playerArea = nullptr;
+    PlayerStage *m_stage = nullptr;
+    EditorLayout *m_editor = nullptr;
+    PlayheadReactions *m_playheadReactions = nullptr;
     StatusView *m_videoError = nullptr;
     QPointer<ProjectLoadErrorAlert> m_loadAlert;
 };

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -451,9 +452,19 @@ const WaveformView::EnvelopeCache &WaveformView::envelopes(const WaveformGeometr
     return cache;
 }
 
+void WaveformView::setStripOpacity(double opacity)
+{
+    const double clamped = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
+    if (clamped == m_stripOpacity)
+        return;
+    m_stripOpacity = clamped;
+    update();
+}
+
 void WaveformView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    p.setOpacity(m_stripOpacity);
     paintStrip(p, width(), height());
 }
 

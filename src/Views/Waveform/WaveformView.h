@@ -28,6 +28,9 @@ public:
     explicit WaveformView(VideoStore *videoStore, QWidget *parent = nullptr);
 
     void setRegions(const QList<WaveformRegion> &regions);
+    // How strongly the strip is drawn over what lies behind it (0 … 1).
+    void setStripOpacity(double opacity);
+    double stripOpacity() const { return m_stripOpacity; }
     double zoomLevel() const { return m_viewport.zoom(); }
     double viewOffset() const { return m_viewport.offset(); }
     double axisDuration() const { return m_duration; }
@@ -106,4 +109,5 @@ private:
     QString m_lastVideoPath;
     qint64 m_lastZoomRequest = 0;
     mutable EnvelopeCache m_envelopes;
+    double m_stripOpacity = 1.0;
 };

@@ -12,7 +12,10 @@
 #include "Stores/VideoStore.h"
 #include "Views/App/ProjectLoadErrorAlert.h"
 #include "Views/App/ProjectSaveErrorBanner.h"
+#include "Views/App/PlayerStage.h"
 #include "Views/App/ReadyRootView.h"
+#include "Views/App/SectionCard.h"
+#include "Views/App/SubtitleOverlay.h"
 #include "Views/Timeline/ShortcutRowButton.h"
 #include "Views/Timeline/TimelineShortcutRow.h"
 #include "Views/Timeline/TimelineView.h"
@@ -181,4 +184,30 @@ TEST_F(ReadyRootViewTest, ToastsShowAboveThePage)
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return toast->isShowingCapsule(); }));
     EXPECT_EQ(toast->shownText(), QStringLiteral("Saved"));
     EXPECT_EQ(toast->geometry(), page->rect());
+}
+
+TEST_F(ReadyRootViewTest, TheVideoPageGivesThePlayerTheRoomAndFollowsThePlayhead)
+{
+    openClip(clip);
+    EditorLayout *editor = page->editorLayout();
+    ASSERT_TRUE(editor->isVisible());
+    // No side panels exist yet: no empty cards, the player column spans the page.
+    EXPECT_FALSE(editor->sideColumn()->isVisible());
+    EXPECT_FALSE(editor->primaryCard()->isVisible());
+    EXPECT_EQ(editor->primaryColumn()->width(), editor->width());
+    // The editor, not the whole view, tells the player store its size.
+    EXPECT_EQ(dependencies->videoStore()->contentWidth(), editor->width());
+    EXPECT_EQ(dependencies->videoStore()->contentHeight(), editor->height());
+    EXPECT_FALSE(page->playerStage()->subtitleOverlay()->isVisible());
+
+    auto *player = static_cast<FakePlayerBackend *>(dependencies->videoStore()->player());
+    player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, 2.0);
+    CutPointStore *cuts = dependencies->cutPointStore();
+    dependencies->videoStore()->seekTo(1.0);
+    cuts->addCutPoint();
+    player->completeAllSeeks();
+    player->reportTime(0.5);
+    EXPECT_EQ(cuts->lastActiveSegmentIndex(), 0);
+    player->reportTime(1.5);
+    EXPECT_EQ(cuts->lastActiveSegmentIndex(), 1);
 }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class CutPointStore;
+class VideoStore;
+
+// What the editor does each time the playhead moves: it keeps the
+// cut-point store's active-segment highlight on the segment under the
+// playhead, and with segment pause on it stops playback at the next cut point
+// (pause, then an exact seek onto the point). Each move is judged from the
+// previous playhead and the wall-clock time between the two reports, so fast
+// playback cannot slip past a cut point between reports.
+//
+// The highlight also follows changes of the cut points and of the length,
+// which move segment borders under a still playhead. Interface thread only.
+class PlayheadReactions : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A monotonic clock in milliseconds; tests drive it by hand.
+    using Clock = std::function<qint64()>;
+
+    // Neither store is owned; either may go first. `clock` null: a steady clock.
+    PlayheadReactions(VideoStore *videoStore, CutPointStore *cutPointStore, Clock clock = {},
+                      QObject *parent = nullptr);
+
+    // Times playback was stopped at a cut point (for tests and logs).
+    int segmentStops() const { return m_segmentStops; }
+
+private:
+    void playheadMoved();
+    void applySegmentPause(double previous, double current, double secondsBetweenReports);
+
+    QPointer<VideoStore> m_videoStore;
+    QPointer<CutPointStore> m_cutPointStore;
+    Clock m_clock;
+    double m_previousTime = 0;
+    qint64 m_previousReportAt = 0;
+    int m_segmentStops = 0;
+};

@@ -1,0 +1,355 @@
+#include "Views/App/EditorLayout.h"
+
+#include "DesignSystem/AppSurface.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
+#include "Stores/ConfigStore.h"
+#include "Stores/LandscapePanelStore.h"
+#include "Stores/VideoStore.h"
+#include "Views/App/PanelCollapsibleSection.h"
+#include "Views/App/SectionCard.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+constexpr int kColumnPadding = 12;
+constexpr int kPrimarySpacing = 10;
+constexpr int kSideSpacing = 12;
+// Index of the closing stretch in the side column (after the two cards).
+constexpr int kSideStretchIndex = 2;
+
+constexpr std::array<SidePanel, 3> kPortraitOrder{SidePanel::subtitles, SidePanel::pointsOfInterest,
+                                                  SidePanel::segments};
+
+int usablePixels(double value)
+{
+    if (!std::isfinite(value) || value <= 0)
+        return 0;
+    return value >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : int(std::lround(value));
+}
+
+void unfixWidth(QWidget *widget)
+{
+    widget->setMinimumWidth(0);
+    widget->setMaximumWidth(QWIDGETSIZE_MAX);
+}
+
+void unfixHeight(QWidget *widget)
+{
+    widget->setMinimumHeight(0);
+    widget->setMaximumHeight(QWIDGETSIZE_MAX);
+}
+
+void setFolded(QWidget *card, bool folded)
+{
+    card->setSizePolicy(QSizePolicy::Preferred, folded ? QSizePolicy::Maximum : QSizePolicy::Expanding);
+}
+
+QString sectionTitle(SidePanel panel)
+{
+    switch (panel) {
+    case SidePanel::subtitles:
+        return L10n::text(L10nKeys::Root::panelSubtitleList);
+    case SidePanel::pointsOfInterest:
+        return L10n::text(L10nKeys::Root::panelPoi);
+    case SidePanel::segments:
+        break;
+    }
+    return L10n::text(L10nKeys::Root::panelSegmentList);
+}
+} // namespace
+
+int EditorLayout::primaryColumnWidth(double landscapePrimaryWidth)
+{
+    return usablePixels(landscapePrimaryWidth);
+}
+
+EditorLayout::EditorLayout(VideoStore *videoStore, ConfigStore *configStore, LandscapePanelStore *panels,
+                           QWidget *playerArea, QWidget *stage, QWidget *parent)
+    : QWidget(parent)
+    , m_videoStore(videoStore)
+    , m_configStore(configStore)
+    , m_panels(panels)
+    , m_playerArea(playerArea)
+    , m_stage(stage)
+{
+    setObjectName(QStringLiteral("editorLayout"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_primaryColumn = new QWidget(this);
+    m_primaryColumn->setObjectName(QStringLiteral("primaryColumn"));
+    m_primaryLayout = new QVBoxLayout(m_primaryColumn);
+    m_primaryLayout->setContentsMargins(kColumnPadding, kColumnPadding, kColumnPadding, kColumnPadding);
+    m_primaryLayout->setSpacing(kPrimarySpacing);
+    m_primaryLayout->addWidget(m_playerArea, 1);
+    m_primaryCard = new SectionCard(m_primaryColumn);
+    m_primaryCard->setObjectName(QStringLiteral("primaryCard"));
+    m_primaryLayout->addWidget(m_primaryCard, 1);
+    row->addWidget(m_primaryColumn, 1);
+
+    m_sideColumn = new QWidget(this);
+    m_sideColumn->setObjectName(QStringLiteral("sideColumn"));
+    m_sideLayout = new QVBoxLayout(m_sideColumn);
+    m_sideLayout->setContentsMargins(0, kColumnPadding, kColumnPadding, kColumnPadding);
+    m_sideLayout->setSpacing(kSideSpacing);
+    m_sideCard = new SectionCard(m_sideColumn);
+    m_sideCard->setObjectName(QStringLiteral("sideCard"));
+    m_poiCard = new SectionCard(m_sideColumn);
+    m_poiCard->setObjectName(QStringLiteral("poiCard"));
+    m_sideLayout->addWidget(m_sideCard, 1);
+    m_sideLayout->addWidget(m_poiCard, 1);
+    m_sideLayout->addStretch(0);
+    row->addWidget(m_sideColumn, 1);
+
+    m_portraitPanel = new QWidget(this);
+    m_portraitPanel->setObjectName(QStringLiteral("portraitPanel"));
+    m_portraitLayout = new QVBoxLayout(m_portraitPanel);
+    m_portraitLayout->setContentsMargins(kColumnPadding, kColumnPadding, kColumnPadding, kColumnPadding);
+    m_portraitLayout->setSpacing(kSideSpacing);
+    for (SidePanel panel : kPortraitOrder) {
+        const auto i = std::size_t(panel);
+        m_portraitCards[i] = new SectionCard(m_portraitPanel);
+        m_sections[i] = new PanelCollapsibleSection(sectionTitle(panel), m_portraitCards[i]);
+        m_portraitCards[i]->setContent(m_sections[i]);
+        m_portraitLayout->addWidget(m_portraitCards[i], 1);
+        connect(m_sections[i], &PanelCollapsibleSection::expandRequested, this,
+                [this, panel](bool expanded) { requestExpansion(panel, expanded); });
+    }
+    m_portraitLayout->addStretch(0);
+    row->addWidget(m_portraitPanel, 1);
+
+    AppSurface::appSurfaceBackground(this);
+
+    if (m_videoStore) {
+        connect(m_videoStore, &VideoStore::isPortraitDisplayChanged, this, &EditorLayout::relayout);
+        connect(m_videoStore, &VideoStore::contentSizeChanged, this, &EditorLayout::relayout);
+        connect(m_videoStore, &VideoStore::containerSizeChanged, this, &EditorLayout::relayout);
+    }
+    if (m_configStore) {
+        // The upper card of the side column is another list after a swap:
+        // nothing stays folded across it.
+        connect(m_configStore, &ConfigStore::landscapeSwapsSubtitleAndSegmentsChanged, this, [this] {
+            if (m_panels)
+                m_panels->reset();
+            relayout();
+        });
+    }
+    if (m_panels)
+        connect(m_panels, &LandscapePanelStore::collapsedChanged, this, &EditorLayout::relayout);
+    relayout();
+}
+
+PanelCollapsibleSection *EditorLayout::portraitSection(SidePanel panel) const
+{
+    return m_sections[std::size_t(panel)];
+}
+
+void EditorLayout::setSidePanel(SidePanel panel, SidePanelContent content)
+{
+    Slot &s = slot(panel);
+    const auto replace = [this](QPointer<QWidget> &held, QWidget *next) {
+        if (held == next)
+            return;
+        if (held)
+            delete held.data();
+        held = next;
+        if (next) {
+            next->hide();
+            next->setParent(this);
+        }
+    };
+    replace(s.landscape, content.landscape);
+    replace(s.portrait, content.portrait);
+    replace(s.portraitHeader, content.portraitHeader);
+    relayout();
+}
+
+void EditorLayout::setSidePanelShown(SidePanel panel, bool shown)
+{
+    if (slot(panel).shown == shown)
+        return;
+    slot(panel).shown = shown;
+    relayout();
+}
+
+bool EditorLayout::isSidePanelShown(SidePanel panel) const
+{
+    return slot(panel).shown;
+}
+
+QWidget *EditorLayout::shownWidget(SidePanel panel, bool portrait) const
+{
+    const Slot &s = slot(panel);
+    if (!s.shown)
+        return nullptr;
+    return portrait ? s.portrait.data() : s.landscape.data();
+}
+
+void EditorLayout::relayout()
+{
+    if (m_relayingOut)
+        return;
+    // The points of interest going away leaves nothing to fold against.
+    const bool poiAvailable = shownWidget(SidePanel::pointsOfInterest, false) != nullptr
+        || shownWidget(SidePanel::pointsOfInterest, true) != nullptr;
+    const bool poiWentAway = m_poiAvailable && !poiAvailable;
+    m_poiAvailable = poiAvailable;
+    if (poiWentAway && m_panels)
+        m_panels->reset();
+    m_relayingOut = true;
+    m_portrait = m_videoStore && m_videoStore->isPortraitDisplay();
+    if (m_portrait)
+        layOutPortrait();
+    else
+        layOutLandscape();
+    m_relayingOut = false;
+}
+
+void EditorLayout::layOutLandscape()
+{
+    m_portraitPanel->hide();
+    for (SidePanel panel : kPortraitOrder) {
+        // The portrait widgets wait, hidden, in their sections.
+        m_sections[std::size_t(panel)]->setBody(nullptr);
+        m_sections[std::size_t(panel)]->setHeaderTrailing(nullptr);
+    }
+
+    const bool swapped = m_configStore && m_configStore->landscapeSwapsSubtitleAndSegments();
+    const SidePanel underVideo = swapped ? SidePanel::subtitles : SidePanel::segments;
+    const SidePanel aside = swapped ? SidePanel::segments : SidePanel::subtitles;
+    // Take the lists out first: a list moving between the two cards must
+    // leave the one before entering the other.
+    m_primaryCard->setContent(nullptr);
+    m_sideCard->setContent(nullptr);
+    m_primaryCard->setContent(shownWidget(underVideo, false));
+    m_sideCard->setContent(shownWidget(aside, false));
+    m_poiCard->setContent(shownWidget(SidePanel::pointsOfInterest, false));
+
+    // The player area keeps the player store's height while a list sits under it.
+    const bool listUnderVideo = m_primaryCard->content() != nullptr;
+    m_primaryLayout->setStretchFactor(m_playerArea, listUnderVideo ? 0 : 1);
+    if (m_stage) {
+        if (listUnderVideo)
+            m_stage->setFixedHeight(usablePixels(m_videoStore ? m_videoStore->containerHeight() : 0.0));
+        else
+            unfixHeight(m_stage);
+    }
+
+    // Only one card of the side column folds at a time, and only while the
+    // points-of-interest card is there; the open one takes the height.
+    const bool hasPoi = m_poiCard->content() != nullptr;
+    const bool upperOpen = !m_panels || m_panels->isPrimaryExpanded() || !hasPoi;
+    const bool poiOpen = !m_panels || m_panels->isPoiExpanded();
+    m_sideLayout->setStretchFactor(m_sideCard, upperOpen ? 1 : 0);
+    m_sideLayout->setStretchFactor(m_poiCard, poiOpen ? 1 : 0);
+    setFolded(m_sideCard, !upperOpen);
+    setFolded(m_poiCard, !poiOpen);
+    const bool anyOpen = (m_sideCard->content() && upperOpen) || (hasPoi && poiOpen);
+    m_sideLayout->setStretch(kSideStretchIndex, anyOpen ? 0 : 1);
+
+    const bool sideHasContent = m_sideCard->content() || hasPoi;
+    m_sideColumn->setVisible(sideHasContent);
+    if (sideHasContent)
+        m_primaryColumn->setFixedWidth(
+            primaryColumnWidth(m_videoStore ? m_videoStore->landscapePrimaryWidth() : 0.0));
+    else
+        unfixWidth(m_primaryColumn);
+}
+
+void EditorLayout::layOutPortrait()
+{
+    m_sideColumn->hide();
+    m_primaryCard->setContent(nullptr);
+    m_sideCard->setContent(nullptr);
+    m_poiCard->setContent(nullptr);
+    m_primaryLayout->setStretchFactor(m_playerArea, 1);
+    if (m_stage)
+        unfixHeight(m_stage);
+
+    for (SidePanel panel : kPortraitOrder) {
+        PanelCollapsibleSection *section = m_sections[std::size_t(panel)];
+        QWidget *body = shownWidget(panel, true);
+        section->setBody(body);
+        section->setHeaderTrailing(body ? slot(panel).portraitHeader.data() : nullptr);
+        m_portraitCards[std::size_t(panel)]->setVisible(body != nullptr);
+    }
+    const bool hasSubtitles = shownWidget(SidePanel::subtitles, true) != nullptr;
+    const bool hasPOIs = shownWidget(SidePanel::pointsOfInterest, true) != nullptr;
+    if (hasSubtitles != m_hadSubtitles || hasPOIs != m_hadPOIs) {
+        m_hadSubtitles = hasSubtitles;
+        m_hadPOIs = hasPOIs;
+        m_expansion.normalize(hasSubtitles, hasPOIs);
+    }
+    portraitSection(SidePanel::subtitles)->setCollapsible(true);
+    portraitSection(SidePanel::pointsOfInterest)->setCollapsible(true);
+    portraitSection(SidePanel::segments)->setCollapsible(hasSubtitles || hasPOIs);
+    applyExpansion();
+
+    bool anyShown = false;
+    for (SectionCard *card : m_portraitCards)
+        anyShown = anyShown || !card->isHidden();
+    m_portraitPanel->setVisible(anyShown);
+    if (anyShown)
+        m_primaryColumn->setFixedWidth(
+            primaryColumnWidth(m_videoStore ? m_videoStore->containerWidth() : 0.0) + 2 * kColumnPadding);
+    else
+        unfixWidth(m_primaryColumn);
+}
+
+void EditorLayout::applyExpansion()
+{
+    portraitSection(SidePanel::subtitles)->setExpanded(m_expansion.subtitlesExpanded());
+    portraitSection(SidePanel::pointsOfInterest)->setExpanded(m_expansion.poiExpanded());
+    portraitSection(SidePanel::segments)->setExpanded(m_expansion.segmentsExpanded());
+    bool anyOpen = false;
+    for (SidePanel panel : kPortraitOrder) {
+        SectionCard *card = m_portraitCards[std::size_t(panel)];
+        const bool folded = portraitSection(panel)->isCollapsed();
+        setFolded(card, folded);
+        m_portraitLayout->setStretchFactor(card, folded ? 0 : 1);
+        anyOpen = anyOpen || (!card->isHidden() && !folded);
+    }
+    // With every shown section folded, they stay together at the top.
+    m_portraitLayout->setStretch(int(kPortraitOrder.size()), anyOpen ? 0 : 1);
+}
+
+void EditorLayout::requestExpansion(SidePanel panel, bool expanded)
+{
+    const bool hasSubtitles = shownWidget(SidePanel::subtitles, true) != nullptr;
+    const bool hasPOIs = shownWidget(SidePanel::pointsOfInterest, true) != nullptr;
+    switch (panel) {
+    case SidePanel::subtitles:
+        m_expansion.setSubtitlesExpanded(expanded, hasSubtitles, hasPOIs);
+        break;
+    case SidePanel::pointsOfInterest:
+        m_expansion.setPoiExpanded(expanded, hasSubtitles, hasPOIs);
+        break;
+    case SidePanel::segments:
+        m_expansion.setSegmentsExpanded(expanded, hasSubtitles, hasPOIs);
+        break;
+    }
+    applyExpansion();
+}
+
+void EditorLayout::reportSize()
+{
+    if (m_videoStore && isVisible())
+        m_videoStore->updateContentSize(width(), height());
+}
+
+void EditorLayout::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    reportSize();
+}
+
+void EditorLayout::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    reportSize();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Models/SubtitleSettings.h"
+#include "Stores/CurrentSubtitleSource.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+class ConfigStore;
+
+// The current subtitle drawn over the picture, styled and placed by the
+// subtitle settings: size in points, medium weight, a named colour, centred
+// lines with a soft black shadow, an overall opacity, and its centre at a
+// percentage of the picture's width and height. Text is shown as it is. The
+// overlay takes no clicks and shows only while there is a source, the
+// settings show subtitles and the current text is not empty.
+class SubtitleOverlay : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kHorizontalPadding = 8;
+
+    // `configStore` may be null (default settings).
+    explicit SubtitleOverlay(ConfigStore *configStore, QWidget *parent = nullptr);
+
+    void setSource(CurrentSubtitleSource *source);
+    CurrentSubtitleSource *source() const { return m_source; }
+    // The displayed picture in this widget's coordinates; positions are
+    // percentages of it.
+    void setPictureRect(const QRectF &rect);
+    QRectF pictureRect() const { return m_picture; }
+
+    QString text() const;
+    SubtitleSettings settings() const;
+    bool wantsToShow() const;
+
+    // "white", "yellow", "black", "red", "blue", "green" in any case; anything else is white.
+    static QColor textColor(const QString &name);
+    // Where the text's centre goes in `picture`; non-finite percentages fall
+    // back to the default placement.
+    static QPointF textCentre(const SubtitleSettings &settings, const QRectF &picture);
+    // The rectangle the text is drawn in, centred on textCentre.
+    QRectF textRect() const;
+    QFont textFont() const;
+
+Q_SIGNALS:
+    // Whether the overlay should be on screen changed.
+    void wantsToShowChanged(bool show);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+
+    QPointer<ConfigStore> m_config;
+    QPointer<CurrentSubtitleSource> m_source;
+    QMetaObject::Connection m_sourceConnection;
+    QRectF m_picture;
+    bool m_wantsToShow = false;
+};

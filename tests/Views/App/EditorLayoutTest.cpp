@@ -1,0 +1,229 @@
+// The editor's arrangement: landscape or portrait by the picture's shape,
+// the primary column's width, lists that take no room while their slots are
+// empty, the swap of the two lists, and the portrait sections' fold rules.
+#include "DesignSystem/Components/CollapsibleSectionTitle.h"
+#include "Stores/ConfigStore.h"
+#include "Stores/LandscapePanelStore.h"
+#include "Views/App/EditorLayout.h"
+#include "Views/App/PanelCollapsibleSection.h"
+#include "Views/App/SectionCard.h"
+#include "support/ConfigStoreTestSupport.h"
+#include "support/InMemoryCredentialStore.h"
+#include "support/PlayerStoreFixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+class EditorLayoutTest : public ::testing::Test, protected PlayerStoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        makeVideoAndCutPointStores();
+        ConfigStore::Options configOptions;
+        configOptions.folder = configDir.path();
+        configOptions.credentials = std::make_shared<InMemoryCredentialStore>();
+        configOptions.saveTimer = std::make_unique<ConfigTestSaveTimer>(std::make_shared<ConfigTestClock>());
+        configOptions.applyAppearance = [](AppearanceMode) {};
+        config = std::make_unique<ConfigStore>(std::move(configOptions));
+        auto *playerArea = new QWidget();
+        auto *column = new QVBoxLayout(playerArea);
+        stage = new QWidget(playerArea);
+        column->addWidget(stage, 1);
+        editor = std::make_unique<EditorLayout>(store.get(), config.get(), &panels, playerArea, stage);
+    }
+
+    // A video of that shape in an editor of that size (the size reaches the
+    // store directly; the editor is not on screen).
+    void open(int width, int height, double editorWidth = 1010, double editorHeight = 700)
+    {
+        loadReadyVideo(QStringLiteral("/videos/v.mp4"), 60, width, height);
+        store->updateContentSize(editorWidth, editorHeight);
+    }
+
+    static QWidget *list(const char *name)
+    {
+        auto *label = new QLabel(QString::fromLatin1(name));
+        label->setObjectName(QString::fromLatin1(name));
+        return label;
+    }
+
+    static bool widthFixedAt(QWidget *w, int width) { return w->minimumWidth() == width && w->maximumWidth() == width; }
+    static bool widthFree(QWidget *w) { return w->minimumWidth() == 0 && w->maximumWidth() == QWIDGETSIZE_MAX; }
+
+    QTemporaryDir configDir;
+    std::unique_ptr<ConfigStore> config;
+    LandscapePanelStore panels;
+    QWidget *stage = nullptr;
+    std::unique_ptr<EditorLayout> editor;
+};
+
+} // namespace
+
+TEST_F(EditorLayoutTest, LayoutChoiceAndPrimaryColumnWidth)
+{
+    editor->setSidePanel(SidePanel::subtitles, {list("subtitles"), list("subtitlesPortrait"), nullptr});
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char *what;
+        int videoWidth, videoHeight;
+        double width, height;
+        bool portrait;
+        int primaryWidth; // -1: the picture's width plus padding
+    } cases[] = {
+        {"landscape 1010 wide", 1920, 1080, 1010, 700, false, 650},
+        {"portrait", 1080, 1920, 1010, 700, true, -1},
+        {"10 points wide", 1920, 1080, 10, 700, false, 0},
+        {"negative width", 1920, 1080, -40, 700, false, 0},
+        {"zero size", 1920, 1080, 0, 0, false, 0},
+    };
+    for (const auto &c : cases) {
+        open(c.videoWidth, c.videoHeight, c.width, c.height);
+        EXPECT_EQ(editor->isPortrait(), c.portrait) << c.what;
+        EXPECT_EQ(editor->portraitPanel()->isHidden(), !c.portrait) << c.what;
+        EXPECT_EQ(editor->sideColumn()->isHidden(), c.portrait) << c.what;
+        const int expected = c.primaryWidth >= 0 ? c.primaryWidth
+                                                 : int(std::lround(store->containerWidth())) + 24;
+        EXPECT_TRUE(widthFixedAt(editor->primaryColumn(), expected))
+            << c.what << ": " << editor->primaryColumn()->minimumWidth();
+        store->closeVideo();
+    }
+    // A size that is not a number is never taken over.
+    open(1920, 1080);
+    store->updateContentSize(nan, nan);
+    EXPECT_TRUE(widthFixedAt(editor->primaryColumn(), 650));
+    for (double bad : {nan, -3.0, std::numeric_limits<double>::infinity(), 0.4})
+        EXPECT_GE(EditorLayout::primaryColumnWidth(bad), 0) << bad;
+    EXPECT_EQ(EditorLayout::primaryColumnWidth(nan), 0);
+    EXPECT_EQ(EditorLayout::primaryColumnWidth(-3.0), 0);
+}
+
+TEST_F(EditorLayoutTest, EmptySlotsLeaveThePlayerTheRoom)
+{
+    open(1920, 1080);
+    // Nothing filled: one column, free to take the whole width, no cards.
+    EXPECT_TRUE(editor->sideColumn()->isHidden());
+    EXPECT_TRUE(editor->primaryCard()->isHidden());
+    EXPECT_TRUE(widthFree(editor->primaryColumn()));
+    EXPECT_EQ(stage->maximumHeight(), QWIDGETSIZE_MAX);
+
+    // The segment list goes under the video; the stage keeps the store's height.
+    editor->setSidePanel(SidePanel::segments, {list("segments"), nullptr, nullptr});
+    EXPECT_EQ(editor->primaryCard()->content()->objectName(), QStringLiteral("segments"));
+    EXPECT_EQ(stage->maximumHeight(), int(std::lround(store->containerHeight())));
+    EXPECT_TRUE(editor->sideColumn()->isHidden());
+    EXPECT_TRUE(widthFree(editor->primaryColumn()));
+
+    // Only once the side column has something does the primary column narrow.
+    editor->setSidePanel(SidePanel::pointsOfInterest, {list("poi"), nullptr, nullptr});
+    EXPECT_FALSE(editor->sideColumn()->isHidden());
+    EXPECT_TRUE(editor->sideCard()->isHidden());
+    EXPECT_TRUE(widthFixedAt(editor->primaryColumn(), 650));
+    editor->setSidePanelShown(SidePanel::pointsOfInterest, false);
+    EXPECT_TRUE(editor->sideColumn()->isHidden());
+    EXPECT_TRUE(widthFree(editor->primaryColumn()));
+
+    // Portrait with no portrait widgets: no panel, the player has the width.
+    store->rotateClockwise();
+    ASSERT_TRUE(editor->isPortrait());
+    EXPECT_TRUE(editor->portraitPanel()->isHidden());
+    EXPECT_TRUE(widthFree(editor->primaryColumn()));
+    EXPECT_EQ(stage->maximumHeight(), QWIDGETSIZE_MAX);
+}
+
+TEST_F(EditorLayoutTest, SwappingListsExchangesTheCardsAndUnfoldsTheSideColumn)
+{
+    open(1920, 1080);
+    editor->setSidePanel(SidePanel::segments, {list("segments"), nullptr, nullptr});
+    editor->setSidePanel(SidePanel::subtitles, {list("subtitles"), nullptr, nullptr});
+    editor->setSidePanel(SidePanel::pointsOfInterest, {list("poi"), nullptr, nullptr});
+    const auto nameIn = [](SectionCard *card) { return card->content() ? card->content()->objectName() : QString(); };
+    EXPECT_EQ(nameIn(editor->primaryCard()), QStringLiteral("segments"));
+    EXPECT_EQ(nameIn(editor->sideCard()), QStringLiteral("subtitles"));
+    EXPECT_EQ(nameIn(editor->poiCard()), QStringLiteral("poi"));
+
+    // A folded upper card gives its height to the points of interest.
+    panels.togglePrimary();
+    EXPECT_EQ(editor->sideCard()->sizePolicy().verticalPolicy(), QSizePolicy::Maximum);
+    EXPECT_EQ(editor->poiCard()->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+
+    config->setLandscapeSwapsSubtitleAndSegments(true);
+    EXPECT_EQ(nameIn(editor->primaryCard()), QStringLiteral("subtitles"));
+    EXPECT_EQ(nameIn(editor->sideCard()), QStringLiteral("segments"));
+    EXPECT_EQ(nameIn(editor->poiCard()), QStringLiteral("poi"));
+    EXPECT_EQ(panels.collapsed(), LandscapePanelStore::CollapsedPanel::none);
+    EXPECT_EQ(editor->sideCard()->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+
+    // Swapping back also unfolds.
+    panels.togglePoi();
+    config->setLandscapeSwapsSubtitleAndSegments(false);
+    EXPECT_EQ(panels.collapsed(), LandscapePanelStore::CollapsedPanel::none);
+    EXPECT_EQ(nameIn(editor->primaryCard()), QStringLiteral("segments"));
+
+    // The last point of interest gone: the folded upper card opens again;
+    // their return changes nothing.
+    panels.togglePrimary();
+    editor->setSidePanelShown(SidePanel::pointsOfInterest, false);
+    EXPECT_EQ(panels.collapsed(), LandscapePanelStore::CollapsedPanel::none);
+    EXPECT_EQ(editor->sideCard()->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+    panels.togglePrimary();
+    editor->setSidePanelShown(SidePanel::pointsOfInterest, true);
+    EXPECT_EQ(panels.collapsed(), LandscapePanelStore::CollapsedPanel::primary);
+
+    // Replacing a slot's widget deletes the old one.
+    QPointer<QWidget> old = editor->sideCard()->content();
+    editor->setSidePanel(SidePanel::subtitles, {list("subtitles2"), nullptr, nullptr});
+    EXPECT_TRUE(old.isNull());
+    EXPECT_EQ(nameIn(editor->sideCard()), QStringLiteral("subtitles2"));
+}
+
+TEST_F(EditorLayoutTest, PortraitSectionsKeepOneShownSectionOpen)
+{
+    open(1080, 1920);
+    ASSERT_TRUE(editor->isPortrait());
+    editor->resize(900, 700);
+    editor->show();
+    editor->setSidePanel(SidePanel::segments, {nullptr, list("segments"), list("segmentStats")});
+    PanelCollapsibleSection *segments = editor->portraitSection(SidePanel::segments);
+    PanelCollapsibleSection *subtitles = editor->portraitSection(SidePanel::subtitles);
+    EXPECT_FALSE(editor->portraitPanel()->isHidden());
+    EXPECT_TRUE(widthFixedAt(editor->primaryColumn(), int(std::lround(store->containerWidth())) + 24));
+    // Alone, the segment section has a plain title and always shows its list.
+    EXPECT_FALSE(segments->isCollapsible());
+    EXPECT_TRUE(segments->plainTitle()->isVisible());
+    EXPECT_EQ(segments->headerTrailing()->objectName(), QStringLiteral("segmentStats"));
+
+    editor->setSidePanel(SidePanel::subtitles, {nullptr, list("subtitles"), nullptr});
+    EXPECT_TRUE(segments->isCollapsible());
+    EXPECT_TRUE(subtitles->isVisible());
+
+    // Fold segments, then subtitles: the segment section comes back open.
+    QTest::mouseClick(segments->collapsibleTitle(), Qt::LeftButton);
+    EXPECT_TRUE(segments->isCollapsed());
+    EXPECT_FALSE(segments->body()->isVisible());
+    QTest::mouseClick(subtitles->collapsibleTitle(), Qt::LeftButton);
+    EXPECT_TRUE(subtitles->isCollapsed());
+    EXPECT_FALSE(segments->isCollapsed());
+    // Now the only open one: it will not fold.
+    QTest::mouseClick(segments->collapsibleTitle(), Qt::LeftButton);
+    EXPECT_FALSE(segments->isCollapsed());
+    EXPECT_TRUE(segments->body()->isVisible());
+
+    // The subtitles go away while the segment section is folded: it reopens.
+    QTest::mouseClick(subtitles->collapsibleTitle(), Qt::LeftButton); // subtitles open again
+    QTest::mouseClick(segments->collapsibleTitle(), Qt::LeftButton); // segments fold
+    ASSERT_TRUE(segments->isCollapsed());
+    editor->setSidePanelShown(SidePanel::subtitles, false);
+    EXPECT_FALSE(segments->isCollapsed());
+    EXPECT_FALSE(segments->isCollapsible());
+}
