@@ -22,6 +22,7 @@ class PlayerBackend;
 class ProjectRepository;
 class ProjectStore;
 class SerialFileWriter;
+class SettingsRouter;
 class ThumbnailService;
 class ToastStore;
 class UserPresetLookup;
@@ -72,6 +73,8 @@ public:
     GuidanceStore *guidanceStore() const { return m_guidanceStore.get(); }
     ProjectStore *projectStore() const { return m_projectStore.get(); }
     ToastStore *toastStore() const { return m_toastStore.get(); }
+    // Requests to show a settings page, from any window; read by the settings panel.
+    SettingsRouter *settingsRouter() const { return m_settingsRouter.get(); }
     // Resets the per-video stores and loads the project whenever the open video changes.
     VideoChangeHandler *videoChangeHandler() const { return m_videoChangeHandler.get(); }
     // Listening from creation until the root is torn down; null without a factory.
@@ -119,6 +122,7 @@ private:
     std::unique_ptr<GuidanceStore> m_guidanceStore;
     std::unique_ptr<ProjectStore> m_projectStore;
     std::unique_ptr<ToastStore> m_toastStore;
+    std::unique_ptr<SettingsRouter> m_settingsRouter;
     // Holds the stores above weakly; stopped and destroyed first.
     std::unique_ptr<KeyboardControl> m_keyboardManager;
 
