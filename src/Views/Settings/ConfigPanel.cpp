@@ -82,7 +82,10 @@ ConfigPanel::ConfigPanel(const SettingsEnvironment &environment, QList<SettingsP
     sidebarColumn->setContentsMargins(0, 0, 0, 0);
     sidebarColumn->setSpacing(0);
     buildSidebar();
-    sidebarColumn->addWidget(m_list, 1);
+    auto *listMargins = new QVBoxLayout();
+    listMargins->setContentsMargins(8, 2, 8, 8);
+    listMargins->addWidget(m_list);
+    sidebarColumn->addLayout(listMargins, 1);
     sidebarColumn->addWidget(m_strip, 1);
     sidebarColumn->addWidget(new Hairline(Qt::Horizontal, m_sidebar));
     auto *toggleRow = new QHBoxLayout();
@@ -151,7 +154,6 @@ void ConfigPanel::buildSidebar()
     m_list->setIconSize(QSize(16, 16));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setSpacing(1);
 
     m_strip = new QWidget(m_sidebar);
     m_strip->setObjectName(QStringLiteral("collapsedSidebar"));
@@ -175,6 +177,8 @@ void ConfigPanel::buildSidebar()
         QFont font = Typography::caption();
         font.setWeight(QFont::DemiBold);
         heading->setFont(font);
+        heading->setSizeHint(QSize(0, 28));
+        heading->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
         if (!firstGroup) {
             auto *divider = new Hairline(Qt::Horizontal, m_strip);
             divider->setObjectName(QStringLiteral("collapsedSidebarDivider"));
@@ -188,6 +192,7 @@ void ConfigPanel::buildSidebar()
             auto *item = new QListWidgetItem(m_list);
             item->setData(kPageRole, int(page));
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            item->setSizeHint(QSize(0, 28));
             auto *button = new SettingsSidebarIconButton(page, m_strip);
             connect(button, &QAbstractButton::clicked, this, [this, page] { setSelection(page); });
             m_iconButtons.append(button);
@@ -350,8 +355,13 @@ void ConfigPanel::restyle()
             item->setForeground(Palette::textTertiary());
         } else {
             item->setForeground(Palette::textPrimary());
-            item->setIcon(QIcon(AppIcons::tinted(SettingsPages::systemImage(SettingsPage(page)), 16,
-                                                 Palette::textSecondary(), devicePixelRatioF())));
+            const QString symbol = SettingsPages::systemImage(SettingsPage(page));
+            QIcon icon(AppIcons::tinted(symbol, 16, Palette::textSecondary(), devicePixelRatioF()));
+            // On the selection the symbol takes the selected text's colour.
+            icon.addPixmap(AppIcons::tinted(symbol, 16, m_list->palette().color(QPalette::HighlightedText),
+                                            devicePixelRatioF()),
+                           QIcon::Selected);
+            item->setIcon(icon);
         }
     }
 }
