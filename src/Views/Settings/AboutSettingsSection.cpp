@@ -1,8 +1,12 @@
 #include "Views/Settings/AboutSettingsSection.h"
 
 #include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Foreground.h"
+#include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Infrastructure/AppLinks.h"
+#include "Infrastructure/DateTimeText.h"
+#include "Infrastructure/UpdateStatus.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
@@ -41,9 +45,10 @@ AppButton *link(const QUrl &url, QWidget *parent)
 
 } // namespace
 
-AboutSettingsSection::AboutSettingsSection(const AppVersion &version, QWidget *parent)
+AboutSettingsSection::AboutSettingsSection(const AppVersion &version, UpdateStatus *updates, QWidget *parent)
     : QWidget(parent)
     , m_version(version)
+    , m_status(updates)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -68,8 +73,42 @@ AboutSettingsSection::AboutSettingsSection(const AppVersion &version, QWidget *p
     m_versionValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
     addRow(m_versions, m_versionLabel, m_versionValue);
 
+    if (m_status) {
+        m_updates = form->addSection();
+        m_lastCheckedLabel = rowLabel(m_updates);
+        m_lastChecked = rowLabel(m_updates);
+        addRow(m_updates, m_lastCheckedLabel, m_lastChecked);
+        auto *checkRow = new QHBoxLayout();
+        checkRow->setSpacing(12);
+        m_checkNow = new AppButton(QString(), AppButtonStyle::secondary(), m_updates);
+        m_checkNow->setObjectName(QStringLiteral("checkNow"));
+        connect(m_checkNow, &QAbstractButton::clicked, this, [this] {
+            if (m_status)
+                m_status->checkManually();
+        });
+        checkRow->addWidget(m_checkNow);
+        // The running check: a busy button face stands for the spinner.
+        m_checkState = new QLabel(m_updates);
+        m_checkState->setTextFormat(Qt::PlainText);
+        m_checkState->setFont(Typography::caption());
+        checkRow->addWidget(m_checkState);
+        checkRow->addStretch(1);
+        m_updates->addLayout(checkRow);
+        connect(m_status, &UpdateStatus::changed, this, &AboutSettingsSection::refresh);
+    }
+
     connect(&LocalizationStore::shared(), &LocalizationStore::revisionChanged, this, &AboutSettingsSection::refresh);
     refresh();
+}
+
+QString AboutSettingsSection::shownLastChecked() const
+{
+    return m_lastChecked ? m_lastChecked->text() : QString();
+}
+
+QString AboutSettingsSection::shownCheckState() const
+{
+    return m_checkState && !m_checkState->isHidden() ? m_checkState->text() : QString();
 }
 
 QString AboutSettingsSection::shownBuild() const
@@ -91,4 +130,23 @@ void AboutSettingsSection::refresh()
     m_build->setText(QString::number(m_version.build));
     m_versionLabel->setText(L10n::text(K::version));
     m_versionValue->setText(m_version.shortVersion);
+
+    if (!m_status || !m_updates)
+        return;
+    m_lastCheckedLabel->setText(L10n::text(K::lastChecked));
+    const std::optional<QDateTime> last = m_status->lastCheckedAt();
+    m_lastChecked->setText(last ? DateTimeText::mediumDateShortTime(*last, LocalizationStore::shared().locale())
+                                : L10n::text(L10nKeys::Update::neverChecked));
+    const bool checking = m_status->isChecking();
+    m_checkNow->setText(L10n::text(K::checkNow));
+    m_checkNow->setEnabled(!checking);
+    m_checkNow->setLoading(checking);
+    if (checking) {
+        m_checkState->setText(L10n::text(L10nKeys::Update::checking));
+        Foreground::set(m_checkState, Palette::textSecondary());
+    } else if (m_status->hasFailed()) {
+        m_checkState->setText(L10n::text(L10nKeys::Update::failed));
+        Foreground::set(m_checkState, Palette::warning());
+    }
+    m_checkState->setVisible(checking || m_status->hasFailed());
 }

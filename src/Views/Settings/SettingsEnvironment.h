@@ -9,6 +9,7 @@ class GuidanceStore;
 class LocalizationStore;
 class SettingsRouter;
 class ToastStore;
+class UpdateStatus;
 class UserPresetStore;
 class VideoStore;
 
@@ -28,6 +29,8 @@ struct SettingsEnvironment {
     // The open panel of the language page's import; null: no import.
     FileDialogService *fileDialogs = nullptr;
     AppVersion version;
+    // The update checks; null until the application has an update store.
+    UpdateStatus *updateStatus = nullptr;
 
     static SettingsEnvironment from(AppDependencies &dependencies, FileDialogService *fileDialogs);
     LocalizationStore &localizationStore() const;

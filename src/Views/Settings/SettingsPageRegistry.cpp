@@ -17,7 +17,7 @@ QList<SettingsPageEntry> pages()
         {P::language, [](const E &e) -> QWidget * { return new LanguageSettingsView(e); }},
         {P::shortcuts, [](const E &e) -> QWidget * { return new ShortcutsSettingsView(e.configStore); }},
         {P::speedPresets, [](const E &e) -> QWidget * { return new SpeedPresetSettingsView(e.configStore); }},
-        {P::about, [](const E &e) -> QWidget * { return new AboutSettingsSection(e.version); }},
+        {P::about, [](const E &e) -> QWidget * { return new AboutSettingsSection(e.version, e.updateStatus); }},
     };
 }
 

@@ -4,12 +4,15 @@
 #include "DesignSystem/Components/NumericLineEdit.h"
 #include "DesignSystem/Components/RepeatStepButton.h"
 #include "DesignSystem/Components/SingleLineTextField.h"
+#include "Infrastructure/DateTimeText.h"
 #include "Infrastructure/SerialFileWriter.h"
+#include "Infrastructure/UpdateStatus.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LanguagePackError.h"
 #include "Localization/LanguagePackTestSupport.h"
 #include "Stores/ConfigStore.h"
+#include "Views/Settings/AboutSettingsSection.h"
 #include "Views/Settings/AdjustmentInput.h"
 #include "Views/Settings/AppearanceConfigSection.h"
 #include "Views/Settings/LanguageSettingsView.h"
@@ -258,4 +261,66 @@ TEST_F(SettingsPagesTest, LanguageImportOfABrokenFileKeepsThePreviousPack)
     EXPECT_EQ(page.picker()->currentIndex(), 0);
 
     LocalizationStore::setShared(nullptr);
+}
+
+namespace {
+
+class FakeUpdateStatus : public UpdateStatus
+{
+public:
+    bool checking = false;
+    bool failed = false;
+    std::optional<QDateTime> last;
+    int manualChecks = 0;
+
+    bool isChecking() const override { return checking; }
+    bool hasFailed() const override { return failed; }
+    std::optional<QDateTime> lastCheckedAt() const override { return last; }
+    void checkManually() override { ++manualChecks; }
+    void set(bool nowChecking, bool nowFailed, std::optional<QDateTime> at = std::nullopt)
+    {
+        checking = nowChecking;
+        failed = nowFailed;
+        last = at;
+        Q_EMIT changed();
+    }
+};
+
+} // namespace
+
+// Build above version; the update part only with update checks at hand, and
+// it follows every check, whoever started it.
+TEST(AboutSettingsSection, ShowsVersionAndFollowsTheChecks)
+{
+    AppVersion version;
+    version.shortVersion = QStringLiteral("2.1");
+    AboutSettingsSection bare(version, nullptr);
+    EXPECT_EQ(bare.shownBuild(), QStringLiteral("0"));
+    EXPECT_EQ(bare.shownVersion(), QStringLiteral("2.1"));
+    EXPECT_EQ(bare.updateSection(), nullptr);
+
+    FakeUpdateStatus status;
+    AboutSettingsSection page(version, &status);
+    ASSERT_TRUE(page.updateSection());
+    EXPECT_EQ(page.shownLastChecked(), L10n::text(L10nKeys::Update::neverChecked));
+    EXPECT_TRUE(page.shownCheckState().isEmpty());
+    page.checkNowButton()->click();
+    EXPECT_EQ(status.manualChecks, 1);
+
+    status.set(true, false);
+    EXPECT_FALSE(page.checkNowButton()->isEnabled());
+    EXPECT_EQ(page.shownCheckState(), L10n::text(L10nKeys::Update::checking));
+
+    const QDateTime at(QDate(2026, 1, 5), QTime(15, 4), Qt::UTC);
+    status.set(false, true, at);
+    EXPECT_TRUE(page.checkNowButton()->isEnabled());
+    EXPECT_EQ(page.shownCheckState(), L10n::text(L10nKeys::Update::failed));
+    EXPECT_EQ(page.shownLastChecked(), DateTimeText::mediumDateShortTime(at, L10n::locale()));
+    // Medium date, short time (ICU versions differ in the space before PM).
+    QString english = DateTimeText::mediumDateShortTime(at, QLocale(QStringLiteral("en")));
+    english.replace(QChar(0x202F), QLatin1Char(' '));
+    EXPECT_EQ(english, QStringLiteral("Jan 5, 2026, 3:04 PM"));
+
+    status.set(false, false, at);
+    EXPECT_TRUE(page.shownCheckState().isEmpty());
 }
