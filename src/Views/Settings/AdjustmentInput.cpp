@@ -33,6 +33,13 @@ AdjustmentInput::AdjustmentInput(double lower, double upper, double step, QWidge
             [this](int index) { Q_EMIT unitChanged(TimeAdjustmentUnit(m_unit->itemData(index).toInt())); });
 }
 
+AdjustmentInput::~AdjustmentInput()
+{
+    // A field that ends editing while it is destroyed reports nothing.
+    m_amount->disconnect(this);
+    m_unit->disconnect(this);
+}
+
 void AdjustmentInput::setLabel(const QString &label)
 {
     m_label->setText(label);

@@ -19,6 +19,7 @@ class AdjustmentInput : public QWidget
 
 public:
     AdjustmentInput(double lower, double upper, double step, QWidget *parent = nullptr);
+    ~AdjustmentInput() override;
 
     void setLabel(const QString &label);
     // Seconds and frames, in that order.

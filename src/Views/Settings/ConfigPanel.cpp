@@ -13,6 +13,7 @@
 #include "Stores/SettingsRouter.h"
 #include "Views/Settings/SettingsSidebarIconButton.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -238,8 +239,13 @@ void ConfigPanel::setSelection(SettingsPage page)
 void ConfigPanel::showDetail()
 {
     m_detailBuilt = true;
-    if (m_detail)
+    if (m_detail) {
+        // An edit in progress on the page ends (and commits) while the page is whole.
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && m_detail->isAncestorOf(focus))
+            focus->clearFocus();
         delete m_detail.data();
+    }
     m_title->setText(L10n::text(SettingsPages::titleKey(m_selection)));
     for (const SettingsPageEntry &entry : std::as_const(m_entries)) {
         if (entry.page != m_selection)

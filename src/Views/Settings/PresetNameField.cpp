@@ -21,6 +21,12 @@ PresetNameField::PresetNameField(std::function<void(const QString &)> commit, QW
     });
 }
 
+PresetNameField::~PresetNameField()
+{
+    // No commit from a field that is being destroyed.
+    m_field->disconnect(this);
+}
+
 void PresetNameField::setValue(const QString &value)
 {
     m_value = value;

@@ -16,6 +16,7 @@ class PresetNameField : public QWidget
 
 public:
     explicit PresetNameField(std::function<void(const QString &name)> commit, QWidget *parent = nullptr);
+    ~PresetNameField() override;
 
     void setValue(const QString &value);
     void setPlaceholder(const QString &placeholder);

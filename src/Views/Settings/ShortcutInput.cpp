@@ -34,6 +34,13 @@ ShortcutInput::ShortcutInput(std::function<void(const QString &)> commit, QWidge
     });
 }
 
+ShortcutInput::~ShortcutInput()
+{
+    // The field reports its loss of focus while it is destroyed; by then
+    // there is nothing left to commit to.
+    m_field->disconnect(this);
+}
+
 QString ShortcutInput::cleaned(const QString &typed)
 {
     // The number field's trim removes exactly the blanks: spaces, tabs and

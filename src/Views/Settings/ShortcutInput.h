@@ -18,6 +18,7 @@ class ShortcutInput : public QWidget
 
 public:
     explicit ShortcutInput(std::function<void(const QString &text)> commit, QWidget *parent = nullptr);
+    ~ShortcutInput() override;
 
     void setLabel(const QString &label);
     void setPlaceholder(const QString &placeholder);

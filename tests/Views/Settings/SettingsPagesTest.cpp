@@ -15,6 +15,7 @@
 #include "Views/Settings/AboutSettingsSection.h"
 #include "Views/Settings/AdjustmentInput.h"
 #include "Views/Settings/AppearanceConfigSection.h"
+#include "Views/Settings/ConfigPanel.h"
 #include "Views/Settings/LanguageSettingsView.h"
 #include "Views/Settings/PresetNameField.h"
 #include "Views/Settings/ShortcutInput.h"
@@ -323,4 +324,29 @@ TEST(AboutSettingsSection, ShowsVersionAndFollowsTheChecks)
 
     status.set(false, false, at);
     EXPECT_TRUE(page.shownCheckState().isEmpty());
+}
+
+// Leaving a page while one of its fields is being edited commits the edit,
+// as leaving the field would.
+TEST_F(SettingsPagesTest, SwitchingPagesCommitsTheFieldBeingEdited)
+{
+    SettingsEnvironment environment;
+    environment.configStore = store.get();
+    ConfigPanel panel(environment);
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    panel.setSelection(SettingsPage::shortcuts);
+    auto *page = qobject_cast<ShortcutsSettingsView *>(panel.detail());
+    ASSERT_TRUE(page);
+    QLineEdit *editor = page->input(ShortcutSlot::addCutPoint)->field()->lineEditor();
+    editor->setFocus();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return editor->hasFocus(); }));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("v"));
+    EXPECT_EQ(store->shortcuts().addCutPoint, QStringLiteral("x"));
+
+    panel.setSelection(SettingsPage::speedPresets);
+    EXPECT_EQ(store->shortcuts().addCutPoint, QStringLiteral("v"));
+    EXPECT_TRUE(qobject_cast<SpeedPresetSettingsView *>(panel.detail()));
 }
