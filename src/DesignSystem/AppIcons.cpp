@@ -106,6 +106,16 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("bolt.horizontal"), QStringLiteral("kadrel-bolt-horizontal")},
         {QStringLiteral("speed"), QStringLiteral("kadrel-speed")},
         {QStringLiteral("waveform.and.mic"), QStringLiteral("kadrel-waveform-and-mic")},
+        // The settings window: its pages and their controls.
+        {QStringLiteral("globe"), QStringLiteral("preferences-desktop-locale-symbolic")},
+        {QStringLiteral("slider.horizontal.3"), QStringLiteral("preferences-other-symbolic")},
+        {QStringLiteral("archivebox"), QStringLiteral("package-x-generic-symbolic")},
+        {QStringLiteral("waveform.badge.mic"), QStringLiteral("audio-input-microphone-symbolic")},
+        {QStringLiteral("book"), QStringLiteral("help-contents-symbolic")},
+        {QStringLiteral("bubble.left"), QStringLiteral("chat-message-new-symbolic")},
+        {QStringLiteral("sidebar.left"), QStringLiteral("sidebar-show-symbolic")},
+        {QStringLiteral("arrow.counterclockwise"), QStringLiteral("edit-undo-symbolic")},
+        {QStringLiteral("square.and.arrow.down"), QStringLiteral("document-save-symbolic")},
     };
     return table;
 }

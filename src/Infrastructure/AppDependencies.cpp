@@ -18,6 +18,7 @@
 #include "Stores/GuidanceStore.h"
 #include "Stores/LandscapePanelStore.h"
 #include "Stores/ProjectStore.h"
+#include "Stores/SettingsRouter.h"
 #include "Stores/ToastStore.h"
 #include "Stores/UserPresetLookup.h"
 #include "Stores/UserPresetStore.h"
@@ -100,6 +101,8 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     m_videoChangeHandler->attachLandscapePanelStore(m_landscapePanelStore.get());
 
     m_toastStore = std::make_unique<ToastStore>();
+    // No request pending until a view asks for a page.
+    m_settingsRouter = std::make_unique<SettingsRouter>();
     m_version = AppVersion::current();
 
     // The keyboard control listens from here on, once every store it acts on exists.
@@ -127,6 +130,7 @@ AppDependencies::~AppDependencies()
     }
     // Stores go before the services they use (reverse order of creation).
     m_videoChangeHandler.reset();
+    m_settingsRouter.reset();
     m_toastStore.reset();
     m_landscapePanelStore.reset();
     m_projectStore.reset();

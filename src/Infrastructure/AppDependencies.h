@@ -27,6 +27,7 @@ class ProxyGenerationRequester;
 class ProxyTaskProgress;
 class RecognitionActivity;
 class SerialFileWriter;
+class SettingsRouter;
 class ThumbnailService;
 class ToastStore;
 class UserPresetLookup;
@@ -79,6 +80,8 @@ public:
     // Which card of the landscape side column is folded.
     LandscapePanelStore *landscapePanelStore() const { return m_landscapePanelStore.get(); }
     ToastStore *toastStore() const { return m_toastStore.get(); }
+    // Requests to show a settings page, from any window; read by the settings panel.
+    SettingsRouter *settingsRouter() const { return m_settingsRouter.get(); }
     // Resets the per-video stores and loads the project whenever the open video changes.
     VideoChangeHandler *videoChangeHandler() const { return m_videoChangeHandler.get(); }
     // Listening from creation until the root is torn down; null without a factory.
@@ -136,6 +139,7 @@ private:
     std::unique_ptr<ProjectStore> m_projectStore;
     std::unique_ptr<LandscapePanelStore> m_landscapePanelStore;
     std::unique_ptr<ToastStore> m_toastStore;
+    std::unique_ptr<SettingsRouter> m_settingsRouter;
     // Holds the stores above weakly; stopped and destroyed first.
     std::unique_ptr<KeyboardControl> m_keyboardManager;
 

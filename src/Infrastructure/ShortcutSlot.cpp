@@ -43,6 +43,16 @@ const L10nKey &labelKey(ShortcutSlot slot)
     return *facts(slot).label;
 }
 
+const L10nKey &placeholderKey(ShortcutSlot slot)
+{
+    namespace K = L10nKeys::Shortcuts;
+    switch (slot) {
+    case ShortcutSlot::togglePlay: return K::placeholderSpaceFixed;
+    case ShortcutSlot::customFunction: return K::placeholderExample;
+    default: return K::placeholderInput;
+    }
+}
+
 const QString &value(ShortcutSlot slot, const Shortcuts &shortcuts)
 {
     return shortcuts.*(facts(slot).field);

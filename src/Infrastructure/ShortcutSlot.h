@@ -55,6 +55,9 @@ namespace ShortcutSlots {
 QList<ShortcutSlot> all();
 // "shortcuts.action.<case name>".
 const L10nKey &labelKey(ShortcutSlot slot);
+// The hint of the slot's empty field: the fixed Space for play, an example
+// with modifiers for the custom function, a plain prompt for the others.
+const L10nKey &placeholderKey(ShortcutSlot slot);
 // The slot's stored key text, unchanged.
 const QString &value(ShortcutSlot slot, const Shortcuts &shortcuts);
 // Stores `text` unchanged in the slot's field; the caller saves the record.

@@ -10,12 +10,14 @@
 #include "Platform/PackageManagerDetector.h"
 #include "Platform/Widgets/AuxiliaryWindow.h"
 #include "Stores/ProjectStore.h"
+#include "Stores/SettingsRouter.h"
 #include "Stores/VideoStore.h"
 #include "Views/App/AuxiliaryWindows.h"
 #include "Views/App/BootstrapFailureView.h"
 #include "Views/App/KadrelMainWindow.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/App/ToolVersionAlert.h"
+#include "Views/Settings/ConfigPanel.h"
 #include "Views/Setup/SetupRequiredView.h"
 #include "Views/Timeline/TimelineBar.h"
 #include "Views/Timeline/TimelineShortcutRow.h"
@@ -147,7 +149,26 @@ TEST_F(ShellFixture, SettingsTwiceGivesOneWindowThatTurnsReal)
     }));
     EXPECT_EQ(window->auxiliaryWindows()->window(AuxiliaryWindow::settingsId), settingsWindow);
     EXPECT_EQ(ToolLocator::storedToolsDirectory(), home.path());
+
+    // The settings panel takes requests through the one router of the
+    // application: at once while open, and on the next opening after a close.
+    auto *panel = settingsWindow->findChild<ConfigPanel *>();
+    ASSERT_TRUE(panel);
+    SettingsRouter *router = bootstrap->state().dependencies->settingsRouter();
+    ASSERT_TRUE(router);
+    router->setRequestedPage(SettingsPage::speedPresets);
+    window->auxiliaryWindows()->open(AuxiliaryWindow::settingsId);
+    EXPECT_EQ(panel->selection(), SettingsPage::speedPresets);
+    EXPECT_FALSE(router->requestedPage().has_value());
     settingsWindow->close();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !window->auxiliaryWindows()->window(AuxiliaryWindow::settingsId); }));
+    router->setRequestedPage(SettingsPage::about);
+    QWidget *reopened = window->auxiliaryWindows()->open(AuxiliaryWindow::settingsId);
+    ASSERT_TRUE(reopened);
+    EXPECT_GE(reopened->minimumWidth(), 720);
+    EXPECT_EQ(reopened->findChild<ConfigPanel *>()->selection(), SettingsPage::about);
+    EXPECT_FALSE(router->requestedPage().has_value());
+    reopened->close();
 }
 
 TEST_F(ShellFixture, MenuItemsFollowWhatTheMainWindowPublishes)

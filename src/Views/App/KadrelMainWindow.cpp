@@ -14,6 +14,7 @@
 #include "Views/App/BootstrapFailureView.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/App/ToolVersionAlert.h"
+#include "Views/Settings/ConfigPanel.h"
 #include "Views/Setup/SetupRequiredView.h"
 
 #include <QApplication>
@@ -36,6 +37,11 @@ KadrelMainWindow::KadrelMainWindow(AppBootstrap &bootstrap, AppDelegate &delegat
     setCentralWidget(m_pages);
 
     m_auxiliary = new AuxiliaryWindows(&m_bootstrap, this, this);
+    m_auxiliary->setContentFactory(AuxiliaryWindow::settingsId, [this](AppDependencies *dependencies) -> QWidget * {
+        if (!dependencies)
+            return new QWidget();
+        return new ConfigPanel(SettingsEnvironment::from(*dependencies, m_dialogs));
+    });
     KadrelCommands::Context context;
     context.openWindow = [this](const QString &id) { m_auxiliary->open(id); };
     context.focusedValues = [this] { return focusedValues(); };

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+
+#include <optional>
+
+// What the about page shows of the update checks, and its one action: whether
+// a check runs, whether the last one failed, when the last one ended, and a
+// check the user asks for. The update store offers it through an adapter;
+// without one the page shows no update section. Interface thread only.
+class UpdateStatus : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit UpdateStatus(QObject *parent = nullptr);
+    ~UpdateStatus() override;
+
+    // A check runs, whoever started it (the schedule, the menu, the page).
+    virtual bool isChecking() const = 0;
+    // The last check ended in failure.
+    virtual bool hasFailed() const = 0;
+    // When the last check ended; none before the first.
+    virtual std::optional<QDateTime> lastCheckedAt() const = 0;
+    // Starts a check the user asked for; ignored while one runs.
+    virtual void checkManually() = 0;
+
+Q_SIGNALS:
+    // Any of the three readings changed.
+    void changed();
+};

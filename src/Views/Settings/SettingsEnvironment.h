@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Infrastructure/AppVersion.h"
+
+class AppDependencies;
+class ConfigStore;
+class FileDialogService;
+class GuidanceStore;
+class LocalizationStore;
+class SettingsRouter;
+class ToastStore;
+class UpdateStatus;
+class UserPresetStore;
+class VideoStore;
+
+// What the settings pages read and edit: the application's stores, the
+// router and the few services the interface side holds. A page takes what it
+// needs from here; none is owned. Null members are stores the running
+// composition does not have (tests fill only what they use).
+struct SettingsEnvironment {
+    ConfigStore *configStore = nullptr;
+    UserPresetStore *presetStore = nullptr;
+    VideoStore *videoStore = nullptr;
+    GuidanceStore *guidanceStore = nullptr;
+    ToastStore *toastStore = nullptr;
+    SettingsRouter *router = nullptr;
+    // The shared store when null.
+    LocalizationStore *localization = nullptr;
+    // The open panel of the language page's import; null: no import.
+    FileDialogService *fileDialogs = nullptr;
+    AppVersion version;
+    // The update checks; null until the application has an update store.
+    UpdateStatus *updateStatus = nullptr;
+
+    static SettingsEnvironment from(AppDependencies &dependencies, FileDialogService *fileDialogs);
+    LocalizationStore &localizationStore() const;
+};

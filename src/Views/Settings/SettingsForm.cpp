@@ -1,0 +1,37 @@
+#include "Views/Settings/SettingsForm.h"
+
+#include "Views/Settings/SettingsFormSection.h"
+
+#include <QVBoxLayout>
+
+SettingsForm::SettingsForm(QWidget *parent)
+    : QScrollArea(parent)
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_content = new QWidget();
+    m_content->setObjectName(QStringLiteral("settingsFormContent"));
+    auto *outer = new QVBoxLayout(m_content);
+    outer->setContentsMargins(24, 24, 24, 24);
+    m_column = new QVBoxLayout();
+    m_column->setSpacing(16);
+    outer->addLayout(m_column);
+    outer->addStretch(1);
+    setWidget(m_content);
+    // The panel colour shows through.
+    viewport()->setAutoFillBackground(false);
+    m_content->setAutoFillBackground(false);
+}
+
+SettingsFormSection *SettingsForm::addSection()
+{
+    auto *section = new SettingsFormSection(m_content);
+    m_column->addWidget(section);
+    return section;
+}
+
+void SettingsForm::addWidget(QWidget *widget)
+{
+    m_column->addWidget(widget);
+}

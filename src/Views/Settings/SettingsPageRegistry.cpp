@@ -1,0 +1,24 @@
+#include "Views/Settings/SettingsPageRegistry.h"
+
+#include "Views/Settings/AboutSettingsSection.h"
+#include "Views/Settings/AppearanceConfigSection.h"
+#include "Views/Settings/LanguageSettingsView.h"
+#include "Views/Settings/ShortcutsSettingsView.h"
+#include "Views/Settings/SpeedPresetSettingsView.h"
+
+namespace SettingsPageRegistry {
+
+QList<SettingsPageEntry> pages()
+{
+    using P = SettingsPage;
+    using E = SettingsEnvironment;
+    return {
+        {P::appearance, [](const E &e) -> QWidget * { return new AppearanceConfigSection(e.configStore); }},
+        {P::language, [](const E &e) -> QWidget * { return new LanguageSettingsView(e); }},
+        {P::shortcuts, [](const E &e) -> QWidget * { return new ShortcutsSettingsView(e.configStore); }},
+        {P::speedPresets, [](const E &e) -> QWidget * { return new SpeedPresetSettingsView(e.configStore); }},
+        {P::about, [](const E &e) -> QWidget * { return new AboutSettingsSection(e.version, e.updateStatus); }},
+    };
+}
+
+} // namespace SettingsPageRegistry

@@ -1,0 +1,143 @@
+#include "Views/Settings/ConfigPanel.h"
+
+#include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/MotionSupport.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
+#include "Stores/SettingsRouter.h"
+#include "Views/Settings/SettingsSidebarIconButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+
+namespace {
+
+// Pages that are only labels naming themselves, so the panel is tested apart
+// from the pages' stores.
+QList<SettingsPageEntry> labelPages(const QList<SettingsPage> &pages)
+{
+    QList<SettingsPageEntry> entries;
+    for (SettingsPage page : pages)
+        entries.append({page, [page](const SettingsEnvironment &) -> QWidget * { return new QLabel(rawValue(page)); }});
+    return entries;
+}
+
+QString shownPage(const ConfigPanel &panel)
+{
+    auto *label = qobject_cast<QLabel *>(panel.detail());
+    return label ? label->text() : QString();
+}
+
+} // namespace
+
+// The sidebar lists the pages the application has, in their groups; a group
+// without pages has no heading in the list and no divider in the strip.
+TEST(ConfigPanel, OffersTheRegisteredPagesInSidebarOrder)
+{
+    SettingsEnvironment environment;
+    ConfigPanel panel(environment, SettingsPageRegistry::pages());
+    const QList<SettingsPage> expected{SettingsPage::appearance, SettingsPage::language, SettingsPage::shortcuts,
+                                       SettingsPage::speedPresets, SettingsPage::about};
+    EXPECT_EQ(panel.pages(), expected);
+
+    namespace K = L10nKeys::Settings;
+    QStringList rows;
+    for (int i = 0; i < panel.sidebarList()->count(); ++i)
+        rows << panel.sidebarList()->item(i)->text();
+    EXPECT_EQ(rows, (QStringList{L10n::text(K::navGeneral), L10n::text(K::pageAppearance), L10n::text(K::pageLanguage),
+                                 L10n::text(K::navPlayback), L10n::text(K::pageShortcuts),
+                                 L10n::text(K::pageSpeedPresets), L10n::text(K::navHelp), L10n::text(K::pageAbout)}));
+    for (SettingsPage page : SettingsPages::all())
+        EXPECT_EQ(panel.iconButton(page) != nullptr, expected.contains(page)) << rawValue(page).toStdString();
+    EXPECT_EQ(panel.collapsedSidebar()->findChildren<QWidget *>(QStringLiteral("collapsedSidebarDivider")).size(), 2);
+    EXPECT_EQ(panel.minimumSize(), QSize(720, 520));
+}
+
+// Requests are taken when the panel is shown and while it shows, and always cleared.
+TEST(ConfigPanel, TakesAndClearsRouterRequests)
+{
+    SettingsRouter router;
+    SettingsEnvironment environment;
+    environment.router = &router;
+    const QList<SettingsPage> offered{SettingsPage::appearance, SettingsPage::speedPresets, SettingsPage::about};
+
+    // Stored while no panel shows (closed window, or start-up not finished):
+    // the panel opens on that page.
+    router.setRequestedPage(SettingsPage::about);
+    ConfigPanel panel(environment, labelPages(offered));
+    EXPECT_EQ(router.requestedPage(), SettingsPage::about);
+    panel.show();
+    EXPECT_EQ(panel.selection(), SettingsPage::about);
+    EXPECT_EQ(shownPage(panel), QStringLiteral("about"));
+    EXPECT_EQ(panel.detailTitle(), L10n::text(L10nKeys::Settings::pageAbout));
+    EXPECT_FALSE(router.requestedPage().has_value());
+
+    struct Case {
+        SettingsPage requested;
+        SettingsPage shown;
+    };
+    const Case cases[] = {
+        {SettingsPage::speedPresets, SettingsPage::speedPresets},
+        // The same page again still takes effect and is cleared.
+        {SettingsPage::speedPresets, SettingsPage::speedPresets},
+        {SettingsPage::appearance, SettingsPage::appearance},
+        // A page this build does not offer leaves the selection.
+        {SettingsPage::myPresets, SettingsPage::appearance},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(rawValue(c.requested).toStdString());
+        router.setRequestedPage(c.requested);
+        EXPECT_EQ(panel.selection(), c.shown);
+        EXPECT_EQ(shownPage(panel), rawValue(c.shown));
+        EXPECT_FALSE(router.requestedPage().has_value());
+    }
+
+    // Hidden (window closed): the request waits for the next showing.
+    panel.hide();
+    router.setRequestedPage(SettingsPage::about);
+    EXPECT_EQ(panel.selection(), SettingsPage::appearance);
+    panel.show();
+    EXPECT_EQ(panel.selection(), SettingsPage::about);
+    EXPECT_FALSE(router.requestedPage().has_value());
+}
+
+// Collapsing swaps the list for the icon strip and keeps the selected page.
+TEST(ConfigPanel, CollapsingKeepsTheSelection)
+{
+    const bool reduce = MotionSupport::reduceMotion();
+    MotionSupport::setReduceMotion(true);
+    SettingsEnvironment environment;
+    ConfigPanel panel(environment, labelPages({SettingsPage::appearance, SettingsPage::shortcuts}));
+    panel.show();
+    panel.setSelection(SettingsPage::shortcuts);
+
+    panel.sidebarToggleButton()->click();
+    EXPECT_FALSE(panel.isSidebarVisible());
+    EXPECT_EQ(panel.sidebarContainer()->width(), ConfigPanel::collapsedSidebarWidth);
+    EXPECT_TRUE(panel.collapsedSidebar()->isVisible());
+    EXPECT_FALSE(panel.sidebarList()->isVisible());
+    EXPECT_FALSE(panel.collapseLabel()->isVisible());
+    EXPECT_EQ(panel.sidebarToggleButton()->toolTip(), L10n::text(L10nKeys::Settings::sidebarExpand));
+    EXPECT_TRUE(panel.iconButton(SettingsPage::shortcuts)->isSelected());
+    EXPECT_FALSE(panel.iconButton(SettingsPage::appearance)->isSelected());
+
+    panel.iconButton(SettingsPage::appearance)->click();
+    EXPECT_EQ(panel.selection(), SettingsPage::appearance);
+    EXPECT_EQ(shownPage(panel), QStringLiteral("appearance"));
+
+    panel.sidebarToggleButton()->click();
+    EXPECT_EQ(panel.sidebarContainer()->width(), ConfigPanel::expandedSidebarWidth);
+    EXPECT_TRUE(panel.sidebarList()->isVisible());
+    EXPECT_EQ(panel.sidebarList()->currentItem()->text(), L10n::text(L10nKeys::Settings::pageAppearance));
+    EXPECT_EQ(panel.sidebarToggleButton()->toolTip(), L10n::text(L10nKeys::Settings::sidebarCollapse));
+
+    // Choosing a row in the list selects its page.
+    for (int i = 0; i < panel.sidebarList()->count(); ++i) {
+        if (panel.sidebarList()->item(i)->text() == L10n::text(L10nKeys::Settings::pageShortcuts))
+            panel.sidebarList()->setCurrentRow(i);
+    }
+    EXPECT_EQ(panel.selection(), SettingsPage::shortcuts);
+    MotionSupport::setReduceMotion(reduce);
+}
