@@ -8,11 +8,13 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizedDomain.h"
+#include "Platform/Widgets/AuxiliaryWindow.h"
 #include "Platform/Widgets/FileRevealer.h"
 #include "Stores/BackgroundTasks.h"
 #include "Stores/BatchActivity.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/ProjectStore.h"
+#include "Stores/SettingsRouter.h"
 #include "Stores/VideoStore.h"
 #include "Views/App/BackgroundTaskIndicator.h"
 #include "Views/App/ProxyVideoControl.h"
@@ -123,7 +125,7 @@ HeaderToolbar::HeaderToolbar(const Sources &sources, WindowOpener openWindow, QW
     m_settings = quietIconButton(QStringLiteral("gearshape"), this);
     connect(m_settings, &QAbstractButton::clicked, this, [this] {
         if (m_openWindow)
-            m_openWindow(QStringLiteral("settings-window"));
+            m_openWindow(AuxiliaryWindow::settingsId);
     });
     m_row->addWidget(m_settings);
 
@@ -233,8 +235,15 @@ void HeaderToolbar::rebuildSpeedPresetMenu()
             entry->setIcon(AppIcons::icon(QStringLiteral("checkmark")));
         connect(entry, &QAction::triggered, this, [configStore, index] { configStore->switchSpeedPreset(index); });
     }
-    // The entry that opens settings at the speed presets needs a way to pick
-    // the settings page; until there is one the menu ends with the presets.
+    if (SettingsRouter *router = m_sources.settingsRouter) {
+        m_speedMenu->addSeparator();
+        QAction *edit = m_speedMenu->addAction(L10n::text(L10nKeys::Root::speedEdit));
+        connect(edit, &QAction::triggered, this, [this, router] {
+            router->setRequestedPage(SettingsPage::speedPresets);
+            if (m_openWindow)
+                m_openWindow(AuxiliaryWindow::settingsId);
+        });
+    }
 }
 
 void HeaderToolbar::rebuildVideoSwitcherMenu()

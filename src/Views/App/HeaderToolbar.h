@@ -17,6 +17,7 @@ class ProxyVideoControl;
 class QHBoxLayout;
 class QMenu;
 class RecognitionActivity;
+class SettingsRouter;
 class TintedCapsuleButton;
 class ToastStore;
 class VideoInfoTooltip;
@@ -49,6 +50,9 @@ public:
         ProxyTaskProgress *proxyTask = nullptr;
         BatchActivity *batch = nullptr;
         RecognitionActivity *recognition = nullptr;
+        // Picks the page the settings window opens at (the speed menu's
+        // edit entry); without it that entry is left out.
+        SettingsRouter *settingsRouter = nullptr;
     };
 
     HeaderToolbar(const Sources &sources, WindowOpener openWindow, QWidget *parent = nullptr);

@@ -49,6 +49,7 @@ ReadyRootView::ReadyRootView(AppDependencies &dependencies, QWidget *parent, Win
     sources.proxyTask = dependencies.proxyTaskProgress();
     sources.batch = dependencies.batchActivity();
     sources.recognition = dependencies.recognitionActivity();
+    sources.settingsRouter = dependencies.settingsRouter();
     m_header = new HeaderToolbar(sources, m_openWindow, this);
     column->addWidget(m_header);
     m_saveErrorBanner = new ProjectSaveErrorBanner(dependencies.cutPointStore(), this);

@@ -12,6 +12,8 @@
 #include "Services/VideoService.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/ProjectStore.h"
+#include "Stores/SettingsRouter.h"
+#include "Platform/Widgets/AuxiliaryWindow.h"
 #include "Stores/ToastStore.h"
 #include "Views/App/BackgroundTaskIndicator.h"
 #include "Views/App/HeaderToolbar.h"
@@ -203,6 +205,20 @@ TEST_F(HeaderToolbarTest, SpeedPresetMenuNumbersTheEntriesAndMarksTheActiveOne)
     const QString name = config->activeSpeedPresetDisplayName();
     EXPECT_EQ(header->speedPresetBadge()->text(), L10n::text(L10nKeys::Root::speedBadge, {name}));
     EXPECT_EQ(header->speedPresetBadge()->toolTip(), L10n::text(L10nKeys::Root::speedHelp, {name}));
+
+    // With a settings router the menu ends with the way to edit the presets,
+    // which opens settings at their page.
+    SettingsRouter router;
+    HeaderToolbar::Sources sources{store.get(), &projects, config.get(), &toasts};
+    sources.settingsRouter = &router;
+    HeaderToolbar withRouter(sources, [this](const QString &id) { opened.append(id); });
+    const QList<QAction *> entries = withRouter.speedPresetMenu()->actions();
+    ASSERT_EQ(entries.size(), count + 2);
+    EXPECT_TRUE(entries.at(count)->isSeparator());
+    EXPECT_EQ(entries.last()->text(), L10n::text(L10nKeys::Root::speedEdit));
+    entries.last()->trigger();
+    EXPECT_EQ(router.requestedPage(), std::optional(SettingsPage::speedPresets));
+    EXPECT_EQ(opened, QStringList{AuxiliaryWindow::settingsId});
 }
 
 TEST_F(HeaderToolbarTest, AppearanceButtonStepsSystemDarkLight)
