@@ -5,10 +5,11 @@
 // Target: under 1 ms per press.
 #include "Infrastructure/KeyEventCapture.h"
 #include "Platform/Widgets/KeyboardManager.h"
-#include "Services/PlayerBackend.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/ToastStore.h"
 #include "Stores/VideoStore.h"
+
+#include "support/NullPlayerBackend.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,36 +31,10 @@
 
 namespace {
 
-// A player that plays nothing and finishes every seek at once.
-class NullPlayer final : public PlayerBackend
-{
-public:
-    quint64 replaceCurrentItem(const std::optional<QString> &path) override { return m_item = path ? m_item + 1 : 0; }
-    quint64 currentItem() const override { return m_item; }
-    void play() override {}
-    void pause() override {}
-    void setRate(float) override {}
-    void setVolume(float) override {}
-    void setMuted(bool) override {}
-    void setRotation(int) override {}
-    void seek(qint64 ticks, SeekTolerance, SeekCompletion completion) override
-    {
-        m_time = double(ticks) / 600.0;
-        if (completion)
-            completion(true);
-    }
-    double currentTime() const override { return m_time; }
-    void ready(double duration) { Q_EMIT itemStatusChanged(m_item, ItemStatus::readyToPlay, duration, QString()); }
-
-private:
-    quint64 m_item = 0;
-    double m_time = 0;
-};
-
 struct MainWindowUnderKeys {
     MainWindowUnderKeys()
     {
-        auto backend = std::make_unique<NullPlayer>();
+        auto backend = std::make_unique<NullPlayerBackend>();
         player = backend.get();
         VideoStore::VideoProbe probe = [](QString path, CancellationToken) -> QCoro::Task<VideoInfo> {
             VideoInfo info;
@@ -109,7 +84,7 @@ struct MainWindowUnderKeys {
         QApplication::sendEvent(focus, &down);
     }
 
-    NullPlayer *player = nullptr;
+    NullPlayerBackend *player = nullptr;
     std::unique_ptr<VideoStore> video;
     std::unique_ptr<CutPointStore> cuts;
     std::unique_ptr<ToastStore> toasts;
