@@ -34,10 +34,18 @@ void applyPanel(QWidget *widget)
 
 // Keeps the panel colour in step with the appearance and clears the
 // background of scroll areas added later.
+// Without a meta-object of its own the watcher is found by name: a typed
+// findChild would match any child QObject.
+constexpr auto watcherName = "SurfaceWatcher";
+
 class SurfaceWatcher : public QObject
 {
 public:
-    explicit SurfaceWatcher(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
+    explicit SurfaceWatcher(QWidget *widget) : QObject(widget)
+    {
+        setObjectName(QLatin1String(watcherName));
+        widget->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -63,7 +71,7 @@ void appSurfaceBackground(QWidget *widget)
         return;
     applyPanel(widget);
     clearScrollBackgrounds(widget);
-    if (!widget->findChild<SurfaceWatcher *>(QString(), Qt::FindDirectChildrenOnly))
+    if (!widget->findChild<QObject *>(QLatin1String(watcherName), Qt::FindDirectChildrenOnly))
         new SurfaceWatcher(widget);
 }
 

@@ -1,3 +1,4 @@
+#include "DesignSystem/AppSurface.h"
 #include "DesignSystem/AppearanceTheme.h"
 #include "DesignSystem/Motion.h"
 #include "DesignSystem/MotionAnimator.h"
@@ -183,6 +184,23 @@ TEST(ShadowTest, FloatingShadowFollowsTheAppearanceOnWidgetsWithChildren)
     QApplication::sendEvent(&card, &change);
     EXPECT_EQ(effect->offset().y(), 1);
     EXPECT_EQ(card.findChildren<QObject *>(QStringLiteral("FloatingShadowWatcher"), Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+TEST(AppSurfaceTest, PanelBackgroundFollowsTheAppearanceOnWidgetsWithChildren)
+{
+    SchemeGuard guard;
+    Palette::setCurrentScheme(ColorAppearance::dark);
+    QWidget page;
+    new QLabel(QStringLiteral("child"), &page); // a child must not pass for the watcher
+    AppSurface::appSurfaceBackground(&page);
+    AppSurface::appSurfaceBackground(&page);
+    EXPECT_EQ(page.palette().color(QPalette::Window), Palette::named(QStringLiteral("SurfacePanel"), ColorAppearance::dark));
+
+    Palette::setCurrentScheme(ColorAppearance::light);
+    QEvent change(QEvent::ApplicationPaletteChange);
+    QApplication::sendEvent(&page, &change);
+    EXPECT_EQ(page.palette().color(QPalette::Window), Palette::named(QStringLiteral("SurfacePanel"), ColorAppearance::light));
+    EXPECT_EQ(page.findChildren<QObject *>(QStringLiteral("SurfaceWatcher"), Qt::FindDirectChildrenOnly).size(), 1);
 }
 
 TEST(DesktopAppearanceSettingsTest, ParsesPortalValuesThroughNestedVariants)
