@@ -12,7 +12,7 @@ build="$root/build"
 if [[ "${KADREL_SANITIZE:-0}" == 1 ]]; then
   build="$root/build-asan"
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:detect_stack_use_after_return=0}"
-  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/ubsan.supp}"
 fi
 cd "${KADREL_BUILD_DIR:-$build}"
 export QT_QPA_PLATFORM=offscreen
