@@ -12,6 +12,7 @@
 #include "Stores/PlayheadReactions.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
+#include "Views/App/DialogLayerStack.h"
 #include "Views/App/HeaderToolbar.h"
 #include "Views/App/PlayerStage.h"
 #include "Views/App/ProjectLoadErrorAlert.h"
@@ -68,6 +69,8 @@ ReadyRootView::ReadyRootView(AppDependencies &dependencies, QWidget *parent, Win
     // Above every page: the toast covers the whole view and lets clicks through.
     m_toast = new ToastView(dependencies.toastStore(), this);
     m_toast->raise();
+    // In-window dialogs stand above the toast.
+    m_dialogLayers = new DialogLayerStack(this);
 
     connect(dependencies.videoStore(), &VideoStore::videoPathChanged, this, &ReadyRootView::follow);
     connect(dependencies.videoStore(), &VideoStore::isWaveVisibleChanged, this, &ReadyRootView::followWaveVisibility);

@@ -8,6 +8,7 @@
 #include <functional>
 
 class AppDependencies;
+class DialogLayerStack;
 class CurrentSubtitleSource;
 class HeaderToolbar;
 class PlayerStage;
@@ -54,6 +55,8 @@ public:
     PlayerView *playerView() const { return m_player; }
     ProjectSaveErrorBanner *saveErrorBanner() const { return m_saveErrorBanner; }
     ToastView *toastView() const { return m_toast; }
+    // The dialogs drawn inside the window, above everything else.
+    DialogLayerStack *dialogLayers() const { return m_dialogLayers; }
     // The notice over the player while the open video could not be loaded.
     StatusView *videoErrorView() const { return m_videoError; }
     // The open video's information button, in the header.
@@ -96,6 +99,7 @@ private:
     TimelineView *m_timeline = nullptr;
     ProjectSaveErrorBanner *m_saveErrorBanner = nullptr;
     ToastView *m_toast = nullptr;
+    DialogLayerStack *m_dialogLayers = nullptr;
     QWidget *m_playerArea = nullptr;
     PlayerStage *m_stage = nullptr;
     EditorLayout *m_editor = nullptr;

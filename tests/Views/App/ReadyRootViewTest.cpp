@@ -10,6 +10,8 @@
 #include "Stores/ToastStore.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
+#include "Platform/Widgets/ModalSurface.h"
+#include "Views/App/DialogLayerStack.h"
 #include "Views/App/ProjectLoadErrorAlert.h"
 #include "Views/App/ProjectSaveErrorBanner.h"
 #include "Views/App/PlayerStage.h"
@@ -210,4 +212,39 @@ TEST_F(ReadyRootViewTest, TheVideoPageGivesThePlayerTheRoomAndFollowsThePlayhead
     EXPECT_EQ(cuts->lastActiveSegmentIndex(), 0);
     player->reportTime(1.5);
     EXPECT_EQ(cuts->lastActiveSegmentIndex(), 1);
+}
+
+TEST_F(ReadyRootViewTest, InWindowDialogsStackByTheirIndexAboveEverything)
+{
+    DialogLayerStack *layers = page->dialogLayers();
+    ASSERT_TRUE(layers);
+    EXPECT_FALSE(layers->isVisible());
+    EXPECT_FALSE(ModalSurface::isShownIn(page.get()));
+
+    // Set out of order: the quit question (40) still covers the cancel
+    // question (30), which covers the cancel result (20).
+    auto dialog = [](const QString &name) {
+        auto *label = new QLabel(name);
+        label->setObjectName(name);
+        label->setFixedSize(300, 160);
+        return label;
+    };
+    layers->setLayer(30, dialog(QStringLiteral("cancelQuestion")));
+    layers->setLayer(40, dialog(QStringLiteral("quitQuestion")));
+    layers->setLayer(20, dialog(QStringLiteral("cancelResult")));
+    EXPECT_TRUE(layers->isVisible());
+    EXPECT_EQ(layers->shownLayers(), (QList<int>{20, 30, 40}));
+    EXPECT_TRUE(ModalSurface::isShownIn(page.get()));
+    EXPECT_EQ(layers->geometry(), page->rect());
+    const QPoint centre = layers->rect().center();
+    EXPECT_EQ(layers->childAt(centre)->objectName(), QStringLiteral("quitQuestion"));
+
+    // Answering the quit question uncovers the cancel question; removing the
+    // rest leaves the window free again.
+    layers->setLayer(40, nullptr);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return layers->childAt(centre)->objectName() == QLatin1String("cancelQuestion"); }));
+    layers->setLayer(30, nullptr);
+    layers->setLayer(20, nullptr);
+    EXPECT_FALSE(layers->isVisible());
+    EXPECT_FALSE(ModalSurface::isShownIn(page.get()));
 }

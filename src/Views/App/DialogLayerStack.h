@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+
+// Dialogs drawn inside the main window rather than as windows of their own
+// (the recognition cancel result, the cancel question, the quit question).
+// Each sits on a dimmed backdrop that covers the window and takes the mouse
+// and the keyboard; a higher z-index is drawn above a lower one, so a quit
+// question covers a cancel question, which covers a cancel result. While any
+// layer shows, the main window's shortcuts stand back.
+class DialogLayerStack : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DialogLayerStack(QWidget *parent);
+
+    // Shows `dialog` (taken over) at `zIndex`, replacing what was there;
+    // null removes that layer.
+    void setLayer(int zIndex, QWidget *dialog);
+    QWidget *layer(int zIndex) const;
+    // The z-indexes shown now, from the bottom up.
+    QList<int> shownLayers() const;
+    // The backdrop of the top layer; null when none shows.
+    QWidget *topBackdrop() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void restack();
+    void fitToParent();
+
+    struct Layer {
+        QPointer<QWidget> backdrop;
+        QPointer<QWidget> dialog;
+    };
+    QMap<int, Layer> m_layers;
+};
