@@ -80,8 +80,16 @@ std::vector<QString> normalizedLines(const QString &text)
     unified.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     unified.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     std::vector<QString> lines;
-    for (QStringView line : QStringView(unified).split(u'\n'))
+    lines.reserve(std::size_t(unified.count(u'\n')) + 1);
+    qsizetype begin = 0;
+    while (true) {
+        const qsizetype end = unified.indexOf(u'\n', begin);
+        const QStringView line = QStringView(unified).sliced(begin, (end < 0 ? unified.size() : end) - begin);
         lines.push_back(line.trimmed().toString());
+        if (end < 0)
+            break;
+        begin = end + 1;
+    }
     return lines;
 }
 
@@ -234,6 +242,8 @@ TextParse parseSRT(const QString &text)
         pendingLines.clear();
     };
     const std::vector<QString> lines = normalizedLines(text);
+    // About four lines per cue: number, timing, text, blank.
+    result.cues.reserve(lines.size() / 4 + 1);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
         if (line.isEmpty()) {
