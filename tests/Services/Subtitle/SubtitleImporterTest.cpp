@@ -157,6 +157,10 @@ TEST_F(SubtitleImporterTest, EncodingsAndKinds)
     EXPECT_EQ(refusal(QStringLiteral("bin.srt"), QByteArray("\x80\xff\x80\xff", 4)),
               L10nRuntime::text(L10nKeys::Reason::encodingUnknown));
     EXPECT_THROW(read(dir.filePath(QStringLiteral("none.srt")), {}, {}), KadrelError);
+
+    // Invalid or cut-off UTF-8 is not read as UTF-8.
+    EXPECT_NE(decodeText(QByteArray("ab\xE4\xBD")), QStringLiteral("ab"));
+    EXPECT_FALSE(decodeText(QByteArray("\xFF\xFE" "a", 3)) == QStringLiteral("a")) << "an odd UTF-16 tail is no UTF-16";
 }
 
 TEST_F(SubtitleImporterTest, OversizedFilesAreRefusedBeforeReading)
