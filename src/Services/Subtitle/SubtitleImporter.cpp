@@ -365,8 +365,7 @@ SubtitleImportSource read(const QString &filePath, const QString &videoPath, std
 
     const BoundedFileRead file = BoundedFileRead::read(filePath, maxFileBytes);
     if (file.status == BoundedFileRead::Status::tooLarge)
-        throw KadrelError::fileIOFailed(
-            QStringLiteral("%1: the file is larger than %2 MiB").arg(filePath).arg(maxFileBytes / (1024 * 1024)));
+        refuse(Reason::subtitleFileTooLarge, {maxFileBytes / (1024 * 1024)});
     if (!file.ok())
         throw KadrelError::fileIOFailed(QStringLiteral("%1: %2").arg(filePath, file.description()));
 

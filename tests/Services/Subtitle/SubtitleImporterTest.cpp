@@ -174,7 +174,7 @@ TEST_F(SubtitleImporterTest, OversizedFilesAreRefusedBeforeReading)
         read(path, {}, {});
         FAIL() << "read an oversized file";
     } catch (const KadrelError &e) {
-        EXPECT_TRUE(e.detail().contains(QStringLiteral("64 MiB")));
+        EXPECT_EQ(e.detail(), L10nRuntime::text(L10nKeys::Reason::subtitleFileTooLarge, {64}));
     }
 }
 
