@@ -149,23 +149,48 @@ std::optional<QString> decodeText(const QByteArray &bytes)
 
 std::optional<qint64> parseTimecode(QStringView text)
 {
-    const QString normalized = text.trimmed().toString().replace(QLatin1Char(','), QLatin1Char('.'));
-    const QList<QStringView> pieces = QStringView(normalized).split(u':', Qt::SkipEmptyParts);
-    if (pieces.size() != 2 && pieces.size() != 3)
+    const QStringView t = text.trimmed();
+    // Pieces between ":" (empty ones dropped); two or three of them.
+    QStringView pieces[3];
+    int count = 0;
+    qsizetype begin = 0;
+    for (qsizetype i = 0; i <= t.size(); ++i) {
+        if (i < t.size() && t[i] != u':')
+            continue;
+        if (i > begin) {
+            if (count == 3)
+                return std::nullopt;
+            pieces[count++] = t.sliced(begin, i - begin);
+        }
+        begin = i + 1;
+    }
+    if (count != 2 && count != 3)
         return std::nullopt;
     std::optional<qint64> hours = qint64(0);
-    if (pieces.size() == 3)
+    if (count == 3)
         hours = digits(pieces[0]);
-    const auto minutes = digits(pieces[pieces.size() - 2]);
-    const QList<QStringView> secondParts = pieces.last().split(u'.');
-    const auto seconds = digits(secondParts[0]);
+    const auto minutes = digits(pieces[count - 2]);
+
+    // "ss", "ss.f..." or "ss,f...": "," and "." both separate the fraction;
+    // anything after a second separator is ignored.
+    const QStringView last = pieces[count - 1];
+    const auto isSeparator = [](QChar c) { return c == u'.' || c == u','; };
+    qsizetype dot = 0;
+    while (dot < last.size() && !isSeparator(last[dot]))
+        ++dot;
+    const auto seconds = digits(last.left(dot));
     std::optional<qint64> milliseconds = qint64(0);
-    if (secondParts.size() > 1) {
-        const QStringView fraction = secondParts[1];
+    if (dot < last.size()) {
+        qsizetype end = dot + 1;
+        while (end < last.size() && !isSeparator(last[end]))
+            ++end;
+        const QStringView fraction = last.sliced(dot + 1, end - dot - 1);
         if (!isDigits(fraction))
             return std::nullopt;
-        const QString three = fraction.left(3).toString().leftJustified(3, QLatin1Char('0'));
-        milliseconds = digits(three);
+        qint64 ms = 0;
+        for (qsizetype k = 0; k < 3; ++k)
+            ms = ms * 10 + (k < fraction.size() ? fraction[k].unicode() - u'0' : 0);
+        milliseconds = ms;
     }
     if (!hours || !minutes || !seconds || !milliseconds || *minutes > 59 || *seconds > 59)
         return std::nullopt;
