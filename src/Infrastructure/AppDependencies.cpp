@@ -9,6 +9,10 @@
 #include "Services/HardwareEncoderService.h"
 #include "Services/Metadata/MetadataService.h"
 #include "Services/ProjectRepository.h"
+#include "Services/Recognition/RecognitionImporter.h"
+#include "Services/Subtitle/ManualRecognitionWorkflow.h"
+#include "Services/Subtitle/SubtitleAudioExporter.h"
+#include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Services/ThumbnailService.h"
 #include "Services/VideoService.h"
 #include "Services/WaveformEngine.h"
@@ -46,8 +50,13 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     m_hardwareEncoderService = std::make_shared<HardwareEncoderService>(m_toolLocator);
     m_cutService = std::make_shared<CutService>(*m_ffmpegRunner, *m_videoService, *m_metadataService,
                                                 *m_hardwareEncoderService);
-    // The recognition services (Doubao client, subtitle documents, cloud client,
-    // subtitle service, manual workflow) follow here once they exist.
+    m_subtitleRepository = std::make_shared<SubtitleDocumentRepository>();
+    m_recognitionImporter = std::make_shared<RecognitionImporter>(*m_subtitleRepository);
+    m_manualAudioExporter = std::make_shared<SubtitleAudioExporter>(*m_ffmpegRunner);
+    m_manualRecognitionWorkflow =
+        std::make_unique<ManualRecognitionWorkflow>(*m_manualAudioExporter, *m_subtitleRepository, *m_videoService);
+    // The other recognition services (Doubao client, cloud client, subtitle
+    // service) follow here once they exist.
     m_waveformEngine = std::make_shared<WaveformEngine>(*m_ffmpegRunner);
     ThumbnailService::Options thumbnailOptions;
     thumbnailOptions.cacheCostLimit = qint64(134217728);

@@ -19,6 +19,7 @@ class GuidanceStore;
 class HardwareEncoderService;
 class KeyboardControl;
 class LandscapePanelStore;
+class ManualRecognitionWorkflow;
 class MetadataService;
 class PlayerBackend;
 class ProjectRepository;
@@ -26,8 +27,11 @@ class ProjectStore;
 class ProxyGenerationRequester;
 class ProxyTaskProgress;
 class RecognitionActivity;
+class RecognitionImporter;
 class SerialFileWriter;
 class SettingsRouter;
+class SubtitleAudioExporter;
+class SubtitleDocumentRepository;
 class ThumbnailService;
 class ToastStore;
 class UserPresetLookup;
@@ -110,6 +114,11 @@ public:
     CutService *cutService() const { return m_cutService.get(); }
     WaveformEngine *waveformEngine() const { return m_waveformEngine.get(); }
     ThumbnailService *thumbnailService() const { return m_thumbnailService.get(); }
+    // The subtitle files of every video, the one entry of remote recognition
+    // results, and the manual recognition path (for the subtitle store).
+    SubtitleDocumentRepository *subtitleRepository() const { return m_subtitleRepository.get(); }
+    RecognitionImporter *recognitionImporter() const { return m_recognitionImporter.get(); }
+    ManualRecognitionWorkflow *manualRecognitionWorkflow() const { return m_manualRecognitionWorkflow.get(); }
 
 private:
     ToolLocator m_toolLocator;
@@ -126,6 +135,11 @@ private:
     std::shared_ptr<CutService> m_cutService;
     std::shared_ptr<WaveformEngine> m_waveformEngine;
     std::shared_ptr<ThumbnailService> m_thumbnailService;
+    std::shared_ptr<SubtitleDocumentRepository> m_subtitleRepository;
+    std::shared_ptr<RecognitionImporter> m_recognitionImporter;
+    // The manual workflow's own exporter; the subtitle service will hold a second one.
+    std::shared_ptr<SubtitleAudioExporter> m_manualAudioExporter;
+    std::unique_ptr<ManualRecognitionWorkflow> m_manualRecognitionWorkflow;
     // The one background writer of the settings and presets files: changes
     // made on the interface thread are written there in order.
     std::shared_ptr<SerialFileWriter> m_settingsWriter;

@@ -4,21 +4,44 @@
 
 namespace JsonInput {
 
+namespace {
+
+// One pass over the text counting the arrays and objects open at each point
+// (outside strings). A parser callback could enforce the limit too, but
+// nlohmann's callback parser rescans the enclosing container at the end of
+// every object, which makes a long array of objects quadratic.
+void checkDepth(const char *begin, const char *end)
+{
+    int depth = 0;
+    bool inString = false;
+    for (const char *p = begin; p < end; ++p) {
+        const char c = *p;
+        if (inString) {
+            if (c == '\\')
+                ++p;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth)
+                throw nlohmann::json::parse_error::create(
+                    101, std::size_t(p - begin) + 1,
+                    "arrays and objects nested deeper than " + std::to_string(maxDepth) + " levels", nullptr);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
+
+} // namespace
+
 nlohmann::json parse(const char *begin, const char *end)
 {
-    // The parser itself keeps its nesting on the heap; the callback stops it
-    // at the first container below the limit, before anything recursive sees it.
-    const nlohmann::json::parser_callback_t limitDepth = [](int depth, nlohmann::json::parse_event_t event,
-                                                            nlohmann::json &) {
-        // `depth` counts the containers around the one that starts.
-        if ((event == nlohmann::json::parse_event_t::object_start
-             || event == nlohmann::json::parse_event_t::array_start)
-            && depth >= maxDepth)
-            throw nlohmann::json::parse_error::create(
-                101, 0, "arrays and objects nested deeper than " + std::to_string(maxDepth) + " levels", nullptr);
-        return true;
-    };
-    return nlohmann::json::parse(begin, end, limitDepth);
+    // The parser keeps its own nesting on the heap; the check stops a deep text
+    // before anything recursive (copying, comparing, destroying) sees it.
+    checkDepth(begin, end);
+    return nlohmann::json::parse(begin, end);
 }
 
 nlohmann::json parse(const QByteArray &text)

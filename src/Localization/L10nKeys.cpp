@@ -1256,6 +1256,7 @@ const L10nKey speechResourceStatusUnknown{QStringLiteral("reason.speechResourceS
 const L10nKey speechResourceUnsupported{QStringLiteral("reason.speechResourceUnsupported")};
 const L10nKey speechResourceNotReady{QStringLiteral("reason.speechResourceNotReady")};
 const L10nKey subtitleFileCorrupted{QStringLiteral("reason.subtitleFileCorrupted")};
+const L10nKey subtitleFileTooLarge{QStringLiteral("reason.subtitleFileTooLarge")};
 const L10nKey unsupportedJSONValue{QStringLiteral("reason.unsupportedJSONValue")};
 const L10nKey proxyAlreadyExists{QStringLiteral("reason.proxyAlreadyExists")};
 const L10nKey subtitleAlreadyExists{QStringLiteral("reason.subtitleAlreadyExists")};
@@ -2826,6 +2827,7 @@ const Entry kEntries[] = {
     {"Reason", "speechResourceUnsupported", "reason.speechResourceUnsupported"},
     {"Reason", "speechResourceNotReady", "reason.speechResourceNotReady"},
     {"Reason", "subtitleFileCorrupted", "reason.subtitleFileCorrupted"},
+    {"Reason", "subtitleFileTooLarge", "reason.subtitleFileTooLarge"},
     {"Reason", "unsupportedJSONValue", "reason.unsupportedJSONValue"},
     {"Reason", "proxyAlreadyExists", "reason.proxyAlreadyExists"},
     {"Reason", "subtitleAlreadyExists", "reason.subtitleAlreadyExists"},

@@ -1262,6 +1262,7 @@ extern const L10nKey speechResourceStatusUnknown;
 extern const L10nKey speechResourceUnsupported;
 extern const L10nKey speechResourceNotReady;
 extern const L10nKey subtitleFileCorrupted;
+extern const L10nKey subtitleFileTooLarge;
 extern const L10nKey unsupportedJSONValue;
 extern const L10nKey proxyAlreadyExists;
 extern const L10nKey subtitleAlreadyExists;

@@ -1,0 +1,108 @@
+// Subtitle files at scale. Targets: a 100,000-cue SRT parsed in under 300 ms,
+// validated in under 100 ms and exported in under 100 ms; a 50,000-cue document
+// decoded and encoded in under 1 s each.
+#include "Models/SubtitleDocument.h"
+#include "Services/Subtitle/SubtitleExporter.h"
+#include "Services/Subtitle/SubtitleImportValidator.h"
+#include "Services/Subtitle/SubtitleImporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+namespace {
+
+std::vector<SubtitleCue> cues(int count, bool rich)
+{
+    std::vector<SubtitleCue> out;
+    out.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        SubtitleCue cue;
+        cue.id = SubtitleCue::positionalId(i + 1);
+        cue.startMs = qint64(i) * 2000;
+        cue.endMs = cue.startMs + 1500;
+        cue.text = QStringLiteral("Line %1 of the subtitles,\nwith a second line").arg(i);
+        if (rich) {
+            cue.speaker = SubtitleSpeaker{QStringLiteral("spk_%1").arg(i % 3), std::nullopt};
+            cue.words = std::vector<SubtitleWord>{{cue.startMs, cue.startMs + 500, QStringLiteral("Line")},
+                                                  {cue.startMs + 500, cue.endMs, QStringLiteral("of")}};
+            cue.annotations = std::map<QString, SubtitleAnnotation>{
+                {QStringLiteral("emotion"), SubtitleAnnotation{JSONValue::string("happy"), 0.9, QStringLiteral("Happy"), {}}}};
+        }
+        out.push_back(std::move(cue));
+    }
+    return out;
+}
+
+SubtitleDocument document(int count, bool rich)
+{
+    SubtitleDocument doc;
+    doc.video.path = QStringLiteral("/videos/long.mp4");
+    doc.cues = cues(count, rich);
+    return doc;
+}
+
+void BM_ParseSRT100k(benchmark::State &state)
+{
+    const QString text = SubtitleExporter::makeSRT(cues(100'000, false));
+    for (auto _ : state) {
+        const auto parsed = SubtitleImporter::parseSRT(text);
+        benchmark::DoNotOptimize(parsed.cues.size());
+    }
+}
+BENCHMARK(BM_ParseSRT100k)->Unit(benchmark::kMillisecond);
+
+void BM_Validate100k(benchmark::State &state)
+{
+    SubtitleImportSource source;
+    source.document = document(100'000, false);
+    for (auto _ : state) {
+        const auto prepared = SubtitleImportValidator::validate(source, QStringLiteral("/videos/long.mp4"), 400'000'000);
+        benchmark::DoNotOptimize(prepared.report.cueCount);
+    }
+}
+BENCHMARK(BM_Validate100k)->Unit(benchmark::kMillisecond);
+
+void BM_ExportSRT100k(benchmark::State &state)
+{
+    const SubtitleDocument doc = document(100'000, false);
+    for (auto _ : state) {
+        const QByteArray bytes = SubtitleExporter::render(doc, SubtitleExportFormat::srt);
+        benchmark::DoNotOptimize(bytes.size());
+    }
+}
+BENCHMARK(BM_ExportSRT100k)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeDocument50k(benchmark::State &state)
+{
+    const QByteArray bytes = document(50'000, true).encoded();
+    for (auto _ : state) {
+        const SubtitleDocument doc = SubtitleDocument::decode(bytes);
+        benchmark::DoNotOptimize(doc.cues.size());
+    }
+    state.counters["MiB"] = double(bytes.size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_DecodeDocument50k)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeDocument50k(benchmark::State &state)
+{
+    const SubtitleDocument doc = document(50'000, true);
+    for (auto _ : state) {
+        const QByteArray bytes = doc.encoded();
+        benchmark::DoNotOptimize(bytes.size());
+    }
+}
+BENCHMARK(BM_EncodeDocument50k)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("com.kadrel.app.*=false"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

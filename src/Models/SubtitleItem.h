@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Models/CutSegment.h"
+#include "Models/SubtitleCue.h"
+#include "Models/WaveformRegion.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+struct SubtitleDocument;
+
+// A cue in the flat, seconds-based form of lists, the player overlay and the
+// waveform. `id` is the cue's position in its document.
+struct SubtitleItem {
+    int id = 0;
+    QString text;
+    double startTime = 0;
+    double endTime = 0;
+    std::optional<QString> speaker;
+    std::optional<QString> emotion;
+    std::optional<QString> gender;
+    std::optional<double> volume;
+
+    // Starts strictly before the segment's end and ends strictly after its
+    // start: touching a boundary is no overlap.
+    bool overlaps(const CutSegment &segment) const { return startTime < segment.end && endTime > segment.start; }
+
+    static SubtitleItem fromCue(const SubtitleCue &cue, int position);
+    static std::vector<SubtitleItem> fromDocument(const SubtitleDocument &document);
+    // One speech region per item, in item order, with the item's times.
+    static std::vector<WaveformRegion> voiceRegions(const std::vector<SubtitleItem> &items);
+
+    bool operator==(const SubtitleItem &) const = default;
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "Models/SubtitleDocument.h"
+
+// What a recognition parser builds.
+struct ParsedRecognition {
+    SubtitleDocument document;
+};

@@ -1,0 +1,47 @@
+#include "Services/Recognition/RecognitionImporter.h"
+
+#include "Infrastructure/AppLog.h"
+#include "Models/RecognitionRawEnvelope.h"
+#include "Models/SubtitleDecodingError.h"
+#include "Services/Recognition/RecognitionParseError.h"
+#include "Services/Recognition/RecognitionParserRegistry.h"
+#include "Services/Subtitle/SubtitleDocumentRepository.h"
+
+SubtitleDocument RecognitionImporter::importRaw(const QByteArray &data, RecognitionParseContext context,
+                                                const QString &videoPath)
+{
+    RecognitionRawEnvelope envelope;
+    const RecognitionRawParser *parser = nullptr;
+    {
+        QMutexLocker lock(&m_serial);
+        try {
+            envelope = RecognitionRawEnvelope::decode(data);
+        } catch (const SubtitleDecodingError &e) {
+            throw RecognitionParseError::malformedBody(e.description());
+        }
+        if (envelope.schema != RecognitionRawEnvelope::currentSchema)
+            throw RecognitionParseError::unsupportedEnvelopeSchema(envelope.schema);
+        parser = RecognitionParserRegistry::parser(envelope);
+        if (!parser)
+            throw RecognitionParseError::unsupportedProvider(envelope.provider.id, envelope.provider.responseSchema);
+        if (!context.rawFileName)
+            context.rawFileName = QStringLiteral("recognition.raw.json");
+    }
+
+    m_repository.writePendingRaw(data, videoPath);
+
+    SubtitleDocument document;
+    {
+        QMutexLocker lock(&m_serial);
+        try {
+            document = parser->parse(envelope, context).document;
+        } catch (const RecognitionParseError &e) {
+            qCWarning(AppLog::subtitle, "识别 RAW 解析失败，已保留临时文件：%s", qUtf8Printable(e.errorDescription()));
+            throw;
+        }
+    }
+
+    m_repository.commitPendingRaw(videoPath);
+    m_repository.save(document, videoPath);
+    return document;
+}

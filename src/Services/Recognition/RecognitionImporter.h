@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Models/SubtitleDocument.h"
+#include "Services/Recognition/RecognitionParseContext.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+
+class SubtitleDocumentRepository;
+
+// The one way a remote recognition result becomes a video's subtitles: read the
+// envelope, pick its parser, stage the bytes as "recognition.raw.pending.json",
+// parse, commit them as "recognition.raw.json" and save the document. An
+// envelope that cannot be read or that no parser accepts leaves nothing on disk;
+// a failed parse keeps the staged bytes for inspection and changes nothing else.
+//
+// Blocking; callers run it off the interface thread. Its own steps run one
+// import at a time; the repository calls in between are the repository's.
+class RecognitionImporter
+{
+public:
+    explicit RecognitionImporter(const SubtitleDocumentRepository &repository) : m_repository(repository) {}
+
+    // Throws RecognitionParseError, and the repository's errors unchanged.
+    SubtitleDocument importRaw(const QByteArray &data, RecognitionParseContext context, const QString &videoPath);
+
+private:
+    const SubtitleDocumentRepository &m_repository;
+    QMutex m_serial;
+};

@@ -1,0 +1,233 @@
+#include "Services/Recognition/VolcRawParser.h"
+
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
+#include "Models/SubtitleDecodingError.h"
+#include "Models/SubtitleJSONValue.h"
+#include "Services/Recognition/RecognitionParseError.h"
+
+#include <QHash>
+
+namespace {
+
+using Answer = DoubaoASRResultResponse;
+
+const QHash<QString, QString> &emotionAliases()
+{
+    static const QHash<QString, QString> table{
+        {QStringLiteral("neutral"), QStringLiteral("neutral")}, {QStringLiteral("平静"), QStringLiteral("neutral")},
+        {QStringLiteral("中性"), QStringLiteral("neutral")},    {QStringLiteral("happy"), QStringLiteral("happy")},
+        {QStringLiteral("开心"), QStringLiteral("happy")},      {QStringLiteral("高兴"), QStringLiteral("happy")},
+        {QStringLiteral("快乐"), QStringLiteral("happy")},      {QStringLiteral("sad"), QStringLiteral("sad")},
+        {QStringLiteral("悲伤"), QStringLiteral("sad")},        {QStringLiteral("难过"), QStringLiteral("sad")},
+        {QStringLiteral("angry"), QStringLiteral("angry")},     {QStringLiteral("愤怒"), QStringLiteral("angry")},
+        {QStringLiteral("生气"), QStringLiteral("angry")},      {QStringLiteral("surprise"), QStringLiteral("surprise")},
+        {QStringLiteral("惊讶"), QStringLiteral("surprise")},   {QStringLiteral("惊喜"), QStringLiteral("surprise")},
+        {QStringLiteral("fear"), QStringLiteral("fear")},       {QStringLiteral("恐惧"), QStringLiteral("fear")},
+        {QStringLiteral("disgust"), QStringLiteral("disgust")}, {QStringLiteral("厌恶"), QStringLiteral("disgust")},
+    };
+    return table;
+}
+
+std::optional<QString> trimmedNonEmpty(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    QString t = text->trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    return t;
+}
+
+std::optional<double> score(const std::optional<QString> &text)
+{
+    return text ? SubtitleJSONValues::parseDouble(*text) : std::nullopt;
+}
+
+std::optional<SubtitleSpeaker> makeSpeaker(const std::optional<Answer::Additions> &additions)
+{
+    const auto id = additions ? trimmedNonEmpty(additions->speaker) : std::nullopt;
+    if (!id)
+        return std::nullopt;
+    return SubtitleSpeaker{*id, std::nullopt};
+}
+
+std::optional<SubtitleAnnotation> makeEmotionAnnotation(const std::optional<Answer::Additions> &additions)
+{
+    const auto label = additions ? trimmedNonEmpty(additions->emotion) : std::nullopt;
+    if (!label)
+        return std::nullopt;
+    SubtitleAnnotation a;
+    const auto alias = emotionAliases().constFind(label->toLower());
+    if (alias != emotionAliases().constEnd())
+        a.value = SubtitleJSONValue::string(*alias);
+    a.score = score(additions->emotionScore);
+    a.raw = *label;
+    return a;
+}
+
+std::optional<SubtitleAnnotation> makeGenderAnnotation(const std::optional<Answer::Additions> &additions)
+{
+    const auto label = additions ? trimmedNonEmpty(additions->gender) : std::nullopt;
+    if (!label)
+        return std::nullopt;
+    SubtitleAnnotation a;
+    const QString lower = label->toLower();
+    if (lower == QLatin1String("male") || lower == QLatin1String("female") || lower == QLatin1String("unknown"))
+        a.value = SubtitleJSONValue::string(lower);
+    a.score = score(additions->genderScore);
+    a.raw = *label;
+    return a;
+}
+
+std::optional<SubtitleAnnotation> makeVolumeAnnotation(const std::optional<Answer::Additions> &additions)
+{
+    const auto text = additions ? trimmedNonEmpty(additions->volume) : std::nullopt;
+    if (!text)
+        return std::nullopt;
+    const auto value = SubtitleJSONValues::parseDouble(*text);
+    if (!value)
+        return std::nullopt;
+    SubtitleAnnotation a;
+    a.value = SubtitleJSONValue::number(*value);
+    a.raw = *text;
+    return a;
+}
+
+SubtitleCue makeCue(const Answer::Utterance &utterance, std::size_t index, const QString &text, qint64 &skippedWords)
+{
+    SubtitleCue cue;
+    std::vector<SubtitleWord> words;
+    for (const Answer::Word &word : utterance.words) {
+        const QString wordText = word.text.trimmed();
+        if (!wordText.isEmpty() && word.startTime < word.endTime)
+            words.push_back(SubtitleWord{word.startTime, word.endTime, wordText});
+        else
+            ++skippedWords;
+    }
+    std::map<QString, SubtitleAnnotation> annotations;
+    if (auto a = makeEmotionAnnotation(utterance.additions))
+        annotations.emplace(QStringLiteral("emotion"), std::move(*a));
+    if (auto a = makeGenderAnnotation(utterance.additions))
+        annotations.emplace(QStringLiteral("gender"), std::move(*a));
+    if (auto a = makeVolumeAnnotation(utterance.additions))
+        annotations.emplace(QStringLiteral("volume"), std::move(*a));
+
+    cue.id = SubtitleCue::positionalId(qint64(index) + 1);
+    cue.speaker = makeSpeaker(utterance.additions);
+    cue.startMs = std::max<qint64>(utterance.startTime, 0);
+    cue.endMs = std::max(utterance.endTime, cue.startMs);
+    cue.text = text;
+    if (!words.empty())
+        cue.words = std::move(words);
+    if (!annotations.empty())
+        cue.annotations = std::move(annotations);
+    return cue;
+}
+
+bool hasAnnotation(const SubtitleCue &cue, const QString &key)
+{
+    return cue.annotations && cue.annotations->count(key);
+}
+
+} // namespace
+
+ParsedRecognition VolcRawParser::parse(const RecognitionRawEnvelope &envelope,
+                                       const RecognitionParseContext &context) const
+{
+    if (envelope.schema != RecognitionRawEnvelope::currentSchema)
+        throw RecognitionParseError::unsupportedEnvelopeSchema(envelope.schema);
+    if (envelope.provider.id != provider() || !supportedSchemas().contains(envelope.provider.responseSchema))
+        throw RecognitionParseError::unsupportedProvider(envelope.provider.id, envelope.provider.responseSchema);
+
+    const QString status = envelope.upstream.statusCode.value_or(QString());
+    DoubaoASRResultResponse answer;
+    bool silent = false;
+    if (status == silentStatus) {
+        silent = true;
+    } else if (status == successStatus) {
+        if (!envelope.raw.body)
+            throw RecognitionParseError::malformedBody(QStringLiteral("缺少 raw.body"));
+        try {
+            answer = DoubaoASRResultResponse::fromJson(envelope.raw.body->toJson());
+        } catch (const SubtitleDecodingError &e) {
+            throw RecognitionParseError::malformedBody(e.description());
+        } catch (const std::exception &e) {
+            throw RecognitionParseError::malformedBody(QString::fromUtf8(e.what()));
+        }
+    } else {
+        throw RecognitionParseError::unexpectedStatus(status);
+    }
+
+    const QString recognizerId = envelope.capturedBy == QStringLiteral("server")
+                                     ? QStringLiteral("kadrel-cloud-volcengine")
+                                     : QStringLiteral("volcengine-direct");
+    return ParsedRecognition{makeDocument(answer, context.videoPath, context.videoDurationMs,
+                                          context.requestedLanguage, silent, context.rawFileName, recognizerId,
+                                          std::nullopt)};
+}
+
+SubtitleDocument VolcRawParser::makeDocument(const DoubaoASRResultResponse &answer, const QString &videoPath,
+                                             std::optional<qint64> videoDurationMs,
+                                             const std::optional<QString> &requestedLanguage, bool silent,
+                                             const std::optional<QString> &rawFileName,
+                                             const QString &recognizerId,
+                                             const std::optional<QString> &displayName)
+{
+    SubtitleDocument doc;
+    qint64 emptyTexts = 0;
+    qint64 skippedWords = 0;
+    const auto &utterances = answer.result.utterances;
+    doc.cues.reserve(utterances.size());
+    for (std::size_t i = 0; i < utterances.size(); ++i) {
+        const QString text = utterances[i].text.trimmed();
+        if (text.isEmpty()) {
+            ++emptyTexts;
+            continue;
+        }
+        doc.cues.push_back(makeCue(utterances[i], i, text, skippedWords));
+    }
+
+    SubtitleCapabilities &caps = doc.capabilities;
+    const bool everyCueHasWords = std::all_of(doc.cues.begin(), doc.cues.end(),
+                                              [](const SubtitleCue &c) { return c.words && !c.words->empty(); });
+    caps.timing = !doc.cues.empty() && everyCueHasWords ? SubtitleCapabilities::Timing::word
+                                                         : SubtitleCapabilities::Timing::cue;
+    for (const SubtitleCue &cue : doc.cues) {
+        caps.speaker = caps.speaker || cue.speaker.has_value();
+        caps.emotion = caps.emotion || hasAnnotation(cue, QStringLiteral("emotion"));
+        caps.gender = caps.gender || hasAnnotation(cue, QStringLiteral("gender"));
+        caps.volume = caps.volume || hasAnnotation(cue, QStringLiteral("volume"));
+    }
+
+    std::vector<SubtitleRecognitionWarning> warnings;
+    if (emptyTexts > 0)
+        warnings.push_back({QStringLiteral("cue_text_empty"), emptyTexts});
+    if (skippedWords > 0)
+        warnings.push_back({QStringLiteral("word_time_invalid"), skippedWords});
+    doc.recognition = SubtitleRecognition{silent, warnings.empty() ? std::nullopt
+                                                                   : std::optional(std::move(warnings))};
+
+    doc.language = requestedLanguage;
+    for (const auto &utterance : utterances) {
+        if (const auto language = utterance.additions ? trimmedNonEmpty(utterance.additions->language) : std::nullopt) {
+            doc.language = language;
+            break;
+        }
+    }
+
+    std::optional<qint64> duration = videoDurationMs;
+    if (!duration && answer.audioInfo.duration > 0)
+        duration = answer.audioInfo.duration;
+    doc.video = SubtitleVideoRef::ofFile(videoPath, duration);
+
+    doc.source.kind = SubtitleSource::Kind::recognizer;
+    doc.source.recognizerId = recognizerId;
+    doc.source.displayName = displayName ? *displayName : L10nRuntime::text(L10nKeys::Source::volcengine);
+    doc.source.createdAt = QDateTime::currentDateTimeUtc();
+    doc.source.rawFileName = rawFileName;
+    doc.source.provider = RecognitionRawEnvelope::seedASRProvider;
+    doc.source.responseSchema = RecognitionRawEnvelope::seedASRResponseSchema;
+    doc.source.parserVersion = 1;
+    return doc;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Infrastructure/CancellationToken.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+class FFmpegRunner;
+
+// Writes a video's audio into a separate file for speech recognition: a mono
+// 16 kHz MP3 at a given bit rate, or the source stream copied as it is.
+//
+// ffmpeg writes into a hidden partial file beside the output, which replaces
+// the output only after a complete run: a cancelled, killed or failed export
+// never leaves a truncated file under the output's name (nor replaces an
+// earlier complete one), and quitting removes the partial file.
+class SubtitleAudioExporter
+{
+public:
+    struct ExportMode {
+        enum class Kind { mp3, source };
+        Kind kind = Kind::mp3;
+        int bitrateKbps = 32;
+        static ExportMode mp3(int bitrateKbps) { return {Kind::mp3, bitrateKbps}; }
+        static ExportMode source() { return {Kind::source, 0}; }
+    };
+
+    explicit SubtitleAudioExporter(const FFmpegRunner &runner) : m_runner(runner) {}
+
+    // ffmpeg's arguments (without the program and "-nostdin").
+    static QStringList arguments(const QString &videoPath, const QString &outputPath, ExportMode mode);
+    // The partial file ffmpeg writes before it is moved over `outputPath`.
+    static QString partialPath(const QString &outputPath);
+
+    // Throws KadrelError::fileIOFailed when the folder cannot be made or the file
+    // not moved into place, KadrelError::exportFailed when ffmpeg fails or writes
+    // nothing, CancellationError when `token` is cancelled.
+    QCoro::Task<void> exportAudio(QString videoPath, QString outputPath, ExportMode mode,
+                                  CancellationToken token = CancellationToken::none()) const;
+
+private:
+    const FFmpegRunner &m_runner;
+};

@@ -1,0 +1,193 @@
+#include "Services/Subtitle/SubtitleDocumentRepository.h"
+
+#include "Infrastructure/AppLog.h"
+#include "Infrastructure/BoundedFileRead.h"
+#include "Infrastructure/JsonFileWriter.h"
+#include "Infrastructure/JsonInput.h"
+#include "Infrastructure/KadrelError.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
+#include "Models/SubtitleArchive.h"
+#include "Models/SubtitleDecodingError.h"
+#include "Services/ProjectRepository.h"
+#include "Services/Recognition/VolcRawParser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+QString inDataFolder(const QString &videoPath, const char *name)
+{
+    return ProjectRepository::dataDirectory(videoPath) + QLatin1Char('/') + QLatin1String(name);
+}
+
+[[noreturn]] void unsupportedSchema(const QString &schema)
+{
+    throw KadrelError::fileIOFailed(L10nRuntime::text(L10nKeys::Reason::unsupportedSubtitleSchema, {schema}));
+}
+
+} // namespace
+
+QString SubtitleDocumentRepository::subtitlePath(const QString &videoPath)
+{
+    return inDataFolder(videoPath, "subtitle.json");
+}
+
+QString SubtitleDocumentRepository::legacyPath(const QString &videoPath)
+{
+    return inDataFolder(videoPath, "doubao-asr.json");
+}
+
+QString SubtitleDocumentRepository::rawPath(const QString &videoPath)
+{
+    return inDataFolder(videoPath, "recognition.raw.json");
+}
+
+QString SubtitleDocumentRepository::pendingRawPath(const QString &videoPath)
+{
+    return inDataFolder(videoPath, "recognition.raw.pending.json");
+}
+
+bool SubtitleDocumentRepository::fileExists(const QString &videoPath) const
+{
+    QMutexLocker lock(&m_serial);
+    return QFileInfo::exists(subtitlePath(videoPath)) || QFileInfo::exists(legacyPath(videoPath));
+}
+
+std::optional<SubtitleDocument> SubtitleDocumentRepository::load(const QString &videoPath) const
+{
+    QMutexLocker lock(&m_serial);
+    const QString documentPath = subtitlePath(videoPath);
+    if (QFileInfo::exists(documentPath))
+        return decodeDocument(readFile(documentPath));
+
+    const QString legacy = legacyPath(videoPath);
+    if (!QFileInfo::exists(legacy))
+        return std::nullopt;
+    const DoubaoASRResultResponse answer = decodeLegacyResult(readFile(legacy));
+    SubtitleDocument document =
+        VolcRawParser::makeDocument(answer, videoPath, std::nullopt, std::nullopt, false, std::nullopt,
+                                    QStringLiteral("builtin-doubao"), L10nRuntime::text(L10nKeys::Source::doubao));
+    try {
+        writeBytes(document.encoded(), documentPath);
+        qCInfo(AppLog::subtitle, "旧字幕已迁移为规范文档: %s", qUtf8Printable(documentPath));
+    } catch (const std::exception &error) {
+        qCWarning(AppLog::subtitle, "旧字幕迁移写入失败，本次使用内存结果: %s", error.what());
+    }
+    return document;
+}
+
+void SubtitleDocumentRepository::save(const SubtitleDocument &document, const QString &videoPath) const
+{
+    QMutexLocker lock(&m_serial);
+    const QString path = subtitlePath(videoPath);
+    writeBytes(document.encoded(), path);
+    qCInfo(AppLog::subtitle, "字幕文档已保存: %s", qUtf8Printable(path));
+}
+
+void SubtitleDocumentRepository::writePendingRaw(const QByteArray &bytes, const QString &videoPath) const
+{
+    QMutexLocker lock(&m_serial);
+    writeBytes(bytes, pendingRawPath(videoPath));
+}
+
+void SubtitleDocumentRepository::commitPendingRaw(const QString &videoPath) const
+{
+    QMutexLocker lock(&m_serial);
+    const QString pending = pendingRawPath(videoPath);
+    const QString committed = rawPath(videoPath);
+    // rename(2) replaces the target atomically: a reader sees the old or the new
+    // file, and a failure leaves both as they were.
+    if (std::rename(QFile::encodeName(pending).constData(), QFile::encodeName(committed).constData()) != 0) {
+        const int error = errno;
+        throw KadrelError::fileIOFailed(
+            QStringLiteral("%1: %2").arg(pending, QString::fromLocal8Bit(std::strerror(error))));
+    }
+    qCInfo(AppLog::subtitle, "识别 RAW 已保存: %s", qUtf8Printable(committed));
+}
+
+bool SubtitleDocumentRepository::rawExists(const QString &videoPath) const
+{
+    QMutexLocker lock(&m_serial);
+    return QFileInfo::exists(rawPath(videoPath));
+}
+
+bool SubtitleDocumentRepository::pendingRawExists(const QString &videoPath) const
+{
+    QMutexLocker lock(&m_serial);
+    return QFileInfo::exists(pendingRawPath(videoPath));
+}
+
+std::optional<QByteArray> SubtitleDocumentRepository::loadRawData(const QString &videoPath) const
+{
+    QMutexLocker lock(&m_serial);
+    const QString path = rawPath(videoPath);
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    return readFile(path);
+}
+
+std::optional<QByteArray> SubtitleDocumentRepository::loadPendingRawData(const QString &videoPath) const
+{
+    QMutexLocker lock(&m_serial);
+    const QString path = pendingRawPath(videoPath);
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    return readFile(path);
+}
+
+void SubtitleDocumentRepository::removePendingRaw(const QString &videoPath) const
+{
+    QMutexLocker lock(&m_serial);
+    QFile::remove(pendingRawPath(videoPath));
+}
+
+SubtitleDocument SubtitleDocumentRepository::decodeDocument(const QByteArray &bytes)
+{
+    const nlohmann::json generic = JsonInput::parseOrDiscarded(bytes);
+    if (generic.is_object()) {
+        const auto schema = generic.find("schema");
+        if (schema != generic.end() && schema->is_string()) {
+            const QString text = QString::fromStdString(schema->get<std::string>());
+            if (text != SubtitleDocument::currentSchema)
+                unsupportedSchema(text);
+        }
+    }
+    SubtitleDocument document = generic.is_discarded() ? SubtitleDocument::decode(bytes)
+                                                       : SubtitleDocument::fromJson(generic);
+    if (document.schema != SubtitleDocument::currentSchema)
+        unsupportedSchema(document.schema);
+    return document;
+}
+
+DoubaoASRResultResponse SubtitleDocumentRepository::decodeLegacyResult(const QByteArray &bytes)
+{
+    try {
+        return SubtitleArchive::decode(bytes).raw;
+    } catch (const SubtitleDecodingError &) {
+        // Not the wrapped form: the file may hold the bare answer.
+    }
+    return DoubaoASRResultResponse::decode(bytes);
+}
+
+QByteArray SubtitleDocumentRepository::readFile(const QString &path)
+{
+    const BoundedFileRead read = BoundedFileRead::read(path, maxFileBytes);
+    if (!read.ok())
+        throw KadrelError::fileIOFailed(QStringLiteral("%1: %2").arg(path, read.description()));
+    return read.data;
+}
+
+void SubtitleDocumentRepository::writeBytes(const QByteArray &bytes, const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw JsonWriteError(QStringLiteral("cannot create the folder %1").arg(folder));
+    JsonFileWriter::writeBytes(path, bytes);
+}

@@ -1,0 +1,90 @@
+#include "Services/Subtitle/SubtitleExporter.h"
+
+#include "Infrastructure/JsonFileWriter.h"
+
+namespace SubtitleExporter {
+
+namespace {
+
+void appendPadded(QString &out, qint64 value, int width)
+{
+    const QString digits = QString::number(value);
+    for (qsizetype i = digits.size(); i < width; ++i)
+        out += QLatin1Char('0');
+    out += digits;
+}
+
+void appendTimecode(QString &out, qint64 ms, QChar separator)
+{
+    if (ms < 0)
+        ms = 0;
+    appendPadded(out, ms / 3'600'000, 2);
+    out += QLatin1Char(':');
+    appendPadded(out, (ms % 3'600'000) / 60'000, 2);
+    out += QLatin1Char(':');
+    appendPadded(out, (ms % 60'000) / 1000, 2);
+    out += separator;
+    appendPadded(out, ms % 1000, 3);
+}
+
+} // namespace
+
+QString timecode(qint64 ms, QChar separator)
+{
+    QString out;
+    appendTimecode(out, ms, separator);
+    return out;
+}
+
+QString makeSRT(const std::vector<SubtitleCue> &cues)
+{
+    QString out;
+    out.reserve(qsizetype(cues.size()) * 64);
+    for (std::size_t i = 0; i < cues.size(); ++i) {
+        if (i > 0)
+            out += QLatin1String("\n\n");
+        out += QString::number(qulonglong(i) + 1);
+        out += QLatin1Char('\n');
+        appendTimecode(out, cues[i].startMs, u',');
+        out += QLatin1String(" --> ");
+        appendTimecode(out, cues[i].endMs, u',');
+        out += QLatin1Char('\n');
+        out += cues[i].text;
+    }
+    out += QLatin1Char('\n');
+    return out;
+}
+
+QString makeVTT(const std::vector<SubtitleCue> &cues)
+{
+    QString out = QStringLiteral("WEBVTT\n\n");
+    out.reserve(qsizetype(cues.size()) * 64);
+    for (std::size_t i = 0; i < cues.size(); ++i) {
+        if (i > 0)
+            out += QLatin1String("\n\n");
+        appendTimecode(out, cues[i].startMs, u'.');
+        out += QLatin1String(" --> ");
+        appendTimecode(out, cues[i].endMs, u'.');
+        out += QLatin1Char('\n');
+        out += cues[i].text;
+    }
+    out += QLatin1Char('\n');
+    return out;
+}
+
+QByteArray render(const SubtitleDocument &document, SubtitleExportFormat format)
+{
+    switch (format) {
+    case SubtitleExportFormat::srt: return makeSRT(document.cues).toUtf8();
+    case SubtitleExportFormat::vtt: return makeVTT(document.cues).toUtf8();
+    case SubtitleExportFormat::canonicalJSON: return document.encoded();
+    }
+    return {};
+}
+
+void exportDocument(const SubtitleDocument &document, SubtitleExportFormat format, const QString &path)
+{
+    JsonFileWriter::writeBytes(path, render(document, format));
+}
+
+} // namespace SubtitleExporter

@@ -1,0 +1,412 @@
+#include "Services/Subtitle/SubtitleImporter.h"
+
+#include "Infrastructure/BoundedFileRead.h"
+#include "Infrastructure/JsonInput.h"
+#include "Infrastructure/KadrelError.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
+#include "Models/SubtitleDecodingError.h"
+
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <unicode/ucnv.h>
+
+#include <limits>
+
+namespace SubtitleImporter {
+
+namespace {
+
+namespace Reason = L10nKeys::Reason;
+
+[[noreturn]] void refuse(const L10nKey &key, const QList<FormatArg> &arguments = {})
+{
+    throw KadrelError::fileIOFailed(L10nRuntime::text(key, arguments));
+}
+
+std::optional<QString> decodeStrict(QStringConverter::Encoding encoding, QByteArrayView bytes)
+{
+    // Stateless: a sequence cut off at the end is an error, not pending input.
+    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> decodeGB18030(const QByteArray &bytes)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter *converter = ucnv_open("GB18030", &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    // GB18030 never needs more UTF-16 units than bytes.
+    QString text(bytes.size() + 1, Qt::Uninitialized);
+    const int32_t length = ucnv_toUChars(converter, reinterpret_cast<UChar *>(text.data()), int32_t(text.size()),
+                                         bytes.constData(), int32_t(bytes.size()), &status);
+    ucnv_close(converter);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    text.truncate(length);
+    return text;
+}
+
+bool isDigits(QStringView s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// A piece of decimal digits; none for anything else or more than 18 digits.
+std::optional<qint64> digits(QStringView s)
+{
+    if (!isDigits(s) || s.size() > 18)
+        return std::nullopt;
+    qint64 value = 0;
+    for (QChar c : s)
+        value = value * 10 + (c.unicode() - u'0');
+    return value;
+}
+
+std::vector<QString> normalizedLines(const QString &text)
+{
+    QString unified = text;
+    unified.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    unified.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    std::vector<QString> lines;
+    lines.reserve(std::size_t(unified.count(u'\n')) + 1);
+    qsizetype begin = 0;
+    while (true) {
+        const qsizetype end = unified.indexOf(u'\n', begin);
+        const QStringView line = QStringView(unified).sliced(begin, (end < 0 ? unified.size() : end) - begin);
+        lines.push_back(line.trimmed().toString());
+        if (end < 0)
+            break;
+        begin = end + 1;
+    }
+    return lines;
+}
+
+QString cueText(const QStringList &lines)
+{
+    return lines.join(QLatin1Char('\n')).trimmed();
+}
+
+SubtitleDocument makeDocument(std::vector<SubtitleCue> cues, const QString &videoPath, std::optional<qint64> durationMs)
+{
+    SubtitleDocument doc;
+    doc.video = SubtitleVideoRef::ofFile(videoPath, durationMs);
+    doc.source = SubtitleDocument::defaultSource();
+    doc.cues = std::move(cues);
+    return doc;
+}
+
+QString describe(const SubtitleDecodingError &error)
+{
+    using Kind = SubtitleDecodingError::Kind;
+    const auto pathText = [](const QStringList &path) {
+        return path.isEmpty() ? L10nRuntime::text(Reason::jsonPathTop) : path.join(QLatin1Char('.'));
+    };
+    switch (error.kind()) {
+    case Kind::typeMismatch:
+        return L10nRuntime::text(Reason::fieldTypeMismatch, {pathText(error.codingPath()), error.detail()});
+    case Kind::valueNotFound: return L10nRuntime::text(Reason::fieldEmpty, {pathText(error.codingPath())});
+    case Kind::keyNotFound: {
+        QStringList objectPath = error.codingPath();
+        const QString name = objectPath.isEmpty() ? QString() : objectPath.takeLast();
+        return L10nRuntime::text(Reason::missingField, {name, pathText(objectPath)});
+    }
+    case Kind::dataCorrupted:
+        return L10nRuntime::text(Reason::jsonFormatError, {pathText(error.codingPath()), error.detail()});
+    }
+    return L10nRuntime::text(Reason::jsonParseFailed, {error.description()});
+}
+
+} // namespace
+
+std::optional<QString> decodeText(const QByteArray &bytes)
+{
+    if (auto text = decodeStrict(QStringConverter::Utf8, bytes)) {
+        if (text->startsWith(QChar(0xFEFF)))
+            text->remove(0, 1);
+        return text;
+    }
+    const bool littleEndian = bytes.startsWith("\xFF\xFE");
+    if (littleEndian || bytes.startsWith("\xFE\xFF")) {
+        if (auto text = decodeStrict(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                                     QByteArrayView(bytes).sliced(2)))
+            return text;
+    }
+    return decodeGB18030(bytes);
+}
+
+std::optional<qint64> parseTimecode(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    // Pieces between ":" (empty ones dropped); two or three of them.
+    QStringView pieces[3];
+    int count = 0;
+    qsizetype begin = 0;
+    for (qsizetype i = 0; i <= t.size(); ++i) {
+        if (i < t.size() && t[i] != u':')
+            continue;
+        if (i > begin) {
+            if (count == 3)
+                return std::nullopt;
+            pieces[count++] = t.sliced(begin, i - begin);
+        }
+        begin = i + 1;
+    }
+    if (count != 2 && count != 3)
+        return std::nullopt;
+    std::optional<qint64> hours = qint64(0);
+    if (count == 3)
+        hours = digits(pieces[0]);
+    const auto minutes = digits(pieces[count - 2]);
+
+    // "ss", "ss.f..." or "ss,f...": "," and "." both separate the fraction;
+    // anything after a second separator is ignored.
+    const QStringView last = pieces[count - 1];
+    const auto isSeparator = [](QChar c) { return c == u'.' || c == u','; };
+    qsizetype dot = 0;
+    while (dot < last.size() && !isSeparator(last[dot]))
+        ++dot;
+    const auto seconds = digits(last.left(dot));
+    std::optional<qint64> milliseconds = qint64(0);
+    if (dot < last.size()) {
+        qsizetype end = dot + 1;
+        while (end < last.size() && !isSeparator(last[end]))
+            ++end;
+        const QStringView fraction = last.sliced(dot + 1, end - dot - 1);
+        if (!isDigits(fraction))
+            return std::nullopt;
+        qint64 ms = 0;
+        for (qsizetype k = 0; k < 3; ++k)
+            ms = ms * 10 + (k < fraction.size() ? fraction[k].unicode() - u'0' : 0);
+        milliseconds = ms;
+    }
+    if (!hours || !minutes || !seconds || !milliseconds || *minutes > 59 || *seconds > 59)
+        return std::nullopt;
+    // Hours whose milliseconds would not fit 64 bits are no time at all.
+    constexpr qint64 maxHours = (std::numeric_limits<qint64>::max() - 3'600'000) / 3'600'000;
+    if (*hours > maxHours)
+        return std::nullopt;
+    return ((*hours * 60 + *minutes) * 60 + *seconds) * 1000 + *milliseconds;
+}
+
+std::optional<std::pair<qint64, qint64>> parseTimecodeLine(QStringView line)
+{
+    const qsizetype arrow = line.indexOf(u"-->");
+    if (arrow < 0)
+        return std::nullopt;
+    const QStringView startText = line.left(arrow).trimmed();
+    QStringView rest = line.mid(arrow + 3);
+    const qsizetype nextArrow = rest.indexOf(u"-->");
+    if (nextArrow >= 0)
+        rest = rest.left(nextArrow);
+    rest = rest.trimmed();
+    qsizetype space = 0;
+    while (space < rest.size() && !rest[space].isSpace())
+        ++space;
+    const auto start = parseTimecode(startText);
+    const auto end = parseTimecode(rest.left(space));
+    if (!start || !end)
+        return std::nullopt;
+    return std::pair{*start, *end};
+}
+
+QString stripVTTMarkup(const QString &line)
+{
+    QString out;
+    out.reserve(line.size());
+    qsizetype i = 0;
+    while (i < line.size()) {
+        if (line[i] == u'<') {
+            const qsizetype close = line.indexOf(u'>', i + 1);
+            if (close > i + 1) {
+                i = close + 1;
+                continue;
+            }
+        }
+        out += line[i];
+        ++i;
+    }
+    if (out.contains(u'&')) {
+        out.replace(QLatin1String("&lt;"), QLatin1String("<"));
+        out.replace(QLatin1String("&gt;"), QLatin1String(">"));
+        out.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
+        out.replace(QLatin1String("&quot;"), QLatin1String("\""));
+        out.replace(QLatin1String("&#39;"), QLatin1String("'"));
+        // Last, so "&amp;lt;" stays the text "&lt;" as its author wrote it.
+        out.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    }
+    return out;
+}
+
+TextParse parseSRT(const QString &text)
+{
+    TextParse result;
+    std::optional<std::pair<qint64, qint64>> pendingRange;
+    QStringList pendingLines;
+    const auto close = [&] {
+        if (pendingRange) {
+            SubtitleCue cue;
+            cue.id = SubtitleCue::positionalId(qint64(result.cues.size()) + 1);
+            cue.startMs = pendingRange->first;
+            cue.endMs = pendingRange->second;
+            cue.text = cueText(pendingLines);
+            result.cues.push_back(std::move(cue));
+            pendingRange.reset();
+        }
+        pendingLines.clear();
+    };
+    const std::vector<QString> lines = normalizedLines(text);
+    // About four lines per cue: number, timing, text, blank.
+    result.cues.reserve(lines.size() / 4 + 1);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        if (line.isEmpty()) {
+            close();
+        } else if (line.contains(QLatin1String("-->"))) {
+            if (const auto range = parseTimecodeLine(line)) {
+                close();
+                pendingRange = range;
+            } else {
+                result.warnings.append(
+                    L10nRuntime::text(L10nKeys::ImportWarning::srtTimeUnparsable, {qint64(i) + 1, line}));
+            }
+        } else if (pendingRange) {
+            pendingLines.append(line);
+        }
+    }
+    close();
+    return result;
+}
+
+TextParse parseVTT(const QString &text)
+{
+    TextParse result;
+    const std::vector<QString> lines = normalizedLines(text);
+    std::size_t i = 0;
+    while (i < lines.size()) {
+        if (lines[i].isEmpty()) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < lines.size() && !lines[end].isEmpty())
+            ++end;
+        const QString &first = lines[i];
+        const bool skipped = first.startsWith(QLatin1String("WEBVTT")) || first.startsWith(QLatin1String("NOTE"))
+                             || first.startsWith(QLatin1String("STYLE")) || first.startsWith(QLatin1String("REGION"));
+        if (!skipped) {
+            std::size_t timing = i;
+            while (timing < end && !lines[timing].contains(QLatin1String("-->")))
+                ++timing;
+            if (timing < end) {
+                if (const auto range = parseTimecodeLine(lines[timing])) {
+                    QStringList textLines;
+                    for (std::size_t k = timing + 1; k < end; ++k)
+                        textLines.append(stripVTTMarkup(lines[k]));
+                    SubtitleCue cue;
+                    cue.id = SubtitleCue::positionalId(qint64(result.cues.size()) + 1);
+                    cue.startMs = range->first;
+                    cue.endMs = range->second;
+                    cue.text = cueText(textLines);
+                    result.cues.push_back(std::move(cue));
+                } else {
+                    result.warnings.append(
+                        L10nRuntime::text(L10nKeys::ImportWarning::vttTimeUnparsable, {lines[timing]}));
+                }
+            }
+        }
+        i = end;
+    }
+    return result;
+}
+
+SubtitleImportSource readCanonicalJSON(const QString &text)
+{
+    QStringEncoder encoder(QStringConverter::Utf8);
+    const QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError())
+        refuse(Reason::notUTF8);
+
+    nlohmann::json root;
+    try {
+        root = JsonInput::parse(bytes);
+    } catch (const nlohmann::json::exception &e) {
+        refuse(Reason::jsonSyntax, {QString::fromUtf8(e.what())});
+    }
+    if (!root.is_object())
+        refuse(Reason::jsonTopNotObject);
+    const auto schemaMember = root.find("schema");
+    const bool hasSchema = schemaMember != root.end();
+    if (hasSchema && schemaMember->is_string()) {
+        const QString schema = QString::fromStdString(schemaMember->get<std::string>()).trimmed();
+        if (schema.startsWith(QLatin1String("kadrel.recognition.raw/")) || schema != SubtitleDocument::currentSchema)
+            refuse(Reason::unsupportedSubtitleSchema, {schema});
+    }
+
+    SubtitleDocument doc;
+    try {
+        doc = SubtitleDocument::fromJson(root);
+    } catch (const SubtitleDecodingError &e) {
+        throw KadrelError::fileIOFailed(describe(e));
+    }
+    if (doc.schema != SubtitleDocument::currentSchema)
+        refuse(Reason::unsupportedSubtitleSchema, {doc.schema});
+
+    SubtitleImportSource source;
+    source.format = SubtitleFileFormat::canonicalJSON;
+    if (!hasSchema)
+        source.warnings.append(
+            L10nRuntime::text(L10nKeys::ImportWarning::missingSchema, {SubtitleDocument::currentSchema}));
+    if (root.find("video") == root.end() || doc.video.path.isEmpty())
+        source.warnings.append(L10nRuntime::text(L10nKeys::ImportWarning::missingVideo));
+    if (doc.source.kind != SubtitleSource::Kind::manual) {
+        SubtitleSource imported;
+        imported.kind = SubtitleSource::Kind::importFile;
+        imported.displayName = L10nRuntime::text(L10nKeys::Source::fileImport);
+        imported.createdAt = doc.source.createdAt;
+        doc.source = imported;
+    }
+    source.document = std::move(doc);
+    return source;
+}
+
+SubtitleImportSource read(const QString &filePath, const QString &videoPath, std::optional<qint64> durationMs)
+{
+    const auto format = SubtitleFileFormats::fromPath(filePath);
+    if (!format)
+        refuse(Reason::unsupportedFileType, {QFileInfo(filePath).suffix()});
+
+    const BoundedFileRead file = BoundedFileRead::read(filePath, maxFileBytes);
+    if (file.status == BoundedFileRead::Status::tooLarge)
+        refuse(Reason::subtitleFileTooLarge, {maxFileBytes / (1024 * 1024)});
+    if (!file.ok())
+        throw KadrelError::fileIOFailed(QStringLiteral("%1: %2").arg(filePath, file.description()));
+
+    const auto text = decodeText(file.data);
+    if (!text)
+        refuse(Reason::encodingUnknown);
+
+    if (*format == SubtitleFileFormat::canonicalJSON)
+        return readCanonicalJSON(*text);
+
+    TextParse parsed = *format == SubtitleFileFormat::srt ? parseSRT(*text) : parseVTT(*text);
+    SubtitleImportSource source;
+    source.format = *format;
+    source.document = makeDocument(std::move(parsed.cues), videoPath, durationMs);
+    source.warnings = std::move(parsed.warnings);
+    return source;
+}
+
+} // namespace SubtitleImporter

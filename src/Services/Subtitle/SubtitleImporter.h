@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Models/SubtitleCue.h"
+#include "Services/Subtitle/SubtitleImportSource.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// Reads a subtitle file the user picked (SubRip, WebVTT or our JSON document)
+// into a document for the open video. Lenient with content (a bad timing line
+// costs a warning and that cue), strict with form: a file whose kind, text
+// encoding, JSON syntax, schema or structure cannot be read is refused with
+// KadrelError::fileIOFailed naming what failed. Saves nothing; stateless and
+// blocking, so callers run it off the interface thread.
+namespace SubtitleImporter {
+
+// Larger files are refused before they are read: no real subtitle file comes
+// near it, and reading and parsing one would take the memory and time of a
+// crafted one.
+inline constexpr qint64 maxFileBytes = 64LL * 1024 * 1024;
+
+SubtitleImportSource read(const QString &filePath, const QString &videoPath, std::optional<qint64> durationMs);
+
+// The steps, for tests and benchmarks.
+
+// UTF-8 (one leading BOM dropped), UTF-16 only with its BOM, else GB18030;
+// none when no decoding fits.
+std::optional<QString> decodeText(const QByteArray &bytes);
+
+struct TextParse {
+    std::vector<SubtitleCue> cues;
+    QStringList warnings;
+};
+TextParse parseSRT(const QString &text);
+TextParse parseVTT(const QString &text);
+
+// "[hh:]mm:ss[,.]fff" to milliseconds. Every piece must be decimal digits;
+// minutes and seconds 0-59; hours unbounded up to what 64-bit milliseconds hold.
+std::optional<qint64> parseTimecode(QStringView text);
+std::optional<std::pair<qint64, qint64>> parseTimecodeLine(QStringView line);
+QString stripVTTMarkup(const QString &line);
+
+SubtitleImportSource readCanonicalJSON(const QString &text);
+
+} // namespace SubtitleImporter

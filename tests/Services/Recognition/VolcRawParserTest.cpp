@@ -1,0 +1,138 @@
+#include "Services/Recognition/VolcRawParser.h"
+
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
+#include "Services/Recognition/RecognitionParseError.h"
+#include "Services/Recognition/RecognitionParserRegistry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An envelope as the Doubao run wraps a finished query, around `body`.
+QByteArray envelopeBytes(const char *body, const char *status = "20000000", const char *capturedBy = "app")
+{
+    return QByteArray(R"({"schema": "kadrel.recognition.raw/1", "capturedBy": ")") + capturedBy
+           + R"(", "provider": {"id": "volcengine", "responseSchema": "volcengine.seedasr.auc/v1"},
+                "upstream": {"statusCode": ")" + status + R"("}, "raw": {"format": "json")"
+           + (body ? QByteArray(", \"body\": ") + body : QByteArray()) + "}}";
+}
+
+SubtitleDocument parse(const QByteArray &bytes, RecognitionParseContext context = {})
+{
+    return VolcRawParser().parse(RecognitionRawEnvelope::decode(bytes), context).document;
+}
+
+RecognitionParseError parseError(const QByteArray &bytes)
+{
+    try {
+        parse(bytes);
+    } catch (const RecognitionParseError &e) {
+        return e;
+    }
+    ADD_FAILURE() << "parsed: " << bytes.toStdString();
+    return RecognitionParseError::malformedBody({});
+}
+
+} // namespace
+
+TEST(VolcRawParserTest, UtterancesBecomeCuesWithGapsAndWarningsInOrder)
+{
+    const SubtitleDocument doc = parse(envelopeBytes(R"({"audio_info": {"duration": 9000}, "result": {"utterances": [
+        {"text": ""},
+        {"text": "   ", "additions": {"lid_lang": "  "}},
+        {"text": " hello ", "start_time": -40, "end_time": -10,
+         "words": [{"text": "a", "start_time": 100, "end_time": 100}, {"text": "  ", "start_time": 1, "end_time": 2},
+                   {"text": " b ", "start_time": -20, "end_time": 10}],
+         "additions": {"speaker": " 1 ", "emotion": " Happy ", "emotion_score": "0.93", "gender": "Male",
+                       "gender_score": " 0.5", "volume": "0.8", "lid_lang": " en "}},
+        {"text": "x", "start_time": 500, "end_time": 300, "additions": {"emotion": "开心", "volume": "loud", "gender": "robot"}},
+        {"text": "y", "additions": {"emotion": "bored", "emotion_score": " 0.9"}}]}})"),
+                                       RecognitionParseContext{QStringLiteral("/nowhere/v.mp4"), std::nullopt,
+                                                               QStringLiteral("zh-CN"), QStringLiteral("recognition.raw.json")});
+    ASSERT_EQ(doc.cues.size(), 3u);
+    const SubtitleCue &first = doc.cues[0];
+    EXPECT_EQ(first.id, "c0003");
+    EXPECT_EQ(first.text, "hello");
+    EXPECT_EQ(first.startMs, 0);
+    EXPECT_EQ(first.endMs, 0);
+    ASSERT_TRUE(first.words);
+    EXPECT_EQ(*first.words, (std::vector<SubtitleWord>{{-20, 10, "b"}}));
+    EXPECT_EQ(first.speaker, (SubtitleSpeaker{"1", std::nullopt}));
+    const auto &emotion = first.annotations->at("emotion");
+    EXPECT_EQ(emotion.stringValue(), "happy");
+    EXPECT_EQ(emotion.raw, "Happy");
+    EXPECT_EQ(emotion.score, 0.93);
+    EXPECT_EQ(first.annotations->at("gender").stringValue(), "male");
+    EXPECT_EQ(first.annotations->at("gender").raw, "Male");
+    EXPECT_FALSE(first.annotations->at("gender").score);
+    EXPECT_EQ(first.annotations->at("volume").doubleValue(), 0.8);
+
+    const SubtitleCue &second = doc.cues[1];
+    EXPECT_EQ(second.id, "c0004");
+    EXPECT_EQ(second.startMs, 500);
+    EXPECT_EQ(second.endMs, 500);
+    EXPECT_EQ(second.annotations->at("emotion").stringValue(), "happy");
+    EXPECT_EQ(second.annotations->at("emotion").raw, "开心");
+    EXPECT_FALSE(second.annotations->count("volume"));
+    EXPECT_FALSE(second.annotations->at("gender").value);
+    EXPECT_FALSE(doc.cues[2].annotations->at("emotion").value);
+    EXPECT_FALSE(doc.cues[2].annotations->at("emotion").score);
+
+    EXPECT_EQ(doc.recognition, (SubtitleRecognition{false, std::vector<SubtitleRecognitionWarning>{
+                                                               {"cue_text_empty", 2}, {"word_time_invalid", 2}}}));
+    EXPECT_EQ(doc.language, "en");
+    EXPECT_EQ(doc.capabilities.timing, SubtitleCapabilities::Timing::cue);
+    EXPECT_TRUE(doc.capabilities.speaker && doc.capabilities.emotion && doc.capabilities.gender && doc.capabilities.volume);
+    EXPECT_FALSE(doc.capabilities.confidence);
+    EXPECT_EQ(doc.video.durationMs, 9000);
+    EXPECT_FALSE(doc.video.sizeBytes);
+    EXPECT_EQ(doc.source.recognizerId, "volcengine-direct");
+    EXPECT_EQ(doc.source.displayName, L10nRuntime::text(L10nKeys::Source::volcengine));
+    EXPECT_EQ(doc.source.rawFileName, "recognition.raw.json");
+    EXPECT_EQ(doc.source.parserVersion, 1);
+}
+
+TEST(VolcRawParserTest, TimingLanguageSilenceAndRecogniser)
+{
+    const SubtitleDocument words = parse(envelopeBytes(
+        R"({"result": {"utterances": [{"text": "a", "words": [{"text": "a", "start_time": 0, "end_time": 5}]}]}})",
+        "20000000", "Server"));
+    EXPECT_EQ(words.capabilities.timing, SubtitleCapabilities::Timing::word);
+    EXPECT_EQ(words.source.recognizerId, "volcengine-direct");
+    EXPECT_FALSE(words.language);
+    EXPECT_EQ(words.recognition, (SubtitleRecognition{false, std::nullopt}));
+    EXPECT_FALSE(nlohmann::json::parse(words.encoded().toStdString())["recognition"].contains("warnings"));
+
+    const SubtitleDocument silent = parse(envelopeBytes(R"("not an answer")", "20000003", "server"),
+                                          RecognitionParseContext{QString(), 4000, QStringLiteral("ja"), std::nullopt});
+    EXPECT_TRUE(silent.cues.empty());
+    EXPECT_EQ(silent.recognition, (SubtitleRecognition{true, std::nullopt}));
+    EXPECT_EQ(silent.language, "ja");
+    EXPECT_EQ(silent.video.durationMs, 4000);
+    EXPECT_EQ(silent.source.recognizerId, "kadrel-cloud-volcengine");
+}
+
+TEST(VolcRawParserTest, Refusals)
+{
+    using E = RecognitionParseError;
+    EXPECT_EQ(parseError(envelopeBytes(nullptr)), E::malformedBody(QStringLiteral("缺少 raw.body")));
+    EXPECT_EQ(parseError(envelopeBytes("{}", "45000001")), E::unexpectedStatus(QStringLiteral("45000001")));
+    EXPECT_EQ(parseError(R"({"schema": "kadrel.recognition.raw/1", "provider": {"id": "volcengine", "responseSchema": "volcengine.seedasr.auc/v1"}})"),
+              E::unexpectedStatus(QString()));
+    EXPECT_EQ(parseError(envelopeBytes("[]")).errorCase(), E::Case::malformedBody);
+    EXPECT_EQ(parseError(envelopeBytes(R"({"result": {"utterances": [{"start_time": "1"}]}})")).errorCase(),
+              E::Case::malformedBody);
+    EXPECT_EQ(parseError(R"({"schema": "kadrel.recognition.raw/2"})"), E::unsupportedEnvelopeSchema("kadrel.recognition.raw/2"));
+    EXPECT_EQ(parseError(R"({"schema": "kadrel.recognition.raw/1", "provider": {"id": "Volcengine", "responseSchema": "volcengine.seedasr.auc/v1"}})"),
+              E::unsupportedProvider("Volcengine", "volcengine.seedasr.auc/v1"));
+
+    EXPECT_NE(E::unsupportedProvider("a", "b"), E::unsupportedProvider("a", "c"));
+    EXPECT_NE(E::malformedBody("a"), E::malformedBody("b"));
+    EXPECT_EQ(E::unsupportedProvider("p", "s").errorDescription(),
+              L10nRuntime::text(L10nKeys::Recognition::unsupportedProvider, {"p", "s"}));
+
+    EXPECT_TRUE(RecognitionParserRegistry::parser("volcengine", "volcengine.seedasr.auc/v1"));
+    EXPECT_FALSE(RecognitionParserRegistry::parser("volcengine", ""));
+    EXPECT_FALSE(RecognitionParserRegistry::parser("", "volcengine.seedasr.auc/v1"));
+}

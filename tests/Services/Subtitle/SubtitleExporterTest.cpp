@@ -1,0 +1,73 @@
+#include "Services/Subtitle/SubtitleExporter.h"
+
+#include "Services/Subtitle/SubtitleImportValidator.h"
+#include "Services/Subtitle/SubtitleImporter.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+SubtitleCue cue(qint64 start, qint64 end, QString text)
+{
+    SubtitleCue c;
+    c.id = QStringLiteral("id-") + text;
+    c.startMs = start;
+    c.endMs = end;
+    c.text = std::move(text);
+    return c;
+}
+
+} // namespace
+
+TEST(SubtitleExporterTest, TimecodesAndByteExactTexts)
+{
+    using SubtitleExporter::timecode;
+    EXPECT_EQ(timecode(-500, u','), "00:00:00,000");
+    EXPECT_EQ(timecode(359999999, u','), "99:59:59,999");
+    EXPECT_EQ(timecode(360000000, u','), "100:00:00,000");
+    EXPECT_EQ(timecode(3723004, u'.'), "01:02:03.004");
+
+    const std::vector<SubtitleCue> cues{cue(3723004, 3725500, "line one\nline two"), cue(-5, 10, "")};
+    EXPECT_EQ(SubtitleExporter::makeSRT(cues),
+              "1\n01:02:03,004 --> 01:02:05,500\nline one\nline two\n\n2\n00:00:00,000 --> 00:00:00,010\n\n");
+    EXPECT_EQ(SubtitleExporter::makeVTT(cues),
+              "WEBVTT\n\n01:02:03.004 --> 01:02:05.500\nline one\nline two\n\n00:00:00.000 --> 00:00:00.010\n\n");
+    EXPECT_EQ(SubtitleExporter::makeSRT({}), "\n");
+    EXPECT_EQ(SubtitleExporter::makeVTT({}), "WEBVTT\n\n\n");
+}
+
+TEST(SubtitleExporterTest, ExportThenImportKeepsTimesAndTexts)
+{
+    QTemporaryDir dir;
+    SubtitleDocument doc;
+    doc.cues = {cue(1000, 2000, "Tom & Jerry"), cue(2500, 4000, "two\nlines")};
+    doc.cues[0].speaker = SubtitleSpeaker{QStringLiteral("s"), std::nullopt};
+    const QString video = dir.filePath(QStringLiteral("clip.mp4"));
+    for (auto format : {SubtitleExportFormat::srt, SubtitleExportFormat::vtt, SubtitleExportFormat::canonicalJSON}) {
+        const QString path = dir.filePath(QStringLiteral("out.") + SubtitleExportFormats::fileExtension(format));
+        SubtitleExporter::exportDocument(doc, format, path);
+        const auto prepared = SubtitleImportValidator::validate(SubtitleImporter::read(path, video, 5000), video, 5000);
+        ASSERT_EQ(prepared.document.cues.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(prepared.document.cues[i].startMs, doc.cues[i].startMs);
+            EXPECT_EQ(prepared.document.cues[i].endMs, doc.cues[i].endMs);
+            EXPECT_EQ(prepared.document.cues[i].text, doc.cues[i].text);
+        }
+        const bool json = format == SubtitleExportFormat::canonicalJSON;
+        EXPECT_EQ(prepared.document.cues[0].id, json ? "id-Tom & Jerry" : "c0001");
+        EXPECT_EQ(prepared.document.cues[0].speaker.has_value(), json);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no temporary file is left";
+}
+
+TEST(SubtitleExporterTest, FailedWriteLeavesNoFile)
+{
+    QTemporaryDir dir;
+    EXPECT_ANY_THROW(SubtitleExporter::exportDocument({}, SubtitleExportFormat::srt,
+                                                      dir.filePath(QStringLiteral("missing/out.srt"))));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}

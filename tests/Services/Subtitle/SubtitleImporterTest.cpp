@@ -1,0 +1,229 @@
+#include "Services/Subtitle/SubtitleImporter.h"
+
+#include "Infrastructure/KadrelError.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace SubtitleImporter;
+
+class SubtitleImporterTest : public ::testing::Test
+{
+protected:
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
+
+    SubtitleImportSource importBytes(const QString &name, const QByteArray &bytes)
+    {
+        return read(write(name, bytes), dir.filePath(QStringLiteral("clip.mp4")), 60000);
+    }
+
+    // The refusal's message, or "" when the file was read.
+    QString refusal(const QString &name, const QByteArray &bytes)
+    {
+        try {
+            importBytes(name, bytes);
+        } catch (const KadrelError &e) {
+            EXPECT_EQ(e.errorCase(), KadrelError::Case::fileIOFailed);
+            return e.detail();
+        }
+        return {};
+    }
+
+    QTemporaryDir dir;
+};
+
+struct Times {
+    qint64 start;
+    qint64 end;
+    QString text;
+    bool operator==(const Times &) const = default;
+};
+
+std::vector<Times> times(const std::vector<SubtitleCue> &cues)
+{
+    std::vector<Times> out;
+    for (const SubtitleCue &c : cues)
+        out.push_back({c.startMs, c.endMs, c.text});
+    return out;
+}
+
+} // namespace
+
+TEST(SubtitleTimecodeTest, Table)
+{
+    struct Case {
+        const char *text;
+        std::optional<qint64> ms;
+    };
+    const Case cases[] = {
+        {"00:00:01,500", 1500},
+        {"00:00:01.500", 1500},
+        {"01:02,5", 62500},
+        {"01:03", 63000},
+        {"00:00:00.05", 50},
+        {"00:00:00.1234", 123},
+        {" 100:00:00,000 ", 360000000},
+        {"00:61:00,000", std::nullopt},
+        {"00:00:60,000", std::nullopt},
+        {"aa:bb", std::nullopt},
+        {"00:0x:01", std::nullopt},
+        {"-1:00:00", std::nullopt},
+        {"00:01,", std::nullopt},
+        {"00:01,5a", std::nullopt},
+        {"1:2:3:4", std::nullopt},
+        {"12", std::nullopt},
+        {"", std::nullopt},
+        {"9999999999999:00:00,000", std::nullopt},
+        {"2562047788015:00:00,000", std::nullopt},
+        {"2562047788014:00:00,000", qint64(2562047788014) * 3600000},
+        {"99999999999999999999999:00:00", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(parseTimecode(QString::fromUtf8(c.text)), c.ms) << c.text;
+
+    EXPECT_EQ(parseTimecodeLine(u"00:00:05.000 --> 00:00:07.000 align:start"), (std::pair<qint64, qint64>(5000, 7000)));
+    EXPECT_FALSE(parseTimecodeLine(u"aa:bb --> cc:dd"));
+    EXPECT_FALSE(parseTimecodeLine(u"00:00:05.000 -->"));
+}
+
+TEST(SubtitleTextParseTest, SRT)
+{
+    const TextParse p = parseSRT(QStringLiteral(
+        "stray text\n\n1\n00:00:01,500 --> 00:00:03,000\n  two  \n\tlines\t\n\n2\n00:61:00,000 --> 00:62:00,000\n"
+        "dropped\n\n3\r\n00:00:04.000 --> 00:00:05.000\r\n\r\n4\r00:00:06,000 --> 00:00:07,000\rlast"));
+    EXPECT_EQ(times(p.cues), (std::vector<Times>{{1500, 3000, "two\nlines"}, {4000, 5000, ""}, {6000, 7000, "last"}}));
+    EXPECT_EQ(p.cues[0].id, "c0001");
+    EXPECT_EQ(p.cues[2].id, "c0003");
+    EXPECT_EQ(p.warnings, QStringList{L10nRuntime::text(L10nKeys::ImportWarning::srtTimeUnparsable,
+                                                        {qint64(9), QStringLiteral("00:61:00,000 --> 00:62:00,000")})});
+    EXPECT_TRUE(parseSRT(QString()).cues.empty());
+    EXPECT_TRUE(parseSRT(QString()).warnings.isEmpty());
+}
+
+TEST(SubtitleTextParseTest, WebVTT)
+{
+    const TextParse p = parseVTT(QStringLiteral(
+        "WEBVTT - header\nKind: captions\n\nNOTE has --> inside\n\nSTYLE\n::cue {}\n\nREGION\nid:x\n\n"
+        "intro\n00:00:05.000 --> 00:00:07.000 align:start\n<v Bob>Tom &amp; Jerry</v>\n&lt;b&gt; kept\n\n"
+        "no timing here\n\nbad\n00:xx --> 00:01\ntext\n\n00:08.000 --> 00:09.000\n<>odd < text"));
+    EXPECT_EQ(times(p.cues), (std::vector<Times>{{5000, 7000, "Tom & Jerry\n<b> kept"}, {8000, 9000, "<>odd < text"}}));
+    EXPECT_EQ(p.warnings, QStringList{L10nRuntime::text(L10nKeys::ImportWarning::vttTimeUnparsable,
+                                                        {QStringLiteral("00:xx --> 00:01")})});
+    EXPECT_EQ(stripVTTMarkup(QStringLiteral("&amp;lt;")), "&lt;");
+}
+
+TEST_F(SubtitleImporterTest, EncodingsAndKinds)
+{
+    const QString srt = QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n你好 world\n");
+    const auto expected = times(parseSRT(srt).cues);
+
+    QStringEncoder le(QStringEncoder::Utf16LE), be(QStringEncoder::Utf16BE);
+    QStringEncoder gb("GB18030");
+    ASSERT_TRUE(gb.isValid());
+    const std::pair<const char *, QByteArray> inputs[] = {
+        {"plain.srt", srt.toUtf8()},
+        {"bom.SRT", QByteArray("\xEF\xBB\xBF") + srt.toUtf8()},
+        {"le.srt", QByteArray("\xFF\xFE") + QByteArray(le.encode(srt))},
+        {"be.srt", QByteArray("\xFE\xFF") + QByteArray(be.encode(srt))},
+        {"gb.srt", QByteArray(gb.encode(srt))},
+    };
+    for (const auto &[name, bytes] : inputs) {
+        const SubtitleImportSource source = importBytes(QString::fromLatin1(name), bytes);
+        EXPECT_EQ(source.format, SubtitleFileFormat::srt) << name;
+        EXPECT_EQ(times(source.document.cues), expected) << name;
+    }
+    const SubtitleImportSource source = importBytes(QStringLiteral("plain.srt"), srt.toUtf8());
+    EXPECT_EQ(source.document.video.path, dir.filePath(QStringLiteral("clip.mp4")));
+    EXPECT_EQ(source.document.video.durationMs, 60000);
+    EXPECT_EQ(source.document.source.kind, SubtitleSource::Kind::importFile);
+    EXPECT_FALSE(source.document.language);
+
+    EXPECT_EQ(refusal(QStringLiteral("a.txt"), "x"), L10nRuntime::text(L10nKeys::Reason::unsupportedFileType, {"txt"}));
+    EXPECT_EQ(refusal(QStringLiteral("noext"), "x"), L10nRuntime::text(L10nKeys::Reason::unsupportedFileType, {""}));
+    EXPECT_EQ(refusal(QStringLiteral("bin.srt"), QByteArray("\x80\xff\x80\xff", 4)),
+              L10nRuntime::text(L10nKeys::Reason::encodingUnknown));
+    EXPECT_THROW(read(dir.filePath(QStringLiteral("none.srt")), {}, {}), KadrelError);
+
+    // Invalid or cut-off UTF-8 is not read as UTF-8.
+    EXPECT_NE(decodeText(QByteArray("ab\xE4\xBD")), QStringLiteral("ab"));
+    EXPECT_FALSE(decodeText(QByteArray("\xFF\xFE" "a", 3)) == QStringLiteral("a")) << "an odd UTF-16 tail is no UTF-16";
+}
+
+TEST_F(SubtitleImporterTest, OversizedFilesAreRefusedBeforeReading)
+{
+    const QString path = dir.filePath(QStringLiteral("huge.vtt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(maxFileBytes + 1));
+    file.close();
+    try {
+        read(path, {}, {});
+        FAIL() << "read an oversized file";
+    } catch (const KadrelError &e) {
+        EXPECT_EQ(e.detail(), L10nRuntime::text(L10nKeys::Reason::subtitleFileTooLarge, {64}));
+    }
+}
+
+TEST_F(SubtitleImporterTest, CanonicalJSON)
+{
+    namespace Reason = L10nKeys::Reason;
+    struct Case {
+        const char *json;
+        QString refusal;
+    };
+    const Case refused[] = {
+        {"", L10nRuntime::text(Reason::jsonSyntax, {QString()})},
+        {"[]", L10nRuntime::text(Reason::jsonTopNotObject)},
+        {R"({"schema": "kadrel.recognition.raw/1"})",
+         L10nRuntime::text(Reason::unsupportedSubtitleSchema, {"kadrel.recognition.raw/1"})},
+        {R"({"schema": " kadrel.subtitle/1 "})", L10nRuntime::text(Reason::unsupportedSubtitleSchema, {" kadrel.subtitle/1 "})},
+        {R"({"cues": [{"startMs": "5"}]})",
+         L10nRuntime::text(Reason::fieldTypeMismatch, {"cues.0.startMs", "expected an integer, found a string"})},
+        {R"({"video": {}})", L10nRuntime::text(Reason::missingField, {"path", "video"})},
+        {R"({"cues": [{"speaker": {"id": null}}]})", L10nRuntime::text(Reason::fieldEmpty, {"cues.0.speaker.id"})},
+        {R"({"schema": 5})", L10nRuntime::text(Reason::fieldTypeMismatch, {"schema", "expected a string, found a number"})},
+    };
+    for (const Case &c : refused) {
+        const QString message = refusal(QStringLiteral("doc.json"), QByteArray(c.json));
+        if (QByteArray(c.json).isEmpty())
+            EXPECT_FALSE(message.isEmpty());
+        else
+            EXPECT_EQ(message, c.refusal) << c.json;
+    }
+
+    const SubtitleImportSource bare = importBytes(QStringLiteral("doc.json"), R"({"cues": [{"id": "x", "startMs": 1, "endMs": 2, "text": "t"}],
+        "source": {"kind": "recognizer", "recognizerId": "r", "createdAt": "2025-03-01T08:30:00Z"}})");
+    EXPECT_EQ(bare.format, SubtitleFileFormat::canonicalJSON);
+    EXPECT_EQ(bare.warnings,
+              (QStringList{L10nRuntime::text(L10nKeys::ImportWarning::missingSchema, {"kadrel.subtitle/1"}),
+                           L10nRuntime::text(L10nKeys::ImportWarning::missingVideo)}));
+    EXPECT_EQ(bare.document.source.kind, SubtitleSource::Kind::importFile);
+    EXPECT_FALSE(bare.document.source.recognizerId);
+    EXPECT_EQ(bare.document.source.createdAt, QDateTime(QDate(2025, 3, 1), QTime(8, 30), Qt::UTC));
+    EXPECT_EQ(bare.document.video.path, "") << "the file's own video reference is kept";
+    EXPECT_EQ(bare.document.cues.at(0).id, "x");
+
+    const SubtitleImportSource manual = importBytes(QStringLiteral("m.json"),
+        R"({"schema": "kadrel.subtitle/1", "video": {"path": "/a.mp4"}, "source": {"kind": "manual", "displayName": "M"}})");
+    EXPECT_TRUE(manual.warnings.isEmpty());
+    EXPECT_EQ(manual.document.source.displayName, "M");
+
+    QStringEncoder le(QStringEncoder::Utf16LE);
+    const SubtitleImportSource utf16 =
+        importBytes(QStringLiteral("u.json"), QByteArray("\xFF\xFE") + QByteArray(le.encode(QStringLiteral(R"({"language": "中文"})"))));
+    EXPECT_EQ(utf16.document.language, "中文");
+}
