@@ -274,9 +274,13 @@ void MyPresetsSettingsView::rebuildDefaultMenu()
 
 void MyPresetsSettingsView::rebuildList()
 {
+    // Later, not now: the change may come from a control of a row.
     while (QLayoutItem *item = m_list->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            delete widget;
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
     const QList<UserExportPreset> presets = m_store ? m_store->presets() : QList<UserExportPreset>();
@@ -377,11 +381,12 @@ QWidget *MyPresetsSettingsView::makeRow(const UserExportPreset &preset)
     more->setToolTip(L10n::text(L10nKeys::Common::more));
     more->setAccessibleName(L10n::text(L10nKeys::Common::more));
     connect(more, &QAbstractButton::clicked, this, [this, more, preset] {
-        QMenu menu(more);
-        menu.addAction(L10n::text(K::rename), this, [this, preset] { rename(preset); });
-        menu.addSeparator();
-        menu.addAction(L10n::text(K::delete_), this, [this, preset] { remove(preset); });
-        menu.exec(more->mapToGlobal(QPoint(0, more->height())));
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(L10n::text(K::rename), this, [this, preset] { rename(preset); });
+        menu->addSeparator();
+        menu->addAction(L10n::text(K::delete_), this, [this, preset] { remove(preset); });
+        menu->popup(more->mapToGlobal(QPoint(0, more->height())));
     });
     actions->addWidget(more);
     line->addLayout(actions);

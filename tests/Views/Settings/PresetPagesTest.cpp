@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDir>
+#include <QInputDialog>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -122,11 +123,20 @@ TEST_F(PresetPagesTest, UserPresetsPageListsThreePresets)
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return presets->defaultPresetId() == presets->presets()[2].id; }));
     EXPECT_EQ(page.defaultTypeButton()->text(), QStringLiteral("Archive"));
 
+    // Renaming opens on the current name; spaces and tabs around the new one go.
+    page.rename(presets->presets()[0]);
+    ASSERT_TRUE(page.renameDialog());
+    EXPECT_EQ(page.renameDialog()->textValue(), QStringLiteral("Fast"));
+    page.renameDialog()->setTextValue(QStringLiteral("  Quick\t"));
+    page.renameDialog()->accept();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return page.rowName(0) == QStringLiteral("Quick"); }));
+    EXPECT_EQ(presets->presets()[0].name, QStringLiteral("Quick"));
+
     // Deleting through the confirmation removes the row.
     page.remove(presets->presets()[1]);
     click(page.deleteDialog(), "confirmButton");
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return page.rowCount() == 2; }));
-    EXPECT_EQ(rowNames(page), (QStringList{QStringLiteral("Fast"), QStringLiteral("Archive")}));
+    EXPECT_EQ(rowNames(page), (QStringList{QStringLiteral("Quick"), QStringLiteral("Archive")}));
 }
 
 // One clash among five asks what to do; keeping both names the copy after the
