@@ -78,6 +78,8 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("arrow.uturn.backward"), QStringLiteral("edit-undo-symbolic")},
         {QStringLiteral("waveform.slash"), QStringLiteral("kadrel-waveform-slash")},
         {QStringLiteral("rectangle.stack"), QStringLiteral("kadrel-rectangle-stack")},
+        // The empty preset list: the stack alone reads well enough at 32 px.
+        {QStringLiteral("rectangle.stack.badge.plus"), QStringLiteral("kadrel-rectangle-stack")},
         {QStringLiteral("rectangle.stack.fill"), QStringLiteral("kadrel-rectangle-stack-fill")},
         {QStringLiteral("plus.magnifyingglass"), QStringLiteral("kadrel-plus-magnifyingglass")},
         {QStringLiteral("minus.magnifyingglass"), QStringLiteral("kadrel-minus-magnifyingglass")},
@@ -89,6 +91,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("speaker.wave.2"), QStringLiteral("audio-volume-medium-symbolic")},
         {QStringLiteral("speaker.wave.3"), QStringLiteral("audio-volume-high-symbolic")},
         {QStringLiteral("ellipsis.circle"), QStringLiteral("view-more-symbolic")},
+        {QStringLiteral("ellipsis"), QStringLiteral("view-more-horizontal-symbolic")},
         {QStringLiteral("info.circle"), QStringLiteral("dialog-information-symbolic")},
         {QStringLiteral("pause.circle"), QStringLiteral("kadrel-pause-circle")},
         {QStringLiteral("pause.circle.fill"), QStringLiteral("kadrel-pause-circle-fill")},

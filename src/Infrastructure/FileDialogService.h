@@ -5,8 +5,8 @@
 
 #include <optional>
 
-// Puts the system's open panel in front of the user: pick one existing file of
-// given types, or pick (or create) one folder. Both calls are modal on the UI
+// Puts the system's file panels in front of the user: pick one existing file of
+// given types, pick (or create) one folder, or name a file to save. The calls are modal on the UI
 // thread and return the chosen absolute path, or none when the user cancels.
 // The widget implementation lives in the UI library; tests use a fake.
 class FileDialogService
@@ -24,6 +24,12 @@ public:
     // `defaultDirectory` when given, else where the system chooses.
     virtual std::optional<QString> chooseDirectory(const std::optional<QString> &message,
                                                    const std::optional<QString> &defaultDirectory) = 0;
+
+    // A file to write: the panel starts with `defaultName` in its name field,
+    // shows the extension and allows creating folders; a name typed without
+    // one of `allowedExtensions` gets the first of them. None when cancelled.
+    virtual std::optional<QString> chooseSaveURL(const QString &defaultName, const QStringList &allowedExtensions,
+                                                 const std::optional<QString> &message) = 0;
 
     // The file-name filter of an open panel for `extensions`, matching each in
     // lower and upper case ("*.mp4 *.MP4"); none means the panel is left

@@ -539,14 +539,22 @@ void ConfigStore::setLandscapeSwapsSubtitleAndSegments(bool swaps)
 
 void ConfigStore::changeGroup(const QString &letter, const std::function<void(SegmentGroupSetting &)> &edit)
 {
-    const QString upper = letter.toUpper();
-    const auto &groups = m_configuration.segmentGroups;
-    const auto it = std::find_if(groups.cbegin(), groups.cend(),
-                                 [&](const SegmentGroupSetting &g) { return g.letter == upper; });
-    if (it == groups.cend())
+    if (!SegmentGroupSetting::isValidLetter(letter))
         return;
-    const qsizetype index = it - groups.cbegin();
-    change([&](AppConfiguration &c) { edit(c.segmentGroups[index]); });
+    const QString upper = letter.toUpper();
+    change([&](AppConfiguration &c) {
+        auto &groups = c.segmentGroups;
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&](const SegmentGroupSetting &g) { return g.letter == upper; });
+        // A letter missing from the list (a list not yet normalised) is added
+        // rather than the edit being dropped; the list is put back in order.
+        if (it == groups.end()) {
+            groups.append(SegmentGroupSetting(upper));
+            it = groups.end() - 1;
+        }
+        edit(*it);
+        groups = SegmentGroupSetting::normalized(groups);
+    });
     scheduleSave();
 }
 

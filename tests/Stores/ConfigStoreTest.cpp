@@ -620,3 +620,30 @@ TEST_F(ConfigStoreTest, AFifoOrAnEndlessDeviceInPlaceOfTheFileNeitherBlocksNorIs
     writeFile(QByteArray::fromStdString(text));
     EXPECT_EQ(ConfigStore::load(path()).status, ConfigStore::LoadStatus::unreadable);
 }
+
+// A configuration that stored only some groups (or none) keeps the colour and
+// folder edits of every letter, in memory and after the next start.
+TEST_F(ConfigStoreTest, GroupEditsOfEveryLetterPersist)
+{
+    nlohmann::json json = fullConfig(AppConfiguration::currentVersion);
+    json["segmentGroups"] = nlohmann::json::array({{{"letter", "A"}}});
+    writeFile(json);
+    auto store = makeStore();
+    const QStringList letters = SegmentGroupSetting::letters();
+    auto hexOf = [](int index) { return QStringLiteral("#%1A0B0").arg(index + 16, 2, 16, QLatin1Char('0')).toUpper(); };
+    for (int index = 0; index < letters.size(); ++index) {
+        store->setSegmentGroupColor(letters[index].toLower(), hexOf(index));
+        store->setSegmentGroupFolderName(letters[index], QStringLiteral("Folder %1").arg(letters[index]));
+    }
+    clock->advance(10s);
+    writer->flush();
+
+    auto reopened = makeStore();
+    ASSERT_EQ(reopened->segmentGroups().size(), 26);
+    for (int index = 0; index < letters.size(); ++index) {
+        SCOPED_TRACE(letters[index].toStdString());
+        const SegmentGroupSetting expected(letters[index], hexOf(index), QStringLiteral("Folder %1").arg(letters[index]));
+        EXPECT_EQ(store->segmentGroup(letters[index]), expected);
+        EXPECT_EQ(reopened->segmentGroup(letters[index]), expected);
+    }
+}

@@ -168,6 +168,14 @@ TEST_F(ShellFixture, SettingsTwiceGivesOneWindowThatTurnsReal)
     EXPECT_GE(reopened->minimumWidth(), 720);
     EXPECT_EQ(reopened->findChild<ConfigPanel *>()->selection(), SettingsPage::about);
     EXPECT_FALSE(router->requestedPage().has_value());
+
+    // What a segment's export menu uses to reach the user presets.
+    ASSERT_TRUE(window->readyView());
+    const auto openPresets = window->readyView()->settingsPageOpener(SettingsPage::myPresets);
+    ASSERT_TRUE(openPresets);
+    openPresets();
+    EXPECT_EQ(reopened->findChild<ConfigPanel *>()->selection(), SettingsPage::myPresets);
+    EXPECT_FALSE(router->requestedPage().has_value());
     reopened->close();
 }
 

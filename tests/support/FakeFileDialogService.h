@@ -21,12 +21,20 @@ public:
         std::optional<QString> defaultDirectory;
     };
 
-    // The next chooseOpenURL / chooseDirectory answers, in order (none = cancel).
+    struct SaveRequest {
+        QString defaultName;
+        QStringList allowedExtensions;
+        std::optional<QString> message;
+    };
+
+    // The next chooseOpenURL / chooseDirectory / chooseSaveURL answers, in order (none = cancel).
     QList<std::optional<QString>> openAnswers;
     QList<std::optional<QString>> directoryAnswers;
+    QList<std::optional<QString>> saveAnswers;
 
     QList<OpenRequest> openRequests;
     QList<DirectoryRequest> directoryRequests;
+    QList<SaveRequest> saveRequests;
 
     std::optional<QString> chooseOpenURL(const QStringList &allowedExtensions, const QString &typesName,
                                          const std::optional<QString> &message) override
@@ -40,5 +48,12 @@ public:
     {
         directoryRequests.append({message, defaultDirectory});
         return directoryAnswers.isEmpty() ? std::nullopt : directoryAnswers.takeFirst();
+    }
+
+    std::optional<QString> chooseSaveURL(const QString &defaultName, const QStringList &allowedExtensions,
+                                         const std::optional<QString> &message) override
+    {
+        saveRequests.append({defaultName, allowedExtensions, message});
+        return saveAnswers.isEmpty() ? std::nullopt : saveAnswers.takeFirst();
     }
 };

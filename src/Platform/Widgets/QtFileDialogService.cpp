@@ -65,3 +65,20 @@ std::optional<QString> QtFileDialogService::chooseDirectory(const std::optional<
         dialog.setDirectory(*defaultDirectory);
     return runModal(dialog);
 }
+
+std::optional<QString> QtFileDialogService::chooseSaveURL(const QString &defaultName,
+                                                          const QStringList &allowedExtensions,
+                                                          const std::optional<QString> &message)
+{
+    QFileDialog dialog(parentWidget());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    applyMessage(dialog, message);
+    if (const auto filter = FileDialogService::allowedTypesFilter(allowedExtensions))
+        dialog.setNameFilter(*filter);
+    if (!allowedExtensions.isEmpty())
+        dialog.setDefaultSuffix(allowedExtensions.constFirst());
+    dialog.selectFile(defaultName);
+    return runModal(dialog);
+}

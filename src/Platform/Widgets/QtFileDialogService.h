@@ -17,6 +17,8 @@ public:
                                          const std::optional<QString> &message) override;
     std::optional<QString> chooseDirectory(const std::optional<QString> &message,
                                            const std::optional<QString> &defaultDirectory) override;
+    std::optional<QString> chooseSaveURL(const QString &defaultName, const QStringList &allowedExtensions,
+                                         const std::optional<QString> &message) override;
 
 private:
     QWidget *parentWidget() const;

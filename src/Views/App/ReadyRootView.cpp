@@ -7,9 +7,11 @@
 #include "Infrastructure/AppDependencies.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Platform/Widgets/AuxiliaryWindow.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/GuidanceStore.h"
 #include "Stores/PlayheadReactions.h"
+#include "Stores/SettingsRouter.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
 #include "Views/App/DialogLayerStack.h"
@@ -24,6 +26,7 @@
 #include "Views/Waveform/WaveformView.h"
 #include "Views/Welcome/WelcomeView.h"
 
+#include <QPointer>
 #include <QResizeEvent>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -253,4 +256,18 @@ void ReadyRootView::reportWaveformAnchor()
         const bool onScreen = !m_dependencies.videoStore()->videoPath().isEmpty() && m_waveform->isVisibleTo(this);
         guidance->setAnchorVisible(GuidanceStore::Guide::waveform, onScreen);
     }
+}
+
+std::function<void()> ReadyRootView::settingsPageOpener(SettingsPage page) const
+{
+    SettingsRouter *router = m_dependencies.settingsRouter();
+    if (!m_openWindow || !router)
+        return {};
+    return [router = QPointer<SettingsRouter>(router), open = m_openWindow, page] {
+        // The request first: the panel takes it whether the window is already
+        // open or is made now.
+        if (router)
+            router->setRequestedPage(page);
+        open(AuxiliaryWindow::settingsId);
+    };
 }

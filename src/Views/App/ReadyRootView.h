@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Models/SettingsPage.h"
+
 #include "Views/App/EditorLayout.h"
 
 #include <QPointer>
@@ -68,6 +70,10 @@ public:
     bool showsWelcome() const;
     EditorLayout *editorLayout() const { return m_editor; }
     PlayerStage *playerStage() const { return m_stage; }
+
+    // Opens the settings window at `page` (for example the user presets from a
+    // segment's export menu); none when this view cannot open windows.
+    std::function<void()> settingsPageOpener(SettingsPage page) const;
 
     // Slots of the video page (see EditorLayout and PlayerStage).
     void setSidePanel(SidePanel panel, SidePanelContent content);

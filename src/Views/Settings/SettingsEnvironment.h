@@ -26,7 +26,7 @@ struct SettingsEnvironment {
     SettingsRouter *router = nullptr;
     // The shared store when null.
     LocalizationStore *localization = nullptr;
-    // The open panel of the language page's import; null: no import.
+    // The file panels of the language page and the preset transfers; null: no import or export.
     FileDialogService *fileDialogs = nullptr;
     AppVersion version;
     // The update checks; null until the application has an update store.

@@ -2,7 +2,10 @@
 
 #include "Views/Settings/AboutSettingsSection.h"
 #include "Views/Settings/AppearanceConfigSection.h"
+#include "Views/Settings/ExportArchiveSettingsView.h"
 #include "Views/Settings/LanguageSettingsView.h"
+#include "Views/Settings/MyPresetsSettingsView.h"
+#include "Views/Settings/PresetSettingsView.h"
 #include "Views/Settings/ShortcutsSettingsView.h"
 #include "Views/Settings/SpeedPresetSettingsView.h"
 
@@ -17,6 +20,11 @@ QList<SettingsPageEntry> pages()
         {P::language, [](const E &e) -> QWidget * { return new LanguageSettingsView(e); }},
         {P::shortcuts, [](const E &e) -> QWidget * { return new ShortcutsSettingsView(e.configStore); }},
         {P::speedPresets, [](const E &e) -> QWidget * { return new SpeedPresetSettingsView(e.configStore); }},
+        {P::myPresets,
+         [](const E &e) -> QWidget * { return new MyPresetsSettingsView(e.presetStore, e.videoStore, e.fileDialogs); }},
+        {P::presets, [](const E &e) -> QWidget * { return new PresetSettingsView(e.configStore); }},
+        {P::exportArchive,
+         [](const E &e) -> QWidget * { return new ExportArchiveSettingsView(e.configStore, e.presetStore); }},
         {P::about, [](const E &e) -> QWidget * { return new AboutSettingsSection(e.version, e.updateStatus); }},
     };
 }

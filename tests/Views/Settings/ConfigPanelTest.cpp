@@ -39,7 +39,8 @@ TEST(ConfigPanel, OffersTheRegisteredPagesInSidebarOrder)
     SettingsEnvironment environment;
     ConfigPanel panel(environment, SettingsPageRegistry::pages());
     const QList<SettingsPage> expected{SettingsPage::appearance, SettingsPage::language, SettingsPage::shortcuts,
-                                       SettingsPage::speedPresets, SettingsPage::about};
+                                       SettingsPage::speedPresets, SettingsPage::myPresets, SettingsPage::presets,
+                                       SettingsPage::exportArchive, SettingsPage::about};
     EXPECT_EQ(panel.pages(), expected);
 
     namespace K = L10nKeys::Settings;
@@ -48,10 +49,12 @@ TEST(ConfigPanel, OffersTheRegisteredPagesInSidebarOrder)
         rows << panel.sidebarList()->item(i)->text();
     EXPECT_EQ(rows, (QStringList{L10n::text(K::navGeneral), L10n::text(K::pageAppearance), L10n::text(K::pageLanguage),
                                  L10n::text(K::navPlayback), L10n::text(K::pageShortcuts),
-                                 L10n::text(K::pageSpeedPresets), L10n::text(K::navHelp), L10n::text(K::pageAbout)}));
+                                 L10n::text(K::pageSpeedPresets), L10n::text(K::navExport),
+                                 L10n::text(K::pageMyPresets), L10n::text(K::pagePresets),
+                                 L10n::text(K::pageExportArchive), L10n::text(K::navHelp), L10n::text(K::pageAbout)}));
     for (SettingsPage page : SettingsPages::all())
         EXPECT_EQ(panel.iconButton(page) != nullptr, expected.contains(page)) << rawValue(page).toStdString();
-    EXPECT_EQ(panel.collapsedSidebar()->findChildren<QWidget *>(QStringLiteral("collapsedSidebarDivider")).size(), 2);
+    EXPECT_EQ(panel.collapsedSidebar()->findChildren<QWidget *>(QStringLiteral("collapsedSidebarDivider")).size(), 3);
     EXPECT_EQ(panel.minimumSize(), QSize(720, 520));
 }
 
