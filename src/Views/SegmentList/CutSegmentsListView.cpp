@@ -180,7 +180,7 @@ void CutSegmentsListView::buildHeader()
     connect(m_batch, &QAbstractButton::clicked, c, &SegmentListController::handleBatchExport);
 
     m_more = new QToolButton(m_header);
-    m_more->setIcon(AppIcons::icon(QStringLiteral("ellipsis")));
+    m_more->setIcon(AppIcons::icon(QStringLiteral("ellipsis.circle")));
     m_more->setAutoRaise(true);
     m_more->setFocusPolicy(Qt::NoFocus);
     m_more->setPopupMode(QToolButton::InstantPopup);

@@ -64,7 +64,7 @@ SegmentRowOverlay::SegmentRowOverlay(SegmentListEnvironment environment, QWidget
     m_exportAudio = iconButton(QStringLiteral("waveform"), this);
     m_exportMenu = iconButton(QStringLiteral("slider.horizontal.3"), this);
     m_exportMenu->setToolTip(L10n::text(L10nKeys::Segment::exportHelp));
-    m_more = iconButton(QStringLiteral("ellipsis"), this);
+    m_more = iconButton(QStringLiteral("ellipsis.circle"), this);
 
     SegmentListController *c = m_env.controller;
     connect(m_name, &InlineRenameField::beginEdit, this, [this, c] { c->beginRename(m_item.segment.id); });
@@ -103,7 +103,7 @@ void SegmentRowOverlay::showItem(const SegmentListModel::Item &item, const QRect
     m_group->setGeometry(g.group);
     m_group->setText(item.hasProperties && item.properties.groupId ? *item.properties.groupId : QString());
     if (m_group->text().isEmpty())
-        m_group->setIcon(AppIcons::icon(QStringLiteral("tag")));
+        m_group->setIcon(AppIcons::icon(QStringLiteral("rectangle.3.group")));
     else
         m_group->setIcon({});
 
