@@ -4,6 +4,7 @@
 
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/InlineRenameField.h"
+#include "DesignSystem/Components/StatusView.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Stores/SegmentListController.h"
@@ -182,4 +183,22 @@ TEST_F(CutSegmentsListViewTest, ExportControlsOnlyWithTheExportWorkflow)
     alert->buttons().first()->click();
     EXPECT_FALSE(controller->exportError());
     controller->setExportRequester(nullptr);
+}
+
+TEST_F(CutSegmentsListViewTest, WithoutSegmentsTheEmptyStateOffersACut)
+{
+    const double length = player.length;
+    player.length = 0; // no duration: no segments
+    store->clearAllCutPoints();
+    ASSERT_EQ(controller->model()->rowCount(), 0);
+    EXPECT_TRUE(view->emptyView()->isVisible());
+    EXPECT_FALSE(view->listView()->isVisible());
+
+    player.length = length;
+    player.time = 40;
+    ASSERT_TRUE(view->emptyView()->primaryButton());
+    view->emptyView()->primaryButton()->click();
+    EXPECT_EQ(store->cutPoints(), QList<double>{40});
+    EXPECT_TRUE(view->listView()->isVisible());
+    EXPECT_EQ(controller->model()->rowCount(), 3);
 }
