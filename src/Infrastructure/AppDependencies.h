@@ -29,6 +29,7 @@ class ProxyTaskProgress;
 class RecognitionActivity;
 class RecognitionImporter;
 class SerialFileWriter;
+class SegmentExportRequester;
 class SettingsRouter;
 class SubtitleAudioExporter;
 class SubtitleDocumentRepository;
@@ -99,6 +100,9 @@ public:
     ProxyTaskProgress *proxyTaskProgress() const { return nullptr; }
     BatchActivity *batchActivity() const { return nullptr; }
     RecognitionActivity *recognitionActivity() const { return nullptr; }
+    // The segment list's export entry points; null until the export store
+    // joins the root, and the list then shows no export buttons.
+    SegmentExportRequester *segmentExportRequester() const { return nullptr; }
 
     const ToolLocator &toolLocator() const { return m_toolLocator; }
     const AppVersion &version() const { return m_version; }

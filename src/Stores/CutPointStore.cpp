@@ -474,8 +474,12 @@ void CutPointStore::goToCutPoint(double time, bool skip)
     CutPointPlayback *player = video();
     if (!player)
         return;
+    // A jump that stays in the segment the list already marks active brings
+    // no active-segment change, so a "skip the next follow scroll" flag
+    // would wait and swallow some later, unrelated follow scroll.
+    const int target = int(std::upper_bound(m_cutPoints.cbegin(), m_cutPoints.cend(), time) - m_cutPoints.cbegin());
+    setSegmentSkip(skip || target == m_lastActiveSegmentIndex);
     player->seekTo(time);
-    setSegmentSkip(skip);
     for (qsizetype i = 0; i < m_cutPoints.size(); ++i) {
         if (std::abs(m_cutPoints[i] - time) < minimumCutDistance) {
             setSelectedCutPointIndex(int(i));

@@ -14,6 +14,7 @@
 #include "Views/App/BootstrapFailureView.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/App/ToolVersionAlert.h"
+#include "Views/SegmentList/SegmentListInstaller.h"
 #include "Views/Settings/ConfigPanel.h"
 #include "Views/Setup/SetupRequiredView.h"
 
@@ -132,6 +133,8 @@ void KadrelMainWindow::showState()
         if (state.dependencies) {
             m_ready = new ReadyRootView(*state.dependencies, nullptr,
                                         [this](const QString &id) { m_auxiliary->open(id); });
+            SegmentListInstaller::install(m_ready, *state.dependencies,
+                                          [this](const QString &id) { m_auxiliary->open(id); });
             page = m_ready;
             // The waveform menu item follows whether there is an envelope and whether it is shown.
             connect(state.dependencies->videoStore(), &VideoStore::isWaveVisibleChanged, m_commands,

@@ -1,0 +1,547 @@
+#include "Views/SegmentList/CutSegmentsListView.h"
+
+#include "DesignSystem/AppIcons.h"
+#include "DesignSystem/ButtonStyle.h"
+#include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Components/CollapsibleSectionTitle.h"
+#include "DesignSystem/Components/StatusView.h"
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/Typography.h"
+#include "Infrastructure/ExportPresetCatalog.h"
+#include "Infrastructure/TimeUtils.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/LocalizedDomain.h"
+#include "Stores/CutPointStore.h"
+#include "Stores/LandscapePanelStore.h"
+#include "Stores/SegmentListController.h"
+#include "Stores/SegmentListModel.h"
+#include "Stores/UserPresetStore.h"
+#include "Stores/VideoStore.h"
+#include "Views/Export/ExportParamsSheet.h"
+#include "Views/SegmentList/SegmentListDelegate.h"
+#include "Views/SegmentList/SegmentRowOverlay.h"
+#include "Views/SegmentList/SegmentSeamOverlay.h"
+#include "Views/SegmentList/SegmentUtilizationBar.h"
+
+#include <QCoroTask>
+#include <QEvent>
+#include <QHideEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace Keys = L10nKeys::SegmentList;
+
+namespace {
+
+QString statusLabel(const SegmentStatusStatistic &row, const UserPresetStore *presets)
+{
+    if (row.isDiscarded)
+        return L10n::text(Keys::statsDiscarded);
+    if (row.isLostPreset)
+        return L10n::text(L10nKeys::Segment::exportLostPreset);
+    if (!row.exportType)
+        return L10n::text(Keys::exportDefaultMaster);
+    if (*row.exportType == ExportType::builtinPreset && row.presetID && ExportPresetCatalog::spec(*row.presetID))
+        return LocalizedDomain::builtInPresetName(*row.presetID);
+    if (*row.exportType == ExportType::userPreset && row.presetID && presets) {
+        for (const UserExportPreset &preset : presets->presets()) {
+            if (preset.id == *row.presetID)
+                return preset.name;
+        }
+    }
+    return LocalizedDomain::exportType(*row.exportType);
+}
+
+} // namespace
+
+CutSegmentsListView::CutSegmentsListView(SegmentListEnvironment environment, Options options, QWidget *parent)
+    : QWidget(parent)
+    , m_env(std::move(environment))
+    , m_options(options)
+{
+    SegmentListController *c = m_env.controller;
+    CutPointStore *cuts = c->cutPointStore();
+    setMinimumHeight(120);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    buildHeader();
+    column->addWidget(m_header);
+    m_header->setVisible(m_options.showsHeader);
+
+    m_content = new QStackedWidget(this);
+    m_list = new QListView(m_content);
+    m_list->setModel(c->model());
+    m_delegate = new SegmentListDelegate(c->model(), this);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setUniformItemSizes(false);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setMinimumHeight(120);
+    m_list->viewport()->setMouseTracking(true);
+    m_list->viewport()->installEventFilter(this);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+
+    m_empty = new StatusView(m_content);
+    m_content->addWidget(m_list);
+    m_content->addWidget(m_empty);
+    column->addWidget(m_content, 1);
+
+    m_rowOverlay = new SegmentRowOverlay(m_env, m_list->viewport());
+    m_rowOverlay->hide();
+    m_seamOverlay = new SegmentSeamOverlay(m_env, m_list->viewport());
+    m_seamOverlay->hide();
+
+    SegmentListModel *model = c->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, &CutSegmentsListView::refreshContent);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &CutSegmentsListView::refreshContent);
+    connect(model, &QAbstractItemModel::modelReset, this, &CutSegmentsListView::refreshContent);
+    connect(model, &QAbstractItemModel::dataChanged, this, &CutSegmentsListView::refreshOverlays);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        hoverAt(m_list->viewport()->mapFromGlobal(QCursor::pos()));
+    });
+
+    connect(cuts, &CutPointStore::cutPointsChanged, this, &CutSegmentsListView::refreshHeader);
+    connect(cuts, &CutPointStore::segmentsChanged, this, &CutSegmentsListView::refreshHeader);
+    connect(c, &SegmentListController::exportAvailabilityChanged, this, &CutSegmentsListView::refreshHeader);
+    if (m_env.videoStore)
+        connect(m_env.videoStore, &VideoStore::videoPathChanged, this, &CutSegmentsListView::refreshHeader);
+    if (m_env.presetStore)
+        connect(m_env.presetStore, &UserPresetStore::presetsChanged, this, &CutSegmentsListView::refreshHeader);
+    if (m_env.landscapePanelStore && m_options.isCollapsible)
+        connect(m_env.landscapePanelStore, &LandscapePanelStore::collapsedChanged, this,
+                &CutSegmentsListView::refreshContent);
+
+    connect(c, &SegmentListController::renameChanged, this, &CutSegmentsListView::refreshOverlays);
+    connect(c, &SegmentListController::confirmingDeleteChanged, this, &CutSegmentsListView::showMergeDialog);
+    connect(c, &SegmentListController::exportErrorChanged, this, &CutSegmentsListView::showErrorAlert);
+    connect(c, &SegmentListController::customParamsTargetChanged, this, &CutSegmentsListView::showCustomParamsSheet);
+    connect(c, &SegmentListController::scrollToSegmentRequested, this, &CutSegmentsListView::scrollToSegment);
+
+    arrangeHeader();
+    refreshHeader();
+    refreshContent();
+}
+
+CutSegmentsListView::~CutSegmentsListView() = default;
+
+// ---------------------------------------------------------------- header
+
+void CutSegmentsListView::buildHeader()
+{
+    SegmentListController *c = m_env.controller;
+    m_header = new QWidget(this);
+    m_headerRows = new QVBoxLayout(m_header);
+    m_headerRows->setContentsMargins(0, 0, 0, 0);
+    m_headerRows->setSpacing(2);
+    m_firstRow = new QHBoxLayout;
+    m_firstRow->setSpacing(8);
+    m_secondRow = new QHBoxLayout;
+    m_secondRow->setSpacing(8);
+    m_headerRows->addLayout(m_firstRow);
+    m_headerRows->addLayout(m_secondRow);
+
+    if (m_options.isCollapsible && m_env.landscapePanelStore) {
+        LandscapePanelStore *panels = m_env.landscapePanelStore;
+        m_collapsibleTitle = new CollapsibleSectionTitle(L10n::text(L10nKeys::Root::panelSegmentList),
+                                                         panels->isPrimaryExpanded(), m_header);
+        m_collapsibleTitle->setAction([panels](const auto &) { panels->togglePrimary(); });
+    } else {
+        m_title = new QLabel(L10n::text(L10nKeys::Root::panelSegmentList), m_header);
+        m_title->setFont(Typography::title());
+    }
+
+    m_stats = new QLabel(m_header);
+    m_stats->setFont(Typography::caption());
+    m_bar = new SegmentUtilizationBar(m_header);
+    m_percent = new QLabel(m_header);
+    m_percent->setFont(Typography::numeric(Typography::caption()));
+    m_badge = new QLabel(m_header);
+    m_badge->setFont(Typography::caption());
+
+    m_batch = new AppButton(L10n::text(Keys::batchExport), AppButtonStyle::secondary(), m_header);
+    m_batch->setSystemImage(QStringLiteral("square.and.arrow.up"));
+    m_batch->setFocusPolicy(Qt::NoFocus);
+    connect(m_batch, &QAbstractButton::clicked, c, &SegmentListController::handleBatchExport);
+
+    m_more = new QToolButton(m_header);
+    m_more->setIcon(AppIcons::icon(QStringLiteral("ellipsis.circle")));
+    m_more->setAutoRaise(true);
+    m_more->setFocusPolicy(Qt::NoFocus);
+    m_more->setPopupMode(QToolButton::InstantPopup);
+    m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    m_more->setToolTip(L10n::text(Keys::moreHelp));
+    auto *menu = new QMenu(m_more);
+    m_extractAudio = menu->addAction(L10n::text(Keys::extractAudioMenu), c, &SegmentListController::handleExtractAudio);
+    menu->addSeparator();
+    m_clearAll = menu->addAction(L10n::text(Keys::clearCutPointsMenu), this, &CutSegmentsListView::showClearAllDialog);
+    m_more->setMenu(menu);
+}
+
+void CutSegmentsListView::arrangeHeader()
+{
+    QWidget *title = m_collapsibleTitle ? static_cast<QWidget *>(m_collapsibleTitle) : m_title;
+    for (QBoxLayout *row : {m_firstRow, m_secondRow}) {
+        while (QLayoutItem *item = row->takeAt(0))
+            delete item;
+    }
+    if (!m_compact) {
+        m_firstRow->addWidget(title);
+        m_firstRow->addWidget(m_stats);
+        m_firstRow->addWidget(m_bar);
+        m_firstRow->addWidget(m_percent);
+        m_firstRow->addStretch(1);
+        m_firstRow->addWidget(m_badge);
+        m_firstRow->addWidget(m_batch);
+        m_firstRow->addWidget(m_more);
+    } else {
+        m_firstRow->addWidget(title);
+        m_firstRow->addStretch(1);
+        m_firstRow->addWidget(m_batch);
+        m_firstRow->addWidget(m_more);
+        m_secondRow->addWidget(m_stats);
+        m_secondRow->addWidget(m_bar);
+        m_secondRow->addWidget(m_percent);
+        m_secondRow->addWidget(m_badge);
+        m_secondRow->addStretch(1);
+    }
+}
+
+void CutSegmentsListView::refreshHeader()
+{
+    SegmentListController *c = m_env.controller;
+    CutPointStore *cuts = c->cutPointStore();
+    const double kept = cuts->totalAvailableDuration();
+    const double rate = cuts->utilizationRate();
+    const QString keptText = TimeUtils::formatDurationColon(kept);
+    const QString percentText = L10n::locale().toString(rate, 'f', 1) + L10n::locale().percent();
+    const QString full = L10n::text(Keys::statsAvailable, {keptText, percentText});
+    m_stats->setText(L10n::text(Keys::statsRemainingShort, {keptText}));
+    m_percent->setText(percentText);
+    m_bar->setRate(rate);
+
+    QStringList tip{full};
+    const QList<SegmentStatusStatistic> statistics = cuts->segmentStatusStatistics();
+    if (statistics.isEmpty()) {
+        tip << L10n::text(Keys::statsEmpty);
+    } else {
+        qint64 total = 0;
+        for (const SegmentStatusStatistic &row : statistics)
+            total += row.count;
+        tip << L10n::text(Keys::statsTitle, {total});
+        for (const SegmentStatusStatistic &row : statistics)
+            tip << L10n::text(Keys::statsRow, {statusLabel(row, m_env.presetStore), row.count,
+                                               TimeUtils::formatDuration(row.duration)});
+    }
+    for (QWidget *w : {static_cast<QWidget *>(m_stats), static_cast<QWidget *>(m_bar), static_cast<QWidget *>(m_percent)})
+        w->setToolTip(tip.join(QLatin1Char('\n')));
+
+    const qsizetype cutCount = cuts->cutPoints().size();
+    m_badge->setVisible(cutCount > 0);
+    m_badge->setText(QStringLiteral("✂ ") + L10n::plural(L10nKeys::Root::cutPointCount, cutCount));
+
+    // Without the export workflow there is nothing these would start.
+    const bool canExport = c->exportRequester() != nullptr;
+    m_batch->setVisible(canExport);
+    m_batch->setEnabled(c->isBatchExportAvailable());
+    m_batch->setToolTip(c->batchExportHelp());
+    m_extractAudio->setVisible(canExport);
+    m_clearAll->setEnabled(cutCount > 0);
+}
+
+// ---------------------------------------------------------------- content
+
+void CutSegmentsListView::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    m_delegate->setCompact(compact);
+    arrangeHeader();
+    m_list->doItemsLayout();
+    clearHover();
+}
+
+void CutSegmentsListView::refreshContent()
+{
+    SegmentListController *c = m_env.controller;
+    const bool collapsed = m_options.showsHeader && m_options.isCollapsible && m_env.landscapePanelStore
+        && !m_env.landscapePanelStore->isPrimaryExpanded();
+    if (m_collapsibleTitle && m_env.landscapePanelStore)
+        m_collapsibleTitle->setExpanded(m_env.landscapePanelStore->isPrimaryExpanded());
+    m_content->setVisible(!collapsed);
+
+    if (c->model()->segmentCount() == 0) {
+        CutPointStore *cuts = c->cutPointStore();
+        StatusView::Config config;
+        config.systemImage = QStringLiteral("scissors");
+        config.title = L10n::text(Keys::emptyTitle);
+        config.message = L10n::text(Keys::emptyMessage);
+        config.actionTitle = L10n::text(Keys::emptyAction);
+        config.action = [cuts] { cuts->addCutPoint(); };
+        config.iconSize = 28;
+        m_empty->setConfig(config);
+        m_content->setCurrentWidget(m_empty);
+    } else {
+        m_content->setCurrentWidget(m_list);
+    }
+    clearHover();
+}
+
+void CutSegmentsListView::hoverAt(const QPoint &viewportPos)
+{
+    if (!m_list->viewport()->rect().contains(viewportPos)) {
+        clearHover();
+        return;
+    }
+    const QModelIndex index = m_list->indexAt(viewportPos);
+    m_hoverRow = index.isValid() ? index.row() : -1;
+    refreshOverlays();
+}
+
+void CutSegmentsListView::clearHover()
+{
+    m_hoverRow = -1;
+    refreshOverlays();
+}
+
+void CutSegmentsListView::refreshOverlays()
+{
+    SegmentListController *c = m_env.controller;
+    const int items = c->model()->rowCount();
+    if (m_hoverRow >= items)
+        m_hoverRow = -1;
+
+    // The seam: the one under the pointer, or the one whose button has focus.
+    int seamRow = -1;
+    if (m_hoverRow >= 0 && m_hoverRow % 2 == 1)
+        seamRow = m_hoverRow;
+    else if (m_seamOverlay->isVisible() && m_seamOverlay->hasFocusWithin())
+        seamRow = SegmentListModel::rowOfSeam(m_seamOverlay->cutPointIndex());
+    if (seamRow >= items)
+        seamRow = -1;
+    const int oldSeam = m_seamOverlay->isVisible() ? m_seamOverlay->cutPointIndex() : -1;
+    const int newSeam = seamRow >= 0 ? seamRow / 2 : -1;
+    if (oldSeam != newSeam && oldSeam >= 0)
+        c->handleSeamHover(oldSeam, false);
+    if (newSeam >= 0 && (!c->seamInteraction() || c->seamInteraction()->seamIndex != newSeam))
+        c->handleSeamHover(newSeam, true);
+    placeSeamOverlay(seamRow);
+
+    // The row: the one being renamed wins over the one under the pointer.
+    int row = -1;
+    if (const std::optional<int> renaming = c->renamingSegmentId(); renaming && *renaming < c->model()->segmentCount())
+        row = SegmentListModel::rowOfSegment(*renaming);
+    else if (m_hoverRow >= 0 && m_hoverRow % 2 == 0)
+        row = m_hoverRow;
+    placeRowOverlay(row);
+    m_delegate->setOverlayRows(m_rowOverlay->isVisible() ? row : -1, seamRow);
+    m_list->viewport()->update();
+}
+
+void CutSegmentsListView::placeRowOverlay(int row)
+{
+    const QRect rect = row >= 0 ? m_list->visualRect(m_env.controller->model()->index(row)) : QRect();
+    if (!rect.isValid() || !rect.intersects(m_list->viewport()->rect())) {
+        m_rowOverlay->hide();
+        return;
+    }
+    m_rowOverlay->showItem(m_env.controller->model()->item(row), rect.adjusted(0, 0, -1, 0), m_compact);
+}
+
+void CutSegmentsListView::placeSeamOverlay(int row)
+{
+    const QRect rect = row >= 0 ? m_list->visualRect(m_env.controller->model()->index(row)) : QRect();
+    if (!rect.isValid()) {
+        m_seamOverlay->hide();
+        return;
+    }
+    m_seamOverlay->showSeam(row / 2, rect);
+}
+
+void CutSegmentsListView::scrollToSegment(int segmentId)
+{
+    if (!isOnScreen() || segmentId < 0 || segmentId >= m_env.controller->model()->segmentCount())
+        return;
+    m_list->scrollTo(m_env.controller->model()->index(SegmentListModel::rowOfSegment(segmentId)),
+                     QAbstractItemView::PositionAtCenter);
+}
+
+bool CutSegmentsListView::isOnScreen() const
+{
+    return isVisible() && window()->isVisible();
+}
+
+// ---------------------------------------------------------------- dialogs
+
+void CutSegmentsListView::showMergeDialog()
+{
+    SegmentListController *c = m_env.controller;
+    const auto &confirmation = c->confirmingDelete();
+    if (!confirmation) {
+        if (m_mergeDialog)
+            m_mergeDialog->close();
+        return;
+    }
+    if (!isOnScreen() || m_mergeDialog)
+        return;
+    auto *box = new QMessageBox(QMessageBox::NoIcon, L10n::text(Keys::deleteConfirmTitle), confirmation->message(),
+                                QMessageBox::NoButton, window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton *remove = box->addButton(L10n::text(Keys::deleteButton), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box->addButton(L10n::text(L10nKeys::Common::cancel), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    // Decided when the box finishes: its own handling of the click runs first.
+    connect(box, &QMessageBox::finished, c, [c, box, remove] {
+        if (box->clickedButton() == remove)
+            c->confirmMerge();
+        else
+            c->cancelMerge();
+    });
+    m_mergeDialog = box;
+    box->open();
+}
+
+void CutSegmentsListView::showErrorAlert()
+{
+    SegmentListController *c = m_env.controller;
+    const std::optional<QString> error = c->exportError();
+    if (!error) {
+        if (m_errorAlert)
+            m_errorAlert->close();
+        return;
+    }
+    if (!isOnScreen() || m_errorAlert)
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, L10n::text(Keys::errorTitle), *error, QMessageBox::NoButton,
+                                window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->addButton(L10n::text(Keys::confirm), QMessageBox::RejectRole);
+    connect(box, &QMessageBox::finished, c, &SegmentListController::clearExportError);
+    m_errorAlert = box;
+    box->open();
+}
+
+void CutSegmentsListView::showClearAllDialog()
+{
+    SegmentListController *c = m_env.controller;
+    if (c->cutPointStore()->cutPoints().isEmpty() || m_clearDialog)
+        return;
+    auto *box = new QMessageBox(QMessageBox::NoIcon, L10n::text(Keys::clearCutPointsTitle), c->clearAllMessage(),
+                                QMessageBox::NoButton, window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton *clear = box->addButton(L10n::text(Keys::clearCutPointsConfirm), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box->addButton(L10n::text(L10nKeys::Common::cancel), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    connect(box, &QMessageBox::finished, c, [c, box, clear] {
+        if (box->clickedButton() == clear)
+            c->clearAllCutPoints();
+    });
+    m_clearDialog = box;
+    box->open();
+}
+
+void CutSegmentsListView::showCustomParamsSheet()
+{
+    SegmentListController *c = m_env.controller;
+    const std::optional<int> target = c->customParamsTarget();
+    if (!target) {
+        if (m_sheet)
+            m_sheet->close();
+        return;
+    }
+    if (!isOnScreen() || m_sheet)
+        return;
+    const int id = *target;
+    ExportParamsSheet::Input input;
+    input.videoInfo = m_env.videoStore ? m_env.videoStore->videoInfo() : std::nullopt;
+    input.defaultValues = c->customParamsDefaults(id);
+    input.estimatedDuration = c->segmentDuration(id);
+    input.mode = ExportParamsSheet::Mode::segmentCustom;
+    ExportParamsSheet::Callbacks callbacks;
+    callbacks.onConfirm = [c, id](const SegmentExportSettings &settings) { c->applyCustomParams(id, settings); };
+    if (m_env.presetStore) {
+        callbacks.onSavePresetAndApply = [c, id](const QString &name, const SegmentExportSettings &settings) {
+            QCoro::connect(c->savePresetAndApply(id, name, settings), c, [](bool) {});
+        };
+    }
+    auto *sheet = new ExportParamsSheet(input, callbacks, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, c, [c] { c->closeCustomParams(); });
+    m_sheet = sheet;
+    sheet->open();
+}
+
+// ---------------------------------------------------------------- events
+
+void CutSegmentsListView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    setCompact(width() < wideFormMinimumWidth);
+    refreshOverlays();
+}
+
+void CutSegmentsListView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    clearHover();
+    // The panel went away (not just the window minimised): nothing open
+    // survives to its next showing.
+    if (!event->spontaneous())
+        m_env.controller->resetViewState();
+}
+
+bool CutSegmentsListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+            hoverAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            break;
+        case QEvent::Leave:
+            clearHover();
+            break;
+        case QEvent::Resize:
+            refreshOverlays();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CutSegmentsListView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        if (m_title)
+            m_title->setText(L10n::text(L10nKeys::Root::panelSegmentList));
+        if (m_collapsibleTitle)
+            m_collapsibleTitle->setTitle(L10n::text(L10nKeys::Root::panelSegmentList));
+        m_batch->setText(L10n::text(Keys::batchExport));
+        m_extractAudio->setText(L10n::text(Keys::extractAudioMenu));
+        m_clearAll->setText(L10n::text(Keys::clearCutPointsMenu));
+        refreshHeader();
+        refreshContent();
+        m_list->viewport()->update();
+    }
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "Views/SegmentList/SegmentListEnvironment.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+class AppButton;
+class CollapsibleSectionTitle;
+class QAction;
+class QBoxLayout;
+class QLabel;
+class QListView;
+
+class QStackedWidget;
+class QToolButton;
+class SegmentListDelegate;
+class SegmentRowOverlay;
+class SegmentSeamOverlay;
+class SegmentUtilizationBar;
+class StatusView;
+
+// The segment list panel: a header with the kept-time statistics, the
+// cut-point count and the list-wide actions, then one row per segment with a
+// seam between neighbours through which two segments are merged. Wide rows
+// from 720 px on, compact two-line rows below. Rows are painted; only the
+// row and the seam under the pointer (or being edited, or focused) carry real
+// widgets, so thousands of segments cost no more than a screenful.
+//
+// Several panels may share one controller (the landscape and the portrait
+// place); the dialogs open from the panel that is on screen.
+class CutSegmentsListView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Options {
+        bool showsHeader = true;
+        bool isCollapsible = false;
+    };
+
+    static constexpr int wideFormMinimumWidth = 720;
+
+    CutSegmentsListView(SegmentListEnvironment environment, Options options, QWidget *parent = nullptr);
+    ~CutSegmentsListView() override;
+
+    bool isCompact() const { return m_compact; }
+    QListView *listView() const { return m_list; }
+    StatusView *emptyView() const { return m_empty; }
+    SegmentRowOverlay *rowOverlay() const { return m_rowOverlay; }
+    SegmentSeamOverlay *seamOverlay() const { return m_seamOverlay; }
+    QWidget *header() const { return m_header; }
+    AppButton *batchButton() const { return m_batch; }
+    QToolButton *moreButton() const { return m_more; }
+    QAction *extractAudioAction() const { return m_extractAudio; }
+    QAction *clearAllAction() const { return m_clearAll; }
+    QLabel *cutPointBadge() const { return m_badge; }
+    QLabel *statsLabel() const { return m_stats; }
+    // The dialogs now open, or null.
+    QMessageBox *mergeDialog() const { return m_mergeDialog; }
+    QMessageBox *clearAllDialog() const { return m_clearDialog; }
+    QMessageBox *errorAlert() const { return m_errorAlert; }
+    QWidget *customParamsSheet() const { return m_sheet; }
+
+    // Places the live controls over the item at this viewport point.
+    void hoverAt(const QPoint &viewportPos);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildHeader();
+    void arrangeHeader();
+    void setCompact(bool compact);
+    void refreshHeader();
+    void refreshContent();
+    void refreshOverlays();
+    void placeRowOverlay(int row);
+    void placeSeamOverlay(int row);
+    void clearHover();
+    void showMergeDialog();
+    void showErrorAlert();
+    void showClearAllDialog();
+    void showCustomParamsSheet();
+    void scrollToSegment(int segmentId);
+    bool isOnScreen() const;
+
+    SegmentListEnvironment m_env;
+    Options m_options;
+    bool m_compact = false;
+
+    QWidget *m_header = nullptr;
+    QBoxLayout *m_headerRows = nullptr;
+    QBoxLayout *m_firstRow = nullptr;
+    QBoxLayout *m_secondRow = nullptr;
+    QLabel *m_title = nullptr;
+    CollapsibleSectionTitle *m_collapsibleTitle = nullptr;
+    QLabel *m_stats = nullptr;
+    SegmentUtilizationBar *m_bar = nullptr;
+    QLabel *m_percent = nullptr;
+    QLabel *m_badge = nullptr;
+    AppButton *m_batch = nullptr;
+    QToolButton *m_more = nullptr;
+    QAction *m_extractAudio = nullptr;
+    QAction *m_clearAll = nullptr;
+
+    QStackedWidget *m_content = nullptr;
+    QListView *m_list = nullptr;
+    StatusView *m_empty = nullptr;
+    SegmentListDelegate *m_delegate = nullptr;
+    SegmentRowOverlay *m_rowOverlay = nullptr;
+    SegmentSeamOverlay *m_seamOverlay = nullptr;
+    int m_hoverRow = -1;
+
+    QPointer<QMessageBox> m_mergeDialog;
+    QPointer<QMessageBox> m_clearDialog;
+    QPointer<QMessageBox> m_errorAlert;
+    QPointer<QWidget> m_sheet;
+};
