@@ -22,7 +22,7 @@ ApiConfigSection::ApiConfigSection(ConfigStore *configStore, bool showsStatusHin
     m_label = new QLabel(row);
     m_label->setTextFormat(Qt::PlainText);
     m_field = new AppTextField(QString(), AppTextField::Kind::secure, AppTextField::Size::regular, row);
-    m_field->setObjectName(QStringLiteral("api.key"));
+    m_field->setObjectName(QStringLiteral("apiKeyField"));
     m_field->setFixedWidth(260);
     m_field->setTextAlignment(Qt::AlignRight);
     rowLayout->addWidget(m_label);
