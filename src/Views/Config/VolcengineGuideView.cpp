@@ -130,6 +130,7 @@ VolcengineGuideView::VolcengineGuideView(QUrl page, QWidget *parent) : QWidget(p
     m_browser = new GuideBrowser(folderOf(m_page), this);
     m_browser->setObjectName(QStringLiteral("guideBrowser"));
     m_browser->setFrameShape(QFrame::NoFrame);
+    m_browser->document()->setDocumentMargin(24);
     m_stack->addWidget(m_browser);
 
     m_failurePanel = new QWidget(this);
