@@ -50,9 +50,13 @@ QSet<QString> textKeys()
 // Dotted lower-case literals that name something other than a symbol.
 bool isOtherDottedName(const QString &literal, const QSet<QString> &keys)
 {
-    static const QStringList prefixes = {QStringLiteral("com."), QStringLiteral("org."), QStringLiteral("kadrel.")};
+    // Reverse-DNS names and service resource ids ("volc.seedasr.auc").
+    static const QStringList prefixes = {QStringLiteral("com."), QStringLiteral("org."), QStringLiteral("kadrel."),
+                                         QStringLiteral("volc.")};
     static const QSet<QString> extensions = {"json", "wav", "mp4", "mov", "m4v", "gz", "tmp", "part",
-                                             "srt", "txt", "log", "png", "svg", "desktop"};
+                                             "srt", "txt", "log", "png", "svg", "desktop",
+                                             // host names of web services
+                                             "com"};
     if (keys.contains(literal))
         return true;
     for (const QString &prefix : prefixes)

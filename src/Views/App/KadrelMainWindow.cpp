@@ -14,6 +14,7 @@
 #include "Views/App/BootstrapFailureView.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/App/ToolVersionAlert.h"
+#include "Views/Config/VolcengineGuideView.h"
 #include "Views/SegmentList/SegmentListInstaller.h"
 #include "Views/Settings/ConfigPanel.h"
 #include "Views/Setup/SetupRequiredView.h"
@@ -43,6 +44,8 @@ KadrelMainWindow::KadrelMainWindow(AppBootstrap &bootstrap, AppDelegate &delegat
             return new QWidget();
         return new ConfigPanel(SettingsEnvironment::from(*dependencies, m_dialogs));
     });
+    m_auxiliary->setContentFactory(AuxiliaryWindow::volcengineGuideId,
+                                   [](AppDependencies *) -> QWidget * { return new VolcengineGuideView(); });
     KadrelCommands::Context context;
     context.openWindow = [this](const QString &id) { m_auxiliary->open(id); };
     context.focusedValues = [this] { return focusedValues(); };

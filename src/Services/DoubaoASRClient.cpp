@@ -1,0 +1,218 @@
+#include "Services/DoubaoASRClient.h"
+
+#include "Infrastructure/AppLog.h"
+#include "Infrastructure/KadrelError.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
+#include "Services/Storage/StorageError.h"
+
+#include <QBuffer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cmath>
+
+namespace {
+
+const QString serviceHost = QStringLiteral("openspeech.bytedance.com");
+constexpr const char *resourceId = "volc.seedasr.auc";
+
+QString bodyText(const QByteArray &body)
+{
+    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(body);
+    return decoder.hasError() ? L10nRuntime::text(L10nKeys::Reason::binaryResponse) : text;
+}
+
+qint64 statusAsInteger(const QString &status)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!decimal.match(status).hasMatch())
+        return -1;
+    bool ok = false;
+    const qint64 value = status.toLongLong(&ok, 10);
+    return ok ? value : -1;
+}
+
+// The key goes only into its own header: a line break would forge others.
+bool isHeaderSafe(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
+StorageHttpSession::Request jsonRequest(const QUrl &url, const QString &apiKey, const QString &requestID)
+{
+    StorageHttpSession::Request request;
+    request.method = "POST";
+    request.url = url;
+    request.headers = {
+        {"Content-Type", "application/json"},
+        {"x-api-key", apiKey.toUtf8()},
+        {"X-Api-Resource-Id", resourceId},
+        {"X-Api-Request-Id", requestID.toUtf8()},
+    };
+    return request;
+}
+
+} // namespace
+
+DoubaoASRClient::DoubaoASRClient(std::shared_ptr<StorageHttpSession> session) : m_session(std::move(session)) {}
+
+std::shared_ptr<StorageHttpSession> DoubaoASRClient::defaultSession()
+{
+    StorageHttpSession::Options options;
+    options.transferTimeoutMs = 30'000;
+    options.resourceTimeoutMs = 60'000;
+    options.maxBodyBytes = 256 * 1024 * 1024;
+    static const auto session = std::make_shared<StorageHttpSession>(options);
+    return session;
+}
+
+QUrl DoubaoASRClient::submitURL() { return QUrl(QStringLiteral("https://") + serviceHost + QStringLiteral("/api/v3/auc/bigmodel/submit")); }
+QUrl DoubaoASRClient::queryURL() { return QUrl(QStringLiteral("https://") + serviceHost + QStringLiteral("/api/v3/auc/bigmodel/query")); }
+
+QByteArray DoubaoASRClient::submitPayload(const QString &audioURL)
+{
+    nlohmann::ordered_json payload;
+    payload["user"]["uid"] = "";
+    payload["audio"]["url"] = audioURL.toStdString();
+    payload["audio"]["format"] = "mp3";
+    auto &request = payload["request"];
+    request["model_name"] = "bigmodel";
+    request["enable_itn"] = true;
+    request["enable_punc"] = true;
+    request["enable_ddc"] = false;
+    request["enable_speaker_info"] = true;
+    request["enable_channel_split"] = false;
+    request["show_utterances"] = true;
+    request["show_volume"] = true;
+    request["enable_emotion_detection"] = true;
+    request["enable_gender_detection"] = true;
+    request["vad_segment"] = false;
+    request["enable_auto_lang"] = true;
+    request["sensitive_words_filter"] = "";
+    return QByteArray::fromStdString(payload.dump());
+}
+
+QString DoubaoASRClient::generateRequestID()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    const QByteArray bytes(reinterpret_cast<const char *>(words), sizeof(words));
+    return QString::fromLatin1(bytes.toHex());
+}
+
+qint64 DoubaoASRClient::calculatePollInterval(double d, int retryIndex)
+{
+    qint64 base = 30;
+    qint64 step = 15;
+    if (d <= 300) {
+        base = 5;
+        step = 2;
+    } else if (d <= 600) {
+        base = 10;
+        step = 4;
+    } else if (d <= 900) {
+        base = 15;
+        step = 8;
+    } else if (d <= 1200) {
+        base = 20;
+        step = 12;
+    }
+    return base + step * qint64(retryIndex);
+}
+
+QCoro::Task<QString> DoubaoASRClient::submit(QString audioURL, QString apiKey)
+{
+    if (!isHeaderSafe(apiKey))
+        throw KadrelError::asrSubmitFailed(L10nRuntime::text(L10nKeys::Reason::requestSerializeFailed, {QString()}));
+    const QString requestID = generateRequestID();
+    StorageHttpSession::Request request = jsonRequest(submitURL(), apiKey, requestID);
+    request.headers.append({QByteArray("X-Api-Sequence"), QByteArray("-1")});
+    QBuffer body;
+    body.setData(submitPayload(audioURL));
+    body.open(QIODevice::ReadOnly);
+    request.body = &body;
+
+    StorageHttpSession::Response response;
+    try {
+        auto sent = m_session->send(std::move(request));
+        response = co_await sent;
+    } catch (const StorageError &error) {
+        throw KadrelError::asrSubmitFailed(error.detail());
+    }
+    if (response.status != 200) {
+        qCWarning(AppLog::asr, "ASR submit HTTP 失败: %d (%lld bytes)", response.status, qint64(response.body.size()));
+        throw KadrelError::asrSubmitFailed(
+            L10nRuntime::text(L10nKeys::Reason::httpStatus, {response.status, bodyText(response.body)}));
+    }
+    const QString status = QString::fromUtf8(response.header("X-Api-Status-Code"));
+    if (status == QLatin1String(successStatus)) {
+        qCInfo(AppLog::asr, "ASR 任务已提交，requestID=%s", qPrintable(requestID));
+        co_return requestID;
+    }
+    const QString message = QString::fromUtf8(response.header("X-Api-Message"));
+    qCWarning(AppLog::asr, "ASR submit 业务失败: status=%s, message=%s", qPrintable(status), qPrintable(message));
+    throw KadrelError::asrSubmitFailed(L10nRuntime::text(L10nKeys::Reason::statusCode, {statusAsInteger(status), message}));
+}
+
+QCoro::Task<ASRQueryResult> DoubaoASRClient::query(QString requestID, QString apiKey)
+{
+    if (!isHeaderSafe(apiKey) || !isHeaderSafe(requestID))
+        throw KadrelError::asrPollFailed(L10nRuntime::text(L10nKeys::Reason::requestSerializeFailed, {QString()}));
+    StorageHttpSession::Request request = jsonRequest(queryURL(), apiKey, requestID);
+    QBuffer body;
+    body.setData("{}");
+    body.open(QIODevice::ReadOnly);
+    request.body = &body;
+
+    StorageHttpSession::Response response;
+    try {
+        auto sent = m_session->send(std::move(request));
+        response = co_await sent;
+    } catch (const StorageError &error) {
+        throw KadrelError::asrPollFailed(error.detail());
+    }
+    if (response.status != 200) {
+        qCWarning(AppLog::asr, "ASR query HTTP 失败: %d (%lld bytes)", response.status, qint64(response.body.size()));
+        throw KadrelError::asrPollFailed(
+            L10nRuntime::text(L10nKeys::Reason::httpStatus, {response.status, bodyText(response.body)}));
+    }
+    ASRQueryResult result;
+    result.statusCode = QString::fromUtf8(response.header("X-Api-Status-Code"));
+    result.message = QString::fromUtf8(response.header("X-Api-Message"));
+    if (result.statusCode != QLatin1String(successStatus))
+        co_return result;
+
+    nlohmann::json decoded;
+    QString problem;
+    try {
+        decoded = nlohmann::json::parse(response.body.constData(), response.body.constData() + response.body.size());
+        if (!decoded.is_object())
+            problem = QStringLiteral("the answer is not a JSON object");
+        else if (decoded.contains("result") && !decoded["result"].is_object())
+            problem = QStringLiteral("\"result\" is not an object");
+    } catch (const nlohmann::json::exception &error) {
+        problem = QString::fromUtf8(error.what());
+    }
+    if (!problem.isEmpty()) {
+        // The body is a transcript: only its size reaches the log.
+        qCWarning(AppLog::asr, "ASR 响应解析失败 (%lld bytes)", qint64(response.body.size()));
+        throw KadrelError::asrPollFailed(L10nRuntime::text(L10nKeys::Reason::responseParseFailed, {problem}));
+    }
+    const nlohmann::json resultRecord = decoded.value("result", nlohmann::json::object());
+    const auto utterances = resultRecord.find("utterances");
+    const auto text = resultRecord.find("text");
+    qCInfo(AppLog::asr, "ASR 查询成功: %lld 条 utterance, 文本长度 %lld",
+           qint64(utterances != resultRecord.end() && utterances->is_array() ? utterances->size() : 0),
+           qint64(text != resultRecord.end() && text->is_string()
+                      ? QString::fromStdString(text->get<std::string>()).size()
+                      : 0));
+    result.response = std::move(decoded);
+    result.rawData = response.body;
+    co_return result;
+}

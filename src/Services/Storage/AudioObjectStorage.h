@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Services/Storage/AudioObjectRef.h"
+
+#include <QCoroTask>
+#include <QString>
+
+// A bucket the recognition audio is put into so the recognition service can
+// fetch it through a time-limited link. Every failure is a StorageError.
+// The store must outlive the tasks it returns.
+class AudioObjectStorage
+{
+public:
+    virtual ~AudioObjectStorage() = default;
+
+    virtual StorageKind kind() const = 0;
+    // Streams the local file into the bucket under `objectKey` and returns a
+    // presigned GET link to it.
+    virtual QCoro::Task<AudioObjectRef> upload(QString filePath, QString objectKey, QString contentType) = 0;
+    virtual QCoro::Task<void> deleteObject(QString objectKey) = 0;
+};

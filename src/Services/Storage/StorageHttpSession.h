@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QIODevice;
+
+// Sends the stores' signed requests: no cookies, no cache, no redirects (a
+// redirect would carry the signature elsewhere), 60 s without data or 600 s in
+// all and the request is aborted. A failure before an HTTP answer throws
+// StorageError::network; any HTTP answer is returned whatever its status.
+// Bodies are never logged.
+class StorageHttpSession
+{
+public:
+    struct Request {
+        QByteArray method;
+        QUrl url;
+        QList<std::pair<QByteArray, QByteArray>> headers; // in sending order
+        QIODevice *body = nullptr;                        // read from its current position to its end
+    };
+    struct Response {
+        int status = 0;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray body; // at most `maxBodyBytes`
+
+        // Matched without regard to case; empty when absent.
+        QByteArray header(const QByteArray &name) const;
+    };
+    struct Options {
+        int transferTimeoutMs = 60'000;  // longest wait for the next data
+        int resourceTimeoutMs = 600'000; // a whole exchange
+        qint64 maxBodyBytes = 64 * 1024;
+        // Only for tests: every request goes to http://127.0.0.1:port with the
+        // path and query unchanged and the original host in "Host".
+        std::optional<quint16> loopbackPort;
+    };
+
+    StorageHttpSession() = default;
+    explicit StorageHttpSession(Options options) : m_options(options) {}
+    explicit StorageHttpSession(quint16 loopbackPort) { m_options.loopbackPort = loopbackPort; }
+    virtual ~StorageHttpSession() = default;
+
+    static std::shared_ptr<StorageHttpSession> shared();
+
+    virtual QCoro::Task<Response> send(Request request);
+
+private:
+    Options m_options;
+};
