@@ -14,6 +14,7 @@
 #include "Views/App/BootstrapFailureView.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/App/ToolVersionAlert.h"
+#include "Views/Segment/QuickCutPanel.h"
 #include "Views/Settings/ConfigPanel.h"
 #include "Views/Setup/SetupRequiredView.h"
 
@@ -133,6 +134,16 @@ void KadrelMainWindow::showState()
             m_ready = new ReadyRootView(*state.dependencies, nullptr,
                                         [this](const QString &id) { m_auxiliary->open(id); });
             page = m_ready;
+            // The quick-cut panel over the player; the stage shows it while the store asks for it.
+            QuickCutEnvironment quickCut;
+            quickCut.cutPointStore = state.dependencies->cutPointStore();
+            quickCut.videoStore = state.dependencies->videoStore();
+            quickCut.presetStore = state.dependencies->presetStore();
+            quickCut.configStore = state.dependencies->configStore();
+            quickCut.settingsRouter = state.dependencies->settingsRouter();
+            quickCut.toastStore = state.dependencies->toastStore();
+            quickCut.openWindow = [this](const QString &id) { m_auxiliary->open(id); };
+            m_ready->setQuickCutPanel(new QuickCutPanel(quickCut));
             // The waveform menu item follows whether there is an envelope and whether it is shown.
             connect(state.dependencies->videoStore(), &VideoStore::isWaveVisibleChanged, m_commands,
                     &KadrelCommands::refresh);
