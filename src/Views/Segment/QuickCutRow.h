@@ -82,6 +82,9 @@ public:
     void openGroupPicker();
     void openCustomSheet();
     void openTemplateSettings();
+    // The custom sheet's "save as preset and apply": stores the preset, then
+    // points the segment at it once it is on disk.
+    void savePresetAndApply(const QString &name, const SegmentExportSettings &settings);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -93,7 +96,6 @@ private:
     void commitRename(const QString &text);
     void closeTransients();
     void relayout();
-    void savePresetAndApply(const QString &name, const SegmentExportSettings &settings);
 
     QuickCutEnvironment m_env;
     Content m_content;

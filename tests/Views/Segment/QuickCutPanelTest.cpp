@@ -10,6 +10,7 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizedDomain.h"
 #include "Stores/ConfigStore.h"
+#include "Stores/ToastStore.h"
 #include "Stores/UserPresetStore.h"
 #include "Views/App/PlayerStage.h"
 #include "Views/Segment/QuickCutPanel.h"
@@ -18,6 +19,7 @@
 #include "support/PlayerStoreFixture.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -222,6 +224,40 @@ TEST_F(QuickCutPanelTest, EditsThroughTheRowsReachTheStoreAndUndo)
     QTest::mouseClick(next->startButton(), Qt::LeftButton);
     EXPECT_DOUBLE_EQ(store->currentTime(), 20);
     EXPECT_FALSE(cuts->segmentSkip());
+}
+
+TEST_F(QuickCutPanelTest, SavingAPresetAndApplyingItPointsTheSegmentAtItOnlyOnceItIsStored)
+{
+    loadReadyVideoWithCuts(QStringLiteral("/videos/v.mp4"), 60, {10, 20, 30});
+    seek(15);
+    SegmentExportSettings settings;
+    settings.type = ExportType::custom;
+    settings.paramVersion = 2;
+
+    // The preset file cannot be written (its folder is a file): reported, segment untouched.
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    UserPresetStore unwritable(dir.filePath(QStringLiteral("blocker/presets.json")));
+    ToastStore toasts;
+    QuickCutEnvironment env = environment();
+    env.presetStore = &unwritable;
+    env.toastStore = &toasts;
+    QuickCutPanel failing(env);
+    failing.rows().at(1)->savePresetAndApply(QStringLiteral("Mine"), settings);
+    QTRY_VERIFY_WITH_TIMEOUT(toasts.message().has_value(), 10000);
+    EXPECT_EQ(*toasts.message(), L10n::text(L10nKeys::TemplateManager::writeError));
+    EXPECT_TRUE(unwritable.presets().isEmpty());
+    EXPECT_FALSE(cuts->segments().at(1).exportSettings);
+
+    // Written: the segment names the new preset.
+    QuickCutPanel panel(environment());
+    panel.rows().at(1)->savePresetAndApply(QStringLiteral("Mine"), settings);
+    QTRY_VERIFY_WITH_TIMEOUT(cuts->segments().at(1).exportSettings, 10000);
+    ASSERT_EQ(presets.presets().size(), 1);
+    EXPECT_EQ(cuts->segments().at(1).exportSettings.toOptional()->presetId, presets.presets().first().id);
+    EXPECT_EQ(panel.rows().at(1)->exportLabel(), QString("Mine"));
 }
 
 TEST_F(QuickCutPanelTest, ASlotShowingAnotherSegmentClosesItsGroupPicker)
