@@ -55,6 +55,8 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find-symbolic")},
         {QStringLiteral("folder"), QStringLiteral("folder-symbolic")},
         {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
+        // A discarded segment: the full bin, in the danger colour of its button.
+        {QStringLiteral("trash.slash.fill"), QStringLiteral("user-trash-full-symbolic")},
         {QStringLiteral("gearshape"), QStringLiteral("emblem-system-symbolic")},
         {QStringLiteral("film"), QStringLiteral("video-x-generic-symbolic")},
         {QStringLiteral("tray"), QStringLiteral("kadrel-tray")},

@@ -14,17 +14,21 @@ QString lost()
     return L10n::text(L10nKeys::Segment::exportLostPreset);
 }
 
-} // namespace
-
-QString label(const std::optional<SegmentExportSettings> &settings, const QList<UserExportPreset> &presets)
+// The list's picker and the quick-cut rows name the same choices; they only
+// word the default and custom choices differently.
+QString labelFor(const std::optional<SegmentExportSettings> &settings, const QList<UserExportPreset> &presets,
+                 bool listWording)
 {
     if (!settings)
-        return L10n::text(L10nKeys::SegmentList::exportDefaultMaster);
+        return L10n::text(listWording ? L10nKeys::SegmentList::exportDefaultMaster
+                                      : L10nKeys::Segment::exportDefaultMaster);
     const SegmentExportSettings &s = *settings;
     if (s.paramVersion <= 1 && !ExportTypes::isStreamOrSpecialExport(s.type))
         return lost();
     switch (s.type) {
     case ExportType::custom:
+        if (!listWording)
+            return LocalizedDomain::exportType(s.type);
         return L10n::text(L10nKeys::SegmentList::exportCustomWithFormat,
                           {s.format == ExportFormat::mov ? QStringLiteral("mov") : QStringLiteral("mp4")});
     case ExportType::userPreset:
@@ -54,6 +58,18 @@ QString label(const std::optional<SegmentExportSettings> &settings, const QList<
         return LocalizedDomain::exportType(s.type);
     }
     return lost();
+}
+
+} // namespace
+
+QString label(const std::optional<SegmentExportSettings> &settings, const QList<UserExportPreset> &presets)
+{
+    return labelFor(settings, presets, true);
+}
+
+QString rowLabel(const std::optional<SegmentExportSettings> &settings, const QList<UserExportPreset> &presets)
+{
+    return labelFor(settings, presets, false);
 }
 
 QString tooltip(const std::optional<SegmentExportSettings> &settings)

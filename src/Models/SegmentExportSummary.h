@@ -15,6 +15,9 @@
 namespace SegmentExportSummary {
 
 QString label(const std::optional<SegmentExportSettings> &settings, const QList<UserExportPreset> &presets);
+// The same name in the wording of the quick-cut rows: the default choice is
+// "segment.export.defaultMaster" and custom settings are named by their type alone.
+QString rowLabel(const std::optional<SegmentExportSettings> &settings, const QList<UserExportPreset> &presets);
 // The first complete snapshot path's arguments joined with spaces; else the default help.
 QString tooltip(const std::optional<SegmentExportSettings> &settings);
 

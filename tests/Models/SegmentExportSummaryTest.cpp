@@ -58,6 +58,13 @@ TEST(SegmentExportSummaryTest, Labels)
     };
     for (const auto &[settings, expected] : cases)
         EXPECT_EQ(SegmentExportSummary::label(settings, presets), expected);
+
+    // The quick-cut rows word only the default and custom choices differently.
+    EXPECT_EQ(SegmentExportSummary::rowLabel(std::nullopt, presets),
+              L10n::text(L10nKeys::Segment::exportDefaultMaster));
+    EXPECT_EQ(SegmentExportSummary::rowLabel(mov, presets), LocalizedDomain::exportType(ExportType::custom));
+    EXPECT_EQ(SegmentExportSummary::rowLabel(legacy, presets), lost);
+    EXPECT_EQ(SegmentExportSummary::rowLabel(preset(ExportType::userPreset, "kadrel.user.a"), presets), "Web renamed");
 }
 
 TEST(SegmentExportSummaryTest, TooltipTakesTheFirstCompletePath)

@@ -15,6 +15,7 @@
 #include "Views/App/ReadyRootView.h"
 #include "Views/App/ToolVersionAlert.h"
 #include "Views/Config/VolcengineGuideView.h"
+#include "Views/Segment/QuickCutPanel.h"
 #include "Views/SegmentList/SegmentListInstaller.h"
 #include "Views/Settings/ConfigPanel.h"
 #include "Views/Setup/SetupRequiredView.h"
@@ -139,6 +140,16 @@ void KadrelMainWindow::showState()
             SegmentListInstaller::install(m_ready, *state.dependencies,
                                           [this](const QString &id) { m_auxiliary->open(id); });
             page = m_ready;
+            // The quick-cut panel over the player; the stage shows it while the store asks for it.
+            QuickCutEnvironment quickCut;
+            quickCut.cutPointStore = state.dependencies->cutPointStore();
+            quickCut.videoStore = state.dependencies->videoStore();
+            quickCut.presetStore = state.dependencies->presetStore();
+            quickCut.configStore = state.dependencies->configStore();
+            quickCut.settingsRouter = state.dependencies->settingsRouter();
+            quickCut.toastStore = state.dependencies->toastStore();
+            quickCut.openWindow = [this](const QString &id) { m_auxiliary->open(id); };
+            m_ready->setQuickCutPanel(new QuickCutPanel(quickCut));
             // The waveform menu item follows whether there is an envelope and whether it is shown.
             connect(state.dependencies->videoStore(), &VideoStore::isWaveVisibleChanged, m_commands,
                     &KadrelCommands::refresh);

@@ -212,6 +212,13 @@ bool PlayerStage::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool PlayerStage::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        placeLayers();
+    return QWidget::event(event);
+}
+
 void PlayerStage::setWaveformHovered(bool hovered)
 {
     if (m_waveformHovered == hovered)

@@ -77,6 +77,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A layer whose size hint changed asks for a new place.
+    bool event(QEvent *event) override;
 
 private:
     void placeLayers();

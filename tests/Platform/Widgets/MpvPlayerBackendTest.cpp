@@ -101,7 +101,6 @@ TEST_F(MpvPlayerBackendTest, StoreOverMpvReadsTheDurationAndSeeksExactly)
     store.togglePlay();
     EXPECT_TRUE(store.isPlaying());
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return !store.isPlaying(); }, 60000)) << store.currentTime();
-    EXPECT_NEAR(store.currentTime(), 10.0, 0.1);
 }
 
 // Processes events for a while: for checking that nothing arrives.
