@@ -1,5 +1,7 @@
 #include "Views/App/EditorLayout.h"
 
+#include "Views/App/PlayerStage.h"
+
 #include "DesignSystem/AppSurface.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
@@ -234,10 +236,18 @@ void EditorLayout::layOutLandscape()
     const bool listUnderVideo = m_primaryCard->content() != nullptr;
     m_primaryLayout->setStretchFactor(m_playerArea, listUnderVideo ? 0 : 1);
     if (m_stage) {
-        if (listUnderVideo)
-            m_stage->setFixedHeight(usablePixels(m_videoStore ? m_videoStore->containerHeight() : 0.0));
-        else
-            unfixHeight(m_stage);
+        // A fixed height would overlap the timeline when the window is too
+        // short for the list beneath; as a preferred and largest height the
+        // stage gives way instead.
+        unfixHeight(m_stage);
+        if (listUnderVideo) {
+            const int height = usablePixels(m_videoStore ? m_videoStore->containerHeight() : 0.0);
+            m_stage->setMaximumHeight(height);
+            if (auto *stage = qobject_cast<PlayerStage *>(m_stage))
+                stage->setPreferredHeight(height);
+        } else if (auto *stage = qobject_cast<PlayerStage *>(m_stage)) {
+            stage->setPreferredHeight(0);
+        }
     }
 
     // Only one card of the side column folds at a time, and only while the

@@ -312,3 +312,23 @@ void PlayerStage::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     placeLayers();
 }
+
+void PlayerStage::setPreferredHeight(int height)
+{
+    height = std::max(0, height);
+    if (height == m_preferredHeight)
+        return;
+    m_preferredHeight = height;
+    updateGeometry();
+}
+
+QSize PlayerStage::sizeHint() const
+{
+    return {QWidget::sizeHint().width(), m_preferredHeight > 0 ? m_preferredHeight : QWidget::sizeHint().height()};
+}
+
+QSize PlayerStage::minimumSizeHint() const
+{
+    // The picture scales to any height; the stage may shrink to make room.
+    return {0, 0};
+}

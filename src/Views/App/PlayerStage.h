@@ -72,6 +72,12 @@ public:
     QWidget *quickCutPanel() const { return m_quickCut; }
     GuidePopoverPresenter *quickCutGuide() const { return m_quickCutGuide; }
 
+    // The height the stage asks for while a list sits under it (0: none);
+    // it gives way when the window is too short for the list beneath.
+    void setPreferredHeight(int height);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -108,4 +114,5 @@ private:
     bool m_waveformHovered = false;
     bool m_pressInClickArea = false;
     bool m_quickCutAnchorReported = false;
+    int m_preferredHeight = 0;
 };

@@ -248,3 +248,21 @@ TEST_F(ReadyRootViewTest, InWindowDialogsStackByTheirIndexAboveEverything)
     EXPECT_FALSE(layers->isVisible());
     EXPECT_FALSE(ModalSurface::isShownIn(page.get()));
 }
+
+TEST_F(ReadyRootViewTest, AListUnderTheVideoNeverPushesTheTimelineOverThePicture)
+{
+    openClip(clip);
+    auto *list = new QLabel(QStringLiteral("segments"));
+    list->setMinimumHeight(190);
+    page->setSidePanel(SidePanel::segments, {list, nullptr, nullptr});
+    auto *stage = page->findChild<PlayerStage *>();
+    ASSERT_TRUE(stage);
+    for (const QSize size : {QSize(900, 560), QSize(1100, 720), QSize(1600, 1000)}) {
+        page->resize(size);
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return page->timelineView()->isVisible() && stage->height() > 0; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int stageBottom = stage->mapTo(page.get(), QPoint(0, stage->height())).y();
+        const int timelineTop = page->timelineView()->mapTo(page.get(), QPoint(0, 0)).y();
+        EXPECT_LE(stageBottom, timelineTop) << size.width() << "x" << size.height();
+    }
+}
