@@ -1,6 +1,7 @@
 #include "DesignSystem/AppSurface.h"
 
 #include "DesignSystem/Palette.h"
+#include "DesignSystem/WatcherInstall.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -34,18 +35,10 @@ void applyPanel(QWidget *widget)
 
 // Keeps the panel colour in step with the appearance and clears the
 // background of scroll areas added later.
-// Without a meta-object of its own the watcher is found by name: a typed
-// findChild would match any child QObject.
-constexpr auto watcherName = "SurfaceWatcher";
-
 class SurfaceWatcher : public QObject
 {
 public:
-    explicit SurfaceWatcher(QWidget *widget) : QObject(widget)
-    {
-        setObjectName(QLatin1String(watcherName));
-        widget->installEventFilter(this);
-    }
+    explicit SurfaceWatcher(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -71,8 +64,7 @@ void appSurfaceBackground(QWidget *widget)
         return;
     applyPanel(widget);
     clearScrollBackgrounds(widget);
-    if (!widget->findChild<QObject *>(QLatin1String(watcherName), Qt::FindDirectChildrenOnly))
-        new SurfaceWatcher(widget);
+    WatcherInstall::once(widget, "SurfaceWatcher", [widget] { return new SurfaceWatcher(widget); });
 }
 
 } // namespace AppSurface

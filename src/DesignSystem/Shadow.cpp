@@ -1,6 +1,7 @@
 #include "DesignSystem/Shadow.h"
 
 #include "DesignSystem/Palette.h"
+#include "DesignSystem/WatcherInstall.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -10,18 +11,10 @@ namespace {
 
 // Re-applies the floating shadow when the widget sees a palette change (the
 // appearance switched).
-// Without a meta-object of its own the watcher is found by name: a typed
-// findChild would match any child QObject.
-constexpr auto watcherName = "FloatingShadowWatcher";
-
 class FloatingShadowWatcher : public QObject
 {
 public:
-    explicit FloatingShadowWatcher(QWidget *widget) : QObject(widget)
-    {
-        setObjectName(QLatin1String(watcherName));
-        widget->installEventFilter(this);
-    }
+    explicit FloatingShadowWatcher(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -64,8 +57,7 @@ void floatingShadow(QWidget *widget)
     if (!widget)
         return;
     elevation(widget, floating(Palette::currentScheme()));
-    if (!widget->findChild<QObject *>(QLatin1String(watcherName), Qt::FindDirectChildrenOnly))
-        new FloatingShadowWatcher(widget);
+    WatcherInstall::once(widget, "FloatingShadowWatcher", [widget] { return new FloatingShadowWatcher(widget); });
 }
 
 } // namespace Shadow
