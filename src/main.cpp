@@ -20,6 +20,8 @@
 #include "Views/App/ScreenshotHook.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
 #include <QDir>
 #include <QEvent>
 
@@ -79,6 +81,14 @@ int main(int argc, char *argv[])
         options.applyAppearance = [](AppearanceMode mode) { AppearanceApplier::apply(mode); };
         options.fileDialogs = &dialogs;
         options.makePlayerBackend = [] { return std::make_unique<MpvPlayerBackend>(); };
+        options.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+        options.observeAppActivation = [](QObject *context, std::function<void()> onActive) {
+            QObject::connect(qApp, &QGuiApplication::applicationStateChanged, context,
+                             [onActive = std::move(onActive)](Qt::ApplicationState state) {
+                                 if (state == Qt::ApplicationActive)
+                                     onActive();
+                             });
+        };
         options.makeKeyboardManager = [](VideoStore *video, CutPointStore *cuts, ConfigStore *config,
                                          ToastStore *toasts) -> std::unique_ptr<KeyboardControl> {
             return std::make_unique<KeyboardManager>(video, cuts, config, toasts);
