@@ -14,6 +14,7 @@ SettingsEnvironment SettingsEnvironment::from(AppDependencies &dependencies, Fil
     environment.router = dependencies.settingsRouter();
     environment.fileDialogs = fileDialogs;
     environment.version = dependencies.version();
+    environment.cloudAccountStore = dependencies.cloudAccountStore();
     return environment;
 }
 

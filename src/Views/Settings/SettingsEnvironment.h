@@ -3,6 +3,7 @@
 #include "Infrastructure/AppVersion.h"
 
 class AppDependencies;
+class CloudAccountStore;
 class ConfigStore;
 class FileDialogService;
 class GuidanceStore;
@@ -31,6 +32,8 @@ struct SettingsEnvironment {
     AppVersion version;
     // The update checks; null until the application has an update store.
     UpdateStatus *updateStatus = nullptr;
+    // The cloud service's account and prices, for the recognition page's cloud account section.
+    CloudAccountStore *cloudAccountStore = nullptr;
 
     static SettingsEnvironment from(AppDependencies &dependencies, FileDialogService *fileDialogs);
     LocalizationStore &localizationStore() const;
