@@ -481,3 +481,50 @@ TEST_F(CloudAPIClientTest, DownloadStreamsToAPartFileAndPublishesByRename)
     EXPECT_FALSE(QFile::exists(other + QStringLiteral(".part")));
     EXPECT_FALSE(QFile::exists(other));
 }
+
+// The product path: https only, the system's trust store (here holding the test
+// authority), no loopback allowance.
+TEST(CloudAPIClientTlsTest, SpeaksHttpsThroughTheSystemTrustStore)
+{
+    FakeHttpPeer peer(FakeHttpPeer::Tls);
+    CloudAPIClient::Limits limits;
+    limits.stallTimeoutMs = 500;
+    CloudAPIClient api(QUrl(QString::fromLatin1(peer.baseUrl("/api"))), limits);
+
+    peer.enqueue({200, R"({"code":0,"data":{"availablePoints":9,"status":1}})"});
+    const CloudAccount account = AsyncTest::run(api.account(QStringLiteral("k")));
+    EXPECT_EQ(account.availablePoints, 9);
+    EXPECT_EQ(peer.requests().last().target, "/api/v1/account");
+    EXPECT_EQ(peer.requests().last().header("Authorization"), "Bearer k");
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a.bin"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(64 * 1024, 'x'));
+    }
+    CloudUploadTicket ticket;
+    ticket.uploadUrl = QString::fromLatin1(peer.baseUrl("/put?sig=1"));
+    peer.enqueue({200, ""});
+    AsyncTest::run(api.upload(file, ticket, {}));
+    EXPECT_EQ(peer.requests().last().bodySize, 64 * 1024);
+
+    const QByteArray raw = R"({"schema":"kadrel.recognition.raw/1"})";
+    peer.enqueue({200, raw});
+    EXPECT_EQ(AsyncTest::run(api.downloadRaw(QString::fromLatin1(peer.baseUrl("/raw")))).data, raw);
+
+    FakeHttpPeer::Reply stalled;
+    stalled.stall = true;
+    peer.enqueue(stalled);
+    EXPECT_EQ(cloudErrorOf(api.pricing()).kind, Kind::transport);
+    FakeHttpPeer::Reply cut;
+    cut.body = R"({"code":0,)";
+    cut.declaredLength = 200;
+    peer.enqueue(cut);
+    EXPECT_EQ(cloudErrorOf(api.pricing()).kind, Kind::transport);
+
+    // Plain http is refused for addresses the service hands out, even on the loopback.
+    ticket.uploadUrl = QStringLiteral("http://127.0.0.1:%1/put").arg(peer.port());
+    EXPECT_EQ(cloudErrorOf(api.upload(file, ticket, {})).code, 42202);
+}
