@@ -261,6 +261,41 @@ TEST_F(CloudAPIClientTest, RetryAfterValues)
     };
     for (const auto &[header, expected] : cases)
         EXPECT_EQ(CloudAPIClient::retryAfterMs(header), expected) << (header ? header->toStdString() : "none");
+    // What goes into a log line never carries a signed query.
+    EXPECT_EQ(CloudAPIClient::loggable(QUrl(QStringLiteral("https://h.example/raw/1?X-Sig=secret"))), QStringLiteral("/raw/1"));
+}
+
+TEST_F(CloudAPIClientTest, FeedbackCallsAndTheirQuery)
+{
+    auto api = client();
+    const QByteArray page = R"({"code":0,"data":{"items":[],"total":0,"page":2,"perPage":20}})";
+    const QList<std::tuple<qint64, qint64, QByteArray>> cases = {
+        {2, 20, "/api/v1/feedback?page=2&perPage=20"},
+        {-5, 0, "/api/v1/feedback?page=1&perPage=1"},
+        {1, 250, "/api/v1/feedback?page=1&perPage=100"},
+    };
+    for (const auto &[number, size, target] : cases) {
+        reply(200, page);
+        AsyncTest::run(api->feedbackPage(QStringLiteral("tok"), number, size));
+        EXPECT_EQ(m_peer.requests().last().target, target);
+        EXPECT_FALSE(m_peer.requests().last().hasHeader("Authorization"));
+    }
+    reply(200, R"({"code":0,"data":{"feedbackNo":"F2","feedbackToken":"T2","createAt":9}})");
+    AsyncTest::run(api->submitFeedback(QString(), 1, 3, QStringLiteral("c"), QStringLiteral("me@example.com"),
+                                       QStringLiteral("1"), QStringLiteral("os"), QStringLiteral("settings.feedback"),
+                                       std::nullopt));
+    const auto &post = m_peer.requests().last();
+    EXPECT_FALSE(post.hasHeader("Authorization"));
+    EXPECT_FALSE(post.hasHeader("X-Feedback-Token"));
+    EXPECT_EQ(bodyOf(post)["contact"], "me@example.com");
+    // A reply without the token fails the post; 42904 keeps its code for the caller.
+    reply(200, R"({"code":0,"data":{"feedbackNo":"F3","createAt":9}})");
+    EXPECT_EQ(cloudErrorOf(api->submitFeedback(QString(), 1, 1, QStringLiteral("c"), {}, QStringLiteral("1"),
+                                               QStringLiteral("os"), QStringLiteral("p"), std::nullopt))
+                  .kind,
+              Kind::transport);
+    reply(429, R"({"code":42904})");
+    EXPECT_EQ(cloudErrorOf(api->feedbackPage(QStringLiteral("tok"), 1, 20)).code, 42904);
 }
 
 // A malformed, truncated, oversized or stalled reply ends in a transport error, never a hang.
