@@ -15,6 +15,7 @@
 #include "Services/Subtitle/ManualRecognitionWorkflow.h"
 #include "Services/Subtitle/SubtitleAudioExporter.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
+#include "Stores/SubtitleStore.h"
 #include "Services/ThumbnailService.h"
 #include "Services/VideoService.h"
 #include "Services/WaveformEngine.h"
@@ -95,6 +96,7 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     m_guidanceStore = std::make_unique<GuidanceStore>();
     m_projectStore = std::make_unique<ProjectStore>();
     m_landscapePanelStore = std::make_unique<LandscapePanelStore>();
+    m_subtitleStore = std::make_unique<SubtitleStore>(m_subtitleRepository);
 
     // --- Wiring. The cut-point store sees the presets through two narrow
     // views; once it has them it turns marks of presets it did not know into
@@ -108,16 +110,21 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     m_videoStore->attach(m_waveformEngine);
     m_videoStore->attach(m_thumbnailService);
     m_videoStore->attach(m_configStore.get());
-    m_projectStore->attach(m_videoStore.get(), m_configStore->fileHistoryAccess(), nullptr);
-    // The subtitle and batch stores report running remote work to the quit guard
-    // once they exist; until then nothing can hold a quit.
-    AppQuitCoordinator::shared().attach(nullptr, nullptr);
+    // The subtitle store reads the player, saves its marks with the project
+    // and keeps the overlay style in the configuration.
+    m_subtitleStore->attach(m_videoStore.get(), m_cutPointStore.get(), m_configStore.get());
+    m_cutPointStore->attachSubtitleStore(m_subtitleStore.get());
+    m_projectStore->attach(m_videoStore.get(), m_configStore->fileHistoryAccess(), m_subtitleStore.get());
+    // The batch store reports running remote work to the quit guard once it
+    // exists; the subtitle store answers for recognitions.
+    AppQuitCoordinator::shared().attach(m_subtitleStore.get(), nullptr);
 
     // Before any video can open: every change of video resets the per-video
     // stores and loads the new video's project.
     m_videoChangeHandler = std::make_unique<VideoChangeHandler>(m_videoStore.get(), m_cutPointStore.get(),
                                                                 m_projectStore.get(), m_guidanceStore.get());
     m_videoChangeHandler->attachLandscapePanelStore(m_landscapePanelStore.get());
+    m_videoChangeHandler->attachSubtitleStore(m_subtitleStore.get());
 
     m_toastStore = std::make_unique<ToastStore>();
     CloudAccountStore::Options cloudOptions;
@@ -162,6 +169,9 @@ AppDependencies::~AppDependencies()
     m_settingsRouter.reset();
     m_cloudAccountStore.reset();
     m_toastStore.reset();
+    AppQuitCoordinator::shared().attach(nullptr, nullptr);
+    m_cutPointStore->attachSubtitleStore(nullptr);
+    m_subtitleStore.reset();
     m_landscapePanelStore.reset();
     m_projectStore.reset();
     m_guidanceStore.reset();

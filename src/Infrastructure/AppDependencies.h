@@ -38,6 +38,7 @@ class SegmentExportRequester;
 class SettingsRouter;
 class SubtitleAudioExporter;
 class SubtitleDocumentRepository;
+class SubtitleStore;
 class ThumbnailService;
 class ToastStore;
 class UserPresetLookup;
@@ -95,6 +96,8 @@ public:
     ProjectStore *projectStore() const { return m_projectStore.get(); }
     // Which card of the landscape side column is folded.
     LandscapePanelStore *landscapePanelStore() const { return m_landscapePanelStore.get(); }
+    // The open video's subtitles: document, current cue, marks, overlay style.
+    SubtitleStore *subtitleStore() const { return m_subtitleStore.get(); }
     ToastStore *toastStore() const { return m_toastStore.get(); }
     // The cloud service's price list, account and usage; always present, and
     // not configured (no client) when this build has no cloud address.
@@ -176,6 +179,7 @@ private:
     std::unique_ptr<LandscapePanelStore> m_landscapePanelStore;
     std::unique_ptr<ToastStore> m_toastStore;
     std::unique_ptr<CloudAccountStore> m_cloudAccountStore;
+    std::unique_ptr<SubtitleStore> m_subtitleStore;
     std::unique_ptr<SettingsRouter> m_settingsRouter;
     // Holds the stores above weakly; stopped and destroyed first.
     std::unique_ptr<KeyboardControl> m_keyboardManager;

@@ -5,6 +5,7 @@
 #include "Stores/GuidanceStore.h"
 #include "Stores/LandscapePanelStore.h"
 #include "Stores/ProjectStore.h"
+#include "Stores/SubtitleStore.h"
 #include "Stores/VideoStore.h"
 
 VideoChangeHandler::VideoChangeHandler(VideoStore *videoStore, CutPointStore *cutPointStore,
@@ -22,6 +23,11 @@ VideoChangeHandler::VideoChangeHandler(VideoStore *videoStore, CutPointStore *cu
 void VideoChangeHandler::attachLandscapePanelStore(LandscapePanelStore *panels)
 {
     m_landscapePanels = panels;
+}
+
+void VideoChangeHandler::attachSubtitleStore(SubtitleStore *subtitles)
+{
+    m_subtitles = subtitles;
 }
 
 void VideoChangeHandler::dismissProjectLoadError()
@@ -46,6 +52,8 @@ void VideoChangeHandler::handleVideoPathChanged()
     // emptied, so its cut points never show against (or save into) the new one.
     if (m_cutPointStore)
         m_cutPointStore->resetState();
+    if (m_subtitles)
+        m_subtitles->resetState();
     if (m_landscapePanels)
         m_landscapePanels->reset();
     if (m_cutPointStore)
@@ -86,6 +94,14 @@ QCoro::Task<void> VideoChangeHandler::loadProjectOfOpenVideo()
         if (m_videoStore)
             m_videoStore->closeVideo();
     }
-    // The subtitle document of the video is looked for here once subtitles exist.
+    // The project has handed over the saved points of interest; the
+    // document's load trims them to its cues.
+    const bool loaded = result.kind != ProjectLoadResult::Kind::failed && result.kind != ProjectLoadResult::Kind::superseded;
+    if (loaded && m_subtitles) {
+        QCoro::Task<bool> checking = m_subtitles->checkSubtitleFile();
+        co_await std::move(checking);
+        if (!self)
+            co_return;
+    }
     Q_EMIT projectLoadFinished();
 }

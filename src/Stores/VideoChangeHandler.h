@@ -12,6 +12,7 @@ class CutPointStore;
 class GuidanceStore;
 class LandscapePanelStore;
 class ProjectStore;
+class SubtitleStore;
 class VideoStore;
 
 // The one place that reacts when the open video changes. In one turn it
@@ -33,6 +34,9 @@ public:
 
     // A new video starts with no landscape side card folded (not owned; may go first).
     void attachLandscapePanelStore(LandscapePanelStore *panels);
+    // The subtitle store is emptied with the cut points and, once the
+    // project has loaded, looks for the new video's document (not owned).
+    void attachSubtitleStore(SubtitleStore *subtitles);
 
     // Set when the project of a newly opened video failed to load; cleared
     // only by dismissing the alert.
@@ -57,6 +61,7 @@ private:
     QPointer<ProjectStore> m_projectStore;
     QPointer<GuidanceStore> m_guidanceStore;
     QPointer<LandscapePanelStore> m_landscapePanels;
+    QPointer<SubtitleStore> m_subtitles;
     std::optional<ProjectPersistenceErrorInfo> m_projectLoadError;
     int m_pendingLoads = 0;
 };

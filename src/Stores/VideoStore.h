@@ -79,6 +79,8 @@ public:
     void attach(std::shared_ptr<ThumbnailService> thumbnailService);
     void attach(ConfigStore *configStore);
     void setFileDialogService(FileDialogService *dialogs) { m_fileDialogs = dialogs; }
+    // The panels of the open and save dialogs (the subtitle import and export use them too); may be null.
+    FileDialogService *fileDialogService() const { return m_fileDialogs; }
 
     // The player the surface renders (the store keeps ownership).
     PlayerBackend *player() const { return m_player.get(); }

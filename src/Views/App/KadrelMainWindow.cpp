@@ -17,6 +17,8 @@
 #include "Views/Config/VolcengineGuideView.h"
 #include "Views/Segment/QuickCutPanel.h"
 #include "Views/SegmentList/SegmentListInstaller.h"
+#include "Views/Subtitle/SubtitlePanelInstaller.h"
+#include "Stores/SubtitleStore.h"
 #include "Views/Settings/ConfigPanel.h"
 #include "Views/Setup/SetupRequiredView.h"
 
@@ -76,6 +78,20 @@ FocusedValues KadrelMainWindow::focusedValues() const
         return values;
     values.videoStore = dependencies->videoStore();
     values.cutPointStore = dependencies->cutPointStore();
+    if (SubtitleStore *subtitles = dependencies->subtitleStore()) {
+        // Re-recognition joins the menu once recognitions run in the application.
+        SubtitleMenuActions actions;
+        actions.canReload = !dependencies->videoStore()->videoPath().isEmpty() && subtitles->subtitleFileExists() &&
+                            !subtitles->isRecognizing();
+        const QPointer<SubtitleStore> store(subtitles);
+        actions.reload = [store] {
+            if (!store)
+                return;
+            QCoro::Task<void> loading = store->loadSubtitles();
+            Q_UNUSED(loading);
+        };
+        values.subtitleMenuActions = actions;
+    }
     auto *auxiliary = m_auxiliary;
     values.openHelp = [auxiliary] { auxiliary->open(AuxiliaryWindow::helpId); };
     values.openTutorial = [auxiliary] { auxiliary->open(AuxiliaryWindow::tutorialId); };
@@ -139,6 +155,9 @@ void KadrelMainWindow::showState()
                                         [this](const QString &id) { m_auxiliary->open(id); });
             SegmentListInstaller::install(m_ready, *state.dependencies,
                                           [this](const QString &id) { m_auxiliary->open(id); });
+            SubtitlePanelInstaller::install(m_ready, *state.dependencies);
+            connect(state.dependencies->subtitleStore(), &SubtitleStore::subtitleFileExistsChanged, m_commands,
+                    &KadrelCommands::refresh);
             page = m_ready;
             // The quick-cut panel over the player; the stage shows it while the store asks for it.
             QuickCutEnvironment quickCut;

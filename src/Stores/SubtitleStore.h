@@ -1,0 +1,217 @@
+#pragma once
+
+#include "Infrastructure/QuitGuardedWork.h"
+#include "Models/SubtitleCopyMode.h"
+#include "Models/SubtitleCueTimeline.h"
+#include "Models/SubtitleDocument.h"
+#include "Models/SubtitleItem.h"
+#include "Models/SubtitleLogEntry.h"
+#include "Models/SubtitleSearchIndex.h"
+#include "Models/SubtitleSettings.h"
+#include "Models/WaveformRegion.h"
+#include "Services/Subtitle/SubtitleExportFormat.h"
+#include "Services/Subtitle/SubtitleImportPreparation.h"
+#include "Stores/CurrentSubtitleSource.h"
+#include "Stores/PointsOfInterestHolder.h"
+#include "Stores/RecognitionCancelGate.h"
+#include "Stores/WeakLink.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ConfigStore;
+class CutPointPlayback;
+class CutPointStore;
+class QThreadPool;
+class SubtitleDocumentRepository;
+
+// Everything the interface knows about the subtitles of the open video: the
+// document beside it, why loading failed, the cue under the playhead, the
+// points of interest (saved with the project), the overlay style (kept in the
+// configuration), a prepared import awaiting review, and the presentation
+// flags of the export sheet and the manual recognition sheet.
+//
+// The display list, the lookup table of the current cue and the search index
+// are made once per document and shared by every reader.
+//
+// File work runs on a single background thread and resumes on the interface
+// thread. Every load, commit and adopted result is tied to the video it was
+// started for: it is dropped when the open video's path or the store's video
+// generation (raised by every reset) no longer match.
+//
+// No recognition runs through this store yet: it answers "nothing running" to
+// the project store's cancel gate and to the quit guard.
+//
+// Interface thread only. Change signals fire only on a real change, except
+// pendingImportChanged, which fires on every write.
+class SubtitleStore : public CurrentSubtitleSource,
+                      public PointsOfInterestHolder,
+                      public RecognitionCancelGate,
+                      public RecognitionQuitGuard
+{
+    Q_OBJECT
+
+public:
+    // Puts plain text on the system clipboard; supplied by the interface layer.
+    using ClipboardWriter = std::function<void(const QString &text)>;
+
+    explicit SubtitleStore(std::shared_ptr<SubtitleDocumentRepository> repository, QObject *parent = nullptr);
+    ~SubtitleStore() override;
+
+    // Non-owning; each may be null and may go away first.
+    void attach(CutPointPlayback *player, CutPointStore *cutPointStore, ConfigStore *configStore);
+    void setClipboardWriter(ClipboardWriter writer) { m_clipboard = std::move(writer); }
+
+    // --- Document ----------------------------------------------------------
+    bool subtitleFileExists() const { return m_fileExists; }
+    const std::optional<SubtitleDocument> &subtitleDocument() const { return m_document; }
+    const std::optional<QString> &subtitleLoadError() const { return m_loadError; }
+    const std::optional<QString> &subtitleParseIssue() const { return m_parseIssue; }
+    // Raised on every change of the document; views key their caches on it.
+    quint64 documentRevision() const { return m_documentRevision; }
+    // The open video's path; empty without one.
+    QString openVideoPath() const;
+    // Raised by every reset (change of video).
+    quint64 videoGeneration() const { return m_videoGeneration; }
+
+    // Looks for the open video's document and loads it; true when a file was
+    // found. A saved recognition task record is left alone: it belongs to
+    // the resumption of a paid run.
+    QCoro::Task<bool> checkSubtitleFile();
+    // (Re)loads the open video's document. A failure keeps the shown
+    // document and sets the load error.
+    QCoro::Task<void> loadSubtitles();
+    // Clears the per-video state when the open video changes.
+    void resetState();
+    // A document recognised elsewhere (a batch run) for `videoPath`: adopted
+    // only when that is the open video; in-range marks are kept.
+    void applyExternalResultIfCurrentVideo(const QString &videoPath, const SubtitleDocument &document);
+
+    // --- Display list and current cue ------------------------------------------
+    const std::vector<SubtitleItem> &displayList() const { return m_items; }
+    const SubtitleSearchIndex &searchIndex() const { return m_searchIndex; }
+    std::vector<WaveformRegion> voiceRegions() const { return SubtitleItem::voiceRegions(m_items); }
+    // The first cue (in list order) under the playhead; -1 when none.
+    int currentSubtitleIndex() const;
+    QString currentSubtitle() const override { return m_currentSubtitle; }
+    int lastHighlightedIndex() const { return m_lastHighlightedIndex; }
+    void updateCurrentSubtitle();
+    // Seeks exactly to `seconds`, then sets the list's follow gate.
+    void goToSubtitleTime(double seconds, bool skip);
+    bool subtitleSkip() const { return m_subtitleSkip; }
+    void setSubtitleSkip(bool skip);
+
+    // --- Overlay style (kept in the configuration) -----------------------------
+    SubtitleSettings overlayStyle() const;
+    void setSubtitleVisible(bool visible);
+    void setSubtitleFontSize(qint64 points);
+    void setSubtitleX(double percent);
+    void setSubtitleY(double percent);
+    void setSubtitleOpacity(double percent);
+    void setSubtitleColor(const QString &name);
+    void setOnlySegmentSubtitle(bool only);
+
+    // --- Points of interest ------------------------------------------------------
+    QList<qint64> subtitlePointsOfInterest() const override { return m_pointsOfInterest; }
+    void setSubtitlePointsOfInterest(const QList<qint64> &indices) override;
+    bool isPointOfInterest(int cueIndex) const { return m_pointsOfInterest.contains(qint64(cueIndex)); }
+    void toggleSubtitlePointOfInterest(int cueIndex);
+    void removeSubtitlePointOfInterest(int position);
+    void goToSubtitlePointOfInterest(int position);
+
+    // --- Import, export, copy ------------------------------------------------------
+    // Reads and validates `filePath` against the open video; throws on failure.
+    QCoro::Task<SubtitleImportPreparation> prepareImport(QString filePath);
+    // Saves the preparation as the open video's document and adopts it; the
+    // number of cues. Throws when no video is open, the preparation was made
+    // for another video, its report has errors, or the save fails. A save that
+    // ends after the open video changed is not adopted.
+    QCoro::Task<int> commitImport(SubtitleImportPreparation preparation);
+    // Adopts a document already saved for the open video; clears the marks.
+    void applyImportedDocument(const SubtitleDocument &document);
+    // Writes the loaded document; throws KadrelError::subtitleFileNotFound
+    // without one, or the writer's error.
+    void exportSubtitles(SubtitleExportFormat format, const QString &path) const;
+    // The subtitles as one text; none without a document.
+    std::optional<QString> copySubtitles(SubtitleCopyMode mode) const;
+    // copySubtitles put on the clipboard through the writer; false (nothing
+    // copied) without a document or without a writer.
+    bool copySubtitlesToClipboard(SubtitleCopyMode mode) const;
+
+    const std::optional<SubtitleImportPreparation> &pendingImport() const { return m_pendingImport; }
+    void setPendingImport(std::optional<SubtitleImportPreparation> preparation);
+    bool isExportSheetPresented() const { return m_exportSheetPresented; }
+    void setExportSheetPresented(bool presented);
+    bool isManualRecognitionPresented() const { return m_manualPresented; }
+    void setManualRecognitionPresented(bool presented);
+
+    // --- Recognition (none runs through this store yet) ---------------------------
+    bool isRecognizing() const override { return false; }
+    const QList<SubtitleLogEntry> &subtitleLogs() const { return m_logs; }
+    bool requestCancelForVideoSwitch(std::function<void()> followUp) override;
+    void dismissPendingCancel() override {}
+    std::optional<RecognitionBackend> sessionBackend() const override { return std::nullopt; }
+    void beginCancelForQuit() override {}
+
+Q_SIGNALS:
+    void subtitleFileExistsChanged();
+    void subtitleDocumentChanged();
+    void subtitleLoadErrorChanged();
+    void subtitleParseIssueChanged();
+    void lastHighlightedIndexChanged();
+    void subtitleSkipChanged();
+    void subtitlePointsOfInterestChanged();
+    void overlayStyleChanged();
+    void pendingImportChanged();
+    void exportSheetPresentedChanged();
+    void manualRecognitionPresentedChanged();
+    // A load started for one video ended after another was opened and was dropped.
+    void staleResultDropped();
+
+private:
+    void setDocument(std::optional<SubtitleDocument> document);
+    void setFileExists(bool exists);
+    void setLoadError(std::optional<QString> error);
+    void setParseIssue(std::optional<QString> issue);
+    void setCurrent(const QString &text, int index);
+    void setPoints(QList<qint64> points);
+    void sanitizePointsOfInterest();
+    void clearPointsOfInterestAfterReplace();
+    void schedulePointsSave();
+    void applySubtitleSetting(const std::function<void(SubtitleSettings &)> &change);
+    bool isStillFor(const QString &videoPath, quint64 generation) const;
+
+    std::shared_ptr<SubtitleDocumentRepository> m_repository;
+    // One thread: the repository's operations run one at a time anyway.
+    std::unique_ptr<QThreadPool> m_pool;
+    WeakLink<CutPointPlayback> m_player;
+    QPointer<CutPointStore> m_cutPoints;
+    QPointer<ConfigStore> m_config;
+    ClipboardWriter m_clipboard;
+
+    bool m_fileExists = false;
+    std::optional<SubtitleDocument> m_document;
+    std::optional<QString> m_loadError;
+    std::optional<QString> m_parseIssue;
+    QString m_currentSubtitle;
+    int m_lastHighlightedIndex = -1;
+    bool m_subtitleSkip = true;
+    QList<qint64> m_pointsOfInterest;
+    std::optional<SubtitleImportPreparation> m_pendingImport;
+    bool m_exportSheetPresented = false;
+    bool m_manualPresented = false;
+    QList<SubtitleLogEntry> m_logs;
+
+    std::vector<SubtitleItem> m_items;
+    SubtitleCueTimeline m_timeline;
+    SubtitleSearchIndex m_searchIndex;
+    quint64 m_documentRevision = 0;
+    quint64 m_videoGeneration = 0;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Services/Subtitle/SubtitleExportFormat.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <functional>
+
+class QAbstractButton;
+
+// Asks which format to export the subtitles in: SRT, WebVTT or the
+// canonical JSON document, each with its extension and a line on what it
+// keeps. A choice closes the sheet first and then calls `onSelect`; Cancel
+// only closes it. Window-modal.
+class SubtitleExportSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 420;
+
+    explicit SubtitleExportSheet(std::function<void(SubtitleExportFormat)> onSelect, QWidget *parent = nullptr);
+
+    // The format rows, in the order SRT, VTT, JSON.
+    const QList<QAbstractButton *> &formatRows() const { return m_rows; }
+    QAbstractButton *cancelButton() const { return m_cancel; }
+
+    static QString explanation(SubtitleExportFormat format);
+
+private:
+    std::function<void(SubtitleExportFormat)> m_onSelect;
+    QList<QAbstractButton *> m_rows;
+    QAbstractButton *m_cancel = nullptr;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Services/Subtitle/SubtitleImportPreparation.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <functional>
+
+class AppButton;
+class QLabel;
+
+// Shows what an import would bring before anything is replaced: the format,
+// cue count and time range, and every finding of the validation marked as an
+// error or a warning (all texts plain). Import is refused while an error
+// remains; with marks on the current subtitles it asks once more. Import
+// closes the sheet first and then calls `onImport`. Window-modal, 520 × 460.
+class SubtitleImportReviewSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    SubtitleImportReviewSheet(SubtitleImportPreparation preparation, bool requiresPOIConfirmation,
+                              std::function<void()> onImport, QWidget *parent = nullptr);
+
+    AppButton *importButton() const { return m_import; }
+    AppButton *cancelButton() const { return m_cancel; }
+    QLabel *summaryLabel() const { return m_summary; }
+    QLabel *fixErrorsLabel() const { return m_fixErrors; }
+    // The shown findings' texts, in report order (the valid line when none).
+    QStringList findingTexts() const;
+    QMessageBox *replaceConfirmation() const { return m_confirm; }
+
+    static QString summaryText(const SubtitleImportReport &report);
+
+private:
+    void importClicked();
+    void finish();
+
+    SubtitleImportPreparation m_preparation;
+    bool m_requiresConfirmation = false;
+    std::function<void()> m_onImport;
+    AppButton *m_import = nullptr;
+    AppButton *m_cancel = nullptr;
+    QLabel *m_summary = nullptr;
+    QLabel *m_fixErrors = nullptr;
+    QList<QLabel *> m_findings;
+    QPointer<QMessageBox> m_confirm;
+};

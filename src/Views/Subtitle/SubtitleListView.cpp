@@ -1,0 +1,394 @@
+#include "Views/Subtitle/SubtitleListView.h"
+
+#include "DesignSystem/AppIcons.h"
+#include "DesignSystem/Components/AppTextField.h"
+#include "DesignSystem/Components/Badge.h"
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/Typography.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
+#include "Models/SubtitleSearchIndex.h"
+#include "Stores/CutPointStore.h"
+#include "Stores/SubtitleStore.h"
+#include "Stores/SubtitleUICommands.h"
+#include "Stores/ToastStore.h"
+#include "Stores/VideoStore.h"
+#include "Views/Subtitle/SubtitleActions.h"
+#include "Views/Subtitle/SubtitleGuidanceRow.h"
+#include "Views/Subtitle/SubtitleRowDelegate.h"
+#include "Views/Subtitle/SubtitleRowsModel.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+SubtitleListView::SubtitleListView(SubtitlePanelEnvironment environment, Options options, QWidget *parent)
+    : QWidget(parent), m_env(std::move(environment)), m_options(options)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    if (m_options.showsHeader)
+        buildHeader(layout);
+
+    m_search = new AppTextField(L10n::text(L10nKeys::SubtitleList::searchPlaceholder), AppTextField::Kind::search,
+                                AppTextField::Size::regular, this);
+    m_search->setLeadingSymbol(QStringLiteral("magnifyingglass"));
+    auto *searchRow = new QHBoxLayout();
+    searchRow->setContentsMargins(8, 0, 8, 0);
+    searchRow->addWidget(m_search);
+    layout->addLayout(searchRow);
+    connect(m_search, &AppTextField::textChanged, this, &SubtitleListView::searchEdited);
+    connect(m_search, &AppTextField::submitted, this, [this] {
+        if (m_env.subtitleStore)
+            m_env.subtitleStore->setSubtitleSkip(false);
+    });
+
+    m_stack = new QStackedWidget(this);
+    m_stack->setMinimumHeight(120);
+    m_statusScroll = new QScrollArea(m_stack);
+    m_statusScroll->setWidgetResizable(true);
+    m_statusScroll->setFrameShape(QFrame::NoFrame);
+    m_statusScroll->viewport()->setAutoFillBackground(false);
+    m_stack->addWidget(m_statusScroll);
+
+    m_model = new SubtitleRowsModel(this);
+    m_delegate = new SubtitleRowDelegate(m_env.subtitleStore, this);
+    m_list = new QListView(m_stack);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setUniformItemSizes(false);
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(200);
+    m_list->setSpacing(1);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setMouseTracking(true);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->viewport()->installEventFilter(this);
+    m_list->setContentsMargins(4, 4, 4, 4);
+    m_stack->addWidget(m_list);
+    layout->addWidget(m_stack, 1);
+
+    if (SubtitleStore *store = m_env.subtitleStore) {
+        for (auto signal : {&SubtitleStore::subtitleDocumentChanged, &SubtitleStore::subtitleLoadErrorChanged,
+                            &SubtitleStore::overlayStyleChanged, &SubtitleStore::subtitleFileExistsChanged})
+            connect(store, signal, this, &SubtitleListView::refresh);
+        connect(store, &SubtitleStore::lastHighlightedIndexChanged, this, &SubtitleListView::followHighlight);
+        connect(store, &SubtitleStore::subtitlePointsOfInterestChanged, m_list->viewport(),
+                qOverload<>(&QWidget::update));
+    }
+    if (CutPointStore *cuts = m_env.cutPointStore) {
+        connect(cuts, &CutPointStore::cutPointsChanged, this, [this] { rebuildRows(false); });
+        connect(cuts, &CutPointStore::segmentsChanged, this, [this] { rebuildRows(false); });
+    }
+    if (VideoStore *video = m_env.videoStore) {
+        connect(video, &VideoStore::durationChanged, this, [this] { rebuildRows(false); });
+        // Single-segment mode lists the segment under the playhead.
+        connect(video, &VideoStore::currentTimeChanged, this, [this] {
+            if (m_env.subtitleStore && m_env.subtitleStore->overlayStyle().onlySegmentSubtitle)
+                rebuildRows(false);
+        });
+    }
+    refresh();
+}
+
+SubtitleListView::~SubtitleListView() = default;
+
+void SubtitleListView::buildHeader(QVBoxLayout *layout)
+{
+    auto *header = new QHBoxLayout();
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(8);
+    m_title = new QLabel(L10n::text(L10nKeys::Root::panelSubtitleList), this);
+    m_title->setFont(Typography::title());
+    m_badge = new Badge(QString(), QString(), Badge::Tone::neutral, this);
+    header->addWidget(m_title);
+    header->addWidget(m_badge);
+    header->addStretch(1);
+    if (m_options.isCompactHeader)
+        header->insertSpacing(3, 8);
+    m_actions = new SubtitleActions(m_env, m_options.isCompactHeader, this);
+    header->addWidget(m_actions);
+    layout->addLayout(header);
+}
+
+void SubtitleListView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        m_list->viewport()->update();
+}
+
+void SubtitleListView::setSearchKeyword(const QString &keyword)
+{
+    if (m_search->text() == keyword)
+        return;
+    m_search->setText(keyword);
+    // Set from code the field stays quiet; the list reacts as to typing.
+    searchEdited();
+}
+
+void SubtitleListView::searchEdited()
+{
+    if (m_env.subtitleStore)
+        m_env.subtitleStore->setSubtitleSkip(false);
+    rebuildRows(false);
+}
+
+void SubtitleListView::refresh()
+{
+    refreshState();
+    rebuildRows(false);
+}
+
+void SubtitleListView::refreshState()
+{
+    SubtitleStore *store = m_env.subtitleStore;
+    State state = State::notRecognized;
+    if (store) {
+        const auto &document = store->subtitleDocument();
+        if (!document)
+            state = store->subtitleLoadError() ? State::loadFailed : State::notRecognized;
+        else if (store->displayList().empty())
+            state = (document->recognition && document->recognition->silent) ? State::silent : State::emptyDocument;
+        else
+            state = State::list;
+    }
+    const bool changed = state != m_state || !m_statusPage;
+    m_state = state;
+    m_search->setVisible(state == State::list);
+    if (state == State::list) {
+        m_stack->setCurrentWidget(m_list);
+    } else {
+        if (changed)
+            showGuidance(state);
+        m_stack->setCurrentWidget(m_statusScroll);
+    }
+    updateBadge();
+}
+
+void SubtitleListView::showGuidance(State state)
+{
+    struct Look {
+        const char *symbol;
+        std::optional<QColor> tint;
+        const L10nKey *title;
+        const L10nKey *message;
+        bool showsReload;
+    };
+    using namespace L10nKeys;
+    Look look{"waveform.and.mic", std::nullopt, &SubtitleList::notRecognizedTitle, &SubtitleList::notRecognizedMessage,
+              false};
+    switch (state) {
+    case State::loadFailed:
+        look = {"exclamationmark.triangle", Palette::warning(), &SubtitleList::loadFailedTitle,
+                &SubtitleList::loadFailedMessage, true};
+        break;
+    case State::silent:
+        look = {"speaker.slash", std::nullopt, &SubtitleList::silentTitle, &SubtitleList::silentMessage, false};
+        break;
+    case State::emptyDocument:
+        look = {"text.badge.xmark", std::nullopt, &SubtitleList::emptyTitle, &SubtitleList::emptyMessage, false};
+        break;
+    default: break;
+    }
+
+    auto *page = new QWidget();
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(12, 24, 12, 16);
+    column->setSpacing(4);
+    auto *symbol = new QLabel(page);
+    symbol->setAlignment(Qt::AlignCenter);
+    symbol->setPixmap(AppIcons::tinted(QString::fromLatin1(look.symbol), 28,
+                                       look.tint.value_or(Palette::textSecondary()), devicePixelRatioF()));
+    m_stateTitle = new QLabel(L10n::text(*look.title), page);
+    m_stateTitle->setFont(Typography::title());
+    m_stateTitle->setAlignment(Qt::AlignCenter);
+    auto *message = new QLabel(L10n::text(*look.message), page);
+    message->setFont(Typography::caption());
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    QPalette pal = message->palette();
+    pal.setColor(QPalette::WindowText, Palette::textSecondary());
+    message->setPalette(pal);
+    column->addWidget(symbol);
+    column->addWidget(m_stateTitle);
+    column->addWidget(message);
+    column->addSpacing(8);
+
+    // Starting a recognition, resuming one and the manual path join these
+    // rows once the recognition service is part of the application.
+    m_rows.clear();
+    auto addRow = [&](const char *sym, const L10nKey &title, const L10nKey &detail, std::function<void()> action) {
+        auto *row = new SubtitleGuidanceRow(QString::fromLatin1(sym), L10n::text(title), L10n::text(detail), false, page);
+        connect(row, &QAbstractButton::clicked, this, std::move(action));
+        column->addWidget(row);
+        m_rows.append(row);
+    };
+    if (look.showsReload)
+        addRow("arrow.clockwise", L10nKeys::SubtitleActions::reload, L10nKeys::SubtitleActions::reloadHelp, [this] {
+            if (!m_env.subtitleStore)
+                return;
+            QCoro::Task<void> loading = m_env.subtitleStore->loadSubtitles();
+            Q_UNUSED(loading);
+        });
+    addRow("square.and.arrow.down", L10nKeys::SubtitleActions::importFile, L10nKeys::SubtitleList::guideImportDetail, [this] {
+        QCoro::Task<void> importing =
+            SubtitleUICommands::beginImport(m_env.subtitleStore, m_env.fileDialogs, m_env.toastStore);
+        Q_UNUSED(importing);
+    });
+    column->addStretch(1);
+    m_statusScroll->setWidget(page); // deletes the previous page
+    m_statusPage = page;
+}
+
+void SubtitleListView::rebuildRows(bool force)
+{
+    SubtitleStore *store = m_env.subtitleStore;
+    if (!store)
+        return;
+    const quint64 revision = store->documentRevision();
+    const QString keyword = SubtitleSearchIndex::normalizedKeyword(m_search->text());
+    const QList<CutSegment> segments = m_env.cutPointStore ? m_env.cutPointStore->cutSegments() : QList<CutSegment>{};
+    const bool single = store->overlayStyle().onlySegmentSubtitle;
+    const int active = single && m_env.cutPointStore ? m_env.cutPointStore->activeSegmentIndex() : -1;
+    if (!force && revision == m_builtRevision && keyword == m_builtKeyword && segments == m_builtSegments &&
+        single == m_builtSingle && active == m_builtActive)
+        return;
+    if (revision != m_builtRevision)
+        m_delegate->clearHeights();
+    m_builtRevision = revision;
+    m_builtKeyword = keyword;
+    m_builtSegments = segments;
+    m_builtSingle = single;
+    m_builtActive = active;
+
+    if (revision != m_searchRevision || keyword != m_searchKeyword) {
+        m_matches = store->searchIndex().matches(keyword);
+        m_searchRevision = revision;
+        m_searchKeyword = keyword;
+    }
+    const std::vector<SubtitleGroup> groups =
+        SubtitleSearchIndex::group(store->displayList(), m_matches, segments, single, active);
+    m_delegate->setWidth(std::max(40, m_list->viewport()->width() - 2));
+    m_model->setGroups(groups, segments, single, int(store->displayList().size()));
+    m_displayedCount = single ? SubtitleSearchIndex::cueCount(groups) : int(store->displayList().size());
+    updateBadge();
+}
+
+void SubtitleListView::updateBadge()
+{
+    if (!m_badge)
+        return;
+    SubtitleStore *store = m_env.subtitleStore;
+    const bool any = store && !store->displayList().empty();
+    m_badge->setVisible(any);
+    if (!any)
+        return;
+    m_badge->setText(L10n::plural(L10nKeys::Root::subtitleCount, m_displayedCount));
+    const QString source = sourceDescription();
+    m_badge->setToolTip(source.isEmpty() ? L10n::text(L10nKeys::Root::panelSubtitleList) : source);
+}
+
+QString SubtitleListView::sourceDescription() const
+{
+    SubtitleStore *store = m_env.subtitleStore;
+    if (!store || !store->subtitleDocument())
+        return {};
+    const SubtitleSource &source = store->subtitleDocument()->source;
+    QString name;
+    switch (source.kind) {
+    case SubtitleSource::Kind::recognizer:
+        name = source.displayName ? *source.displayName : L10n::text(L10nKeys::SubtitleInfo::sourceBuiltIn);
+        break;
+    case SubtitleSource::Kind::importFile: name = L10n::text(L10nKeys::SubtitleInfo::sourceFile); break;
+    case SubtitleSource::Kind::manual: name = L10n::text(L10nKeys::SubtitleInfo::sourceManual); break;
+    }
+    return L10n::text(L10nKeys::SubtitleInfo::source) + QStringLiteral("\uFF1A") + name;
+}
+
+void SubtitleListView::followHighlight()
+{
+    m_list->viewport()->update();
+    SubtitleStore *store = m_env.subtitleStore;
+    if (!store)
+        return;
+    if (!store->subtitleSkip()) {
+        store->setSubtitleSkip(true);
+        return;
+    }
+    const int cue = store->lastHighlightedIndex();
+    if (cue < 0)
+        return;
+    const int row = m_model->rowOfCue(cue);
+    if (row >= 0)
+        m_list->scrollTo(m_model->index(row), QAbstractItemView::PositionAtCenter);
+}
+
+void SubtitleListView::setHoveredCue(int cue)
+{
+    if (m_delegate->hoveredCue() == cue)
+        return;
+    m_delegate->setHoveredCue(cue);
+    m_list->viewport()->update();
+}
+
+void SubtitleListView::clickAt(const QPoint &pos)
+{
+    SubtitleStore *store = m_env.subtitleStore;
+    const QModelIndex index = m_list->indexAt(pos);
+    if (!store || !index.isValid())
+        return;
+    const SubtitleRowsModel::Row &row = m_model->row(index.row());
+    if (row.kind != SubtitleRowsModel::Kind::cue || row.cue < 0 || std::size_t(row.cue) >= store->displayList().size())
+        return;
+    if (SubtitleRowDelegate::starRect(m_list->visualRect(index)).contains(pos)) {
+        store->toggleSubtitlePointOfInterest(row.cue);
+        return;
+    }
+    store->goToSubtitleTime(store->displayList()[std::size_t(row.cue)].startTime, false);
+}
+
+bool SubtitleListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseMove: {
+            const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+            const QModelIndex index = m_list->indexAt(pos);
+            int cue = -1;
+            if (index.isValid() && m_model->row(index.row()).kind == SubtitleRowsModel::Kind::cue)
+                cue = m_model->row(index.row()).cue;
+            setHoveredCue(cue);
+            break;
+        }
+        case QEvent::Leave: setHoveredCue(-1); break;
+        case QEvent::MouseButtonRelease: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton)
+                clickAt(mouse->position().toPoint());
+            return true;
+        }
+        case QEvent::Resize: {
+            const int width = m_list->viewport()->width() - 2;
+            if (width > 0 && width != m_delegate->width()) {
+                m_delegate->setWidth(width);
+                m_list->doItemsLayout();
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Models/CutSegment.h"
+#include "Views/Subtitle/SubtitlePanelEnvironment.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <vector>
+
+class AppTextField;
+class Badge;
+class QLabel;
+class QListView;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+class SubtitleActions;
+class SubtitleGuidanceRow;
+class SubtitleRowDelegate;
+class SubtitleRowsModel;
+
+// The subtitle panel: a header (title, cue-count badge, actions toolbar), a
+// search field while there are cues, and either the cue list grouped by the
+// segments between cut points or, with nothing to list, a guidance state
+// (load failed, not recognised, silent, empty document). The list follows the
+// cue under the playhead, except for the one change after a click on a cue or
+// an edit of the search. Rows are painted, so ten thousand cues cost no more
+// than a screenful; the search and grouping are redone only when the
+// document, the search text, the segments or the single-segment mode change.
+class SubtitleListView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class State { loadFailed, notRecognized, silent, emptyDocument, list };
+
+    struct Options {
+        bool showsHeader = true;
+        bool isCompactHeader = false;
+    };
+
+    SubtitleListView(SubtitlePanelEnvironment environment, Options options, QWidget *parent = nullptr);
+    ~SubtitleListView() override;
+
+    State state() const { return m_state; }
+    AppTextField *searchField() const { return m_search; }
+    QListView *listView() const { return m_list; }
+    SubtitleRowsModel *rowsModel() const { return m_model; }
+    SubtitleRowDelegate *rowDelegate() const { return m_delegate; }
+    Badge *countBadge() const { return m_badge; }
+    SubtitleActions *actions() const { return m_actions; }
+    QLabel *stateTitle() const { return m_stateTitle; }
+    QList<SubtitleGuidanceRow *> guidanceRows() const { return m_rows; }
+    // The number the badge shows.
+    int displayedSubtitleCount() const { return m_displayedCount; }
+
+    void setSearchKeyword(const QString &keyword);
+    // Acts as a click at this viewport point (row seek or star toggle).
+    void clickAt(const QPoint &viewportPos);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildHeader(QVBoxLayout *layout);
+    void refresh();
+    void searchEdited();
+    void refreshState();
+    void rebuildRows(bool force);
+    void showGuidance(State state);
+    void followHighlight();
+    void updateBadge();
+    void setHoveredCue(int cue);
+    QString sourceDescription() const;
+
+    SubtitlePanelEnvironment m_env;
+    Options m_options;
+    State m_state = State::notRecognized;
+    QLabel *m_title = nullptr;
+    Badge *m_badge = nullptr;
+    SubtitleActions *m_actions = nullptr;
+    AppTextField *m_search = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QScrollArea *m_statusScroll = nullptr;
+    QWidget *m_statusPage = nullptr;
+    QLabel *m_stateTitle = nullptr;
+    QList<SubtitleGuidanceRow *> m_rows;
+    QListView *m_list = nullptr;
+    SubtitleRowsModel *m_model = nullptr;
+    SubtitleRowDelegate *m_delegate = nullptr;
+    int m_displayedCount = 0;
+
+    // What the rows were last built from.
+    quint64 m_builtRevision = ~quint64(0);
+    QString m_builtKeyword;
+    QList<CutSegment> m_builtSegments;
+    bool m_builtSingle = false;
+    int m_builtActive = -2;
+    // The last search, per document.
+    quint64 m_searchRevision = ~quint64(0);
+    QString m_searchKeyword;
+    std::vector<int> m_matches;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class ConfigStore;
+class CutPointStore;
+class FileDialogService;
+class LandscapePanelStore;
+class SubtitleStore;
+class ToastStore;
+class VideoStore;
+
+// What the subtitle panel's views read and call. The file dialogs may be
+// null (nothing opens); the other stores are expected.
+struct SubtitlePanelEnvironment {
+    QPointer<SubtitleStore> subtitleStore;
+    QPointer<CutPointStore> cutPointStore;
+    QPointer<VideoStore> videoStore;
+    QPointer<ConfigStore> configStore;
+    QPointer<ToastStore> toastStore;
+    QPointer<LandscapePanelStore> landscapePanelStore;
+    FileDialogService *fileDialogs = nullptr;
+};

@@ -1,0 +1,103 @@
+#include "Views/Subtitle/SubtitlePanelInstaller.h"
+
+#include "Infrastructure/AppDependencies.h"
+#include "Stores/ConfigStore.h"
+#include "Stores/CutPointStore.h"
+#include "Stores/LandscapePanelStore.h"
+#include "Stores/SubtitleStore.h"
+#include "Stores/SubtitleUICommands.h"
+#include "Stores/ToastStore.h"
+#include "Stores/VideoStore.h"
+#include "Views/App/ReadyRootView.h"
+#include "Views/Subtitle/SubtitleActions.h"
+#include "Views/Subtitle/SubtitleExportSheet.h"
+#include "Views/Subtitle/SubtitleImportReviewSheet.h"
+#include "Views/Subtitle/SubtitleListView.h"
+#include "Views/Waveform/WaveformView.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace {
+
+void followRegions(ReadyRootView *root, SubtitleStore *store)
+{
+    if (!root->waveformView())
+        return;
+    const std::vector<WaveformRegion> regions = store->voiceRegions();
+    root->waveformView()->setRegions(QList<WaveformRegion>(regions.begin(), regions.end()));
+}
+
+} // namespace
+
+void SubtitlePanelInstaller::install(ReadyRootView *root, AppDependencies &dependencies)
+{
+    SubtitleStore *store = dependencies.subtitleStore();
+    if (!root || !store)
+        return;
+    SubtitlePanelEnvironment env;
+    env.subtitleStore = store;
+    env.cutPointStore = dependencies.cutPointStore();
+    env.videoStore = dependencies.videoStore();
+    env.configStore = dependencies.configStore();
+    env.toastStore = dependencies.toastStore();
+    env.landscapePanelStore = dependencies.landscapePanelStore();
+    env.fileDialogs = dependencies.videoStore() ? dependencies.videoStore()->fileDialogService() : nullptr;
+
+    SidePanelContent content;
+    content.landscape = new SubtitleListView(env, {true, false});
+    content.portrait = new SubtitleListView(env, {false, false});
+    content.portraitHeader = new SubtitleActions(env, true);
+    root->setSidePanel(SidePanel::subtitles, content);
+    root->setSubtitleSource(store);
+
+    // Plain text only: cue texts are never offered as rich text or HTML.
+    store->setClipboardWriter([](const QString &text) {
+        if (QClipboard *clipboard = QGuiApplication::clipboard()) {
+            clipboard->clear();
+            clipboard->setText(text);
+        }
+    });
+
+    if (VideoStore *video = dependencies.videoStore())
+        QObject::connect(video, &VideoStore::currentTimeChanged, store, &SubtitleStore::updateCurrentSubtitle);
+    QObject::connect(store, &SubtitleStore::subtitleDocumentChanged, root, [root, store] { followRegions(root, store); });
+    followRegions(root, store);
+
+    const QPointer<ReadyRootView> window(root);
+    QObject::connect(store, &SubtitleStore::exportSheetPresentedChanged, root, [window, store, env] {
+        if (!window || !store->isExportSheetPresented())
+            return;
+        FileDialogService *dialogs = env.fileDialogs;
+        const QPointer<ToastStore> toasts = env.toastStore;
+        auto *sheet = new SubtitleExportSheet(
+            [store, dialogs, toasts](SubtitleExportFormat format) {
+                SubtitleUICommands::exportAs(format, store, dialogs, toasts);
+            },
+            window->window());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(sheet, &QDialog::finished, store, [store] { store->setExportSheetPresented(false); });
+        sheet->open();
+    });
+
+    auto reviewOpen = std::make_shared<QPointer<SubtitleImportReviewSheet>>();
+    QObject::connect(store, &SubtitleStore::pendingImportChanged, root, [window, store, env, reviewOpen] {
+        if (!window || !store->pendingImport() || *reviewOpen)
+            return;
+        const SubtitleImportPreparation preparation = *store->pendingImport();
+        const bool confirm = store->subtitleFileExists() && !store->subtitlePointsOfInterest().isEmpty();
+        const QPointer<ToastStore> toasts = env.toastStore;
+        auto *sheet = new SubtitleImportReviewSheet(
+            preparation, confirm,
+            [store, preparation, toasts] {
+                QCoro::Task<void> committing = SubtitleUICommands::commitImport(preparation, store, toasts);
+                Q_UNUSED(committing);
+            },
+            window->window());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        *reviewOpen = sheet;
+        QObject::connect(sheet, &QDialog::finished, store, [store] { store->setPendingImport(std::nullopt); });
+        sheet->open();
+    });
+}

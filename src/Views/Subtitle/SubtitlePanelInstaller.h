@@ -1,0 +1,15 @@
+#pragma once
+
+class AppDependencies;
+class ReadyRootView;
+
+namespace SubtitlePanelInstaller {
+
+// Links the subtitle store to the main window: the list beside the player
+// (landscape card with its header, portrait section with the compact toolbar
+// beside its title), the overlay's source, the playhead that moves the
+// current cue, the speech regions over the waveform, the clipboard, and the
+// export and import review sheets the store asks for.
+void install(ReadyRootView *root, AppDependencies &dependencies);
+
+} // namespace SubtitlePanelInstaller

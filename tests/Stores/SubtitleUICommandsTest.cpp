@@ -1,0 +1,109 @@
+#include "Services/Subtitle/SubtitleDocumentRepository.h"
+#include "Stores/SubtitleStore.h"
+#include "Stores/SubtitleUICommands.h"
+#include "Stores/ToastStore.h"
+#include "support/AsyncTest.h"
+#include "support/CutPointStoreFakes.h"
+#include "support/FakeFileDialogService.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SubtitleUICommandsTest, ExportPathsCarryExactlyOneExtensionOfTheFormat)
+{
+    struct Case {
+        const char *chosen;
+        SubtitleExportFormat format;
+        const char *expected;
+    };
+    const std::vector<Case> cases = {
+        {"/out/notes.srt.srt.srt", SubtitleExportFormat::srt, "/out/notes.srt"},
+        {"/out/Notes.SRT", SubtitleExportFormat::srt, "/out/Notes.SRT"},
+        {"/out/clip", SubtitleExportFormat::srt, "/out/clip.srt"},
+        {"/out/clip.vtt", SubtitleExportFormat::srt, "/out/clip.srt"},
+        {"/out/take.2", SubtitleExportFormat::srt, "/out/take.srt"},
+        {"/out/a.b/clip", SubtitleExportFormat::vtt, "/out/a.b/clip.vtt"},
+        {"/out/doc.json.JSON", SubtitleExportFormat::canonicalJSON, "/out/doc.json"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SubtitleUICommands::normalizedExportPath(QString::fromUtf8(c.chosen), c.format),
+                  QString::fromUtf8(c.expected))
+            << c.chosen;
+    EXPECT_EQ(SubtitleUICommands::suggestedExportName(QStringLiteral("/v/clip.mp4"), SubtitleExportFormat::srt),
+              QStringLiteral("clip.srt"));
+    EXPECT_EQ(SubtitleUICommands::suggestedExportName(QStringLiteral("/v/clip.mp4"),
+                                                      SubtitleExportFormat::canonicalJSON),
+              QStringLiteral("clip.json"));
+}
+
+class SubtitleCommandsFlowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        video = folder.filePath(QStringLiteral("clip.mp4"));
+        QFile f(video);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        player.path = video;
+        player.length = 10;
+        store.attach(&player, nullptr, nullptr);
+    }
+
+    QTemporaryDir folder;
+    QString video;
+    FakePlayback player;
+    SubtitleStore store{std::make_shared<SubtitleDocumentRepository>()};
+    ToastStore toasts;
+    FakeFileDialogService dialogs;
+};
+
+TEST_F(SubtitleCommandsFlowTest, ImportGoesThroughReviewThenCommit)
+{
+    const QString srt = folder.filePath(QStringLiteral("in.srt"));
+    {
+        QFile f(srt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1\n00:00:01,000 --> 00:00:02,000\nHi\n");
+    }
+    dialogs.openAnswers.append(srt);
+    AsyncTest::run(SubtitleUICommands::beginImport(&store, &dialogs, &toasts));
+    ASSERT_TRUE(store.pendingImport());
+    EXPECT_FALSE(store.subtitleDocument()) << "nothing replaced before the review";
+
+    AsyncTest::run(SubtitleUICommands::commitImport(*store.pendingImport(), &store, &toasts));
+    EXPECT_FALSE(store.pendingImport());
+    ASSERT_TRUE(store.subtitleDocument());
+    EXPECT_EQ(toasts.kind(), ToastKind::success);
+
+    // A file that cannot be read: one warning, no review.
+    dialogs.openAnswers.append(folder.filePath(QStringLiteral("missing.vtt")));
+    AsyncTest::run(SubtitleUICommands::beginImport(&store, &dialogs, &toasts));
+    EXPECT_EQ(toasts.kind(), ToastKind::warning);
+    EXPECT_FALSE(store.pendingImport());
+}
+
+TEST_F(SubtitleCommandsFlowTest, ExportAsksForAPlaceAndWritesThere)
+{
+    SubtitleUICommands::beginExport(&store, &toasts);
+    EXPECT_FALSE(store.isExportSheetPresented());
+    EXPECT_EQ(toasts.kind(), ToastKind::warning);
+
+    SubtitleDocument doc;
+    doc.cues.push_back(SubtitleCue{QStringLiteral("c1"), 0, 1000, QStringLiteral("x"), {}, {}, {}, {}});
+    store.applyImportedDocument(doc);
+    SubtitleUICommands::beginExport(&store, &toasts);
+    EXPECT_TRUE(store.isExportSheetPresented());
+
+    dialogs.saveAnswers.append(folder.filePath(QStringLiteral("chosen.vtt.vtt")));
+    SubtitleUICommands::exportAs(SubtitleExportFormat::vtt, &store, &dialogs, &toasts);
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("chosen.vtt"))));
+    EXPECT_EQ(toasts.kind(), ToastKind::success);
+    ASSERT_FALSE(dialogs.saveRequests.isEmpty());
+    EXPECT_EQ(dialogs.saveRequests.last().defaultName, QStringLiteral("clip.vtt"));
+}
+
+} // namespace

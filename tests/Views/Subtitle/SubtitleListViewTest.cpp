@@ -1,0 +1,169 @@
+#include "DesignSystem/Components/AppTextField.h"
+#include "DesignSystem/Components/Badge.h"
+#include "Services/Subtitle/SubtitleDocumentRepository.h"
+#include "Stores/SubtitleStore.h"
+#include "Views/Subtitle/SubtitleGuidanceRow.h"
+#include "Views/Subtitle/SubtitleListView.h"
+#include "Views/Subtitle/SubtitleRowsModel.h"
+#include "support/PlayerStoreFixture.h"
+
+#include <QFile>
+#include <QListView>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+SubtitleCue cue(qint64 startMs, qint64 endMs, const QString &text, std::optional<QString> speaker = std::nullopt)
+{
+    SubtitleCue c;
+    c.id = text;
+    c.startMs = startMs;
+    c.endMs = endMs;
+    c.text = text;
+    if (speaker)
+        c.speaker = SubtitleSpeaker{*speaker, *speaker};
+    return c;
+}
+
+class SubtitleListViewTest : public ::testing::Test, protected PlayerStoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        makeVideoAndCutPointStores();
+        video = folder.filePath(QStringLiteral("talk.mp4"));
+        QFile f(video);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        loadReadyVideoWithCuts(video, 100, {50});
+        subtitles.attach(store.get(), cuts.get(), nullptr);
+    }
+
+    std::unique_ptr<SubtitleListView> makeView()
+    {
+        SubtitlePanelEnvironment env;
+        env.subtitleStore = &subtitles;
+        env.cutPointStore = cuts.get();
+        env.videoStore = store.get();
+        auto view = std::make_unique<SubtitleListView>(env, SubtitleListView::Options{});
+        view->resize(420, 600);
+        view->show();
+        return view;
+    }
+
+    // The listed rows: cue positions, and -1 for a cut divider.
+    static std::vector<int> rows(const SubtitleListView &view)
+    {
+        std::vector<int> result;
+        for (int r = 0; r < view.rowsModel()->rowCount(); ++r)
+            result.push_back(view.rowsModel()->row(r).kind == SubtitleRowsModel::Kind::divider
+                                 ? -1
+                                 : view.rowsModel()->row(r).cue);
+        return result;
+    }
+
+    QTemporaryDir folder;
+    QString video;
+    SubtitleStore subtitles{std::make_shared<SubtitleDocumentRepository>()};
+};
+
+TEST_F(SubtitleListViewTest, ShowsOneStatePerSituation)
+{
+    struct Case {
+        const char *name;
+        std::function<void(SubtitleStore &, const QString &)> arrange;
+        SubtitleListView::State state;
+        int guidanceRows;
+    };
+    const std::vector<Case> cases = {
+        {"no document", [](SubtitleStore &, const QString &) {}, SubtitleListView::State::notRecognized, 1},
+        {"load failed",
+         [](SubtitleStore &s, const QString &path) {
+             QDir().mkpath(QFileInfo(SubtitleDocumentRepository::subtitlePath(path)).path());
+             QFile f(SubtitleDocumentRepository::subtitlePath(path));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("{ not json");
+             f.close();
+             AsyncTest::run(s.checkSubtitleFile());
+         },
+         SubtitleListView::State::loadFailed, 2},
+        {"silent recognition",
+         [](SubtitleStore &s, const QString &) {
+             SubtitleDocument d;
+             d.recognition = SubtitleRecognition{true, std::nullopt};
+             s.applyImportedDocument(d);
+         },
+         SubtitleListView::State::silent, 1},
+        {"document without cues", [](SubtitleStore &s, const QString &) { s.applyImportedDocument({}); },
+         SubtitleListView::State::emptyDocument, 1},
+        {"cues",
+         [](SubtitleStore &s, const QString &) {
+             SubtitleDocument d;
+             d.cues = {cue(1000, 2000, QStringLiteral("hello"))};
+             s.applyImportedDocument(d);
+         },
+         SubtitleListView::State::list, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        subtitles.resetState();
+        QFile::remove(SubtitleDocumentRepository::subtitlePath(video));
+        c.arrange(subtitles, video);
+        auto view = makeView();
+        EXPECT_EQ(view->state(), c.state);
+        EXPECT_EQ(view->searchField()->isVisibleTo(view.get()), c.state == SubtitleListView::State::list);
+        EXPECT_EQ(view->countBadge()->isVisibleTo(view.get()), c.state == SubtitleListView::State::list);
+        if (c.state != SubtitleListView::State::list)
+            EXPECT_EQ(view->guidanceRows().size(), c.guidanceRows);
+    }
+}
+
+TEST_F(SubtitleListViewTest, GroupsCuesBySegmentAndSearchesTextAndSpeaker)
+{
+    SubtitleDocument d;
+    d.cues = {cue(10000, 12000, QStringLiteral("Annual report"), QStringLiteral("Bob")),
+              cue(49000, 52000, QStringLiteral("spans the cut")),
+              cue(50000, 51000, QStringLiteral("starts on the cut"), QStringLiteral("ANN")),
+              cue(60000, 61000, QStringLiteral("later")),
+              cue(120000, 121000, QStringLiteral("after the end"))};
+    subtitles.applyImportedDocument(d);
+    auto view = makeView();
+    ASSERT_EQ(view->state(), SubtitleListView::State::list);
+    EXPECT_EQ(rows(*view), (std::vector<int>{0, 1, -1, 2, 3}));
+    EXPECT_EQ(view->displayedSubtitleCount(), 5);
+
+    view->setSearchKeyword(QStringLiteral("  Ann "));
+    EXPECT_EQ(rows(*view), (std::vector<int>{0, -1, 2}));
+    EXPECT_FALSE(subtitles.subtitleSkip()) << "a search edit holds the list still once";
+
+    view->setSearchKeyword(QStringLiteral("nothing like this"));
+    EXPECT_EQ(view->state(), SubtitleListView::State::list) << "no hits is an empty list, not a state";
+    EXPECT_TRUE(rows(*view).empty());
+    EXPECT_EQ(view->displayedSubtitleCount(), 5);
+
+    view->setSearchKeyword(QString());
+    subtitles.setOnlySegmentSubtitle(true); // no configuration: stays off
+    EXPECT_EQ(rows(*view), (std::vector<int>{0, 1, -1, 2, 3}));
+}
+
+TEST_F(SubtitleListViewTest, ARowClickSeeksAndTheStarMarksTheCue)
+{
+    SubtitleDocument d;
+    d.cues = {cue(10000, 12000, QStringLiteral("first")), cue(20000, 22000, QStringLiteral("second"))};
+    subtitles.applyImportedDocument(d);
+    auto view = makeView();
+    QListView *list = view->listView();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return list->visualRect(view->rowsModel()->index(1)).height() > 0; }));
+
+    const QRect second = list->visualRect(view->rowsModel()->index(1));
+    view->clickAt(second.topLeft() + QPoint(12, second.height() / 2));
+    EXPECT_DOUBLE_EQ(store->currentTime(), 20.0);
+    EXPECT_FALSE(subtitles.subtitleSkip());
+
+    view->clickAt(QPoint(second.right() - 14, second.top() + 14));
+    EXPECT_EQ(subtitles.subtitlePointsOfInterest(), (QList<qint64>{1}));
+}
+
+} // namespace
