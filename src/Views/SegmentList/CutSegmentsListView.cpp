@@ -244,6 +244,8 @@ void CutSegmentsListView::refreshHeader()
     m_stats->refresh();
 
     const qsizetype cutCount = cuts->cutPoints().size();
+    // Tinted here so that it follows the appearance.
+    m_more->setIcon(QIcon(AppIcons::tinted(QStringLiteral("ellipsis"), 16, Palette::textSecondary(), devicePixelRatioF())));
     m_badgeBox->setVisible(cutCount > 0);
     m_badge->setText(L10n::plural(L10nKeys::Root::cutPointCount, cutCount));
     QPalette badgePalette = m_badge->palette();
@@ -597,6 +599,8 @@ bool CutSegmentsListView::eventFilter(QObject *watched, QEvent *event)
 void CutSegmentsListView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshHeader();
     if (event->type() == QEvent::LanguageChange) {
         if (m_title)
             m_title->setText(L10n::text(L10nKeys::Root::panelSegmentList));

@@ -8,7 +8,9 @@
 #include "Infrastructure/AppDelegate.h"
 #include "Infrastructure/AppDependencies.h"
 #include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
+#include "Stores/GuidanceStore.h"
 #include "Stores/HoverTooltipState.h"
 #include "Stores/SegmentListController.h"
 #include "Stores/SegmentListModel.h"
@@ -62,13 +64,14 @@ TEST(SegmentListScreenshot, ListBesideThePlayerLightAndDark)
     QDir().mkpath(directory);
 
     QTemporaryDir home;
-    const QString clip = QDir(home.path()).filePath(QStringLiteral("harbour.mp4"));
-    ASSERT_TRUE(TestMedia::makeClip(clip, 30));
 
     const ColorAppearance previous = Palette::currentScheme();
     for (ColorAppearance scheme : {ColorAppearance::light, ColorAppearance::dark}) {
         const QString suffix = scheme == ColorAppearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
         Palette::setCurrentScheme(scheme);
+        // A clip of its own: the project kept beside the first would come back.
+        const QString clip = QDir(home.path()).filePath(QStringLiteral("harbour-%1.mp4").arg(suffix));
+        ASSERT_TRUE(TestMedia::makeClip(clip, 30));
         AppDelegate delegate;
         AppDependencies::Options options;
         options.configFolder = QDir(home.path()).filePath(QStringLiteral("config-") + suffix);
@@ -81,6 +84,11 @@ TEST(SegmentListScreenshot, ListBesideThePlayerLightAndDark)
         VideoStore *video = dependencies.videoStore();
         CutPointStore *cuts = dependencies.cutPointStore();
 
+        // The segment list in the side column, beside the player.
+        dependencies.configStore()->setLandscapeSwapsSubtitleAndSegments(true);
+        for (GuidanceStore::Guide guide :
+             {GuidanceStore::Guide::timeline, GuidanceStore::Guide::waveform, GuidanceStore::Guide::quickCut})
+            dependencies.guidanceStore()->dismiss(guide);
         auto *page = new ReadyRootView(dependencies);
         std::unique_ptr<ReadyRootView> owner(page);
         SegmentListInstaller::install(page, dependencies, [](const QString &) {});
@@ -115,6 +123,13 @@ TEST(SegmentListScreenshot, ListBesideThePlayerLightAndDark)
         cuts->setSegmentName(0, QStringLiteral("Opening shot"));
         cuts->setSegmentName(5, QStringLiteral("Harbour interview"));
         video->seekTo(12.0);
+        // First-run guides would cover the quick-cut panel.
+        GuidanceStore *guidance = dependencies.guidanceStore();
+        for (int i = 0; i < 6; ++i) {
+            settle(400);
+            if (const auto guide = guidance->activeGuide())
+                guidance->dismiss(*guide);
+        }
 
         const QList<CutSegmentsListView *> lists = page->findChildren<CutSegmentsListView *>();
         CutSegmentsListView *list = nullptr;
@@ -147,7 +162,10 @@ TEST(SegmentListScreenshot, ListBesideThePlayerLightAndDark)
         settle(200);
 
         // A merge previewed on a seam, and the statistics tooltip.
-        const QRect seam = view->visualRect(list->controller()->model()->index(SegmentListModel::rowOfSeam(4)));
+        const QModelIndex seamIndex = list->controller()->model()->index(SegmentListModel::rowOfSeam(4));
+        view->scrollTo(seamIndex);
+        settle(300);
+        const QRect seam = view->visualRect(seamIndex);
         QTest::mouseMove(view->viewport(), seam.center());
         ASSERT_TRUE(AsyncTest::waitUntil([&] { return list->seamOverlay()->isVisible(); }));
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
