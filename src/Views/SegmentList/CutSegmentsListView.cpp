@@ -126,8 +126,15 @@ CutSegmentsListView::CutSegmentsListView(SegmentListEnvironment environment, Opt
     connect(cuts, &CutPointStore::cutPointsChanged, this, &CutSegmentsListView::refreshHeader);
     connect(cuts, &CutPointStore::segmentsChanged, this, &CutSegmentsListView::refreshHeader);
     connect(c, &SegmentListController::exportAvailabilityChanged, this, &CutSegmentsListView::refreshHeader);
-    if (m_env.videoStore)
+    if (m_env.videoStore) {
         connect(m_env.videoStore, &VideoStore::videoPathChanged, this, &CutSegmentsListView::refreshHeader);
+        // The segments span the video: a duration that arrives (or changes)
+        // after the cut points were read changes them without any cut-point edit.
+        connect(m_env.videoStore, &VideoStore::durationChanged, this, [this] {
+            m_env.controller->model()->refresh();
+            refreshHeader();
+        });
+    }
     if (m_env.presetStore) {
         connect(m_env.presetStore, &UserPresetStore::presetsChanged, this, &CutSegmentsListView::refreshHeader);
         // The export labels name presets.
