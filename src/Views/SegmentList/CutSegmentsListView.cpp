@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -435,6 +436,20 @@ void CutSegmentsListView::placeSeamOverlay(int row)
 
 void CutSegmentsListView::scrollToSegment(int segmentId)
 {
+    // The same edit that moves the playhead into another segment may just have
+    // inserted rows, which the list lays out on its next turn: scroll after that.
+    const bool queued = m_pendingScroll.has_value();
+    m_pendingScroll = segmentId;
+    if (!queued)
+        QTimer::singleShot(0, this, &CutSegmentsListView::performPendingScroll);
+}
+
+void CutSegmentsListView::performPendingScroll()
+{
+    const std::optional<int> pending = std::exchange(m_pendingScroll, std::nullopt);
+    if (!pending)
+        return;
+    const int segmentId = *pending;
     if (!isOnScreen() || segmentId < 0 || segmentId >= m_env.controller->model()->segmentCount())
         return;
     // Where a centring scroll would go, reached with the highlight animation

@@ -103,6 +103,7 @@ private:
     void showClearAllDialog();
     void showCustomParamsSheet();
     void scrollToSegment(int segmentId);
+    void performPendingScroll();
     bool isOnScreen() const;
 
     SegmentListEnvironment m_env;
@@ -138,6 +139,7 @@ private:
     MotionAnimator *m_mergeIn = nullptr;
     QVariantAnimation *m_scroll = nullptr;
     std::optional<SegmentMergePreview> m_lastPreview;
+    std::optional<int> m_pendingScroll;
 
     QPointer<QMessageBox> m_mergeDialog;
     QPointer<QMessageBox> m_clearDialog;

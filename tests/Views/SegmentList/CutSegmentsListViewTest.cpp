@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -392,11 +393,31 @@ TEST_F(CutSegmentsListViewTest, FollowScrollGlidesToTheCentreOrJumpsUnderReduceM
         store->updateActiveSegmentHighlight();
         ASSERT_EQ(store->lastActiveSegmentIndex(), c.segment);
         if (c.reduceMotion) {
-            EXPECT_TRUE(centred(c.segment)) << bar->value();
+            // One jump, no frames in between.
+            QSignalSpy moves(bar, &QScrollBar::valueChanged);
+            EXPECT_TRUE(AsyncTest::waitUntil([&] { return centred(c.segment); })) << bar->value();
+            EXPECT_EQ(moves.size(), 1);
         } else {
-            EXPECT_FALSE(centred(c.segment)); // not yet: it glides there
+            QSignalSpy moves(bar, &QScrollBar::valueChanged);
             EXPECT_TRUE(AsyncTest::waitUntil([&] { return centred(c.segment); }));
+            EXPECT_TRUE(AsyncTest::waitUntil([&] { return moves.size() > 1; })); // it glides there
         }
     }
     MotionSupport::setReduceMotion(false);
+}
+
+TEST_F(CutSegmentsListViewTest, ClickingTheNameRenamesInPlace)
+{
+    window->activateWindow();
+    QTest::mouseMove(view->listView()->viewport(), itemRect(2).center());
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return view->rowOverlay()->segmentId() == 1; }));
+    InlineRenameField *name = view->rowOverlay()->nameField();
+    QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(10, name->height() / 2));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return QApplication::focusWidget() != nullptr
+                                              && name->isAncestorOf(QApplication::focusWidget()); }));
+    EXPECT_EQ(controller->renamingSegmentId(), 1);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Harbour"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(store->segments()[1].name, QStringLiteral("Harbour"));
+    EXPECT_FALSE(controller->renamingSegmentId());
 }
