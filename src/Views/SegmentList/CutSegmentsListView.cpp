@@ -100,20 +100,39 @@ CutSegmentsListView::CutSegmentsListView(SegmentListEnvironment environment, Opt
     m_hoverOut = new MotionAnimator(this);
     m_mergeIn = new MotionAnimator(this);
     m_mergeIn->jumpTo(1);
-    for (MotionAnimator *a : {m_hoverIn, m_hoverOut, m_mergeIn})
+    m_mergeOut = new MotionAnimator(this);
+    m_seamOut = new MotionAnimator(this);
+    for (MotionAnimator *a : {m_hoverIn, m_hoverOut, m_mergeIn, m_mergeOut, m_seamOut})
         connect(a, &MotionAnimator::valueChanged, this, &CutSegmentsListView::applyAnimations);
     m_scroll = new QVariantAnimation(this);
     connect(m_scroll, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &v) { m_list->verticalScrollBar()->setValue(v.toInt()); });
     connect(c, &SegmentListController::seamInteractionChanged, this, [this, c] {
-        const std::optional<SegmentMergePreview> preview
-            = c->seamInteraction() ? c->seamInteraction()->preview : std::nullopt;
-        if (preview && preview != m_lastPreview) {
+        const std::optional<SegmentSeamInteraction> now = c->seamInteraction();
+        const bool previewing = now && now->preview;
+        if (previewing && now != m_lastInteraction) {
+            m_fadingMerge.reset();
+            m_mergeOut->jumpTo(0);
             m_mergeIn->jumpTo(0);
             m_mergeIn->animateTo(1, Motion::highlight());
+        } else if (!previewing && m_lastInteraction && m_lastInteraction->preview) {
+            // The preview ended without a merge: its marks fade out.
+            m_fadingMerge = m_lastInteraction;
+            m_mergeOut->jumpTo(m_mergeIn->value());
+            m_mergeOut->animateTo(0, Motion::highlight());
         }
-        m_lastPreview = preview;
+        m_lastInteraction = previewing ? now : std::nullopt;
+        applyAnimations();
     });
+    // Rows came or went: a fading preview no longer points at the rows it marked.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+        connect(c->model(), signal, this, [this] {
+            m_fadingMerge.reset();
+            m_mergeOut->jumpTo(0);
+            m_seamOut->jumpTo(0);
+            m_fadingSeamRow = -1;
+        });
+    }
 
     SegmentListModel *model = c->model();
     connect(model, &QAbstractItemModel::rowsInserted, this, &CutSegmentsListView::refreshContent);
@@ -372,6 +391,8 @@ void CutSegmentsListView::applyAnimations()
 {
     m_delegate->setHover(m_litRow, m_hoverIn->value(), m_fadingRow, m_hoverOut->value());
     m_delegate->setMergeAmount(m_mergeIn->value());
+    m_delegate->setFadingMerge(m_fadingMerge, m_mergeOut->value());
+    m_delegate->setFadingSeam(m_fadingSeamRow, m_seamOut->value());
     m_list->viewport()->update();
 }
 
@@ -425,6 +446,13 @@ void CutSegmentsListView::placeRowOverlay(int row)
 void CutSegmentsListView::placeSeamOverlay(int row)
 {
     const QRect rect = row >= 0 ? m_list->visualRect(m_env.controller->model()->index(row)) : QRect();
+    const int shownRow = m_seamOverlay->isVisible() ? SegmentListModel::rowOfSeam(m_seamOverlay->cutPointIndex()) : -1;
+    if (shownRow >= 0 && shownRow != row) {
+        // The buttons leave; the time and the delete symbol come back eased.
+        m_fadingSeamRow = shownRow;
+        m_seamOut->jumpTo(m_seamOverlay->shownAmount());
+        m_seamOut->animateTo(0, Motion::highlight());
+    }
     if (!rect.isValid()) {
         m_seamOverlay->hide();
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/SegmentMergePreview.h"
+#include "Models/SegmentSeamInteraction.h"
 #include "Views/App/CollapsibleCardContent.h"
 #include "Views/SegmentList/SegmentListEnvironment.h"
 
@@ -63,6 +64,7 @@ public:
     StatusView *emptyView() const { return m_empty; }
     SegmentRowOverlay *rowOverlay() const { return m_rowOverlay; }
     SegmentSeamOverlay *seamOverlay() const { return m_seamOverlay; }
+    SegmentListDelegate *delegate() const { return m_delegate; }
     QWidget *header() const { return m_header; }
     AppButton *batchButton() const { return m_batch; }
     QToolButton *moreButton() const { return m_more; }
@@ -138,7 +140,11 @@ private:
     MotionAnimator *m_hoverOut = nullptr;
     MotionAnimator *m_mergeIn = nullptr;
     QVariantAnimation *m_scroll = nullptr;
-    std::optional<SegmentMergePreview> m_lastPreview;
+    MotionAnimator *m_mergeOut = nullptr;
+    MotionAnimator *m_seamOut = nullptr;
+    std::optional<SegmentSeamInteraction> m_lastInteraction;
+    std::optional<SegmentSeamInteraction> m_fadingMerge;
+    int m_fadingSeamRow = -1;
     std::optional<int> m_pendingScroll;
 
     QPointer<QMessageBox> m_mergeDialog;

@@ -9,6 +9,7 @@
 #include "Localization/L10nKeys.h"
 #include "Models/SegmentExportSummary.h"
 #include "Stores/ConfigStore.h"
+#include "Stores/SegmentListController.h"
 #include "Stores/UserPresetStore.h"
 
 #include <QPainter>
@@ -186,7 +187,9 @@ void SegmentListDelegate::paintSeam(QPainter *p, const QRect &rect, const Segmen
 {
     // At rest: the cut point's time on the card colour, a faint delete
     // symbol left of it. The overlay's buttons cross-fade with it.
-    const double rest = row == m_overlaySeam ? 1.0 - m_seamOverlayAmount : 1.0;
+    double rest = row == m_overlaySeam ? 1.0 - m_seamOverlayAmount : 1.0;
+    if (row == m_fadingSeam && row != m_overlaySeam)
+        rest = 1.0 - m_fadingSeamAmount;
     if (rest <= 0)
         return;
     p->setOpacity(rest);
@@ -205,11 +208,20 @@ void SegmentListDelegate::paintSeam(QPainter *p, const QRect &rect, const Segmen
                     Palette::textTertiary());
 }
 
-void SegmentListDelegate::paintRow(QPainter *p, const QRect &rect, const SegmentListModel::Item &item, int row) const
+void SegmentListDelegate::paintRow(QPainter *p, const QRect &rect, const SegmentListModel::Item &shown, int row) const
 {
     const double hover = hoverAmount(row);
     const bool rowHovered = hover > 0.5 || row == m_hoverRow;
-    const double merge = item.mergeRole ? m_mergeAmount : 1.0;
+    double merge = shown.mergeRole ? m_mergeAmount : 1.0;
+    // A preview that just ended fades out of the rows it marked.
+    SegmentListModel::Item item = shown;
+    if (!item.mergeRole && m_fadingMerge && m_fadingMergeAmount > 0) {
+        item.mergeRole = SegmentListController::mergeRoleIn(m_fadingMerge, item.segment.id);
+        if (item.mergeRole) {
+            item.mergeFlagText = SegmentListController::mergeFlagTextIn(m_fadingMerge, item.segment.id);
+            merge = m_fadingMergeAmount;
+        }
+    }
     paintSurface(p, rect, item, hover, merge);
 
     const bool compact = m_compact;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/SegmentSeamInteraction.h"
 #include "Stores/SegmentListModel.h"
 #include "Views/SegmentList/SegmentRowButton.h"
 #include "Views/SegmentList/SegmentRowLayout.h"
@@ -52,6 +53,20 @@ public:
     void setHover(int row, double amount, int leftRow, double leftAmount);
     // How far the merge tints and flags have eased in.
     void setMergeAmount(double amount) { m_mergeAmount = amount; }
+    // A preview that has just ended, still fading out by `amount` (1: fully there).
+    void setFadingMerge(std::optional<SegmentSeamInteraction> interaction, double amount)
+    {
+        m_fadingMerge = std::move(interaction);
+        m_fadingMergeAmount = amount;
+    }
+    double mergeAmount() const { return m_mergeAmount; }
+    double fadingMergeAmount() const { return m_fadingMerge ? m_fadingMergeAmount : 0; }
+    // The seam whose buttons just went away; its rest row is back by 1 - `amount`.
+    void setFadingSeam(int row, double amount)
+    {
+        m_fadingSeam = row;
+        m_fadingSeamAmount = amount;
+    }
     double hoverAmount(int row) const;
 
     // The layout input and the button looks of a row, shared with the row overlay.
@@ -78,4 +93,8 @@ private:
     int m_leftRow = -1;
     double m_leftAmount = 0;
     double m_mergeAmount = 1;
+    std::optional<SegmentSeamInteraction> m_fadingMerge;
+    double m_fadingMergeAmount = 0;
+    int m_fadingSeam = -1;
+    double m_fadingSeamAmount = 0;
 };

@@ -17,6 +17,7 @@
 #include "Stores/LandscapePanelStore.h"
 #include "Views/SegmentList/CutSegmentsAvailableStats.h"
 #include "Views/SegmentList/CutSegmentsListView.h"
+#include "Views/SegmentList/SegmentListDelegate.h"
 #include "Views/SegmentList/SegmentRowButton.h"
 #include "Views/SegmentList/SegmentRowOverlay.h"
 #include "Views/SegmentList/SegmentSeamOverlay.h"
@@ -420,4 +421,24 @@ TEST_F(CutSegmentsListViewTest, ClickingTheNameRenamesInPlace)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(store->segments()[1].name, QStringLiteral("Harbour"));
     EXPECT_FALSE(controller->renamingSegmentId());
+}
+
+TEST_F(CutSegmentsListViewTest, AnEndedPreviewFadesOutUnlessMotionIsReduced)
+{
+    for (bool reduce : {false, true}) {
+        MotionSupport::setReduceMotion(reduce);
+        controller->handleSeamHover(1, true);
+        controller->updateSeamPreview(1, SegmentMergePreview::keepLower);
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return view->delegate()->mergeAmount() == 1.0; }));
+        controller->updateSeamPreview(1, std::nullopt);
+        EXPECT_EQ(controller->model()->item(2).mergeRole, std::nullopt);
+        if (reduce) {
+            EXPECT_EQ(view->delegate()->fadingMergeAmount(), 0.0);
+        } else {
+            EXPECT_GT(view->delegate()->fadingMergeAmount(), 0.0);
+            EXPECT_TRUE(AsyncTest::waitUntil([&] { return view->delegate()->fadingMergeAmount() == 0.0; }));
+        }
+        controller->handleSeamHover(1, false);
+    }
+    MotionSupport::setReduceMotion(false);
 }
