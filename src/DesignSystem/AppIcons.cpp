@@ -70,6 +70,12 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("trash.slash.fill"), QStringLiteral("user-trash-full-symbolic")},
         {QStringLiteral("gearshape"), QStringLiteral("emblem-system-symbolic")},
         {QStringLiteral("film"), QStringLiteral("video-x-generic-symbolic")},
+        // Exported: the same drawings, told apart by their success colour.
+        {QStringLiteral("film.fill"), QStringLiteral("video-x-generic-symbolic")},
+        {QStringLiteral("waveform.circle.fill"), QStringLiteral("kadrel-waveform")},
+        {QStringLiteral("nosign"), QStringLiteral("action-unavailable-symbolic")},
+        {QStringLiteral("arrow.up"), QStringLiteral("go-up-symbolic")},
+        {QStringLiteral("arrow.down"), QStringLiteral("go-down-symbolic")},
         {QStringLiteral("tray"), QStringLiteral("kadrel-tray")},
         {QStringLiteral("circle.dashed"), QStringLiteral("kadrel-circle-dashed")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send-symbolic")},

@@ -219,10 +219,21 @@ void SegmentListController::updateSeamPreview(int seamIndex, std::optional<Segme
 
 std::optional<SegmentMergeRole> SegmentListController::mergeRole(int position) const
 {
-    if (!m_seamInteraction || !m_seamInteraction->preview)
+    return mergeRoleIn(m_seamInteraction, position);
+}
+
+std::optional<QString> SegmentListController::mergeFlagText(int position) const
+{
+    return mergeFlagTextIn(m_seamInteraction, position);
+}
+
+std::optional<SegmentMergeRole>
+SegmentListController::mergeRoleIn(const std::optional<SegmentSeamInteraction> &interaction, int position)
+{
+    if (!interaction || !interaction->preview)
         return std::nullopt;
-    const int k = m_seamInteraction->seamIndex;
-    const bool keepUpper = *m_seamInteraction->preview == SegmentMergePreview::keepUpper;
+    const int k = interaction->seamIndex;
+    const bool keepUpper = *interaction->preview == SegmentMergePreview::keepUpper;
     const int kept = keepUpper ? k : k + 1;
     const int absorbed = keepUpper ? k + 1 : k;
     if (position == kept)
@@ -232,15 +243,16 @@ std::optional<SegmentMergeRole> SegmentListController::mergeRole(int position) c
     return std::nullopt;
 }
 
-std::optional<QString> SegmentListController::mergeFlagText(int position) const
+std::optional<QString>
+SegmentListController::mergeFlagTextIn(const std::optional<SegmentSeamInteraction> &interaction, int position)
 {
-    const std::optional<SegmentMergeRole> role = mergeRole(position);
+    const std::optional<SegmentMergeRole> role = mergeRoleIn(interaction, position);
     if (!role)
         return std::nullopt;
     if (*role == SegmentMergeRole::keep)
         return L10n::text(Keys::mergeKeep);
-    return L10n::text(*m_seamInteraction->preview == SegmentMergePreview::keepUpper ? Keys::mergeAbsorbUpper
-                                                                                    : Keys::mergeAbsorbLower);
+    return L10n::text(*interaction->preview == SegmentMergePreview::keepUpper ? Keys::mergeAbsorbUpper
+                                                                              : Keys::mergeAbsorbLower);
 }
 
 void SegmentListController::requestMerge(int cutPointIndex, int direction)

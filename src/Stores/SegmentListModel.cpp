@@ -1,5 +1,7 @@
 #include "Stores/SegmentListModel.h"
 
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/SegmentListController.h"
 
@@ -53,6 +55,9 @@ QVariant SegmentListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return seam ? QVariant() : QVariant(m_store->segmentDisplayName(segmentId));
+    case Qt::ToolTipRole:
+        // At rest a seam shows only its time; the hint tells how to merge there.
+        return seam ? QVariant(L10n::text(L10nKeys::SegmentList::seamDeleteHint)) : QVariant();
     case IsSeamRole:
         return seam;
     case SegmentIdRole:

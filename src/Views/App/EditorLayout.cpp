@@ -1,5 +1,7 @@
 #include "Views/App/EditorLayout.h"
 
+#include "Views/App/CollapsibleCardContent.h"
+
 #include "Views/App/PlayerStage.h"
 
 #include "DesignSystem/AppSurface.h"
@@ -253,6 +255,10 @@ void EditorLayout::layOutLandscape()
     // Only one card of the side column folds at a time, and only while the
     // points-of-interest card is there; the open one takes the height.
     const bool hasPoi = m_poiCard->content() != nullptr;
+    if (auto *under = dynamic_cast<CollapsibleCardContent *>(m_primaryCard->content()))
+        under->setCollapsible(false);
+    if (auto *upper = dynamic_cast<CollapsibleCardContent *>(m_sideCard->content()))
+        upper->setCollapsible(hasPoi);
     const bool upperOpen = !m_panels || m_panels->isPrimaryExpanded() || !hasPoi;
     const bool poiOpen = !m_panels || m_panels->isPoiExpanded();
     m_sideLayout->setStretchFactor(m_sideCard, upperOpen ? 1 : 0);

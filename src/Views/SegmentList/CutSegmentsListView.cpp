@@ -1,6 +1,8 @@
 #include "Views/SegmentList/CutSegmentsListView.h"
 
 #include "DesignSystem/AppIcons.h"
+#include "DesignSystem/Motion.h"
+#include "DesignSystem/MotionAnimator.h"
 #include "DesignSystem/ButtonStyle.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
@@ -12,6 +14,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizedDomain.h"
+#include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/LandscapePanelStore.h"
 #include "Stores/SegmentListController.h"
@@ -22,7 +25,7 @@
 #include "Views/SegmentList/SegmentListDelegate.h"
 #include "Views/SegmentList/SegmentRowOverlay.h"
 #include "Views/SegmentList/SegmentSeamOverlay.h"
-#include "Views/SegmentList/SegmentUtilizationBar.h"
+#include "Views/SegmentList/CutSegmentsAvailableStats.h"
 
 #include <QCoroTask>
 #include <QEvent>
@@ -36,33 +39,13 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace Keys = L10nKeys::SegmentList;
 
-namespace {
-
-QString statusLabel(const SegmentStatusStatistic &row, const UserPresetStore *presets)
-{
-    if (row.isDiscarded)
-        return L10n::text(Keys::statsDiscarded);
-    if (row.isLostPreset)
-        return L10n::text(L10nKeys::Segment::exportLostPreset);
-    if (!row.exportType)
-        return L10n::text(Keys::exportDefaultMaster);
-    if (*row.exportType == ExportType::builtinPreset && row.presetID && ExportPresetCatalog::spec(*row.presetID))
-        return LocalizedDomain::builtInPresetName(*row.presetID);
-    if (*row.exportType == ExportType::userPreset && row.presetID && presets) {
-        for (const UserExportPreset &preset : presets->presets()) {
-            if (preset.id == *row.presetID)
-                return preset.name;
-        }
-    }
-    return LocalizedDomain::exportType(*row.exportType);
-}
-
-} // namespace
 
 CutSegmentsListView::CutSegmentsListView(SegmentListEnvironment environment, Options options, QWidget *parent)
     : QWidget(parent)
@@ -84,6 +67,7 @@ CutSegmentsListView::CutSegmentsListView(SegmentListEnvironment environment, Opt
     m_list = new QListView(m_content);
     m_list->setModel(c->model());
     m_delegate = new SegmentListDelegate(c->model(), this);
+    m_delegate->setContext({m_env.configStore, m_env.presetStore, [c] { return c->exportRequester() != nullptr; }});
     m_list->setItemDelegate(m_delegate);
     m_list->setUniformItemSizes(false);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -102,10 +86,53 @@ CutSegmentsListView::CutSegmentsListView(SegmentListEnvironment environment, Opt
     m_content->addWidget(m_empty);
     column->addWidget(m_content, 1);
 
-    m_rowOverlay = new SegmentRowOverlay(m_env, m_list->viewport());
+    m_rowOverlay = new SegmentRowOverlay(m_env, m_delegate, m_list->viewport());
     m_rowOverlay->hide();
     m_seamOverlay = new SegmentSeamOverlay(m_env, m_list->viewport());
     m_seamOverlay->hide();
+    connect(m_seamOverlay, &SegmentSeamOverlay::shownAmountChanged, this, [this](double amount) {
+        m_delegate->setSeamOverlayAmount(amount);
+        m_list->viewport()->update();
+    });
+
+    // Hover highlights and merge tints ease in and out; follow scrolling glides.
+    m_hoverIn = new MotionAnimator(this);
+    m_hoverOut = new MotionAnimator(this);
+    m_mergeIn = new MotionAnimator(this);
+    m_mergeIn->jumpTo(1);
+    m_mergeOut = new MotionAnimator(this);
+    m_seamOut = new MotionAnimator(this);
+    for (MotionAnimator *a : {m_hoverIn, m_hoverOut, m_mergeIn, m_mergeOut, m_seamOut})
+        connect(a, &MotionAnimator::valueChanged, this, &CutSegmentsListView::applyAnimations);
+    m_scroll = new QVariantAnimation(this);
+    connect(m_scroll, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { m_list->verticalScrollBar()->setValue(v.toInt()); });
+    connect(c, &SegmentListController::seamInteractionChanged, this, [this, c] {
+        const std::optional<SegmentSeamInteraction> now = c->seamInteraction();
+        const bool previewing = now && now->preview;
+        if (previewing && now != m_lastInteraction) {
+            m_fadingMerge.reset();
+            m_mergeOut->jumpTo(0);
+            m_mergeIn->jumpTo(0);
+            m_mergeIn->animateTo(1, Motion::highlight());
+        } else if (!previewing && m_lastInteraction && m_lastInteraction->preview) {
+            // The preview ended without a merge: its marks fade out.
+            m_fadingMerge = m_lastInteraction;
+            m_mergeOut->jumpTo(m_mergeIn->value());
+            m_mergeOut->animateTo(0, Motion::highlight());
+        }
+        m_lastInteraction = previewing ? now : std::nullopt;
+        applyAnimations();
+    });
+    // Rows came or went: a fading preview no longer points at the rows it marked.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+        connect(c->model(), signal, this, [this] {
+            m_fadingMerge.reset();
+            m_mergeOut->jumpTo(0);
+            m_seamOut->jumpTo(0);
+            m_fadingSeamRow = -1;
+        });
+    }
 
     SegmentListModel *model = c->model();
     connect(model, &QAbstractItemModel::rowsInserted, this, &CutSegmentsListView::refreshContent);
@@ -119,11 +146,23 @@ CutSegmentsListView::CutSegmentsListView(SegmentListEnvironment environment, Opt
     connect(cuts, &CutPointStore::cutPointsChanged, this, &CutSegmentsListView::refreshHeader);
     connect(cuts, &CutPointStore::segmentsChanged, this, &CutSegmentsListView::refreshHeader);
     connect(c, &SegmentListController::exportAvailabilityChanged, this, &CutSegmentsListView::refreshHeader);
-    if (m_env.videoStore)
+    if (m_env.videoStore) {
         connect(m_env.videoStore, &VideoStore::videoPathChanged, this, &CutSegmentsListView::refreshHeader);
-    if (m_env.presetStore)
+        // The segments span the video: a duration that arrives (or changes)
+        // after the cut points were read changes them without any cut-point edit.
+        connect(m_env.videoStore, &VideoStore::durationChanged, this, [this] {
+            m_env.controller->model()->refresh();
+            refreshHeader();
+        });
+    }
+    if (m_env.presetStore) {
         connect(m_env.presetStore, &UserPresetStore::presetsChanged, this, &CutSegmentsListView::refreshHeader);
-    if (m_env.landscapePanelStore && m_options.isCollapsible)
+        // The export labels name presets.
+        connect(m_env.presetStore, &UserPresetStore::presetsChanged, this, &CutSegmentsListView::refreshOverlays);
+    }
+    if (m_env.configStore)
+        connect(m_env.configStore, &ConfigStore::segmentGroupsChanged, this, &CutSegmentsListView::refreshOverlays);
+    if (m_env.landscapePanelStore)
         connect(m_env.landscapePanelStore, &LandscapePanelStore::collapsedChanged, this,
                 &CutSegmentsListView::refreshContent);
 
@@ -156,23 +195,26 @@ void CutSegmentsListView::buildHeader()
     m_headerRows->addLayout(m_firstRow);
     m_headerRows->addLayout(m_secondRow);
 
-    if (m_options.isCollapsible && m_env.landscapePanelStore) {
-        LandscapePanelStore *panels = m_env.landscapePanelStore;
+    // Both titles exist; which one shows follows whether the panel folds.
+    if (LandscapePanelStore *panels = m_env.landscapePanelStore) {
         m_collapsibleTitle = new CollapsibleSectionTitle(L10n::text(L10nKeys::Root::panelSegmentList),
                                                          panels->isPrimaryExpanded(), m_header);
         m_collapsibleTitle->setAction([panels](const auto &) { panels->togglePrimary(); });
-    } else {
-        m_title = new QLabel(L10n::text(L10nKeys::Root::panelSegmentList), m_header);
-        m_title->setFont(Typography::title());
     }
+    m_title = new QLabel(L10n::text(L10nKeys::Root::panelSegmentList), m_header);
+    m_title->setFont(Typography::title());
 
-    m_stats = new QLabel(m_header);
-    m_stats->setFont(Typography::caption());
-    m_bar = new SegmentUtilizationBar(m_header);
-    m_percent = new QLabel(m_header);
-    m_percent->setFont(Typography::numeric(Typography::caption()));
-    m_badge = new QLabel(m_header);
+    m_stats = new CutSegmentsAvailableStats(c->cutPointStore(), m_env.presetStore, m_header);
+    // The cut-point badge: a faint scissors and the count, tertiary.
+    m_badgeBox = new QWidget(m_header);
+    auto *badgeRow = new QHBoxLayout(m_badgeBox);
+    badgeRow->setContentsMargins(0, 0, 0, 0);
+    badgeRow->setSpacing(4);
+    m_badgeIcon = new QLabel(m_badgeBox);
+    m_badge = new QLabel(m_badgeBox);
     m_badge->setFont(Typography::caption());
+    badgeRow->addWidget(m_badgeIcon);
+    badgeRow->addWidget(m_badge);
 
     m_batch = new AppButton(L10n::text(Keys::batchExport), AppButtonStyle::secondary(), m_header);
     m_batch->setSystemImage(QStringLiteral("square.and.arrow.up"));
@@ -180,7 +222,7 @@ void CutSegmentsListView::buildHeader()
     connect(m_batch, &QAbstractButton::clicked, c, &SegmentListController::handleBatchExport);
 
     m_more = new QToolButton(m_header);
-    m_more->setIcon(AppIcons::icon(QStringLiteral("ellipsis.circle")));
+    m_more->setIcon(AppIcons::icon(QStringLiteral("ellipsis")));
     m_more->setAutoRaise(true);
     m_more->setFocusPolicy(Qt::NoFocus);
     m_more->setPopupMode(QToolButton::InstantPopup);
@@ -195,7 +237,11 @@ void CutSegmentsListView::buildHeader()
 
 void CutSegmentsListView::arrangeHeader()
 {
-    QWidget *title = m_collapsibleTitle ? static_cast<QWidget *>(m_collapsibleTitle) : m_title;
+    const bool folds = m_options.isCollapsible && m_collapsibleTitle;
+    QWidget *title = folds ? static_cast<QWidget *>(m_collapsibleTitle) : m_title;
+    m_title->setVisible(!folds);
+    if (m_collapsibleTitle)
+        m_collapsibleTitle->setVisible(folds);
     for (QBoxLayout *row : {m_firstRow, m_secondRow}) {
         while (QLayoutItem *item = row->takeAt(0))
             delete item;
@@ -203,10 +249,8 @@ void CutSegmentsListView::arrangeHeader()
     if (!m_compact) {
         m_firstRow->addWidget(title);
         m_firstRow->addWidget(m_stats);
-        m_firstRow->addWidget(m_bar);
-        m_firstRow->addWidget(m_percent);
         m_firstRow->addStretch(1);
-        m_firstRow->addWidget(m_badge);
+        m_firstRow->addWidget(m_badgeBox);
         m_firstRow->addWidget(m_batch);
         m_firstRow->addWidget(m_more);
     } else {
@@ -215,9 +259,7 @@ void CutSegmentsListView::arrangeHeader()
         m_firstRow->addWidget(m_batch);
         m_firstRow->addWidget(m_more);
         m_secondRow->addWidget(m_stats);
-        m_secondRow->addWidget(m_bar);
-        m_secondRow->addWidget(m_percent);
-        m_secondRow->addWidget(m_badge);
+        m_secondRow->addWidget(m_badgeBox);
         m_secondRow->addStretch(1);
     }
 }
@@ -226,34 +268,20 @@ void CutSegmentsListView::refreshHeader()
 {
     SegmentListController *c = m_env.controller;
     CutPointStore *cuts = c->cutPointStore();
-    const double kept = cuts->totalAvailableDuration();
-    const double rate = cuts->utilizationRate();
-    const QString keptText = TimeUtils::formatDurationColon(kept);
-    const QString percentText = L10n::locale().toString(rate, 'f', 1) + L10n::locale().percent();
-    const QString full = L10n::text(Keys::statsAvailable, {keptText, percentText});
-    m_stats->setText(L10n::text(Keys::statsRemainingShort, {keptText}));
-    m_percent->setText(percentText);
-    m_bar->setRate(rate);
-
-    QStringList tip{full};
-    const QList<SegmentStatusStatistic> statistics = cuts->segmentStatusStatistics();
-    if (statistics.isEmpty()) {
-        tip << L10n::text(Keys::statsEmpty);
-    } else {
-        qint64 total = 0;
-        for (const SegmentStatusStatistic &row : statistics)
-            total += row.count;
-        tip << L10n::text(Keys::statsTitle, {total});
-        for (const SegmentStatusStatistic &row : statistics)
-            tip << L10n::text(Keys::statsRow, {statusLabel(row, m_env.presetStore), row.count,
-                                               TimeUtils::formatDuration(row.duration)});
-    }
-    for (QWidget *w : {static_cast<QWidget *>(m_stats), static_cast<QWidget *>(m_bar), static_cast<QWidget *>(m_percent)})
-        w->setToolTip(tip.join(QLatin1Char('\n')));
+    m_stats->refresh();
 
     const qsizetype cutCount = cuts->cutPoints().size();
-    m_badge->setVisible(cutCount > 0);
-    m_badge->setText(QStringLiteral("✂ ") + L10n::plural(L10nKeys::Root::cutPointCount, cutCount));
+    // Tinted here so that it follows the appearance.
+    m_more->setIcon(QIcon(AppIcons::tinted(QStringLiteral("ellipsis"), 16, Palette::textSecondary(), devicePixelRatioF())));
+    m_badgeBox->setVisible(cutCount > 0);
+    m_badge->setText(L10n::plural(L10nKeys::Root::cutPointCount, cutCount));
+    QPalette badgePalette = m_badge->palette();
+    badgePalette.setColor(QPalette::WindowText, Palette::textTertiary());
+    m_badge->setPalette(badgePalette);
+    m_badgeIcon->setPixmap(AppIcons::tinted(QStringLiteral("scissors"), 10,
+                                            Palette::withOpacity(Palette::textTertiary(),
+                                                                 Palette::textTertiary().alphaF() * 0.65),
+                                            devicePixelRatioF()));
 
     // Without the export workflow there is nothing these would start.
     const bool canExport = c->exportRequester() != nullptr;
@@ -262,6 +290,20 @@ void CutSegmentsListView::refreshHeader()
     m_batch->setToolTip(c->batchExportHelp());
     m_extractAudio->setVisible(canExport);
     m_clearAll->setEnabled(cutCount > 0);
+}
+
+void CutSegmentsListView::setCollapsible(bool collapsible)
+{
+    if (collapsible == m_options.isCollapsible)
+        return;
+    m_options.isCollapsible = collapsible;
+    arrangeHeader();
+    refreshContent();
+}
+
+QLabel *CutSegmentsListView::statsLabel() const
+{
+    return m_stats->summaryLabel();
 }
 
 // ---------------------------------------------------------------- content
@@ -285,6 +327,8 @@ void CutSegmentsListView::refreshContent()
     if (m_collapsibleTitle && m_env.landscapePanelStore)
         m_collapsibleTitle->setExpanded(m_env.landscapePanelStore->isPrimaryExpanded());
     m_content->setVisible(!collapsed);
+    // Folded, the panel is its header alone.
+    setMinimumHeight(collapsed ? 0 : 120);
 
     if (c->model()->segmentCount() == 0) {
         CutPointStore *cuts = c->cutPointStore();
@@ -310,14 +354,46 @@ void CutSegmentsListView::hoverAt(const QPoint &viewportPos)
         return;
     }
     const QModelIndex index = m_list->indexAt(viewportPos);
-    m_hoverRow = index.isValid() ? index.row() : -1;
+    setHoverRow(index.isValid() ? index.row() : -1);
     refreshOverlays();
 }
 
 void CutSegmentsListView::clearHover()
 {
-    m_hoverRow = -1;
+    setHoverRow(-1);
     refreshOverlays();
+}
+
+void CutSegmentsListView::setHoverRow(int row)
+{
+    if (row == m_hoverRow)
+        return;
+    const int previous = m_hoverRow;
+    m_hoverRow = row;
+    // Only rows light up; the seams have their own overlay.
+    const int lit = row >= 0 && row % 2 == 0 ? row : -1;
+    if (lit == m_litRow)
+        return;
+    if (m_litRow >= 0) {
+        m_fadingRow = m_litRow;
+        m_hoverOut->jumpTo(m_hoverIn->value());
+        m_hoverOut->animateTo(0, Motion::highlight());
+    }
+    m_litRow = lit;
+    m_hoverIn->jumpTo(0);
+    if (lit >= 0)
+        m_hoverIn->animateTo(1, Motion::highlight());
+    Q_UNUSED(previous);
+    applyAnimations();
+}
+
+void CutSegmentsListView::applyAnimations()
+{
+    m_delegate->setHover(m_litRow, m_hoverIn->value(), m_fadingRow, m_hoverOut->value());
+    m_delegate->setMergeAmount(m_mergeIn->value());
+    m_delegate->setFadingMerge(m_fadingMerge, m_mergeOut->value());
+    m_delegate->setFadingSeam(m_fadingSeamRow, m_seamOut->value());
+    m_list->viewport()->update();
 }
 
 void CutSegmentsListView::refreshOverlays()
@@ -350,6 +426,8 @@ void CutSegmentsListView::refreshOverlays()
     else if (m_hoverRow >= 0 && m_hoverRow % 2 == 0)
         row = m_hoverRow;
     placeRowOverlay(row);
+    if (row != m_litRow && m_litRow >= 0 && m_hoverRow != m_litRow)
+        setHoverRow(m_hoverRow);
     m_delegate->setOverlayRows(m_rowOverlay->isVisible() ? row : -1, seamRow);
     m_list->viewport()->update();
 }
@@ -361,25 +439,64 @@ void CutSegmentsListView::placeRowOverlay(int row)
         m_rowOverlay->hide();
         return;
     }
-    m_rowOverlay->showItem(m_env.controller->model()->item(row), rect.adjusted(0, 0, -1, 0), m_compact);
+    m_rowOverlay->showItem(m_env.controller->model()->item(row), rect.adjusted(0, 0, -1, 0), m_compact,
+                           row == m_hoverRow);
 }
 
 void CutSegmentsListView::placeSeamOverlay(int row)
 {
     const QRect rect = row >= 0 ? m_list->visualRect(m_env.controller->model()->index(row)) : QRect();
+    const int shownRow = m_seamOverlay->isVisible() ? SegmentListModel::rowOfSeam(m_seamOverlay->cutPointIndex()) : -1;
+    if (shownRow >= 0 && shownRow != row) {
+        // The buttons leave; the time and the delete symbol come back eased.
+        m_fadingSeamRow = shownRow;
+        m_seamOut->jumpTo(m_seamOverlay->shownAmount());
+        m_seamOut->animateTo(0, Motion::highlight());
+    }
     if (!rect.isValid()) {
         m_seamOverlay->hide();
         return;
     }
-    m_seamOverlay->showSeam(row / 2, rect);
+    const SegmentListModel::Item item = m_env.controller->model()->item(row);
+    m_seamOverlay->showSeam(row / 2, rect, item.previous.end, item.previous.duration + item.segment.duration, m_compact,
+                            item.seamPreview);
 }
 
 void CutSegmentsListView::scrollToSegment(int segmentId)
 {
+    // The same edit that moves the playhead into another segment may just have
+    // inserted rows, which the list lays out on its next turn: scroll after that.
+    const bool queued = m_pendingScroll.has_value();
+    m_pendingScroll = segmentId;
+    if (!queued)
+        QTimer::singleShot(0, this, &CutSegmentsListView::performPendingScroll);
+}
+
+void CutSegmentsListView::performPendingScroll()
+{
+    const std::optional<int> pending = std::exchange(m_pendingScroll, std::nullopt);
+    if (!pending)
+        return;
+    const int segmentId = *pending;
     if (!isOnScreen() || segmentId < 0 || segmentId >= m_env.controller->model()->segmentCount())
         return;
+    // Where a centring scroll would go, reached with the highlight animation
+    // (at once under reduce motion).
+    QScrollBar *bar = m_list->verticalScrollBar();
+    const int from = bar->value();
+    m_scroll->stop();
     m_list->scrollTo(m_env.controller->model()->index(SegmentListModel::rowOfSegment(segmentId)),
                      QAbstractItemView::PositionAtCenter);
+    const int to = bar->value();
+    const std::optional<MotionAnimation> animation = MotionSupport::resolve(Motion::highlight());
+    if (!animation || from == to)
+        return;
+    bar->setValue(from);
+    m_scroll->setStartValue(from);
+    m_scroll->setEndValue(to);
+    m_scroll->setDuration(animation->durationMs());
+    m_scroll->setEasingCurve(animation->curve);
+    m_scroll->start();
 }
 
 bool CutSegmentsListView::isOnScreen() const
@@ -532,6 +649,8 @@ bool CutSegmentsListView::eventFilter(QObject *watched, QEvent *event)
 void CutSegmentsListView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshHeader();
     if (event->type() == QEvent::LanguageChange) {
         if (m_title)
             m_title->setText(L10n::text(L10nKeys::Root::panelSegmentList));

@@ -1,24 +1,31 @@
 #pragma once
 
+#include "Models/SegmentMergePreview.h"
+#include "Models/SegmentSeamInteraction.h"
+#include "Views/App/CollapsibleCardContent.h"
 #include "Views/SegmentList/SegmentListEnvironment.h"
 
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class AppButton;
 class CollapsibleSectionTitle;
+class CutSegmentsAvailableStats;
 class QAction;
 class QBoxLayout;
 class QLabel;
 class QListView;
 
+class MotionAnimator;
 class QStackedWidget;
+class QVariantAnimation;
 class QToolButton;
 class SegmentListDelegate;
 class SegmentRowOverlay;
 class SegmentSeamOverlay;
-class SegmentUtilizationBar;
 class StatusView;
 
 // The segment list panel: a header with the kept-time statistics, the
@@ -30,7 +37,7 @@ class StatusView;
 //
 // Several panels may share one controller (the landscape and the portrait
 // place); the dialogs open from the panel that is on screen.
-class CutSegmentsListView : public QWidget
+class CutSegmentsListView : public QWidget, public CollapsibleCardContent
 {
     Q_OBJECT
 
@@ -46,17 +53,26 @@ public:
     ~CutSegmentsListView() override;
 
     bool isCompact() const { return m_compact; }
+    // Whether the title folds the table away through the landscape panel
+    // store; the editor sets it where the list shares a column.
+    void setCollapsible(bool collapsible) override;
+    bool isCollapsible() const { return m_options.isCollapsible; }
+    CollapsibleSectionTitle *collapsibleTitle() const { return m_collapsibleTitle; }
+    QLabel *titleLabel() const { return m_title; }
     QListView *listView() const { return m_list; }
+    SegmentListController *controller() const { return m_env.controller; }
     StatusView *emptyView() const { return m_empty; }
     SegmentRowOverlay *rowOverlay() const { return m_rowOverlay; }
     SegmentSeamOverlay *seamOverlay() const { return m_seamOverlay; }
+    SegmentListDelegate *delegate() const { return m_delegate; }
     QWidget *header() const { return m_header; }
     AppButton *batchButton() const { return m_batch; }
     QToolButton *moreButton() const { return m_more; }
     QAction *extractAudioAction() const { return m_extractAudio; }
     QAction *clearAllAction() const { return m_clearAll; }
     QLabel *cutPointBadge() const { return m_badge; }
-    QLabel *statsLabel() const { return m_stats; }
+    QLabel *statsLabel() const;
+    CutSegmentsAvailableStats *statsLine() const { return m_stats; }
     // The dialogs now open, or null.
     QMessageBox *mergeDialog() const { return m_mergeDialog; }
     QMessageBox *clearAllDialog() const { return m_clearDialog; }
@@ -82,11 +98,14 @@ private:
     void placeRowOverlay(int row);
     void placeSeamOverlay(int row);
     void clearHover();
+    void setHoverRow(int row);
+    void applyAnimations();
     void showMergeDialog();
     void showErrorAlert();
     void showClearAllDialog();
     void showCustomParamsSheet();
     void scrollToSegment(int segmentId);
+    void performPendingScroll();
     bool isOnScreen() const;
 
     SegmentListEnvironment m_env;
@@ -99,9 +118,9 @@ private:
     QBoxLayout *m_secondRow = nullptr;
     QLabel *m_title = nullptr;
     CollapsibleSectionTitle *m_collapsibleTitle = nullptr;
-    QLabel *m_stats = nullptr;
-    SegmentUtilizationBar *m_bar = nullptr;
-    QLabel *m_percent = nullptr;
+    CutSegmentsAvailableStats *m_stats = nullptr;
+    QWidget *m_badgeBox = nullptr;
+    QLabel *m_badgeIcon = nullptr;
     QLabel *m_badge = nullptr;
     AppButton *m_batch = nullptr;
     QToolButton *m_more = nullptr;
@@ -115,6 +134,18 @@ private:
     SegmentRowOverlay *m_rowOverlay = nullptr;
     SegmentSeamOverlay *m_seamOverlay = nullptr;
     int m_hoverRow = -1;
+    int m_litRow = -1;
+    int m_fadingRow = -1;
+    MotionAnimator *m_hoverIn = nullptr;
+    MotionAnimator *m_hoverOut = nullptr;
+    MotionAnimator *m_mergeIn = nullptr;
+    QVariantAnimation *m_scroll = nullptr;
+    MotionAnimator *m_mergeOut = nullptr;
+    MotionAnimator *m_seamOut = nullptr;
+    std::optional<SegmentSeamInteraction> m_lastInteraction;
+    std::optional<SegmentSeamInteraction> m_fadingMerge;
+    int m_fadingSeamRow = -1;
+    std::optional<int> m_pendingScroll;
 
     QPointer<QMessageBox> m_mergeDialog;
     QPointer<QMessageBox> m_clearDialog;

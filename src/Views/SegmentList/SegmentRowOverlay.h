@@ -7,34 +7,41 @@
 #include <QWidget>
 
 class InlineRenameField;
-class QToolButton;
-class SegmentGroupPicker;
+class QMenu;
+class SegmentListDelegate;
+class SegmentRowButton;
 
 // The live controls of one segment row, laid over the row the pointer is on
-// (or the one being renamed): the rename field, the start and end time
-// buttons, the export buttons, the export menu and the row menu. A click on
-// the row itself plays from the segment's start.
+// (or the one being renamed), in the places the list paints them: the rename
+// field, the discard or restore button, the video and audio export buttons,
+// the group button, the export choice and the time buttons. A click on free
+// space of the row plays from the segment's start; a secondary click opens
+// the row's menu.
 class SegmentRowOverlay : public QWidget
 {
     Q_OBJECT
 
 public:
-    SegmentRowOverlay(SegmentListEnvironment environment, QWidget *parent = nullptr);
+    SegmentRowOverlay(SegmentListEnvironment environment, const SegmentListDelegate *delegate,
+                      QWidget *parent = nullptr);
 
-    void showItem(const SegmentListModel::Item &item, const QRect &rect, bool compact);
+    void showItem(const SegmentListModel::Item &item, const QRect &rect, bool compact, bool rowHovered);
     int segmentId() const { return m_item.segment.id; }
 
     InlineRenameField *nameField() const { return m_name; }
-    QToolButton *startButton() const { return m_start; }
-    QToolButton *endButton() const { return m_end; }
-    QToolButton *exportVideoButton() const { return m_exportVideo; }
-    QToolButton *exportAudioButton() const { return m_exportAudio; }
-    QToolButton *exportMenuButton() const { return m_exportMenu; }
-    QToolButton *moreButton() const { return m_more; }
-    QToolButton *groupButton() const { return m_group; }
+    SegmentRowButton *startButton() const { return m_start; }
+    SegmentRowButton *endButton() const { return m_end; }
+    SegmentRowButton *restoreButton() const { return m_restore; }
+    SegmentRowButton *discardButton() const { return m_discard; }
+    SegmentRowButton *exportVideoButton() const { return m_exportVideo; }
+    SegmentRowButton *exportAudioButton() const { return m_exportAudio; }
+    SegmentRowButton *exportMenuButton() const { return m_spec; }
+    SegmentRowButton *groupButton() const { return m_group; }
 
-    // The row menu (also the context menu of the row).
+    // The row's menu, built for the current segment (the caller shows it).
+    QMenu *makeRowMenu();
     void openRowMenu(const QPoint &globalPos);
+    void openGroupPicker();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -43,17 +50,19 @@ protected:
 private:
     void syncRename();
     void openExportMenu();
-    void openGroupPicker();
+    void addExportChoices(QMenu *menu);
 
     SegmentListEnvironment m_env;
+    const SegmentListDelegate *m_delegate;
     SegmentListModel::Item m_item;
     InlineRenameField *m_name;
-    QToolButton *m_group;
-    QToolButton *m_start;
-    QToolButton *m_end;
-    QToolButton *m_exportVideo;
-    QToolButton *m_exportAudio;
-    QToolButton *m_exportMenu;
-    QToolButton *m_more;
+    SegmentRowButton *m_restore;
+    SegmentRowButton *m_discard;
+    SegmentRowButton *m_exportVideo;
+    SegmentRowButton *m_exportAudio;
+    SegmentRowButton *m_group;
+    SegmentRowButton *m_spec;
+    SegmentRowButton *m_start;
+    SegmentRowButton *m_end;
     QPointer<QWidget> m_picker;
 };

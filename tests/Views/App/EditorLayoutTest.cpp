@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/LandscapePanelStore.h"
+#include "Views/App/CollapsibleCardContent.h"
 #include "Views/App/EditorLayout.h"
 #include "Views/App/PanelCollapsibleSection.h"
 #include "Views/App/SectionCard.h"
@@ -185,6 +186,47 @@ TEST_F(EditorLayoutTest, SwappingListsExchangesTheCardsAndUnfoldsTheSideColumn)
     editor->setSidePanel(SidePanel::subtitles, {list("subtitles2"), nullptr, nullptr});
     EXPECT_TRUE(old.isNull());
     EXPECT_EQ(nameIn(editor->sideCard()), QStringLiteral("subtitles2"));
+}
+
+namespace {
+
+// A list that records whether the editor lets it fold.
+class FoldingList : public QLabel, public CollapsibleCardContent
+{
+public:
+    using QLabel::QLabel;
+    void setCollapsible(bool collapsible) override { this->collapsible = collapsible; }
+    std::optional<bool> collapsible;
+};
+
+} // namespace
+
+TEST_F(EditorLayoutTest, OnlyTheUpperSideCardFoldsAndOnlyBesideThePointsOfInterest)
+{
+    open(1920, 1080);
+    auto *segments = new FoldingList(QStringLiteral("segments"));
+    auto *subtitles = new FoldingList(QStringLiteral("subtitles"));
+    editor->setSidePanel(SidePanel::segments, {segments, nullptr, nullptr});
+    editor->setSidePanel(SidePanel::subtitles, {subtitles, nullptr, nullptr});
+    editor->setSidePanel(SidePanel::pointsOfInterest, {list("poi"), nullptr, nullptr});
+
+    struct Case {
+        bool swapped;
+        bool poiShown;
+        bool segmentsFold;
+        bool subtitlesFold;
+    } cases[] = {
+        {false, true, false, true},
+        {true, true, true, false},
+        {true, false, false, false},
+        {false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        config->setLandscapeSwapsSubtitleAndSegments(c.swapped);
+        editor->setSidePanelShown(SidePanel::pointsOfInterest, c.poiShown);
+        EXPECT_EQ(segments->collapsible, c.segmentsFold) << c.swapped << c.poiShown;
+        EXPECT_EQ(subtitles->collapsible, c.subtitlesFold) << c.swapped << c.poiShown;
+    }
 }
 
 TEST_F(EditorLayoutTest, PortraitSectionsKeepOneShownSectionOpen)

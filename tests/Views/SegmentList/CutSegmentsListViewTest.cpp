@@ -9,7 +9,16 @@
 #include "Localization/L10nKeys.h"
 #include "Stores/SegmentListController.h"
 #include "Stores/SegmentListModel.h"
+#include "DesignSystem/Components/CollapsibleSectionTitle.h"
+#include "DesignSystem/MotionSupport.h"
+#include "Infrastructure/TimeUtils.h"
+#include "Stores/CutPointStore.h"
+#include "Stores/HoverTooltipState.h"
+#include "Stores/LandscapePanelStore.h"
+#include "Views/SegmentList/CutSegmentsAvailableStats.h"
 #include "Views/SegmentList/CutSegmentsListView.h"
+#include "Views/SegmentList/SegmentListDelegate.h"
+#include "Views/SegmentList/SegmentRowButton.h"
 #include "Views/SegmentList/SegmentRowOverlay.h"
 #include "Views/SegmentList/SegmentSeamOverlay.h"
 
@@ -18,7 +27,10 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -109,7 +121,7 @@ TEST_F(CutSegmentsListViewTest, KeepUpperPreviewOnSeamOneThenConfirmMergesDownwa
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return view->seamOverlay()->isVisible(); }));
     EXPECT_EQ(view->seamOverlay()->cutPointIndex(), 1);
 
-    QToolButton *keepUpper = view->seamOverlay()->keepUpperButton();
+    auto *keepUpper = view->seamOverlay()->keepUpperButton();
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QApplication::sendEvent(keepUpper, &enter);
     EXPECT_EQ(controller->model()->item(2).mergeRole, SegmentMergeRole::keep);
@@ -201,4 +213,232 @@ TEST_F(CutSegmentsListViewTest, WithoutSegmentsTheEmptyStateOffersACut)
     EXPECT_EQ(store->cutPoints(), QList<double>{40});
     EXPECT_TRUE(view->listView()->isVisible());
     EXPECT_EQ(controller->model()->rowCount(), 3);
+}
+
+TEST_F(CutSegmentsListViewTest, RowsAndSeamsTakeTheirHeightsInEachForm)
+{
+    struct Case {
+        int width;
+        int rowHeight;
+    } cases[] = {{800, 40}, {600, 55}};
+    for (const Case &c : cases) {
+        view->resize(c.width, 500);
+        EXPECT_TRUE(AsyncTest::waitUntil([&] { return itemRect(0).height() == c.rowHeight; }))
+            << c.width << " " << itemRect(0).height();
+        EXPECT_EQ(itemRect(2).height(), c.rowHeight) << c.width;
+        EXPECT_EQ(itemRect(1).height(), 20) << c.width;
+    }
+}
+
+TEST_F(CutSegmentsListViewTest, StatisticsTooltipIsMadeOnlyWhenShownAndFollowsThePointer)
+{
+    CutSegmentsAvailableStats *line = view->statsLine();
+    // Edits refresh the line, never the tooltip's text while it is hidden.
+    store->toggleDiscardSegment(1);
+    store->setSegmentName(0, QStringLiteral("Intro"));
+    EXPECT_EQ(line->tooltipBuilds(), 0);
+
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(line, &enter);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return line->tooltip() && line->tooltip()->isVisible(); }));
+    EXPECT_EQ(line->tooltipBuilds(), 1);
+    const QStringList lines = line->tooltip()->lines();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[1], L10n::text(Keys::statsTitle, {3}));
+    EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(L10n::text(Keys::statsDiscarded)));
+    // Top-aligned with the line, 4 px higher, centred on it.
+    const QPoint lineTop = line->mapTo(line->window(), QPoint(line->width() / 2, 0));
+    EXPECT_EQ(line->tooltip()->y(), lineTop.y() - 4);
+
+    // While shown it follows the statistics.
+    store->toggleDiscardSegment(1);
+    EXPECT_GT(line->tooltipBuilds(), 1);
+    EXPECT_FALSE(line->tooltip()->lines().join(QLatin1Char('\n')).contains(L10n::text(Keys::statsDiscarded)));
+
+    // Onto the tooltip in time, then off both: gone.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(line, &leave);
+    line->tooltipState()->setTooltipHovered(true);
+    line->tooltipState()->setAnchorHovered(false);
+    EXPECT_TRUE(line->tooltipState()->isVisible());
+    line->tooltipState()->setTooltipHovered(false);
+    EXPECT_FALSE(line->tooltipState()->isVisible());
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return !line->tooltip() || !line->tooltip()->isVisible(); }));
+}
+
+TEST_F(CutSegmentsListViewTest, SeamPreviewFollowsFocusAndShowsTheMergedDuration)
+{
+    QTest::mouseMove(view->listView()->viewport(), itemRect(1).center());
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return view->seamOverlay()->isVisible(); }));
+    SegmentSeamOverlay *seam = view->seamOverlay();
+    ASSERT_EQ(seam->cutPointIndex(), 0);
+
+    seam->keepLowerButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return seam->keepLowerButton()->hasFocus(); }));
+    EXPECT_EQ(controller->seamInteraction(), (SegmentSeamInteraction{0, SegmentMergePreview::keepLower}));
+
+    // Passing over keep-upper and away returns the preview to the focused button.
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(seam->keepUpperButton(), &enter);
+    EXPECT_EQ(controller->seamInteraction(), (SegmentSeamInteraction{0, SegmentMergePreview::keepUpper}));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(seam->keepUpperButton(), &leave);
+    EXPECT_EQ(controller->seamInteraction(), (SegmentSeamInteraction{0, SegmentMergePreview::keepLower}));
+
+    // The capsule shows the sum of both segments (10 s + 10 s).
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return seam->resultCapsule()->isVisible(); }));
+    const QString twenty = TimeUtils::formatDuration(20);
+    EXPECT_EQ(seam->resultCapsule()->text(), QStringLiteral("→ ") + L10n::text(Keys::mergeResult, {twenty}));
+    EXPECT_EQ(seam->resultCapsule()->accessibleName(), L10n::text(Keys::mergeResult, {twenty}));
+    EXPECT_EQ(SegmentSeamOverlay::capsuleText(20, true), QStringLiteral("→ ") + twenty);
+    EXPECT_EQ(seam->height(), 20);
+}
+
+TEST_F(CutSegmentsListViewTest, RowMenuListsItsCommandsInOrder)
+{
+    FakeSegmentExportRequester exports;
+    controller->setExportRequester(&exports);
+    store->toggleDiscardSegment(1);
+    const QString sep = QStringLiteral("---");
+    struct Case {
+        int segment;
+        QString discardText;
+    } cases[] = {{0, L10n::text(L10nKeys::Segment::discardLabel)}, {1, L10n::text(L10nKeys::Segment::undiscard)}};
+    for (const Case &c : cases) {
+        QTest::mouseMove(view->listView()->viewport(), itemRect(SegmentListModel::rowOfSegment(c.segment)).center());
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return view->rowOverlay()->segmentId() == c.segment; }));
+        QMenu *menu = view->rowOverlay()->makeRowMenu();
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            texts << (a->isSeparator() ? sep : a->text());
+        const QStringList expected{L10n::text(Keys::contextExport),
+                                   L10n::text(Keys::contextExtractAudio),
+                                   L10n::text(Keys::contextExportSettings),
+                                   L10n::text(L10nKeys::Segment::groupContextSet),
+                                   sep,
+                                   c.discardText,
+                                   L10n::text(L10nKeys::Segment::rename),
+                                   sep,
+                                   L10n::text(Keys::contextJumpStart),
+                                   L10n::text(Keys::contextJumpEnd)};
+        EXPECT_EQ(texts, expected) << c.segment;
+        ASSERT_TRUE(menu->actions()[2]->menu());
+        EXPECT_FALSE(menu->actions()[2]->menu()->actions().isEmpty());
+        // The jumps keep the list where it is.
+        menu->actions()[8]->trigger();
+        EXPECT_FALSE(store->segmentSkip());
+        store->setSegmentSkip(true);
+        delete menu;
+    }
+    controller->setExportRequester(nullptr);
+}
+
+TEST_F(CutSegmentsListViewTest, FoldsOnlyWhileCollapsible)
+{
+    LandscapePanelStore panels;
+    SegmentListEnvironment environment;
+    environment.controller = controller.get();
+    environment.landscapePanelStore = &panels;
+    auto *list = new CutSegmentsListView(environment, {}, window.get());
+    list->setGeometry(0, 0, 800, 500);
+    list->show();
+    EXPECT_TRUE(list->titleLabel()->isVisibleTo(list));
+    EXPECT_FALSE(list->collapsibleTitle()->isVisibleTo(list));
+
+    struct Case {
+        bool collapsible;
+        LandscapePanelStore::CollapsedPanel collapsed;
+        bool tableShown;
+    } cases[] = {
+        {false, LandscapePanelStore::CollapsedPanel::primary, true},
+        {true, LandscapePanelStore::CollapsedPanel::primary, false},
+        {true, LandscapePanelStore::CollapsedPanel::poi, true},
+        {true, LandscapePanelStore::CollapsedPanel::none, true},
+    };
+    for (const Case &c : cases) {
+        list->setCollapsible(c.collapsible);
+        panels.setCollapsed(c.collapsed);
+        EXPECT_EQ(list->listView()->isVisibleTo(list), c.tableShown) << c.collapsible << int(c.collapsed);
+        EXPECT_EQ(list->collapsibleTitle()->isVisibleTo(list), c.collapsible);
+        EXPECT_EQ(list->titleLabel()->isVisibleTo(list), !c.collapsible);
+        EXPECT_EQ(list->collapsibleTitle()->isExpanded(), c.collapsed != LandscapePanelStore::CollapsedPanel::primary);
+    }
+    // The title's action folds and unfolds through the store.
+    list->setCollapsible(true);
+    panels.reset();
+    list->collapsibleTitle()->click();
+    EXPECT_EQ(panels.collapsed(), LandscapePanelStore::CollapsedPanel::primary);
+    delete list;
+}
+
+TEST_F(CutSegmentsListViewTest, FollowScrollGlidesToTheCentreOrJumpsUnderReduceMotion)
+{
+    // Many short segments so the list scrolls.
+    store->clearAllCutPoints();
+    for (int i = 1; i < 99; ++i)
+        addAt(i);
+    ASSERT_EQ(controller->model()->segmentCount(), 99);
+    QScrollBar *bar = view->listView()->verticalScrollBar();
+    const auto centred = [&](int segment) {
+        const QRect r = itemRect(SegmentListModel::rowOfSegment(segment));
+        return std::abs(r.center().y() - view->listView()->viewport()->height() / 2) <= r.height();
+    };
+    struct Case {
+        bool reduceMotion;
+        int segment;
+    } cases[] = {{true, 60}, {false, 20}};
+    for (const Case &c : cases) {
+        MotionSupport::setReduceMotion(c.reduceMotion);
+        store->setSegmentSkip(true);
+        player.time = c.segment + 0.5; // inside segment `c.segment`
+        store->updateActiveSegmentHighlight();
+        ASSERT_EQ(store->lastActiveSegmentIndex(), c.segment);
+        if (c.reduceMotion) {
+            // One jump, no frames in between.
+            QSignalSpy moves(bar, &QScrollBar::valueChanged);
+            EXPECT_TRUE(AsyncTest::waitUntil([&] { return centred(c.segment); })) << bar->value();
+            EXPECT_EQ(moves.size(), 1);
+        } else {
+            QSignalSpy moves(bar, &QScrollBar::valueChanged);
+            EXPECT_TRUE(AsyncTest::waitUntil([&] { return centred(c.segment); }));
+            EXPECT_TRUE(AsyncTest::waitUntil([&] { return moves.size() > 1; })); // it glides there
+        }
+    }
+    MotionSupport::setReduceMotion(false);
+}
+
+TEST_F(CutSegmentsListViewTest, ClickingTheNameRenamesInPlace)
+{
+    window->activateWindow();
+    QTest::mouseMove(view->listView()->viewport(), itemRect(2).center());
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return view->rowOverlay()->segmentId() == 1; }));
+    InlineRenameField *name = view->rowOverlay()->nameField();
+    QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(10, name->height() / 2));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return QApplication::focusWidget() != nullptr
+                                              && name->isAncestorOf(QApplication::focusWidget()); }));
+    EXPECT_EQ(controller->renamingSegmentId(), 1);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Harbour"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(store->segments()[1].name, QStringLiteral("Harbour"));
+    EXPECT_FALSE(controller->renamingSegmentId());
+}
+
+TEST_F(CutSegmentsListViewTest, AnEndedPreviewFadesOutUnlessMotionIsReduced)
+{
+    for (bool reduce : {false, true}) {
+        MotionSupport::setReduceMotion(reduce);
+        controller->handleSeamHover(1, true);
+        controller->updateSeamPreview(1, SegmentMergePreview::keepLower);
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return view->delegate()->mergeAmount() == 1.0; }));
+        controller->updateSeamPreview(1, std::nullopt);
+        EXPECT_EQ(controller->model()->item(2).mergeRole, std::nullopt);
+        if (reduce) {
+            EXPECT_EQ(view->delegate()->fadingMergeAmount(), 0.0);
+        } else {
+            EXPECT_GT(view->delegate()->fadingMergeAmount(), 0.0);
+            EXPECT_TRUE(AsyncTest::waitUntil([&] { return view->delegate()->fadingMergeAmount() == 0.0; }));
+        }
+        controller->handleSeamHover(1, false);
+    }
+    MotionSupport::setReduceMotion(false);
 }
