@@ -5,6 +5,7 @@
 #include "Infrastructure/KeyboardControl.h"
 #include "Infrastructure/SerialFileWriter.h"
 #include "Services/CutService.h"
+#include "Services/DoubaoASRClient.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/HardwareEncoderService.h"
 #include "Services/Metadata/MetadataService.h"
@@ -13,9 +14,11 @@
 #include "Services/Subtitle/ManualRecognitionWorkflow.h"
 #include "Services/Subtitle/SubtitleAudioExporter.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
+#include "Services/Subtitle/SubtitleService.h"
 #include "Services/ThumbnailService.h"
 #include "Services/VideoService.h"
 #include "Services/WaveformEngine.h"
+#include "Stores/BatchActivity.h"
 #include "Stores/BuiltInExportPresetSource.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
@@ -55,8 +58,17 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     m_manualAudioExporter = std::make_shared<SubtitleAudioExporter>(*m_ffmpegRunner);
     m_manualRecognitionWorkflow =
         std::make_unique<ManualRecognitionWorkflow>(*m_manualAudioExporter, *m_subtitleRepository, *m_videoService);
-    // The other recognition services (Doubao client, cloud client, subtitle
-    // service) follow here once they exist.
+    // The one recognition service, with its Doubao client; the cloud client
+    // joins it once it exists (until then the cloud back end reports that it
+    // is not available).
+    m_doubaoClient = std::make_shared<DoubaoASRClient>();
+    SubtitleService::Collaborators recognition;
+    recognition.ffmpegRunner = m_ffmpegRunner.get();
+    recognition.videoService = m_videoService.get();
+    recognition.asrClient = m_doubaoClient;
+    recognition.documents = m_subtitleRepository.get();
+    recognition.importer = m_recognitionImporter.get();
+    m_subtitleService = std::make_unique<SubtitleService>(std::move(recognition));
     m_waveformEngine = std::make_shared<WaveformEngine>(*m_ffmpegRunner);
     ThumbnailService::Options thumbnailOptions;
     thumbnailOptions.cacheCostLimit = qint64(134217728);
@@ -81,6 +93,11 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     configOptions.writer = m_settingsWriter;
     configOptions.applyAppearance = options.applyAppearance;
     m_configStore = std::make_unique<ConfigStore>(std::move(configOptions));
+    // The recognition settings stay as they are while a recognition or a batch runs.
+    m_configStore->attachRecognitionLock([service = m_subtitleService.get(), this] {
+        const BatchActivity *batch = batchActivity();
+        return service->isBusy() || (batch && batch->isRunning());
+    });
     // The standard settings and the build's version.
     m_guidanceStore = std::make_unique<GuidanceStore>();
     m_projectStore = std::make_unique<ProjectStore>();

@@ -13,6 +13,7 @@ class BuiltInExportPresetSource;
 class ConfigStore;
 class CutService;
 class CutPointStore;
+class DoubaoASRClient;
 class FFmpegRunner;
 class FileDialogService;
 class GuidanceStore;
@@ -33,6 +34,7 @@ class SegmentExportRequester;
 class SettingsRouter;
 class SubtitleAudioExporter;
 class SubtitleDocumentRepository;
+class SubtitleService;
 class ThumbnailService;
 class ToastStore;
 class UserPresetLookup;
@@ -123,6 +125,9 @@ public:
     SubtitleDocumentRepository *subtitleRepository() const { return m_subtitleRepository.get(); }
     RecognitionImporter *recognitionImporter() const { return m_recognitionImporter.get(); }
     ManualRecognitionWorkflow *manualRecognitionWorkflow() const { return m_manualRecognitionWorkflow.get(); }
+    // Runs one recognition at a time on the chosen back end (for the subtitle
+    // store and the batch run); its runs lock the recognition settings.
+    SubtitleService *subtitleService() const { return m_subtitleService.get(); }
 
 private:
     ToolLocator m_toolLocator;
@@ -144,6 +149,8 @@ private:
     // The manual workflow's own exporter; the subtitle service will hold a second one.
     std::shared_ptr<SubtitleAudioExporter> m_manualAudioExporter;
     std::unique_ptr<ManualRecognitionWorkflow> m_manualRecognitionWorkflow;
+    std::shared_ptr<DoubaoASRClient> m_doubaoClient;
+    std::unique_ptr<SubtitleService> m_subtitleService;
     // The one background writer of the settings and presets files: changes
     // made on the interface thread are written there in order.
     std::shared_ptr<SerialFileWriter> m_settingsWriter;
