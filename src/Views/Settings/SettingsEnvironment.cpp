@@ -14,6 +14,8 @@ SettingsEnvironment SettingsEnvironment::from(AppDependencies &dependencies, Fil
     environment.router = dependencies.settingsRouter();
     environment.fileDialogs = fileDialogs;
     environment.version = dependencies.version();
+    environment.subtitleService = dependencies.subtitleService();
+    environment.batchActivity = dependencies.batchActivity();
     return environment;
 }
 

@@ -2,12 +2,18 @@
 
 #include "Infrastructure/AppVersion.h"
 
+#include <QString>
+
+#include <functional>
+
 class AppDependencies;
+class BatchActivity;
 class ConfigStore;
 class FileDialogService;
 class GuidanceStore;
 class LocalizationStore;
 class SettingsRouter;
+class SubtitleService;
 class ToastStore;
 class UpdateStatus;
 class UserPresetStore;
@@ -31,6 +37,12 @@ struct SettingsEnvironment {
     AppVersion version;
     // The update checks; null until the application has an update store.
     UpdateStatus *updateStatus = nullptr;
+    // The recognition service and the batch run, whose runs lock the choice of
+    // recognition back end; null when the composition has none.
+    SubtitleService *subtitleService = nullptr;
+    BatchActivity *batchActivity = nullptr;
+    // Opens an auxiliary window by id (the setup guide); null: pages offer no such link.
+    std::function<void(const QString &windowId)> openWindow;
 
     static SettingsEnvironment from(AppDependencies &dependencies, FileDialogService *fileDialogs);
     LocalizationStore &localizationStore() const;
