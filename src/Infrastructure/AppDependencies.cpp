@@ -10,6 +10,7 @@
 #include "Services/HardwareEncoderService.h"
 #include "Services/Metadata/MetadataService.h"
 #include "Services/ProjectRepository.h"
+#include "Services/Speech/AppleSpeechRecognitionPipeline.h"
 #include "Services/Recognition/RecognitionImporter.h"
 #include "Services/Subtitle/ManualRecognitionWorkflow.h"
 #include "Services/Subtitle/SubtitleAudioExporter.h"
@@ -58,9 +59,9 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     m_manualAudioExporter = std::make_shared<SubtitleAudioExporter>(*m_ffmpegRunner);
     m_manualRecognitionWorkflow =
         std::make_unique<ManualRecognitionWorkflow>(*m_manualAudioExporter, *m_subtitleRepository, *m_videoService);
-    // The one recognition service, with its Doubao client; the cloud client
-    // joins it once it exists (until then the cloud back end reports that it
-    // is not available).
+    // The one recognition service, with its Doubao client and the on-device
+    // recogniser; the cloud client joins it once it exists (until then the
+    // cloud back end reports that it is not available).
     m_doubaoClient = std::make_shared<DoubaoASRClient>();
     SubtitleService::Collaborators recognition;
     recognition.ffmpegRunner = m_ffmpegRunner.get();
@@ -68,6 +69,8 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     recognition.asrClient = m_doubaoClient;
     recognition.documents = m_subtitleRepository.get();
     recognition.importer = m_recognitionImporter.get();
+    m_speechPipeline = std::make_shared<AppleSpeechRecognitionPipeline>(*m_ffmpegRunner);
+    recognition.speechPipeline = m_speechPipeline;
     m_subtitleService = std::make_unique<SubtitleService>(std::move(recognition));
     m_waveformEngine = std::make_shared<WaveformEngine>(*m_ffmpegRunner);
     ThumbnailService::Options thumbnailOptions;
@@ -146,6 +149,8 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
         appDelegate->setProjectStore(m_projectStore.get());
     }
 }
+
+const AppleSpeechSupport *AppDependencies::speechSupport() const { return &m_speechPipeline->support(); }
 
 AppDependencies::~AppDependencies()
 {

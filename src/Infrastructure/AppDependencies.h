@@ -8,6 +8,8 @@
 #include <memory>
 
 class AppDelegate;
+class AppleSpeechRecognitionPipeline;
+class AppleSpeechSupport;
 class BatchActivity;
 class BuiltInExportPresetSource;
 class ConfigStore;
@@ -128,6 +130,8 @@ public:
     // Runs one recognition at a time on the chosen back end (for the subtitle
     // store and the batch run); its runs lock the recognition settings.
     SubtitleService *subtitleService() const { return m_subtitleService.get(); }
+    // Which on-device languages exist and whether their models are installed (for the settings page).
+    const AppleSpeechSupport *speechSupport() const;
 
 private:
     ToolLocator m_toolLocator;
@@ -150,6 +154,7 @@ private:
     std::shared_ptr<SubtitleAudioExporter> m_manualAudioExporter;
     std::unique_ptr<ManualRecognitionWorkflow> m_manualRecognitionWorkflow;
     std::shared_ptr<DoubaoASRClient> m_doubaoClient;
+    std::shared_ptr<AppleSpeechRecognitionPipeline> m_speechPipeline;
     std::unique_ptr<SubtitleService> m_subtitleService;
     // The one background writer of the settings and presets files: changes
     // made on the interface thread are written there in order.

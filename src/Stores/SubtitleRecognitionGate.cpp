@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizedDomain.h"
+#include "Services/Speech/SpeechAuthorization.h"
 #include "Stores/BatchActivity.h"
 #include "Stores/CloudAccountState.h"
 #include "Stores/ConfigStore.h"
@@ -65,6 +66,17 @@ QList<SubtitleReadinessIssue> appleSpeechIssues(SpeechPermission permission)
 }
 
 } // namespace
+
+SpeechPermission currentSpeechPermission()
+{
+    switch (SpeechAuthorization::status()) {
+    case SpeechAuthorization::Status::notDetermined: return SpeechPermission::notDetermined;
+    case SpeechAuthorization::Status::denied: return SpeechPermission::denied;
+    case SpeechAuthorization::Status::restricted: return SpeechPermission::restricted;
+    case SpeechAuthorization::Status::authorized: return SpeechPermission::authorized;
+    }
+    return SpeechPermission::other;
+}
 
 QList<SubtitleReadinessIssue> backendIssues(const ConfigStore &config, const CloudAccountState *cloudAccount,
                                             SpeechPermission permission)

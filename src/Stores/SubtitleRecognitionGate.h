@@ -20,6 +20,9 @@ namespace SubtitleRecognitionGate {
 // The speech permission as the on-device back end reports it.
 enum class SpeechPermission { notDetermined, denied, restricted, authorized, other };
 
+// The permission as the system reports it now.
+SpeechPermission currentSpeechPermission();
+
 struct Ready {
     RecognitionBackend backend;
     friend bool operator==(const Ready &, const Ready &) = default;

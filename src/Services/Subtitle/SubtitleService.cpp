@@ -14,6 +14,7 @@
 #include "Services/ProjectRepository.h"
 #include "Services/Recognition/RecognitionImporter.h"
 #include "Services/Recognition/RecognitionParseError.h"
+#include "Services/Speech/AppleSpeechRecognitionPipeline.h"
 #include "Services/Storage/AudioObjectStorage.h"
 #include "Services/Storage/AudioObjectStorageFactory.h"
 #include "Services/Storage/StorageError.h"
@@ -207,12 +208,9 @@ QCoro::Task<void> SubtitleService::runRecognize(SubtitleRecognitionRequest reque
     } else if (const auto *cloudResume = std::get_if<SubtitleRecognitionRequest::CloudResume>(&request.job)) {
         setActiveRun(ActiveRun{RecognitionBackend::cloud, cloudResume->apiKey, cloudResume->videoPath}, token);
         runCloudUnavailable(5, channel);
-    } else {
-        // The on-device back end is not part of this build yet.
-        setActiveRun(ActiveRun{RecognitionBackend::appleSpeech, QString(), request.videoPath()}, token);
-        const KadrelError error = KadrelError::speechResourceUnavailable(QStringLiteral("on-device recognition"));
-        emitLog(*channel, 1, 4, SubtitleLogStatus::error, error.message());
-        channel->finish(std::make_exception_ptr(error));
+    } else if (const auto *speech = std::get_if<SubtitleRecognitionRequest::AppleSpeech>(&request.job)) {
+        auto run = runAppleSpeech(speech->videoPath, speech->languageIdentifier, channel, token);
+        co_await run;
     }
     // A run always ends its own stream; this only guards against a path that forgot.
     channel->finish();
@@ -631,6 +629,102 @@ QCoro::Task<void> SubtitleService::runDoubaoResume(QString videoPath, QString ap
     if (document.recognition && document.recognition->silent)
         emitLog(out, 6, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::cloudSilent));
     emitLog(out, 6, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::saved));
+    out.yield(SubtitleEvent{document});
+    out.finish();
+}
+
+// MARK: - On-device run
+
+QCoro::Task<void> SubtitleService::runAppleSpeech(QString videoPath, std::optional<QString> languageIdentifier,
+                                                  std::shared_ptr<SubtitleEventChannel> channel, CancellationToken token)
+{
+    constexpr int steps = 4;
+    SubtitleEventChannel &out = *channel;
+    setActiveRun(ActiveRun{RecognitionBackend::appleSpeech, QString(), videoPath}, token);
+    auto fail = [&](int step, const QString &message, std::exception_ptr error) {
+        emitLog(out, step, steps, SubtitleLogStatus::error, message);
+        out.finish(std::move(error));
+    };
+    const auto percent = [](double fraction) { return qint64(std::llround(fraction * 100.0)); };
+    const std::shared_ptr<AppleSpeechRecognitionPipeline> pipeline = m_collaborators.speechPipeline;
+
+    emitLog(out, 1, steps, SubtitleLogStatus::running, L10nRuntime::text(Log::audioExtracting));
+    QString audioPath;
+    try {
+        auto extracting = extractAudio(videoPath, 32, token);
+        audioPath = co_await extracting;
+    } catch (...) {
+        const auto error = std::current_exception();
+        fail(1, L10nRuntime::text(Log::audioExtractFailed, {describe(error)}), error);
+        co_return;
+    }
+    emitLog(out, 1, steps, SubtitleLogStatus::done, L10nRuntime::text(Log::audioExtractDone));
+
+    emitLog(out, 2, steps, SubtitleLogStatus::running, L10nRuntime::text(Log::speechPreparing));
+    if (!pipeline) {
+        const KadrelError error = KadrelError::speechResourceUnavailable(L10nRuntime::text(L10nKeys::Recognition::statusUnavailable));
+        fail(2, L10nRuntime::text(Log::speechPrepareFailed, {error.message()}), std::make_exception_ptr(error));
+        co_return;
+    }
+    const std::optional<QString> locale = pipeline->support().resolveLocale(languageIdentifier);
+    if (!locale) {
+        QString label = languageIdentifier.value_or(QString()).trimmed();
+        if (label.isEmpty())
+            label = pipeline->support().preferredLanguages().value(0, QStringLiteral("unknown"));
+        const KadrelError error = KadrelError::speechLanguageUnsupported(label);
+        fail(2, error.message(), std::make_exception_ptr(error));
+        co_return;
+    }
+    const auto onDownload = [this, channel, percent](double fraction) {
+        emitLog(*channel, 2, steps, SubtitleLogStatus::running, L10nRuntime::text(Log::speechDownloading, {percent(fraction)}));
+    };
+    const auto onStage = [this, channel](const QString &text) { emitLog(*channel, 2, steps, SubtitleLogStatus::running, text); };
+    try {
+        auto authorizing = pipeline->ensureAuthorization();
+        co_await authorizing;
+        auto installing = pipeline->ensureAssets(*locale, onDownload, onStage, token);
+        co_await installing;
+    } catch (...) {
+        const auto error = std::current_exception();
+        fail(2, L10nRuntime::text(Log::speechPrepareFailed, {describe(error)}), error);
+        co_return;
+    }
+    emitLog(out, 2, steps, SubtitleLogStatus::done, L10nRuntime::text(Log::speechReady, {*locale}));
+
+    emitLog(out, 3, steps, SubtitleLogStatus::running, L10nRuntime::text(Log::localRecognizing));
+    double duration = 0;
+    try {
+        auto probing = m_collaborators.videoService->videoInfo(videoPath, token);
+        duration = (co_await probing).duration;
+    } catch (...) {
+        const auto error = std::current_exception();
+        fail(3, L10nRuntime::text(Log::fetchDurationFailed, {describe(error)}), error);
+        co_return;
+    }
+    const auto onProgress = [this, channel, percent](double fraction) {
+        emitLog(*channel, 3, steps, SubtitleLogStatus::running, L10nRuntime::text(Log::localProgress, {percent(fraction)}));
+    };
+    SubtitleDocument document;
+    try {
+        auto transcribing = pipeline->transcribe(audioPath, videoPath, duration, *locale, onProgress, token);
+        document = co_await transcribing;
+    } catch (...) {
+        const auto error = std::current_exception();
+        fail(3, L10nRuntime::text(Log::localFailed, {describe(error)}), error);
+        co_return;
+    }
+    emitLog(out, 3, steps, SubtitleLogStatus::done, L10nRuntime::text(Log::localDone, {qint64(document.cues.size())}));
+
+    emitLog(out, 4, steps, SubtitleLogStatus::running, L10nRuntime::text(Log::saving));
+    try {
+        token.throwIfCancelled();
+        m_collaborators.documents->save(document, videoPath);
+    } catch (...) {
+        const auto error = std::current_exception();
+        fail(4, L10nRuntime::text(Log::saveFailed, {describe(error)}), error);
+        co_return;
+    }
+    emitLog(out, 4, steps, SubtitleLogStatus::done, L10nRuntime::text(Log::saved));
     out.yield(SubtitleEvent{document});
     out.finish();
 }

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 
+class AppleSpeechRecognitionPipeline;
 class AudioObjectStorage;
 class DoubaoASRClient;
 class FFmpegRunner;
@@ -71,6 +72,8 @@ public:
         const SubtitleDocumentRepository *documents = nullptr;
         RecognitionImporter *importer = nullptr;
         RecognitionTaskRepository tasks;
+        // The on-device recogniser; null: the on-device back end reports it is unavailable.
+        std::shared_ptr<AppleSpeechRecognitionPipeline> speechPipeline;
     };
     struct Options {
         StorageFactory makeStorage; // default: AudioObjectStorageFactory::make
@@ -139,6 +142,8 @@ private:
                                 CancellationToken token);
     QCoro::Task<void> runDoubaoResume(QString videoPath, QString apiKey, StorageSettings storage,
                                       std::shared_ptr<SubtitleEventChannel> channel, CancellationToken token);
+    QCoro::Task<void> runAppleSpeech(QString videoPath, std::optional<QString> languageIdentifier,
+                                     std::shared_ptr<SubtitleEventChannel> channel, CancellationToken token);
     void runCloudUnavailable(int step, std::shared_ptr<SubtitleEventChannel> channel);
     QCoro::Task<SubtitleDocument> importDirectResult(ASRQueryResult result, QString requestID, QString videoPath,
                                                      double durationSeconds, CancellationToken token);

@@ -9,6 +9,8 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
+#include "Services/Speech/AppleSpeechSupport.h"
+#include "Services/Speech/SpeechAssetDiskUsage.h"
 #include "Services/Subtitle/SubtitleService.h"
 #include "Stores/BatchActivity.h"
 #include "Stores/ConfigStore.h"
@@ -21,6 +23,8 @@
 #include "Views/Settings/SettingsFormSection.h"
 
 #include <QComboBox>
+#include <QCoroCore>
+#include <QLocale>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -108,6 +112,7 @@ RecognitionSettingsView::RecognitionSettingsView(Sources sources, QWidget *paren
                 rebuildBody();
             } else {
                 refreshLanguagePicker();
+                refreshAvailability();
                 if (m_audioQuality) {
                     const auto settings = m_sources.configStore->recognition();
                     const auto quality = backend == RecognitionBackend::cloud ? settings.cloudAudioQuality : settings.doubaoAudioQuality;
@@ -248,7 +253,17 @@ void RecognitionSettingsView::addLanguageSections()
     m_languagePicker->setMinimumContentsLength(16);
     line->addWidget(m_languagePicker);
     language->addRow(row);
+    auto *status = new QWidget(language);
+    auto *statusLine = new QHBoxLayout(status);
+    statusLine->setContentsMargins(0, 0, 0, 0);
+    statusLine->setSpacing(4);
+    m_availabilityIcon = new QLabel(status);
+    m_availabilityText = captionLabel(QString(), status);
+    statusLine->addWidget(m_availabilityIcon);
+    statusLine->addWidget(m_availabilityText, 1);
+    language->addRow(status);
     refreshLanguagePicker();
+    refreshAvailability();
     connect(m_languagePicker, &QComboBox::activated, this, [this](int index) {
         const QString picked = m_languagePicker->itemData(index).toString().trimmed();
         RecognitionSettings settings = m_sources.configStore->recognition();
@@ -275,10 +290,72 @@ void RecognitionSettingsView::refreshLanguagePicker()
     const QSignalBlocker blocker(m_languagePicker);
     m_languagePicker->clear();
     m_languagePicker->addItem(L10n::text(R::languageFollowSystem), QString());
+    if (m_sources.speechSupport)
+        for (const SpeechLocaleOption &option : m_sources.speechSupport->availableLocaleOptions())
+            m_languagePicker->addItem(option.displayName, option.id);
     // The stored language is always listed, so the picker can show it.
-    if (stored && !stored->isEmpty())
+    if (stored && !stored->isEmpty() && m_languagePicker->findData(*stored) < 0)
         m_languagePicker->addItem(localeName(*stored), *stored);
-    m_languagePicker->setCurrentIndex(stored && !stored->isEmpty() ? m_languagePicker->count() - 1 : 0);
+    const int index = stored && !stored->isEmpty() ? m_languagePicker->findData(*stored) : 0;
+    m_languagePicker->setCurrentIndex(std::max(index, 0));
+}
+
+QString RecognitionSettingsView::availabilityText() const
+{
+    return m_availabilityText && !m_availabilityText->parentWidget()->isHidden() ? m_availabilityText->text() : QString();
+}
+
+// The on-device state of the chosen language, with the model's size once it is measured.
+void RecognitionSettingsView::refreshAvailability()
+{
+    const int request = ++m_availabilityRequest;
+    if (!m_availabilityText || !m_sources.speechSupport || !m_sources.configStore) {
+        if (m_availabilityText)
+            m_availabilityText->parentWidget()->hide();
+        return;
+    }
+    const AppleSpeechAvailability availability =
+        m_sources.speechSupport->availability(m_sources.configStore->recognition().languageIdentifier);
+    using C = AppleSpeechAvailability::Case;
+    const QString name = availability.locale ? localeName(*availability.locale) : QString();
+    QString symbol = QStringLiteral("exclamationmark.triangle.fill");
+    QColor colour = Palette::danger();
+    QString text;
+    switch (availability.state) {
+    case C::ready:
+        symbol = QStringLiteral("checkmark.circle.fill");
+        colour = Palette::success();
+        text = L10n::text(R::statusReady, {name + L10n::text(R::statusCalculatingSize)});
+        break;
+    case C::resourceDownloadRequired:
+        symbol = QStringLiteral("exclamationmark.circle.fill");
+        colour = Palette::warning();
+        text = L10n::text(R::statusDownloadRequired, {name});
+        break;
+    case C::resourceDownloading:
+        symbol = QStringLiteral("exclamationmark.circle.fill");
+        colour = Palette::warning();
+        text = L10n::text(R::statusDownloading);
+        break;
+    case C::unsupportedLocale: text = L10n::text(R::statusUnsupported); break;
+    case C::unavailable: text = L10n::text(R::statusUnavailable); break;
+    }
+    m_availabilityIcon->setPixmap(AppIcons::tinted(symbol, 12, colour, devicePixelRatioF()));
+    m_availabilityIcon->show();
+    m_availabilityText->setText(text);
+    m_availabilityText->parentWidget()->show();
+    if (availability.state != C::ready)
+        return;
+    const QString locale = *availability.locale;
+    auto measure = m_sources.modelSize ? m_sources.modelSize(locale) : SpeechAssetDiskUsage::shared().sizeBytes(locale);
+    QCoro::connect(std::move(measure), this, [this, request, name](const std::optional<qint64> &bytes) {
+        if (request != m_availabilityRequest || !m_availabilityText)
+            return;
+        const QString suffix = bytes ? L10n::text(R::statusApproximateSize, {QLocale(LocalizationStore::shared().activeLanguageID())
+                                                                               .formattedDataSize(*bytes)})
+                                     : QString();
+        m_availabilityText->setText(L10n::text(R::statusReady, {name + suffix}));
+    });
 }
 
 void RecognitionSettingsView::retranslate()

@@ -5,12 +5,14 @@
 #include "Views/Export/ExportSegmented.h"
 
 #include <QComboBox>
+#include <QCoroTask>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
+class AppleSpeechSupport;
 class BatchActivity;
 class ConfigStore;
 class QLabel;
@@ -40,6 +42,11 @@ public:
         BatchActivity *batchActivity = nullptr;
         // Opens an auxiliary window by id (the setup guide); null: no guide button.
         std::function<void(const QString &windowId)> openWindow;
+        // The on-device languages and their models; null: no languages beyond the
+        // stored one and no model status.
+        const AppleSpeechSupport *speechSupport = nullptr;
+        // Measures a ready model's size; null: the shared measurer.
+        std::function<QCoro::Task<std::optional<qint64>>(QString locale)> modelSize;
     };
 
     explicit RecognitionSettingsView(Sources sources, QWidget *parent = nullptr);
@@ -52,6 +59,8 @@ public:
     bool showsLockLabel() const;
     QComboBox *languagePicker() const { return m_languagePicker; }
     ExportSegmented *audioQualityPicker() const { return m_audioQuality; }
+    // The on-device status line as shown; empty when none.
+    QString availabilityText() const;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -62,6 +71,7 @@ private:
     void refreshLock();
     void refreshLanguagePicker();
     void retranslate();
+    void refreshAvailability();
     void addAudioQualitySection();
     void addLanguageSections();
 
@@ -80,4 +90,8 @@ private:
     QPointer<QComboBox> m_languagePicker;
     QPointer<ExportSegmented> m_audioQuality;
     bool m_audioAdvancedOpen = false;
+    QPointer<QLabel> m_availabilityIcon;
+    QPointer<QLabel> m_availabilityText;
+    // Numbers the availability checks: a late size measurement of an older check is dropped.
+    int m_availabilityRequest = 0;
 };

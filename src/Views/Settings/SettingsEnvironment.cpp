@@ -16,6 +16,7 @@ SettingsEnvironment SettingsEnvironment::from(AppDependencies &dependencies, Fil
     environment.version = dependencies.version();
     environment.subtitleService = dependencies.subtitleService();
     environment.batchActivity = dependencies.batchActivity();
+    environment.speechSupport = dependencies.speechSupport();
     return environment;
 }
 

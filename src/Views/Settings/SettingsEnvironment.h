@@ -7,6 +7,7 @@
 #include <functional>
 
 class AppDependencies;
+class AppleSpeechSupport;
 class BatchActivity;
 class ConfigStore;
 class FileDialogService;
@@ -41,6 +42,8 @@ struct SettingsEnvironment {
     // recognition back end; null when the composition has none.
     SubtitleService *subtitleService = nullptr;
     BatchActivity *batchActivity = nullptr;
+    // The on-device languages and models; null: the recognition page shows no model status.
+    const AppleSpeechSupport *speechSupport = nullptr;
     // Opens an auxiliary window by id (the setup guide); null: pages offer no such link.
     std::function<void(const QString &windowId)> openWindow;
 

@@ -28,7 +28,8 @@ QList<SettingsPageEntry> pages()
          [](const E &e) -> QWidget * { return new ExportArchiveSettingsView(e.configStore, e.presetStore); }},
         {P::recognition,
          [](const E &e) -> QWidget * {
-             return new RecognitionSettingsView({e.configStore, e.subtitleService, e.batchActivity, e.openWindow});
+             return new RecognitionSettingsView(
+                 {e.configStore, e.subtitleService, e.batchActivity, e.openWindow, e.speechSupport});
          }},
         {P::about, [](const E &e) -> QWidget * { return new AboutSettingsSection(e.version, e.updateStatus); }},
     };

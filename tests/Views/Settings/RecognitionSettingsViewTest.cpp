@@ -5,7 +5,11 @@
 #include "Services/Recognition/RecognitionImporter.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Services/Subtitle/SubtitleService.h"
+#include "Services/Speech/AppleSpeechSupport.h"
+#include "Services/Speech/SpeechModelFixture.h"
 #include "Services/VideoService.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
 #include "Stores/ConfigStore.h"
 #include "Views/Export/ExportSegmented.h"
 #include "Views/Settings/RecognitionBackendCard.h"
@@ -20,6 +24,8 @@
 #include <QComboBox>
 #include <QCoroTimer>
 #include <QDir>
+#include <QLocale>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -209,13 +215,21 @@ TEST_F(RecognitionSettingsViewTest, Screenshots)
     QDir().mkpath(directory);
     const auto before = LocalizationStore::shared().selection();
     LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
-    auto view = makeView();
+    QSettings defaults(m_dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat);
+    const AppleSpeechSupport support(SpeechModelCatalog(), &defaults, {QStringLiteral("en-US")});
+    RecognitionSettings settings = m_config->recognition();
+    settings.languageIdentifier = QStringLiteral("en-US");
+    ASSERT_TRUE(m_config->setRecognition(settings));
+    auto view = std::make_unique<RecognitionSettingsView>(
+        RecognitionSettingsView::Sources{m_config.get(), m_service.get(), &m_batch, {}, &support});
     view->resize(720, 1000);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     for (const auto &[backend, name] : {std::pair{RecognitionBackend::cloud, "cloud"}, std::pair{RecognitionBackend::doubao, "doubao"},
                                         std::pair{RecognitionBackend::appleSpeech, "on-device"}}) {
         choose(backend);
+        if (backend == RecognitionBackend::appleSpeech)
+            AsyncTest::waitUntil([&] { return !view->availabilityText().contains(QStringLiteral("calculating")); }, 20000);
         QCoreApplication::processEvents();
         EXPECT_TRUE(view->grab().save(QDir(directory).filePath(QStringLiteral("recognition-settings-%1.png").arg(QLatin1String(name)))));
     }
@@ -225,6 +239,38 @@ TEST_F(RecognitionSettingsViewTest, Screenshots)
     EXPECT_TRUE(view->grab().save(QDir(directory).filePath(QStringLiteral("recognition-settings-locked.png"))));
     m_service->cancelActiveRecognitionNow();
     LocalizationStore::shared().setSelection(before);
+}
+
+} // namespace
+
+namespace {
+
+// The on-device language list and the model's status with its size, from a
+// model folder laid out as the distribution installs it.
+TEST_F(RecognitionSettingsViewTest, OnDeviceStatusNamesTheLanguageAndTheModelSize)
+{
+    QTemporaryDir models;
+    ASSERT_TRUE(SpeechModelFixture::writeEnglishModel(models.path()));
+    QSettings defaults(m_dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat);
+    const AppleSpeechSupport support(SpeechModelCatalog({models.path()}), &defaults, {QStringLiteral("en-US")});
+    choose(RecognitionBackend::appleSpeech);
+    RecognitionSettings settings = m_config->recognition();
+    settings.languageIdentifier = QStringLiteral("en-US");
+    ASSERT_TRUE(m_config->setRecognition(settings));
+
+    RecognitionSettingsView view({m_config.get(), m_service.get(), &m_batch, {}, &support,
+                                  [](QString) -> QCoro::Task<std::optional<qint64>> { co_return qint64(15000); }});
+    QComboBox *picker = view.languagePicker();
+    ASSERT_TRUE(picker);
+    EXPECT_GE(picker->findData(QStringLiteral("en-US")), 1);
+    EXPECT_EQ(picker->currentData().toString(), QStringLiteral("en-US"));
+    const QString size = QLocale(LocalizationStore::shared().activeLanguageID()).formattedDataSize(15000);
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return view.availabilityText().contains(size); }, 10000))
+        << view.availabilityText().toStdString();
+
+    settings.languageIdentifier = QStringLiteral("zh-CN");
+    ASSERT_TRUE(m_config->setRecognition(settings));
+    EXPECT_EQ(view.availabilityText(), L10n::text(L10nKeys::Recognition::statusUnsupported));
 }
 
 } // namespace
