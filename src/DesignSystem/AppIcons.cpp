@@ -114,6 +114,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("ellipsis.circle"), QStringLiteral("view-more-symbolic")},
         {QStringLiteral("ellipsis"), QStringLiteral("view-more-horizontal-symbolic")},
         {QStringLiteral("info.circle"), QStringLiteral("dialog-information-symbolic")},
+        {QStringLiteral("lock.fill"), QStringLiteral("changes-prevent-symbolic")},
         {QStringLiteral("pause.circle"), QStringLiteral("kadrel-pause-circle")},
         {QStringLiteral("pause.circle.fill"), QStringLiteral("kadrel-pause-circle-fill")},
         {QStringLiteral("rectangle.2.swap"), QStringLiteral("kadrel-rectangle-2-swap")},

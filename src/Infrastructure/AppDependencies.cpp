@@ -7,18 +7,22 @@
 #include "Services/Cloud/CloudAPIClient.h"
 #include "Services/Cloud/CloudEndpoints.h"
 #include "Services/CutService.h"
+#include "Services/DoubaoASRClient.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/HardwareEncoderService.h"
 #include "Services/Metadata/MetadataService.h"
 #include "Services/ProjectRepository.h"
+#include "Services/Speech/AppleSpeechRecognitionPipeline.h"
 #include "Services/Recognition/RecognitionImporter.h"
 #include "Services/Subtitle/ManualRecognitionWorkflow.h"
 #include "Services/Subtitle/SubtitleAudioExporter.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/SubtitleStore.h"
+#include "Services/Subtitle/SubtitleService.h"
 #include "Services/ThumbnailService.h"
 #include "Services/VideoService.h"
 #include "Services/WaveformEngine.h"
+#include "Stores/BatchActivity.h"
 #include "Stores/BuiltInExportPresetSource.h"
 #include "Stores/CloudAccountStore.h"
 #include "Stores/ConfigStore.h"
@@ -66,8 +70,19 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     const CloudEndpoints *cloudEndpoints = std::get_if<CloudEndpoints>(&endpoints);
     if (cloudEndpoints)
         m_cloudClient = std::make_unique<CloudAPIClient>(cloudEndpoints->apiBaseURL);
-    // The other recognition services (Doubao client, subtitle service) follow
-    // here once they exist.
+    // The one recognition service, with its Doubao client and the on-device
+    // recogniser. Cloud runs are not wired into it yet, so its cloud back end
+    // reports that it is not available.
+    m_doubaoClient = std::make_shared<DoubaoASRClient>();
+    SubtitleService::Collaborators recognition;
+    recognition.ffmpegRunner = m_ffmpegRunner.get();
+    recognition.videoService = m_videoService.get();
+    recognition.asrClient = m_doubaoClient;
+    recognition.documents = m_subtitleRepository.get();
+    recognition.importer = m_recognitionImporter.get();
+    m_speechPipeline = std::make_shared<AppleSpeechRecognitionPipeline>(*m_ffmpegRunner);
+    recognition.speechPipeline = m_speechPipeline;
+    m_subtitleService = std::make_unique<SubtitleService>(std::move(recognition));
     m_waveformEngine = std::make_shared<WaveformEngine>(*m_ffmpegRunner);
     ThumbnailService::Options thumbnailOptions;
     thumbnailOptions.cacheCostLimit = qint64(134217728);
@@ -92,6 +107,11 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     configOptions.writer = m_settingsWriter;
     configOptions.applyAppearance = options.applyAppearance;
     m_configStore = std::make_unique<ConfigStore>(std::move(configOptions));
+    // The recognition settings stay as they are while a recognition or a batch runs.
+    m_configStore->attachRecognitionLock([service = m_subtitleService.get(), this] {
+        const BatchActivity *batch = batchActivity();
+        return service->isBusy() || (batch && batch->isRunning());
+    });
     // The standard settings and the build's version.
     m_guidanceStore = std::make_unique<GuidanceStore>();
     m_projectStore = std::make_unique<ProjectStore>();
@@ -156,6 +176,8 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
         appDelegate->setProjectStore(m_projectStore.get());
     }
 }
+
+const AppleSpeechSupport *AppDependencies::speechSupport() const { return &m_speechPipeline->support(); }
 
 AppDependencies::~AppDependencies()
 {

@@ -11,6 +11,8 @@
 
 class AppDelegate;
 class QObject;
+class AppleSpeechRecognitionPipeline;
+class AppleSpeechSupport;
 class BatchActivity;
 class BuiltInExportPresetSource;
 class CloudAPIClient;
@@ -18,6 +20,7 @@ class CloudAccountStore;
 class ConfigStore;
 class CutService;
 class CutPointStore;
+class DoubaoASRClient;
 class FFmpegRunner;
 class FileDialogService;
 class GuidanceStore;
@@ -39,6 +42,7 @@ class SettingsRouter;
 class SubtitleAudioExporter;
 class SubtitleDocumentRepository;
 class SubtitleStore;
+class SubtitleService;
 class ThumbnailService;
 class ToastStore;
 class UserPresetLookup;
@@ -143,6 +147,11 @@ public:
     // The one client of the cloud recognition service; null when the build's
     // cloud endpoints do not resolve (then every cloud feature reports "not configured").
     CloudAPIClient *cloudClient() const { return m_cloudClient.get(); }
+    // Runs one recognition at a time on the chosen back end (for the subtitle
+    // store and the batch run); its runs lock the recognition settings.
+    SubtitleService *subtitleService() const { return m_subtitleService.get(); }
+    // Which on-device languages exist and whether their models are installed (for the settings page).
+    const AppleSpeechSupport *speechSupport() const;
 
 private:
     ToolLocator m_toolLocator;
@@ -165,6 +174,9 @@ private:
     std::shared_ptr<SubtitleAudioExporter> m_manualAudioExporter;
     std::unique_ptr<ManualRecognitionWorkflow> m_manualRecognitionWorkflow;
     std::unique_ptr<CloudAPIClient> m_cloudClient;
+    std::shared_ptr<DoubaoASRClient> m_doubaoClient;
+    std::shared_ptr<AppleSpeechRecognitionPipeline> m_speechPipeline;
+    std::unique_ptr<SubtitleService> m_subtitleService;
     // The one background writer of the settings and presets files: changes
     // made on the interface thread are written there in order.
     std::shared_ptr<SerialFileWriter> m_settingsWriter;

@@ -1255,6 +1255,7 @@ const L10nKey speechDeviceUnsupported{QStringLiteral("reason.speechDeviceUnsuppo
 const L10nKey speechResourceStatusUnknown{QStringLiteral("reason.speechResourceStatusUnknown")};
 const L10nKey speechResourceUnsupported{QStringLiteral("reason.speechResourceUnsupported")};
 const L10nKey speechResourceNotReady{QStringLiteral("reason.speechResourceNotReady")};
+const L10nKey speechModelNotInstalled{QStringLiteral("reason.speechModelNotInstalled")};
 const L10nKey subtitleFileCorrupted{QStringLiteral("reason.subtitleFileCorrupted")};
 const L10nKey subtitleFileTooLarge{QStringLiteral("reason.subtitleFileTooLarge")};
 const L10nKey unsupportedJSONValue{QStringLiteral("reason.unsupportedJSONValue")};
@@ -2826,6 +2827,7 @@ const Entry kEntries[] = {
     {"Reason", "speechResourceStatusUnknown", "reason.speechResourceStatusUnknown"},
     {"Reason", "speechResourceUnsupported", "reason.speechResourceUnsupported"},
     {"Reason", "speechResourceNotReady", "reason.speechResourceNotReady"},
+    {"Reason", "speechModelNotInstalled", "reason.speechModelNotInstalled"},
     {"Reason", "subtitleFileCorrupted", "reason.subtitleFileCorrupted"},
     {"Reason", "subtitleFileTooLarge", "reason.subtitleFileTooLarge"},
     {"Reason", "unsupportedJSONValue", "reason.unsupportedJSONValue"},

@@ -1261,6 +1261,7 @@ extern const L10nKey speechDeviceUnsupported;
 extern const L10nKey speechResourceStatusUnknown;
 extern const L10nKey speechResourceUnsupported;
 extern const L10nKey speechResourceNotReady;
+extern const L10nKey speechModelNotInstalled;
 extern const L10nKey subtitleFileCorrupted;
 extern const L10nKey subtitleFileTooLarge;
 extern const L10nKey unsupportedJSONValue;

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "Models/RecognitionBackend.h"
-#include "Models/StorageSettings.h"
+#include "Models/StorageKind.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -10,30 +11,39 @@
 
 #include <optional>
 
-// The small record of a recognition task that waits on a remote side (a cloud
-// task or a Doubao task), kept in the video's data folder so the task can be
-// found again after the application was closed. Schema "kadrel.recognition-task/2".
+// The note a remote recognition leaves in the video's data folder while the
+// remote side works, so the task can be found again after a restart:
+// "recognition-task.json", schema "kadrel.recognition-task/2".
+//
+// Read leniently: a missing key or null gives its default, a value of the
+// wrong JSON type or a date that is not ISO 8601 with whole seconds fails the
+// record, and so do a back end other than "cloud"/"doubao" and an empty task id.
 struct RecognitionTaskRecord {
-    static inline const QString schema = QStringLiteral("kadrel.recognition-task/2");
+    static inline const QString schemaName = QStringLiteral("kadrel.recognition-task/2");
 
-    RecognitionBackend backend = RecognitionBackend::cloud;
-    QString taskId;                  // never empty after reading
-    std::optional<QString> objectKey; // Doubao: the uploaded audio object
+    // Where a Doubao run put its audio, so the resumption deletes it from that
+    // bucket even when the settings changed since. Never holds a credential.
+    struct UploadLocation {
+        StorageKind kind = StorageKind::volcengineTOS;
+        QString region;
+        QString bucket;
+        QString endpoint; // TOS endpoint override; empty: the standard one
+        friend bool operator==(const UploadLocation &, const UploadLocation &) = default;
+    };
+
+    RecognitionBackend backend = RecognitionBackend::doubao;
+    QString taskId;
+    std::optional<QString> objectKey;
     QString videoPath;
     QDateTime createdAt;
     qint64 stage = 2;
     std::optional<qint64> estimatePoints;
     std::optional<QDateTime> lastSnapshotAt;
-    // Doubao: the object-storage settings the upload used, so a resumption
-    // deletes the object from the same bucket. Written without its secrets
-    // (they stay in the credential store); read back with empty secrets.
-    std::optional<StorageSettings> storage;
+    std::optional<UploadLocation> uploadLocation;
 
-    // Throws JsonFields::ReadError: "unsupported recognition task backend" for
-    // a backend other than cloud or doubao, "empty recognition task id", a
-    // wrong JSON type, or a date that is not an internet date-time with whole seconds.
-    static RecognitionTaskRecord fromJson(const nlohmann::json &j);
+    // Throws JsonFields::ReadError (a nlohmann::json::exception) naming the key.
+    static RecognitionTaskRecord fromJson(const nlohmann::json &root, const QDateTime &readingTime);
     nlohmann::json toJson() const;
 
-    bool operator==(const RecognitionTaskRecord &) const = default;
+    friend bool operator==(const RecognitionTaskRecord &, const RecognitionTaskRecord &) = default;
 };

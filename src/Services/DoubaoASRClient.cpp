@@ -190,12 +190,13 @@ QCoro::Task<ASRQueryResult> DoubaoASRClient::query(QString requestID, QString ap
 
     nlohmann::json decoded;
     QString problem;
+    std::optional<DoubaoASRResultResponse> record;
     try {
         decoded = nlohmann::json::parse(response.body.constData(), response.body.constData() + response.body.size());
         if (!decoded.is_object())
             problem = QStringLiteral("the answer is not a JSON object");
-        else if (decoded.contains("result") && !decoded["result"].is_object())
-            problem = QStringLiteral("\"result\" is not an object");
+        else
+            record = DoubaoASRResultResponse::fromJson(decoded);
     } catch (const nlohmann::json::exception &error) {
         problem = QString::fromUtf8(error.what());
     }
@@ -204,15 +205,9 @@ QCoro::Task<ASRQueryResult> DoubaoASRClient::query(QString requestID, QString ap
         qCWarning(AppLog::asr, "ASR 响应解析失败 (%lld bytes)", qint64(response.body.size()));
         throw KadrelError::asrPollFailed(L10nRuntime::text(L10nKeys::Reason::responseParseFailed, {problem}));
     }
-    const nlohmann::json resultRecord = decoded.value("result", nlohmann::json::object());
-    const auto utterances = resultRecord.find("utterances");
-    const auto text = resultRecord.find("text");
-    qCInfo(AppLog::asr, "ASR 查询成功: %lld 条 utterance, 文本长度 %lld",
-           qint64(utterances != resultRecord.end() && utterances->is_array() ? utterances->size() : 0),
-           qint64(text != resultRecord.end() && text->is_string()
-                      ? QString::fromStdString(text->get<std::string>()).size()
-                      : 0));
-    result.response = std::move(decoded);
+    qCInfo(AppLog::asr, "ASR 查询成功: %lld 条 utterance, 文本长度 %lld", qint64(record->result.utterances.size()),
+           qint64(record->result.text.size()));
+    result.response = std::move(record);
     result.rawData = response.body;
     co_return result;
 }

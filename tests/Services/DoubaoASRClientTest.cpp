@@ -127,7 +127,8 @@ TEST_F(DoubaoASRClientTest, QueryReturnsTheStatusAndOnlyAFinishedResult)
     const ASRQueryResult done = AsyncTest::run(m_client.query(QStringLiteral("rid"), QStringLiteral("k")));
     ASSERT_TRUE(done.response && done.rawData);
     EXPECT_EQ(*done.rawData, result);
-    EXPECT_EQ((*done.response)["result"]["text"], "hi");
+    EXPECT_EQ(done.response->result.text, QStringLiteral("hi"));
+    ASSERT_EQ(done.response->result.utterances.size(), 1u);
 
     const auto &request = m_peer.requests()[0];
     EXPECT_EQ(request.target, "/api/v3/auc/bigmodel/query");

@@ -45,7 +45,9 @@ KadrelMainWindow::KadrelMainWindow(AppBootstrap &bootstrap, AppDelegate &delegat
     m_auxiliary->setContentFactory(AuxiliaryWindow::settingsId, [this](AppDependencies *dependencies) -> QWidget * {
         if (!dependencies)
             return new QWidget();
-        return new ConfigPanel(SettingsEnvironment::from(*dependencies, m_dialogs));
+        SettingsEnvironment environment = SettingsEnvironment::from(*dependencies, m_dialogs);
+        environment.openWindow = [this](const QString &id) { m_auxiliary->open(id); };
+        return new ConfigPanel(environment);
     });
     m_auxiliary->setContentFactory(AuxiliaryWindow::volcengineGuideId,
                                    [](AppDependencies *) -> QWidget * { return new VolcengineGuideView(); });

@@ -15,6 +15,9 @@ SettingsEnvironment SettingsEnvironment::from(AppDependencies &dependencies, Fil
     environment.fileDialogs = fileDialogs;
     environment.version = dependencies.version();
     environment.cloudAccountStore = dependencies.cloudAccountStore();
+    environment.subtitleService = dependencies.subtitleService();
+    environment.batchActivity = dependencies.batchActivity();
+    environment.speechSupport = dependencies.speechSupport();
     return environment;
 }
 

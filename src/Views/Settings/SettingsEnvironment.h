@@ -2,13 +2,20 @@
 
 #include "Infrastructure/AppVersion.h"
 
+#include <QString>
+
+#include <functional>
+
 class AppDependencies;
 class CloudAccountStore;
+class AppleSpeechSupport;
+class BatchActivity;
 class ConfigStore;
 class FileDialogService;
 class GuidanceStore;
 class LocalizationStore;
 class SettingsRouter;
+class SubtitleService;
 class ToastStore;
 class UpdateStatus;
 class UserPresetStore;
@@ -34,6 +41,14 @@ struct SettingsEnvironment {
     UpdateStatus *updateStatus = nullptr;
     // The cloud service's account and prices, for the recognition page's cloud account section.
     CloudAccountStore *cloudAccountStore = nullptr;
+    // The recognition service and the batch run, whose runs lock the choice of
+    // recognition back end; null when the composition has none.
+    SubtitleService *subtitleService = nullptr;
+    BatchActivity *batchActivity = nullptr;
+    // The on-device languages and models; null: the recognition page shows no model status.
+    const AppleSpeechSupport *speechSupport = nullptr;
+    // Opens an auxiliary window by id (the setup guide); null: pages offer no such link.
+    std::function<void(const QString &windowId)> openWindow;
 
     static SettingsEnvironment from(AppDependencies &dependencies, FileDialogService *fileDialogs);
     LocalizationStore &localizationStore() const;

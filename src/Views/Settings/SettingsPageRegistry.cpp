@@ -6,6 +6,7 @@
 #include "Views/Settings/LanguageSettingsView.h"
 #include "Views/Settings/MyPresetsSettingsView.h"
 #include "Views/Settings/PresetSettingsView.h"
+#include "Views/Settings/RecognitionSettingsView.h"
 #include "Views/Settings/ShortcutsSettingsView.h"
 #include "Views/Settings/SpeedPresetSettingsView.h"
 
@@ -25,6 +26,11 @@ QList<SettingsPageEntry> pages()
         {P::presets, [](const E &e) -> QWidget * { return new PresetSettingsView(e.configStore); }},
         {P::exportArchive,
          [](const E &e) -> QWidget * { return new ExportArchiveSettingsView(e.configStore, e.presetStore); }},
+        {P::recognition,
+         [](const E &e) -> QWidget * {
+             return new RecognitionSettingsView(
+                 {e.configStore, e.subtitleService, e.batchActivity, e.openWindow, e.speechSupport});
+         }},
         {P::about, [](const E &e) -> QWidget * { return new AboutSettingsSection(e.version, e.updateStatus); }},
     };
 }

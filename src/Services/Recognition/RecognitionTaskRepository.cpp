@@ -1,0 +1,65 @@
+#include "Services/Recognition/RecognitionTaskRepository.h"
+
+#include "Infrastructure/AppLog.h"
+#include "Infrastructure/JsonFileWriter.h"
+#include "Infrastructure/JsonInput.h"
+#include "Services/ProjectRepository.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+RecognitionTaskRepository::RecognitionTaskRepository(Clock clock) : m_clock(std::move(clock)) {}
+
+QDateTime RecognitionTaskRepository::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+}
+
+QString RecognitionTaskRepository::filePath(const QString &videoPath)
+{
+    return ProjectRepository::dataDirectory(videoPath) + QStringLiteral("/recognition-task.json");
+}
+
+std::optional<RecognitionTaskRecord> RecognitionTaskRepository::record(const QString &videoPath) const
+{
+    QFile file(filePath(videoPath));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    try {
+        return RecognitionTaskRecord::fromJson(JsonInput::parse(bytes), now());
+    } catch (const nlohmann::json::exception &error) {
+        qCWarning(AppLog::cloud, "读取识别任务记录失败: %s", error.what());
+    }
+    return std::nullopt;
+}
+
+void RecognitionTaskRepository::save(const RecognitionTaskRecord &record, const QString &videoPath) const
+{
+    const QString path = filePath(videoPath);
+    try {
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            throw JsonWriteError(QStringLiteral("cannot create the folder of %1").arg(path));
+        JsonFileWriter::write(path, record.toJson());
+    } catch (const JsonWriteError &error) {
+        qCWarning(AppLog::cloud, "写入识别任务记录失败: %s", qPrintable(error.message()));
+    }
+}
+
+void RecognitionTaskRepository::clear(const QString &videoPath) const
+{
+    QFile::remove(filePath(videoPath));
+}
+
+void RecognitionTaskRepository::touch(const QString &videoPath, qint64 stage, std::optional<qint64> estimatePoints) const
+{
+    std::optional<RecognitionTaskRecord> stored = record(videoPath);
+    if (!stored)
+        return;
+    stored->stage = stage;
+    stored->lastSnapshotAt = now();
+    if (estimatePoints)
+        stored->estimatePoints = estimatePoints;
+    save(*stored, videoPath);
+}

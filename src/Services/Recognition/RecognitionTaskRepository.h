@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Models/RecognitionTaskRecord.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The one task record of a video: "recognition-task.json" in the video's data
+// folder. No operation throws: a missing or unusable file reads as no record
+// (an unusable one is logged and left in place), a failed write is logged and
+// the run goes on without a record. Writes are atomic. A plain value, usable
+// from any thread.
+class RecognitionTaskRepository
+{
+public:
+    using Clock = std::function<QDateTime()>;
+
+    explicit RecognitionTaskRepository(Clock clock = {});
+
+    static QString filePath(const QString &videoPath);
+
+    std::optional<RecognitionTaskRecord> record(const QString &videoPath) const;
+    void save(const RecognitionTaskRecord &record, const QString &videoPath) const;
+    void clear(const QString &videoPath) const;
+    // Sets the stored record's stage and last-snapshot time (now); an estimate,
+    // when given, replaces the stored one. Never creates a record.
+    void touch(const QString &videoPath, qint64 stage, std::optional<qint64> estimatePoints = std::nullopt) const;
+
+    QDateTime now() const;
+
+private:
+    Clock m_clock;
+};

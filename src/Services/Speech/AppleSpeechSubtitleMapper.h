@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Models/SubtitleDocument.h"
+#include "Services/Speech/SpeechTranscriptionResult.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// Turns the final results of the on-device recogniser into a subtitle document.
+// One result becomes at most one cue (never split nor merged); its word runs
+// become the cue's words, and their confidences, weighted by characters, the
+// cue's confidence. Results without text or without a positive span are dropped.
+namespace AppleSpeechSubtitleMapper {
+
+SubtitleDocument makeDocument(const std::vector<SpeechTranscriptionResult> &results, const QString &videoPath,
+                              double durationSeconds, const QString &localeIdentifier);
+
+// The steps, public for their tests.
+std::optional<SubtitleCue> makeCue(const SpeechTranscriptionResult &result, qint64 index);
+std::vector<SubtitleWord> makeWords(const SpeechTranscriptionResult &result);
+std::optional<double> makeConfidence(const SpeechTranscriptionResult &result);
+// The text split at white space, empty pieces dropped, joined with single spaces.
+QString normalize(const QString &text);
+// Whole milliseconds, halves away from zero; 0 for a time that is not finite or negative.
+qint64 milliseconds(double seconds);
+
+} // namespace AppleSpeechSubtitleMapper

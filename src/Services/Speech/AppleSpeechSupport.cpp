@@ -1,0 +1,150 @@
+#include "Services/Speech/AppleSpeechSupport.h"
+
+#include "Services/Speech/SpeechLocaleTag.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QSet>
+#include <QSettings>
+
+#include <algorithm>
+#include <memory>
+
+QStringList AppleSpeechSupport::systemPreferredLanguages()
+{
+    return QLocale::system().uiLanguages();
+}
+
+AppleSpeechSupport::AppleSpeechSupport(SpeechModelCatalog catalog, QSettings *defaults, QStringList preferredLanguages,
+                                       QString displayLocale)
+    : m_catalog(std::move(catalog))
+    , m_defaults(defaults)
+    , m_preferredLanguages(std::move(preferredLanguages))
+    , m_displayLocale(displayLocale.isEmpty() ? QLocale::system().name() : std::move(displayLocale))
+{
+}
+
+std::optional<QString> AppleSpeechSupport::resolveLocale(const std::optional<QString> &languageIdentifier) const
+{
+    if (languageIdentifier) {
+        const QString trimmed = languageIdentifier->trimmed();
+        if (!trimmed.isEmpty())
+            return m_catalog.supportedLocale(trimmed);
+    }
+    for (const QString &language : m_preferredLanguages) {
+        if (auto locale = m_catalog.supportedLocale(language))
+            return locale;
+    }
+    return std::nullopt;
+}
+
+AppleSpeechAvailability AppleSpeechSupport::availability(const std::optional<QString> &languageIdentifier) const
+{
+    if (!m_catalog.isAvailable())
+        return AppleSpeechAvailability::unavailable();
+    const auto locale = resolveLocale(languageIdentifier);
+    if (!locale)
+        return AppleSpeechAvailability::unsupportedLocale();
+    if (isLocaleKnownReady(*locale))
+        return AppleSpeechAvailability::ready(*locale);
+    switch (m_catalog.status(*locale)) {
+    case SpeechModelCatalog::AssetStatus::installed:
+        markLocaleReady(*locale);
+        return AppleSpeechAvailability::ready(*locale);
+    case SpeechModelCatalog::AssetStatus::supported:
+        return AppleSpeechAvailability::resourceDownloadRequired(*locale);
+    case SpeechModelCatalog::AssetStatus::downloading:
+        return AppleSpeechAvailability::resourceDownloading(*locale);
+    case SpeechModelCatalog::AssetStatus::unsupported:
+        forgetLocale(*locale);
+        return AppleSpeechAvailability::unsupportedLocale();
+    }
+    return AppleSpeechAvailability::unavailable();
+}
+
+std::vector<SpeechLocaleOption> AppleSpeechSupport::availableLocaleOptions() const
+{
+    for (const QString &identifier : m_catalog.installedLocales())
+        markLocaleIdentifierReady(identifier);
+
+    std::vector<SpeechLocaleOption> options;
+    QSet<QString> seen;
+    for (const QString &identifier : m_catalog.supportedLocales()) {
+        if (seen.contains(identifier))
+            continue;
+        seen.insert(identifier);
+        options.push_back({identifier, SpeechLocaleTag::displayName(identifier, m_displayLocale)});
+    }
+    QCollator collator{QLocale(m_displayLocale)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::stable_sort(options.begin(), options.end(), [&](const SpeechLocaleOption &a, const SpeechLocaleOption &b) {
+        return collator.compare(a.displayName, b.displayName) < 0;
+    });
+    return options;
+}
+
+bool AppleSpeechSupport::isLocaleKnownReady(const QString &locale) const
+{
+    return readyList().contains(locale);
+}
+
+void AppleSpeechSupport::markLocaleReady(const QString &locale) const
+{
+    markLocaleIdentifierReady(locale);
+}
+
+void AppleSpeechSupport::markLocaleIdentifierReady(const QString &identifier) const
+{
+    QStringList list = readyList();
+    if (list.contains(identifier))
+        return;
+    list.append(identifier);
+    writeReadyList(std::move(list));
+}
+
+void AppleSpeechSupport::forgetLocale(const QString &locale) const
+{
+    QStringList list = readyList();
+    if (list.removeAll(locale) == 0)
+        return;
+    writeReadyList(std::move(list));
+}
+
+QStringList AppleSpeechSupport::readyList() const
+{
+    std::unique_ptr<QSettings> own;
+    QSettings *settings = m_defaults;
+    if (!settings) {
+        own = std::make_unique<QSettings>();
+        settings = own.get();
+    }
+    const QVariant value = settings->value(readyLocalesKey);
+    // The INI format gives a list of one text back as that text.
+    if (value.typeId() == QMetaType::QString)
+        return value.toString().isEmpty() ? QStringList() : QStringList{value.toString()};
+    // Anything else but a list of texts reads as an empty list (replaced whole at the next addition).
+    if (value.typeId() != QMetaType::QStringList && value.typeId() != QMetaType::QVariantList)
+        return {};
+    QStringList list;
+    for (const QVariant &item : value.toList()) {
+        if (item.typeId() != QMetaType::QString)
+            return {};
+        list.append(item.toString());
+    }
+    return list;
+}
+
+void AppleSpeechSupport::writeReadyList(QStringList list) const
+{
+    list.removeDuplicates();
+    // Plain code-point order, as the list is documented to be kept.
+    std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) { return QString::compare(a, b) < 0; });
+    std::unique_ptr<QSettings> own;
+    QSettings *settings = m_defaults;
+    if (!settings) {
+        own = std::make_unique<QSettings>();
+        settings = own.get();
+    }
+    settings->setValue(readyLocalesKey, list);
+}

@@ -1,0 +1,735 @@
+#include "Services/Subtitle/SubtitleService.h"
+
+#include "Infrastructure/AppLog.h"
+#include "Infrastructure/CancellableAwait.h"
+#include "Infrastructure/CancellationError.h"
+#include "Infrastructure/Iso8601WholeSeconds.h"
+#include "Infrastructure/KadrelError.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
+#include "Models/RecognitionCancelPlanner.h"
+#include "Models/RecognitionRawEnvelope.h"
+#include "Models/VideoInfo.h"
+#include "Services/DoubaoASRClient.h"
+#include "Services/ProjectRepository.h"
+#include "Services/Recognition/RecognitionImporter.h"
+#include "Services/Recognition/RecognitionParseError.h"
+#include "Services/Speech/AppleSpeechRecognitionPipeline.h"
+#include "Services/Storage/AudioObjectStorage.h"
+#include "Services/Storage/AudioObjectStorageFactory.h"
+#include "Services/Storage/StorageError.h"
+#include "Services/Storage/StorageSupport.h"
+#include "Services/Subtitle/SubtitleDocumentRepository.h"
+#include "Services/VideoService.h"
+
+#include <QCoroFuture>
+#include <QCoroTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <cmath>
+
+namespace {
+
+namespace Log = L10nKeys::SubtitleLog;
+constexpr int doubaoSteps = 6;
+
+QString describe(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const KadrelError &e) {
+        return e.message();
+    } catch (const StorageError &e) {
+        return e.errorDescription();
+    } catch (const RecognitionParseError &e) {
+        return e.errorDescription();
+    } catch (const CancellationError &) {
+        return KadrelError::userCancelled().message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+
+bool isParseError(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const RecognitionParseError &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+QString shortStorageName(StorageKind kind) { return kind == StorageKind::aliyunOSS ? QStringLiteral("OSS") : QStringLiteral("TOS"); }
+
+qint64 statusAsInteger(const QString &status)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    bool ok = false;
+    const qint64 value = decimal.match(status).hasMatch() ? status.toLongLong(&ok, 10) : -1;
+    return ok ? value : -1;
+}
+
+// None for a duration that has no millisecond count (not finite, out of range):
+// the document then goes without one rather than with a wrong one.
+std::optional<qint64> durationMs(double seconds)
+{
+    const double ms = std::round(seconds * 1000.0);
+    if (!std::isfinite(ms) || std::abs(ms) >= 9.2e18)
+        return std::nullopt;
+    return qint64(ms);
+}
+
+RecognitionTaskRecord::UploadLocation uploadLocation(const StorageSettings &settings)
+{
+    RecognitionTaskRecord::UploadLocation location;
+    location.kind = settings.kind;
+    if (settings.kind == StorageKind::aliyunOSS) {
+        location.region = settings.oss.region;
+        location.bucket = settings.oss.bucket;
+    } else {
+        location.region = settings.tos.region;
+        location.bucket = settings.tos.bucket;
+        location.endpoint = settings.tos.endpointOverride;
+    }
+    return location;
+}
+
+// The bucket the upload went to, with today's credentials for that service:
+// the record keeps no secret, and the settings may point elsewhere by now.
+StorageSettings settingsForDelete(StorageSettings current, const std::optional<RecognitionTaskRecord::UploadLocation> &location)
+{
+    if (!location)
+        return current;
+    current.kind = location->kind;
+    if (location->kind == StorageKind::aliyunOSS) {
+        current.oss.region = location->region;
+        current.oss.bucket = location->bucket;
+    } else {
+        current.tos.region = location->region;
+        current.tos.bucket = location->bucket;
+        current.tos.endpointOverride = location->endpoint;
+    }
+    return current;
+}
+
+QCoro::Task<void> timerSleep(std::chrono::milliseconds duration, CancellationToken token)
+{
+    auto sleeping = QCoro::sleepFor(duration);
+    co_await CancellableAwait::run(std::move(sleeping), token);
+}
+
+QCoro::Task<void> deleteDetached(std::shared_ptr<AudioObjectStorage> storage, QString objectKey)
+{
+    try {
+        auto deleting = storage->deleteObject(objectKey);
+        co_await deleting;
+    } catch (...) {
+    }
+}
+
+// Starts the deletion of an uploaded object when the run leaves its scope, on every path.
+class RemoteAudioGuard
+{
+public:
+    RemoteAudioGuard(std::shared_ptr<AudioObjectStorage> storage, QString key) : m_storage(std::move(storage)), m_key(std::move(key)) {}
+    ~RemoteAudioGuard()
+    {
+        if (m_storage)
+            auto detached = deleteDetached(std::move(m_storage), m_key);
+    }
+    RemoteAudioGuard(const RemoteAudioGuard &) = delete;
+    RemoteAudioGuard &operator=(const RemoteAudioGuard &) = delete;
+
+private:
+    std::shared_ptr<AudioObjectStorage> m_storage;
+    QString m_key;
+};
+
+} // namespace
+
+SubtitleService::SubtitleService(Collaborators collaborators, Options options, QObject *parent)
+    : QObject(parent), m_collaborators(std::move(collaborators)), m_audioExporter(*m_collaborators.ffmpegRunner),
+      m_makeStorage(std::move(options.makeStorage)), m_sleep(std::move(options.sleep))
+{
+    if (!m_makeStorage)
+        m_makeStorage = [](const StorageSettings &settings) { return AudioObjectStorageFactory::make(settings); };
+    if (!m_sleep)
+        m_sleep = timerSleep;
+}
+
+SubtitleService::~SubtitleService()
+{
+    if (m_activeRecognizeTask)
+        m_activeRecognizeTask->cancel();
+}
+
+// MARK: - Occupancy
+
+SubtitleEventStream SubtitleService::recognize(const SubtitleRecognitionRequest &request)
+{
+    if (m_isRecognizeOccupied)
+        throw KadrelError::subtitleRecognizeBusy();
+    setOccupied(true);
+    const qint64 generation = ++m_recognizeGeneration;
+    m_activeRun.reset();
+
+    auto channel = std::make_shared<SubtitleEventChannel>();
+    CancellationToken token;
+    m_activeRecognizeTask = token;
+    channel->setOnTermination([token]() mutable { token.cancel(); });
+
+    // The run starts once the caller holds its stream, from the event loop.
+    QTimer::singleShot(0, this, [this, request, generation, channel, token] {
+        auto run = runRecognize(request, generation, channel, token);
+    });
+    return SubtitleEventStream(channel);
+}
+
+QCoro::Task<void> SubtitleService::runRecognize(SubtitleRecognitionRequest request, qint64 generation,
+                                                std::shared_ptr<SubtitleEventChannel> channel, CancellationToken token)
+{
+    QPointer<SubtitleService> self(this);
+    if (const auto *job = std::get_if<SubtitleRecognitionRequest::Doubao>(&request.job)) {
+        auto run = runDoubao(job->videoPath, job->apiKey, job->storage, job->audioQuality, channel, token);
+        co_await run;
+    } else if (const auto *resume = std::get_if<SubtitleRecognitionRequest::DoubaoResume>(&request.job)) {
+        auto run = runDoubaoResume(resume->videoPath, resume->apiKey, resume->storage, channel, token);
+        co_await run;
+    } else if (const auto *cloud = std::get_if<SubtitleRecognitionRequest::Cloud>(&request.job)) {
+        setActiveRun(ActiveRun{RecognitionBackend::cloud, cloud->apiKey, cloud->videoPath}, token);
+        runCloudUnavailable(1, channel);
+    } else if (const auto *cloudResume = std::get_if<SubtitleRecognitionRequest::CloudResume>(&request.job)) {
+        setActiveRun(ActiveRun{RecognitionBackend::cloud, cloudResume->apiKey, cloudResume->videoPath}, token);
+        runCloudUnavailable(5, channel);
+    } else if (const auto *speech = std::get_if<SubtitleRecognitionRequest::AppleSpeech>(&request.job)) {
+        auto run = runAppleSpeech(speech->videoPath, speech->languageIdentifier, channel, token);
+        co_await run;
+    }
+    // A run always ends its own stream; this only guards against a path that forgot.
+    channel->finish();
+    if (self)
+        releaseOccupancy(generation);
+}
+
+// A run whose token is cancelled has been let go: it must not write over the
+// record of a run accepted after it.
+void SubtitleService::setActiveRun(ActiveRun run, const CancellationToken &token)
+{
+    if (!token.isCancelled())
+        m_activeRun = std::move(run);
+}
+
+void SubtitleService::releaseOccupancy(qint64 generation)
+{
+    if (generation != m_recognizeGeneration)
+        return;
+    m_activeRecognizeTask.reset();
+    m_activeRun.reset();
+    setOccupied(false);
+}
+
+void SubtitleService::setOccupied(bool occupied)
+{
+    if (m_isRecognizeOccupied == occupied)
+        return;
+    m_isRecognizeOccupied = occupied;
+    Q_EMIT busyChanged(occupied);
+}
+
+void SubtitleService::emitLog(SubtitleEventChannel &channel, int step, int totalSteps, SubtitleLogStatus status,
+                              const QString &message) const
+{
+    SubtitleLogEntry entry;
+    entry.step = step;
+    entry.totalSteps = totalSteps;
+    entry.status = status;
+    entry.message = message;
+    entry.timestamp = QDateTime::currentDateTimeUtc();
+    channel.yield(SubtitleEvent{entry});
+}
+
+// The cloud client is not part of this build: the cloud cases end as a run
+// without a client does.
+void SubtitleService::runCloudUnavailable(int step, std::shared_ptr<SubtitleEventChannel> channel)
+{
+    const QString message = L10nRuntime::text(L10nKeys::CloudError::notConfigured);
+    SubtitleLogEntry entry;
+    entry.step = step;
+    entry.totalSteps = doubaoSteps;
+    entry.status = SubtitleLogStatus::error;
+    entry.message = message;
+    entry.timestamp = QDateTime::currentDateTimeUtc();
+    entry.stage = SubtitleRecognitionStage::failed;
+    channel->yield(SubtitleEvent{entry});
+    channel->finish(std::make_exception_ptr(KadrelError::cloudPrecheck(message)));
+}
+
+// MARK: - Cancellation
+
+std::optional<PendingRecognitionCancelRun> SubtitleService::cancelActiveRecognitionNow()
+{
+    const std::optional<ActiveRun> run = m_activeRun;
+    if (run && run->taskId)
+        m_uiCancelledTaskIds.insert(*run->taskId);
+    if (m_activeRecognizeTask) {
+        CancellationToken token = *m_activeRecognizeTask;
+        m_activeRecognizeTask.reset();
+        token.cancel();
+    }
+    ++m_recognizeGeneration;
+    m_activeRun.reset();
+    setOccupied(false);
+    if (!run)
+        return std::nullopt;
+    return PendingRecognitionCancelRun{run->backend, run->apiKey, run->taskId, run->videoPath, run->tier, run->frozenPoints};
+}
+
+QCoro::Task<std::optional<RecognitionCancelResult>> SubtitleService::resolveCancel(PendingRecognitionCancelRun pending)
+{
+    // Without a cloud client every back end settles locally; the cloud case
+    // answers "unknown", as for a run that never got a task id.
+    co_return RecognitionCancelPlanner::localResult(pending.backend);
+}
+
+// MARK: - Files
+
+std::optional<RecognitionTaskRecord> SubtitleService::pendingRecognitionTask(const QString &videoPath) const
+{
+    return m_collaborators.tasks.record(videoPath);
+}
+
+void SubtitleService::clearPendingTask(const QString &videoPath) const { m_collaborators.tasks.clear(videoPath); }
+
+std::optional<SubtitleDocument> SubtitleService::loadDocument(const QString &videoPath) const
+{
+    return m_collaborators.documents->load(videoPath);
+}
+
+bool SubtitleService::fileExists(const QString &videoPath) const { return m_collaborators.documents->fileExists(videoPath); }
+
+void SubtitleService::saveDocument(const SubtitleDocument &document, const QString &videoPath) const
+{
+    m_collaborators.documents->save(document, videoPath);
+}
+
+// MARK: - Audio
+
+QString SubtitleService::recognitionAudioPath(const QString &videoPath)
+{
+    return ProjectRepository::dataDirectory(videoPath) + QLatin1Char('/') + QFileInfo(videoPath).completeBaseName()
+           + QStringLiteral("-subtitle.mp3");
+}
+
+QCoro::Task<QString> SubtitleService::extractAudio(QString videoPath, int bitrateKbps, CancellationToken token)
+{
+    const QString output = recognitionAudioPath(videoPath);
+    auto exporting = m_audioExporter.exportAudio(videoPath, output, SubtitleAudioExporter::ExportMode::mp3(bitrateKbps), token);
+    co_await exporting;
+    co_return output;
+}
+
+AudioValidation::Issue SubtitleService::validateAudio(const QString &audioPath, double durationSeconds)
+{
+    return AudioValidation::validateForUpload(audioPath, durationSeconds, maxAudioDurationMs, maxAudioBytes);
+}
+
+std::optional<QString> SubtitleService::audioValidationMessage(AudioValidation::Issue issue)
+{
+    namespace R = L10nKeys::Recognition;
+    switch (issue) {
+    case AudioValidation::Issue::valid: return std::nullopt;
+    case AudioValidation::Issue::invalidFormat: return L10nRuntime::text(R::audioInvalidFormat);
+    case AudioValidation::Issue::tooLong: return L10nRuntime::text(R::audioInvalidDuration);
+    case AudioValidation::Issue::missingFile:
+    case AudioValidation::Issue::emptyFile:
+    case AudioValidation::Issue::tooLarge: return L10nRuntime::text(R::audioInvalidSize);
+    }
+    return std::nullopt;
+}
+
+qint64 SubtitleService::fileSize(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isFile() ? info.size() : 0;
+}
+
+QString SubtitleService::audioObjectKey(const QString &videoPath)
+{
+    return QStringLiteral("audios/") + StorageSupport::sha256Hex(videoPath).left(16) + QStringLiteral(".mp3");
+}
+
+// MARK: - Doubao polling
+
+QCoro::Task<ASRQueryResult> SubtitleService::pollASRResult(QString requestID, QString apiKey, double audioDurationSeconds,
+                                                           QString videoPath, std::shared_ptr<SubtitleEventChannel> channel,
+                                                           int totalSteps, CancellationToken token)
+{
+    namespace R = L10nKeys::Reason;
+    for (int attempt = 0;; ++attempt) {
+        token.throwIfCancelled();
+        auto querying = m_collaborators.asrClient->query(requestID, apiKey);
+        ASRQueryResult answer = co_await CancellableAwait::run(std::move(querying), token, m_collaborators.asrClient);
+        const qint64 wait = DoubaoASRClient::calculatePollInterval(audioDurationSeconds, attempt);
+        const QString &status = answer.statusCode;
+        if (status == QLatin1String(DoubaoASRClient::successStatus)) {
+            if (answer.response)
+                co_return answer;
+            throw KadrelError::asrPollFailed(L10nRuntime::text(R::asrEmptyBody));
+        }
+        if (status == QLatin1String("20000001") || status == QLatin1String("20000002")) {
+            m_collaborators.tasks.touch(videoPath, 2);
+            emitLog(*channel, 5, totalSteps, SubtitleLogStatus::running,
+                    L10nRuntime::text(Log::processingStatus, {answer.message, attempt + 1, wait}));
+            auto sleeping = m_sleep(std::chrono::seconds(wait), token);
+            co_await sleeping;
+            if (attempt == maxPollQueries - 1)
+                throw KadrelError::asrPollFailed(L10nRuntime::text(R::asrTimeout, {requestID}));
+            continue;
+        }
+        if (status == QLatin1String(DoubaoASRClient::silentStatus))
+            co_return answer;
+        throw KadrelError::asrPollFailed(L10nRuntime::text(R::asrTaskFailed, {requestID, statusAsInteger(status), answer.message}));
+    }
+}
+
+QByteArray SubtitleService::makeDirectRawData(const ASRQueryResult &result, const QString &requestID, const QDateTime &now)
+{
+    RecognitionRawEnvelope envelope;
+    envelope.schema = RecognitionRawEnvelope::currentSchema;
+    envelope.provider.id = RecognitionRawEnvelope::seedASRProvider;
+    envelope.provider.model = QStringLiteral("volc.seedasr.auc");
+    envelope.provider.apiVersion = QStringLiteral("v3");
+    envelope.provider.responseSchema = RecognitionRawEnvelope::seedASRResponseSchema;
+    envelope.capturedBy = QStringLiteral("app");
+    envelope.capturedAt = Iso8601WholeSeconds::format(now);
+    envelope.taskId = requestID;
+    envelope.requestId = requestID;
+    envelope.raw.format = QStringLiteral("json");
+    if (result.statusCode != QLatin1String(DoubaoASRClient::silentStatus)) {
+        if (!result.rawData)
+            throw RecognitionParseError::malformedBody(QStringLiteral("缺少上游响应体"));
+        const nlohmann::json body = nlohmann::json::parse(result.rawData->constData(),
+                                                          result.rawData->constData() + result.rawData->size());
+        envelope.raw.body = SubtitleJSONValue::fromJson(body);
+    }
+    envelope.upstream = {QStringLiteral("http"), 200, result.statusCode, result.message};
+    return envelope.encoded();
+}
+
+// MARK: - Doubao runs
+
+QCoro::Task<SubtitleDocument> SubtitleService::importDirectResult(ASRQueryResult result, QString requestID, QString videoPath,
+                                                                 double durationSeconds, CancellationToken token)
+{
+    token.throwIfCancelled();
+    const QByteArray raw = makeDirectRawData(result, requestID, QDateTime::currentDateTimeUtc());
+    RecognitionParseContext context;
+    context.videoPath = videoPath;
+    context.videoDurationMs = durationMs(durationSeconds);
+    context.rawFileName = rawFileName;
+    RecognitionImporter *importer = m_collaborators.importer;
+    // The import reads and writes files: off the interface thread.
+    using Outcome = std::pair<std::optional<SubtitleDocument>, std::exception_ptr>;
+    QFuture<Outcome> importing = QtConcurrent::run([importer, raw, context, videoPath]() -> Outcome {
+        try {
+            return {importer->importRaw(raw, context, videoPath), nullptr};
+        } catch (...) {
+            return {std::nullopt, std::current_exception()};
+        }
+    });
+    Outcome outcome = co_await importing;
+    if (outcome.second)
+        std::rethrow_exception(outcome.second);
+    co_return std::move(*outcome.first);
+}
+
+QCoro::Task<void> SubtitleService::runDoubao(QString videoPath, QString apiKey, StorageSettings storage,
+                                             RecognitionAudioQuality quality, std::shared_ptr<SubtitleEventChannel> channel,
+                                             CancellationToken token)
+{
+    SubtitleEventChannel &out = *channel;
+    setActiveRun(ActiveRun{RecognitionBackend::doubao, apiKey, videoPath}, token);
+    auto fail = [&](int step, const QString &message, std::exception_ptr error) {
+        emitLog(out, step, doubaoSteps, SubtitleLogStatus::error, message);
+        out.finish(std::move(error));
+    };
+
+    emitLog(out, 1, doubaoSteps, SubtitleLogStatus::running, L10nRuntime::text(Log::audioExtracting));
+    QString audioPath;
+    try {
+        auto extracting = extractAudio(videoPath, quality == RecognitionAudioQuality::kbps64 ? 64 : 32, token);
+        audioPath = co_await extracting;
+    } catch (...) {
+        const auto error = std::current_exception();
+        fail(1, L10nRuntime::text(Log::audioExtractFailed, {describe(error)}), error);
+        co_return;
+    }
+    VideoInfo info;
+    try {
+        auto probing = m_collaborators.videoService->videoInfo(videoPath, token);
+        info = co_await probing;
+    } catch (...) {
+        const auto error = std::current_exception();
+        fail(1, L10nRuntime::text(Log::fetchDurationFailed, {describe(error)}), error);
+        co_return;
+    }
+    if (const auto message = audioValidationMessage(validateAudio(audioPath, info.duration))) {
+        fail(1, *message, std::make_exception_ptr(KadrelError::fileIOFailed(*message)));
+        co_return;
+    }
+    emitLog(out, 1, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::audioExtractDone));
+
+    emitLog(out, 2, doubaoSteps, SubtitleLogStatus::running, L10nRuntime::text(Log::storagePreparing));
+    const std::shared_ptr<AudioObjectStorage> store = m_makeStorage(storage);
+    emitLog(out, 2, doubaoSteps, SubtitleLogStatus::done,
+            L10nRuntime::text(Log::storageReady, {L10nRuntime::storageKindName(storage.kind)}));
+
+    const QString shortName = shortStorageName(storage.kind);
+    emitLog(out, 3, doubaoSteps, SubtitleLogStatus::running, L10nRuntime::text(Log::uploading, {shortName}));
+    const QString objectKey = audioObjectKey(videoPath);
+    AudioObjectRef uploaded;
+    try {
+        auto uploading = store->upload(audioPath, objectKey, QStringLiteral("audio/mpeg"));
+        uploaded = co_await CancellableAwait::run(std::move(uploading), token, store);
+    } catch (...) {
+        const auto error = std::current_exception();
+        fail(3, L10nRuntime::text(Log::uploadFailed, {shortName, describe(error)}), error);
+        co_return;
+    }
+    const RemoteAudioGuard remoteAudio(store, objectKey);
+    emitLog(out, 3, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::uploadDone));
+
+    emitLog(out, 4, doubaoSteps, SubtitleLogStatus::running, L10nRuntime::text(Log::submitting));
+    QString requestID;
+    try {
+        auto submitting = m_collaborators.asrClient->submit(uploaded.url.toString(QUrl::FullyEncoded), apiKey);
+        requestID = co_await CancellableAwait::run(std::move(submitting), token, m_collaborators.asrClient);
+    } catch (...) {
+        const auto error = std::current_exception();
+        fail(4, L10nRuntime::text(Log::submitFailed, {describe(error)}), error);
+        co_return;
+    }
+    emitLog(out, 4, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::submitted, {requestID}));
+
+    RecognitionTaskRecord record;
+    record.backend = RecognitionBackend::doubao;
+    record.taskId = requestID;
+    record.objectKey = objectKey;
+    record.videoPath = videoPath;
+    record.createdAt = m_collaborators.tasks.now();
+    record.stage = 1;
+    record.uploadLocation = uploadLocation(storage);
+    m_collaborators.tasks.save(record, videoPath);
+    if (m_activeRun && !token.isCancelled()) {
+        m_activeRun->taskId = requestID;
+        m_activeRun->objectKey = objectKey;
+    }
+
+    emitLog(out, 5, doubaoSteps, SubtitleLogStatus::running, L10nRuntime::text(Log::waitingResult));
+    ASRQueryResult answer;
+    try {
+        auto polling = pollASRResult(requestID, apiKey, info.duration, videoPath, channel, doubaoSteps, token);
+        answer = co_await polling;
+    } catch (...) {
+        const auto error = std::current_exception();
+        m_collaborators.tasks.clear(videoPath);
+        fail(5, L10nRuntime::text(Log::fetchResultFailed, {describe(error)}), error);
+        co_return;
+    }
+    emitLog(out, 5, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::resultDone));
+    emitLog(out, 6, doubaoSteps, SubtitleLogStatus::running, L10nRuntime::text(Log::saving));
+
+    SubtitleDocument document;
+    try {
+        auto importing = importDirectResult(answer, requestID, videoPath, info.duration, token);
+        document = co_await importing;
+    } catch (...) {
+        const auto error = std::current_exception();
+        m_collaborators.tasks.clear(videoPath);
+        if (isParseError(error)) {
+            const QString message = describe(error);
+            emitLog(out, 6, doubaoSteps, SubtitleLogStatus::error, message);
+            out.yield(SubtitleEvent{RecognitionResultIssue{message, rawFileName}});
+            out.finish();
+        } else {
+            fail(6, L10nRuntime::text(Log::saveFailed, {describe(error)}), error);
+        }
+        co_return;
+    }
+    emitLog(out, 6, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::saved));
+    if (document.recognition && document.recognition->silent)
+        emitLog(out, 6, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::cloudSilent));
+    m_collaborators.tasks.clear(videoPath);
+    out.yield(SubtitleEvent{document});
+    out.finish();
+}
+
+QCoro::Task<void> SubtitleService::runDoubaoResume(QString videoPath, QString apiKey, StorageSettings storage,
+                                                   std::shared_ptr<SubtitleEventChannel> channel, CancellationToken token)
+{
+    SubtitleEventChannel &out = *channel;
+    setActiveRun(ActiveRun{RecognitionBackend::doubao, apiKey, videoPath}, token);
+    const std::optional<RecognitionTaskRecord> record = m_collaborators.tasks.record(videoPath);
+    if (!record || record->backend != RecognitionBackend::doubao) {
+        const KadrelError error = KadrelError::fileIOFailed(L10nRuntime::text(L10nKeys::Recognition::resumeMissing));
+        emitLog(out, 5, doubaoSteps, SubtitleLogStatus::error, error.message());
+        out.finish(std::make_exception_ptr(error));
+        co_return;
+    }
+    const QString taskId = record->taskId;
+    if (m_activeRun && !token.isCancelled()) {
+        m_activeRun->taskId = taskId;
+        m_activeRun->objectKey = record->objectKey;
+    }
+    // The audio lies where the interrupted run put it, not where the settings point now.
+    auto deleteRemoteAudio = [&] {
+        if (record->objectKey)
+            startRemoteDelete(m_makeStorage(settingsForDelete(storage, record->uploadLocation)), *record->objectKey);
+    };
+    auto fail = [&](std::exception_ptr error) {
+        m_collaborators.tasks.clear(videoPath);
+        deleteRemoteAudio();
+        const QString description = describe(error);
+        if (isParseError(error)) {
+            emitLog(out, 6, doubaoSteps, SubtitleLogStatus::error, description);
+            out.yield(SubtitleEvent{RecognitionResultIssue{description, rawFileName}});
+            out.finish();
+            return;
+        }
+        qCWarning(AppLog::asr, "直连续查失败：%s", qPrintable(description));
+        emitLog(out, 6, doubaoSteps, SubtitleLogStatus::error, L10nRuntime::text(Log::cloudFailed, {description}));
+        out.finish(std::move(error));
+    };
+
+    emitLog(out, 4, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::submitted, {taskId}));
+    emitLog(out, 5, doubaoSteps, SubtitleLogStatus::running, L10nRuntime::text(Log::waitingResult));
+    SubtitleDocument document;
+    try {
+        auto probing = m_collaborators.videoService->videoInfo(videoPath, token);
+        const VideoInfo info = co_await probing;
+        auto polling = pollASRResult(taskId, apiKey, info.duration, videoPath, channel, doubaoSteps, token);
+        const ASRQueryResult answer = co_await polling;
+        emitLog(out, 5, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::resultDone));
+        emitLog(out, 6, doubaoSteps, SubtitleLogStatus::running, L10nRuntime::text(Log::saving));
+        auto importing = importDirectResult(answer, taskId, videoPath, info.duration, token);
+        document = co_await importing;
+    } catch (...) {
+        fail(std::current_exception());
+        co_return;
+    }
+    deleteRemoteAudio();
+    m_collaborators.tasks.clear(videoPath);
+    if (document.recognition && document.recognition->silent)
+        emitLog(out, 6, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::cloudSilent));
+    emitLog(out, 6, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::saved));
+    out.yield(SubtitleEvent{document});
+    out.finish();
+}
+
+// MARK: - On-device run
+
+QCoro::Task<void> SubtitleService::runAppleSpeech(QString videoPath, std::optional<QString> languageIdentifier,
+                                                  std::shared_ptr<SubtitleEventChannel> channel, CancellationToken token)
+{
+    constexpr int steps = 4;
+    SubtitleEventChannel &out = *channel;
+    setActiveRun(ActiveRun{RecognitionBackend::appleSpeech, QString(), videoPath}, token);
+    auto fail = [&](int step, const QString &message, std::exception_ptr error) {
+        emitLog(out, step, steps, SubtitleLogStatus::error, message);
+        out.finish(std::move(error));
+    };
+    const auto percent = [](double fraction) { return qint64(std::llround(fraction * 100.0)); };
+    const std::shared_ptr<AppleSpeechRecognitionPipeline> pipeline = m_collaborators.speechPipeline;
+
+    emitLog(out, 1, steps, SubtitleLogStatus::running, L10nRuntime::text(Log::audioExtracting));
+    QString audioPath;
+    try {
+        auto extracting = extractAudio(videoPath, 32, token);
+        audioPath = co_await extracting;
+    } catch (...) {
+        const auto error = std::current_exception();
+        fail(1, L10nRuntime::text(Log::audioExtractFailed, {describe(error)}), error);
+        co_return;
+    }
+    emitLog(out, 1, steps, SubtitleLogStatus::done, L10nRuntime::text(Log::audioExtractDone));
+
+    emitLog(out, 2, steps, SubtitleLogStatus::running, L10nRuntime::text(Log::speechPreparing));
+    if (!pipeline) {
+        const KadrelError error = KadrelError::speechResourceUnavailable(L10nRuntime::text(L10nKeys::Recognition::statusUnavailable));
+        fail(2, L10nRuntime::text(Log::speechPrepareFailed, {error.message()}), std::make_exception_ptr(error));
+        co_return;
+    }
+    const std::optional<QString> locale = pipeline->support().resolveLocale(languageIdentifier);
+    if (!locale) {
+        QString label = languageIdentifier.value_or(QString()).trimmed();
+        if (label.isEmpty())
+            label = pipeline->support().preferredLanguages().value(0, QStringLiteral("unknown"));
+        const KadrelError error = KadrelError::speechLanguageUnsupported(label);
+        fail(2, error.message(), std::make_exception_ptr(error));
+        co_return;
+    }
+    const auto onDownload = [this, channel, percent](double fraction) {
+        emitLog(*channel, 2, steps, SubtitleLogStatus::running, L10nRuntime::text(Log::speechDownloading, {percent(fraction)}));
+    };
+    const auto onStage = [this, channel](const QString &text) { emitLog(*channel, 2, steps, SubtitleLogStatus::running, text); };
+    try {
+        auto authorizing = pipeline->ensureAuthorization();
+        co_await authorizing;
+        auto installing = pipeline->ensureAssets(*locale, onDownload, onStage, token);
+        co_await installing;
+    } catch (...) {
+        const auto error = std::current_exception();
+        fail(2, L10nRuntime::text(Log::speechPrepareFailed, {describe(error)}), error);
+        co_return;
+    }
+    emitLog(out, 2, steps, SubtitleLogStatus::done, L10nRuntime::text(Log::speechReady, {*locale}));
+
+    emitLog(out, 3, steps, SubtitleLogStatus::running, L10nRuntime::text(Log::localRecognizing));
+    double duration = 0;
+    try {
+        auto probing = m_collaborators.videoService->videoInfo(videoPath, token);
+        duration = (co_await probing).duration;
+    } catch (...) {
+        const auto error = std::current_exception();
+        fail(3, L10nRuntime::text(Log::fetchDurationFailed, {describe(error)}), error);
+        co_return;
+    }
+    const auto onProgress = [this, channel, percent](double fraction) {
+        emitLog(*channel, 3, steps, SubtitleLogStatus::running, L10nRuntime::text(Log::localProgress, {percent(fraction)}));
+    };
+    SubtitleDocument document;
+    try {
+        auto transcribing = pipeline->transcribe(audioPath, videoPath, duration, *locale, onProgress, token);
+        document = co_await transcribing;
+    } catch (...) {
+        const auto error = std::current_exception();
+        fail(3, L10nRuntime::text(Log::localFailed, {describe(error)}), error);
+        co_return;
+    }
+    emitLog(out, 3, steps, SubtitleLogStatus::done, L10nRuntime::text(Log::localDone, {qint64(document.cues.size())}));
+
+    emitLog(out, 4, steps, SubtitleLogStatus::running, L10nRuntime::text(Log::saving));
+    try {
+        token.throwIfCancelled();
+        m_collaborators.documents->save(document, videoPath);
+    } catch (...) {
+        const auto error = std::current_exception();
+        fail(4, L10nRuntime::text(Log::saveFailed, {describe(error)}), error);
+        co_return;
+    }
+    emitLog(out, 4, steps, SubtitleLogStatus::done, L10nRuntime::text(Log::saved));
+    out.yield(SubtitleEvent{document});
+    out.finish();
+}
+
+void SubtitleService::startRemoteDelete(std::shared_ptr<AudioObjectStorage> storage, QString objectKey)
+{
+    auto detached = deleteDetached(std::move(storage), std::move(objectKey));
+}

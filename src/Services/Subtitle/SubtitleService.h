@@ -1,0 +1,163 @@
+#pragma once
+
+#include "Infrastructure/CancellationToken.h"
+#include "Models/PendingRecognitionCancelRun.h"
+#include "Models/RecognitionAudioQuality.h"
+#include "Models/RecognitionBackend.h"
+#include "Models/RecognitionCancelResult.h"
+#include "Models/StorageSettings.h"
+#include "Models/SubtitleCancelBillingTier.h"
+#include "Models/SubtitleLogStatus.h"
+#include "Models/SubtitleRecognitionRequest.h"
+#include "Services/ASRQueryResult.h"
+#include "Services/AudioValidation.h"
+#include "Services/Recognition/RecognitionTaskRepository.h"
+#include "Services/Subtitle/SubtitleAudioExporter.h"
+#include "Services/Subtitle/SubtitleEventStream.h"
+
+#include <QObject>
+#include <QSet>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppleSpeechRecognitionPipeline;
+class AudioObjectStorage;
+class DoubaoASRClient;
+class FFmpegRunner;
+class RecognitionImporter;
+class SubtitleDocumentRepository;
+class VideoService;
+
+// The application's one recognition service. It takes one request at a time,
+// runs it on the back end the request names and reports it as a stream of
+// events that ends with the saved document, with a result the parser rejected
+// (no error), or with the error. A reader stops a run by dropping its stream;
+// `cancelActiveRecognitionNow` frees the service at once while the old run
+// unwinds. Every file a run writes goes to the data folder of the video the
+// request named, whichever video is open by then.
+//
+// Interface thread only; runs interleave with the other operations at their
+// waits (ffmpeg, the network, the poll's sleeps).
+class SubtitleService : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What a cancel needs to know of the run in progress.
+    struct ActiveRun {
+        RecognitionBackend backend = RecognitionBackend::doubao;
+        QString apiKey;
+        QString videoPath;
+        std::optional<QString> taskId;
+        bool cloudSubmitted = false;
+        SubtitleCancelBillingTier tier = SubtitleCancelBillingTier::free;
+        std::optional<qint64> frozenPoints;
+        std::optional<QString> objectKey;
+        friend bool operator==(const ActiveRun &, const ActiveRun &) = default;
+    };
+
+    using StorageFactory = std::function<std::shared_ptr<AudioObjectStorage>(const StorageSettings &)>;
+    // Waits on a monotonic clock; throws CancellationError when `token` is cancelled.
+    using Sleeper = std::function<QCoro::Task<void>(std::chrono::milliseconds, CancellationToken)>;
+
+    struct Collaborators {
+        const FFmpegRunner *ffmpegRunner = nullptr;
+        VideoService *videoService = nullptr;
+        std::shared_ptr<DoubaoASRClient> asrClient;
+        const SubtitleDocumentRepository *documents = nullptr;
+        RecognitionImporter *importer = nullptr;
+        RecognitionTaskRepository tasks;
+        // The on-device recogniser; null: the on-device back end reports it is unavailable.
+        std::shared_ptr<AppleSpeechRecognitionPipeline> speechPipeline;
+    };
+    struct Options {
+        StorageFactory makeStorage; // default: AudioObjectStorageFactory::make
+        Sleeper sleep;              // default: a cancellable timer
+    };
+
+    static constexpr qint64 maxAudioDurationMs = 18'000'000;
+    static constexpr qint64 maxAudioBytes = 524'288'000;
+    static constexpr int maxPollQueries = 360;
+    static inline const QString rawFileName = QStringLiteral("recognition.raw.json");
+
+    explicit SubtitleService(Collaborators collaborators, Options options = {}, QObject *parent = nullptr);
+    ~SubtitleService() override;
+
+    // Throws KadrelError::subtitleRecognizeBusy while a run occupies the service.
+    SubtitleEventStream recognize(const SubtitleRecognitionRequest &request);
+
+    // Stops the run at once and frees the service; answers what the remote
+    // cancel needs, none when no run had started.
+    std::optional<PendingRecognitionCancelRun> cancelActiveRecognitionNow();
+    // The remote half of a cancel. Doubao tasks have no cancel call and the
+    // on-device run nothing remote: both answer the local result at once.
+    QCoro::Task<std::optional<RecognitionCancelResult>> resolveCancel(PendingRecognitionCancelRun pending);
+
+    bool isBusy() const { return m_isRecognizeOccupied; }
+    std::optional<ActiveRun> activeRun() const { return m_activeRun; }
+
+    std::optional<RecognitionTaskRecord> pendingRecognitionTask(const QString &videoPath) const;
+    void clearPendingTask(const QString &videoPath) const;
+    std::optional<SubtitleDocument> loadDocument(const QString &videoPath) const;
+    bool fileExists(const QString &videoPath) const;
+    void saveDocument(const SubtitleDocument &document, const QString &videoPath) const;
+
+    // The recognition audio "<data folder>/<name>-subtitle.mp3": mono 16 kHz MP3
+    // at `bitrateKbps`. Returns its path; throws the exporter's errors.
+    QCoro::Task<QString> extractAudio(QString videoPath, int bitrateKbps, CancellationToken token);
+    static QString recognitionAudioPath(const QString &videoPath);
+    static AudioValidation::Issue validateAudio(const QString &audioPath, double durationSeconds);
+    static std::optional<QString> audioValidationMessage(AudioValidation::Issue issue);
+    static qint64 fileSize(const QString &path);
+    // "audios/<16 hex digits of the path's SHA-256>.mp3": the same object for every run on one video.
+    static QString audioObjectKey(const QString &videoPath);
+
+    // Queries the Doubao task until it is finished or silent (at most 360
+    // queries), logging step 5 and refreshing the task record while it works.
+    QCoro::Task<ASRQueryResult> pollASRResult(QString requestID, QString apiKey, double audioDurationSeconds,
+                                              QString videoPath, std::shared_ptr<SubtitleEventChannel> channel,
+                                              int totalSteps, CancellationToken token);
+    // The final answer wrapped as a raw recognition envelope.
+    static QByteArray makeDirectRawData(const ASRQueryResult &result, const QString &requestID, const QDateTime &now);
+
+Q_SIGNALS:
+    void busyChanged(bool busy);
+
+private:
+    QCoro::Task<void> runRecognize(SubtitleRecognitionRequest request, qint64 generation,
+                                   std::shared_ptr<SubtitleEventChannel> channel, CancellationToken token);
+    void releaseOccupancy(qint64 generation);
+    void setActiveRun(ActiveRun run, const CancellationToken &token);
+    void setOccupied(bool occupied);
+    void emitLog(SubtitleEventChannel &channel, int step, int totalSteps, SubtitleLogStatus status,
+                 const QString &message) const;
+
+    QCoro::Task<void> runDoubao(QString videoPath, QString apiKey, StorageSettings storage,
+                                RecognitionAudioQuality quality, std::shared_ptr<SubtitleEventChannel> channel,
+                                CancellationToken token);
+    QCoro::Task<void> runDoubaoResume(QString videoPath, QString apiKey, StorageSettings storage,
+                                      std::shared_ptr<SubtitleEventChannel> channel, CancellationToken token);
+    QCoro::Task<void> runAppleSpeech(QString videoPath, std::optional<QString> languageIdentifier,
+                                     std::shared_ptr<SubtitleEventChannel> channel, CancellationToken token);
+    void runCloudUnavailable(int step, std::shared_ptr<SubtitleEventChannel> channel);
+    QCoro::Task<SubtitleDocument> importDirectResult(ASRQueryResult result, QString requestID, QString videoPath,
+                                                     double durationSeconds, CancellationToken token);
+    // Deletes an uploaded object in a task of its own that nobody awaits; failures are ignored.
+    static void startRemoteDelete(std::shared_ptr<AudioObjectStorage> storage, QString objectKey);
+
+    Collaborators m_collaborators;
+    SubtitleAudioExporter m_audioExporter;
+    StorageFactory m_makeStorage;
+    Sleeper m_sleep;
+
+    std::optional<ActiveRun> m_activeRun;
+    QSet<QString> m_uiCancelledTaskIds;
+    bool m_isRecognizeOccupied = false;
+    std::optional<CancellationToken> m_activeRecognizeTask;
+    qint64 m_recognizeGeneration = 0;
+};

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Models/RecognitionBackend.h"
+
+#include "Views/Export/ExportSegmented.h"
+
+#include <QComboBox>
+#include <QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class AppleSpeechSupport;
+class BatchActivity;
+class ConfigStore;
+class QLabel;
+class QVBoxLayout;
+class RecognitionBackendCard;
+class SettingsForm;
+class SettingsFormSection;
+class SubtitleService;
+
+// The recognition settings page: the choice of back end (cloud, Doubao with
+// the user's own bucket, on-device), then what the chosen one needs — the
+// Doubao guide, API key and storage sections, or the recognition language —
+// and the upload audio quality of the two remote back ends. Every value lives
+// in the configuration store. While a recognition or a batch runs the back
+// end and the language cannot change: the cards are disabled and the footer
+// says why.
+class RecognitionSettingsView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Sources {
+        ConfigStore *configStore = nullptr;
+        // The running recognition; null: never locked by one.
+        SubtitleService *subtitleService = nullptr;
+        // The batch run; null until the batch store exists.
+        BatchActivity *batchActivity = nullptr;
+        // Opens an auxiliary window by id (the setup guide); null: no guide button.
+        std::function<void(const QString &windowId)> openWindow;
+        // The on-device languages and their models; null: no languages beyond the
+        // stored one and no model status.
+        const AppleSpeechSupport *speechSupport = nullptr;
+        // Measures a ready model's size; null: the shared measurer.
+        std::function<QCoro::Task<std::optional<qint64>>(QString locale)> modelSize;
+    };
+
+    explicit RecognitionSettingsView(Sources sources, QWidget *parent = nullptr);
+
+    bool isRecognitionLocked() const;
+    RecognitionBackendCard *backendCard(RecognitionBackend backend) const { return m_cards.value(int(backend)); }
+    // Names of the sections on screen, in order: "backend", "guide", "apiKey",
+    // "storage", "audioQuality", "language", "notes".
+    QStringList shownSections() const;
+    bool showsLockLabel() const;
+    QComboBox *languagePicker() const { return m_languagePicker; }
+    ExportSegmented *audioQualityPicker() const { return m_audioQuality; }
+    // The on-device status line as shown; empty when none.
+    QString availabilityText() const;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void choose(RecognitionBackend backend);
+    void rebuildBody();
+    void refreshLock();
+    void refreshLanguagePicker();
+    void retranslate();
+    void refreshAvailability();
+    void addAudioQualitySection();
+    void addLanguageSections();
+
+    Sources m_sources;
+    SettingsForm *m_form = nullptr;
+    SettingsFormSection *m_backendSection = nullptr;
+    QWidget *m_lockRow = nullptr;
+    QLabel *m_lockText = nullptr;
+    QLabel *m_lockIcon = nullptr;
+    QLabel *m_backendFooter = nullptr;
+    QHash<int, RecognitionBackendCard *> m_cards;
+    // The sections that follow the back end; rebuilt when it changes.
+    QList<QPointer<QWidget>> m_body;
+    QStringList m_bodyNames;
+    RecognitionBackend m_shownBackend = RecognitionBackend::doubao;
+    QPointer<QComboBox> m_languagePicker;
+    QPointer<ExportSegmented> m_audioQuality;
+    bool m_audioAdvancedOpen = false;
+    QPointer<QLabel> m_availabilityIcon;
+    QPointer<QLabel> m_availabilityText;
+    // Numbers the availability checks: a late size measurement of an older check is dropped.
+    int m_availabilityRequest = 0;
+};
