@@ -3,7 +3,6 @@
 #include "Models/CloudPricing.h"
 #include "Models/CloudTaskRecords.h"
 #include "Models/JsonFields.h"
-#include "Models/RecognitionTaskRecord.h"
 #include "Models/SubtitleCloudState.h"
 
 #include <QTimeZone>

@@ -15,6 +15,7 @@
 #include "Stores/BatchActivity.h"
 #include "Stores/ConfigStore.h"
 #include "Views/Config/ApiConfigSection.h"
+#include "Views/Config/CloudAccountSection.h"
 #include "Views/Config/RecognitionGuideSection.h"
 #include "Views/Config/StorageSettingsSection.h"
 #include "Views/Export/ExportSegmented.h"
@@ -173,7 +174,12 @@ void RecognitionSettingsView::rebuildBody()
         return;
     switch (m_shownBackend) {
     case RecognitionBackend::cloud:
-        // The cloud account section joins once the account store exists.
+        if (m_sources.cloudAccountStore) {
+            auto *account = new CloudAccountSection(store, m_sources.cloudAccountStore);
+            m_form->addWidget(account);
+            m_body.append(account);
+            m_bodyNames << QStringLiteral("cloudAccount");
+        }
         addAudioQualitySection();
         break;
     case RecognitionBackend::doubao: {

@@ -14,6 +14,7 @@
 
 class AppleSpeechSupport;
 class BatchActivity;
+class CloudAccountStore;
 class ConfigStore;
 class QLabel;
 class QVBoxLayout;
@@ -47,6 +48,8 @@ public:
         const AppleSpeechSupport *speechSupport = nullptr;
         // Measures a ready model's size; null: the shared measurer.
         std::function<QCoro::Task<std::optional<qint64>>(QString locale)> modelSize;
+        // The cloud account and prices; null: no cloud account section.
+        CloudAccountStore *cloudAccountStore = nullptr;
     };
 
     explicit RecognitionSettingsView(Sources sources, QWidget *parent = nullptr);

@@ -29,7 +29,8 @@ QList<SettingsPageEntry> pages()
         {P::recognition,
          [](const E &e) -> QWidget * {
              return new RecognitionSettingsView(
-                 {e.configStore, e.subtitleService, e.batchActivity, e.openWindow, e.speechSupport});
+                 {e.configStore, e.subtitleService, e.batchActivity, e.openWindow, e.speechSupport, {},
+                  e.cloudAccountStore});
          }},
         {P::about, [](const E &e) -> QWidget * { return new AboutSettingsSection(e.version, e.updateStatus); }},
     };

@@ -13,6 +13,7 @@
 #include "Stores/ConfigStore.h"
 #include "Views/Export/ExportSegmented.h"
 #include "Views/Settings/RecognitionBackendCard.h"
+#include "Stores/CloudAccountStore.h"
 #include "Views/Settings/RecognitionSettingsView.h"
 #include "support/AsyncTest.h"
 #include "support/BackgroundTaskFakes.h"
@@ -126,6 +127,20 @@ TEST_F(RecognitionSettingsViewTest, SectionsFollowTheChosenBackEnd)
     }
     EXPECT_TRUE(view->backendCard(RecognitionBackend::cloud)->hasBadge());
     EXPECT_FALSE(view->backendCard(RecognitionBackend::doubao)->hasBadge());
+}
+
+TEST_F(RecognitionSettingsViewTest, TheCloudBackEndShowsTheAccountSectionWhenThereIsAnAccountStore)
+{
+    // No client: the store knows the service is not configured, and the
+    // section says so instead of being left out.
+    CloudAccountStore accounts(nullptr, std::nullopt, std::nullopt, std::nullopt, false);
+    choose(RecognitionBackend::cloud);
+    RecognitionSettingsView::Sources sources{m_config.get(), m_service.get(), &m_batch, {}};
+    sources.cloudAccountStore = &accounts;
+    RecognitionSettingsView view(sources);
+    EXPECT_EQ(view.shownSections(), (QStringList{"backend", "cloudAccount", "audioQuality"}));
+    choose(RecognitionBackend::doubao);
+    EXPECT_FALSE(view.shownSections().contains(QStringLiteral("cloudAccount")));
 }
 
 TEST_F(RecognitionSettingsViewTest, CardsChooseTheBackEndAndTheChosenOneDoesNothing)
