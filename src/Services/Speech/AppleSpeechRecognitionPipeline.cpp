@@ -152,7 +152,7 @@ QCoro::Task<SubtitleDocument> AppleSpeechRecognitionPipeline::transcribe(QString
     QTemporaryDir scratch;
     if (!scratch.isValid())
         throw readFailed(KadrelError::fileIOFailed(scratch.path()).message());
-    const QString samplesPath = scratch.filePath(QStringLiteral("audio.s16le"));
+    const QString samplesPath = scratch.filePath(QStringLiteral("samples-16k.raw"));
 
     auto work = std::make_shared<DecodeWork>();
     CancellationRegistration stopDecoder(cancellation, [work] { work->abort.store(true); });

@@ -1,0 +1,159 @@
+// On-device speech recognition over the packaged US English model.
+//
+// 1. Real-time factor: spoken English (espeak-ng, looped to --seconds, 60 by
+//    default) transcribed by the pipeline as a recognition does it (ffmpeg decode,
+//    then the decoder in chunks on worker threads). Prints wall and CPU time over
+//    the audio length; the goal is a wall-time factor under 0.5.
+// 2. Memory: the same speech looped to --minutes (30 by default). Prints the
+//    resident size after each tenth of the audio; it should stay flat (the
+//    decoder's utterances are bounded, the samples are read in chunks).
+//
+//   bench_ondevicespeechbench [--seconds=60] [--minutes=30]
+
+#include "Services/FFmpegRunner.h"
+#include "Services/Speech/AppleSpeechRecognitionPipeline.h"
+#include "support/BenchSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+double residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 2)
+        return 0;
+    return fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool speak(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("espeak-ng"),
+                  {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-s"), QStringLiteral("130"),
+                   QStringLiteral("-w"), path,
+                   QStringLiteral("I like to read books in the morning. Hello world. One two three four five.")});
+    return process.waitForFinished(60000) && process.exitCode() == 0;
+}
+
+// `clip` looped to at least `seconds`, as 16 kHz mono WAV.
+bool loop(const QString &clip, double clipSeconds, double seconds, const QString &out)
+{
+    const int loops = int(seconds / clipSeconds);
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+                  {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                   QStringLiteral("-y"), QStringLiteral("-stream_loop"), QString::number(loops), QStringLiteral("-i"),
+                   clip, QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-ar"),
+                   QStringLiteral("16000"), out});
+    return process.waitForFinished(600000) && process.exitCode() == 0;
+}
+
+template <typename T>
+T await(QCoro::Task<T> task)
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+    QEventLoop loop;
+    auto runner = [&]() -> QCoro::Task<void> {
+        try {
+            value.emplace(co_await std::move(task));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        loop.quit();
+    };
+    auto running = runner();
+    if (!value && !error)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*value);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    BenchSupport::silenceLogs("com.kadrel.app.*=false");
+    int seconds = 60;
+    int minutes = 30;
+    auto rest = BenchSupport::takeIntegerOption(argc, argv, "--seconds=", 5, seconds);
+    BenchSupport::takeIntegerOption(int(rest.size()), rest.data(), "--minutes=", 0, minutes);
+
+    const auto tools = BenchSupport::locateTools();
+    if (!tools)
+        return 1;
+    AppleSpeechRecognitionPipeline pipeline{FFmpegRunner(*tools)};
+    if (!pipeline.support().catalog().installedModel(QStringLiteral("en-US"))) {
+        std::fprintf(stderr, "the pocketsphinx-en-us package is not installed\n");
+        return 1;
+    }
+    QTemporaryDir folder;
+    const QString clip = folder.filePath(QStringLiteral("spoken.wav"));
+    if (!speak(clip)) {
+        std::fprintf(stderr, "espeak-ng failed\n");
+        return 1;
+    }
+    const double clipSeconds = double(QFileInfo(clip).size() - 44) / (22050.0 * 2);
+
+    const QString shortInput = folder.filePath(QStringLiteral("short.wav"));
+    if (!loop(clip, clipSeconds, seconds, shortInput))
+        return 1;
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = cpuSeconds();
+    const SubtitleDocument document
+        = await(pipeline.transcribe(shortInput, shortInput, seconds, QStringLiteral("en-US"), {}));
+    const double elapsed = double(wall.elapsed()) / 1000.0;
+    const double cpu = cpuSeconds() - cpuBefore;
+    std::printf("real-time factor over %d s of speech: wall %.3f (%.1f s), cpu %.3f (%.1f s), %zu cues; goal wall < 0.5\n",
+                seconds, elapsed / seconds, elapsed, cpu / seconds, cpu, document.cues.size());
+    std::fflush(stdout);
+
+    if (minutes <= 0)
+        return 0;
+    const double longSeconds = minutes * 60.0;
+    const QString longInput = folder.filePath(QStringLiteral("long.wav"));
+    if (!loop(clip, clipSeconds, longSeconds, longInput))
+        return 1;
+    std::printf("memory over %d min of speech: resident %.1f MiB before\n", minutes, residentMiB());
+    std::fflush(stdout);
+    double nextReport = 0.1;
+    wall.restart();
+    const SubtitleDocument longDocument = await(pipeline.transcribe(
+        longInput, longInput, longSeconds, QStringLiteral("en-US"), [&](double fraction) {
+            if (fraction + 1e-9 < nextReport)
+                return;
+            std::printf("  at %3.0f%% of the audio: resident %.1f MiB (%.0f s)\n", fraction * 100, residentMiB(),
+                        double(wall.elapsed()) / 1000.0);
+            std::fflush(stdout);
+            nextReport = fraction + 0.1;
+        }));
+    std::printf("  done: %zu cues, resident %.1f MiB, wall-time factor %.3f\n", longDocument.cues.size(), residentMiB(),
+                double(wall.elapsed()) / 1000.0 / longSeconds);
+    return 0;
+}
