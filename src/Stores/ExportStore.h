@@ -7,7 +7,15 @@
 #include "Models/ExportReceipt.h"
 #include "Models/ExportRequest.h"
 #include "Models/ExportResult.h"
+#include "Models/ExportSpecDescriptor.h"
+#include "Models/ExportSpecNamingContext.h"
+#include "Infrastructure/CancellationToken.h"
+#include "Models/CutSegment.h"
+#include "Models/ExportDestinationPlan.h"
+#include "Models/ExportPreflightIssue.h"
 #include "Models/OverwriteRequest.h"
+#include "Models/SegmentProperties.h"
+#include "Services/ExportReceiptBuilder.h"
 #include "Stores/ProxyGenerationRequester.h"
 #include "Stores/ProxyTaskProgress.h"
 #include "Stores/SegmentExportRequester.h"
@@ -16,6 +24,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -148,7 +157,91 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    // What a run was started against: the source, the cut points and the
+    // segments as they were, so that nothing the run writes back lands on
+    // another video or on segments that have moved since.
+    struct RunScope {
+        quint64 generation = 0;
+        CancellationToken token;
+        QString sourcePath;
+        QList<double> cutPoints;
+        QList<CutSegment> cutSegments;
+        QList<SegmentProperties> segments;
+        QString segmentPrefix;
+        QPointer<VideoStore> videoStore;
+        QPointer<CutPointStore> cutPointStore;
+    };
+    using Operation = std::function<QCoro::Task<void>(RunScope)>;
+    // Repeats the run that found an existing file, with overwriting allowed.
+    using Repeat = std::function<void()>;
+
+    // --- Requests ---
+    QList<std::pair<CutSegment, SegmentProperties>> segmentPairs() const;
+    ExportRequestItem makeRequestItem(const CutSegment &segment, const SegmentProperties &properties) const;
+    static ExportSpecDescriptor specDescriptor(const SegmentExportSettings &settings);
+    bool isLostPreset(const SegmentExportSettings &settings) const;
+    QString defaultSegmentName(qint64 segmentId) const;
+    // The common opening of the begin operations; false when the caller stops.
+    bool openBegin(bool needsCutPoints, bool isBatch);
+    ExportRequest refreshedRequest(const ExportRequest &request) const;
+
+    // --- Flow ---
+    QCoro::Task<void> runPreflight(ExportRequest request, ExportDestinationOptions options);
+    QCoro::Task<void> runRecheck(ExportRequest refreshed, QUuid preflightId);
+    QCoro::Task<QList<ExportPreflightIssue>> makePreflightIssues(ExportRequest request);
+    void startPreparedExport(const ExportRequest &request, const ExportDestinationOptions &options);
+    QCoro::Task<void> runPlanning(ExportRequest request, ExportDestinationOptions options, quint64 preparation);
+    QCoro::Task<ExportSpecNamingContext> specNamingContext(ExportRequest request);
+
+    // --- Runs ---
+    void startSegmentExport(const ExportRequestItem &item, const ExportDestinationPlan &plan, bool overwrite);
+    void startSegmentAudioExport(const ExportRequestItem &item, const ExportDestinationPlan &plan, bool overwrite);
+    void startBatchExport(const ExportRequest &request, const ExportDestinationPlan &plan, bool overwrite);
+    void startWholeAudioExport(const ExportDestinationPlan &plan, bool overwrite);
+    void startExport(Operation operation, Repeat repeatWithOverwrite);
+    std::optional<RunScope> makeRunScope() const;
+    QCoro::Task<void> runTask(Operation operation, RunScope scope, Repeat repeatWithOverwrite);
+    QCoro::Task<void> runSegment(ExportRequestItem item, QString directory, QString rootDirectory, bool overwrite,
+                                 RunScope scope);
+    QCoro::Task<void> runSegmentAudio(ExportRequestItem item, QString directory, QString rootDirectory,
+                                      bool overwrite, RunScope scope);
+    QCoro::Task<void> runBatch(ExportRequest request, ExportDestinationPlan plan, bool overwrite, RunScope scope);
+    QCoro::Task<void> runWholeAudio(ExportDestinationPlan plan, bool overwrite, RunScope scope);
+    QCoro::Task<void> runProxy(RunScope scope);
+    // Whether a run's write-backs still land where it started: same store
+    // generation, same video, same cut points.
+    bool isCurrent(const RunScope &scope) const;
+    bool canWriteBack(const RunScope &scope) const;
+    ExportReceipt makeReceipt(const RunScope &scope, const ExportResult &result,
+                              const QList<ExportReceiptBuilder::Entry> &entries, bool coversFullTimeline,
+                              const QString &outputDirectory) const;
+    ExportReceiptBuilder::Entry receiptEntry(const ExportRequestItem &item) const;
+    QString receiptLabel(const SegmentExportSettings &settings) const;
+    static QString errorMessageText(const std::exception &error);
+    static QString completionText(const char *key, qint64 count, double duration);
+
+    // --- Setters that signal only on change ---
+    void setIsExporting(bool value);
+    void setIsProgressWindowHidden(bool value);
+    void setProgressState(const ExportProgressState &value);
+    void setLastResult(const std::optional<ExportResult> &value);
+    void setErrorMessage(const std::optional<QString> &value);
+    void setOverwriteCandidate(const std::optional<OverwriteRequest> &value);
+    void setCompletionMessage(const std::optional<QString> &value);
+    void setCompletionReceipt(const std::optional<ExportReceipt> &value);
+    void setPendingRequest(const std::optional<ExportRequest> &value);
+    void setPendingPreflight(const std::optional<ExportPreflightRequest> &value);
+    void setIsRecheckingPreflight(bool value);
+    void setIsPreparingExport(bool value);
+
     std::shared_ptr<CutService> m_cutService;
+    std::function<void()> m_bringToFront;
+    // Bumped by every run started: the end of an older run touches nothing.
+    quint64 m_runGeneration = 0;
+    std::optional<CancellationToken> m_runToken;
+    // Bumped by every preparation started and by cancelExport(): a planning
+    // that was cancelled never starts its run.
+    quint64 m_preparation = 0;
     QPointer<VideoStore> m_videoStore;
     QPointer<CutPointStore> m_cutPointStore;
     QPointer<ConfigStore> m_configStore;
