@@ -66,8 +66,12 @@ qint64 discardedBytesEstimate(qint64 sourceSize, double videoDuration, const QLi
     if (!(sum > 0))
         return 0;
     const double ratio = std::min(sum / videoDuration, 1.0);
-    // Clamped before the conversion: the product never exceeds the source size.
-    const double bytes = std::clamp(double(sourceSize) * ratio, 0.0, double(sourceSize));
+    if (ratio >= 1.0)
+        return sourceSize;
+    // Checked before the conversion: a double near 2^63 does not fit a qint64.
+    const double bytes = double(sourceSize) * ratio;
+    if (!(bytes < 9.0e18))
+        return sourceSize;
     return std::min<qint64>(qint64(bytes), sourceSize);
 }
 
