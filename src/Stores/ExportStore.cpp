@@ -482,11 +482,21 @@ QCoro::Task<ExportSpecNamingContext> ExportStore::specNamingContext(ExportReques
     ExportSpecNamingContext context;
     context.audioExtension = QStringLiteral("audio");
     if (request.hasAudio && m_videoStore && !m_videoStore->videoPath().isEmpty()) {
-        std::shared_ptr<CutService> service = m_cutService;
-        QCoro::Task<QString> probing = service->audioFileExtension(m_videoStore->videoPath());
-        context.audioExtension = co_await probing;
-        if (!self)
-            co_return context;
+        const QString path = m_videoStore->videoPath();
+        if (m_audioExtensionPath == path && !m_audioExtension.isEmpty()) {
+            context.audioExtension = m_audioExtension;
+        } else {
+            std::shared_ptr<CutService> service = m_cutService;
+            QCoro::Task<QString> probing = service->audioFileExtension(path);
+            context.audioExtension = co_await probing;
+            if (!self)
+                co_return context;
+            // A failed probe is not remembered: the next preview asks again.
+            if (context.audioExtension != QStringLiteral("audio")) {
+                m_audioExtensionPath = path;
+                m_audioExtension = context.audioExtension;
+            }
+        }
     }
     if (m_videoStore)
         context.sourceVideoExtension = QFileInfo(m_videoStore->videoPath()).suffix().toLower();

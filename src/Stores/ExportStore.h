@@ -242,6 +242,10 @@ private:
     // Bumped by every preparation started and by cancelExport(): a planning
     // that was cancelled never starts its run.
     quint64 m_preparation = 0;
+    // The open video's audio extension, probed once per video: the options
+    // sheet recomputes its preview on every change of an option.
+    QString m_audioExtensionPath;
+    QString m_audioExtension;
     QPointer<VideoStore> m_videoStore;
     QPointer<CutPointStore> m_cutPointStore;
     QPointer<ConfigStore> m_configStore;
