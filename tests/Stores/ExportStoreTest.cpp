@@ -436,6 +436,9 @@ TEST_F(ExportStoreTest, CancelWhilePlanningStartsNoRun)
     exports->beginPreflight(options(QStringLiteral("cancelled")));
     ASSERT_TRUE(exports->isPreparingExport());
     ASSERT_FALSE(exports->pendingRequest());
+    exports->generateProxy(); // not beside an export being prepared
+    EXPECT_FALSE(store->isGeneratingProxy());
+    EXPECT_FALSE(exports->isExporting());
     exports->cancelExport();
     EXPECT_FALSE(exports->isPreparingExport());
     // A later run into another folder ends after the cancelled planning did.
@@ -595,4 +598,29 @@ TEST_F(ExportStoreTest, BlockingIssueWaitsForTheSegmentToBeAdjusted)
     EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
     ASSERT_TRUE(exports->completionReceipt());
     EXPECT_EQ(exports->completionReceipt()->items.size(), 3);
+}
+
+TEST_F(ExportStoreTest, DestinationPreviewFilesOutputsBySpecUnderTheVideoFolder)
+{
+    EXPECT_EQ(exports->defaultBaseDirectory(), QFileInfo(m_source).absolutePath());
+    EXPECT_EQ(exports->videoBaseName(), QStringLiteral("clip"));
+    cutAt({3, 6});
+    cuts->setSegmentExportSettings(0, custom([](SegmentExportSettings &s) { s.size = 720; }));
+    cuts->setSegmentExportSettings(1, custom([](SegmentExportSettings &s) { s.size = 720; }));
+    exports->beginBatchExport();
+    ASSERT_TRUE(exports->pendingRequest());
+    ExportDestinationOptions o = options(QStringLiteral("out"));
+    o.appendVideoNameFolder = true;
+    o.organizeBySpec = true;
+    const ExportDestinationPreview preview =
+        AsyncTest::run(exports->makeDestinationPreview(*exports->pendingRequest(), o));
+    const QString root = QDir(m_dir.filePath(QStringLiteral("out"))).filePath(QStringLiteral("clip"));
+    EXPECT_EQ(preview.plan.rootDirectory, root);
+    // Two segments share one custom spec folder; the master one has its own.
+    EXPECT_TRUE(preview.specFolderNames.contains(ExportSpecKey::oneOffCustom(720)));
+    EXPECT_TRUE(preview.specFolderNames.contains(ExportSpecKey::type(ExportType::master)));
+    EXPECT_EQ(preview.plan.directories.value(0), preview.plan.directories.value(1));
+    EXPECT_NE(preview.plan.directories.value(0), preview.plan.directories.value(2));
+    EXPECT_TRUE(preview.plan.directories.value(2).startsWith(root + QLatin1Char('/')));
+    EXPECT_EQ(preview.plan.previewRelativeDirectories.size(), 2);
 }
