@@ -315,7 +315,13 @@ TEST_F(ExportStoreTest, BatchRunEndsWithAReceiptThatMatchesTheDisk)
     EXPECT_FALSE(cuts->segments()[3].audioExported);
 }
 
-TEST_F(ExportStoreTest, EveryKindAsksBeforeReplacingAnExistingFile)
+// One kind of request per case, so that each stays well within a test's time
+// on a busy machine.
+class ExportStoreOverwriteTest : public ExportStoreTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(ExportStoreOverwriteTest, AsksBeforeReplacingAnExistingFile)
 {
     cutAt({3});
     struct Case {
@@ -329,40 +335,40 @@ TEST_F(ExportStoreTest, EveryKindAsksBeforeReplacingAnExistingFile)
         {"batch", [&] { exports->beginBatchExport(); }},
     };
     const QByteArray users = "the user's own bytes";
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString folder = QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'));
-        exportAndWait(c.begin, folder);
-        ASSERT_TRUE(exports->lastResult());
-        const QString written = exports->lastResult()->outputFiles.value(0);
-        ASSERT_TRUE(QFileInfo::exists(written));
-        ASSERT_TRUE(writeAll(written, users));
+    const Case &c = cases.at(GetParam());
+    SCOPED_TRACE(c.name);
+    const QString folder = QStringLiteral("out");
+    exportAndWait(c.begin, folder);
+    ASSERT_TRUE(exports->lastResult());
+    const QString written = exports->lastResult()->outputFiles.value(0);
+    ASSERT_TRUE(QFileInfo::exists(written));
+    ASSERT_TRUE(writeAll(written, users));
 
-        // Again into the same folder: a question, no error, the file untouched.
-        exportAndWait(c.begin, folder);
-        ASSERT_TRUE(exports->overwriteCandidate());
-        EXPECT_EQ(exports->overwriteCandidate()->filePath, written);
-        EXPECT_FALSE(exports->errorMessage());
-        EXPECT_FALSE(exports->completionReceipt());
-        exports->cancelOverwrite();
-        EXPECT_FALSE(exports->overwriteCandidate());
-        EXPECT_EQ(readAll(written), users);
-        EXPECT_FALSE(exports->errorMessage());
+    // Again into the same folder: a question, no error, the file untouched.
+    exportAndWait(c.begin, folder);
+    ASSERT_TRUE(exports->overwriteCandidate());
+    EXPECT_EQ(exports->overwriteCandidate()->filePath, written);
+    EXPECT_FALSE(exports->errorMessage());
+    EXPECT_FALSE(exports->completionReceipt());
+    exports->cancelOverwrite();
+    EXPECT_FALSE(exports->overwriteCandidate());
+    EXPECT_EQ(readAll(written), users);
+    EXPECT_FALSE(exports->errorMessage());
 
-        // Yes replaces it, once.
-        exportAndWait(c.begin, folder);
-        ASSERT_TRUE(exports->overwriteCandidate());
-        exports->confirmOverwrite();
-        EXPECT_TRUE(exports->isExporting());
-        exports->confirmOverwrite(); // nothing pending any more
-        ASSERT_TRUE(waitIdle());
-        EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
-        EXPECT_TRUE(exports->completionReceipt());
-        EXPECT_NE(readAll(written), users);
-        EXPECT_GT(QFileInfo(written).size(), users.size());
-        exports->dismissCompletion();
-    }
+    // Yes replaces it, once.
+    exportAndWait(c.begin, folder);
+    ASSERT_TRUE(exports->overwriteCandidate());
+    exports->confirmOverwrite();
+    EXPECT_TRUE(exports->isExporting());
+    exports->confirmOverwrite(); // nothing pending any more
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
+    EXPECT_TRUE(exports->completionReceipt());
+    EXPECT_NE(readAll(written), users);
+    EXPECT_GT(QFileInfo(written).size(), users.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ExportStoreOverwriteTest, ::testing::Range(0, 4));
 
 TEST_F(ExportStoreTest, CancelMidRunStopsFFmpegAndLeavesNoFileNorError)
 {
