@@ -19,6 +19,7 @@
 #include "Stores/BuiltInExportPresetSource.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
+#include "Stores/ExportStore.h"
 #include "Stores/GuidanceStore.h"
 #include "Stores/LandscapePanelStore.h"
 #include "Stores/ProjectStore.h"
@@ -76,6 +77,7 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     m_presetStore = std::make_unique<UserPresetStore>(
         options.configFolder.isEmpty() ? QString() : QDir(options.configFolder).filePath(QStringLiteral("presets.json")),
         m_settingsWriter);
+    m_exportStore = std::make_unique<ExportStore>(m_cutService);
     ConfigStore::Options configOptions;
     configOptions.folder = options.configFolder;
     configOptions.writer = m_settingsWriter;
@@ -86,7 +88,9 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     m_projectStore = std::make_unique<ProjectStore>();
     m_landscapePanelStore = std::make_unique<LandscapePanelStore>();
 
-    // --- Wiring. The cut-point store sees the presets through two narrow
+    // --- Wiring. First the export store, to the stores it reads and writes.
+    m_exportStore->attach(m_videoStore.get(), m_cutPointStore.get(), m_configStore.get(), m_presetStore.get());
+    // The cut-point store sees the presets through two narrow
     // views; once it has them it turns marks of presets it did not know into
     // preset marks where the preset exists.
     m_presetLookup = std::make_unique<UserPresetLookup>(m_presetStore.get());
@@ -130,6 +134,12 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     }
 }
 
+ProxyGenerationRequester *AppDependencies::proxyGenerationRequester() const { return m_exportStore.get(); }
+
+ProxyTaskProgress *AppDependencies::proxyTaskProgress() const { return m_exportStore.get(); }
+
+SegmentExportRequester *AppDependencies::segmentExportRequester() const { return m_exportStore.get(); }
+
 AppDependencies::~AppDependencies()
 {
     // No key press reaches a store being torn down.
@@ -139,6 +149,8 @@ AppDependencies::~AppDependencies()
     }
     // Stores go before the services they use (reverse order of creation).
     m_videoChangeHandler.reset();
+    // Nothing a run still finishing writes back lands in a store being torn down.
+    m_exportStore.reset();
     m_settingsRouter.reset();
     m_toastStore.reset();
     m_landscapePanelStore.reset();

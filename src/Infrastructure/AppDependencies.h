@@ -13,6 +13,7 @@ class BuiltInExportPresetSource;
 class ConfigStore;
 class CutService;
 class CutPointStore;
+class ExportStore;
 class FFmpegRunner;
 class FileDialogService;
 class GuidanceStore;
@@ -79,6 +80,8 @@ public:
     VideoStore *videoStore() const { return m_videoStore.get(); }
     CutPointStore *cutPointStore() const { return m_cutPointStore.get(); }
     UserPresetStore *presetStore() const { return m_presetStore.get(); }
+    // The export workflow: requests, preflight, runs, receipts and proxies.
+    ExportStore *exportStore() const { return m_exportStore.get(); }
     ConfigStore *configStore() const { return m_configStore.get(); }
     GuidanceStore *guidanceStore() const { return m_guidanceStore.get(); }
     ProjectStore *projectStore() const { return m_projectStore.get(); }
@@ -94,15 +97,14 @@ public:
 
     // What the main window's header reads of the export, batch and subtitle
     // stores: asking for a proxy, the background proxy run, the batch run and
-    // the recognition. Null until those stores join the root; the header then
-    // leaves out what needs them.
-    ProxyGenerationRequester *proxyGenerationRequester() const { return nullptr; }
-    ProxyTaskProgress *proxyTaskProgress() const { return nullptr; }
+    // the recognition. The batch and recognition views are null until those
+    // stores join the root; the header then leaves out what needs them.
+    ProxyGenerationRequester *proxyGenerationRequester() const;
+    ProxyTaskProgress *proxyTaskProgress() const;
     BatchActivity *batchActivity() const { return nullptr; }
     RecognitionActivity *recognitionActivity() const { return nullptr; }
-    // The segment list's export entry points; null until the export store
-    // joins the root, and the list then shows no export buttons.
-    SegmentExportRequester *segmentExportRequester() const { return nullptr; }
+    // The segment list's export entry points, served by the export store.
+    SegmentExportRequester *segmentExportRequester() const;
 
     const ToolLocator &toolLocator() const { return m_toolLocator; }
     const AppVersion &version() const { return m_version; }
@@ -114,7 +116,7 @@ public:
     MetadataService *metadataService() const { return m_metadataService.get(); }
     std::shared_ptr<ProjectRepository> projectRepository() const { return m_projectRepository; }
     HardwareEncoderService *hardwareEncoderService() const { return m_hardwareEncoderService.get(); }
-    // The export runner, for the export store.
+    // The export runner, shared with the export store.
     CutService *cutService() const { return m_cutService.get(); }
     WaveformEngine *waveformEngine() const { return m_waveformEngine.get(); }
     ThumbnailService *thumbnailService() const { return m_thumbnailService.get(); }
@@ -152,6 +154,7 @@ private:
     std::unique_ptr<VideoStore> m_videoStore;
     std::unique_ptr<CutPointStore> m_cutPointStore;
     std::unique_ptr<UserPresetStore> m_presetStore;
+    std::unique_ptr<ExportStore> m_exportStore;
     std::unique_ptr<ConfigStore> m_configStore;
     std::unique_ptr<GuidanceStore> m_guidanceStore;
     std::unique_ptr<ProjectStore> m_projectStore;

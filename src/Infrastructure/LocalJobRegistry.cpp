@@ -50,6 +50,12 @@ void LocalJobRegistry::Job::keepFiles()
     setPartialFiles({});
 }
 
+void LocalJobRegistry::Job::discardFiles()
+{
+    if (m_registry)
+        m_registry->discardPartialFiles(m_id);
+}
+
 void LocalJobRegistry::Job::end()
 {
     if (auto *registry = std::exchange(m_registry, nullptr))
@@ -95,6 +101,18 @@ void LocalJobRegistry::setPartialFiles(quint64 id, const QStringList &paths)
     QMutexLocker lock(&m_mutex);
     if (const auto it = m_entries.find(id); it != m_entries.end())
         it->second.partialFiles = paths;
+}
+
+void LocalJobRegistry::discardPartialFiles(quint64 id)
+{
+    QStringList files;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (const auto it = m_entries.find(id); it != m_entries.end())
+            files = std::exchange(it->second.partialFiles, {});
+    }
+    for (const QString &file : std::as_const(files))
+        QFile::remove(file);
 }
 
 void LocalJobRegistry::end(quint64 id)

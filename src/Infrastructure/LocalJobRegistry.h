@@ -53,6 +53,9 @@ public:
         void setPartialFiles(const QStringList &paths);
         // The partial files are complete (or were moved into place): never removed.
         void keepFiles();
+        // The work was given up (the user cancelled it): its partial files are
+        // removed now, so no incomplete output is left behind.
+        void discardFiles();
         void end();
 
     private:
@@ -92,6 +95,7 @@ private:
     };
 
     void setPartialFiles(quint64 id, const QStringList &paths);
+    void discardPartialFiles(quint64 id);
     void end(quint64 id);
 
     mutable QMutex m_mutex;

@@ -370,8 +370,10 @@ QCoro::AsyncGenerator<ExportEvent> CutService::runVideoOutput(VideoOutput output
     try {
         QCORO_FOREACH(const FFmpegProgress &progress,
                       m_ffmpegRunner.run(head + effective + QStringList{output.outputPath}, token)) {
-            if (token.isCancelled())
+            if (token.isCancelled()) {
+                writing.discardFiles();
                 co_return;
+            }
             ExportEvent event = frame.event(progress, effective, plan.extraArgs);
             co_yield event;
         }
@@ -381,10 +383,14 @@ QCoro::AsyncGenerator<ExportEvent> CutService::runVideoOutput(VideoOutput output
     if (!failure) {
         if (!token.isCancelled())
             writing.keepFiles();
+        else
+            writing.discardFiles();
         co_return;
     }
-    if (token.isCancelled())
+    if (token.isCancelled()) {
+        writing.discardFiles();
         throw CancellationError();
+    }
 
     // A frozen hardware list that fails here (another machine's encoder, a
     // driver that refuses) gets one run with the frozen software list, when the
@@ -400,13 +406,17 @@ QCoro::AsyncGenerator<ExportEvent> CutService::runVideoOutput(VideoOutput output
     const QStringList retryParams = softwarePath->args;
     QCORO_FOREACH(const FFmpegProgress &progress,
                   m_ffmpegRunner.run(head + retryParams + QStringList{output.outputPath}, token)) {
-        if (token.isCancelled())
+        if (token.isCancelled()) {
+            writing.discardFiles();
             co_return;
+        }
         ExportEvent event = frame.event(progress, retryParams, {});
         co_yield event;
     }
     if (!token.isCancelled())
         writing.keepFiles();
+    else
+        writing.discardFiles();
 }
 
 QCoro::AsyncGenerator<ExportEvent> CutService::runAudioExtraction(AudioOutput output, QString &writtenPath,
@@ -460,12 +470,16 @@ QCoro::AsyncGenerator<ExportEvent> CutService::runAudioExtraction(AudioOutput ou
             co_yield event;
         }
     } catch (const KadrelError &) {
-        if (token.isCancelled())
+        if (token.isCancelled()) {
+            writing.discardFiles();
             throw CancellationError();
+        }
         throw;
     }
     if (!token.isCancelled())
         writing.keepFiles();
+    else
+        writing.discardFiles();
     writtenPath = path;
 }
 

@@ -5,6 +5,10 @@
 #include "Infrastructure/ToolLocator.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
+#include "Stores/ExportStore.h"
+#include "Stores/ProxyGenerationRequester.h"
+#include "Stores/ProxyTaskProgress.h"
+#include "Stores/SegmentExportRequester.h"
 #include "Stores/ProjectStore.h"
 #include "Stores/ToastStore.h"
 #include "Stores/UserPresetStore.h"
@@ -214,4 +218,35 @@ TEST(AppDependencies, KeyboardControlListensFromCreationAndStopsBeforeTheStoresG
     plain.makePlayerBackend = [] { return std::make_unique<FakePlayerBackend>(); };
     AppDependencies dependencies(systemTools(), nullptr, std::move(plain));
     EXPECT_EQ(dependencies.keyboardManager(), nullptr);
+}
+
+// The export store serves the segment list's and the header's export
+// entries, and follows the player and cut-point stores it is attached to.
+TEST(AppDependencies, ExportStoreServesTheListAndHeaderEntries)
+{
+    QTemporaryDir home;
+    QTemporaryDir media;
+    const QString clip = media.filePath(QStringLiteral("exported.mp4"));
+    ASSERT_TRUE(TestMedia::makeClip(clip, 2.0));
+    AppDependencies::Options options;
+    options.configFolder = home.path();
+    options.makePlayerBackend = [] { return std::make_unique<FakePlayerBackend>(); };
+    AppDependencies dependencies(systemTools(), nullptr, std::move(options));
+
+    ExportStore *exports = dependencies.exportStore();
+    ASSERT_TRUE(exports);
+    EXPECT_EQ(dependencies.segmentExportRequester(), exports);
+    EXPECT_EQ(dependencies.proxyGenerationRequester(), exports);
+    EXPECT_EQ(dependencies.proxyTaskProgress(), exports);
+    EXPECT_FALSE(exports->isBatchExportAvailable());
+
+    int changes = 0;
+    QObject context;
+    dependencies.segmentExportRequester()->observe(&context, [&] { ++changes; });
+    dependencies.projectStore()->openVideoExternal(clip, QStringLiteral("exported.mp4"));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !dependencies.videoStore()->videoPath().isEmpty(); }, 20000));
+    EXPECT_GT(changes, 0);
+    dependencies.segmentExportRequester()->beginWholeAudioExport();
+    ASSERT_TRUE(exports->pendingRequest());
+    EXPECT_EQ(exports->pendingRequest()->kind, ExportRequestKind::wholeAudio());
 }

@@ -1,0 +1,1050 @@
+#include "Stores/ExportStore.h"
+
+#include "Infrastructure/AppLog.h"
+#include "Infrastructure/CancellationError.h"
+#include "Infrastructure/ExportDestinationPlanner.h"
+#include "Infrastructure/ExportPresetCatalog.h"
+#include "Infrastructure/ExportSpecFolderResolver.h"
+#include "Infrastructure/KadrelError.h"
+#include "Infrastructure/SegmentGroupFolderResolver.h"
+#include "Infrastructure/TimeUtils.h"
+#include "Localization/L10n.h"
+#include "Localization/LocalizationStore.h"
+#include "Models/ExportDestinationItem.h"
+#include "Services/CutService.h"
+#include "Services/ExportPreflightChecks.h"
+#include "Stores/ConfigStore.h"
+#include "Stores/CutPointStore.h"
+#include "Stores/ExportPreferences.h"
+#include "Stores/UserPresetStore.h"
+#include "Stores/VideoStore.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+#include <QtConcurrent>
+
+namespace {
+
+QString text(const char *key) { return L10n::text(L10nKey(QString::fromLatin1(key))); }
+QString text(const char *key, const QList<FormatArg> &arguments)
+{
+    return L10n::text(L10nKey(QString::fromLatin1(key)), arguments);
+}
+
+
+} // namespace
+
+ExportStore::ExportStore(std::shared_ptr<CutService> cutService, QObject *parent)
+    : QObject(parent), m_cutService(std::move(cutService)), m_preferences(new ExportPreferences(this))
+{
+}
+
+ExportStore::~ExportStore() = default;
+
+void ExportStore::attach(VideoStore *videoStore, CutPointStore *cutPointStore, ConfigStore *configStore,
+                         UserPresetStore *presetStore)
+{
+    m_videoStore = videoStore;
+    m_cutPointStore = cutPointStore;
+    m_configStore = configStore;
+    m_presetStore = presetStore;
+    // Batch availability and the proxy flag follow these stores.
+    if (videoStore) {
+        connect(videoStore, &VideoStore::videoPathChanged, this, &ExportStore::stateChanged);
+        connect(videoStore, &VideoStore::isGeneratingProxyChanged, this, &ExportStore::stateChanged);
+    }
+    if (cutPointStore) {
+        connect(cutPointStore, &CutPointStore::cutPointsChanged, this, &ExportStore::stateChanged);
+        connect(cutPointStore, &CutPointStore::segmentsChanged, this, &ExportStore::stateChanged);
+    }
+}
+
+void ExportStore::setBringToFront(std::function<void()> bringToFront) { m_bringToFront = std::move(bringToFront); }
+
+// --- Requests ----------------------------------------------------------------
+
+QList<std::pair<CutSegment, SegmentProperties>> ExportStore::segmentPairs() const
+{
+    QList<std::pair<CutSegment, SegmentProperties>> pairs;
+    if (!m_cutPointStore)
+        return pairs;
+    const QList<CutSegment> cuts = m_cutPointStore->cutSegments();
+    const QList<SegmentProperties> &segments = m_cutPointStore->segments();
+    const qsizetype n = std::min(cuts.size(), segments.size());
+    for (qsizetype i = 0; i < n; ++i)
+        pairs.append({cuts.at(i), segments.at(i)});
+    return pairs;
+}
+
+bool ExportStore::isBatchExportAvailable() const
+{
+    if (!m_videoStore || !m_cutPointStore || m_videoStore->videoPath().isEmpty())
+        return false;
+    if (!m_cutPointStore->cutPoints().isEmpty())
+        return true;
+    QList<SegmentProperties> kept;
+    for (const auto &[segment, properties] : segmentPairs()) {
+        if (!properties.isDiscarded)
+            kept.append(properties);
+    }
+    return kept.size() == 1 && kept.first().exportSettings
+        && kept.first().exportSettings->type != ExportType::master;
+}
+
+QString ExportStore::defaultSegmentName(qint64 segmentId) const
+{
+    return text("message.defaultSegmentName", {segmentId + 1});
+}
+
+ExportRequestItem ExportStore::makeRequestItem(const CutSegment &segment, const SegmentProperties &properties) const
+{
+    ExportRequestItem item;
+    if (properties.exportSettings) {
+        item.settings = *properties.exportSettings;
+    } else {
+        // A segment without a choice of its own is exported as master.
+        item.settings = SegmentExportSettings();
+        item.settings.type = ExportType::master;
+    }
+    item.spec = specDescriptor(item.settings);
+    item.segmentId = segment.id;
+    item.groupId = properties.groupId;
+    item.start = segment.start;
+    item.end = segment.end;
+    item.segmentName = properties.name ? *properties.name : defaultSegmentName(segment.id);
+    item.displayName = m_cutPointStore ? m_cutPointStore->segmentDisplayName(segment.id)
+                                       : defaultSegmentName(segment.id);
+    item.isAudioOnly = item.settings.type == ExportType::audio;
+    return item;
+}
+
+ExportSpecDescriptor ExportStore::specDescriptor(const SegmentExportSettings &settings)
+{
+    switch (settings.type) {
+    case ExportType::custom: return {ExportSpecKey::oneOffCustom(settings.size), settings.size};
+    case ExportType::userPreset:
+        if (settings.presetId)
+            return {ExportSpecKey::template_(*settings.presetId), settings.size};
+        return {ExportSpecKey::unknownPreset(std::nullopt), settings.size};
+    case ExportType::builtinPreset: return {ExportSpecKey::builtinPreset(settings.presetId), settings.size};
+    case ExportType::unknownPreset:
+        return {ExportSpecKey::unknownPreset(settings.unrecognizedPresetId ? settings.unrecognizedPresetId
+                                                                           : settings.presetId),
+                settings.size};
+    case ExportType::audio: return {ExportSpecKey::type(ExportType::audio), std::nullopt};
+    case ExportType::master:
+    case ExportType::proxy: return {ExportSpecKey::type(settings.type), settings.size};
+    }
+    return {ExportSpecKey::type(settings.type), settings.size};
+}
+
+bool ExportStore::isLostPreset(const SegmentExportSettings &settings) const
+{
+    if (settings.preservedRawSettings)
+        return true;
+    switch (settings.type) {
+    case ExportType::userPreset:
+        return !settings.presetId || !m_presetStore || !m_presetStore->get(*settings.presetId);
+    case ExportType::builtinPreset:
+        return !settings.presetId || !ExportPresetCatalog::spec(*settings.presetId);
+    default: return false;
+    }
+}
+
+bool ExportStore::openBegin(bool needsCutPoints, bool isBatch)
+{
+    if (!m_videoStore || (needsCutPoints && !m_cutPointStore))
+        return false;
+    if (m_videoStore->videoPath().isEmpty()) {
+        setErrorMessage(text("message.needVideo"));
+        return false;
+    }
+    if (isBatch && !isBatchExportAvailable()) {
+        setErrorMessage(text("segmentList.noExportableBatch"));
+        return false;
+    }
+    if (m_isExporting || m_isPreparingExport || m_pendingRequest)
+        return false;
+    return true;
+}
+
+void ExportStore::beginBatchExport()
+{
+    if (!openBegin(true, true))
+        return;
+    m_cutPointStore->refreshTemplateExportSettings();
+    ExportRequest request;
+    request.kind = ExportRequestKind::batch();
+    for (const auto &[segment, properties] : segmentPairs()) {
+        if (!properties.isDiscarded)
+            request.items.append(makeRequestItem(segment, properties));
+    }
+    if (request.items.isEmpty()) {
+        // Said, never an empty run.
+        setErrorMessage(text("reason.noExportableSegments"));
+        return;
+    }
+    for (const ExportRequestItem &item : std::as_const(request.items)) {
+        request.hasGroupedSegments = request.hasGroupedSegments || item.groupId.has_value();
+        request.hasAudio = request.hasAudio || item.isAudioOnly;
+    }
+    setPendingRequest(request);
+}
+
+void ExportStore::beginSegmentExport(int segmentIndex)
+{
+    if (!openBegin(true, false))
+        return;
+    m_cutPointStore->refreshTemplateExportSettings();
+    const QList<CutSegment> cuts = m_cutPointStore->cutSegments();
+    if (segmentIndex < 0 || segmentIndex >= cuts.size() || segmentIndex >= m_cutPointStore->segments().size()) {
+        setErrorMessage(text("message.segmentNotFound"));
+        return;
+    }
+    ExportRequest request;
+    request.kind = ExportRequestKind::segment(segmentIndex);
+    request.items = {makeRequestItem(cuts.at(segmentIndex), m_cutPointStore->segments().at(segmentIndex))};
+    request.hasGroupedSegments = request.items.first().groupId.has_value();
+    request.hasAudio = request.items.first().isAudioOnly;
+    setPendingRequest(request);
+}
+
+void ExportStore::beginSegmentAudioExport(int segmentIndex)
+{
+    if (!openBegin(true, false))
+        return;
+    const QList<CutSegment> cuts = m_cutPointStore->cutSegments();
+    if (segmentIndex < 0 || segmentIndex >= cuts.size() || segmentIndex >= m_cutPointStore->segments().size()) {
+        setErrorMessage(text("message.segmentNotFound"));
+        return;
+    }
+    const CutSegment &segment = cuts.at(segmentIndex);
+    const SegmentProperties &properties = m_cutPointStore->segments().at(segmentIndex);
+    ExportRequestItem item;
+    item.segmentId = segment.id;
+    item.groupId = properties.groupId;
+    item.settings = SegmentExportSettings();
+    item.settings.type = ExportType::audio;
+    item.spec = ExportSpecDescriptor{ExportSpecKey::type(ExportType::audio), std::nullopt};
+    item.start = segment.start;
+    item.end = segment.end;
+    item.segmentName = properties.name ? *properties.name : defaultSegmentName(segment.id);
+    item.displayName = m_cutPointStore->segmentDisplayName(segment.id);
+    item.isAudioOnly = true;
+    ExportRequest request;
+    request.kind = ExportRequestKind::segmentAudio(segmentIndex);
+    request.items = {item};
+    request.hasGroupedSegments = item.groupId.has_value();
+    request.hasAudio = true;
+    setPendingRequest(request);
+}
+
+void ExportStore::beginWholeAudioExport()
+{
+    if (!openBegin(false, false))
+        return;
+    ExportRequest request;
+    request.kind = ExportRequestKind::wholeAudio();
+    request.hasAudio = true;
+    setPendingRequest(request);
+}
+
+void ExportStore::cancelPendingExport()
+{
+    setPendingRequest(std::nullopt);
+    setPendingPreflight(std::nullopt);
+}
+
+void ExportStore::cancelPreflight() { setPendingPreflight(std::nullopt); }
+
+ExportRequest ExportStore::refreshedRequest(const ExportRequest &request) const
+{
+    if (!m_cutPointStore)
+        return request;
+    switch (request.kind.kind) {
+    case ExportRequestKind::Case::segment: {
+        const qint64 index = request.kind.segmentId;
+        const QList<CutSegment> cuts = m_cutPointStore->cutSegments();
+        if (index < 0 || index >= cuts.size() || index >= m_cutPointStore->segments().size())
+            return request;
+        ExportRequest out;
+        out.kind = request.kind;
+        out.items = {makeRequestItem(cuts.at(index), m_cutPointStore->segments().at(index))};
+        out.hasGroupedSegments = out.items.first().groupId.has_value();
+        out.hasAudio = out.items.first().isAudioOnly;
+        return out;
+    }
+    case ExportRequestKind::Case::batch: {
+        ExportRequest out;
+        out.kind = request.kind;
+        for (const auto &[segment, properties] : segmentPairs()) {
+            if (!properties.isDiscarded)
+                out.items.append(makeRequestItem(segment, properties));
+        }
+        if (out.items.isEmpty())
+            return request;
+        for (const ExportRequestItem &item : std::as_const(out.items)) {
+            out.hasGroupedSegments = out.hasGroupedSegments || item.groupId.has_value();
+            out.hasAudio = out.hasAudio || item.isAudioOnly;
+        }
+        return out;
+    }
+    case ExportRequestKind::Case::segmentAudio:
+    case ExportRequestKind::Case::wholeAudio: return request;
+    }
+    return request;
+}
+
+// --- Preflight flow ------------------------------------------------------------
+
+void ExportStore::beginPreflight(const ExportDestinationOptions &options)
+{
+    if (!m_pendingRequest || m_isExporting || m_isPreparingExport)
+        return;
+    setIsPreparingExport(true);
+    QCoro::Task<void> detached = runPreflight(*m_pendingRequest, options);
+}
+
+QCoro::Task<void> ExportStore::runPreflight(ExportRequest request, ExportDestinationOptions options)
+{
+    QPointer<ExportStore> self(this);
+    const quint64 preparation = ++m_preparation;
+    QCoro::Task<QList<ExportPreflightIssue>> analysing = makePreflightIssues(request);
+    QList<ExportPreflightIssue> issues = co_await analysing;
+    if (!self)
+        co_return;
+    // A cancel meanwhile has already reset the flag and owns the state now.
+    if (preparation != m_preparation)
+        co_return;
+    setIsPreparingExport(false);
+    if (!m_pendingRequest || m_pendingRequest->id != request.id)
+        co_return;
+    if (issues.isEmpty()) {
+        startPreparedExport(request, options);
+        co_return;
+    }
+    ExportPreflightRequest preflight;
+    preflight.request = request;
+    preflight.options = options;
+    preflight.issues = issues;
+    setPendingPreflight(preflight);
+}
+
+void ExportStore::confirmPreflight()
+{
+    if (!m_pendingPreflight || !m_pendingPreflight->unresolvedBlockingIssues().isEmpty())
+        return;
+    if (m_isRecheckingPreflight || m_isExporting || m_isPreparingExport)
+        return;
+    const ExportRequest refreshed = refreshedRequest(m_pendingPreflight->request);
+    setIsRecheckingPreflight(true);
+    QCoro::Task<void> detached = runRecheck(refreshed, m_pendingPreflight->id);
+}
+
+QCoro::Task<void> ExportStore::runRecheck(ExportRequest refreshed, QUuid preflightId)
+{
+    QPointer<ExportStore> self(this);
+    QCoro::Task<QList<ExportPreflightIssue>> analysing = makePreflightIssues(refreshed);
+    QList<ExportPreflightIssue> issues = co_await analysing;
+    if (!self)
+        co_return;
+    setIsRecheckingPreflight(false);
+    if (!m_pendingPreflight || m_pendingPreflight->id != preflightId)
+        co_return;
+    const bool blocking = std::any_of(issues.cbegin(), issues.cend(), [](const ExportPreflightIssue &issue) {
+        return issue.severity == ExportPreflightSeverity::blocking;
+    });
+    if (blocking) {
+        ExportPreflightRequest updated = *m_pendingPreflight;
+        updated.issues = issues;
+        updated.adjustedSegmentIds.clear();
+        updated.request = refreshed;
+        setPendingPreflight(updated);
+        setPendingRequest(refreshed);
+        co_return;
+    }
+    const ExportDestinationOptions options = m_pendingPreflight->options;
+    setPendingRequest(refreshed);
+    setPendingPreflight(std::nullopt);
+    startPreparedExport(refreshed, options);
+}
+
+void ExportStore::notePreflightSettingsChanged(qint64 segmentId)
+{
+    if (!m_pendingPreflight)
+        return;
+    ExportPreflightRequest updated = *m_pendingPreflight;
+    updated.adjustedSegmentIds.insert(segmentId);
+    updated.request = refreshedRequest(updated.request);
+    setPendingPreflight(updated);
+    setPendingRequest(updated.request);
+}
+
+QCoro::Task<QList<ExportPreflightIssue>> ExportStore::makePreflightIssues(ExportRequest request)
+{
+    QList<ExportPreflightIssue> out;
+    if (!m_videoStore || request.items.isEmpty())
+        co_return out;
+    QPointer<ExportStore> self(this);
+    std::shared_ptr<CutService> service = m_cutService;
+    const QString path = m_videoStore->videoPath();
+    // A failed probe leaves the facts unknown; the checks that need none
+    // (settings that cannot run, a missing hardware encoder) still apply.
+    const std::optional<VideoInfo> videoInfo = m_videoStore->videoInfo();
+    const VideoInfo *info = videoInfo ? &*videoInfo : nullptr;
+
+    const bool anyEncoded = std::any_of(request.items.cbegin(), request.items.cend(), [](const ExportRequestItem &i) {
+        return !ExportTypes::isStreamOrSpecialExport(i.settings.type);
+    });
+    if (!anyEncoded)
+        co_return out;
+    QString audioCodec;
+    if (!path.isEmpty()) {
+        QCoro::Task<QString> probing = service->audioCodec(path);
+        audioCodec = co_await probing;
+        if (!self)
+            co_return out;
+    }
+    for (const ExportRequestItem &item : std::as_const(request.items)) {
+        ExportPreflightChecks::Facts facts;
+        facts.videoInfo = info;
+        facts.sourceAudioCodec = audioCodec;
+        facts.isLostPreset = isLostPreset(item.settings);
+        if (ExportPreflightChecks::needsHardwareCheck(item.settings, info, audioCodec)) {
+            QCoro::Task<bool> asking = service->isHardwareAvailable(item.settings, videoInfo);
+            facts.hardwareAvailable = co_await asking;
+            if (!self)
+                co_return out;
+        }
+        out.append(ExportPreflightChecks::issues(item, facts));
+    }
+    co_return out;
+}
+
+void ExportStore::startPreparedExport(const ExportRequest &request, const ExportDestinationOptions &options)
+{
+    if (m_isExporting || m_isPreparingExport)
+        return;
+    setPendingRequest(std::nullopt);
+    setPendingPreflight(std::nullopt);
+    setIsPreparingExport(true);
+    const quint64 preparation = ++m_preparation;
+    QCoro::Task<void> detached = runPlanning(request, options, preparation);
+}
+
+QCoro::Task<void> ExportStore::runPlanning(ExportRequest request, ExportDestinationOptions options,
+                                           quint64 preparation)
+{
+    QPointer<ExportStore> self(this);
+    QCoro::Task<ExportDestinationPreview> planning = makeDestinationPreview(request, options);
+    const ExportDestinationPreview preview = co_await planning;
+    if (!self)
+        co_return;
+    // Cancelled while planning: the run never starts.
+    if (preparation != m_preparation)
+        co_return;
+    setIsPreparingExport(false);
+    const ExportDestinationPlan &plan = preview.plan;
+    switch (request.kind.kind) {
+    case ExportRequestKind::Case::segment:
+        if (!request.items.isEmpty())
+            startSegmentExport(request.items.first(), plan, false);
+        break;
+    case ExportRequestKind::Case::segmentAudio:
+        if (!request.items.isEmpty())
+            startSegmentAudioExport(request.items.first(), plan, false);
+        break;
+    case ExportRequestKind::Case::batch: startBatchExport(request, plan, false); break;
+    case ExportRequestKind::Case::wholeAudio: startWholeAudioExport(plan, false); break;
+    }
+}
+
+// --- Destination preview -------------------------------------------------------
+
+QString ExportStore::defaultBaseDirectory() const
+{
+    if (!m_videoStore || m_videoStore->videoPath().isEmpty())
+        return QDir::homePath();
+    return QFileInfo(m_videoStore->videoPath()).absolutePath();
+}
+
+QString ExportStore::videoBaseName() const
+{
+    if (!m_videoStore)
+        return {};
+    return QFileInfo(m_videoStore->videoPath()).completeBaseName();
+}
+
+QCoro::Task<ExportSpecNamingContext> ExportStore::specNamingContext(ExportRequest request)
+{
+    QPointer<ExportStore> self(this);
+    ExportSpecNamingContext context;
+    context.audioExtension = QStringLiteral("audio");
+    if (request.hasAudio && m_videoStore && !m_videoStore->videoPath().isEmpty()) {
+        std::shared_ptr<CutService> service = m_cutService;
+        QCoro::Task<QString> probing = service->audioFileExtension(m_videoStore->videoPath());
+        context.audioExtension = co_await probing;
+        if (!self)
+            co_return context;
+    }
+    if (m_videoStore)
+        context.sourceVideoExtension = QFileInfo(m_videoStore->videoPath()).suffix().toLower();
+    if (m_presetStore) {
+        for (const UserExportPreset &preset : m_presetStore->presets()) {
+            if (preset.size)
+                context.templateSizes.insert(preset.id, *preset.size);
+            if (preset.exportFolderName)
+                context.templateFolderNames.insert(preset.id, *preset.exportFolderName);
+            context.templateOrder.append(preset.id);
+        }
+    }
+    if (m_videoStore && m_videoStore->videoInfo())
+        context.sourceShortEdge = std::min(m_videoStore->videoInfo()->width, m_videoStore->videoInfo()->height);
+    if (m_configStore) {
+        const QMap<QString, QString> names = m_configStore->exportSpecFolderNames();
+        for (auto it = names.cbegin(); it != names.cend(); ++it)
+            context.configuredTypeNames.insert(it.key(), it.value());
+    }
+    co_return context;
+}
+
+QCoro::Task<ExportDestinationPreview> ExportStore::makeDestinationPreview(ExportRequest request,
+                                                                          ExportDestinationOptions options)
+{
+    QPointer<ExportStore> self(this);
+    QCoro::Task<ExportSpecNamingContext> gathering = specNamingContext(request);
+    const ExportSpecNamingContext context = co_await gathering;
+    const QList<SegmentGroupSetting> groups =
+        (self && self->m_configStore) ? self->m_configStore->segmentGroups() : SegmentGroupSetting::defaults();
+    // Naming and planning a large request is done off the interface thread.
+    QFuture<ExportDestinationPreview> planning = QtConcurrent::run([request, options, context, groups] {
+        QList<ExportSpecDescriptor> descriptors;
+        QList<ExportDestinationItem> items;
+        descriptors.reserve(request.items.size());
+        items.reserve(request.items.size());
+        for (const ExportRequestItem &item : request.items) {
+            if (item.spec)
+                descriptors.append(*item.spec);
+            ExportDestinationItem destination;
+            destination.segmentId = item.segmentId;
+            destination.groupId = item.groupId;
+            if (item.spec)
+                destination.specKey = item.spec->key;
+            items.append(destination);
+        }
+        ExportDestinationPreview preview;
+        preview.specFolderNames = ExportSpecFolderResolver::resolvedNames(descriptors, context);
+        const QHash<QString, QString> groupNames = SegmentGroupFolderResolver::folderNames(groups);
+        preview.plan = ExportDestinationPlanner::makePlan(options, groupNames, preview.specFolderNames, items);
+        return preview;
+    });
+    ExportDestinationPreview preview = co_await planning;
+    co_return preview;
+}
+
+// --- Runs ------------------------------------------------------------------------
+
+std::optional<ExportStore::RunScope> ExportStore::makeRunScope() const
+{
+    if (!m_videoStore || !m_cutPointStore)
+        return std::nullopt;
+    RunScope scope;
+    scope.sourcePath = m_videoStore->videoPath();
+    scope.cutPoints = m_cutPointStore->cutPoints();
+    scope.cutSegments = m_cutPointStore->cutSegments();
+    scope.segments = m_cutPointStore->segments();
+    scope.segmentPrefix = m_cutPointStore->segmentPrefix();
+    scope.videoStore = m_videoStore;
+    scope.cutPointStore = m_cutPointStore;
+    return scope;
+}
+
+bool ExportStore::isCurrent(const RunScope &scope) const { return scope.generation == m_runGeneration; }
+
+bool ExportStore::canWriteBack(const RunScope &scope) const
+{
+    // The write-backs address segments by index: only while the same video
+    // with the same cut points is open do those indices mean what they meant.
+    if (!isCurrent(scope) || !scope.videoStore || !scope.cutPointStore)
+        return false;
+    if (scope.videoStore->videoPath() != scope.sourcePath || scope.cutPointStore->cutPoints() != scope.cutPoints) {
+        qCInfo(AppLog::exportLog) << "视频或切点已变更，跳过导出结果回写";
+        return false;
+    }
+    return true;
+}
+
+void ExportStore::startSegmentExport(const ExportRequestItem &item, const ExportDestinationPlan &plan, bool overwrite)
+{
+    std::optional<RunScope> scope = makeRunScope();
+    if (!scope)
+        return;
+    const QString directory = plan.directories.value(item.segmentId, plan.rootDirectory);
+    const QString root = plan.rootDirectory;
+    QPointer<ExportStore> self(this);
+    startExport(
+        [this, item, directory, root, overwrite](RunScope s) {
+            return runSegment(item, directory, root, overwrite, std::move(s));
+        },
+        [self, item, plan] {
+            if (self)
+                self->startSegmentExport(item, plan, true);
+        });
+}
+
+void ExportStore::startSegmentAudioExport(const ExportRequestItem &item, const ExportDestinationPlan &plan,
+                                          bool overwrite)
+{
+    if (!makeRunScope())
+        return;
+    const QString directory = plan.directories.value(item.segmentId, plan.rootDirectory);
+    const QString root = plan.rootDirectory;
+    QPointer<ExportStore> self(this);
+    startExport(
+        [this, item, directory, root, overwrite](RunScope s) {
+            return runSegmentAudio(item, directory, root, overwrite, std::move(s));
+        },
+        [self, item, plan] {
+            if (self)
+                self->startSegmentAudioExport(item, plan, true);
+        });
+}
+
+void ExportStore::startBatchExport(const ExportRequest &request, const ExportDestinationPlan &plan, bool overwrite)
+{
+    if (!makeRunScope())
+        return;
+    QPointer<ExportStore> self(this);
+    startExport([this, request, plan, overwrite](RunScope s) { return runBatch(request, plan, overwrite, std::move(s)); },
+                [self, request, plan] {
+                    if (self)
+                        self->startBatchExport(request, plan, true);
+                });
+}
+
+void ExportStore::startWholeAudioExport(const ExportDestinationPlan &plan, bool overwrite)
+{
+    if (!makeRunScope())
+        return;
+    QPointer<ExportStore> self(this);
+    startExport([this, plan, overwrite](RunScope s) { return runWholeAudio(plan, overwrite, std::move(s)); },
+                [self, plan] {
+                    if (self)
+                        self->startWholeAudioExport(plan, true);
+                });
+}
+
+void ExportStore::startExport(Operation operation, Repeat repeatWithOverwrite)
+{
+    std::optional<RunScope> scope = makeRunScope();
+    if (!scope)
+        return;
+    setIsExporting(true);
+    setIsProgressWindowHidden(false);
+    setErrorMessage(std::nullopt);
+    setLastResult(std::nullopt);
+    setCompletionMessage(std::nullopt);
+    setCompletionReceipt(std::nullopt);
+    setProgressState(ExportProgressState());
+    scope->generation = ++m_runGeneration;
+    m_runToken = scope->token;
+    QCoro::Task<void> detached = runTask(std::move(operation), std::move(*scope), std::move(repeatWithOverwrite));
+}
+
+QCoro::Task<void> ExportStore::runTask(Operation operation, RunScope scope, Repeat repeatWithOverwrite)
+{
+    QPointer<ExportStore> self(this);
+    std::optional<QString> failure;
+    std::optional<QString> existingFile;
+    const CancellationToken token = scope.token;
+    const quint64 generation = scope.generation;
+    try {
+        QCoro::Task<void> running = operation(scope);
+        co_await running;
+    } catch (const CancellationError &) {
+    } catch (const KadrelError &error) {
+        if (error.errorCase() == KadrelError::Case::fileAlreadyExists && repeatWithOverwrite)
+            existingFile = error.detail();
+        else if (error.errorCase() != KadrelError::Case::userCancelled)
+            failure = errorMessageText(error);
+    } catch (const std::exception &error) {
+        failure = errorMessageText(error);
+    }
+    if (!self || generation != m_runGeneration)
+        co_return;
+    // Whatever a cancelled run ends with, the user asked for it: no error.
+    if (!token.isCancelled()) {
+        if (existingFile)
+            setOverwriteCandidate(OverwriteRequest{*existingFile, repeatWithOverwrite});
+        else if (failure)
+            setErrorMessage(*failure);
+    }
+    setIsExporting(false);
+    m_runToken.reset();
+}
+
+ExportReceiptBuilder::Entry ExportStore::receiptEntry(const ExportRequestItem &item) const
+{
+    return {item.displayName, item.settings.type, receiptLabel(item.settings), item.groupId};
+}
+
+QString ExportStore::receiptLabel(const SegmentExportSettings &settings) const
+{
+    QPointer<UserPresetStore> presets = m_presetStore;
+    return ExportReceiptBuilder::label(settings, [presets](const QString &id) -> std::optional<QString> {
+        if (!presets)
+            return std::nullopt;
+        if (const std::optional<UserExportPreset> preset = presets->get(id))
+            return preset->name;
+        return std::nullopt;
+    });
+}
+
+ExportReceipt ExportStore::makeReceipt(const RunScope &scope, const ExportResult &result,
+                                       const QList<ExportReceiptBuilder::Entry> &entries, bool coversFullTimeline,
+                                       const QString &outputDirectory) const
+{
+    ExportReceiptBuilder::Source source;
+    source.path = scope.sourcePath;
+    if (scope.videoStore && scope.videoStore->videoPath() == scope.sourcePath) {
+        if (const std::optional<VideoInfo> info = scope.videoStore->videoInfo(); info && info->fileSize > 0)
+            source.probedSize = info->fileSize;
+        source.videoDuration = scope.videoStore->duration();
+    }
+    // The segments the run started with, not whatever is open now.
+    const qsizetype n = std::min(scope.cutSegments.size(), scope.segments.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (scope.segments.at(i).isDiscarded)
+            source.discardedDurations.append(scope.cutSegments.at(i).duration);
+    }
+    return ExportReceiptBuilder::make(result, entries, coversFullTimeline, outputDirectory, source);
+}
+
+QString ExportStore::completionText(const char *key, qint64 count, double duration)
+{
+    const QString durationText =
+        TimeUtils::formatDurationCompact(std::isfinite(duration) ? duration : 0, LocalizationStore::shared().locale());
+    return text(key, {count, durationText});
+}
+
+QString ExportStore::errorMessageText(const std::exception &error)
+{
+    if (const auto *kadrel = dynamic_cast<const KadrelError *>(&error)) {
+        if (kadrel->errorCase() == KadrelError::Case::hardwareEncoderUnavailable && !kadrel->segmentNames().isEmpty())
+            return text("message.hardwareSegmentsUnavailable", {L10n::list(kadrel->segmentNames())});
+        return kadrel->message();
+    }
+    return QString::fromUtf8(error.what());
+}
+
+QCoro::Task<void> ExportStore::runSegment(ExportRequestItem item, QString directory, QString rootDirectory,
+                                          bool overwrite, RunScope scope)
+{
+    QPointer<ExportStore> self(this);
+    std::shared_ptr<CutService> service = m_cutService;
+    QCoro::AsyncGenerator<ExportEvent> stream = service->cutSingleSegment(
+        scope.sourcePath, item.start, item.end, item.settings, item.segmentName, item.displayName,
+        scope.segmentPrefix, directory, overwrite, item.segmentId, scope.token);
+    auto it = co_await stream.begin();
+    while (it != stream.end()) {
+        if (!self || !isCurrent(scope))
+            co_return;
+        const ExportEvent &event = *it;
+        if (const auto *prepared = event.preparedSettings()) {
+            if (canWriteBack(scope))
+                scope.cutPointStore->applyPreparedExportSettings(*prepared);
+        } else if (const auto *progress = event.progressState()) {
+            setProgressState(*progress);
+        } else if (const auto *result = event.result()) {
+            setLastResult(*result);
+            setCompletionReceipt(makeReceipt(scope, *result, {receiptEntry(item)}, false, rootDirectory));
+            const bool audio = item.settings.type == ExportType::audio;
+            setCompletionMessage(
+                completionText(audio ? "message.exportAudioDone" : "message.exportVideosDone", 1, result->duration));
+            if (canWriteBack(scope)) {
+                if (audio)
+                    scope.cutPointStore->markAudioExported(int(item.segmentId));
+                else
+                    scope.cutPointStore->markVideoExported(int(item.segmentId));
+            }
+        }
+        co_await ++it;
+    }
+}
+
+QCoro::Task<void> ExportStore::runSegmentAudio(ExportRequestItem item, QString directory, QString rootDirectory,
+                                               bool overwrite, RunScope scope)
+{
+    QPointer<ExportStore> self(this);
+    std::shared_ptr<CutService> service = m_cutService;
+    QCoro::AsyncGenerator<ExportEvent> stream =
+        service->extractAudio(scope.sourcePath, item.start, item.end, item.segmentName, scope.segmentPrefix,
+                              directory, overwrite, scope.token);
+    auto it = co_await stream.begin();
+    while (it != stream.end()) {
+        if (!self || !isCurrent(scope))
+            co_return;
+        const ExportEvent &event = *it;
+        if (const auto *progress = event.progressState()) {
+            setProgressState(*progress);
+        } else if (const auto *result = event.result()) {
+            setLastResult(*result);
+            ExportReceiptBuilder::Entry entry{item.displayName, ExportType::audio, text("segment.export.audio"),
+                                              item.groupId};
+            setCompletionReceipt(makeReceipt(scope, *result, {entry}, false, rootDirectory));
+            setCompletionMessage(completionText("message.exportAudioDone", 1, result->duration));
+            if (canWriteBack(scope))
+                scope.cutPointStore->markAudioExported(int(item.segmentId));
+        }
+        co_await ++it;
+    }
+}
+
+QCoro::Task<void> ExportStore::runWholeAudio(ExportDestinationPlan plan, bool overwrite, RunScope scope)
+{
+    QPointer<ExportStore> self(this);
+    std::shared_ptr<CutService> service = m_cutService;
+    QCoro::AsyncGenerator<ExportEvent> stream = service->extractAudio(
+        scope.sourcePath, 0, 0, std::nullopt, scope.segmentPrefix, plan.rootDirectory, overwrite, scope.token);
+    auto it = co_await stream.begin();
+    while (it != stream.end()) {
+        if (!self || !isCurrent(scope))
+            co_return;
+        const ExportEvent &event = *it;
+        if (const auto *progress = event.progressState()) {
+            setProgressState(*progress);
+        } else if (const auto *result = event.result()) {
+            setLastResult(*result);
+            ExportReceiptBuilder::Entry entry{QFileInfo(scope.sourcePath).completeBaseName(), ExportType::audio,
+                                              text("segment.export.audio"), std::nullopt};
+            setCompletionReceipt(makeReceipt(scope, *result, {entry}, true, plan.rootDirectory));
+            setCompletionMessage(completionText("message.exportAudioDone", 1, result->duration));
+        }
+        co_await ++it;
+    }
+}
+
+QCoro::Task<void> ExportStore::runBatch(ExportRequest request, ExportDestinationPlan plan, bool overwrite,
+                                        RunScope scope)
+{
+    QPointer<ExportStore> self(this);
+    std::shared_ptr<CutService> service = m_cutService;
+    // The segments as they were when the run started: edits made meanwhile
+    // change neither what is cut nor what is marked.
+    QList<CutService::Segment> segments;
+    const qsizetype n = std::min(scope.cutSegments.size(), scope.segments.size());
+    for (qsizetype i = 0; i < n; ++i)
+        segments.append({scope.cutSegments.at(i), scope.segments.at(i)});
+    QCoro::AsyncGenerator<ExportEvent> stream = service->cutVideo(scope.sourcePath, segments, scope.segmentPrefix,
+                                                                  plan.directories, overwrite, scope.token);
+    auto it = co_await stream.begin();
+    while (it != stream.end()) {
+        if (!self || !isCurrent(scope))
+            co_return;
+        const ExportEvent &event = *it;
+        if (const auto *prepared = event.preparedSettings()) {
+            if (canWriteBack(scope))
+                scope.cutPointStore->applyPreparedExportSettings(*prepared);
+        } else if (const auto *progress = event.progressState()) {
+            setProgressState(*progress);
+        } else if (const auto *result = event.result()) {
+            setLastResult(*result);
+            QList<ExportReceiptBuilder::Entry> entries;
+            for (const ExportRequestItem &item : std::as_const(request.items))
+                entries.append(receiptEntry(item));
+            setCompletionReceipt(makeReceipt(scope, *result, entries, true, plan.rootDirectory));
+            setCompletionMessage(
+                completionText("message.exportVideosDone", result->outputFiles.size(), result->duration));
+            if (canWriteBack(scope)) {
+                for (int id = 0; id < scope.segments.size(); ++id) {
+                    const SegmentProperties &properties = scope.segments.at(id);
+                    if (properties.isDiscarded)
+                        continue;
+                    if (!properties.exportSettings || properties.exportSettings->type != ExportType::audio)
+                        scope.cutPointStore->markVideoExported(id);
+                    scope.cutPointStore->markAudioExported(id);
+                }
+            }
+        }
+        co_await ++it;
+    }
+}
+
+QCoro::Task<void> ExportStore::runProxy(RunScope scope)
+{
+    QPointer<ExportStore> self(this);
+    std::shared_ptr<CutService> service = m_cutService;
+    std::optional<QString> failure;
+    try {
+        QCoro::AsyncGenerator<ExportEvent> stream = service->generateProxyVideo(scope.sourcePath, scope.token);
+        auto it = co_await stream.begin();
+        while (it != stream.end()) {
+            if (!self || !isCurrent(scope))
+                co_return;
+            const ExportEvent &event = *it;
+            if (const auto *progress = event.progressState()) {
+                setProgressState(*progress);
+            } else if (const auto *result = event.result()) {
+                setLastResult(*result);
+                if (scope.videoStore && scope.videoStore->videoPath() == scope.sourcePath) {
+                    if (!result->outputFiles.isEmpty())
+                        scope.videoStore->setProxyVideo(result->outputFiles.first());
+                    if (m_isProgressWindowHidden) {
+                        setCompletionMessage(text("message.proxyReady"));
+                        setIsProgressWindowHidden(false);
+                        if (m_bringToFront)
+                            m_bringToFront();
+                    }
+                }
+            }
+            co_await ++it;
+        }
+    } catch (const CancellationError &) {
+    } catch (const KadrelError &error) {
+        if (error.errorCase() != KadrelError::Case::userCancelled)
+            failure = error.message();
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self || !isCurrent(scope))
+        co_return;
+    if (failure && !scope.token.isCancelled()) {
+        setErrorMessage(*failure);
+        if (m_isProgressWindowHidden) {
+            setIsProgressWindowHidden(false);
+            if (m_bringToFront)
+                m_bringToFront();
+        }
+    }
+    if (scope.videoStore && scope.videoStore->isGeneratingProxy())
+        scope.videoStore->markProxyGenerationEnded();
+}
+
+// --- Progress control ------------------------------------------------------------
+
+void ExportStore::hideProgressWindow()
+{
+    setIsProgressWindowHidden(true);
+    qCInfo(AppLog::exportLog) << "导出进度窗口转入后台";
+}
+
+void ExportStore::showProgressWindow() { setIsProgressWindowHidden(false); }
+
+void ExportStore::cancelExport()
+{
+    if (m_runToken) {
+        m_runToken->cancel();
+        m_runToken.reset();
+    }
+    // From here on the cancelled run is stale: its last events and its end
+    // touch nothing, and a planning under way never starts its run.
+    ++m_runGeneration;
+    ++m_preparation;
+    setIsExporting(false);
+    setPendingRequest(std::nullopt);
+    setPendingPreflight(std::nullopt);
+    setIsPreparingExport(false);
+    setCompletionMessage(std::nullopt);
+    setCompletionReceipt(std::nullopt);
+    setErrorMessage(std::nullopt);
+    setIsProgressWindowHidden(false);
+    if (m_videoStore && m_videoStore->isGeneratingProxy())
+        m_videoStore->markProxyGenerationEnded();
+    qCInfo(AppLog::exportLog) << "用户取消导出";
+}
+
+void ExportStore::dismissError() { setErrorMessage(std::nullopt); }
+
+void ExportStore::dismissCompletion()
+{
+    setCompletionMessage(std::nullopt);
+    setCompletionReceipt(std::nullopt);
+}
+
+void ExportStore::confirmOverwrite()
+{
+    std::optional<OverwriteRequest> request = m_overwriteCandidate;
+    setOverwriteCandidate(std::nullopt);
+    if (request && request->action)
+        request->action();
+}
+
+void ExportStore::cancelOverwrite() { setOverwriteCandidate(std::nullopt); }
+
+void ExportStore::generateProxy()
+{
+    if (!m_videoStore)
+        return;
+    if (m_videoStore->videoPath().isEmpty()) {
+        setErrorMessage(text("message.needVideo"));
+        return;
+    }
+    // Neither beside a run nor while one is being prepared.
+    if (m_isExporting || m_isPreparingExport || m_isRecheckingPreflight)
+        return;
+    if (!makeRunScope())
+        return;
+    m_videoStore->markGeneratingProxy();
+    startExport([this](RunScope s) { return runProxy(std::move(s)); }, {});
+}
+
+bool ExportStore::isGeneratingProxy() const { return m_videoStore && m_videoStore->isGeneratingProxy(); }
+
+QMetaObject::Connection ExportStore::observe(QObject *context, std::function<void()> onChange)
+{
+    return connect(this, &ExportStore::stateChanged, context, [onChange = std::move(onChange)] { onChange(); });
+}
+
+// --- Setters ---------------------------------------------------------------------
+
+#define EXPORT_STORE_SETTER(Name, Member, Type, Signal)                                                               \
+    void ExportStore::Name(Type value)                                                                                 \
+    {                                                                                                                  \
+        if (Member == value)                                                                                           \
+            return;                                                                                                    \
+        Member = value;                                                                                                \
+        Q_EMIT Signal();                                                                                               \
+        Q_EMIT stateChanged();                                                                                         \
+    }
+
+EXPORT_STORE_SETTER(setIsExporting, m_isExporting, bool, isExportingChanged)
+EXPORT_STORE_SETTER(setIsProgressWindowHidden, m_isProgressWindowHidden, bool, isProgressWindowHiddenChanged)
+EXPORT_STORE_SETTER(setProgressState, m_progressState, const ExportProgressState &, progressStateChanged)
+EXPORT_STORE_SETTER(setLastResult, m_lastResult, const std::optional<ExportResult> &, lastResultChanged)
+EXPORT_STORE_SETTER(setErrorMessage, m_errorMessage, const std::optional<QString> &, errorMessageChanged)
+EXPORT_STORE_SETTER(setCompletionMessage, m_completionMessage, const std::optional<QString> &,
+                    completionMessageChanged)
+EXPORT_STORE_SETTER(setCompletionReceipt, m_completionReceipt, const std::optional<ExportReceipt> &,
+                    completionReceiptChanged)
+EXPORT_STORE_SETTER(setPendingRequest, m_pendingRequest, const std::optional<ExportRequest> &, pendingRequestChanged)
+EXPORT_STORE_SETTER(setIsRecheckingPreflight, m_isRecheckingPreflight, bool, isRecheckingPreflightChanged)
+EXPORT_STORE_SETTER(setIsPreparingExport, m_isPreparingExport, bool, isPreparingExportChanged)
+
+#undef EXPORT_STORE_SETTER
+
+// An overwrite question holds an action, which has no equality: every
+// assignment but none over none is a change.
+void ExportStore::setOverwriteCandidate(const std::optional<OverwriteRequest> &value)
+{
+    if (!m_overwriteCandidate && !value)
+        return;
+    m_overwriteCandidate = value;
+    Q_EMIT overwriteCandidateChanged();
+    Q_EMIT stateChanged();
+}
+
+// Preflights compare by content (the same id may carry new issues or marks).
+void ExportStore::setPendingPreflight(const std::optional<ExportPreflightRequest> &value)
+{
+    const bool same = m_pendingPreflight.has_value() == value.has_value()
+        && (!value
+            || (m_pendingPreflight->id == value->id && m_pendingPreflight->request == value->request
+                && m_pendingPreflight->options == value->options && m_pendingPreflight->issues == value->issues
+                && m_pendingPreflight->adjustedSegmentIds == value->adjustedSegmentIds));
+    if (same)
+        return;
+    m_pendingPreflight = value;
+    Q_EMIT pendingPreflightChanged();
+    Q_EMIT stateChanged();
+}

@@ -1,0 +1,263 @@
+#pragma once
+
+#include "Models/ExportDestinationOptions.h"
+#include "Models/ExportDestinationPreview.h"
+#include "Models/ExportPreflightRequest.h"
+#include "Models/ExportProgressState.h"
+#include "Models/ExportReceipt.h"
+#include "Models/ExportRequest.h"
+#include "Models/ExportResult.h"
+#include "Models/ExportSpecDescriptor.h"
+#include "Models/ExportSpecNamingContext.h"
+#include "Infrastructure/CancellationToken.h"
+#include "Models/CutSegment.h"
+#include "Models/ExportDestinationPlan.h"
+#include "Models/ExportPreflightIssue.h"
+#include "Models/OverwriteRequest.h"
+#include "Models/SegmentProperties.h"
+#include "Services/ExportReceiptBuilder.h"
+#include "Stores/ProxyGenerationRequester.h"
+#include "Stores/ProxyTaskProgress.h"
+#include "Stores/SegmentExportRequester.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ConfigStore;
+class CutPointStore;
+class CutService;
+class ExportPreferences;
+class UserPresetStore;
+class VideoStore;
+
+// The export workflow: turns a user's request (one segment, one segment's
+// audio, the whole audio, every segment that is not discarded) into a pending
+// request for the options sheet, checks it, plans the output folders, runs it
+// through the cut service and reports progress, the overwrite question, errors
+// and the receipt. It also makes the proxy of the open video.
+//
+// Lives on the interface thread for the life of the process. Every observable
+// field has a getter and a change signal that fires only on a real change.
+// Operations that find the workflow busy (a run or a preparation going, a
+// request already pending, nothing pending) return without effect or message.
+// A user's cancel never becomes an error.
+class ExportStore : public QObject,
+                    public SegmentExportRequester,
+                    public ProxyGenerationRequester,
+                    public ProxyTaskProgress
+{
+    Q_OBJECT
+
+public:
+    explicit ExportStore(std::shared_ptr<CutService> cutService, QObject *parent = nullptr);
+    ~ExportStore() override;
+
+    // Non-owning links to the other stores; called once by the composition
+    // root before any view exists. An operation that needs a store that is gone
+    // does nothing.
+    void attach(VideoStore *videoStore, CutPointStore *cutPointStore, ConfigStore *configStore,
+                UserPresetStore *presetStore);
+    // Brings the application forward and asks for attention when a background
+    // proxy run ends (the interface layer supplies it; may be null).
+    void setBringToFront(std::function<void()> bringToFront);
+
+    // --- Observable state ---------------------------------------------------
+    // A run or a proxy generation is going.
+    bool isExporting() const override { return m_isExporting; }
+    bool isProgressWindowHidden() const override { return m_isProgressWindowHidden; }
+    const ExportProgressState &progressState() const { return m_progressState; }
+    const std::optional<ExportResult> &lastResult() const { return m_lastResult; }
+    // Localised text of the error shown; from files and ffmpeg, so plain text.
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    const std::optional<OverwriteRequest> &overwriteCandidate() const { return m_overwriteCandidate; }
+    const std::optional<QString> &completionMessage() const { return m_completionMessage; }
+    const std::optional<ExportReceipt> &completionReceipt() const { return m_completionReceipt; }
+    // Non-empty exactly while the options sheet is shown.
+    const std::optional<ExportRequest> &pendingRequest() const { return m_pendingRequest; }
+    // Non-empty exactly while the preflight sheet is shown.
+    const std::optional<ExportPreflightRequest> &pendingPreflight() const { return m_pendingPreflight; }
+    bool isRecheckingPreflight() const { return m_isRecheckingPreflight; }
+    // An analysis or the planning before a run is going (the options sheet's
+    // continue button waits on it).
+    bool isPreparingExport() const { return m_isPreparingExport; }
+    // The destination choices, shared by every export of the session.
+    ExportPreferences *preferences() const { return m_preferences; }
+
+    // --- Entry points -------------------------------------------------------
+    bool isBatchExportAvailable() const override;
+    void beginBatchExport() override;
+    void beginSegmentExport(int segmentIndex) override;
+    void beginSegmentAudioExport(int segmentIndex) override;
+    void beginWholeAudioExport() override;
+    // Closes both sheets (cancel or dismissal of the options sheet).
+    void cancelPendingExport();
+    // Closes only the preflight sheet; the options sheet stays with its request.
+    void cancelPreflight();
+
+    // --- Preflight flow -----------------------------------------------------
+    // The options sheet's continue: analyses the pending request, then starts
+    // it at once or opens the preflight sheet.
+    void beginPreflight(const ExportDestinationOptions &options);
+    // The preflight sheet's continue: re-checks the request as it stands now.
+    void confirmPreflight();
+    // The preflight sheet changed a segment's export settings.
+    void notePreflightSettingsChanged(qint64 segmentId);
+
+    // --- Progress control ---------------------------------------------------
+    void hideProgressWindow();
+    void showProgressWindow() override;
+    // Stops whatever runs and clears the workflow's state.
+    void cancelExport();
+    void dismissError();
+    void dismissCompletion();
+    // Answers the overwrite question: yes repeats the export with overwriting.
+    void confirmOverwrite();
+    void cancelOverwrite();
+    // Makes the low-bit-rate proxy of the open video.
+    void generateProxy() override;
+
+    // --- Destination preview ------------------------------------------------
+    // The folder of the open video; the home folder without one.
+    QString defaultBaseDirectory() const;
+    // The open video's file name without extension; empty without one.
+    QString videoBaseName() const;
+    // The folders a request's outputs go to under the given options. Probes
+    // the source's audio only when the request has audio; never fails.
+    QCoro::Task<ExportDestinationPreview> makeDestinationPreview(ExportRequest request,
+                                                                 ExportDestinationOptions options);
+
+    // --- Narrow views for the header and the background-task indicator -----
+    bool isGeneratingProxy() const override;
+    double overallPercent() const override { return m_progressState.overallPercent; }
+    // Runs `onChange` in `context` whenever any state above may have changed.
+    QMetaObject::Connection observe(QObject *context, std::function<void()> onChange) override;
+
+Q_SIGNALS:
+    void isExportingChanged();
+    void isProgressWindowHiddenChanged();
+    void progressStateChanged();
+    void lastResultChanged();
+    void errorMessageChanged();
+    void overwriteCandidateChanged();
+    void completionMessageChanged();
+    void completionReceiptChanged();
+    void pendingRequestChanged();
+    void pendingPreflightChanged();
+    void isRecheckingPreflightChanged();
+    void isPreparingExportChanged();
+    // Any of the above, or the batch availability, the proxy flag or the
+    // progress may have changed (for observe()).
+    void stateChanged();
+
+private:
+    // What a run was started against: the source, the cut points and the
+    // segments as they were, so that nothing the run writes back lands on
+    // another video or on segments that have moved since.
+    struct RunScope {
+        quint64 generation = 0;
+        CancellationToken token;
+        QString sourcePath;
+        QList<double> cutPoints;
+        QList<CutSegment> cutSegments;
+        QList<SegmentProperties> segments;
+        QString segmentPrefix;
+        QPointer<VideoStore> videoStore;
+        QPointer<CutPointStore> cutPointStore;
+    };
+    using Operation = std::function<QCoro::Task<void>(RunScope)>;
+    // Repeats the run that found an existing file, with overwriting allowed.
+    using Repeat = std::function<void()>;
+
+    // --- Requests ---
+    QList<std::pair<CutSegment, SegmentProperties>> segmentPairs() const;
+    ExportRequestItem makeRequestItem(const CutSegment &segment, const SegmentProperties &properties) const;
+    static ExportSpecDescriptor specDescriptor(const SegmentExportSettings &settings);
+    bool isLostPreset(const SegmentExportSettings &settings) const;
+    QString defaultSegmentName(qint64 segmentId) const;
+    // The common opening of the begin operations; false when the caller stops.
+    bool openBegin(bool needsCutPoints, bool isBatch);
+    ExportRequest refreshedRequest(const ExportRequest &request) const;
+
+    // --- Flow ---
+    QCoro::Task<void> runPreflight(ExportRequest request, ExportDestinationOptions options);
+    QCoro::Task<void> runRecheck(ExportRequest refreshed, QUuid preflightId);
+    QCoro::Task<QList<ExportPreflightIssue>> makePreflightIssues(ExportRequest request);
+    void startPreparedExport(const ExportRequest &request, const ExportDestinationOptions &options);
+    QCoro::Task<void> runPlanning(ExportRequest request, ExportDestinationOptions options, quint64 preparation);
+    QCoro::Task<ExportSpecNamingContext> specNamingContext(ExportRequest request);
+
+    // --- Runs ---
+    void startSegmentExport(const ExportRequestItem &item, const ExportDestinationPlan &plan, bool overwrite);
+    void startSegmentAudioExport(const ExportRequestItem &item, const ExportDestinationPlan &plan, bool overwrite);
+    void startBatchExport(const ExportRequest &request, const ExportDestinationPlan &plan, bool overwrite);
+    void startWholeAudioExport(const ExportDestinationPlan &plan, bool overwrite);
+    void startExport(Operation operation, Repeat repeatWithOverwrite);
+    std::optional<RunScope> makeRunScope() const;
+    QCoro::Task<void> runTask(Operation operation, RunScope scope, Repeat repeatWithOverwrite);
+    QCoro::Task<void> runSegment(ExportRequestItem item, QString directory, QString rootDirectory, bool overwrite,
+                                 RunScope scope);
+    QCoro::Task<void> runSegmentAudio(ExportRequestItem item, QString directory, QString rootDirectory,
+                                      bool overwrite, RunScope scope);
+    QCoro::Task<void> runBatch(ExportRequest request, ExportDestinationPlan plan, bool overwrite, RunScope scope);
+    QCoro::Task<void> runWholeAudio(ExportDestinationPlan plan, bool overwrite, RunScope scope);
+    QCoro::Task<void> runProxy(RunScope scope);
+    // Whether a run's write-backs still land where it started: same store
+    // generation, same video, same cut points.
+    bool isCurrent(const RunScope &scope) const;
+    bool canWriteBack(const RunScope &scope) const;
+    ExportReceipt makeReceipt(const RunScope &scope, const ExportResult &result,
+                              const QList<ExportReceiptBuilder::Entry> &entries, bool coversFullTimeline,
+                              const QString &outputDirectory) const;
+    ExportReceiptBuilder::Entry receiptEntry(const ExportRequestItem &item) const;
+    QString receiptLabel(const SegmentExportSettings &settings) const;
+    static QString errorMessageText(const std::exception &error);
+    static QString completionText(const char *key, qint64 count, double duration);
+
+    // --- Setters that signal only on change ---
+    void setIsExporting(bool value);
+    void setIsProgressWindowHidden(bool value);
+    void setProgressState(const ExportProgressState &value);
+    void setLastResult(const std::optional<ExportResult> &value);
+    void setErrorMessage(const std::optional<QString> &value);
+    void setOverwriteCandidate(const std::optional<OverwriteRequest> &value);
+    void setCompletionMessage(const std::optional<QString> &value);
+    void setCompletionReceipt(const std::optional<ExportReceipt> &value);
+    void setPendingRequest(const std::optional<ExportRequest> &value);
+    void setPendingPreflight(const std::optional<ExportPreflightRequest> &value);
+    void setIsRecheckingPreflight(bool value);
+    void setIsPreparingExport(bool value);
+
+    std::shared_ptr<CutService> m_cutService;
+    std::function<void()> m_bringToFront;
+    // Bumped by every run started: the end of an older run touches nothing.
+    quint64 m_runGeneration = 0;
+    std::optional<CancellationToken> m_runToken;
+    // Bumped by every preparation started and by cancelExport(): a planning
+    // that was cancelled never starts its run.
+    quint64 m_preparation = 0;
+    QPointer<VideoStore> m_videoStore;
+    QPointer<CutPointStore> m_cutPointStore;
+    QPointer<ConfigStore> m_configStore;
+    QPointer<UserPresetStore> m_presetStore;
+    ExportPreferences *m_preferences = nullptr;
+
+    bool m_isExporting = false;
+    bool m_isProgressWindowHidden = false;
+    ExportProgressState m_progressState;
+    std::optional<ExportResult> m_lastResult;
+    std::optional<QString> m_errorMessage;
+    std::optional<OverwriteRequest> m_overwriteCandidate;
+    std::optional<QString> m_completionMessage;
+    std::optional<ExportReceipt> m_completionReceipt;
+    std::optional<ExportRequest> m_pendingRequest;
+    std::optional<ExportPreflightRequest> m_pendingPreflight;
+    bool m_isRecheckingPreflight = false;
+    bool m_isPreparingExport = false;
+};

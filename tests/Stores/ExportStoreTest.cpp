@@ -1,0 +1,598 @@
+#include "Localization/L10n.h"
+#include "Services/CutService.h"
+#include "Services/FFmpegRunner.h"
+#include "Services/VideoService.h"
+#include "Stores/ExportStore.h"
+
+#include "support/AsyncTest.h"
+#include "support/CutServiceTestSupport.h"
+#include "support/PlayerStoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+#include <sys/types.h>
+
+using namespace CutServiceTestSupport;
+
+namespace {
+
+QString text(const char *key) { return L10n::text(L10nKey(QString::fromLatin1(key))); }
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QStringList filesBelow(const QString &folder)
+{
+    QStringList out;
+    QDir dir(folder);
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (info.isDir())
+            out += filesBelow(info.filePath());
+        else
+            out.append(info.filePath());
+    }
+    return out;
+}
+
+bool allGone(const QString &pidsFile)
+{
+    const QStringList pids = QString::fromUtf8(readAll(pidsFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &pid : pids) {
+        if (::kill(pid_t(pid.toInt()), 0) == 0)
+            return false;
+    }
+    return true;
+}
+
+SegmentExportSettings custom(std::function<void(SegmentExportSettings &)> edit)
+{
+    SegmentExportSettings s;
+    s.type = ExportType::custom;
+    s.paramVersion = 2;
+    s.codec = ExportCodec::h264;
+    s.audioMode = ExportAudioMode::aac128;
+    edit(s);
+    return s;
+}
+
+constexpr int runBound = 180000; // generous: other builds share the machine
+
+class ExportStoreTest : public ::testing::Test, public PlayerStoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_tools.isValid());
+        m_source = copyClip(hdClip(), m_dir.path(), QStringLiteral("clip.mp4"));
+        ASSERT_FALSE(m_source.isEmpty());
+        makeVideoAndCutPointStores();
+        openVideo(m_source);
+        useTools(systemTools());
+    }
+
+    void openVideo(const QString &path)
+    {
+        VideoInfo info = ScriptedProbe::info(path, 12);
+        info.fileSize = QFileInfo(path).size();
+        info.codecName = QStringLiteral("h264");
+        info.pixFmt = QStringLiteral("yuv420p");
+        info.bitDepth = 8;
+        info.audioCodecName = QStringLiteral("aac");
+        probes.set(path, {info});
+        AsyncTest::run(store->loadVideo(path));
+        player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, 12);
+    }
+
+    // The export store over a runner with these tools (the real ones by default).
+    void useTools(const ToolLocator &tools)
+    {
+        exports.reset();
+        m_cutService.reset();
+        m_runner = std::make_unique<FFmpegRunner>(tools);
+        m_cutService = std::make_shared<CutService>(*m_runner, m_videoService, m_metadataService, noHardware());
+        exports = std::make_unique<ExportStore>(m_cutService);
+        exports->attach(store.get(), cuts.get(), nullptr, nullptr);
+        exports->setBringToFront([this] { ++m_broughtToFront; });
+    }
+
+    // An ffmpeg that records its pid, writes a little of its output, then
+    // reports progress until it is stopped (only by SIGKILL with `ignoreTerm`).
+    ToolLocator endlessFFmpeg(bool ignoreTerm = false)
+    {
+        return scriptedFFmpeg(m_tools.path(),
+                              QStringLiteral("echo $$ >> '%1'\n%2for last; do :; done\n"
+                                             "printf 'partial' > \"$last\"\n"
+                                             "i=0\nwhile :; do\n"
+                                             "  printf 'frame=%d\\nout_time_ms=%d00000\\nprogress=continue\\n' $i $i >&2\n"
+                                             "  i=$((i+1)); sleep 0.1\ndone\n")
+                                  .arg(pidsPath(), ignoreTerm ? QStringLiteral("trap '' TERM\n") : QString()));
+    }
+
+    // The real ffmpeg, started only once the test has created the file "go".
+    ToolLocator gatedFFmpeg()
+    {
+        return scriptedFFmpeg(m_tools.path(), QStringLiteral("while [ ! -f '%1' ]; do sleep 0.05; done\nexec '%2' \"$@\"\n")
+                                                  .arg(m_tools.filePath(QStringLiteral("go")), realFFmpeg()));
+    }
+
+    QString pidsPath() const { return m_tools.filePath(QStringLiteral("pids")); }
+
+    void cutAt(const QList<double> &times)
+    {
+        for (double t : times) {
+            store->seekTo(t);
+            cuts->addCutPoint();
+        }
+        store->seekTo(0);
+    }
+
+    ExportDestinationOptions options(const QString &folder) const
+    {
+        ExportDestinationOptions o;
+        o.baseDirectory = m_dir.filePath(folder);
+        o.appendVideoNameFolder = false;
+        o.videoBaseName = QStringLiteral("clip");
+        return o;
+    }
+
+    // Begins, confirms the options and waits until the run has ended.
+    void exportAndWait(const std::function<void()> &begin, const QString &folder)
+    {
+        begin();
+        ASSERT_TRUE(exports->pendingRequest().has_value());
+        exports->beginPreflight(options(folder));
+        ASSERT_TRUE(waitIdle());
+    }
+
+    bool waitIdle()
+    {
+        return AsyncTest::waitUntil([this] { return !exports->isExporting() && !exports->isPreparingExport(); },
+                                    runBound);
+    }
+
+    bool waitRunning()
+    {
+        return AsyncTest::waitUntil([this] { return exports->isExporting() && !exports->progressState().frame.isEmpty(); },
+                                    runBound);
+    }
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_tools;
+    QString m_source;
+    VideoService m_videoService{systemTools()};
+    MetadataService m_metadataService{systemTools()};
+    std::unique_ptr<FFmpegRunner> m_runner;
+    std::shared_ptr<CutService> m_cutService;
+    std::unique_ptr<ExportStore> exports;
+    int m_broughtToFront = 0;
+};
+
+} // namespace
+
+// --- Requests -------------------------------------------------------------------
+
+TEST_F(ExportStoreTest, EntryPointsLeaveOnePendingRequest)
+{
+    cutAt({3, 6, 9});
+    cuts->setSegmentName(0, QStringLiteral("Intro"));
+    cuts->setSegmentGroup(0, QStringLiteral("A"));
+    cuts->setSegmentExportSettings(0, custom([](SegmentExportSettings &s) { s.size = 720; }));
+    cuts->toggleDiscardSegment(2);
+
+    exports->beginBatchExport();
+    ASSERT_TRUE(exports->pendingRequest());
+    const ExportRequest batch = *exports->pendingRequest();
+    EXPECT_EQ(batch.kind, ExportRequestKind::batch());
+    ASSERT_EQ(batch.items.size(), 3); // the discarded third segment is left out
+    EXPECT_EQ(batch.items[0].segmentName, QStringLiteral("Intro"));
+    EXPECT_EQ(batch.items[0].spec, (ExportSpecDescriptor{ExportSpecKey::oneOffCustom(720), 720}));
+    EXPECT_EQ(batch.items[1].settings.type, ExportType::master); // no choice of its own
+    EXPECT_EQ(batch.items[1].segmentName, L10n::text(L10nKey(QStringLiteral("message.defaultSegmentName")), {2}));
+    EXPECT_EQ(batch.items[2].segmentId, 3);
+    EXPECT_TRUE(batch.hasGroupedSegments);
+    EXPECT_FALSE(batch.hasAudio);
+
+    // While a request is pending no other begins replace it.
+    exports->beginSegmentExport(1);
+    exports->beginWholeAudioExport();
+    EXPECT_EQ(exports->pendingRequest(), batch);
+    exports->cancelPendingExport();
+    EXPECT_FALSE(exports->pendingRequest());
+
+    exports->beginSegmentExport(2); // discarded, but asked for by name
+    ASSERT_TRUE(exports->pendingRequest());
+    EXPECT_EQ(exports->pendingRequest()->kind, ExportRequestKind::segment(2));
+    EXPECT_EQ(exports->pendingRequest()->items.size(), 1);
+    exports->cancelPendingExport();
+
+    exports->beginSegmentAudioExport(0);
+    ASSERT_TRUE(exports->pendingRequest());
+    const ExportRequestItem audio = exports->pendingRequest()->items.value(0);
+    EXPECT_EQ(audio.settings.type, ExportType::audio);
+    EXPECT_EQ(audio.spec, (ExportSpecDescriptor{ExportSpecKey::type(ExportType::audio), std::nullopt}));
+    EXPECT_TRUE(audio.isAudioOnly);
+    EXPECT_TRUE(exports->pendingRequest()->hasAudio);
+    EXPECT_TRUE(exports->pendingRequest()->hasGroupedSegments);
+    exports->cancelPendingExport();
+
+    exports->beginWholeAudioExport();
+    ASSERT_TRUE(exports->pendingRequest());
+    EXPECT_TRUE(exports->pendingRequest()->items.isEmpty());
+    EXPECT_NE(exports->pendingRequest()->id, batch.id);
+    EXPECT_FALSE(exports->errorMessage());
+}
+
+TEST_F(ExportStoreTest, RefusalsAreSaidAndNothingRuns)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        std::function<void()> begin;
+        const char *key;
+    };
+    const QList<Case> cases{
+        {"every segment discarded", [&] { cutAt({4}); cuts->toggleDiscardSegment(0); cuts->toggleDiscardSegment(1); },
+         [&] { exports->beginBatchExport(); }, "reason.noExportableSegments"},
+        {"one whole-video segment kept as master", [] {}, [&] { exports->beginBatchExport(); },
+         "segmentList.noExportableBatch"},
+        {"a segment that does not exist", [] {}, [&] { exports->beginSegmentExport(5); }, "message.segmentNotFound"},
+        {"the audio of a segment that does not exist", [] {}, [&] { exports->beginSegmentAudioExport(-1); },
+         "message.segmentNotFound"},
+        {"no video", [&] { store->closeVideo(); }, [&] { exports->beginWholeAudioExport(); }, "message.needVideo"},
+        {"no video for a proxy", [&] { store->closeVideo(); }, [&] { exports->generateProxy(); }, "message.needVideo"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        cuts->resetState();
+        openVideo(m_source);
+        exports->dismissError();
+        c.arrange();
+        c.begin();
+        EXPECT_EQ(exports->errorMessage(), text(c.key));
+        EXPECT_FALSE(exports->pendingRequest());
+        EXPECT_FALSE(exports->isExporting());
+    }
+    // A single whole-video segment with a choice of its own can be exported.
+    cuts->resetState();
+    openVideo(m_source);
+    EXPECT_FALSE(exports->isBatchExportAvailable());
+    cuts->setSegmentExportSettings(0, custom([](SegmentExportSettings &) {}));
+    EXPECT_TRUE(exports->isBatchExportAvailable());
+}
+
+// --- Runs -------------------------------------------------------------------------
+
+TEST_F(ExportStoreTest, BatchRunEndsWithAReceiptThatMatchesTheDisk)
+{
+    cutAt({2, 4, 6});
+    cuts->toggleDiscardSegment(3);
+    exportAndWait([&] { exports->beginBatchExport(); }, QStringLiteral("out"));
+    EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
+    ASSERT_TRUE(exports->completionReceipt());
+    ASSERT_TRUE(exports->lastResult());
+    const ExportReceipt receipt = *exports->completionReceipt();
+    ASSERT_EQ(receipt.items.size(), 3);
+    ASSERT_EQ(exports->lastResult()->outputFiles.size(), 3);
+    qint64 total = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QFileInfo file(exports->lastResult()->outputFiles[i]);
+        EXPECT_TRUE(file.exists());
+        EXPECT_EQ(receipt.items[i].sizeBytes, file.size());
+        EXPECT_GT(file.size(), 0);
+        EXPECT_EQ(receipt.items[i].format, QStringLiteral("MP4"));
+        total += file.size();
+    }
+    EXPECT_EQ(receipt.outputSize, total);
+    EXPECT_EQ(receipt.sourceSize, QFileInfo(m_source).size());
+    EXPECT_TRUE(receipt.coversFullTimeline);
+    EXPECT_GT(receipt.discardedBytes, 0); // the last 6 s were discarded
+    EXPECT_EQ(receipt.outputDirectory, m_dir.filePath(QStringLiteral("out")));
+    EXPECT_TRUE(exports->completionMessage());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(cuts->segments()[i].videoExported) << i;
+        EXPECT_TRUE(cuts->segments()[i].audioExported) << i;
+    }
+    EXPECT_FALSE(cuts->segments()[3].videoExported);
+    EXPECT_FALSE(cuts->segments()[3].audioExported);
+}
+
+TEST_F(ExportStoreTest, EveryKindAsksBeforeReplacingAnExistingFile)
+{
+    cutAt({3});
+    struct Case {
+        const char *name;
+        std::function<void()> begin;
+    };
+    const QList<Case> cases{
+        {"segment", [&] { exports->beginSegmentExport(0); }},
+        {"segment audio", [&] { exports->beginSegmentAudioExport(1); }},
+        {"whole audio", [&] { exports->beginWholeAudioExport(); }},
+        {"batch", [&] { exports->beginBatchExport(); }},
+    };
+    const QByteArray users = "the user's own bytes";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'));
+        exportAndWait(c.begin, folder);
+        ASSERT_TRUE(exports->lastResult());
+        const QString written = exports->lastResult()->outputFiles.value(0);
+        ASSERT_TRUE(QFileInfo::exists(written));
+        ASSERT_TRUE(writeAll(written, users));
+
+        // Again into the same folder: a question, no error, the file untouched.
+        exportAndWait(c.begin, folder);
+        ASSERT_TRUE(exports->overwriteCandidate());
+        EXPECT_EQ(exports->overwriteCandidate()->filePath, written);
+        EXPECT_FALSE(exports->errorMessage());
+        EXPECT_FALSE(exports->completionReceipt());
+        exports->cancelOverwrite();
+        EXPECT_FALSE(exports->overwriteCandidate());
+        EXPECT_EQ(readAll(written), users);
+        EXPECT_FALSE(exports->errorMessage());
+
+        // Yes replaces it, once.
+        exportAndWait(c.begin, folder);
+        ASSERT_TRUE(exports->overwriteCandidate());
+        exports->confirmOverwrite();
+        EXPECT_TRUE(exports->isExporting());
+        exports->confirmOverwrite(); // nothing pending any more
+        ASSERT_TRUE(waitIdle());
+        EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
+        EXPECT_TRUE(exports->completionReceipt());
+        EXPECT_NE(readAll(written), users);
+        EXPECT_GT(QFileInfo(written).size(), users.size());
+        exports->dismissCompletion();
+    }
+}
+
+TEST_F(ExportStoreTest, CancelMidRunStopsFFmpegAndLeavesNoFileNorError)
+{
+    useTools(endlessFFmpeg());
+    cutAt({3});
+    cuts->setSegmentExportSettings(0, custom([](SegmentExportSettings &) {}));
+    exports->beginSegmentExport(0);
+    exports->beginPreflight(options(QStringLiteral("out")));
+    ASSERT_TRUE(waitRunning());
+    const QStringList partial = filesBelow(m_dir.filePath(QStringLiteral("out")));
+    ASSERT_EQ(partial.size(), 1); // the output being written
+
+    exports->cancelExport();
+    EXPECT_FALSE(exports->isExporting());
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return allGone(pidsPath()); }, 10000));
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return filesBelow(m_dir.filePath(QStringLiteral("out"))).isEmpty(); },
+                                     10000));
+    EXPECT_FALSE(exports->errorMessage());
+    EXPECT_FALSE(exports->completionReceipt());
+    EXPECT_FALSE(exports->completionMessage());
+    EXPECT_FALSE(cuts->segments()[0].videoExported);
+}
+
+TEST_F(ExportStoreTest, TheEndOfACancelledRunLeavesTheNextRunAlone)
+{
+    useTools(endlessFFmpeg(true)); // the first run's ffmpeg dies only after the SIGKILL
+    cutAt({3});
+    cuts->setSegmentExportSettings(0, custom([](SegmentExportSettings &) {}));
+    exports->beginSegmentExport(0);
+    exports->beginPreflight(options(QStringLiteral("out")));
+    ASSERT_TRUE(waitRunning());
+    exports->cancelExport();
+    exports->generateProxy();
+    ASSERT_TRUE(exports->isExporting());
+    ASSERT_TRUE(store->isGeneratingProxy());
+    // The cancelled run has ended once its output is gone.
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return filesBelow(m_dir.filePath(QStringLiteral("out"))).isEmpty(); },
+                                     runBound));
+    EXPECT_TRUE(exports->isExporting());
+    EXPECT_TRUE(store->isGeneratingProxy());
+    EXPECT_FALSE(exports->errorMessage());
+    exports->cancelExport();
+    EXPECT_FALSE(store->isGeneratingProxy());
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return allGone(pidsPath()); }, runBound));
+}
+
+TEST_F(ExportStoreTest, FFmpegKilledFromOutsideIsAFailureNotACompletion)
+{
+    useTools(endlessFFmpeg());
+    cutAt({3});
+    cuts->setSegmentExportSettings(0, custom([](SegmentExportSettings &) {}));
+    exports->beginSegmentExport(0);
+    exports->beginPreflight(options(QStringLiteral("out")));
+    ASSERT_TRUE(waitRunning());
+    const QStringList pids = QString::fromUtf8(readAll(pidsPath())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(pids.isEmpty());
+    ASSERT_EQ(::kill(pid_t(pids.first().toInt()), SIGKILL), 0);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(exports->errorMessage());
+    EXPECT_FALSE(exports->completionReceipt());
+    EXPECT_FALSE(exports->completionMessage());
+    EXPECT_FALSE(cuts->segments()[0].videoExported);
+}
+
+TEST_F(ExportStoreTest, CancelWhilePlanningStartsNoRun)
+{
+    cutAt({3});
+    // An audio request has nothing to analyse: continue goes straight to
+    // planning, which probes the source's audio first.
+    exports->beginSegmentAudioExport(0);
+    exports->beginPreflight(options(QStringLiteral("cancelled")));
+    ASSERT_TRUE(exports->isPreparingExport());
+    ASSERT_FALSE(exports->pendingRequest());
+    exports->cancelExport();
+    EXPECT_FALSE(exports->isPreparingExport());
+    // A later run into another folder ends after the cancelled planning did.
+    exportAndWait([&] { exports->beginSegmentAudioExport(1); }, QStringLiteral("later"));
+    ASSERT_TRUE(exports->completionReceipt());
+    EXPECT_TRUE(filesBelow(m_dir.filePath(QStringLiteral("cancelled"))).isEmpty());
+    EXPECT_FALSE(cuts->segments()[0].audioExported);
+}
+
+TEST_F(ExportStoreTest, SwitchingVideoMidRunWritesNothingBack)
+{
+    useTools(gatedFFmpeg());
+    cutAt({2, 4});
+    exports->beginBatchExport();
+    exports->beginPreflight(options(QStringLiteral("out")));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return exports->isExporting(); }, runBound));
+    const QString other = copyClip(hdClip(), m_dir.path(), QStringLiteral("other.mp4"));
+    openVideo(other);
+    ASSERT_EQ(store->videoPath(), other);
+    ASSERT_TRUE(writeAll(m_tools.filePath(QStringLiteral("go")), "go"));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(exports->errorMessage());
+    ASSERT_TRUE(exports->lastResult());
+    EXPECT_EQ(exports->lastResult()->outputFiles.size(), 3);
+    for (const SegmentProperties &segment : cuts->segments()) {
+        EXPECT_FALSE(segment.videoExported);
+        EXPECT_FALSE(segment.audioExported);
+    }
+}
+
+TEST_F(ExportStoreTest, ProxyRunsSwitchPlaybackAndAnnounceOnlyFromTheBackground)
+{
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "in the background" : "in the foreground");
+        store->switchToOriginalVideo();
+        exports->generateProxy();
+        ASSERT_TRUE(exports->isExporting());
+        EXPECT_TRUE(exports->isGeneratingProxy());
+        if (hidden)
+            exports->hideProgressWindow();
+        ASSERT_TRUE(waitIdle());
+        EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
+        EXPECT_FALSE(store->isGeneratingProxy());
+        ASSERT_TRUE(store->proxyVideoPath());
+        EXPECT_TRUE(QFileInfo::exists(*store->proxyVideoPath()));
+        EXPECT_TRUE(store->isUsingProxy());
+        EXPECT_TRUE(exports->lastResult());
+        EXPECT_FALSE(exports->completionReceipt());
+        EXPECT_FALSE(exports->isProgressWindowHidden());
+        EXPECT_EQ(exports->completionMessage().has_value(), hidden);
+        EXPECT_EQ(m_broughtToFront, hidden ? 1 : 0);
+    }
+}
+
+TEST_F(ExportStoreTest, ProxyFailureIsSaidAndCancelIsNot)
+{
+    // A cancelled proxy run: no error, the flag cleared.
+    useTools(endlessFFmpeg());
+    exports->generateProxy();
+    ASSERT_TRUE(waitRunning());
+    exports->cancelExport();
+    EXPECT_FALSE(store->isGeneratingProxy());
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return allGone(pidsPath()); }, 10000));
+    EXPECT_FALSE(exports->errorMessage());
+
+    // A source ffmpeg cannot read: the failure is shown and the flag cleared.
+    useTools(systemTools());
+    const QString broken = m_dir.filePath(QStringLiteral("broken.mp4"));
+    ASSERT_TRUE(writeAll(broken, "not a video"));
+    openVideo(broken);
+    exports->generateProxy();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(exports->errorMessage());
+    EXPECT_FALSE(store->isGeneratingProxy());
+    EXPECT_FALSE(store->isUsingProxy());
+}
+
+// --- Preflight flow -----------------------------------------------------------------
+
+TEST_F(ExportStoreTest, PreflightWarnsThenRunsAfterTheRecheck)
+{
+    cutAt({3});
+    // An upscale warning: the sheet opens; cancelling it keeps the options sheet.
+    cuts->setSegmentExportSettings(0, custom([](SegmentExportSettings &s) { s.size = 1440; }));
+    exports->beginSegmentExport(0);
+    exports->beginPreflight(options(QStringLiteral("out")));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return exports->pendingPreflight().has_value(); }, runBound));
+    EXPECT_EQ(exports->pendingPreflight()->issues.size(), 1);
+    EXPECT_EQ(exports->pendingPreflight()->issues.value(0).severity, ExportPreflightSeverity::warning);
+    EXPECT_TRUE(exports->pendingPreflight()->unresolvedBlockingIssues().isEmpty());
+    exports->cancelPreflight();
+    EXPECT_FALSE(exports->pendingPreflight());
+    ASSERT_TRUE(exports->pendingRequest());
+
+    // Cancelled while analysing: the result is dropped and nothing runs.
+    exports->beginPreflight(options(QStringLiteral("out")));
+    EXPECT_TRUE(exports->isPreparingExport());
+    exports->cancelPendingExport();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !exports->isPreparingExport(); }, runBound));
+    EXPECT_FALSE(exports->pendingPreflight());
+    EXPECT_FALSE(exports->isExporting());
+
+    // Continue with the warning: re-checked, then exported.
+    cuts->setSegmentExportSettings(0, custom([](SegmentExportSettings &s) {
+        s.size = 1440;
+        s.preset = EncoderPreset::ultrafast;
+    }));
+    cutAt({1});
+    exports->beginSegmentExport(0);
+    exports->beginPreflight(options(QStringLiteral("out")));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return exports->pendingPreflight().has_value(); }, runBound));
+    exports->confirmPreflight();
+    EXPECT_TRUE(exports->isRecheckingPreflight());
+    exports->confirmPreflight(); // while re-checking: nothing
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !exports->isRecheckingPreflight(); }, runBound));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(exports->pendingPreflight());
+    EXPECT_FALSE(exports->pendingRequest());
+    EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
+    ASSERT_TRUE(exports->completionReceipt());
+    EXPECT_EQ(exports->completionReceipt()->items.size(), 1);
+    EXPECT_TRUE(cuts->segments()[0].videoExported);
+}
+
+TEST_F(ExportStoreTest, BlockingIssueWaitsForTheSegmentToBeAdjusted)
+{
+    cutAt({2, 4});
+    cuts->setSegmentExportSettings(1, custom([](SegmentExportSettings &s) { s.paramVersion = 1; }));
+    exports->beginBatchExport();
+    exports->beginPreflight(options(QStringLiteral("out")));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return exports->pendingPreflight().has_value(); }, runBound));
+    ASSERT_EQ(exports->pendingPreflight()->unresolvedBlockingIssues().size(), 1);
+    EXPECT_EQ(exports->pendingPreflight()->issues.value(0).segmentId, 1);
+
+    exports->confirmPreflight(); // inert while blocked
+    EXPECT_FALSE(exports->isRecheckingPreflight());
+
+    // Marked adjusted without a real change: the re-check finds it again.
+    const QUuid id = exports->pendingPreflight()->id;
+    exports->notePreflightSettingsChanged(1);
+    EXPECT_EQ(exports->pendingPreflight()->adjustedCount(), 1);
+    exports->confirmPreflight();
+    ASSERT_TRUE(exports->isRecheckingPreflight());
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !exports->isRecheckingPreflight(); }, runBound));
+    ASSERT_TRUE(exports->pendingPreflight());
+    EXPECT_EQ(exports->pendingPreflight()->id, id);
+    EXPECT_EQ(exports->pendingPreflight()->adjustedCount(), 0);
+    EXPECT_FALSE(exports->isExporting());
+
+    // A real fix: back to master; the refreshed request is what runs.
+    cuts->setSegmentExportSettings(1, std::nullopt);
+    exports->notePreflightSettingsChanged(1);
+    EXPECT_EQ(exports->pendingRequest()->items.value(1).settings.type, ExportType::master);
+    exports->confirmPreflight();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !exports->isRecheckingPreflight(); }, runBound));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
+    ASSERT_TRUE(exports->completionReceipt());
+    EXPECT_EQ(exports->completionReceipt()->items.size(), 3);
+}
