@@ -134,9 +134,17 @@ ExportDestinationOptions ExportOptionsSheet::options() const
                                          m_env.videoBaseName ? m_env.videoBaseName() : QString(), m_request);
 }
 
+void ExportOptionsSheet::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    refresh();
+}
+
 bool ExportOptionsSheet::isExportEnabled() const
 {
-    return !m_isComputing && ExportOptionsContent::isDirectoryWritable(options().baseDirectory);
+    return !m_isComputing && !m_busy && ExportOptionsContent::isDirectoryWritable(options().baseDirectory);
 }
 
 void ExportOptionsSheet::exportNow()

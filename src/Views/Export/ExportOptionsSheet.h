@@ -36,6 +36,9 @@ public:
     // The owner replaced its pending request: show the new one.
     void setRequest(const ExportRequest &request);
 
+    // The workflow is analysing or planning an export already: Export waits.
+    void setBusy(bool busy);
+
     // The options as they are now (assembled afresh).
     ExportDestinationOptions options() const;
     const std::optional<ExportDestinationPreview> &preview() const { return m_preview; }
@@ -76,6 +79,7 @@ private:
     bool m_organizeByGroup = false;
     std::optional<ExportDestinationPreview> m_preview;
     bool m_isComputing = false;
+    bool m_busy = false;
     quint64 m_previewGeneration = 0;
     std::optional<ExportDestinationOptions> m_lastOptions;
 

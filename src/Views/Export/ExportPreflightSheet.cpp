@@ -293,9 +293,10 @@ void ExportPreflightSheet::rebuildRows()
         m_rows.append(row);
     }
     m_list->addStretch(1);
-    host->adjustSize();
-    // At most 420 points of findings; more scroll.
-    m_scroll->setFixedHeight(qMin(420, host->sizeHint().height()));
+    // At most 420 points of findings; more scroll. Wrapped texts take the
+    // height they need at the list's width.
+    const int listHeight = m_list->hasHeightForWidth() ? m_list->totalHeightForWidth(640) : m_list->totalSizeHint().height();
+    m_scroll->setFixedHeight(qMin(420, listHeight));
     refresh();
 }
 

@@ -75,6 +75,8 @@ protected:
         window->setSnapshot(snapshot);
         backdrop.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+        // The card's parts count in the layout once shown: wait for the panel to take its full height.
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return window->height() >= window->sizeHint().height(); }));
         save(&backdrop, name);
     }
 
