@@ -106,8 +106,7 @@ void ProgressWindow::showCard(Card card)
                                               : static_cast<QWidget *>(m_result);
     if (shown && isVisible())
         shown->show();
-    m_column->activate();
-    adjustSize();
+    updateGeometry();
 }
 
 void ProgressWindow::keyPressEvent(QKeyEvent *event)

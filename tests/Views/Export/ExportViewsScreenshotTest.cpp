@@ -14,6 +14,7 @@
 #include "Stores/UserPresetStore.h"
 #include "Views/Export/ExportOptionsSheet.h"
 #include "Views/Export/ExportPreflightSheet.h"
+#include "Views/Export/ProgressCardFrame.h"
 #include "Views/Export/ProgressWindow.h"
 
 #include <QApplication>
@@ -75,8 +76,14 @@ protected:
         window->setSnapshot(snapshot);
         backdrop.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
-        // The card's parts count in the layout once shown: wait for the panel to take its full height.
-        ASSERT_TRUE(AsyncTest::waitUntil([&] { return window->height() >= window->sizeHint().height(); }));
+        // The card's parts count in the layout once shown: wait for the card to take its full height.
+        ASSERT_TRUE(AsyncTest::waitUntil([&] {
+            auto *card = window->findChild<ProgressCardFrame *>();
+            if (!card || !card->isVisible())
+                return false;
+            const int needed = card->hasHeightForWidth() ? card->heightForWidth(card->width()) : card->sizeHint().height();
+            return card->height() >= needed;
+        }));
         save(&backdrop, name);
     }
 
