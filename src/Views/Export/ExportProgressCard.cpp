@@ -9,6 +9,7 @@
 #include "Views/Export/ElidedLabel.h"
 #include "Views/Export/ExportSheetText.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -160,6 +161,12 @@ void ExportProgressCard::fillGrid(Section &section, const QList<ProgressWindowCo
         delete item;
     }
     section.values.clear();
+    // One label column per section: 56 points, or wider where a language's
+    // label would be cut.
+    const QFontMetrics metrics(Typography::caption());
+    int labelWidth = 56;
+    for (const auto &cell : cells)
+        labelWidth = qMax(labelWidth, metrics.horizontalAdvance(L10n::text(cell.label)) + 2);
     for (int i = 0; i < cells.size(); ++i) {
         auto *cell = new QWidget(section.widget);
         auto *row = new QHBoxLayout(cell);
@@ -167,7 +174,7 @@ void ExportProgressCard::fillGrid(Section &section, const QList<ProgressWindowCo
         row->setSpacing(8);
         auto *label = secondary(Typography::caption(), cell);
         label->setText(L10n::text(cells[i].label));
-        label->setFixedWidth(56);
+        label->setFixedWidth(labelWidth);
         auto *value = new ElidedLabel(Qt::ElideMiddle, cell);
         value->setFont(Typography::monospaced(Typography::caption()));
         value->setFullText(cells[i].value);
