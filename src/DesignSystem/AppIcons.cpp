@@ -65,6 +65,9 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("checkmark"), QStringLiteral("object-select-symbolic")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find-symbolic")},
         {QStringLiteral("folder"), QStringLiteral("folder-symbolic")},
+        // The export preview's root folder; the theme has no filled folder of its own.
+        {QStringLiteral("folder.fill"), QStringLiteral("folder-symbolic")},
+        {QStringLiteral("doc"), QStringLiteral("text-x-generic-symbolic")},
         {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
         // A discarded segment: the full bin, in the danger colour of its button.
         {QStringLiteral("trash.slash.fill"), QStringLiteral("user-trash-full-symbolic")},

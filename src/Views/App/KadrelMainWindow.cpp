@@ -15,6 +15,7 @@
 #include "Views/App/ReadyRootView.h"
 #include "Views/App/ToolVersionAlert.h"
 #include "Views/Config/VolcengineGuideView.h"
+#include "Views/Export/ExportWorkflowInstaller.h"
 #include "Views/Segment/QuickCutPanel.h"
 #include "Views/SegmentList/SegmentListInstaller.h"
 #include "Views/Subtitle/SubtitlePanelInstaller.h"
@@ -160,6 +161,8 @@ void KadrelMainWindow::showState()
             SubtitlePanelInstaller::install(m_ready, *state.dependencies);
             connect(state.dependencies->subtitleStore(), &SubtitleStore::subtitleFileExistsChanged, m_commands,
                     &KadrelCommands::refresh);
+            // The export options, preflight and progress views appear when the export store asks.
+            ExportWorkflowInstaller::install(m_ready, *state.dependencies, m_dialogs);
             page = m_ready;
             // The quick-cut panel over the player; the stage shows it while the store asks for it.
             QuickCutEnvironment quickCut;

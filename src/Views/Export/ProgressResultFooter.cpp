@@ -1,0 +1,42 @@
+#include "Views/Export/ProgressResultFooter.h"
+
+#include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/Typography.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
+#include "Views/Export/ElidedLabel.h"
+#include "Views/Export/ExportSheetText.h"
+
+#include <QHBoxLayout>
+
+ProgressResultFooter::ProgressResultFooter(const std::optional<QString> &message,
+                                           const std::optional<QString> &outputDirectory, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    if (message && !message->isEmpty()) {
+        m_message = new ElidedLabel(Qt::ElideRight, this);
+        m_message->setFont(Typography::caption());
+        m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_message->setFullText(*message);
+        ExportSheetText::setColor(m_message, Palette::textSecondary());
+        row->addWidget(m_message, 1);
+    } else {
+        row->addStretch(1);
+    }
+    row->addSpacing(8);
+    if (outputDirectory && !outputDirectory->isEmpty()) {
+        m_open = new AppButton(L10n::text(L10nKeys::Root::openDirectory),
+                               AppButtonStyle::secondary().withSize(ButtonSize::sm), this);
+        const QString directory = *outputDirectory;
+        connect(m_open, &QAbstractButton::clicked, this, [this, directory] { Q_EMIT openDirectoryRequested(directory); });
+        row->addWidget(m_open);
+    }
+    m_done = new AppButton(L10n::text(L10nKeys::Progress::done), AppButtonStyle::primary().withSize(ButtonSize::sm),
+                           this);
+    connect(m_done, &QAbstractButton::clicked, this, &ProgressResultFooter::doneRequested);
+    row->addWidget(m_done);
+}
