@@ -20,6 +20,8 @@
 #include "Views/App/ScreenshotHook.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 
@@ -78,6 +80,8 @@ int main(int argc, char *argv[])
         AppDependencies::Options options;
         options.applyAppearance = [](AppearanceMode mode) { AppearanceApplier::apply(mode); };
         options.fileDialogs = &dialogs;
+        options.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+        options.copyText = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
         options.makePlayerBackend = [] { return std::make_unique<MpvPlayerBackend>(); };
         options.makeKeyboardManager = [](VideoStore *video, CutPointStore *cuts, ConfigStore *config,
                                          ToastStore *toasts) -> std::unique_ptr<KeyboardControl> {

@@ -24,6 +24,8 @@
 #include "Stores/ProjectStore.h"
 #include "Stores/SettingsRouter.h"
 #include "Stores/ToastStore.h"
+#include "Services/Update/UpdateChecker.h"
+#include "Stores/UpdateStore.h"
 #include "Stores/UserPresetLookup.h"
 #include "Stores/UserPresetStore.h"
 #include "Stores/VideoChangeHandler.h"
@@ -113,6 +115,17 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     // No request pending until a view asks for a page.
     m_settingsRouter = std::make_unique<SettingsRouter>();
     m_version = AppVersion::current();
+    // The update checks: the first runs 10 to 15 seconds from now when the
+    // build names a feed; without one the store never checks on its own.
+    UpdateStore::Options updateOptions;
+    updateOptions.defaults = options.updateDefaults;
+    updateOptions.openUrl = options.openUrl;
+    updateOptions.copyText = options.copyText;
+    std::shared_ptr<UpdateFeedFetcher> fetcher =
+        options.updateFetcher ? options.updateFetcher : std::make_shared<UpdateChecker>();
+    m_updateStore = std::make_unique<UpdateStore>(m_version, std::move(fetcher), m_toastStore.get(),
+                                                  std::move(updateOptions));
+    m_updateStore->start();
 
     // The keyboard control listens from here on, once every store it acts on exists.
     if (options.makeKeyboardManager) {
@@ -139,6 +152,7 @@ AppDependencies::~AppDependencies()
     }
     // Stores go before the services they use (reverse order of creation).
     m_videoChangeHandler.reset();
+    m_updateStore.reset();
     m_settingsRouter.reset();
     m_toastStore.reset();
     m_landscapePanelStore.reset();

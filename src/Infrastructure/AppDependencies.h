@@ -22,6 +22,7 @@ class LandscapePanelStore;
 class ManualRecognitionWorkflow;
 class MetadataService;
 class PlayerBackend;
+class QSettings;
 class ProjectRepository;
 class ProjectStore;
 class ProxyGenerationRequester;
@@ -35,6 +36,8 @@ class SubtitleAudioExporter;
 class SubtitleDocumentRepository;
 class ThumbnailService;
 class ToastStore;
+class UpdateFeedFetcher;
+class UpdateStore;
 class UserPresetLookup;
 class UserPresetStore;
 class VideoChangeHandler;
@@ -67,6 +70,14 @@ public:
             makeKeyboardManager;
         // The configuration folder; empty: the standard one. For tests.
         QString configFolder;
+        // Open an address in the browser and put a text on the clipboard (the
+        // interface side has them); null: nothing happens.
+        std::function<void(const QUrl &)> openUrl;
+        std::function<void(const QString &)> copyText;
+        // Fetches the update manifests; null: the HTTPS checker. For tests.
+        std::shared_ptr<UpdateFeedFetcher> updateFetcher;
+        // The update checks' settings; null: the standard settings. For tests.
+        QSettings *updateDefaults = nullptr;
     };
 
     AppDependencies(const ToolLocator &toolLocator, AppDelegate *appDelegate);
@@ -89,6 +100,8 @@ public:
     SettingsRouter *settingsRouter() const { return m_settingsRouter.get(); }
     // Resets the per-video stores and loads the project whenever the open video changes.
     VideoChangeHandler *videoChangeHandler() const { return m_videoChangeHandler.get(); }
+    // The update checks: schedule, outcome, the update sheet's flag; started at once.
+    UpdateStore *updateStore() const { return m_updateStore.get(); }
     // Listening from creation until the root is torn down; null without a factory.
     KeyboardControl *keyboardManager() const { return m_keyboardManager.get(); }
 
@@ -158,6 +171,7 @@ private:
     std::unique_ptr<LandscapePanelStore> m_landscapePanelStore;
     std::unique_ptr<ToastStore> m_toastStore;
     std::unique_ptr<SettingsRouter> m_settingsRouter;
+    std::unique_ptr<UpdateStore> m_updateStore;
     // Holds the stores above weakly; stopped and destroyed first.
     std::unique_ptr<KeyboardControl> m_keyboardManager;
 

@@ -2,6 +2,8 @@
 
 #include "Infrastructure/AppVersion.h"
 
+#include <functional>
+
 class AppDependencies;
 class ConfigStore;
 class FileDialogService;
@@ -31,6 +33,8 @@ struct SettingsEnvironment {
     AppVersion version;
     // The update checks; null until the application has an update store.
     UpdateStatus *updateStatus = nullptr;
+    // Opens an auxiliary window by id (the tutorial, the help window); null: none opens.
+    std::function<void(const QString &windowId)> openWindow;
 
     static SettingsEnvironment from(AppDependencies &dependencies, FileDialogService *fileDialogs);
     LocalizationStore &localizationStore() const;

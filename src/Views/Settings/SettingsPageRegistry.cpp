@@ -1,5 +1,6 @@
 #include "Views/Settings/SettingsPageRegistry.h"
 
+#include "Views/Help/HelpSettingsPage.h"
 #include "Views/Settings/AboutSettingsSection.h"
 #include "Views/Settings/AppearanceConfigSection.h"
 #include "Views/Settings/ExportArchiveSettingsView.h"
@@ -25,6 +26,7 @@ QList<SettingsPageEntry> pages()
         {P::presets, [](const E &e) -> QWidget * { return new PresetSettingsView(e.configStore); }},
         {P::exportArchive,
          [](const E &e) -> QWidget * { return new ExportArchiveSettingsView(e.configStore, e.presetStore); }},
+        {P::help, [](const E &e) -> QWidget * { return new HelpSettingsPage(e); }},
         {P::about, [](const E &e) -> QWidget * { return new AboutSettingsSection(e.version, e.updateStatus); }},
     };
 }
