@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QDir>
 #include <QEvent>
 
@@ -80,9 +81,16 @@ int main(int argc, char *argv[])
         AppDependencies::Options options;
         options.applyAppearance = [](AppearanceMode mode) { AppearanceApplier::apply(mode); };
         options.fileDialogs = &dialogs;
-        options.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
         options.copyText = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
         options.makePlayerBackend = [] { return std::make_unique<MpvPlayerBackend>(); };
+        options.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+        options.observeAppActivation = [](QObject *context, std::function<void()> onActive) {
+            QObject::connect(qApp, &QGuiApplication::applicationStateChanged, context,
+                             [onActive = std::move(onActive)](Qt::ApplicationState state) {
+                                 if (state == Qt::ApplicationActive)
+                                     onActive();
+                             });
+        };
         options.makeKeyboardManager = [](VideoStore *video, CutPointStore *cuts, ConfigStore *config,
                                          ToastStore *toasts) -> std::unique_ptr<KeyboardControl> {
             return std::make_unique<KeyboardManager>(video, cuts, config, toasts);

@@ -4,6 +4,8 @@
 #include "Infrastructure/AppQuitCoordinator.h"
 #include "Infrastructure/KeyboardControl.h"
 #include "Infrastructure/SerialFileWriter.h"
+#include "Services/Cloud/CloudAPIClient.h"
+#include "Services/Cloud/CloudEndpoints.h"
 #include "Services/CutService.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/HardwareEncoderService.h"
@@ -17,6 +19,7 @@
 #include "Services/VideoService.h"
 #include "Services/WaveformEngine.h"
 #include "Stores/BuiltInExportPresetSource.h"
+#include "Stores/CloudAccountStore.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/GuidanceStore.h"
@@ -57,8 +60,15 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     m_manualAudioExporter = std::make_shared<SubtitleAudioExporter>(*m_ffmpegRunner);
     m_manualRecognitionWorkflow =
         std::make_unique<ManualRecognitionWorkflow>(*m_manualAudioExporter, *m_subtitleRepository, *m_videoService);
-    // The other recognition services (Doubao client, cloud client, subtitle
-    // service) follow here once they exist.
+    // The cloud client, when this build names a secure cloud address; without
+    // one there is no client, nothing is logged and the cloud features say
+    // the service is not configured.
+    const auto endpoints = CloudEndpoints::resolveFromBuild();
+    const CloudEndpoints *cloudEndpoints = std::get_if<CloudEndpoints>(&endpoints);
+    if (cloudEndpoints)
+        m_cloudClient = std::make_unique<CloudAPIClient>(cloudEndpoints->apiBaseURL);
+    // The other recognition services (Doubao client, subtitle service) follow
+    // here once they exist.
     m_waveformEngine = std::make_shared<WaveformEngine>(*m_ffmpegRunner);
     ThumbnailService::Options thumbnailOptions;
     thumbnailOptions.cacheCostLimit = qint64(134217728);
@@ -112,6 +122,16 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     m_videoChangeHandler->attachLandscapePanelStore(m_landscapePanelStore.get());
 
     m_toastStore = std::make_unique<ToastStore>();
+    CloudAccountStore::Options cloudOptions;
+    cloudOptions.openURL = options.openURL;
+    m_cloudAccountStore = std::make_unique<CloudAccountStore>(
+        m_cloudClient.get(), cloudEndpoints ? cloudEndpoints->purchaseURL() : std::nullopt,
+        cloudEndpoints ? cloudEndpoints->rechargeURL() : std::nullopt,
+        cloudEndpoints ? cloudEndpoints->termsURL() : std::nullopt, m_cloudClient != nullptr, std::move(cloudOptions));
+    if (options.observeAppActivation) {
+        CloudAccountStore *cloud = m_cloudAccountStore.get();
+        options.observeAppActivation(cloud, [cloud] { cloud->handleAppDidBecomeActive(); });
+    }
     // No request pending until a view asks for a page.
     m_settingsRouter = std::make_unique<SettingsRouter>();
     m_version = AppVersion::current();
@@ -119,7 +139,7 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     // build names a feed; without one the store never checks on its own.
     UpdateStore::Options updateOptions;
     updateOptions.defaults = options.updateDefaults;
-    updateOptions.openUrl = options.openUrl;
+    updateOptions.openUrl = options.openURL;
     updateOptions.copyText = options.copyText;
     std::shared_ptr<UpdateFeedFetcher> fetcher =
         options.updateFetcher ? options.updateFetcher : std::make_shared<UpdateChecker>();
@@ -154,6 +174,7 @@ AppDependencies::~AppDependencies()
     m_videoChangeHandler.reset();
     m_updateStore.reset();
     m_settingsRouter.reset();
+    m_cloudAccountStore.reset();
     m_toastStore.reset();
     m_landscapePanelStore.reset();
     m_projectStore.reset();

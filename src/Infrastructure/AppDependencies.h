@@ -4,12 +4,17 @@
 #include "Infrastructure/ToolLocator.h"
 #include "Models/AppearanceMode.h"
 
+#include <QUrl>
+
 #include <functional>
 #include <memory>
 
 class AppDelegate;
+class QObject;
 class BatchActivity;
 class BuiltInExportPresetSource;
+class CloudAPIClient;
+class CloudAccountStore;
 class ConfigStore;
 class CutService;
 class CutPointStore;
@@ -70,9 +75,13 @@ public:
             makeKeyboardManager;
         // The configuration folder; empty: the standard one. For tests.
         QString configFolder;
-        // Open an address in the browser and put a text on the clipboard (the
-        // interface side has them); null: nothing happens.
-        std::function<void(const QUrl &)> openUrl;
+        // Opens a web page in the user's browser (the cloud trade and terms
+        // pages, the update downloads). Null: those pages do not open.
+        std::function<void(const QUrl &)> openURL;
+        // Calls `onActive` on the interface thread each time the application
+        // becomes the active one, for as long as `context` lives. Null: never.
+        std::function<void(QObject *context, std::function<void()> onActive)> observeAppActivation;
+        // Puts a text on the clipboard (the interface side has it); null: nothing is copied.
         std::function<void(const QString &)> copyText;
         // Fetches the update manifests; null: the HTTPS checker. For tests.
         std::shared_ptr<UpdateFeedFetcher> updateFetcher;
@@ -96,6 +105,9 @@ public:
     // Which card of the landscape side column is folded.
     LandscapePanelStore *landscapePanelStore() const { return m_landscapePanelStore.get(); }
     ToastStore *toastStore() const { return m_toastStore.get(); }
+    // The cloud service's price list, account and usage; always present, and
+    // not configured (no client) when this build has no cloud address.
+    CloudAccountStore *cloudAccountStore() const { return m_cloudAccountStore.get(); }
     // Requests to show a settings page, from any window; read by the settings panel.
     SettingsRouter *settingsRouter() const { return m_settingsRouter.get(); }
     // Resets the per-video stores and loads the project whenever the open video changes.
@@ -136,6 +148,9 @@ public:
     SubtitleDocumentRepository *subtitleRepository() const { return m_subtitleRepository.get(); }
     RecognitionImporter *recognitionImporter() const { return m_recognitionImporter.get(); }
     ManualRecognitionWorkflow *manualRecognitionWorkflow() const { return m_manualRecognitionWorkflow.get(); }
+    // The one client of the cloud recognition service; null when the build's
+    // cloud endpoints do not resolve (then every cloud feature reports "not configured").
+    CloudAPIClient *cloudClient() const { return m_cloudClient.get(); }
 
 private:
     ToolLocator m_toolLocator;
@@ -157,6 +172,7 @@ private:
     // The manual workflow's own exporter; the subtitle service will hold a second one.
     std::shared_ptr<SubtitleAudioExporter> m_manualAudioExporter;
     std::unique_ptr<ManualRecognitionWorkflow> m_manualRecognitionWorkflow;
+    std::unique_ptr<CloudAPIClient> m_cloudClient;
     // The one background writer of the settings and presets files: changes
     // made on the interface thread are written there in order.
     std::shared_ptr<SerialFileWriter> m_settingsWriter;
@@ -170,6 +186,7 @@ private:
     std::unique_ptr<ProjectStore> m_projectStore;
     std::unique_ptr<LandscapePanelStore> m_landscapePanelStore;
     std::unique_ptr<ToastStore> m_toastStore;
+    std::unique_ptr<CloudAccountStore> m_cloudAccountStore;
     std::unique_ptr<SettingsRouter> m_settingsRouter;
     std::unique_ptr<UpdateStore> m_updateStore;
     // Holds the stores above weakly; stopped and destroyed first.

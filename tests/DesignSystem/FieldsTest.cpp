@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -222,6 +223,31 @@ TEST(NumberInputFieldTest, TypingOutOfRangeWarnsAndReturnClamps)
     // An outside change shows only while not editing.
     field->setValue(7);
     EXPECT_EQ(field->text(), QStringLiteral("7"));
+}
+
+TEST(NumberInputFieldTest, TheUnitNeverRunsUnderThePlusButton)
+{
+    // A wide range and a long unit in fields from roomy to narrow.
+    for (const double width : {260.0, 150.0, 110.0, 90.0}) {
+        SCOPED_TRACE(width);
+        NumberInputField field;
+        field.setRange(0, 99999.99);
+        field.setSuffix(QStringLiteral("seconds"));
+        field.setControlWidth(width);
+        field.setValue(12345.5);
+        field.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+        const QLabel *unit = nullptr;
+        for (const QLabel *label : field.findChildren<QLabel *>())
+            if (label->isVisible())
+                unit = label;
+        ASSERT_NE(unit, nullptr);
+        EXPECT_LE(unit->geometry().right(), field.plusButton()->geometry().left());
+        EXPECT_GE(unit->geometry().left(), field.editor()->geometry().right());
+        EXPECT_GE(field.editor()->geometry().left(), field.minusButton()->geometry().right());
+        if (width >= 260)
+            EXPECT_EQ(unit->text(), QStringLiteral("seconds"));
+    }
 }
 
 TEST(NumberInputFieldTest, StepButtonsStepAtOnceAndRepeatWhileHeld)

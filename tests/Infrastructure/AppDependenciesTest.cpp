@@ -1,4 +1,7 @@
 #include "Infrastructure/AppDependencies.h"
+#include "Infrastructure/BuildInfo.h"
+#include "Services/Cloud/CloudAPIClient.h"
+#include "Stores/CloudAccountStore.h"
 #include "Infrastructure/ExportParamsBuilder.h"
 #include "Infrastructure/ExportPresetCatalog.h"
 #include "Infrastructure/KeyboardControl.h"
@@ -7,17 +10,22 @@
 #include "Stores/CutPointStore.h"
 #include "Stores/ProjectStore.h"
 #include "Stores/ToastStore.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
+#include "Stores/UpdateStore.h"
 #include "Stores/UserPresetStore.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
 #include "support/AsyncTest.h"
 #include "support/FakePlayerBackend.h"
 #include "support/TestMedia.h"
+#include "support/UpdateTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -214,4 +222,94 @@ TEST(AppDependencies, KeyboardControlListensFromCreationAndStopsBeforeTheStoresG
     plain.makePlayerBackend = [] { return std::make_unique<FakePlayerBackend>(); };
     AppDependencies dependencies(systemTools(), nullptr, std::move(plain));
     EXPECT_EQ(dependencies.keyboardManager(), nullptr);
+}
+
+// The cloud client exists exactly when the build names a secure cloud address;
+// the account store is always there, configured only with a client.
+TEST(AppDependencies, CloudClientFollowsTheBuildsEndpoints)
+{
+    struct Case {
+        QString api;
+        QString trade;
+        bool configured;
+        bool trades;
+    };
+    const QList<Case> cases = {
+        {QString(), QString(), false, false},
+        {QStringLiteral("http://api.example.com"), QString(), false, false},
+        {QStringLiteral("https://api.example.com/base/"), QString(), true, false},
+        {QStringLiteral("https://api.example.com"), QStringLiteral("https://shop.example.com"), true, true},
+        {QStringLiteral("https://api.example.com"), QStringLiteral("http://shop.example.com"), false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.api.toStdString() + " " + c.trade.toStdString());
+        BuildInfo::overrideForTesting(
+            {{QStringLiteral("KadrelCloudAPIBaseURL"), c.api}, {QStringLiteral("KadrelCloudTradeBaseURL"), c.trade}});
+        QTemporaryDir home;
+        QList<QUrl> opened;
+        std::function<void()> activate;
+        AppDependencies::Options options;
+        options.configFolder = home.path();
+        options.makePlayerBackend = [] { return std::make_unique<FakePlayerBackend>(); };
+        options.openURL = [&opened](const QUrl &url) { opened.append(url); };
+        options.observeAppActivation = [&activate](QObject *, std::function<void()> onActive) { activate = onActive; };
+        AppDependencies dependencies(systemTools(), nullptr, std::move(options));
+        CloudAccountStore *store = dependencies.cloudAccountStore();
+        ASSERT_TRUE(store);
+        EXPECT_EQ(dependencies.cloudClient() != nullptr, c.configured);
+        EXPECT_EQ(store->isConfigured(), c.configured);
+        EXPECT_EQ(store->canPurchase(), c.trades);
+        EXPECT_EQ(store->canRecharge(), c.trades);
+        EXPECT_EQ(store->canOpenTerms(), c.trades);
+        EXPECT_TRUE(activate);
+        if (c.configured)
+            EXPECT_EQ(dependencies.cloudClient()->baseURL().toString(), c.api.endsWith(QLatin1Char('/')) ? c.api.chopped(1) : c.api);
+        if (c.trades) {
+            EXPECT_TRUE(store->openTermsPage());
+            EXPECT_EQ(opened, QList<QUrl>({QUrl(QStringLiteral("https://shop.example.com/terms"))}));
+        }
+    }
+    BuildInfo::overrideForTesting({});
+}
+
+// The update store checks only the feeds the build names (https only); with
+// none the menu and the about page say updates are not configured.
+TEST(AppDependencies, UpdateChecksFollowTheBuildsFeeds)
+{
+    struct Case {
+        QString feed;
+        bool configured;
+    };
+    const QList<Case> cases = {
+        {QString(), false},
+        {QStringLiteral("http://updates.example.com/m.json"), false},
+        {QStringLiteral("https://updates.example.com/m.json"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.feed.toStdString());
+        BuildInfo::overrideForTesting({{QStringLiteral("KadrelUpdateFeedURL"), c.feed}});
+        QTemporaryDir home;
+        QSettings defaults(home.filePath(QStringLiteral("update.ini")), QSettings::IniFormat);
+        auto fetcher = std::make_shared<ScriptedFeedFetcher>();
+        AppDependencies::Options options;
+        options.configFolder = home.path();
+        options.makePlayerBackend = [] { return std::make_unique<FakePlayerBackend>(); };
+        options.updateFetcher = fetcher;
+        options.updateDefaults = &defaults;
+        AppDependencies dependencies(systemTools(), nullptr, std::move(options));
+        UpdateStore *store = dependencies.updateStore();
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->isConfigured(), c.configured);
+        EXPECT_EQ(store->state(), UpdateState::idle);
+        store->checkManually();
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return !store->isChecking(); }));
+        if (c.configured) {
+            ASSERT_EQ(fetcher->calls().size(), 1);
+            EXPECT_EQ(fetcher->calls()[0].url, QUrl(c.feed));
+        } else {
+            EXPECT_TRUE(fetcher->calls().isEmpty());
+            EXPECT_EQ(dependencies.toastStore()->message(), L10n::text(L10nKeys::Update::errorNotConfigured));
+        }
+    }
+    BuildInfo::overrideForTesting({});
 }

@@ -11,7 +11,6 @@
 #include "support/UpdateTestSupport.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -369,23 +368,26 @@ TEST(UpdateStore, ScheduleChecksTenToFifteenSecondsAfterStartThenDailyWithJitter
     }
 }
 
-// The real checker against loopback peers: the primary never answers, the
-// mirror serves a newer release.
+// The real checker against loopback HTTPS peers: the primary never finishes
+// its answer, the mirror serves a newer release.
 TEST(UpdateStore, PrimaryTimeOutFallsBackToTheMirrorOverTheNetwork)
 {
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-    FakeHttpPeer mirror;
+    FakeHttpPeer primary(FakeHttpPeer::Tls);
+    primary.setResponder([](const FakeHttpPeer::Recorded &) {
+        FakeHttpPeer::Reply reply{200, "{}"};
+        reply.stall = true;
+        return reply;
+    });
+    FakeHttpPeer mirror(FakeHttpPeer::Tls);
     mirror.enqueue({200,
                     R"({"schema":3,"version":"9.0","build":900,"publishedAt":"2026-01-02T03:04:05Z",)"
                     R"("downloads":[{"kind":"oss","url":"https://b.oss-cn-hangzhou.aliyuncs.com/k"}]})",
                     {}});
     AppVersion version;
     version.build = 1;
-    version.feedURL = QUrl(QStringLiteral("http://127.0.0.1:%1/m.json").arg(silent.serverPort()));
-    version.mirrorURL = QUrl(QStringLiteral("http://127.0.0.1:%1/m.json").arg(mirror.port()));
-    UpdateChecker::Options checkerOptions;
-    checkerOptions.allowLoopbackHttp = true;
+    version.feedURL = AppVersion::allowedURL(QString::fromLatin1(primary.baseUrl("/m.json")));
+    version.mirrorURL = AppVersion::allowedURL(QString::fromLatin1(mirror.baseUrl("/m.json")));
+    ASSERT_TRUE(version.feedURL && version.mirrorURL);
     QTemporaryDir dir;
     QSettings settings(dir.filePath(QStringLiteral("d.ini")), QSettings::IniFormat);
     ManualScheduleClock clock;
@@ -394,11 +396,13 @@ TEST(UpdateStore, PrimaryTimeOutFallsBackToTheMirrorOverTheNetwork)
     options.clock = &clock;
     options.primaryTimeout = 300ms;
     ToastStore toasts;
-    UpdateStore store(version, std::make_shared<UpdateChecker>(checkerOptions), &toasts, options);
+    UpdateStore store(version, std::make_shared<UpdateChecker>(), &toasts, options);
     LogCapture log("com.kadrel.app.update");
     AsyncTest::run(store.check(false));
     EXPECT_EQ(log.starting(kSummary), QStringList{QStringLiteral("update-check hit=mirror degrade=timeout result=available")});
     EXPECT_EQ(store.state(), UpdateState::available);
+    ASSERT_TRUE(store.manifest());
     EXPECT_EQ(store.manifest()->build, 900);
+    EXPECT_EQ(store.manifestOrigin(), UpdateFeedOrigin::mirror);
     EXPECT_EQ(mirror.requests().size(), 1);
 }

@@ -267,22 +267,29 @@ void NumberInputField::layoutChildren()
     // The value area between the dividers: editor and suffix centred as a row.
     const double areaLeft = kButtonWidth + 1 + 4;
     const double areaRight = width() - kButtonWidth - 1 - 4;
-    const double editorWidth = std::min(valueFieldWidth(), areaRight - areaLeft);
-    double rowWidth = editorWidth;
+    const double available = areaRight - areaLeft;
     double suffixWidth = 0;
-    if (!m_suffix.isEmpty()) {
+    if (!m_suffix.isEmpty())
         suffixWidth = std::ceil(QFontMetricsF(m_suffixLabel->font()).horizontalAdvance(m_suffix));
-        rowWidth += 3 + suffixWidth;
-    }
-    const double x = areaLeft + std::max(0.0, (areaRight - areaLeft - rowWidth) / 2.0);
+    // In a narrow field the number keeps its room first; the unit gets what is
+    // left and is elided rather than drawn under the plus button.
+    const double suffixRoom = m_suffix.isEmpty() ? 0 : 3 + suffixWidth;
+    const double editorWidth =
+        std::min(valueFieldWidth(), std::max(std::min(24.0, available), available - suffixRoom));
+    const double shownSuffixWidth = m_suffix.isEmpty() ? 0 : std::max(0.0, std::min(suffixWidth, available - editorWidth - 3));
+    const double rowWidth = editorWidth + (m_suffix.isEmpty() ? 0 : 3 + shownSuffixWidth);
+    const double x = areaLeft + std::max(0.0, (available - rowWidth) / 2.0);
     m_editor->setGeometry(int(x), int((kHeight - 18) / 2), int(editorWidth), 18);
     if (!m_suffix.isEmpty()) {
         // Baselines of the 13 px number and the 11.5 px suffix line up.
         const QFontMetricsF big(editorFont()), small(m_suffixLabel->font());
         const double offset = 0.5 * ((big.ascent() - big.descent()) - (small.ascent() - small.descent()));
         const double h = std::ceil(small.height());
-        m_suffixLabel->setGeometry(int(x + editorWidth + 3), int((kHeight - h) / 2 + offset), int(suffixWidth) + 1,
-                                   int(h));
+        m_suffixLabel->setText(shownSuffixWidth < suffixWidth
+                                   ? small.elidedText(m_suffix, Qt::ElideRight, shownSuffixWidth)
+                                   : m_suffix);
+        m_suffixLabel->setGeometry(int(x + editorWidth + 3), int((kHeight - h) / 2 + offset),
+                                   int(std::floor(shownSuffixWidth)), int(h));
     }
 }
 

@@ -6,12 +6,21 @@ namespace SubtitleExporter {
 
 namespace {
 
+// Written digit by digit: a long file has hundreds of thousands of fields and
+// a temporary string for each dominated the time.
 void appendPadded(QString &out, qint64 value, int width)
 {
-    const QString digits = QString::number(value);
-    for (qsizetype i = digits.size(); i < width; ++i)
+    char16_t buffer[24];
+    int length = 0;
+    quint64 rest = quint64(value);
+    do {
+        buffer[length++] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest > 0 && length < 24);
+    for (int i = length; i < width; ++i)
         out += QLatin1Char('0');
-    out += digits;
+    while (length > 0)
+        out += QChar(buffer[--length]);
 }
 
 void appendTimecode(QString &out, qint64 ms, QChar separator)

@@ -75,18 +75,22 @@ std::optional<qint64> digits(QStringView s)
     return value;
 }
 
-std::vector<QString> normalizedLines(const QString &text)
+// Trimmed lines as views into `unified`, which holds the text with every line
+// break made "\n"; no line is copied, so a long file costs one pass.
+std::vector<QStringView> normalizedLines(const QString &text, QString &unified)
 {
-    QString unified = text;
-    unified.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    unified.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    std::vector<QString> lines;
+    unified = text;
+    if (unified.contains(QLatin1Char('\r'))) {
+        unified.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        unified.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
+    std::vector<QStringView> lines;
     lines.reserve(std::size_t(unified.count(u'\n')) + 1);
     qsizetype begin = 0;
     while (true) {
         const qsizetype end = unified.indexOf(u'\n', begin);
         const QStringView line = QStringView(unified).sliced(begin, (end < 0 ? unified.size() : end) - begin);
-        lines.push_back(line.trimmed().toString());
+        lines.push_back(line.trimmed());
         if (end < 0)
             break;
         begin = end + 1;
@@ -94,9 +98,20 @@ std::vector<QString> normalizedLines(const QString &text)
     return lines;
 }
 
-QString cueText(const QStringList &lines)
+template<typename Lines>
+QString cueText(const Lines &lines)
 {
-    return lines.join(QLatin1Char('\n')).trimmed();
+    if (lines.size() == 1)
+        return QStringView(lines.front()).trimmed().toString();
+    QString joined;
+    bool first = true;
+    for (const auto &line : lines) {
+        if (!first)
+            joined += QLatin1Char('\n');
+        joined += line;
+        first = false;
+    }
+    return QStringView(joined).trimmed().toString();
 }
 
 SubtitleDocument makeDocument(std::vector<SubtitleCue> cues, const QString &videoPath, std::optional<qint64> durationMs)
@@ -222,7 +237,7 @@ std::optional<std::pair<qint64, qint64>> parseTimecodeLine(QStringView line)
     return std::pair{*start, *end};
 }
 
-QString stripVTTMarkup(const QString &line)
+QString stripVTTMarkup(QStringView line)
 {
     QString out;
     out.reserve(line.size());
@@ -254,7 +269,7 @@ TextParse parseSRT(const QString &text)
 {
     TextParse result;
     std::optional<std::pair<qint64, qint64>> pendingRange;
-    QStringList pendingLines;
+    std::vector<QStringView> pendingLines;
     const auto close = [&] {
         if (pendingRange) {
             SubtitleCue cue;
@@ -267,23 +282,24 @@ TextParse parseSRT(const QString &text)
         }
         pendingLines.clear();
     };
-    const std::vector<QString> lines = normalizedLines(text);
+    QString unified;
+    const std::vector<QStringView> lines = normalizedLines(text, unified);
     // About four lines per cue: number, timing, text, blank.
     result.cues.reserve(lines.size() / 4 + 1);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const QString &line = lines[i];
+        const QStringView line = lines[i];
         if (line.isEmpty()) {
             close();
-        } else if (line.contains(QLatin1String("-->"))) {
+        } else if (line.contains(u"-->")) {
             if (const auto range = parseTimecodeLine(line)) {
                 close();
                 pendingRange = range;
             } else {
                 result.warnings.append(
-                    L10nRuntime::text(L10nKeys::ImportWarning::srtTimeUnparsable, {qint64(i) + 1, line}));
+                    L10nRuntime::text(L10nKeys::ImportWarning::srtTimeUnparsable, {qint64(i) + 1, line.toString()}));
             }
         } else if (pendingRange) {
-            pendingLines.append(line);
+            pendingLines.push_back(line);
         }
     }
     close();
@@ -293,7 +309,8 @@ TextParse parseSRT(const QString &text)
 TextParse parseVTT(const QString &text)
 {
     TextParse result;
-    const std::vector<QString> lines = normalizedLines(text);
+    QString unified;
+    const std::vector<QStringView> lines = normalizedLines(text, unified);
     std::size_t i = 0;
     while (i < lines.size()) {
         if (lines[i].isEmpty()) {
@@ -303,12 +320,12 @@ TextParse parseVTT(const QString &text)
         std::size_t end = i;
         while (end < lines.size() && !lines[end].isEmpty())
             ++end;
-        const QString &first = lines[i];
+        const QStringView first = lines[i];
         const bool skipped = first.startsWith(QLatin1String("WEBVTT")) || first.startsWith(QLatin1String("NOTE"))
                              || first.startsWith(QLatin1String("STYLE")) || first.startsWith(QLatin1String("REGION"));
         if (!skipped) {
             std::size_t timing = i;
-            while (timing < end && !lines[timing].contains(QLatin1String("-->")))
+            while (timing < end && !lines[timing].contains(u"-->"))
                 ++timing;
             if (timing < end) {
                 if (const auto range = parseTimecodeLine(lines[timing])) {
@@ -323,7 +340,7 @@ TextParse parseVTT(const QString &text)
                     result.cues.push_back(std::move(cue));
                 } else {
                     result.warnings.append(
-                        L10nRuntime::text(L10nKeys::ImportWarning::vttTimeUnparsable, {lines[timing]}));
+                        L10nRuntime::text(L10nKeys::ImportWarning::vttTimeUnparsable, {lines[timing].toString()}));
                 }
             }
         }

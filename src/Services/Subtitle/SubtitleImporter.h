@@ -43,7 +43,7 @@ TextParse parseVTT(const QString &text);
 // minutes and seconds 0-59; hours unbounded up to what 64-bit milliseconds hold.
 std::optional<qint64> parseTimecode(QStringView text);
 std::optional<std::pair<qint64, qint64>> parseTimecodeLine(QStringView line);
-QString stripVTTMarkup(const QString &line);
+QString stripVTTMarkup(QStringView line);
 
 SubtitleImportSource readCanonicalJSON(const QString &text);
 

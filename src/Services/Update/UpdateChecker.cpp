@@ -12,11 +12,6 @@
 
 namespace {
 
-bool isLoopbackHttp(const QUrl &url)
-{
-    return url.scheme() == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1");
-}
-
 // What arrived of one exchange, filled by the reply's signals.
 struct Transfer {
     QByteArray body;
@@ -33,7 +28,7 @@ bool isOk(QNetworkReply *reply)
 
 QCoro::Task<UpdateFetchOutcome> UpdateChecker::fetch(QUrl url, std::chrono::milliseconds timeout)
 {
-    if (url.scheme() != QLatin1String("https") && !(m_options.allowLoopbackHttp && isLoopbackHttp(url))) {
+    if (url.scheme() != QLatin1String("https")) {
         qCWarning(AppLog::update).noquote() << QStringLiteral("清单请求失败: %1").arg(QStringLiteral("not https"));
         throw UpdateCheckError(UpdateCheckError::Kind::network);
     }

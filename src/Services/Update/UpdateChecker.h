@@ -15,8 +15,6 @@ public:
     struct Options {
         // The whole exchange, whatever the per-request time-out.
         std::chrono::milliseconds resourceTimeout{15000};
-        // Only for tests: also fetch "http" addresses on 127.0.0.1.
-        bool allowLoopbackHttp = false;
     };
 
     UpdateChecker() = default;

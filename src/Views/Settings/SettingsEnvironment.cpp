@@ -16,6 +16,7 @@ SettingsEnvironment SettingsEnvironment::from(AppDependencies &dependencies, Fil
     environment.fileDialogs = fileDialogs;
     environment.version = dependencies.version();
     environment.updateStatus = dependencies.updateStore();
+    environment.cloudAccountStore = dependencies.cloudAccountStore();
     return environment;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 class AppDependencies;
+class CloudAccountStore;
 class ConfigStore;
 class FileDialogService;
 class GuidanceStore;
@@ -35,6 +36,8 @@ struct SettingsEnvironment {
     UpdateStatus *updateStatus = nullptr;
     // Opens an auxiliary window by id (the tutorial, the help window); null: none opens.
     std::function<void(const QString &windowId)> openWindow;
+    // The cloud service's account and prices, for the recognition page's cloud account section.
+    CloudAccountStore *cloudAccountStore = nullptr;
 
     static SettingsEnvironment from(AppDependencies &dependencies, FileDialogService *fileDialogs);
     LocalizationStore &localizationStore() const;

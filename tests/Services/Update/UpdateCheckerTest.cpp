@@ -4,6 +4,7 @@
 #include "support/AsyncTest.h"
 #include "support/FakeHttpPeer.h"
 
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -16,20 +17,24 @@ namespace {
 using namespace std::chrono_literals;
 using E = UpdateCheckError;
 
-// A peer that answers every connection with fixed raw bytes once the request
-// head is in (nothing at all when `raw` is empty), then keeps or closes the line.
-class RawHttpPeer : public QObject
+// A loopback HTTPS peer that answers every request with fixed raw bytes once
+// the request head is in, then closes the line: for answers FakeHttpPeer does
+// not give (a body without a length).
+class RawTlsPeer : public QObject
 {
 public:
-    explicit RawHttpPeer(QByteArray raw) : m_raw(std::move(raw))
+    explicit RawTlsPeer(QByteArray raw) : m_raw(std::move(raw))
     {
+        const auto &authority = TestCertificateAuthority::shared();
+        authority.trustForThisProcess();
+        m_server.setSslConfiguration(authority.serverConfiguration());
         m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    socket->readAll();
-                    if (m_raw.isEmpty())
-                        return; // silent
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
                     socket->write(m_raw);
                     socket->disconnectFromHost();
                 });
@@ -40,7 +45,7 @@ public:
 
 private:
     QByteArray m_raw;
-    QTcpServer m_server;
+    QSslServer m_server;
 };
 
 std::string manifestText(const std::string &extra = {})
@@ -61,9 +66,7 @@ using Result = std::variant<UpdateFetchOutcome, E>;
 
 Result fetch(const QUrl &url, std::chrono::milliseconds timeout = 4000ms)
 {
-    UpdateChecker::Options options;
-    options.allowLoopbackHttp = true;
-    UpdateChecker checker(options);
+    UpdateChecker checker;
     try {
         return AsyncTest::run(checker.fetch(url, timeout));
     } catch (const E &error) {
@@ -73,12 +76,12 @@ Result fetch(const QUrl &url, std::chrono::milliseconds timeout = 4000ms)
 
 QUrl local(quint16 port)
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/feed/manifest.json").arg(port));
+    return QUrl(QStringLiteral("https://127.0.0.1:%1/feed/manifest.json").arg(port));
 }
 
 Result answer(int status, const QByteArray &body)
 {
-    FakeHttpPeer peer;
+    FakeHttpPeer peer(FakeHttpPeer::Tls);
     peer.enqueue({status, body, {}});
     const Result result = fetch(local(peer.port()));
     EXPECT_EQ(peer.requests().size(), 1);
@@ -140,7 +143,7 @@ TEST(UpdateChecker, ABodyWithoutALengthIsCutOffAtTheLimitWhileItArrives)
     // No Content-Length: the body ends when the line closes, so only the running count can stop it.
     QByteArray raw = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
     raw += padded(manifestText(), 262145 + 4 * 1024 * 1024);
-    RawHttpPeer peer(raw);
+    RawTlsPeer peer(raw);
     const Result result = fetch(local(peer.port()));
     ASSERT_TRUE(std::holds_alternative<E>(result));
     EXPECT_EQ(std::get<E>(result), E(E::Kind::payloadTooLarge));
@@ -148,9 +151,14 @@ TEST(UpdateChecker, ABodyWithoutALengthIsCutOffAtTheLimitWhileItArrives)
 
 TEST(UpdateChecker, TransportFailures)
 {
-    // A peer that never answers: the request's own time-out.
-    RawHttpPeer silent{QByteArray()};
-    Result result = fetch(local(silent.port()), 300ms);
+    // A peer that sends the head of its answer and then nothing: the request's own time-out.
+    FakeHttpPeer stalled(FakeHttpPeer::Tls);
+    stalled.setResponder([](const FakeHttpPeer::Recorded &) {
+        FakeHttpPeer::Reply reply{200, "{}"};
+        reply.stall = true;
+        return reply;
+    });
+    Result result = fetch(local(stalled.port()), 300ms);
     ASSERT_TRUE(std::holds_alternative<E>(result));
     EXPECT_EQ(std::get<E>(result), E(E::Kind::timeout));
 
@@ -165,9 +173,17 @@ TEST(UpdateChecker, TransportFailures)
     ASSERT_TRUE(std::holds_alternative<E>(result));
     EXPECT_EQ(std::get<E>(result), E(E::Kind::network));
 
-    // Plain http anywhere else is never fetched.
-    UpdateChecker strict;
-    EXPECT_THROW(AsyncTest::run(strict.fetch(QUrl(QStringLiteral("http://127.0.0.1:1/x")), 1000ms)), E);
+    // A peer that does not speak TLS never completes the handshake, and a
+    // plain http address is not fetched at all: no answer is ever read.
+    FakeHttpPeer plain;
+    plain.enqueue({200, "{}", {}});
+    result = fetch(local(plain.port()), 300ms);
+    ASSERT_TRUE(std::holds_alternative<E>(result));
+    EXPECT_EQ(std::get<E>(result), E(E::Kind::timeout));
+    result = fetch(QUrl(QStringLiteral("http://127.0.0.1:%1/m.json").arg(plain.port())));
+    ASSERT_TRUE(std::holds_alternative<E>(result));
+    EXPECT_EQ(std::get<E>(result), E(E::Kind::network));
+    EXPECT_TRUE(plain.requests().isEmpty());
 }
 
 TEST(UpdateCheckError, LogTokensAndDescriptions)
