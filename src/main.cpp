@@ -20,6 +20,7 @@
 #include "Views/App/ScreenshotHook.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QDir>
@@ -80,6 +81,7 @@ int main(int argc, char *argv[])
         AppDependencies::Options options;
         options.applyAppearance = [](AppearanceMode mode) { AppearanceApplier::apply(mode); };
         options.fileDialogs = &dialogs;
+        options.copyText = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
         options.makePlayerBackend = [] { return std::make_unique<MpvPlayerBackend>(); };
         options.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
         options.observeAppActivation = [](QObject *context, std::function<void()> onActive) {

@@ -131,7 +131,10 @@ void KadrelCommands::refresh()
 {
     const FocusedValues values = focused();
     m_settings->setEnabled(true);
-    m_checkUpdates->setEnabled(values.updateStore && !values.updateStore->isChecking());
+    // A build without update feeds says so in the item itself.
+    const bool unconfigured = values.updateStore && !values.updateStore->isConfigured();
+    m_checkUpdates->setText(L10n::text(unconfigured ? L10nKeys::Update::errorNotConfigured : L10nKeys::Menu::checkUpdates));
+    m_checkUpdates->setEnabled(values.updateStore && !unconfigured && !values.updateStore->isChecking());
     m_openVideo->setEnabled(values.videoStore != nullptr);
     m_undo->setEnabled(values.cutPointStore != nullptr);
     m_redo->setEnabled(values.cutPointStore != nullptr);
@@ -154,7 +157,6 @@ void KadrelCommands::retranslate()
     m_helpMenu->setTitle(L10n::text(L10nPlatformKeys::Menu::help));
     m_subtitleMenu->setTitle(L10n::text(L10nKeys::Menu::subtitle));
     m_settings->setText(L10n::text(L10nKeys::Menu::settings));
-    m_checkUpdates->setText(L10n::text(L10nKeys::Menu::checkUpdates));
     m_quit->setText(L10n::text(L10nPlatformKeys::Menu::quit));
     m_fullScreen->setText(L10n::text(L10nPlatformKeys::Menu::fullScreen));
     m_openVideo->setText(L10n::text(L10nKeys::Menu::openVideo));
@@ -165,4 +167,5 @@ void KadrelCommands::retranslate()
     m_reload->setText(L10n::text(L10nKeys::SubtitleActions::reload));
     m_tutorial->setText(L10n::text(L10nKeys::Menu::tutorial));
     m_shortcuts->setText(L10n::text(L10nKeys::Menu::shortcuts));
+    refresh(); // the update item's text depends on the focused values
 }

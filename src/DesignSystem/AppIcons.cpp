@@ -147,6 +147,25 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("sidebar.left"), QStringLiteral("sidebar-show-symbolic")},
         {QStringLiteral("arrow.counterclockwise"), QStringLiteral("edit-undo-symbolic")},
         {QStringLiteral("square.and.arrow.down"), QStringLiteral("document-save-symbolic")},
+        // The update sheet, the help and tutorial windows.
+        {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("folder-download-symbolic")},
+        {QStringLiteral("arrow.down.circle"), QStringLiteral("folder-download-symbolic")},
+        {QStringLiteral("arrow.right"), QStringLiteral("go-next-symbolic")},
+        {QStringLiteral("arrow.up.right"), QStringLiteral("go-jump-symbolic")},
+        {QStringLiteral("desktopcomputer"), QStringLiteral("computer-symbolic")},
+        {QStringLiteral("cloud"), QStringLiteral("weather-overcast-symbolic")},
+        {QStringLiteral("network"), QStringLiteral("network-workgroup-symbolic")},
+        {QStringLiteral("externaldrive.connected.to.line.below"), QStringLiteral("network-server-symbolic")},
+        {QStringLiteral("sparkles"), QStringLiteral("starred-symbolic")},
+        {QStringLiteral("text.book.closed"), QStringLiteral("accessories-dictionary-symbolic")},
+        {QStringLiteral("list.bullet.rectangle"), QStringLiteral("view-list-bullet-symbolic")},
+        {QStringLiteral("cursorarrow.click"), QStringLiteral("input-mouse-symbolic")},
+        {QStringLiteral("cursorarrow.click.2"), QStringLiteral("input-mouse-symbolic")},
+        {QStringLiteral("scroll"), QStringLiteral("view-continuous-symbolic")},
+        {QStringLiteral("arrow.right.to.line"), QStringLiteral("go-last-symbolic")},
+        {QStringLiteral("return"), QStringLiteral("mail-reply-sender-symbolic")},
+        {QStringLiteral("escape"), QStringLiteral("kadrel-escape-key")},
+        {QStringLiteral("lightbulb"), QStringLiteral("kadrel-lightbulb")},
     };
     return table;
 }

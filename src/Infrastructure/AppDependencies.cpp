@@ -33,6 +33,8 @@
 #include "Stores/ProjectStore.h"
 #include "Stores/SettingsRouter.h"
 #include "Stores/ToastStore.h"
+#include "Services/Update/UpdateChecker.h"
+#include "Stores/UpdateStore.h"
 #include "Stores/UserPresetLookup.h"
 #include "Stores/UserPresetStore.h"
 #include "Stores/VideoChangeHandler.h"
@@ -164,6 +166,17 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     // No request pending until a view asks for a page.
     m_settingsRouter = std::make_unique<SettingsRouter>();
     m_version = AppVersion::current();
+    // The update checks: the first runs 10 to 15 seconds from now when the
+    // build names a feed; without one the store never checks on its own.
+    UpdateStore::Options updateOptions;
+    updateOptions.defaults = options.updateDefaults;
+    updateOptions.openUrl = options.openURL;
+    updateOptions.copyText = options.copyText;
+    std::shared_ptr<UpdateFeedFetcher> fetcher =
+        options.updateFetcher ? options.updateFetcher : std::make_shared<UpdateChecker>();
+    m_updateStore = std::make_unique<UpdateStore>(m_version, std::move(fetcher), m_toastStore.get(),
+                                                  std::move(updateOptions));
+    m_updateStore->start();
 
     // The keyboard control listens from here on, once every store it acts on exists.
     if (options.makeKeyboardManager) {
@@ -199,6 +212,7 @@ AppDependencies::~AppDependencies()
     m_videoChangeHandler.reset();
     // Nothing a run still finishing writes back lands in a store being torn down.
     m_exportStore.reset();
+    m_updateStore.reset();
     m_settingsRouter.reset();
     m_cloudAccountStore.reset();
     m_toastStore.reset();

@@ -31,6 +31,7 @@ class LandscapePanelStore;
 class ManualRecognitionWorkflow;
 class MetadataService;
 class PlayerBackend;
+class QSettings;
 class ProjectRepository;
 class ProjectStore;
 class ProxyGenerationRequester;
@@ -46,6 +47,8 @@ class SubtitleStore;
 class SubtitleService;
 class ThumbnailService;
 class ToastStore;
+class UpdateFeedFetcher;
+class UpdateStore;
 class UserPresetLookup;
 class UserPresetStore;
 class VideoChangeHandler;
@@ -79,11 +82,17 @@ public:
         // The configuration folder; empty: the standard one. For tests.
         QString configFolder;
         // Opens a web page in the user's browser (the cloud trade and terms
-        // pages). Null: those pages do not open.
+        // pages, the update downloads). Null: those pages do not open.
         std::function<void(const QUrl &)> openURL;
         // Calls `onActive` on the interface thread each time the application
         // becomes the active one, for as long as `context` lives. Null: never.
         std::function<void(QObject *context, std::function<void()> onActive)> observeAppActivation;
+        // Puts a text on the clipboard (the interface side has it); null: nothing is copied.
+        std::function<void(const QString &)> copyText;
+        // Fetches the update manifests; null: the HTTPS checker. For tests.
+        std::shared_ptr<UpdateFeedFetcher> updateFetcher;
+        // The update checks' settings; null: the standard settings. For tests.
+        QSettings *updateDefaults = nullptr;
     };
 
     AppDependencies(const ToolLocator &toolLocator, AppDelegate *appDelegate);
@@ -113,6 +122,8 @@ public:
     SettingsRouter *settingsRouter() const { return m_settingsRouter.get(); }
     // Resets the per-video stores and loads the project whenever the open video changes.
     VideoChangeHandler *videoChangeHandler() const { return m_videoChangeHandler.get(); }
+    // The update checks: schedule, outcome, the update sheet's flag; started at once.
+    UpdateStore *updateStore() const { return m_updateStore.get(); }
     // Listening from creation until the root is torn down; null without a factory.
     KeyboardControl *keyboardManager() const { return m_keyboardManager.get(); }
 
@@ -196,6 +207,7 @@ private:
     std::unique_ptr<CloudAccountStore> m_cloudAccountStore;
     std::unique_ptr<SubtitleStore> m_subtitleStore;
     std::unique_ptr<SettingsRouter> m_settingsRouter;
+    std::unique_ptr<UpdateStore> m_updateStore;
     // Holds the stores above weakly; stopped and destroyed first.
     std::unique_ptr<KeyboardControl> m_keyboardManager;
 

@@ -22,4 +22,15 @@ QString mediumDateShortTime(const QDateTime &moment, const QLocale &locale)
     return IcuText::toQString(text);
 }
 
+QString mediumDate(const QDateTime &moment, const QLocale &locale)
+{
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, IcuText::locale(locale)));
+    if (!format)
+        return locale.toString(moment.toLocalTime().date(), QLocale::ShortFormat);
+    icu::UnicodeString text;
+    format->format(UDate(moment.toMSecsSinceEpoch()), text);
+    return IcuText::toQString(text);
+}
+
 } // namespace DateTimeText

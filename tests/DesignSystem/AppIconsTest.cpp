@@ -56,7 +56,7 @@ bool isOtherDottedName(const QString &literal, const QSet<QString> &keys)
     static const QSet<QString> extensions = {"json", "wav", "mp4", "mov", "m4v", "gz", "tmp", "part",
                                              "srt", "txt", "log", "png", "svg", "desktop",
                                              // host names of web services
-                                             "com"};
+                                             "com", "net"};
     if (keys.contains(literal))
         return true;
     for (const QString &prefix : prefixes)

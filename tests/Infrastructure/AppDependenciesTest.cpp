@@ -14,17 +14,22 @@
 #include "Stores/SegmentExportRequester.h"
 #include "Stores/ProjectStore.h"
 #include "Stores/ToastStore.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
+#include "Stores/UpdateStore.h"
 #include "Stores/UserPresetStore.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
 #include "support/AsyncTest.h"
 #include "support/FakePlayerBackend.h"
 #include "support/TestMedia.h"
+#include "support/UpdateTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -298,4 +303,46 @@ TEST(AppDependencies, ExportStoreServesTheListAndHeaderEntries)
     dependencies.segmentExportRequester()->beginWholeAudioExport();
     ASSERT_TRUE(exports->pendingRequest());
     EXPECT_EQ(exports->pendingRequest()->kind, ExportRequestKind::wholeAudio());
+}
+
+// The update store checks only the feeds the build names (https only); with
+// none the menu and the about page say updates are not configured.
+TEST(AppDependencies, UpdateChecksFollowTheBuildsFeeds)
+{
+    struct Case {
+        QString feed;
+        bool configured;
+    };
+    const QList<Case> cases = {
+        {QString(), false},
+        {QStringLiteral("http://updates.example.com/m.json"), false},
+        {QStringLiteral("https://updates.example.com/m.json"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.feed.toStdString());
+        BuildInfo::overrideForTesting({{QStringLiteral("KadrelUpdateFeedURL"), c.feed}});
+        QTemporaryDir home;
+        QSettings defaults(home.filePath(QStringLiteral("update.ini")), QSettings::IniFormat);
+        auto fetcher = std::make_shared<ScriptedFeedFetcher>();
+        AppDependencies::Options options;
+        options.configFolder = home.path();
+        options.makePlayerBackend = [] { return std::make_unique<FakePlayerBackend>(); };
+        options.updateFetcher = fetcher;
+        options.updateDefaults = &defaults;
+        AppDependencies dependencies(systemTools(), nullptr, std::move(options));
+        UpdateStore *store = dependencies.updateStore();
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->isConfigured(), c.configured);
+        EXPECT_EQ(store->state(), UpdateState::idle);
+        store->checkManually();
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return !store->isChecking(); }));
+        if (c.configured) {
+            ASSERT_EQ(fetcher->calls().size(), 1);
+            EXPECT_EQ(fetcher->calls()[0].url, QUrl(c.feed));
+        } else {
+            EXPECT_TRUE(fetcher->calls().isEmpty());
+            EXPECT_EQ(dependencies.toastStore()->message(), L10n::text(L10nKeys::Update::errorNotConfigured));
+        }
+    }
+    BuildInfo::overrideForTesting({});
 }

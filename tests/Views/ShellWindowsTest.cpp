@@ -201,7 +201,9 @@ TEST_F(ShellFixture, MenuItemsFollowWhatTheMainWindowPublishes)
     EXPECT_TRUE(commands->shortcutsAction()->isEnabled());
     EXPECT_TRUE(commands->tutorialAction()->isEnabled());
     EXPECT_FALSE(commands->showWaveformAction()->isEnabled()); // no waveform yet
-    EXPECT_FALSE(commands->checkUpdatesAction()->isEnabled()); // no update store yet
+    // This build names no update feed: the item says so and cannot be chosen.
+    EXPECT_FALSE(commands->checkUpdatesAction()->isEnabled());
+    EXPECT_EQ(commands->checkUpdatesAction()->text(), L10n::text(L10nKeys::Update::errorNotConfigured));
     EXPECT_FALSE(commands->rerecognizeAction()->isEnabled());
 
     // Open Video goes through the open panel and shows the video page.

@@ -16,12 +16,16 @@
 #include "Views/App/ToolVersionAlert.h"
 #include "Views/Config/VolcengineGuideView.h"
 #include "Views/Export/ExportWorkflowInstaller.h"
+#include "Views/Help/HelpView.h"
 #include "Views/Segment/QuickCutPanel.h"
+#include "Views/Tutorial/TutorialView.h"
 #include "Views/SegmentList/SegmentListInstaller.h"
 #include "Views/Subtitle/SubtitlePanelInstaller.h"
 #include "Stores/SubtitleStore.h"
 #include "Views/Settings/ConfigPanel.h"
 #include "Views/Setup/SetupRequiredView.h"
+#include "Views/Update/UpdateSheetPresenter.h"
+#include "Stores/UpdateStore.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -43,13 +47,19 @@ KadrelMainWindow::KadrelMainWindow(AppBootstrap &bootstrap, AppDelegate &delegat
     setCentralWidget(m_pages);
 
     m_auxiliary = new AuxiliaryWindows(&m_bootstrap, this, this);
-    m_auxiliary->setContentFactory(AuxiliaryWindow::settingsId, [this](AppDependencies *dependencies) -> QWidget * {
+    const auto openWindow = [this](const QString &id) { m_auxiliary->open(id); };
+    m_auxiliary->setContentFactory(AuxiliaryWindow::settingsId, [this, openWindow](AppDependencies *dependencies) -> QWidget * {
         if (!dependencies)
             return new QWidget();
         SettingsEnvironment environment = SettingsEnvironment::from(*dependencies, m_dialogs);
-        environment.openWindow = [this](const QString &id) { m_auxiliary->open(id); };
+        environment.openWindow = openWindow;
         return new ConfigPanel(environment);
     });
+    m_auxiliary->setContentFactory(AuxiliaryWindow::helpId, [openWindow](AppDependencies *dependencies) -> QWidget * {
+        return new HelpView(dependencies ? dependencies->configStore() : nullptr, openWindow);
+    });
+    m_auxiliary->setContentFactory(AuxiliaryWindow::tutorialId,
+                                   [openWindow](AppDependencies *) -> QWidget * { return new TutorialView(openWindow); });
     m_auxiliary->setContentFactory(AuxiliaryWindow::volcengineGuideId,
                                    [](AppDependencies *) -> QWidget * { return new VolcengineGuideView(); });
     KadrelCommands::Context context;
@@ -95,6 +105,7 @@ FocusedValues KadrelMainWindow::focusedValues() const
         };
         values.subtitleMenuActions = actions;
     }
+    values.updateStore = dependencies->updateStore();
     auto *auxiliary = m_auxiliary;
     values.openHelp = [auxiliary] { auxiliary->open(AuxiliaryWindow::helpId); };
     values.openTutorial = [auxiliary] { auxiliary->open(AuxiliaryWindow::tutorialId); };
@@ -174,6 +185,9 @@ void KadrelMainWindow::showState()
             quickCut.toastStore = state.dependencies->toastStore();
             quickCut.openWindow = [this](const QString &id) { m_auxiliary->open(id); };
             m_ready->setQuickCutPanel(new QuickCutPanel(quickCut));
+            // A newer release is offered in the update sheet over this window.
+            new UpdateSheetPresenter(state.dependencies->updateStore(), this);
+            connect(state.dependencies->updateStore(), &UpdateStatus::changed, m_commands, &KadrelCommands::refresh);
             // The waveform menu item follows whether there is an envelope and whether it is shown.
             connect(state.dependencies->videoStore(), &VideoStore::isWaveVisibleChanged, m_commands,
                     &KadrelCommands::refresh);

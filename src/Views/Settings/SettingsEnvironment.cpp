@@ -2,6 +2,7 @@
 
 #include "Infrastructure/AppDependencies.h"
 #include "Localization/LocalizationStore.h"
+#include "Stores/UpdateStore.h"
 
 SettingsEnvironment SettingsEnvironment::from(AppDependencies &dependencies, FileDialogService *fileDialogs)
 {
@@ -14,6 +15,7 @@ SettingsEnvironment SettingsEnvironment::from(AppDependencies &dependencies, Fil
     environment.router = dependencies.settingsRouter();
     environment.fileDialogs = fileDialogs;
     environment.version = dependencies.version();
+    environment.updateStatus = dependencies.updateStore();
     environment.cloudAccountStore = dependencies.cloudAccountStore();
     environment.subtitleService = dependencies.subtitleService();
     environment.batchActivity = dependencies.batchActivity();

@@ -39,6 +39,8 @@ struct SettingsEnvironment {
     AppVersion version;
     // The update checks; null until the application has an update store.
     UpdateStatus *updateStatus = nullptr;
+    // Opens an auxiliary window by id (the tutorial, the help window); null: none opens.
+    std::function<void(const QString &windowId)> openWindow;
     // The cloud service's account and prices, for the recognition page's cloud account section.
     CloudAccountStore *cloudAccountStore = nullptr;
     // The recognition service and the batch run, whose runs lock the choice of

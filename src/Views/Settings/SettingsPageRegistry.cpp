@@ -1,5 +1,6 @@
 #include "Views/Settings/SettingsPageRegistry.h"
 
+#include "Views/Help/HelpSettingsPage.h"
 #include "Views/Settings/AboutSettingsSection.h"
 #include "Views/Settings/AppearanceConfigSection.h"
 #include "Views/Settings/ExportArchiveSettingsView.h"
@@ -32,6 +33,7 @@ QList<SettingsPageEntry> pages()
                  {e.configStore, e.subtitleService, e.batchActivity, e.openWindow, e.speechSupport, {},
                   e.cloudAccountStore});
          }},
+        {P::help, [](const E &e) -> QWidget * { return new HelpSettingsPage(e); }},
         {P::about, [](const E &e) -> QWidget * { return new AboutSettingsSection(e.version, e.updateStatus); }},
     };
 }
