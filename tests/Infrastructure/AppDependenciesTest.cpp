@@ -274,6 +274,8 @@ TEST(AppDependencies, CloudClientFollowsTheBuildsEndpoints)
         }
     }
     BuildInfo::overrideForTesting({});
+}
+
 // The export store serves the segment list's and the header's export
 // entries, and follows the player and cut-point stores it is attached to.
 TEST(AppDependencies, ExportStoreServesTheListAndHeaderEntries)

@@ -39,7 +39,8 @@ struct SettingsEnvironment {
     AppVersion version;
     // The update checks; null until the application has an update store.
     UpdateStatus *updateStatus = nullptr;
-    // Opens an auxiliary window by id (the tutorial, the help window); null: none opens.
+    // Opens an auxiliary window by id (the tutorial, the help window, the
+    // setup guide); null: pages offer no such link.
     std::function<void(const QString &windowId)> openWindow;
     // The cloud service's account and prices, for the recognition page's cloud account section.
     CloudAccountStore *cloudAccountStore = nullptr;
@@ -49,8 +50,6 @@ struct SettingsEnvironment {
     BatchActivity *batchActivity = nullptr;
     // The on-device languages and models; null: the recognition page shows no model status.
     const AppleSpeechSupport *speechSupport = nullptr;
-    // Opens an auxiliary window by id (the setup guide); null: pages offer no such link.
-    std::function<void(const QString &windowId)> openWindow;
 
     static SettingsEnvironment from(AppDependencies &dependencies, FileDialogService *fileDialogs);
     LocalizationStore &localizationStore() const;
