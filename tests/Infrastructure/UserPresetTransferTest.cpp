@@ -2,6 +2,8 @@
 
 #include "Infrastructure/JsonFileWriter.h"
 
+#include "Localization/L10nRuntimeSnapshot.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -287,9 +289,11 @@ TEST(UserPresetTransfer, UniqueName)
 
 TEST(UserPresetTransfer, MessagesNameTheirKeys)
 {
-    // Without a loaded language pack every text is its key.
-    EXPECT_TRUE(UserPresetTransferError::unsupportedSchema(3).localizedMessage().contains(
-        QStringLiteral("templateManager.transfer.error.unsupportedSchema")));
-    EXPECT_TRUE(UserPresetTransferError::empty().localizedMessage().contains(
-        QStringLiteral("templateManager.transfer.error.empty")));
+    // Read through whatever language the process has loaded (another test in
+    // the same program may have loaded a pack): each message is its key's text.
+    const auto &texts = L10nRuntimeSnapshot::shared();
+    EXPECT_EQ(UserPresetTransferError::unsupportedSchema(3).localizedMessage(),
+              texts.text(QStringLiteral("templateManager.transfer.error.unsupportedSchema"), {qint64(3)}));
+    EXPECT_EQ(UserPresetTransferError::empty().localizedMessage(),
+              texts.text(QStringLiteral("templateManager.transfer.error.empty")));
 }
