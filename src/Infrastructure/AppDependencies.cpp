@@ -22,6 +22,7 @@
 #include "Stores/CloudAccountStore.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
+#include "Stores/FeedbackStore.h"
 #include "Stores/GuidanceStore.h"
 #include "Stores/LandscapePanelStore.h"
 #include "Stores/ProjectStore.h"
@@ -91,6 +92,7 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     configOptions.writer = m_settingsWriter;
     configOptions.applyAppearance = options.applyAppearance;
     m_configStore = std::make_unique<ConfigStore>(std::move(configOptions));
+    m_feedbackStore = std::make_unique<FeedbackStore>(m_cloudClient.get(), m_configStore.get());
     // The standard settings and the build's version.
     m_guidanceStore = std::make_unique<GuidanceStore>();
     m_projectStore = std::make_unique<ProjectStore>();
@@ -165,6 +167,7 @@ AppDependencies::~AppDependencies()
     m_landscapePanelStore.reset();
     m_projectStore.reset();
     m_guidanceStore.reset();
+    m_feedbackStore.reset();
     m_cutPointStore.reset();
     m_configStore.reset();
     m_presetStore.reset();

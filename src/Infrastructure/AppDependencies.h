@@ -19,6 +19,7 @@ class ConfigStore;
 class CutService;
 class CutPointStore;
 class FFmpegRunner;
+class FeedbackStore;
 class FileDialogService;
 class GuidanceStore;
 class HardwareEncoderService;
@@ -91,6 +92,8 @@ public:
     CutPointStore *cutPointStore() const { return m_cutPointStore.get(); }
     UserPresetStore *presetStore() const { return m_presetStore.get(); }
     ConfigStore *configStore() const { return m_configStore.get(); }
+    // The feedback form and history; always present, sends nothing without a cloud client.
+    FeedbackStore *feedbackStore() const { return m_feedbackStore.get(); }
     GuidanceStore *guidanceStore() const { return m_guidanceStore.get(); }
     ProjectStore *projectStore() const { return m_projectStore.get(); }
     // Which card of the landscape side column is folded.
@@ -171,6 +174,7 @@ private:
     std::unique_ptr<CutPointStore> m_cutPointStore;
     std::unique_ptr<UserPresetStore> m_presetStore;
     std::unique_ptr<ConfigStore> m_configStore;
+    std::unique_ptr<FeedbackStore> m_feedbackStore;
     std::unique_ptr<GuidanceStore> m_guidanceStore;
     std::unique_ptr<ProjectStore> m_projectStore;
     std::unique_ptr<LandscapePanelStore> m_landscapePanelStore;

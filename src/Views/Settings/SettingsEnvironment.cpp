@@ -15,6 +15,7 @@ SettingsEnvironment SettingsEnvironment::from(AppDependencies &dependencies, Fil
     environment.fileDialogs = fileDialogs;
     environment.version = dependencies.version();
     environment.cloudAccountStore = dependencies.cloudAccountStore();
+    environment.feedbackStore = dependencies.feedbackStore();
     return environment;
 }
 

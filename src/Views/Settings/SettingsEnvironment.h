@@ -4,6 +4,7 @@
 
 class AppDependencies;
 class CloudAccountStore;
+class FeedbackStore;
 class ConfigStore;
 class FileDialogService;
 class GuidanceStore;
@@ -34,6 +35,8 @@ struct SettingsEnvironment {
     UpdateStatus *updateStatus = nullptr;
     // The cloud service's account and prices, for the recognition page's cloud account section.
     CloudAccountStore *cloudAccountStore = nullptr;
+    // The feedback form and history.
+    FeedbackStore *feedbackStore = nullptr;
 
     static SettingsEnvironment from(AppDependencies &dependencies, FileDialogService *fileDialogs);
     LocalizationStore &localizationStore() const;

@@ -3,6 +3,7 @@
 #include "Views/Settings/AboutSettingsSection.h"
 #include "Views/Settings/AppearanceConfigSection.h"
 #include "Views/Settings/ExportArchiveSettingsView.h"
+#include "Views/Settings/FeedbackSettingsView.h"
 #include "Views/Settings/LanguageSettingsView.h"
 #include "Views/Settings/MyPresetsSettingsView.h"
 #include "Views/Settings/PresetSettingsView.h"
@@ -25,6 +26,7 @@ QList<SettingsPageEntry> pages()
         {P::presets, [](const E &e) -> QWidget * { return new PresetSettingsView(e.configStore); }},
         {P::exportArchive,
          [](const E &e) -> QWidget * { return new ExportArchiveSettingsView(e.configStore, e.presetStore); }},
+        {P::feedback, [](const E &e) -> QWidget * { return new FeedbackSettingsView(e.feedbackStore); }},
         {P::about, [](const E &e) -> QWidget * { return new AboutSettingsSection(e.version, e.updateStatus); }},
     };
 }

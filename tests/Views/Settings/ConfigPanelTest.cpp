@@ -40,7 +40,8 @@ TEST(ConfigPanel, OffersTheRegisteredPagesInSidebarOrder)
     ConfigPanel panel(environment, SettingsPageRegistry::pages());
     const QList<SettingsPage> expected{SettingsPage::appearance, SettingsPage::language, SettingsPage::shortcuts,
                                        SettingsPage::speedPresets, SettingsPage::myPresets, SettingsPage::presets,
-                                       SettingsPage::exportArchive, SettingsPage::about};
+                                       SettingsPage::exportArchive, SettingsPage::feedback,
+                                       SettingsPage::about};
     EXPECT_EQ(panel.pages(), expected);
 
     namespace K = L10nKeys::Settings;
@@ -51,7 +52,8 @@ TEST(ConfigPanel, OffersTheRegisteredPagesInSidebarOrder)
                                  L10n::text(K::navPlayback), L10n::text(K::pageShortcuts),
                                  L10n::text(K::pageSpeedPresets), L10n::text(K::navExport),
                                  L10n::text(K::pageMyPresets), L10n::text(K::pagePresets),
-                                 L10n::text(K::pageExportArchive), L10n::text(K::navHelp), L10n::text(K::pageAbout)}));
+                                 L10n::text(K::pageExportArchive), L10n::text(K::navHelp), L10n::text(K::pageFeedback),
+                                 L10n::text(K::pageAbout)}));
     for (SettingsPage page : SettingsPages::all())
         EXPECT_EQ(panel.iconButton(page) != nullptr, expected.contains(page)) << rawValue(page).toStdString();
     EXPECT_EQ(panel.collapsedSidebar()->findChildren<QWidget *>(QStringLiteral("collapsedSidebarDivider")).size(), 3);
