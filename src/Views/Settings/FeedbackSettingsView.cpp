@@ -104,7 +104,7 @@ FeedbackSettingsView::FeedbackSettingsView(FeedbackStore *store, QWidget *parent
     m_result->setWordWrap(true);
     m_submit = new AppButton(QString(), AppButtonStyle::primary(), formSection);
     m_submit->setObjectName(QStringLiteral("feedbackSubmit"));
-    submitRow->addWidget(m_resultIcon, 0, Qt::AlignTop);
+    submitRow->addWidget(m_resultIcon, 0, Qt::AlignVCenter);
     submitRow->addWidget(m_result, 1);
     submitRow->addWidget(m_submit, 0, Qt::AlignVCenter);
     formSection->addLayout(submitRow);
