@@ -28,6 +28,7 @@
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/ExportStore.h"
+#include "Stores/FeedbackStore.h"
 #include "Stores/GuidanceStore.h"
 #include "Stores/LandscapePanelStore.h"
 #include "Stores/ProjectStore.h"
@@ -116,6 +117,7 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
         const BatchActivity *batch = batchActivity();
         return service->isBusy() || (batch && batch->isRunning());
     });
+    m_feedbackStore = std::make_unique<FeedbackStore>(m_cloudClient.get(), m_configStore.get());
     // The standard settings and the build's version.
     m_guidanceStore = std::make_unique<GuidanceStore>();
     m_projectStore = std::make_unique<ProjectStore>();
@@ -222,6 +224,7 @@ AppDependencies::~AppDependencies()
     m_landscapePanelStore.reset();
     m_projectStore.reset();
     m_guidanceStore.reset();
+    m_feedbackStore.reset();
     m_cutPointStore.reset();
     m_configStore.reset();
     m_presetStore.reset();

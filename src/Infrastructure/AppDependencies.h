@@ -23,6 +23,7 @@ class CutPointStore;
 class DoubaoASRClient;
 class ExportStore;
 class FFmpegRunner;
+class FeedbackStore;
 class FileDialogService;
 class GuidanceStore;
 class HardwareEncoderService;
@@ -108,6 +109,8 @@ public:
     // The export workflow: requests, preflight, runs, receipts and proxies.
     ExportStore *exportStore() const { return m_exportStore.get(); }
     ConfigStore *configStore() const { return m_configStore.get(); }
+    // The feedback form and history; always present, sends nothing without a cloud client.
+    FeedbackStore *feedbackStore() const { return m_feedbackStore.get(); }
     GuidanceStore *guidanceStore() const { return m_guidanceStore.get(); }
     ProjectStore *projectStore() const { return m_projectStore.get(); }
     // Which card of the landscape side column is folded.
@@ -200,6 +203,7 @@ private:
     std::unique_ptr<UserPresetStore> m_presetStore;
     std::unique_ptr<ExportStore> m_exportStore;
     std::unique_ptr<ConfigStore> m_configStore;
+    std::unique_ptr<FeedbackStore> m_feedbackStore;
     std::unique_ptr<GuidanceStore> m_guidanceStore;
     std::unique_ptr<ProjectStore> m_projectStore;
     std::unique_ptr<LandscapePanelStore> m_landscapePanelStore;

@@ -16,4 +16,9 @@ icu::Locale locale(const QLocale &locale);
 // An ICU string as a QString (both are UTF-16).
 QString toQString(const icu::UnicodeString &text);
 
+// The number of characters as the user perceives them (extended grapheme
+// clusters): a letter with its combining marks, or an emoji built of several
+// code points, counts once.
+qsizetype graphemeCount(const QString &text);
+
 } // namespace IcuText

@@ -61,6 +61,68 @@ public:
         co_return std::get<QList<CloudUsageTask>>(answer);
     }
 
+    // Feedback: answers taken in order; with none left a post answers a
+    // submission with token "token-1" and a history read an empty page.
+    std::deque<std::variant<CloudFeedbackSubmission, CloudAPIError>> submitAnswers;
+    std::deque<std::variant<CloudFeedbackPage, CloudAPIError>> pageAnswers;
+    // With `holdFeedback`, feedback calls wait until releaseFeedback().
+    bool holdFeedback = false;
+    struct FeedbackPost {
+        QString apiKey;
+        qint64 channel = 0;
+        qint64 category = 0;
+        QString content;
+        std::optional<QString> contact;
+        QString appVersion;
+        QString osVersion;
+        QString sourcePage;
+        std::optional<QString> token;
+    };
+    QList<FeedbackPost> posts;
+    // "page <token> <page> <perPage>" in the order asked.
+    QStringList pageCalls;
+
+    void releaseFeedback() { Q_EMIT feedbackReleased(); }
+
+    QCoro::Task<CloudFeedbackSubmission> submitFeedback(QString apiKey, qint64 channel, qint64 category,
+                                                        QString content, std::optional<QString> contact,
+                                                        QString appVersion, QString osVersion, QString sourcePage,
+                                                        std::optional<QString> feedbackToken) override
+    {
+        posts.append({apiKey, channel, category, content, contact, appVersion, osVersion, sourcePage, feedbackToken});
+        if (holdFeedback) {
+            auto waiting = qCoro(this, &ScriptedCloudClient::feedbackReleased);
+            co_await waiting;
+        }
+        std::variant<CloudFeedbackSubmission, CloudAPIError> answer =
+            CloudFeedbackSubmission{QStringLiteral("F-1"), QStringLiteral("token-1"), 1'700'000'000};
+        if (!submitAnswers.empty()) {
+            answer = submitAnswers.front();
+            submitAnswers.pop_front();
+        }
+        if (const auto *error = std::get_if<CloudAPIError>(&answer))
+            throw *error;
+        co_return std::get<CloudFeedbackSubmission>(answer);
+    }
+
+    QCoro::Task<CloudFeedbackPage> feedbackPage(QString token, qint64 page, qint64 perPage) override
+    {
+        pageCalls << QStringLiteral("page %1 %2 %3").arg(token).arg(page).arg(perPage);
+        if (holdFeedback) {
+            auto waiting = qCoro(this, &ScriptedCloudClient::feedbackReleased);
+            co_await waiting;
+        }
+        std::variant<CloudFeedbackPage, CloudAPIError> answer = CloudFeedbackPage{{}, 0, page, perPage};
+        if (!pageAnswers.empty()) {
+            answer = pageAnswers.front();
+            pageAnswers.pop_front();
+        }
+        if (const auto *error = std::get_if<CloudAPIError>(&answer))
+            throw *error;
+        co_return std::get<CloudFeedbackPage>(answer);
+    }
+
 Q_SIGNALS:
     void released();
+    void feedbackReleased();
 };

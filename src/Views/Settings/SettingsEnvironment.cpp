@@ -20,6 +20,7 @@ SettingsEnvironment SettingsEnvironment::from(AppDependencies &dependencies, Fil
     environment.subtitleService = dependencies.subtitleService();
     environment.batchActivity = dependencies.batchActivity();
     environment.speechSupport = dependencies.speechSupport();
+    environment.feedbackStore = dependencies.feedbackStore();
     return environment;
 }
 

@@ -10,6 +10,7 @@ class AppDependencies;
 class CloudAccountStore;
 class AppleSpeechSupport;
 class BatchActivity;
+class FeedbackStore;
 class ConfigStore;
 class FileDialogService;
 class GuidanceStore;
@@ -50,6 +51,8 @@ struct SettingsEnvironment {
     BatchActivity *batchActivity = nullptr;
     // The on-device languages and models; null: the recognition page shows no model status.
     const AppleSpeechSupport *speechSupport = nullptr;
+    // The feedback form and history.
+    FeedbackStore *feedbackStore = nullptr;
 
     static SettingsEnvironment from(AppDependencies &dependencies, FileDialogService *fileDialogs);
     LocalizationStore &localizationStore() const;

@@ -4,6 +4,7 @@
 #include "Views/Settings/AboutSettingsSection.h"
 #include "Views/Settings/AppearanceConfigSection.h"
 #include "Views/Settings/ExportArchiveSettingsView.h"
+#include "Views/Settings/FeedbackSettingsView.h"
 #include "Views/Settings/LanguageSettingsView.h"
 #include "Views/Settings/MyPresetsSettingsView.h"
 #include "Views/Settings/PresetSettingsView.h"
@@ -34,6 +35,7 @@ QList<SettingsPageEntry> pages()
                   e.cloudAccountStore});
          }},
         {P::help, [](const E &e) -> QWidget * { return new HelpSettingsPage(e); }},
+        {P::feedback, [](const E &e) -> QWidget * { return new FeedbackSettingsView(e.feedbackStore); }},
         {P::about, [](const E &e) -> QWidget * { return new AboutSettingsSection(e.version, e.updateStatus); }},
     };
 }

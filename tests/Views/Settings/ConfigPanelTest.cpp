@@ -41,6 +41,7 @@ TEST(ConfigPanel, OffersTheRegisteredPagesInSidebarOrder)
     const QList<SettingsPage> expected{SettingsPage::appearance, SettingsPage::language, SettingsPage::shortcuts,
                                        SettingsPage::speedPresets, SettingsPage::myPresets, SettingsPage::presets,
                                        SettingsPage::exportArchive, SettingsPage::recognition, SettingsPage::help,
+                                       SettingsPage::feedback,
                                        SettingsPage::about};
     EXPECT_EQ(panel.pages(), expected);
 
@@ -54,6 +55,7 @@ TEST(ConfigPanel, OffersTheRegisteredPagesInSidebarOrder)
                                  L10n::text(K::pageMyPresets), L10n::text(K::pagePresets),
                                  L10n::text(K::pageExportArchive), L10n::text(K::navSubtitle),
                                  L10n::text(K::pageRecognition), L10n::text(K::navHelp), L10n::text(K::pageHelp),
+                                 L10n::text(K::pageFeedback),
                                  L10n::text(K::pageAbout)}));
     for (SettingsPage page : SettingsPages::all())
         EXPECT_EQ(panel.iconButton(page) != nullptr, expected.contains(page)) << rawValue(page).toStdString();
