@@ -4,7 +4,7 @@
 # into ./build-asan instead (tests only; the benchmarks would measure the checks).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cmake_args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+cmake_args=(-G Ninja -DCMAKE_BUILD_TYPE=Release)
 default_build="$root/build"
 if [[ "${KADREL_SANITIZE:-0}" == 1 ]]; then
   default_build="$root/build-asan"
