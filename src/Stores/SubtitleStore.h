@@ -65,6 +65,10 @@ public:
     explicit SubtitleStore(std::shared_ptr<SubtitleDocumentRepository> repository, QObject *parent = nullptr);
     ~SubtitleStore() override;
 
+    // The one worker thread that reads and writes the subtitle files, in order.
+    // Tests hold it busy so that a result arrives after the open video changed.
+    QThreadPool *workerPool() const { return m_pool.get(); }
+
     // Non-owning; each may be null and may go away first.
     void attach(CutPointPlayback *player, CutPointStore *cutPointStore, ConfigStore *configStore);
     void setClipboardWriter(ClipboardWriter writer) { m_clipboard = std::move(writer); }

@@ -10,6 +10,8 @@
 #include "support/InMemoryCredentialStore.h"
 
 #include <QFile>
+#include <QSemaphore>
+#include <QtConcurrent>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -193,11 +195,17 @@ TEST_F(SubtitleStoreTest, DropsALoadThatEndsAfterTheVideoChanged)
         SCOPED_TRACE(switchPath ? "another video" : "same path, new generation");
         player.path = videoA;
         store->resetState();
+        // Hold the worker so the check's answer comes only after the reset.
+        QSemaphore release;
+        auto holdWorker = [&release]() { release.acquire(); };
+        QFuture<void> held = QtConcurrent::run(store->workerPool(), std::move(holdWorker));
         QCoro::Task<bool> checking = store->checkSubtitleFile();
         if (switchPath)
             player.path = videoB;
         store->resetState();
+        release.release();
         EXPECT_FALSE(AsyncTest::run(std::move(checking)));
+        held.waitForFinished();
         EXPECT_FALSE(store->subtitleDocument());
         EXPECT_FALSE(store->subtitleFileExists());
     }
