@@ -22,6 +22,15 @@ ToolLocator countingFFmpeg(const QString &directory, const QString &log, double 
     return MediaToolTestSupport::fakeFFmpeg(directory, body);
 }
 
+// A busy test machine can take far longer than a user's to decode one frame;
+// the tests are about caching and generations, not the time limit.
+ThumbnailService::Options patient()
+{
+    ThumbnailService::Options options;
+    options.frameTimeout = std::chrono::minutes(3);
+    return options;
+}
+
 int runsIn(const QString &log)
 {
     QFile file(log);
@@ -57,7 +66,7 @@ protected:
 
 TEST_F(ThumbnailServiceTest, WholeSecondsAreMadeOnceAndCached)
 {
-    ThumbnailService service(countingFFmpeg(dir.path(), log));
+    ThumbnailService service(countingFFmpeg(dir.path(), log), patient());
     service.updateSource(clip);
 
     const auto first = AsyncTest::run(service.thumbnail(1.0, 0));
@@ -78,7 +87,7 @@ TEST_F(ThumbnailServiceTest, WholeSecondsAreMadeOnceAndCached)
 
 TEST_F(ThumbnailServiceTest, RotationIsAppliedPerRequest)
 {
-    ThumbnailService service(MediaToolTestSupport::systemTools());
+    ThumbnailService service(MediaToolTestSupport::systemTools(), patient());
     service.updateSource(clip);
     const auto base = AsyncTest::run(service.thumbnail(0.2, 0));
     ASSERT_TRUE(base);
@@ -100,7 +109,7 @@ TEST_F(ThumbnailServiceTest, RotationIsAppliedPerRequest)
 
 TEST_F(ThumbnailServiceTest, FitsIntoTheBoxAndAppliesTheFilesRotation)
 {
-    ThumbnailService service(MediaToolTestSupport::systemTools());
+    ThumbnailService service(MediaToolTestSupport::systemTools(), patient());
     service.updateSource(large);
     const auto wide = AsyncTest::run(service.thumbnail(0.0, 0));
     ASSERT_TRUE(wide);
@@ -116,7 +125,7 @@ TEST_F(ThumbnailServiceTest, FitsIntoTheBoxAndAppliesTheFilesRotation)
 
 TEST_F(ThumbnailServiceTest, SourceChanges)
 {
-    ThumbnailService service(countingFFmpeg(dir.path(), log));
+    ThumbnailService service(countingFFmpeg(dir.path(), log), patient());
     EXPECT_FALSE(AsyncTest::run(service.thumbnail(0, 0)).has_value()); // no source yet
 
     service.updateSource(clip);
@@ -136,7 +145,7 @@ TEST_F(ThumbnailServiceTest, SourceChanges)
 
 TEST_F(ThumbnailServiceTest, RequestOfAnEarlierSourceNeverEntersTheNewCache)
 {
-    ThumbnailService service(countingFFmpeg(dir.path(), log, 0.5));
+    ThumbnailService service(countingFFmpeg(dir.path(), log, 0.5), patient());
     service.updateSource(clip);
 
     std::optional<std::optional<ThumbnailImage>> stale;
@@ -160,7 +169,7 @@ TEST_F(ThumbnailServiceTest, RequestOfAnEarlierSourceNeverEntersTheNewCache)
 
 TEST_F(ThumbnailServiceTest, OverlappingRequestsForOneSecond)
 {
-    ThumbnailService service(countingFFmpeg(dir.path(), log, 0.3));
+    ThumbnailService service(countingFFmpeg(dir.path(), log, 0.3), patient());
     service.updateSource(clip);
     std::optional<std::optional<ThumbnailImage>> first, second;
     auto aBody = [&]() -> QCoro::Task<void> {
@@ -182,7 +191,7 @@ TEST_F(ThumbnailServiceTest, OverlappingRequestsForOneSecond)
 
 TEST_F(ThumbnailServiceTest, FailuresGiveNoneAndAreRetried)
 {
-    ThumbnailService service(countingFFmpeg(dir.path(), log));
+    ThumbnailService service(countingFFmpeg(dir.path(), log), patient());
     service.updateSource(clip);
     EXPECT_FALSE(AsyncTest::run(service.thumbnail(50, 0)).has_value()); // past the end
     EXPECT_FALSE(service.isCached(50));
@@ -199,7 +208,7 @@ TEST_F(ThumbnailServiceTest, FailuresGiveNoneAndAreRetried)
 
 TEST_F(ThumbnailServiceTest, CacheCostLimitEvicts)
 {
-    ThumbnailService::Options options;
+    ThumbnailService::Options options = patient();
     options.cacheCostLimit = 320 * 240 * 4 * 2; // room for two pictures
     ThumbnailService service(MediaToolTestSupport::systemTools(), options);
     service.updateSource(clip);
@@ -212,7 +221,7 @@ TEST_F(ThumbnailServiceTest, CacheCostLimitEvicts)
 
 TEST(ThumbnailServiceArguments, FileNamedLikeAnOptionStaysAFile)
 {
-    ThumbnailService service(MediaToolTestSupport::systemTools());
+    ThumbnailService service(MediaToolTestSupport::systemTools(), patient());
     const QStringList args = service.frameArguments(QStringLiteral("-i.mp4"), 12.5);
     const qsizetype input = args.indexOf(QStringLiteral("-i"));
     ASSERT_GE(input, 0);
