@@ -73,10 +73,9 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     const auto endpoints = CloudEndpoints::resolveFromBuild();
     const CloudEndpoints *cloudEndpoints = std::get_if<CloudEndpoints>(&endpoints);
     if (cloudEndpoints)
-        m_cloudClient = std::make_unique<CloudAPIClient>(cloudEndpoints->apiBaseURL);
-    // The one recognition service, with its Doubao client and the on-device
-    // recogniser. Cloud runs are not wired into it yet, so its cloud back end
-    // reports that it is not available.
+        m_cloudClient = std::make_shared<CloudAPIClient>(cloudEndpoints->apiBaseURL);
+    // The one recognition service, with its Doubao and cloud clients and the
+    // on-device recogniser.
     m_doubaoClient = std::make_shared<DoubaoASRClient>();
     SubtitleService::Collaborators recognition;
     recognition.ffmpegRunner = m_ffmpegRunner.get();
@@ -86,6 +85,7 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     recognition.importer = m_recognitionImporter.get();
     m_speechPipeline = std::make_shared<AppleSpeechRecognitionPipeline>(*m_ffmpegRunner);
     recognition.speechPipeline = m_speechPipeline;
+    recognition.cloudClient = m_cloudClient;
     m_subtitleService = std::make_unique<SubtitleService>(std::move(recognition));
     m_waveformEngine = std::make_shared<WaveformEngine>(*m_ffmpegRunner);
     ThumbnailService::Options thumbnailOptions;

@@ -189,7 +189,8 @@ private:
     // The manual workflow's own exporter; the subtitle service will hold a second one.
     std::shared_ptr<SubtitleAudioExporter> m_manualAudioExporter;
     std::unique_ptr<ManualRecognitionWorkflow> m_manualRecognitionWorkflow;
-    std::unique_ptr<CloudAPIClient> m_cloudClient;
+    // Shared with the recognition service, whose abandoned runs may still send a cancel.
+    std::shared_ptr<CloudAPIClient> m_cloudClient;
     std::shared_ptr<DoubaoASRClient> m_doubaoClient;
     std::shared_ptr<AppleSpeechRecognitionPipeline> m_speechPipeline;
     std::unique_ptr<SubtitleService> m_subtitleService;

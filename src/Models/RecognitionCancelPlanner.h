@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/CloudTaskRecords.h"
 #include "Models/RecognitionBackend.h"
 #include "Models/RecognitionCancelResult.h"
 
@@ -37,5 +38,9 @@ RecognitionCancelResult placeholder(RecognitionBackend backend, SubtitleCancelBi
                                     std::optional<qint64> frozenPoints);
 // A cancel that asks no server.
 RecognitionCancelResult localResult(RecognitionBackend backend);
+// The settled result of a cloud cancel from the service's answer, with the
+// tier and frozen points the run held when it was cancelled.
+RecognitionCancelResult result(const CloudCancelResponse &response, SubtitleCancelBillingTier tier,
+                               std::optional<qint64> frozenPoints);
 
 } // namespace RecognitionCancelPlanner

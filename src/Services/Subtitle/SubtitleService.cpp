@@ -10,6 +10,7 @@
 #include "Models/RecognitionCancelPlanner.h"
 #include "Models/RecognitionRawEnvelope.h"
 #include "Models/VideoInfo.h"
+#include "Services/Cloud/CloudAPIClient.h"
 #include "Services/DoubaoASRClient.h"
 #include "Services/ProjectRepository.h"
 #include "Services/Recognition/RecognitionImporter.h"
@@ -23,7 +24,10 @@
 #include "Services/VideoService.h"
 
 #include <QCoroFuture>
+#include <QCoroSignal>
 #include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
@@ -156,12 +160,21 @@ private:
 
 SubtitleService::SubtitleService(Collaborators collaborators, Options options, QObject *parent)
     : QObject(parent), m_collaborators(std::move(collaborators)), m_audioExporter(*m_collaborators.ffmpegRunner),
-      m_makeStorage(std::move(options.makeStorage)), m_sleep(std::move(options.sleep))
+      m_makeStorage(std::move(options.makeStorage)), m_sleep(std::move(options.sleep)),
+      m_monotonicMs(std::move(options.monotonicMs)), m_randomUnit(std::move(options.randomUnit)),
+      m_cloudPollLimits(options.cloudPollLimits)
 {
     if (!m_makeStorage)
         m_makeStorage = [](const StorageSettings &settings) { return AudioObjectStorageFactory::make(settings); };
     if (!m_sleep)
         m_sleep = timerSleep;
+    if (!m_monotonicMs) {
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        m_monotonicMs = [clock] { return clock->elapsed(); };
+    }
+    if (!m_randomUnit)
+        m_randomUnit = [] { return QRandomGenerator::system()->generateDouble(); };
 }
 
 SubtitleService::~SubtitleService()
@@ -204,10 +217,14 @@ QCoro::Task<void> SubtitleService::runRecognize(SubtitleRecognitionRequest reque
         co_await run;
     } else if (const auto *cloud = std::get_if<SubtitleRecognitionRequest::Cloud>(&request.job)) {
         setActiveRun(ActiveRun{RecognitionBackend::cloud, cloud->apiKey, cloud->videoPath}, token);
-        runCloudUnavailable(1, channel);
+        CloudRecognitionRun run(cloudEnvironment(), channel, token);
+        auto running = run.run(cloud->videoPath, cloud->apiKey, cloud->audioQuality);
+        co_await running;
     } else if (const auto *cloudResume = std::get_if<SubtitleRecognitionRequest::CloudResume>(&request.job)) {
         setActiveRun(ActiveRun{RecognitionBackend::cloud, cloudResume->apiKey, cloudResume->videoPath}, token);
-        runCloudUnavailable(5, channel);
+        CloudRecognitionRun run(cloudEnvironment(), channel, token);
+        auto running = run.resume(cloudResume->videoPath, cloudResume->apiKey);
+        co_await running;
     } else if (const auto *speech = std::get_if<SubtitleRecognitionRequest::AppleSpeech>(&request.job)) {
         auto run = runAppleSpeech(speech->videoPath, speech->languageIdentifier, channel, token);
         co_await run;
@@ -255,20 +272,18 @@ void SubtitleService::emitLog(SubtitleEventChannel &channel, int step, int total
     channel.yield(SubtitleEvent{entry});
 }
 
-// The cloud client is not part of this build: the cloud cases end as a run
-// without a client does.
-void SubtitleService::runCloudUnavailable(int step, std::shared_ptr<SubtitleEventChannel> channel)
+CloudRecognitionRun::Environment SubtitleService::cloudEnvironment()
 {
-    const QString message = L10nRuntime::text(L10nKeys::CloudError::notConfigured);
-    SubtitleLogEntry entry;
-    entry.step = step;
-    entry.totalSteps = doubaoSteps;
-    entry.status = SubtitleLogStatus::error;
-    entry.message = message;
-    entry.timestamp = QDateTime::currentDateTimeUtc();
-    entry.stage = SubtitleRecognitionStage::failed;
-    channel->yield(SubtitleEvent{entry});
-    channel->finish(std::make_exception_ptr(KadrelError::cloudPrecheck(message)));
+    CloudRecognitionRun::Environment environment;
+    environment.service = this;
+    environment.client = m_collaborators.cloudClient;
+    environment.tasks = m_collaborators.tasks;
+    environment.importer = m_collaborators.importer;
+    environment.sleep = m_sleep;
+    environment.monotonicMs = m_monotonicMs;
+    environment.randomUnit = m_randomUnit;
+    environment.limits = m_cloudPollLimits;
+    return environment;
 }
 
 // MARK: - Cancellation
@@ -293,9 +308,48 @@ std::optional<PendingRecognitionCancelRun> SubtitleService::cancelActiveRecognit
 
 QCoro::Task<std::optional<RecognitionCancelResult>> SubtitleService::resolveCancel(PendingRecognitionCancelRun pending)
 {
-    // Without a cloud client every back end settles locally; the cloud case
-    // answers "unknown", as for a run that never got a task id.
-    co_return RecognitionCancelPlanner::localResult(pending.backend);
+    const std::shared_ptr<CloudAPIClient> client = m_collaborators.cloudClient;
+    if (pending.backend != RecognitionBackend::cloud || !pending.taskId || !client) {
+        std::optional<RecognitionCancelResult> local = RecognitionCancelPlanner::localResult(pending.backend);
+        co_return local;
+    }
+    const RecognitionTaskRepository tasks = m_collaborators.tasks;
+    std::optional<CloudCancelResponse> response;
+    try {
+        auto cancelling = client->cancel(pending.apiKey, *pending.taskId);
+        response = co_await cancelling;
+    } catch (...) {
+        qCWarning(AppLog::cloud).noquote() << QStringLiteral("取消云端任务失败：taskId=%1 %2")
+                                                  .arg(*pending.taskId, describe(std::current_exception()));
+    }
+    if (!response) {
+        // The task may still run: its record stays, so the next start can settle it.
+        std::optional<RecognitionCancelResult> unknown = RecognitionCancelPlanner::result(CloudCancelResponse{}, pending.tier, pending.frozenPoints);
+        co_return unknown;
+    }
+    // The server has the cancel: the record of this task (not of a later run) can go.
+    if (const auto record = tasks.record(pending.videoPath); record && record->taskId == *pending.taskId)
+        tasks.clear(pending.videoPath);
+    std::optional<RecognitionCancelResult> settled = RecognitionCancelPlanner::result(*response, pending.tier, pending.frozenPoints);
+    co_return settled;
+}
+
+QCoro::Task<bool> SubtitleService::awaitCloudCancels(std::chrono::milliseconds bound)
+{
+    if (m_cloudCancelsInFlight > 0) {
+        auto settling = qCoro(this, &SubtitleService::cloudCancelsSettled, bound);
+        co_await settling;
+    }
+    const bool settled = m_cloudCancelsInFlight == 0;
+    co_return settled;
+}
+
+QCoro::Task<SubtitleDocument> SubtitleService::fetchSucceededCloudResult(QString taskId, QString apiKey, QString videoPath)
+{
+    auto fetching = CloudRecognitionRun::fetchSucceeded(m_collaborators.cloudClient, m_collaborators.tasks,
+                                                        m_collaborators.importer, taskId, apiKey, videoPath);
+    SubtitleDocument document = co_await fetching;
+    co_return document;
 }
 
 // MARK: - Files

@@ -12,6 +12,7 @@
 #include "Services/ASRQueryResult.h"
 #include "Services/AudioValidation.h"
 #include "Services/Recognition/RecognitionTaskRepository.h"
+#include "Services/Subtitle/CloudRecognitionRun.h"
 #include "Services/Subtitle/SubtitleAudioExporter.h"
 #include "Services/Subtitle/SubtitleEventStream.h"
 
@@ -27,6 +28,7 @@
 
 class AppleSpeechRecognitionPipeline;
 class AudioObjectStorage;
+class CloudAPIClient;
 class DoubaoASRClient;
 class FFmpegRunner;
 class RecognitionImporter;
@@ -74,10 +76,17 @@ public:
         RecognitionTaskRepository tasks;
         // The on-device recogniser; null: the on-device back end reports it is unavailable.
         std::shared_ptr<AppleSpeechRecognitionPipeline> speechPipeline;
+        // The metered cloud service; null: cloud runs report it is not configured.
+        std::shared_ptr<CloudAPIClient> cloudClient;
     };
     struct Options {
         StorageFactory makeStorage; // default: AudioObjectStorageFactory::make
         Sleeper sleep;              // default: a cancellable timer
+        // The clock the cloud polling measures its waits with (monotonic,
+        // milliseconds) and the source of its jitter (uniform in 0 … 1).
+        std::function<qint64()> monotonicMs;
+        std::function<double()> randomUnit;
+        CloudRecognitionRun::PollLimits cloudPollLimits;
     };
 
     static constexpr qint64 maxAudioDurationMs = 18'000'000;
@@ -95,8 +104,20 @@ public:
     // cancel needs, none when no run had started.
     std::optional<PendingRecognitionCancelRun> cancelActiveRecognitionNow();
     // The remote half of a cancel. Doubao tasks have no cancel call and the
-    // on-device run nothing remote: both answer the local result at once.
+    // on-device run nothing remote: both answer the local result at once. A
+    // cloud task is cancelled on the server and its answer priced; once the
+    // server has taken the cancel, the task's record is cleared (a cancel that
+    // never got through leaves it, so the task can still be settled later).
     QCoro::Task<std::optional<RecognitionCancelResult>> resolveCancel(PendingRecognitionCancelRun pending);
+    // The saved document of a cloud task that succeeded while its run was
+    // being cancelled: downloads, imports and clears the task record.
+    QCoro::Task<SubtitleDocument> fetchSucceededCloudResult(QString taskId, QString apiKey, QString videoPath);
+
+    // Quitting: waits at most `bound` for the server cancels that abandoned
+    // cloud runs sent on their own. True when none is left in flight; a cancel
+    // still open keeps its task record, so the next start can settle it.
+    QCoro::Task<bool> awaitCloudCancels(std::chrono::milliseconds bound);
+    int cloudCancelsInFlight() const { return m_cloudCancelsInFlight; }
 
     bool isBusy() const { return m_isRecognizeOccupied; }
     std::optional<ActiveRun> activeRun() const { return m_activeRun; }
@@ -127,8 +148,11 @@ public:
 
 Q_SIGNALS:
     void busyChanged(bool busy);
+    void cloudCancelsSettled();
 
 private:
+    friend class CloudRecognitionRun;
+
     QCoro::Task<void> runRecognize(SubtitleRecognitionRequest request, qint64 generation,
                                    std::shared_ptr<SubtitleEventChannel> channel, CancellationToken token);
     void releaseOccupancy(qint64 generation);
@@ -144,7 +168,7 @@ private:
                                       std::shared_ptr<SubtitleEventChannel> channel, CancellationToken token);
     QCoro::Task<void> runAppleSpeech(QString videoPath, std::optional<QString> languageIdentifier,
                                      std::shared_ptr<SubtitleEventChannel> channel, CancellationToken token);
-    void runCloudUnavailable(int step, std::shared_ptr<SubtitleEventChannel> channel);
+    CloudRecognitionRun::Environment cloudEnvironment();
     QCoro::Task<SubtitleDocument> importDirectResult(ASRQueryResult result, QString requestID, QString videoPath,
                                                      double durationSeconds, CancellationToken token);
     // Deletes an uploaded object in a task of its own that nobody awaits; failures are ignored.
@@ -154,10 +178,14 @@ private:
     SubtitleAudioExporter m_audioExporter;
     StorageFactory m_makeStorage;
     Sleeper m_sleep;
+    std::function<qint64()> m_monotonicMs;
+    std::function<double()> m_randomUnit;
+    CloudRecognitionRun::PollLimits m_cloudPollLimits;
 
     std::optional<ActiveRun> m_activeRun;
     QSet<QString> m_uiCancelledTaskIds;
     bool m_isRecognizeOccupied = false;
     std::optional<CancellationToken> m_activeRecognizeTask;
     qint64 m_recognizeGeneration = 0;
+    int m_cloudCancelsInFlight = 0;
 };
