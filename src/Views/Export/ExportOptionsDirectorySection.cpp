@@ -8,7 +8,7 @@
 #include "Infrastructure/ExportDestinationPlanner.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Views/Export/ElidedLabel.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "Views/Export/ExportSheetText.h"
 #include "Views/Export/RoundedSurface.h"
 

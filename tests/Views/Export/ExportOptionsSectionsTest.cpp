@@ -1,5 +1,5 @@
 #include "DesignSystem/Components/AppButton.h"
-#include "Views/Export/ElidedLabel.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "Views/Export/ExportOptionsArchiveSection.h"
 #include "Views/Export/ExportOptionsDirectorySection.h"
 

@@ -1,7 +1,7 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Views/Export/ElidedLabel.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "Views/Export/ExportOverwriteCard.h"
 #include "Views/Export/ExportProgressCard.h"
 #include "Views/Export/ExportReceiptView.h"
