@@ -860,16 +860,27 @@ QCoro::Task<void> ExportStore::runBatch(ExportRequest request, ExportDestination
             setProgressState(*progress);
         } else if (const auto *result = event.result()) {
             setLastResult(*result);
+            // The outputs that were written, in order, then those that were not.
+            QHash<qint64, QString> failures;
+            for (const ExportResult::FailedOutput &failed : result->failedOutputs)
+                failures.insert(failed.segmentId, failed.message);
             QList<ExportReceiptBuilder::Entry> entries;
-            for (const ExportRequestItem &item : std::as_const(request.items))
-                entries.append(receiptEntry(item));
-            setCompletionReceipt(makeReceipt(scope, *result, entries, true, plan.rootDirectory));
+            QList<ExportReceipt::FailedItem> failedItems;
+            for (const ExportRequestItem &item : std::as_const(request.items)) {
+                if (const auto failure = failures.constFind(item.segmentId); failure != failures.cend())
+                    failedItems.append({item.displayName, *failure});
+                else
+                    entries.append(receiptEntry(item));
+            }
+            ExportReceipt receipt = makeReceipt(scope, *result, entries, true, plan.rootDirectory);
+            receipt.failedItems = failedItems;
+            setCompletionReceipt(receipt);
             setCompletionMessage(
                 completionText("message.exportVideosDone", result->outputFiles.size(), result->duration));
             if (canWriteBack(scope)) {
                 for (int id = 0; id < scope.segments.size(); ++id) {
                     const SegmentProperties &properties = scope.segments.at(id);
-                    if (properties.isDiscarded)
+                    if (properties.isDiscarded || failures.contains(properties.id))
                         continue;
                     if (!properties.exportSettings || properties.exportSettings->type != ExportType::audio)
                         scope.cutPointStore->markVideoExported(id);

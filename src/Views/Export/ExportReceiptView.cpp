@@ -7,6 +7,7 @@
 #include "Infrastructure/FormatUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Models/ProgressWindowContent.h"
 #include "DesignSystem/Components/ElidedLabel.h"
 #include "Views/Export/ExportSheetText.h"
@@ -186,6 +187,38 @@ ExportReceiptView::ExportReceiptView(const ExportReceipt &receipt, const ConfigS
         row->setAccessibleName(item.name);
         rows->addWidget(row);
         m_rows.append(row);
+    }
+    for (const ExportReceipt::FailedItem &failed : receipt.failedItems) {
+        auto *row = new QWidget(list);
+        auto *lines = new QVBoxLayout(row);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(2);
+        auto *line = new QHBoxLayout();
+        line->setSpacing(8);
+        auto *mark = text(Typography::micro(), QStringLiteral("✕"), row, false);
+        ExportSheetText::setColor(mark, Palette::danger());
+        line->addWidget(mark);
+        auto *name = new ElidedLabel(Qt::ElideMiddle, row);
+        name->setObjectName(QStringLiteral("name"));
+        name->setFont(Typography::label());
+        name->setFullText(failed.name);
+        line->addWidget(name, 1);
+        auto *status = text(Typography::micro(), L10n::text(L10nPlatformKeys::Export::notWritten), row, false);
+        status->setObjectName(QStringLiteral("status"));
+        ExportSheetText::setColor(status, Palette::danger());
+        line->addWidget(status);
+        lines->addLayout(line);
+        // The file system's words, with the folder: plain text, the middle
+        // given up first.
+        auto *reason = new ElidedLabel(Qt::ElideMiddle, row);
+        reason->setObjectName(QStringLiteral("reason"));
+        reason->setFont(Typography::caption());
+        reason->setFullText(failed.message);
+        ExportSheetText::setColor(reason, Palette::textSecondary());
+        lines->addWidget(reason);
+        row->setAccessibleName(failed.name);
+        rows->addWidget(row);
+        m_failedRows.append(row);
     }
     if (receipt.discardedBytes >= 1) {
         m_discarded = new QWidget(list);
