@@ -72,6 +72,24 @@ private:
     bool m_outlined;
 };
 
+// The 6-point cross of an output that was not written, in the dots' column.
+class Cross : public QWidget
+{
+public:
+    explicit Cross(QWidget *parent) : QWidget(parent) { setFixedSize(6, 6); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Palette::danger(), 1.4, Qt::SolidLine, Qt::RoundCap));
+        const QRectF box = QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7);
+        painter.drawLine(box.topLeft(), box.bottomRight());
+        painter.drawLine(box.bottomLeft(), box.topRight());
+    }
+};
+
 // The outputs' share of the source, and the grey share saved.
 class ReceiptBar : public QWidget
 {
@@ -195,9 +213,7 @@ ExportReceiptView::ExportReceiptView(const ExportReceipt &receipt, const ConfigS
         lines->setSpacing(2);
         auto *line = new QHBoxLayout();
         line->setSpacing(8);
-        auto *mark = text(Typography::micro(), QStringLiteral("✕"), row, false);
-        ExportSheetText::setColor(mark, Palette::danger());
-        line->addWidget(mark);
+        line->addWidget(new Cross(row));
         auto *name = new ElidedLabel(Qt::ElideMiddle, row);
         name->setObjectName(QStringLiteral("name"));
         name->setFont(Typography::label());
