@@ -1,11 +1,14 @@
 // The export views. One progress event on the progress card (target < 1 ms):
 // the card updates its title, bar, percentages and both detail grids in
-// place. The destination tree of 1,000 outputs spread over group and spec
+// place; the same in the panel around it, and, to compare, with the card's
+// shadow as a graphics effect. The destination tree of 1,000 outputs spread over group and spec
 // folders, built and shown in the preview view (the planning itself is the
 // export workflow's and is measured there). Run under QT_QPA_PLATFORM=offscreen.
 #include "Models/ExportPreviewTree.h"
 #include "Views/Export/ExportDestinationPreviewView.h"
+#include "DesignSystem/Shadow.h"
 #include "Views/Export/ExportProgressCard.h"
+#include "Views/Export/ProgressWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +54,38 @@ void BM_ProgressEventToCard(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ProgressEventToCard)->Unit(benchmark::kMicrosecond);
+
+// The panel as the main window shows it: the card in its column, its shadow
+// painted by the panel. With `effect` the card carries the shadow as a
+// graphics effect instead, as it once did: every changed figure then renders
+// and blurs the whole card again (the figure to compare with).
+void progressEventsToPanel(benchmark::State &state, bool effect)
+{
+    QWidget backdrop;
+    backdrop.resize(900, 700);
+    auto *panel = new ProgressWindow({}, nullptr, &backdrop);
+    ProgressWindowSnapshot snapshot;
+    snapshot.isExporting = true;
+    int tick = 0;
+    snapshot.progress = runningState(tick);
+    panel->setSnapshot(snapshot);
+    panel->setGeometry(170, 100, 560, 500);
+    backdrop.show();
+    if (effect)
+        Shadow::floatingShadow(panel->progressCard());
+    QApplication::processEvents();
+    for (auto _ : state) {
+        snapshot.progress = runningState(++tick);
+        panel->setSnapshot(snapshot);
+        QApplication::processEvents();
+    }
+}
+
+void BM_ProgressEventToPanel(benchmark::State &state) { progressEventsToPanel(state, false); }
+BENCHMARK(BM_ProgressEventToPanel)->Unit(benchmark::kMicrosecond);
+
+void BM_ProgressEventToPanelWithShadowEffect(benchmark::State &state) { progressEventsToPanel(state, true); }
+BENCHMARK(BM_ProgressEventToPanelWithShadowEffect)->Unit(benchmark::kMicrosecond);
 
 ExportRequest thousandItems(ExportDestinationPlan &plan)
 {

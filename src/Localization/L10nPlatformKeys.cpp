@@ -18,6 +18,10 @@ const L10nKey packageManagerMissing{QStringLiteral("platform.setup.packageManage
 const L10nKey openDownloadPage{QStringLiteral("platform.setup.openDownloadPage")};
 } // namespace Setup
 
+namespace Export {
+const L10nKey notWritten{QStringLiteral("platform.export.notWritten")};
+} // namespace Export
+
 namespace FileDialog {
 const L10nKey videos{QStringLiteral("platform.fileDialog.videos")};
 } // namespace FileDialog
@@ -33,6 +37,7 @@ const L10nKeys::Entry kEntries[] = {
     {"Platform.Menu", "fullScreen", "platform.menu.fullScreen"},
     {"Platform.Setup", "packageManagerMissing", "platform.setup.packageManagerMissing"},
     {"Platform.Setup", "openDownloadPage", "platform.setup.openDownloadPage"},
+    {"Platform.Export", "notWritten", "platform.export.notWritten"},
     {"Platform.FileDialog", "videos", "platform.fileDialog.videos"},
 };
 

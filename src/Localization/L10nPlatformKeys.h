@@ -32,6 +32,12 @@ extern const L10nKey packageManagerMissing;
 extern const L10nKey openDownloadPage;
 } // namespace Setup
 
+namespace Export {
+// A receipt row of an output that a batch could not write (its folder had
+// gone or was closed) while the others were written.
+extern const L10nKey notWritten;
+} // namespace Export
+
 namespace FileDialog {
 // The name of the video filter of the open panel.
 extern const L10nKey videos;

@@ -19,10 +19,19 @@ struct ExportReceipt {
         bool operator==(const Item &) const = default;
     };
 
+    // An expected output that was not written, and why.
+    struct FailedItem {
+        QString name;
+        QString message;
+
+        bool operator==(const FailedItem &) const = default;
+    };
+
     QString sourceName;
     qint64 sourceSize = 0;
     qint64 outputSize = 0;        // sum of the output files on disk
     QList<Item> items;
+    QList<FailedItem> failedItems;
     qint64 discardedBytes = 0;    // 0 unless coversFullTimeline
     bool coversFullTimeline = false;
     QString outputDirectory;

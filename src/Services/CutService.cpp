@@ -63,6 +63,70 @@ void createOutputDirectory(const QString &path)
         throw KadrelError::fileIOFailed(path + QStringLiteral(": ") + *failure);
 }
 
+// Why an existing output folder cannot take a file (it vanished, a file took
+// its name, it became read-only); none when it can. Creates nothing.
+std::optional<KadrelError> unwritableFolder(const QString &path)
+{
+    const QFileInfo folder(path);
+    std::errc reason = std::errc::permission_denied;
+    if (!folder.exists())
+        reason = std::errc::no_such_file_or_directory;
+    else if (!folder.isDir())
+        reason = std::errc::not_a_directory;
+    else if (folder.isWritable())
+        return std::nullopt;
+    return KadrelError::fileIOFailed(path + QStringLiteral(": ")
+                                     + QString::fromLocal8Bit(std::make_error_code(reason).message()));
+}
+
+// The folders of a batch's outputs that have existed during the run: the
+// ancestors found at its start and those made for it. One of them gone means
+// the user removed or unmounted it, and it is not made again (that would
+// write onto another disk or where the user no longer wants it).
+class OutputFolders
+{
+public:
+    explicit OutputFolders(const QStringList &directories)
+    {
+        for (const QString &directory : directories)
+            noteExisting(directory);
+    }
+
+    // Makes the folder when that is sound and tells why it cannot take a file.
+    std::optional<KadrelError> prepare(const QString &directory)
+    {
+        for (QString folder = directory; !folder.isEmpty(); folder = parentOf(folder)) {
+            // The deepest folder known to have existed must exist still.
+            if (m_known.contains(folder)) {
+                if (!QFileInfo(folder).isDir())
+                    return unwritableFolder(folder);
+                break;
+            }
+        }
+        if (const auto failure = createDirectory(directory))
+            return KadrelError::fileIOFailed(directory + QStringLiteral(": ") + *failure);
+        noteExisting(directory);
+        return unwritableFolder(directory);
+    }
+
+private:
+    static QString parentOf(const QString &folder)
+    {
+        const QString parent = QFileInfo(folder).absolutePath();
+        return parent == folder ? QString() : parent;
+    }
+
+    void noteExisting(const QString &directory)
+    {
+        for (QString folder = directory; !folder.isEmpty(); folder = parentOf(folder)) {
+            if (QFileInfo(folder).isDir())
+                m_known.insert(folder);
+        }
+    }
+
+    QSet<QString> m_known;
+};
+
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -563,7 +627,15 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
         auto streamListing = m_metadataService.streamReport(source, token.linkedWith(stopStreamReport.token));
 
         const int total = int(exportable.size());
+        QStringList outputDirectories;
+        for (const Segment &entry : std::as_const(exportable)) {
+            if (const auto found = destinationDirectories.constFind(entry.segment.id);
+                found != destinationDirectories.cend())
+                outputDirectories.append(absolutePath(*found));
+        }
+        OutputFolders outputFolders(outputDirectories);
         QStringList outputFiles;
+        QList<std::pair<qint64, KadrelError>> failedOutputs;
         int outputNumber = 1;
         for (qsizetype i = 0; i < exportable.size(); ++i) {
             const Segment &entry = exportable.at(i);
@@ -578,50 +650,85 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
                     segmentDisplayName(entry.properties.name, entry.segment.id, segmentPrefix)));
             }
             const QString directory = absolutePath(*directoryEntry);
-            createOutputDirectory(directory);
+            // A folder that is gone or closed fails its own output only: the
+            // others still go where they were asked to.
+            if (std::optional<KadrelError> folderFailure = outputFolders.prepare(directory)) {
+                qCWarning(AppLog::exportLog).noquote()
+                    << QStringLiteral("批量导出 [%1/%2] 目标文件夹不可写: %3")
+                           .arg(outputNumber)
+                           .arg(total)
+                           .arg(folderFailure->detail());
+                failedOutputs.append({entry.segment.id, *folderFailure});
+                ++outputNumber;
+                continue;
+            }
 
             QString writtenPath;
-            if (resolved.type == ExportType::audio) {
-                AudioOutput output;
-                output.sourcePath = source;
-                output.startTime = entry.segment.start;
-                output.endTime = entry.segment.end;
-                output.audioName = entry.properties.name;
-                output.segmentPrefix = segmentPrefix;
-                output.outputDirectory = directory;
-                // Decided above for the whole run.
-                output.overwrite = true;
-                output.fileIndexSuffix = QLatin1Char('-') + QString::number(outputNumber);
-                output.creationTime = creationTime;
-                output.sourceAudioCodec = audioCodec;
-                output.totalSegments = total;
-                output.segmentIndex = entry.segment.id;
-                output.outputIndex = outputNumber;
-                output.runStart = runStart;
-                QCORO_FOREACH(ExportEvent &event, runAudioExtraction(output, writtenPath, token)) {
-                    co_yield event;
+            std::optional<KadrelError> outputFailure;
+            try {
+                if (resolved.type == ExportType::audio) {
+                    AudioOutput output;
+                    output.sourcePath = source;
+                    output.startTime = entry.segment.start;
+                    output.endTime = entry.segment.end;
+                    output.audioName = entry.properties.name;
+                    output.segmentPrefix = segmentPrefix;
+                    output.outputDirectory = directory;
+                    // Decided above for the whole run.
+                    output.overwrite = true;
+                    output.fileIndexSuffix = QLatin1Char('-') + QString::number(outputNumber);
+                    output.creationTime = creationTime;
+                    output.sourceAudioCodec = audioCodec;
+                    output.totalSegments = total;
+                    output.segmentIndex = entry.segment.id;
+                    output.outputIndex = outputNumber;
+                    output.runStart = runStart;
+                    QCORO_FOREACH(ExportEvent &event, runAudioExtraction(output, writtenPath, token)) {
+                        co_yield event;
+                    }
+                } else {
+                    writtenPath = plannedPaths.at(i);
+                    qCInfo(AppLog::exportLog).noquote() << QStringLiteral("批量导出 [%1/%2]: %3")
+                                                               .arg(outputNumber)
+                                                               .arg(total)
+                                                               .arg(QFileInfo(writtenPath).completeBaseName());
+                    VideoOutput output;
+                    output.sourcePath = source;
+                    output.start = entry.segment.start;
+                    output.end = entry.segment.end;
+                    output.settings = resolved;
+                    output.outputPath = writtenPath;
+                    output.videoInfo = videoInfo;
+                    output.sourceAudioCodec = audioCodec;
+                    output.totalSegments = total;
+                    output.segmentIndex = entry.segment.id;
+                    output.outputIndex = outputNumber;
+                    output.runStart = runStart;
+                    QCORO_FOREACH(ExportEvent &event, runVideoOutput(output, token)) {
+                        co_yield event;
+                    }
                 }
-            } else {
-                writtenPath = plannedPaths.at(i);
-                qCInfo(AppLog::exportLog).noquote() << QStringLiteral("批量导出 [%1/%2]: %3")
-                                                           .arg(outputNumber)
-                                                           .arg(total)
-                                                           .arg(QFileInfo(writtenPath).completeBaseName());
-                VideoOutput output;
-                output.sourcePath = source;
-                output.start = entry.segment.start;
-                output.end = entry.segment.end;
-                output.settings = resolved;
-                output.outputPath = writtenPath;
-                output.videoInfo = videoInfo;
-                output.sourceAudioCodec = audioCodec;
-                output.totalSegments = total;
-                output.segmentIndex = entry.segment.id;
-                output.outputIndex = outputNumber;
-                output.runStart = runStart;
-                QCORO_FOREACH(ExportEvent &event, runVideoOutput(output, token)) {
-                    co_yield event;
-                }
+            } catch (const KadrelError &error) {
+                // The folder went away or closed while ffmpeg wrote into it:
+                // that output's failure. Anything else (a full disk, a broken
+                // source, ffmpeg killed) ends the run.
+                if (token.isCancelled() || !unwritableFolder(directory))
+                    throw;
+                outputFailure = error;
+            }
+            // ffmpeg may finish a file whose folder was removed under it.
+            if (!outputFailure && !token.isCancelled() && !QFileInfo::exists(writtenPath))
+                outputFailure = unwritableFolder(directory);
+            if (outputFailure) {
+                const KadrelError folderFailure = unwritableFolder(directory).value_or(*outputFailure);
+                qCWarning(AppLog::exportLog).noquote()
+                    << QStringLiteral("批量导出 [%1/%2] 目标文件夹写入失败: %3")
+                           .arg(outputNumber)
+                           .arg(total)
+                           .arg(folderFailure.detail());
+                failedOutputs.append({entry.segment.id, folderFailure});
+                ++outputNumber;
+                continue;
             }
             // An output stopped by the cancellation is not a written output.
             if (token.isCancelled()) {
@@ -637,6 +744,10 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
             outputFiles.append(writtenPath);
             ++outputNumber;
         }
+
+        // Nothing written at all is the run's failure, not a result.
+        if (outputFiles.isEmpty() && !failedOutputs.isEmpty())
+            throw failedOutputs.first().second;
 
         // The source's metadata files belong to its data folder, not to the
         // outputs; failing to write them does not fail the export.
@@ -658,7 +769,10 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
         const double duration = secondsSince(runStart);
         qCInfo(AppLog::exportLog).noquote()
             << QStringLiteral("批量导出完成: %1 个文件, 耗时 %2s").arg(outputFiles.size()).arg(oneDecimal(duration));
-        ExportEvent completed = ExportEvent::completed(ExportResult{outputFiles, duration});
+        ExportResult result{outputFiles, duration, {}};
+        for (const auto &[segmentId, error] : std::as_const(failedOutputs))
+            result.failedOutputs.append({segmentId, error.message()});
+        ExportEvent completed = ExportEvent::completed(result);
         co_yield completed;
     } catch (const CancellationError &) {
         qCInfo(AppLog::exportLog) << "批量导出已取消";
@@ -695,7 +809,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
             const double duration = secondsSince(output.runStart);
             qCInfo(AppLog::exportLog).noquote() << QStringLiteral("音频提取完成: %1, 耗时 %2s")
                                                        .arg(QFileInfo(writtenPath).fileName(), oneDecimal(duration));
-            ExportEvent completed = ExportEvent::completed(ExportResult{QStringList(writtenPath), duration});
+            ExportEvent completed = ExportEvent::completed(ExportResult{QStringList(writtenPath), duration, {}});
             co_yield completed;
             co_return;
         }
@@ -742,7 +856,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
         const double duration = secondsSince(exportStart);
         qCInfo(AppLog::exportLog).noquote()
             << QStringLiteral("单段导出完成: %1, 耗时 %2s").arg(fileBaseName, oneDecimal(duration));
-        ExportEvent completed = ExportEvent::completed(ExportResult{QStringList(path), duration});
+        ExportEvent completed = ExportEvent::completed(ExportResult{QStringList(path), duration, {}});
         co_yield completed;
     } catch (const CancellationError &) {
     }
@@ -775,7 +889,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::extractAudio(QString filePath, do
     const double duration = secondsSince(output.runStart);
     qCInfo(AppLog::exportLog).noquote()
         << QStringLiteral("音频提取完成: %1, 耗时 %2s").arg(QFileInfo(writtenPath).fileName(), oneDecimal(duration));
-    ExportEvent completed = ExportEvent::completed(ExportResult{QStringList(writtenPath), duration});
+    ExportEvent completed = ExportEvent::completed(ExportResult{QStringList(writtenPath), duration, {}});
     co_yield completed;
 }
 
@@ -842,6 +956,6 @@ QCoro::AsyncGenerator<ExportEvent> CutService::generateProxyVideo(QString filePa
 
     const double duration = secondsSince(runStart);
     qCInfo(AppLog::exportLog).noquote() << QStringLiteral("代理视频生成完成, 耗时 %1s").arg(oneDecimal(duration));
-    ExportEvent completed = ExportEvent::completed(ExportResult{QStringList(proxyPath), duration});
+    ExportEvent completed = ExportEvent::completed(ExportResult{QStringList(proxyPath), duration, {}});
     co_yield completed;
 }

@@ -74,8 +74,11 @@ public:
     // ask and run again with `overwrite`, which replaces such files. Errors: the
     // probe's; exportFailed for a list without exportable segments or a segment
     // without a directory; the resolution's (exportSettingsUnavailable,
-    // hardwareEncoderUnavailable); fileAlreadyExists; fileIOFailed("<folder>: …");
-    // ffmpeg's.
+    // hardwareEncoderUnavailable); fileAlreadyExists; ffmpeg's. An output
+    // whose folder cannot be made, has gone or cannot be written to is not
+    // written and is listed in the result's `failedOutputs` (fileIOFailed
+    // texts, "<folder>: …"); the run goes on with the next segment and fails
+    // with that error only when no output at all was written.
     QCoro::AsyncGenerator<ExportEvent> cutVideo(QString filePath, QList<Segment> segments, QString segmentPrefix,
                                                 QMap<qint64, QString> destinationDirectories, bool overwrite,
                                                 CancellationToken token = CancellationToken::none());

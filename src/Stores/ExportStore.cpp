@@ -16,6 +16,7 @@
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/ExportPreferences.h"
+#include "Stores/ExportRuns.h"
 #include "Stores/UserPresetStore.h"
 #include "Stores/VideoStore.h"
 
@@ -36,7 +37,10 @@ QString text(const char *key, const QList<FormatArg> &arguments)
 } // namespace
 
 ExportStore::ExportStore(std::shared_ptr<CutService> cutService, QObject *parent)
-    : QObject(parent), m_cutService(std::move(cutService)), m_preferences(new ExportPreferences(this))
+    : QObject(parent)
+    , m_cutService(std::move(cutService))
+    , m_preferences(new ExportPreferences(this))
+    , m_runs(std::make_unique<ExportRuns>(*this))
 {
 }
 
@@ -449,14 +453,14 @@ QCoro::Task<void> ExportStore::runPlanning(ExportRequest request, ExportDestinat
     switch (request.kind.kind) {
     case ExportRequestKind::Case::segment:
         if (!request.items.isEmpty())
-            startSegmentExport(request.items.first(), plan, false);
+            m_runs->startSegmentExport(request.items.first(), plan, false);
         break;
     case ExportRequestKind::Case::segmentAudio:
         if (!request.items.isEmpty())
-            startSegmentAudioExport(request.items.first(), plan, false);
+            m_runs->startSegmentAudioExport(request.items.first(), plan, false);
         break;
-    case ExportRequestKind::Case::batch: startBatchExport(request, plan, false); break;
-    case ExportRequestKind::Case::wholeAudio: startWholeAudioExport(plan, false); break;
+    case ExportRequestKind::Case::batch: m_runs->startBatchExport(request, plan, false); break;
+    case ExportRequestKind::Case::wholeAudio: m_runs->startWholeAudioExport(plan, false); break;
     }
 }
 
@@ -553,384 +557,6 @@ QCoro::Task<ExportDestinationPreview> ExportStore::makeDestinationPreview(Export
     co_return preview;
 }
 
-// --- Runs ------------------------------------------------------------------------
-
-std::optional<ExportStore::RunScope> ExportStore::makeRunScope() const
-{
-    if (!m_videoStore || !m_cutPointStore)
-        return std::nullopt;
-    RunScope scope;
-    scope.sourcePath = m_videoStore->videoPath();
-    scope.cutPoints = m_cutPointStore->cutPoints();
-    scope.cutSegments = m_cutPointStore->cutSegments();
-    scope.segments = m_cutPointStore->segments();
-    scope.segmentPrefix = m_cutPointStore->segmentPrefix();
-    scope.videoStore = m_videoStore;
-    scope.cutPointStore = m_cutPointStore;
-    return scope;
-}
-
-bool ExportStore::isCurrent(const RunScope &scope) const { return scope.generation == m_runGeneration; }
-
-bool ExportStore::canWriteBack(const RunScope &scope) const
-{
-    // The write-backs address segments by index: only while the same video
-    // with the same cut points is open do those indices mean what they meant.
-    if (!isCurrent(scope) || !scope.videoStore || !scope.cutPointStore)
-        return false;
-    if (scope.videoStore->videoPath() != scope.sourcePath || scope.cutPointStore->cutPoints() != scope.cutPoints) {
-        qCInfo(AppLog::exportLog) << "视频或切点已变更，跳过导出结果回写";
-        return false;
-    }
-    return true;
-}
-
-void ExportStore::startSegmentExport(const ExportRequestItem &item, const ExportDestinationPlan &plan, bool overwrite)
-{
-    std::optional<RunScope> scope = makeRunScope();
-    if (!scope)
-        return;
-    const QString directory = plan.directories.value(item.segmentId, plan.rootDirectory);
-    const QString root = plan.rootDirectory;
-    QPointer<ExportStore> self(this);
-    startExport(
-        [this, item, directory, root, overwrite](RunScope s) {
-            return runSegment(item, directory, root, overwrite, std::move(s));
-        },
-        [self, item, plan] {
-            if (self)
-                self->startSegmentExport(item, plan, true);
-        });
-}
-
-void ExportStore::startSegmentAudioExport(const ExportRequestItem &item, const ExportDestinationPlan &plan,
-                                          bool overwrite)
-{
-    if (!makeRunScope())
-        return;
-    const QString directory = plan.directories.value(item.segmentId, plan.rootDirectory);
-    const QString root = plan.rootDirectory;
-    QPointer<ExportStore> self(this);
-    startExport(
-        [this, item, directory, root, overwrite](RunScope s) {
-            return runSegmentAudio(item, directory, root, overwrite, std::move(s));
-        },
-        [self, item, plan] {
-            if (self)
-                self->startSegmentAudioExport(item, plan, true);
-        });
-}
-
-void ExportStore::startBatchExport(const ExportRequest &request, const ExportDestinationPlan &plan, bool overwrite)
-{
-    if (!makeRunScope())
-        return;
-    QPointer<ExportStore> self(this);
-    startExport([this, request, plan, overwrite](RunScope s) { return runBatch(request, plan, overwrite, std::move(s)); },
-                [self, request, plan] {
-                    if (self)
-                        self->startBatchExport(request, plan, true);
-                });
-}
-
-void ExportStore::startWholeAudioExport(const ExportDestinationPlan &plan, bool overwrite)
-{
-    if (!makeRunScope())
-        return;
-    QPointer<ExportStore> self(this);
-    startExport([this, plan, overwrite](RunScope s) { return runWholeAudio(plan, overwrite, std::move(s)); },
-                [self, plan] {
-                    if (self)
-                        self->startWholeAudioExport(plan, true);
-                });
-}
-
-void ExportStore::startExport(Operation operation, Repeat repeatWithOverwrite)
-{
-    std::optional<RunScope> scope = makeRunScope();
-    if (!scope)
-        return;
-    setIsExporting(true);
-    setIsProgressWindowHidden(false);
-    setErrorMessage(std::nullopt);
-    setLastResult(std::nullopt);
-    setCompletionMessage(std::nullopt);
-    setCompletionReceipt(std::nullopt);
-    setProgressState(ExportProgressState());
-    scope->generation = ++m_runGeneration;
-    m_runToken = scope->token;
-    QCoro::Task<void> detached = runTask(std::move(operation), std::move(*scope), std::move(repeatWithOverwrite));
-}
-
-QCoro::Task<void> ExportStore::runTask(Operation operation, RunScope scope, Repeat repeatWithOverwrite)
-{
-    QPointer<ExportStore> self(this);
-    std::optional<QString> failure;
-    std::optional<QString> existingFile;
-    const CancellationToken token = scope.token;
-    const quint64 generation = scope.generation;
-    try {
-        QCoro::Task<void> running = operation(scope);
-        co_await running;
-    } catch (const CancellationError &) {
-    } catch (const KadrelError &error) {
-        if (error.errorCase() == KadrelError::Case::fileAlreadyExists && repeatWithOverwrite)
-            existingFile = error.detail();
-        else if (error.errorCase() != KadrelError::Case::userCancelled)
-            failure = errorMessageText(error);
-    } catch (const std::exception &error) {
-        failure = errorMessageText(error);
-    }
-    if (!self || generation != m_runGeneration)
-        co_return;
-    // Whatever a cancelled run ends with, the user asked for it: no error.
-    if (!token.isCancelled()) {
-        if (existingFile)
-            setOverwriteCandidate(OverwriteRequest{*existingFile, repeatWithOverwrite});
-        else if (failure)
-            setErrorMessage(*failure);
-    }
-    setIsExporting(false);
-    m_runToken.reset();
-}
-
-ExportReceiptBuilder::Entry ExportStore::receiptEntry(const ExportRequestItem &item) const
-{
-    return {item.displayName, item.settings.type, receiptLabel(item.settings), item.groupId};
-}
-
-QString ExportStore::receiptLabel(const SegmentExportSettings &settings) const
-{
-    QPointer<UserPresetStore> presets = m_presetStore;
-    return ExportReceiptBuilder::label(settings, [presets](const QString &id) -> std::optional<QString> {
-        if (!presets)
-            return std::nullopt;
-        if (const std::optional<UserExportPreset> preset = presets->get(id))
-            return preset->name;
-        return std::nullopt;
-    });
-}
-
-ExportReceipt ExportStore::makeReceipt(const RunScope &scope, const ExportResult &result,
-                                       const QList<ExportReceiptBuilder::Entry> &entries, bool coversFullTimeline,
-                                       const QString &outputDirectory) const
-{
-    ExportReceiptBuilder::Source source;
-    source.path = scope.sourcePath;
-    if (scope.videoStore && scope.videoStore->videoPath() == scope.sourcePath) {
-        if (const std::optional<VideoInfo> info = scope.videoStore->videoInfo(); info && info->fileSize > 0)
-            source.probedSize = info->fileSize;
-        source.videoDuration = scope.videoStore->duration();
-    }
-    // The segments the run started with, not whatever is open now.
-    const qsizetype n = std::min(scope.cutSegments.size(), scope.segments.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        if (scope.segments.at(i).isDiscarded)
-            source.discardedDurations.append(scope.cutSegments.at(i).duration);
-    }
-    return ExportReceiptBuilder::make(result, entries, coversFullTimeline, outputDirectory, source);
-}
-
-QString ExportStore::completionText(const char *key, qint64 count, double duration)
-{
-    const QString durationText =
-        TimeUtils::formatDurationCompact(std::isfinite(duration) ? duration : 0, LocalizationStore::shared().locale());
-    return text(key, {count, durationText});
-}
-
-QString ExportStore::errorMessageText(const std::exception &error)
-{
-    if (const auto *kadrel = dynamic_cast<const KadrelError *>(&error)) {
-        if (kadrel->errorCase() == KadrelError::Case::hardwareEncoderUnavailable && !kadrel->segmentNames().isEmpty())
-            return text("message.hardwareSegmentsUnavailable", {L10n::list(kadrel->segmentNames())});
-        return kadrel->message();
-    }
-    return QString::fromUtf8(error.what());
-}
-
-QCoro::Task<void> ExportStore::runSegment(ExportRequestItem item, QString directory, QString rootDirectory,
-                                          bool overwrite, RunScope scope)
-{
-    QPointer<ExportStore> self(this);
-    std::shared_ptr<CutService> service = m_cutService;
-    QCoro::AsyncGenerator<ExportEvent> stream = service->cutSingleSegment(
-        scope.sourcePath, item.start, item.end, item.settings, item.segmentName, item.displayName,
-        scope.segmentPrefix, directory, overwrite, item.segmentId, scope.token);
-    auto it = co_await stream.begin();
-    while (it != stream.end()) {
-        if (!self || !isCurrent(scope))
-            co_return;
-        const ExportEvent &event = *it;
-        if (const auto *prepared = event.preparedSettings()) {
-            if (canWriteBack(scope))
-                scope.cutPointStore->applyPreparedExportSettings(*prepared);
-        } else if (const auto *progress = event.progressState()) {
-            setProgressState(*progress);
-        } else if (const auto *result = event.result()) {
-            setLastResult(*result);
-            setCompletionReceipt(makeReceipt(scope, *result, {receiptEntry(item)}, false, rootDirectory));
-            const bool audio = item.settings.type == ExportType::audio;
-            setCompletionMessage(
-                completionText(audio ? "message.exportAudioDone" : "message.exportVideosDone", 1, result->duration));
-            if (canWriteBack(scope)) {
-                if (audio)
-                    scope.cutPointStore->markAudioExported(int(item.segmentId));
-                else
-                    scope.cutPointStore->markVideoExported(int(item.segmentId));
-            }
-        }
-        co_await ++it;
-    }
-}
-
-QCoro::Task<void> ExportStore::runSegmentAudio(ExportRequestItem item, QString directory, QString rootDirectory,
-                                               bool overwrite, RunScope scope)
-{
-    QPointer<ExportStore> self(this);
-    std::shared_ptr<CutService> service = m_cutService;
-    QCoro::AsyncGenerator<ExportEvent> stream =
-        service->extractAudio(scope.sourcePath, item.start, item.end, item.segmentName, scope.segmentPrefix,
-                              directory, overwrite, scope.token);
-    auto it = co_await stream.begin();
-    while (it != stream.end()) {
-        if (!self || !isCurrent(scope))
-            co_return;
-        const ExportEvent &event = *it;
-        if (const auto *progress = event.progressState()) {
-            setProgressState(*progress);
-        } else if (const auto *result = event.result()) {
-            setLastResult(*result);
-            ExportReceiptBuilder::Entry entry{item.displayName, ExportType::audio, text("segment.export.audio"),
-                                              item.groupId};
-            setCompletionReceipt(makeReceipt(scope, *result, {entry}, false, rootDirectory));
-            setCompletionMessage(completionText("message.exportAudioDone", 1, result->duration));
-            if (canWriteBack(scope))
-                scope.cutPointStore->markAudioExported(int(item.segmentId));
-        }
-        co_await ++it;
-    }
-}
-
-QCoro::Task<void> ExportStore::runWholeAudio(ExportDestinationPlan plan, bool overwrite, RunScope scope)
-{
-    QPointer<ExportStore> self(this);
-    std::shared_ptr<CutService> service = m_cutService;
-    QCoro::AsyncGenerator<ExportEvent> stream = service->extractAudio(
-        scope.sourcePath, 0, 0, std::nullopt, scope.segmentPrefix, plan.rootDirectory, overwrite, scope.token);
-    auto it = co_await stream.begin();
-    while (it != stream.end()) {
-        if (!self || !isCurrent(scope))
-            co_return;
-        const ExportEvent &event = *it;
-        if (const auto *progress = event.progressState()) {
-            setProgressState(*progress);
-        } else if (const auto *result = event.result()) {
-            setLastResult(*result);
-            ExportReceiptBuilder::Entry entry{QFileInfo(scope.sourcePath).completeBaseName(), ExportType::audio,
-                                              text("segment.export.audio"), std::nullopt};
-            setCompletionReceipt(makeReceipt(scope, *result, {entry}, true, plan.rootDirectory));
-            setCompletionMessage(completionText("message.exportAudioDone", 1, result->duration));
-        }
-        co_await ++it;
-    }
-}
-
-QCoro::Task<void> ExportStore::runBatch(ExportRequest request, ExportDestinationPlan plan, bool overwrite,
-                                        RunScope scope)
-{
-    QPointer<ExportStore> self(this);
-    std::shared_ptr<CutService> service = m_cutService;
-    // The segments as they were when the run started: edits made meanwhile
-    // change neither what is cut nor what is marked.
-    QList<CutService::Segment> segments;
-    const qsizetype n = std::min(scope.cutSegments.size(), scope.segments.size());
-    for (qsizetype i = 0; i < n; ++i)
-        segments.append({scope.cutSegments.at(i), scope.segments.at(i)});
-    QCoro::AsyncGenerator<ExportEvent> stream = service->cutVideo(scope.sourcePath, segments, scope.segmentPrefix,
-                                                                  plan.directories, overwrite, scope.token);
-    auto it = co_await stream.begin();
-    while (it != stream.end()) {
-        if (!self || !isCurrent(scope))
-            co_return;
-        const ExportEvent &event = *it;
-        if (const auto *prepared = event.preparedSettings()) {
-            if (canWriteBack(scope))
-                scope.cutPointStore->applyPreparedExportSettings(*prepared);
-        } else if (const auto *progress = event.progressState()) {
-            setProgressState(*progress);
-        } else if (const auto *result = event.result()) {
-            setLastResult(*result);
-            QList<ExportReceiptBuilder::Entry> entries;
-            for (const ExportRequestItem &item : std::as_const(request.items))
-                entries.append(receiptEntry(item));
-            setCompletionReceipt(makeReceipt(scope, *result, entries, true, plan.rootDirectory));
-            setCompletionMessage(
-                completionText("message.exportVideosDone", result->outputFiles.size(), result->duration));
-            if (canWriteBack(scope)) {
-                for (int id = 0; id < scope.segments.size(); ++id) {
-                    const SegmentProperties &properties = scope.segments.at(id);
-                    if (properties.isDiscarded)
-                        continue;
-                    if (!properties.exportSettings || properties.exportSettings->type != ExportType::audio)
-                        scope.cutPointStore->markVideoExported(id);
-                    scope.cutPointStore->markAudioExported(id);
-                }
-            }
-        }
-        co_await ++it;
-    }
-}
-
-QCoro::Task<void> ExportStore::runProxy(RunScope scope)
-{
-    QPointer<ExportStore> self(this);
-    std::shared_ptr<CutService> service = m_cutService;
-    std::optional<QString> failure;
-    try {
-        QCoro::AsyncGenerator<ExportEvent> stream = service->generateProxyVideo(scope.sourcePath, scope.token);
-        auto it = co_await stream.begin();
-        while (it != stream.end()) {
-            if (!self || !isCurrent(scope))
-                co_return;
-            const ExportEvent &event = *it;
-            if (const auto *progress = event.progressState()) {
-                setProgressState(*progress);
-            } else if (const auto *result = event.result()) {
-                setLastResult(*result);
-                if (scope.videoStore && scope.videoStore->videoPath() == scope.sourcePath) {
-                    if (!result->outputFiles.isEmpty())
-                        scope.videoStore->setProxyVideo(result->outputFiles.first());
-                    if (m_isProgressWindowHidden) {
-                        setCompletionMessage(text("message.proxyReady"));
-                        setIsProgressWindowHidden(false);
-                        if (m_bringToFront)
-                            m_bringToFront();
-                    }
-                }
-            }
-            co_await ++it;
-        }
-    } catch (const CancellationError &) {
-    } catch (const KadrelError &error) {
-        if (error.errorCase() != KadrelError::Case::userCancelled)
-            failure = error.message();
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (!self || !isCurrent(scope))
-        co_return;
-    if (failure && !scope.token.isCancelled()) {
-        setErrorMessage(*failure);
-        if (m_isProgressWindowHidden) {
-            setIsProgressWindowHidden(false);
-            if (m_bringToFront)
-                m_bringToFront();
-        }
-    }
-    if (scope.videoStore && scope.videoStore->isGeneratingProxy())
-        scope.videoStore->markProxyGenerationEnded();
-}
-
 // --- Progress control ------------------------------------------------------------
 
 void ExportStore::hideProgressWindow()
@@ -943,13 +569,9 @@ void ExportStore::showProgressWindow() { setIsProgressWindowHidden(false); }
 
 void ExportStore::cancelExport()
 {
-    if (m_runToken) {
-        m_runToken->cancel();
-        m_runToken.reset();
-    }
     // From here on the cancelled run is stale: its last events and its end
     // touch nothing, and a planning under way never starts its run.
-    ++m_runGeneration;
+    m_runs->cancel();
     ++m_preparation;
     setIsExporting(false);
     setPendingRequest(std::nullopt);
@@ -993,10 +615,7 @@ void ExportStore::generateProxy()
     // Neither beside a run nor while one is being prepared.
     if (m_isExporting || m_isPreparingExport || m_isRecheckingPreflight)
         return;
-    if (!makeRunScope())
-        return;
-    m_videoStore->markGeneratingProxy();
-    startExport([this](RunScope s) { return runProxy(std::move(s)); }, {});
+    m_runs->startProxy();
 }
 
 bool ExportStore::isGeneratingProxy() const { return m_videoStore && m_videoStore->isGeneratingProxy(); }

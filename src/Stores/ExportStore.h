@@ -34,6 +34,7 @@ class ConfigStore;
 class CutPointStore;
 class CutService;
 class ExportPreferences;
+class ExportRuns;
 class UserPresetStore;
 class VideoStore;
 
@@ -157,24 +158,6 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    // What a run was started against: the source, the cut points and the
-    // segments as they were, so that nothing the run writes back lands on
-    // another video or on segments that have moved since.
-    struct RunScope {
-        quint64 generation = 0;
-        CancellationToken token;
-        QString sourcePath;
-        QList<double> cutPoints;
-        QList<CutSegment> cutSegments;
-        QList<SegmentProperties> segments;
-        QString segmentPrefix;
-        QPointer<VideoStore> videoStore;
-        QPointer<CutPointStore> cutPointStore;
-    };
-    using Operation = std::function<QCoro::Task<void>(RunScope)>;
-    // Repeats the run that found an existing file, with overwriting allowed.
-    using Repeat = std::function<void()>;
-
     // --- Requests ---
     QList<std::pair<CutSegment, SegmentProperties>> segmentPairs() const;
     ExportRequestItem makeRequestItem(const CutSegment &segment, const SegmentProperties &properties) const;
@@ -193,33 +176,6 @@ private:
     QCoro::Task<void> runPlanning(ExportRequest request, ExportDestinationOptions options, quint64 preparation);
     QCoro::Task<ExportSpecNamingContext> specNamingContext(ExportRequest request);
 
-    // --- Runs ---
-    void startSegmentExport(const ExportRequestItem &item, const ExportDestinationPlan &plan, bool overwrite);
-    void startSegmentAudioExport(const ExportRequestItem &item, const ExportDestinationPlan &plan, bool overwrite);
-    void startBatchExport(const ExportRequest &request, const ExportDestinationPlan &plan, bool overwrite);
-    void startWholeAudioExport(const ExportDestinationPlan &plan, bool overwrite);
-    void startExport(Operation operation, Repeat repeatWithOverwrite);
-    std::optional<RunScope> makeRunScope() const;
-    QCoro::Task<void> runTask(Operation operation, RunScope scope, Repeat repeatWithOverwrite);
-    QCoro::Task<void> runSegment(ExportRequestItem item, QString directory, QString rootDirectory, bool overwrite,
-                                 RunScope scope);
-    QCoro::Task<void> runSegmentAudio(ExportRequestItem item, QString directory, QString rootDirectory,
-                                      bool overwrite, RunScope scope);
-    QCoro::Task<void> runBatch(ExportRequest request, ExportDestinationPlan plan, bool overwrite, RunScope scope);
-    QCoro::Task<void> runWholeAudio(ExportDestinationPlan plan, bool overwrite, RunScope scope);
-    QCoro::Task<void> runProxy(RunScope scope);
-    // Whether a run's write-backs still land where it started: same store
-    // generation, same video, same cut points.
-    bool isCurrent(const RunScope &scope) const;
-    bool canWriteBack(const RunScope &scope) const;
-    ExportReceipt makeReceipt(const RunScope &scope, const ExportResult &result,
-                              const QList<ExportReceiptBuilder::Entry> &entries, bool coversFullTimeline,
-                              const QString &outputDirectory) const;
-    ExportReceiptBuilder::Entry receiptEntry(const ExportRequestItem &item) const;
-    QString receiptLabel(const SegmentExportSettings &settings) const;
-    static QString errorMessageText(const std::exception &error);
-    static QString completionText(const char *key, qint64 count, double duration);
-
     // --- Setters that signal only on change ---
     void setIsExporting(bool value);
     void setIsProgressWindowHidden(bool value);
@@ -236,9 +192,6 @@ private:
 
     std::shared_ptr<CutService> m_cutService;
     std::function<void()> m_bringToFront;
-    // Bumped by every run started: the end of an older run touches nothing.
-    quint64 m_runGeneration = 0;
-    std::optional<CancellationToken> m_runToken;
     // Bumped by every preparation started and by cancelExport(): a planning
     // that was cancelled never starts its run.
     quint64 m_preparation = 0;
@@ -264,4 +217,8 @@ private:
     std::optional<ExportPreflightRequest> m_pendingPreflight;
     bool m_isRecheckingPreflight = false;
     bool m_isPreparingExport = false;
+
+    // The runs: they read the links above and report through the setters.
+    friend class ExportRuns;
+    std::unique_ptr<ExportRuns> m_runs;
 };

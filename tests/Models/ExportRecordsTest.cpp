@@ -45,7 +45,7 @@ TEST(ExportReceipt, SavedBytesAndRatio)
 
 TEST(ExportResult, HoldsOutputsInOrder)
 {
-    const ExportResult result{{QStringLiteral("/o/b.mp4"), QStringLiteral("/o/a.mp4")}, 2.5};
+    const ExportResult result{{QStringLiteral("/o/b.mp4"), QStringLiteral("/o/a.mp4")}, 2.5, {}};
     EXPECT_EQ(result.outputFiles.first(), QStringLiteral("/o/b.mp4"));
 }
 
@@ -65,7 +65,7 @@ TEST(ExportEvent, CarriesThePayloadOfItsKind)
     EXPECT_EQ(progress.progressState()->overallPercent, 40);
     EXPECT_EQ(progress.result(), nullptr);
 
-    const ExportEvent done = ExportEvent::completed(ExportResult{{QStringLiteral("/o/a.mp4")}, 1.0});
+    const ExportEvent done = ExportEvent::completed(ExportResult{{QStringLiteral("/o/a.mp4")}, 1.0, {}});
     EXPECT_EQ(done.kind(), ExportEvent::Kind::completed);
     EXPECT_EQ(done.result()->outputFiles.size(), 1);
 

@@ -1,5 +1,6 @@
 #include "Infrastructure/ExportParamsBuilder.h"
 #include "Infrastructure/KadrelError.h"
+#include "Localization/LocalizationStore.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/CutService.h"
@@ -17,9 +18,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cmath>
+
+#include <unistd.h>
 
 using namespace CutServiceTestSupport;
 
@@ -346,6 +350,73 @@ TEST_F(CutServiceExportTest, FoldersThatCannotBeCreatedFailWithTheirPath)
         EXPECT_TRUE(outcome->error->detail().startsWith(impossible + ": ")) << outcome->error->detail().toStdString();
         EXPECT_GT(outcome->error->detail().size(), impossible.size() + 2);
         EXPECT_FALSE(outcome->completed());
+    }
+}
+
+// A folder that goes away or closes while a batch runs fails its own output;
+// the others are written where they were asked to go, and the gone folder is
+// not made again (it may have been on a disk that was taken away).
+TEST_F(CutServiceExportTest, WholeRunGoesOnPastAnOutputFolderThatWentAwayOrClosed)
+{
+    enum class Act { remove, close };
+    struct Case {
+        const char *what;
+        int onProgressOfOutput; // the folder is acted on at this output's first progress
+        Act act;
+    };
+    const Case cases[] = {
+        {"removed before its output", 1, Act::remove},
+        {"closed before its output", 1, Act::close},
+        {"removed while its output is written", 2, Act::remove},
+    };
+    // The reason is shown in the active language, with the folder in it.
+    const auto language = LocalizationStore::shared().selection();
+    LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
+    const auto restore = qScopeGuard([&] { LocalizationStore::shared().setSelection(language); });
+    const QList<CutService::Segment> segments{segment(0, 0.0, 1.0), segment(1, 1.0, 2.0), segment(2, 2.0, 3.0)};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString out = path(QStringLiteral("out-%1").arg(int(&c - cases)));
+        const QString a = out + QStringLiteral("/A");
+        const QString b = out + QStringLiteral("/B");
+        const QString cFolder = out + QStringLiteral("/C");
+        for (const QString &folder : {a, b, cFolder})
+            ASSERT_TRUE(QDir().mkpath(folder));
+        bool acted = false;
+        const auto act = [&](const ExportEvent &event) {
+            const ExportProgressState *progress = event.progressState();
+            if (acted || !progress || progress->segmentOutputIndex != c.onProgressOfOutput)
+                return;
+            acted = true;
+            if (c.act == Act::close && ::geteuid() != 0) {
+                ASSERT_TRUE(QFile::setPermissions(b, QFile::ReadOwner | QFile::ExeOwner));
+                return;
+            }
+            ASSERT_TRUE(QDir(b).removeRecursively());
+            // Root writes into read-only folders: a file in the folder's
+            // place closes it to everyone.
+            if (c.act == Act::close) {
+                QFile blocker(b);
+                ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            }
+        };
+        const StreamOutcome outcome = AsyncTest::run(drain(
+            m_service.cutVideo(m_source, segments, QString(), {{0, a}, {1, b}, {2, cFolder}}, false), act));
+        QFile::setPermissions(b, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(acted);
+        ASSERT_FALSE(outcome.error) << outcome.error->message().toStdString();
+        ASSERT_TRUE(outcome.completed());
+        const QStringList written{a + QStringLiteral("/clip_091530-1.mp4"), cFolder + QStringLiteral("/clip_091532-3.mp4")};
+        EXPECT_EQ(outcome.completed()->outputFiles, written);
+        for (const QString &file : written)
+            EXPECT_GT(QFileInfo(file).size(), 0) << file.toStdString();
+        ASSERT_EQ(outcome.completed()->failedOutputs.size(), 1);
+        EXPECT_EQ(outcome.completed()->failedOutputs.first().segmentId, 1);
+        EXPECT_TRUE(outcome.completed()->failedOutputs.first().message.contains(b))
+            << outcome.completed()->failedOutputs.first().message.toStdString();
+        if (c.act == Act::remove)
+            EXPECT_FALSE(QFileInfo::exists(b));
+        EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("/clip_091531-2.mp4")));
     }
 }
 

@@ -86,7 +86,7 @@ TEST(ExportReceiptBuilder, ReceiptReadsSizesFromDiskAndNamesOutputsWithoutEntrie
     const QString source = writeFile(dir, QStringLiteral("source.mp4"), 1000);
     const QString first = writeFile(dir, QStringLiteral("a-1.mov"), 100);
     const QString second = writeFile(dir, QStringLiteral("b-2.mp4"), 50);
-    ExportResult result{{first, second, dir.filePath(QStringLiteral("missing"))}, 3};
+    ExportResult result{{first, second, dir.filePath(QStringLiteral("missing"))}, 3, {}};
     ExportReceiptBuilder::Source src{source, std::nullopt, 100, {25}};
     const QList<ExportReceiptBuilder::Entry> entries{
         {QStringLiteral("Intro"), ExportType::custom, QStringLiteral("Custom"), QStringLiteral("A")}};

@@ -1,3 +1,4 @@
+#include "Localization/LocalizationStore.h"
 #include "Localization/L10n.h"
 #include "Services/CutService.h"
 #include "Services/FFmpegRunner.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -313,6 +315,57 @@ TEST_F(ExportStoreTest, BatchRunEndsWithAReceiptThatMatchesTheDisk)
     }
     EXPECT_FALSE(cuts->segments()[3].videoExported);
     EXPECT_FALSE(cuts->segments()[3].audioExported);
+}
+
+TEST_F(ExportStoreTest, BatchRunListsAnOutputWhoseFolderClosedAndKeepsTheOthers)
+{
+    // The reason is shown in the active language, with the folder in it.
+    const auto language = LocalizationStore::shared().selection();
+    LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
+    const auto restore = qScopeGuard([&] { LocalizationStore::shared().setSelection(language); });
+    cutAt({2, 4});
+    cuts->setSegmentGroup(1, QStringLiteral("B"));
+    exports->beginBatchExport();
+    ASSERT_TRUE(exports->pendingRequest());
+    ExportDestinationOptions grouped = options(QStringLiteral("out"));
+    grouped.organizeByGroup = true;
+    const ExportDestinationPlan plan =
+        AsyncTest::run(exports->makeDestinationPreview(*exports->pendingRequest(), grouped)).plan;
+    const QString groupFolder = plan.directories.value(1);
+    ASSERT_NE(groupFolder, plan.directories.value(0));
+
+    // While the first output is written, a file takes the second's folder.
+    bool blocked = false;
+    QObject context;
+    QObject::connect(exports.get(), &ExportStore::progressStateChanged, &context, [&] {
+        if (blocked || exports->progressState().segmentOutputIndex != 1)
+            return;
+        blocked = true;
+        QFile blocker(groupFolder);
+        EXPECT_TRUE(blocker.open(QIODevice::WriteOnly));
+    });
+    exports->beginPreflight(grouped);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(blocked);
+
+    EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
+    ASSERT_TRUE(exports->lastResult());
+    ASSERT_TRUE(exports->completionReceipt());
+    const ExportReceipt receipt = *exports->completionReceipt();
+    ASSERT_EQ(exports->lastResult()->outputFiles.size(), 2);
+    ASSERT_EQ(receipt.items.size(), 2);
+    EXPECT_EQ(receipt.items[0].name, cuts->segmentDisplayName(0));
+    EXPECT_EQ(receipt.items[1].name, cuts->segmentDisplayName(2));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(receipt.items[i].sizeBytes, QFileInfo(exports->lastResult()->outputFiles[i]).size());
+    ASSERT_EQ(receipt.failedItems.size(), 1);
+    EXPECT_EQ(receipt.failedItems[0].name, cuts->segmentDisplayName(1));
+    EXPECT_TRUE(receipt.failedItems[0].message.contains(groupFolder)) << receipt.failedItems[0].message.toStdString();
+    EXPECT_TRUE(exports->completionMessage());
+    EXPECT_TRUE(cuts->segments()[0].videoExported);
+    EXPECT_FALSE(cuts->segments()[1].videoExported);
+    EXPECT_FALSE(cuts->segments()[1].audioExported);
+    EXPECT_TRUE(cuts->segments()[2].videoExported);
 }
 
 // One kind of request per case, so that each stays well within a test's time

@@ -8,7 +8,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Models/ExportOptionsContent.h"
-#include "Views/Export/ElidedLabel.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "Views/Export/ExportSheetText.h"
 #include "Views/Export/RoundedSurface.h"
 

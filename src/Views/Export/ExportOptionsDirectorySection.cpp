@@ -8,7 +8,7 @@
 #include "Infrastructure/ExportDestinationPlanner.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Views/Export/ElidedLabel.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "Views/Export/ExportSheetText.h"
 #include "Views/Export/RoundedSurface.h"
 
@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace K = L10nKeys::ExportOptions;
@@ -72,18 +73,12 @@ ExportOptionsDirectorySection::ExportOptionsDirectorySection(QWidget *parent) : 
     pathRow->addWidget(m_change);
     column->addLayout(pathRow);
 
-    auto *appendRow = new QHBoxLayout();
-    appendRow->setSpacing(8);
+    m_appendRow = new QBoxLayout(QBoxLayout::LeftToRight);
     m_append = new QCheckBox(this);
     m_append->setFont(Typography::caption());
     m_arrow = new ElidedLabel(Qt::ElideMiddle, this);
     m_arrow->setFont(Typography::monospaced(Typography::micro()));
-    m_arrow->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    appendRow->addWidget(m_append);
-    appendRow->addStretch(1);
-    appendRow->addSpacing(8);
-    appendRow->addWidget(m_arrow, 1);
-    column->addLayout(appendRow);
+    column->addLayout(m_appendRow);
 
     m_banner = new RoundedSurface(6, [] { return Palette::dangerSoft(); }, {}, this);
     auto *banner = new QHBoxLayout(m_banner);
@@ -138,6 +133,44 @@ void ExportOptionsDirectorySection::changeEvent(QEvent *event)
         refresh();
 }
 
+void ExportOptionsDirectorySection::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layOutAppendRow();
+}
+
+void ExportOptionsDirectorySection::layOutAppendRow()
+{
+    // The folder name goes beside the checkbox when both fit; under a long
+    // label it takes a line of its own, in line with the label's text, rather
+    // than being cut to a few letters.
+    const int arrowWidth = m_arrow->fontMetrics().horizontalAdvance(m_arrow->fullText()) + 2;
+    const int besideWidth = m_append->sizeHint().width() + 8 + arrowWidth;
+    const bool beside = besideWidth <= contentsRect().width();
+    if (m_appendRow->count() > 0 && beside == m_arrowBeside)
+        return;
+    m_arrowBeside = beside;
+    while (QLayoutItem *item = m_appendRow->takeAt(0))
+        delete item;
+    if (beside) {
+        m_appendRow->setDirection(QBoxLayout::LeftToRight);
+        m_appendRow->setSpacing(8);
+        m_appendRow->addWidget(m_append);
+        m_appendRow->addWidget(m_arrow, 1);
+        m_arrow->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_arrow->setContentsMargins(0, 0, 0, 0);
+    } else {
+        m_appendRow->setDirection(QBoxLayout::TopToBottom);
+        m_appendRow->setSpacing(2);
+        m_appendRow->addWidget(m_append);
+        m_appendRow->addWidget(m_arrow);
+        m_arrow->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        const int indent = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_append)
+            + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, m_append);
+        m_arrow->setContentsMargins(indent, 0, 0, 0);
+    }
+}
+
 void ExportOptionsDirectorySection::refresh()
 {
     ExportSheetText::setText(m_title, L10n::text(K::directoryTitle));
@@ -158,6 +191,7 @@ void ExportOptionsDirectorySection::refresh()
     m_append->setChecked(m_inputs.appendVideoName);
     m_arrow->setFullText(QStringLiteral("\u2192 ") + rootFolderName() + QLatin1Char('/'));
     ExportSheetText::setColor(m_arrow, Palette::textSecondary());
+    layOutAppendRow();
 
     m_banner->setVisible(!m_inputs.isWritable);
     m_bannerIcon->setPixmap(AppIcons::tinted(QStringLiteral("exclamationmark.triangle.fill"), 11, Palette::danger(),

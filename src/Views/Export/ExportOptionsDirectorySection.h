@@ -5,6 +5,7 @@
 
 class AppButton;
 class ElidedLabel;
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 
@@ -51,9 +52,11 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
+    void layOutAppendRow();
 
     Inputs m_inputs;
     QLabel *m_title = nullptr;
@@ -64,6 +67,8 @@ private:
     AppButton *m_change = nullptr;
     QCheckBox *m_append = nullptr;
     ElidedLabel *m_arrow = nullptr;
+    QBoxLayout *m_appendRow = nullptr;
+    bool m_arrowBeside = true;
     QWidget *m_banner = nullptr;
     QLabel *m_bannerIcon = nullptr;
     QLabel *m_bannerText = nullptr;

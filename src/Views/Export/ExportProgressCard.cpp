@@ -6,7 +6,7 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Views/Export/ElidedLabel.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "Views/Export/ExportSheetText.h"
 
 #include <QFontMetrics>

@@ -7,8 +7,9 @@
 #include "Infrastructure/FormatUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Models/ProgressWindowContent.h"
-#include "Views/Export/ElidedLabel.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "Views/Export/ExportSheetText.h"
 #include "Views/Export/RoundedSurface.h"
 
@@ -69,6 +70,24 @@ protected:
 private:
     int m_index;
     bool m_outlined;
+};
+
+// The 6-point cross of an output that was not written, in the dots' column.
+class Cross : public QWidget
+{
+public:
+    explicit Cross(QWidget *parent) : QWidget(parent) { setFixedSize(6, 6); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Palette::danger(), 1.4, Qt::SolidLine, Qt::RoundCap));
+        const QRectF box = QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7);
+        painter.drawLine(box.topLeft(), box.bottomRight());
+        painter.drawLine(box.bottomLeft(), box.topRight());
+    }
 };
 
 // The outputs' share of the source, and the grey share saved.
@@ -186,6 +205,36 @@ ExportReceiptView::ExportReceiptView(const ExportReceipt &receipt, const ConfigS
         row->setAccessibleName(item.name);
         rows->addWidget(row);
         m_rows.append(row);
+    }
+    for (const ExportReceipt::FailedItem &failed : receipt.failedItems) {
+        auto *row = new QWidget(list);
+        auto *lines = new QVBoxLayout(row);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(2);
+        auto *line = new QHBoxLayout();
+        line->setSpacing(8);
+        line->addWidget(new Cross(row));
+        auto *name = new ElidedLabel(Qt::ElideMiddle, row);
+        name->setObjectName(QStringLiteral("name"));
+        name->setFont(Typography::label());
+        name->setFullText(failed.name);
+        line->addWidget(name, 1);
+        auto *status = text(Typography::micro(), L10n::text(L10nPlatformKeys::Export::notWritten), row, false);
+        status->setObjectName(QStringLiteral("status"));
+        ExportSheetText::setColor(status, Palette::danger());
+        line->addWidget(status);
+        lines->addLayout(line);
+        // The file system's words, with the folder: plain text, the middle
+        // given up first.
+        auto *reason = new ElidedLabel(Qt::ElideMiddle, row);
+        reason->setObjectName(QStringLiteral("reason"));
+        reason->setFont(Typography::caption());
+        reason->setFullText(failed.message);
+        ExportSheetText::setColor(reason, Palette::textSecondary());
+        lines->addWidget(reason);
+        row->setAccessibleName(failed.name);
+        rows->addWidget(row);
+        m_failedRows.append(row);
     }
     if (receipt.discardedBytes >= 1) {
         m_discarded = new QWidget(list);

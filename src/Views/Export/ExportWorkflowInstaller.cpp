@@ -86,6 +86,7 @@ private:
             if (m_options) {
                 m_options->hide();
                 m_options->deleteLater();
+                m_root->dialogLayers()->setLayer(ExportWorkflowInstaller::kOptionsDimLayer, nullptr);
             }
             m_options = nullptr;
             return;
@@ -109,6 +110,8 @@ private:
         env.cancelPendingExport = [store] { store->cancelPendingExport(); };
         m_options = new ExportOptionsSheet(*pending, std::move(env), m_root->window());
         m_options->setBusy(m_store->isPreparingExport());
+        // The dim alone: an empty stand-in holds its place in the layers.
+        m_root->dialogLayers()->setLayer(ExportWorkflowInstaller::kOptionsDimLayer, new QWidget());
         m_options->open();
     }
 

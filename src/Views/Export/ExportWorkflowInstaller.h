@@ -14,6 +14,9 @@ namespace ExportWorkflowInstaller {
 // The dialog layer of the progress panel (above the content, below the
 // questions that cover everything).
 constexpr int kProgressLayer = 10;
+// The dim under the options dialog (a window of its own over the main window):
+// the window behind it reads as set aside until the dialog is answered.
+constexpr int kOptionsDimLayer = 5;
 
 // `fileDialogs` (not owned, may be null) offers the folder chooser of the options dialog.
 void install(ReadyRootView *root, AppDependencies &dependencies, FileDialogService *fileDialogs);

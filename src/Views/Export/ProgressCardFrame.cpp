@@ -2,7 +2,6 @@
 
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/Palette.h"
-#include "DesignSystem/Shadow.h"
 #include "DesignSystem/Typography.h"
 #include "Views/Export/ExportSheetText.h"
 
@@ -17,7 +16,9 @@ ProgressCardFrame::ProgressCardFrame(QWidget *parent) : QWidget(parent)
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(16, 16, 16, 16);
     m_column->setSpacing(12);
-    Shadow::floatingShadow(this);
+    // The panel holding the card paints its shadow (ProgressWindow): as a
+    // graphics effect it would render and blur the whole card again on every
+    // progress event.
 }
 
 QLabel *ProgressCardFrame::addHeader(const QString &symbol, const QColor &symbolColor, const QString &title)
@@ -43,6 +44,6 @@ void ProgressCardFrame::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 16, 16);
+    path.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
     painter.fillPath(path, Palette::surfacePanel());
 }

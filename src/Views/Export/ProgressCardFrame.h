@@ -7,12 +7,15 @@ class QVBoxLayout;
 
 // The container every card of the export progress panel sits in: its parts
 // in a column 12 points apart, 16 points of padding, on a panel-coloured
-// rounded rectangle (radius 16) with the floating shadow.
+// rounded rectangle (radius 16). The floating shadow is painted by the
+// panel around it (ProgressWindow), not by the card.
 class ProgressCardFrame : public QWidget
 {
     Q_OBJECT
 
 public:
+    static constexpr double kCornerRadius = 16;
+
     explicit ProgressCardFrame(QWidget *parent = nullptr);
 
     QVBoxLayout *column() const { return m_column; }

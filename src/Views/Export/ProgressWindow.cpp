@@ -1,11 +1,14 @@
 #include "Views/Export/ProgressWindow.h"
 
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/Shadow.h"
 #include "Stores/ConfigStore.h"
 #include "Views/Export/ExportOverwriteCard.h"
 #include "Views/Export/ExportProgressCard.h"
 #include "Views/Export/ExportResultCard.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 using ProgressWindowContent::Card;
@@ -107,6 +110,18 @@ void ProgressWindow::showCard(Card card)
     if (shown && isVisible())
         shown->show();
     updateGeometry();
+}
+
+void ProgressWindow::paintEvent(QPaintEvent *)
+{
+    QWidget *shown = m_progress ? static_cast<QWidget *>(m_progress)
+                                : m_overwrite ? static_cast<QWidget *>(m_overwrite)
+                                              : static_cast<QWidget *>(m_result);
+    if (!shown || !shown->isVisible())
+        return;
+    QPainter painter(this);
+    Shadow::paint(painter, QRectF(shown->geometry()), ProgressCardFrame::kCornerRadius,
+                  Shadow::floating(Palette::currentScheme()));
 }
 
 void ProgressWindow::keyPressEvent(QKeyEvent *event)

@@ -63,6 +63,8 @@ public:
     ExportResultCard *resultCard() const { return m_result; }
 
 protected:
+    // The card's shadow (see ProgressCardFrame).
+    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -3,6 +3,7 @@
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/DividerLine.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
@@ -56,34 +57,6 @@ protected:
     }
 };
 
-// A label whose one line is shortened in the middle to the width it is given.
-class MiddleElidedLabel : public QLabel
-{
-public:
-    explicit MiddleElidedLabel(QWidget *parent) : QLabel(parent)
-    {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    void setFullText(const QString &text)
-    {
-        m_full = text;
-        setToolTip(text);
-        elide();
-    }
-    QString fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, qMax(0, width()))); }
-    QString m_full;
-};
 
 AppButtonStyle rowButtonStyle(ButtonShape shape)
 {
@@ -343,7 +316,7 @@ QWidget *MyPresetsSettingsView::makeRow(const UserExportPreset &preset)
     QFont nameFont = Typography::body();
     nameFont.setWeight(QFont::DemiBold);
     name->setFont(nameFont);
-    auto *summary = new MiddleElidedLabel(row);
+    auto *summary = new ElidedLabel(Qt::ElideMiddle, row);
     summary->setObjectName(QStringLiteral("presetSummary"));
     summary->setFont(Typography::caption());
     summary->setFullText(UserPresetSummary::text(preset));
@@ -411,7 +384,7 @@ QString MyPresetsSettingsView::rowSummary(int index) const
     const auto rows = m_listContent->findChildren<QWidget *>(QStringLiteral("presetRow"), Qt::FindDirectChildrenOnly);
     if (index < 0 || index >= rows.size())
         return QString();
-    return static_cast<MiddleElidedLabel *>(rows[index]->findChild<QLabel *>(QStringLiteral("presetSummary")))
+    return static_cast<ElidedLabel *>(rows[index]->findChild<QLabel *>(QStringLiteral("presetSummary")))
         ->fullText();
 }
 

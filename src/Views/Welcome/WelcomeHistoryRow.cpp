@@ -2,6 +2,7 @@
 
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
@@ -14,39 +15,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-
-namespace {
-
-// A one-line label that shortens its text in the middle to fit.
-class MiddleElidedLabel : public QLabel
-{
-public:
-    MiddleElidedLabel(QString text, QWidget *parent)
-        : QLabel(parent)
-        , m_full(std::move(text))
-    {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(m_full);
-    }
-    QSize minimumSizeHint() const override { return QSize(0, fontMetrics().height()); }
-    QSize sizeHint() const override
-    {
-        return QSize(fontMetrics().horizontalAdvance(m_full), fontMetrics().height());
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, width()));
-        QLabel::resizeEvent(event);
-    }
-
-private:
-    QString m_full;
-};
-
-} // namespace
 
 WelcomeHistoryRow::WelcomeHistoryRow(const FileHistoryAccess::Entry &entry, std::function<void()> open,
                                      std::function<void()> remove, QWidget *parent)
@@ -64,11 +32,13 @@ WelcomeHistoryRow::WelcomeHistoryRow(const FileHistoryAccess::Entry &entry, std:
 
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
-    auto *name = new MiddleElidedLabel(entry.fileName, this);
+    auto *name = new ElidedLabel(Qt::ElideMiddle, this);
+    name->setFullText(entry.fileName);
     QFont nameFont = Typography::body();
     nameFont.setWeight(QFont::Medium);
     name->setFont(nameFont);
-    auto *path = new MiddleElidedLabel(entry.filePath, this);
+    auto *path = new ElidedLabel(Qt::ElideMiddle, this);
+    path->setFullText(entry.filePath);
     path->setFont(Typography::caption());
     Foreground::set(path, Palette::textSecondary());
     const QLocale locale = L10n::locale();

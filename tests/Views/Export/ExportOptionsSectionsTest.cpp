@@ -1,10 +1,12 @@
 #include "DesignSystem/Components/AppButton.h"
-#include "Views/Export/ElidedLabel.h"
+#include "Localization/LocalizationStore.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "Views/Export/ExportOptionsArchiveSection.h"
 #include "Views/Export/ExportOptionsDirectorySection.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -32,6 +34,32 @@ TEST(ExportOptionsDirectorySection, PathFollowsTheVideoFolderChoiceAtOnce)
     section.setInputs({QStringLiteral("/home/me/Movies"), QString(), true, false, true});
     EXPECT_EQ(section.pathLabel()->fullText(), QStringLiteral("/home/me/Movies"));
     EXPECT_TRUE(section.resetButton()->isEnabled());
+}
+
+// The folder name stays readable beside a checkbox label of any language: in
+// every pack, at the dialog's column width, it is shown whole and never under
+// the label.
+TEST(ExportOptionsDirectorySection, FolderNameShowsWholeBesideOrBelowTheCheckbox)
+{
+    const auto before = LocalizationStore::shared().selection();
+    for (const char *language : {"en", "ru", "zh-Hans", "ja", "ko"}) {
+        SCOPED_TRACE(language);
+        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QString::fromLatin1(language)));
+        ExportOptionsDirectorySection section;
+        section.resize(380, 200);
+        section.show();
+        section.setInputs({QStringLiteral("/home/me/Movies"), QStringLiteral("holiday-2024"), true, true, true});
+        QApplication::processEvents();
+        const ElidedLabel *arrow = section.arrowLabel();
+        ASSERT_TRUE(arrow->isVisible());
+        EXPECT_EQ(arrow->text(), arrow->fullText());
+        const QCheckBox *box = section.appendVideoNameBox();
+        EXPECT_FALSE(box->geometry().intersects(arrow->geometry()));
+        EXPECT_LE(box->geometry().right(), section.width());
+        const QRect textRect = arrow->contentsRect();
+        EXPECT_GE(textRect.width(), arrow->fontMetrics().horizontalAdvance(arrow->fullText()));
+    }
+    LocalizationStore::shared().setSelection(before);
 }
 
 TEST(ExportOptionsDirectorySection, NotWritableBannerOffersTheSameChooser)

@@ -9,7 +9,7 @@
 #include "Views/Export/ExportDestinationPreviewView.h"
 #include "Views/Export/ExportOptionsArchiveSection.h"
 #include "Views/Export/ExportOptionsDirectorySection.h"
-#include "Views/Export/ElidedLabel.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "Views/Export/ExportOptionsSheet.h"
 
 #include <gtest/gtest.h>

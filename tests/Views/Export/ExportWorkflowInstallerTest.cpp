@@ -11,6 +11,7 @@
 #include "Views/App/ReadyRootView.h"
 #include "Views/Export/ExportOptionsSheet.h"
 #include "Views/Export/ExportWorkflowInstaller.h"
+#include "Views/Export/ProgressCardFrame.h"
 #include "Views/Export/ProgressResultFooter.h"
 #include "Views/Export/ProgressWindow.h"
 #include "support/AsyncTest.h"
@@ -19,9 +20,16 @@
 #include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"
 
+#include "DesignSystem/AppearanceTheme.h"
+#include "DesignSystem/Palette.h"
+#include "Localization/LocalizationStore.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -83,10 +91,18 @@ TEST_F(ExportWorkflowInstallerTest, OptionsDialogComesAndGoesWithThePendingReque
     ASSERT_TRUE(store->pendingRequest());
     ExportOptionsSheet *sheet = optionsSheet();
     ASSERT_TRUE(sheet);
-    // Escape drops the request, and with it the dialog.
+    // The window behind the dialog is dimmed and takes no clicks meanwhile.
+    DialogLayerStack *layers = page->dialogLayers();
+    EXPECT_EQ(layers->shownLayers(), QList<int>{ExportWorkflowInstaller::kOptionsDimLayer});
+    ASSERT_TRUE(layers->topBackdrop());
+    EXPECT_TRUE(layers->topBackdrop()->isVisible());
+    EXPECT_EQ(layers->topBackdrop()->geometry(), page->rect());
+    // Escape drops the request, and with it the dialog and the dim.
     sheet->reject();
     EXPECT_FALSE(store->pendingRequest());
     EXPECT_TRUE(AsyncTest::waitUntil([&] { return !optionsSheet(); }));
+    EXPECT_TRUE(layers->shownLayers().isEmpty());
+    EXPECT_FALSE(layers->isVisible());
     EXPECT_FALSE(panel());
 }
 
@@ -106,6 +122,15 @@ TEST_F(ExportWorkflowInstallerTest, ExportRunsAndThePanelShowsTheResult)
     EXPECT_TRUE(ModalSurface::isShownIn(page.get()));
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return !store->isExporting(); }, 60000));
     ASSERT_TRUE(panel());
+    EXPECT_EQ(page->dialogLayers()->shownLayers(), QList<int>{ExportWorkflowInstaller::kProgressLayer});
+    // The card sits in the middle of the window once it has its full size.
+    ASSERT_TRUE(AsyncTest::waitUntil([&] {
+        QWidget *shown = panel()->resultCard();
+        return shown && shown->isVisible() && shown->height() >= shown->sizeHint().height();
+    }));
+    const QRect cardRect(panel()->resultCard()->mapTo(page.get(), QPoint(0, 0)), panel()->resultCard()->size());
+    EXPECT_LE(std::abs(cardRect.center().x() - page->rect().center().x()), 1) << cardRect.x() << "," << cardRect.y();
+    EXPECT_LE(std::abs(cardRect.center().y() - page->rect().center().y()), 1) << cardRect.x() << "," << cardRect.y();
     const auto card = panel()->card();
     EXPECT_TRUE(card == ProgressWindowContent::Card::completion || card == ProgressWindowContent::Card::error);
     ASSERT_TRUE(panel()->resultCard());
@@ -120,4 +145,103 @@ TEST_F(ExportWorkflowInstallerTest, ExportRunsAndThePanelShowsTheResult)
     panel()->resultCard()->footer()->doneButton()->click();
     EXPECT_TRUE(AsyncTest::waitUntil([&] { return !panel(); }));
     EXPECT_FALSE(store->completionReceipt());
+}
+
+// The options dialog over the main window, and the progress and completion
+// cards in the window's dialog layer, light and dark, saved as PNG files into
+// KADREL_SCREENSHOT_DIR for a person to look at. Run under Xvfb; skipped when
+// the folder is not set.
+TEST_F(ExportWorkflowInstallerTest, ScreenshotsOverTheMainWindow)
+{
+    const QString directory = qEnvironmentVariable("KADREL_SCREENSHOT_DIR");
+    if (directory.isEmpty())
+        GTEST_SKIP() << "KADREL_SCREENSHOT_DIR not set";
+    QDir().mkpath(directory);
+    const auto language = LocalizationStore::shared().selection();
+    LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
+    const ColorAppearance previous = Palette::currentScheme();
+    const QPalette previousPalette = QApplication::palette();
+    ExportStore *store = dependencies->exportStore();
+    DialogLayerStack *layers = page->dialogLayers();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+
+    const auto save = [&](const QImage &image, const QString &name) {
+        EXPECT_TRUE(image.save(QDir(directory).filePath(name + QStringLiteral(".png"))));
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    };
+    for (const ColorAppearance scheme : {ColorAppearance::light, ColorAppearance::dark}) {
+        const QString suffix = scheme == ColorAppearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        Palette::setCurrentScheme(scheme);
+        QApplication::setPalette(AppearanceTheme::palette(scheme));
+
+        // The options dialog is a window of its own: drawn over the window's
+        // picture where it stands.
+        store->beginWholeAudioExport();
+        ExportOptionsSheet *sheet = optionsSheet();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return sheet->isExportEnabled(); }, 30000));
+        settle();
+        QImage composed = page->grab().toImage();
+        {
+            QPainter painter(&composed);
+            painter.drawPixmap(sheet->mapToGlobal(QPoint(0, 0)) - page->mapToGlobal(QPoint(0, 0)), sheet->grab());
+        }
+        save(composed, QStringLiteral("main-export-options-") + suffix);
+        sheet->reject();
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return !optionsSheet(); }));
+
+        ProgressWindowSnapshot running;
+        running.isExporting = true;
+        running.progress.currentSegment = 2;
+        running.progress.totalSegments = 3;
+        running.progress.overallPercent = 42.46;
+        running.progress.segmentPercent = 27.4;
+        running.progress.frame = QStringLiteral("1204");
+        running.progress.fps = QStringLiteral("59.94");
+        running.progress.bitrate = QStringLiteral("8123.4kbits/s");
+        running.progress.totalSize = QStringLiteral("12.4 MB");
+        running.progress.outTime = QStringLiteral("00:00:40.04");
+        running.progress.speed = QStringLiteral("2.01x");
+        running.progress.elapsed = QStringLiteral("0:01:23");
+        running.progress.exportType = QStringLiteral("master");
+        running.progress.exportFormat = QStringLiteral("MP4");
+        running.progress.exportParams = {QStringLiteral("-c"), QStringLiteral("copy")};
+
+        ProgressWindowSnapshot done;
+        ExportReceipt receipt;
+        receipt.sourceName = QStringLiteral("lake.mp4");
+        receipt.sourceSize = 412'000'000;
+        receipt.coversFullTimeline = true;
+        receipt.outputDirectory = QStringLiteral("/home/me/Movies/lake");
+        receipt.items = {{0, QStringLiteral("Segment 1"), QStringLiteral("Master"), QStringLiteral("MP4"), 120'000'000,
+                          QStringLiteral("A")},
+                         {1, QStringLiteral("Segment 3"), QStringLiteral("Master"), QStringLiteral("MP4"), 64'000'000,
+                          std::nullopt}};
+        receipt.outputSize = 184'000'000;
+        receipt.failedItems = {{QStringLiteral("Segment 2"),
+                                QStringLiteral("File operation failed: /home/me/Movies/lake/B: Not a directory")}};
+        done.completionReceipt = receipt;
+        done.completionMessage = QStringLiteral("2 files exported");
+
+        for (const auto &[snapshot, name] : {std::pair{running, QStringLiteral("main-progress-card-")},
+                                             std::pair{done, QStringLiteral("main-completion-card-")}}) {
+            auto *window = new ProgressWindow({}, dependencies->configStore());
+            window->setSnapshot(snapshot);
+            layers->setLayer(ExportWorkflowInstaller::kProgressLayer, window);
+            ASSERT_TRUE(AsyncTest::waitUntil([&] {
+                auto *card = window->findChild<ProgressCardFrame *>();
+                return card && card->isVisible() && card->height() >= card->sizeHint().height();
+            }));
+            settle();
+            save(page->grab().toImage(), name + suffix);
+            layers->setLayer(ExportWorkflowInstaller::kProgressLayer, nullptr);
+        }
+    }
+    Palette::setCurrentScheme(previous);
+    QApplication::setPalette(previousPalette);
+    LocalizationStore::shared().setSelection(language);
 }

@@ -1,7 +1,8 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Views/Export/ElidedLabel.h"
+#include "Localization/L10nPlatformKeys.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "Views/Export/ExportOverwriteCard.h"
 #include "Views/Export/ExportProgressCard.h"
 #include "Views/Export/ExportReceiptView.h"
@@ -240,6 +241,28 @@ TEST(ProgressWindow, ReceiptVariants)
             EXPECT_EQ(view.itemsScroll()->height(), 220);
         EXPECT_FALSE(view.discardedRow());
     }
+}
+
+TEST(ProgressWindow, ReceiptListsOutputsThatWereNotWrittenWithTheirReason)
+{
+    ExportReceipt receipt = receiptWith(2);
+    // The file system's text, folder names and all, is shown as it is.
+    const QString reason = QStringLiteral("/out/<b>B</b>: Not a directory");
+    receipt.failedItems = {{QStringLiteral("Segment 2"), reason}};
+    ExportReceiptView view(receipt, nullptr);
+    view.resize(520, view.sizeHint().height());
+    view.show();
+    EXPECT_EQ(view.itemRows().size(), 2);
+    ASSERT_EQ(view.failedRows().size(), 1);
+    QWidget *row = view.failedRows().first();
+    EXPECT_EQ(row->findChild<ElidedLabel *>(QStringLiteral("name"))->fullText(), QStringLiteral("Segment 2"));
+    EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("status"))->text(),
+              L10n::text(L10nPlatformKeys::Export::notWritten));
+    auto *shownReason = row->findChild<ElidedLabel *>(QStringLiteral("reason"));
+    ASSERT_TRUE(shownReason);
+    EXPECT_EQ(shownReason->fullText(), reason);
+    EXPECT_EQ(shownReason->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(row->isVisible());
 }
 
 TEST(ProgressWindow, ProxyCompletionAndErrorHaveOnlyDone)

@@ -1,4 +1,4 @@
-#include "Views/Export/ElidedLabel.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 
 #include <QEvent>
 
@@ -25,7 +25,9 @@ QSize ElidedLabel::minimumSizeHint() const
 
 QSize ElidedLabel::sizeHint() const
 {
-    return QSize(fontMetrics().horizontalAdvance(m_full) + 2, fontMetrics().height());
+    const QMargins margins = contentsMargins();
+    return QSize(fontMetrics().horizontalAdvance(m_full) + 2 + margins.left() + margins.right(),
+                 fontMetrics().height() + margins.top() + margins.bottom());
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent *event)
@@ -43,7 +45,8 @@ void ElidedLabel::changeEvent(QEvent *event)
 
 void ElidedLabel::elide()
 {
-    const QString shown = fontMetrics().elidedText(m_full, m_mode, qMax(width(), 0));
+    // Within the contents: a label indented by margins elides at its text's edge.
+    const QString shown = fontMetrics().elidedText(m_full, m_mode, qMax(contentsRect().width(), 0));
     if (shown != text())
         setText(shown);
 }

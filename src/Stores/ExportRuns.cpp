@@ -1,0 +1,437 @@
+#include "Stores/ExportRuns.h"
+
+#include "Infrastructure/AppLog.h"
+#include "Infrastructure/CancellationError.h"
+#include "Infrastructure/KadrelError.h"
+#include "Infrastructure/TimeUtils.h"
+#include "Localization/L10n.h"
+#include "Localization/LocalizationStore.h"
+#include "Services/CutService.h"
+#include "Stores/CutPointStore.h"
+#include "Stores/ExportStore.h"
+#include "Stores/UserPresetStore.h"
+#include "Stores/VideoStore.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <cmath>
+
+namespace {
+
+QString text(const char *key) { return L10n::text(L10nKey(QString::fromLatin1(key))); }
+QString text(const char *key, const QList<FormatArg> &arguments)
+{
+    return L10n::text(L10nKey(QString::fromLatin1(key)), arguments);
+}
+
+} // namespace
+
+ExportRuns::ExportRuns(ExportStore &store) : m_store(store) {}
+
+ExportRuns::~ExportRuns() = default;
+
+void ExportRuns::cancel()
+{
+    if (m_runToken) {
+        m_runToken->cancel();
+        m_runToken.reset();
+    }
+    ++m_runGeneration;
+}
+
+void ExportRuns::startProxy()
+{
+    if (!makeRunScope())
+        return;
+    m_store.m_videoStore->markGeneratingProxy();
+    startExport([this](RunScope s) { return runProxy(std::move(s)); }, {});
+}
+
+std::optional<ExportRuns::RunScope> ExportRuns::makeRunScope() const
+{
+    if (!m_store.m_videoStore || !m_store.m_cutPointStore)
+        return std::nullopt;
+    RunScope scope;
+    scope.sourcePath = m_store.m_videoStore->videoPath();
+    scope.cutPoints = m_store.m_cutPointStore->cutPoints();
+    scope.cutSegments = m_store.m_cutPointStore->cutSegments();
+    scope.segments = m_store.m_cutPointStore->segments();
+    scope.segmentPrefix = m_store.m_cutPointStore->segmentPrefix();
+    scope.videoStore = m_store.m_videoStore;
+    scope.cutPointStore = m_store.m_cutPointStore;
+    return scope;
+}
+
+bool ExportRuns::isCurrent(const RunScope &scope) const { return scope.generation == m_runGeneration; }
+
+bool ExportRuns::canWriteBack(const RunScope &scope) const
+{
+    // The write-backs address segments by index: only while the same video
+    // with the same cut points is open do those indices mean what they meant.
+    if (!isCurrent(scope) || !scope.videoStore || !scope.cutPointStore)
+        return false;
+    if (scope.videoStore->videoPath() != scope.sourcePath || scope.cutPointStore->cutPoints() != scope.cutPoints) {
+        qCInfo(AppLog::exportLog) << "视频或切点已变更，跳过导出结果回写";
+        return false;
+    }
+    return true;
+}
+
+void ExportRuns::startSegmentExport(const ExportRequestItem &item, const ExportDestinationPlan &plan, bool overwrite)
+{
+    std::optional<RunScope> scope = makeRunScope();
+    if (!scope)
+        return;
+    const QString directory = plan.directories.value(item.segmentId, plan.rootDirectory);
+    const QString root = plan.rootDirectory;
+    QPointer<ExportRuns> self(this);
+    startExport(
+        [this, item, directory, root, overwrite](RunScope s) {
+            return runSegment(item, directory, root, overwrite, std::move(s));
+        },
+        [self, item, plan] {
+            if (self)
+                self->startSegmentExport(item, plan, true);
+        });
+}
+
+void ExportRuns::startSegmentAudioExport(const ExportRequestItem &item, const ExportDestinationPlan &plan,
+                                          bool overwrite)
+{
+    if (!makeRunScope())
+        return;
+    const QString directory = plan.directories.value(item.segmentId, plan.rootDirectory);
+    const QString root = plan.rootDirectory;
+    QPointer<ExportRuns> self(this);
+    startExport(
+        [this, item, directory, root, overwrite](RunScope s) {
+            return runSegmentAudio(item, directory, root, overwrite, std::move(s));
+        },
+        [self, item, plan] {
+            if (self)
+                self->startSegmentAudioExport(item, plan, true);
+        });
+}
+
+void ExportRuns::startBatchExport(const ExportRequest &request, const ExportDestinationPlan &plan, bool overwrite)
+{
+    if (!makeRunScope())
+        return;
+    QPointer<ExportRuns> self(this);
+    startExport([this, request, plan, overwrite](RunScope s) { return runBatch(request, plan, overwrite, std::move(s)); },
+                [self, request, plan] {
+                    if (self)
+                        self->startBatchExport(request, plan, true);
+                });
+}
+
+void ExportRuns::startWholeAudioExport(const ExportDestinationPlan &plan, bool overwrite)
+{
+    if (!makeRunScope())
+        return;
+    QPointer<ExportRuns> self(this);
+    startExport([this, plan, overwrite](RunScope s) { return runWholeAudio(plan, overwrite, std::move(s)); },
+                [self, plan] {
+                    if (self)
+                        self->startWholeAudioExport(plan, true);
+                });
+}
+
+void ExportRuns::startExport(Operation operation, Repeat repeatWithOverwrite)
+{
+    std::optional<RunScope> scope = makeRunScope();
+    if (!scope)
+        return;
+    m_store.setIsExporting(true);
+    m_store.setIsProgressWindowHidden(false);
+    m_store.setErrorMessage(std::nullopt);
+    m_store.setLastResult(std::nullopt);
+    m_store.setCompletionMessage(std::nullopt);
+    m_store.setCompletionReceipt(std::nullopt);
+    m_store.setProgressState(ExportProgressState());
+    scope->generation = ++m_runGeneration;
+    m_runToken = scope->token;
+    QCoro::Task<void> detached = runTask(std::move(operation), std::move(*scope), std::move(repeatWithOverwrite));
+}
+
+QCoro::Task<void> ExportRuns::runTask(Operation operation, RunScope scope, Repeat repeatWithOverwrite)
+{
+    QPointer<ExportRuns> self(this);
+    std::optional<QString> failure;
+    std::optional<QString> existingFile;
+    const CancellationToken token = scope.token;
+    const quint64 generation = scope.generation;
+    try {
+        QCoro::Task<void> running = operation(scope);
+        co_await running;
+    } catch (const CancellationError &) {
+    } catch (const KadrelError &error) {
+        if (error.errorCase() == KadrelError::Case::fileAlreadyExists && repeatWithOverwrite)
+            existingFile = error.detail();
+        else if (error.errorCase() != KadrelError::Case::userCancelled)
+            failure = errorMessageText(error);
+    } catch (const std::exception &error) {
+        failure = errorMessageText(error);
+    }
+    if (!self || generation != m_runGeneration)
+        co_return;
+    // Whatever a cancelled run ends with, the user asked for it: no error.
+    if (!token.isCancelled()) {
+        if (existingFile)
+            m_store.setOverwriteCandidate(OverwriteRequest{*existingFile, repeatWithOverwrite});
+        else if (failure)
+            m_store.setErrorMessage(*failure);
+    }
+    m_store.setIsExporting(false);
+    m_runToken.reset();
+}
+
+ExportReceiptBuilder::Entry ExportRuns::receiptEntry(const ExportRequestItem &item) const
+{
+    return {item.displayName, item.settings.type, receiptLabel(item.settings), item.groupId};
+}
+
+QString ExportRuns::receiptLabel(const SegmentExportSettings &settings) const
+{
+    QPointer<UserPresetStore> presets = m_store.m_presetStore;
+    return ExportReceiptBuilder::label(settings, [presets](const QString &id) -> std::optional<QString> {
+        if (!presets)
+            return std::nullopt;
+        if (const std::optional<UserExportPreset> preset = presets->get(id))
+            return preset->name;
+        return std::nullopt;
+    });
+}
+
+ExportReceipt ExportRuns::makeReceipt(const RunScope &scope, const ExportResult &result,
+                                       const QList<ExportReceiptBuilder::Entry> &entries, bool coversFullTimeline,
+                                       const QString &outputDirectory) const
+{
+    ExportReceiptBuilder::Source source;
+    source.path = scope.sourcePath;
+    if (scope.videoStore && scope.videoStore->videoPath() == scope.sourcePath) {
+        if (const std::optional<VideoInfo> info = scope.videoStore->videoInfo(); info && info->fileSize > 0)
+            source.probedSize = info->fileSize;
+        source.videoDuration = scope.videoStore->duration();
+    }
+    // The segments the run started with, not whatever is open now.
+    const qsizetype n = std::min(scope.cutSegments.size(), scope.segments.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (scope.segments.at(i).isDiscarded)
+            source.discardedDurations.append(scope.cutSegments.at(i).duration);
+    }
+    return ExportReceiptBuilder::make(result, entries, coversFullTimeline, outputDirectory, source);
+}
+
+QString ExportRuns::completionText(const char *key, qint64 count, double duration)
+{
+    const QString durationText =
+        TimeUtils::formatDurationCompact(std::isfinite(duration) ? duration : 0, LocalizationStore::shared().locale());
+    return text(key, {count, durationText});
+}
+
+QString ExportRuns::errorMessageText(const std::exception &error)
+{
+    if (const auto *kadrel = dynamic_cast<const KadrelError *>(&error)) {
+        if (kadrel->errorCase() == KadrelError::Case::hardwareEncoderUnavailable && !kadrel->segmentNames().isEmpty())
+            return text("message.hardwareSegmentsUnavailable", {L10n::list(kadrel->segmentNames())});
+        return kadrel->message();
+    }
+    return QString::fromUtf8(error.what());
+}
+
+QCoro::Task<void> ExportRuns::runSegment(ExportRequestItem item, QString directory, QString rootDirectory,
+                                          bool overwrite, RunScope scope)
+{
+    QPointer<ExportRuns> self(this);
+    std::shared_ptr<CutService> service = m_store.m_cutService;
+    QCoro::AsyncGenerator<ExportEvent> stream = service->cutSingleSegment(
+        scope.sourcePath, item.start, item.end, item.settings, item.segmentName, item.displayName,
+        scope.segmentPrefix, directory, overwrite, item.segmentId, scope.token);
+    auto it = co_await stream.begin();
+    while (it != stream.end()) {
+        if (!self || !isCurrent(scope))
+            co_return;
+        const ExportEvent &event = *it;
+        if (const auto *prepared = event.preparedSettings()) {
+            if (canWriteBack(scope))
+                scope.cutPointStore->applyPreparedExportSettings(*prepared);
+        } else if (const auto *progress = event.progressState()) {
+            m_store.setProgressState(*progress);
+        } else if (const auto *result = event.result()) {
+            m_store.setLastResult(*result);
+            m_store.setCompletionReceipt(makeReceipt(scope, *result, {receiptEntry(item)}, false, rootDirectory));
+            const bool audio = item.settings.type == ExportType::audio;
+            m_store.setCompletionMessage(
+                completionText(audio ? "message.exportAudioDone" : "message.exportVideosDone", 1, result->duration));
+            if (canWriteBack(scope)) {
+                if (audio)
+                    scope.cutPointStore->markAudioExported(int(item.segmentId));
+                else
+                    scope.cutPointStore->markVideoExported(int(item.segmentId));
+            }
+        }
+        co_await ++it;
+    }
+}
+
+QCoro::Task<void> ExportRuns::runSegmentAudio(ExportRequestItem item, QString directory, QString rootDirectory,
+                                               bool overwrite, RunScope scope)
+{
+    QPointer<ExportRuns> self(this);
+    std::shared_ptr<CutService> service = m_store.m_cutService;
+    QCoro::AsyncGenerator<ExportEvent> stream =
+        service->extractAudio(scope.sourcePath, item.start, item.end, item.segmentName, scope.segmentPrefix,
+                              directory, overwrite, scope.token);
+    auto it = co_await stream.begin();
+    while (it != stream.end()) {
+        if (!self || !isCurrent(scope))
+            co_return;
+        const ExportEvent &event = *it;
+        if (const auto *progress = event.progressState()) {
+            m_store.setProgressState(*progress);
+        } else if (const auto *result = event.result()) {
+            m_store.setLastResult(*result);
+            ExportReceiptBuilder::Entry entry{item.displayName, ExportType::audio, text("segment.export.audio"),
+                                              item.groupId};
+            m_store.setCompletionReceipt(makeReceipt(scope, *result, {entry}, false, rootDirectory));
+            m_store.setCompletionMessage(completionText("message.exportAudioDone", 1, result->duration));
+            if (canWriteBack(scope))
+                scope.cutPointStore->markAudioExported(int(item.segmentId));
+        }
+        co_await ++it;
+    }
+}
+
+QCoro::Task<void> ExportRuns::runWholeAudio(ExportDestinationPlan plan, bool overwrite, RunScope scope)
+{
+    QPointer<ExportRuns> self(this);
+    std::shared_ptr<CutService> service = m_store.m_cutService;
+    QCoro::AsyncGenerator<ExportEvent> stream = service->extractAudio(
+        scope.sourcePath, 0, 0, std::nullopt, scope.segmentPrefix, plan.rootDirectory, overwrite, scope.token);
+    auto it = co_await stream.begin();
+    while (it != stream.end()) {
+        if (!self || !isCurrent(scope))
+            co_return;
+        const ExportEvent &event = *it;
+        if (const auto *progress = event.progressState()) {
+            m_store.setProgressState(*progress);
+        } else if (const auto *result = event.result()) {
+            m_store.setLastResult(*result);
+            ExportReceiptBuilder::Entry entry{QFileInfo(scope.sourcePath).completeBaseName(), ExportType::audio,
+                                              text("segment.export.audio"), std::nullopt};
+            m_store.setCompletionReceipt(makeReceipt(scope, *result, {entry}, true, plan.rootDirectory));
+            m_store.setCompletionMessage(completionText("message.exportAudioDone", 1, result->duration));
+        }
+        co_await ++it;
+    }
+}
+
+QCoro::Task<void> ExportRuns::runBatch(ExportRequest request, ExportDestinationPlan plan, bool overwrite,
+                                        RunScope scope)
+{
+    QPointer<ExportRuns> self(this);
+    std::shared_ptr<CutService> service = m_store.m_cutService;
+    // The segments as they were when the run started: edits made meanwhile
+    // change neither what is cut nor what is marked.
+    QList<CutService::Segment> segments;
+    const qsizetype n = std::min(scope.cutSegments.size(), scope.segments.size());
+    for (qsizetype i = 0; i < n; ++i)
+        segments.append({scope.cutSegments.at(i), scope.segments.at(i)});
+    QCoro::AsyncGenerator<ExportEvent> stream = service->cutVideo(scope.sourcePath, segments, scope.segmentPrefix,
+                                                                  plan.directories, overwrite, scope.token);
+    auto it = co_await stream.begin();
+    while (it != stream.end()) {
+        if (!self || !isCurrent(scope))
+            co_return;
+        const ExportEvent &event = *it;
+        if (const auto *prepared = event.preparedSettings()) {
+            if (canWriteBack(scope))
+                scope.cutPointStore->applyPreparedExportSettings(*prepared);
+        } else if (const auto *progress = event.progressState()) {
+            m_store.setProgressState(*progress);
+        } else if (const auto *result = event.result()) {
+            m_store.setLastResult(*result);
+            // The outputs that were written, in order, then those that were not.
+            QHash<qint64, QString> failures;
+            for (const ExportResult::FailedOutput &failed : result->failedOutputs)
+                failures.insert(failed.segmentId, failed.message);
+            QList<ExportReceiptBuilder::Entry> entries;
+            QList<ExportReceipt::FailedItem> failedItems;
+            for (const ExportRequestItem &item : std::as_const(request.items)) {
+                if (const auto failure = failures.constFind(item.segmentId); failure != failures.cend())
+                    failedItems.append({item.displayName, *failure});
+                else
+                    entries.append(receiptEntry(item));
+            }
+            ExportReceipt receipt = makeReceipt(scope, *result, entries, true, plan.rootDirectory);
+            receipt.failedItems = failedItems;
+            m_store.setCompletionReceipt(receipt);
+            m_store.setCompletionMessage(
+                completionText("message.exportVideosDone", result->outputFiles.size(), result->duration));
+            if (canWriteBack(scope)) {
+                for (int id = 0; id < scope.segments.size(); ++id) {
+                    const SegmentProperties &properties = scope.segments.at(id);
+                    if (properties.isDiscarded || failures.contains(properties.id))
+                        continue;
+                    if (!properties.exportSettings || properties.exportSettings->type != ExportType::audio)
+                        scope.cutPointStore->markVideoExported(id);
+                    scope.cutPointStore->markAudioExported(id);
+                }
+            }
+        }
+        co_await ++it;
+    }
+}
+
+QCoro::Task<void> ExportRuns::runProxy(RunScope scope)
+{
+    QPointer<ExportRuns> self(this);
+    std::shared_ptr<CutService> service = m_store.m_cutService;
+    std::optional<QString> failure;
+    try {
+        QCoro::AsyncGenerator<ExportEvent> stream = service->generateProxyVideo(scope.sourcePath, scope.token);
+        auto it = co_await stream.begin();
+        while (it != stream.end()) {
+            if (!self || !isCurrent(scope))
+                co_return;
+            const ExportEvent &event = *it;
+            if (const auto *progress = event.progressState()) {
+                m_store.setProgressState(*progress);
+            } else if (const auto *result = event.result()) {
+                m_store.setLastResult(*result);
+                if (scope.videoStore && scope.videoStore->videoPath() == scope.sourcePath) {
+                    if (!result->outputFiles.isEmpty())
+                        scope.videoStore->setProxyVideo(result->outputFiles.first());
+                    if (m_store.m_isProgressWindowHidden) {
+                        m_store.setCompletionMessage(text("message.proxyReady"));
+                        m_store.setIsProgressWindowHidden(false);
+                        if (m_store.m_bringToFront)
+                            m_store.m_bringToFront();
+                    }
+                }
+            }
+            co_await ++it;
+        }
+    } catch (const CancellationError &) {
+    } catch (const KadrelError &error) {
+        if (error.errorCase() != KadrelError::Case::userCancelled)
+            failure = error.message();
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self || !isCurrent(scope))
+        co_return;
+    if (failure && !scope.token.isCancelled()) {
+        m_store.setErrorMessage(*failure);
+        if (m_store.m_isProgressWindowHidden) {
+            m_store.setIsProgressWindowHidden(false);
+            if (m_store.m_bringToFront)
+                m_store.m_bringToFront();
+        }
+    }
+    if (scope.videoStore && scope.videoStore->isGeneratingProxy())
+        scope.videoStore->markProxyGenerationEnded();
+}
+

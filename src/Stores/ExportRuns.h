@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Infrastructure/CancellationToken.h"
+#include "Models/CutSegment.h"
+#include "Models/ExportDestinationPlan.h"
+#include "Models/ExportReceipt.h"
+#include "Models/ExportRequest.h"
+#include "Models/ExportResult.h"
+#include "Models/SegmentProperties.h"
+#include "Services/ExportReceiptBuilder.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+class CutPointStore;
+class ExportStore;
+class VideoStore;
+
+// The export store's runs: a batch, one segment, one segment's audio, the
+// whole audio and the proxy, each through the cut service, its events turned
+// into the store's state (progress, result, receipt, completion text, the
+// overwrite question, errors) and, for the runs that mark, into the project.
+// One run at a time counts: starting one makes every older run stale, and a
+// stale run's last events and its end change nothing.
+//
+// Owned by the store, on the interface thread; it reads the store's links to
+// the other stores and reports through the store's setters.
+class ExportRuns : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ExportRuns(ExportStore &store);
+    ~ExportRuns() override;
+
+    // `overwrite` is false when the user starts the run and true when it is
+    // repeated from the overwrite question.
+    void startSegmentExport(const ExportRequestItem &item, const ExportDestinationPlan &plan, bool overwrite);
+    void startSegmentAudioExport(const ExportRequestItem &item, const ExportDestinationPlan &plan, bool overwrite);
+    void startBatchExport(const ExportRequest &request, const ExportDestinationPlan &plan, bool overwrite);
+    void startWholeAudioExport(const ExportDestinationPlan &plan, bool overwrite);
+    // Marks the open video as generating its proxy and starts the run; does
+    // nothing without the video and cut-point stores.
+    void startProxy();
+    // Stops the running run, if any, and makes it stale.
+    void cancel();
+
+private:
+    // What a run was started against: the source, the cut points and the
+    // segments as they were, so that nothing the run writes back lands on
+    // another video or on segments that have moved since.
+    struct RunScope {
+        quint64 generation = 0;
+        CancellationToken token;
+        QString sourcePath;
+        QList<double> cutPoints;
+        QList<CutSegment> cutSegments;
+        QList<SegmentProperties> segments;
+        QString segmentPrefix;
+        QPointer<VideoStore> videoStore;
+        QPointer<CutPointStore> cutPointStore;
+    };
+    using Operation = std::function<QCoro::Task<void>(RunScope)>;
+    // Repeats the run that found an existing file, with overwriting allowed.
+    using Repeat = std::function<void()>;
+
+    void startExport(Operation operation, Repeat repeatWithOverwrite);
+    std::optional<RunScope> makeRunScope() const;
+    QCoro::Task<void> runTask(Operation operation, RunScope scope, Repeat repeatWithOverwrite);
+    QCoro::Task<void> runSegment(ExportRequestItem item, QString directory, QString rootDirectory, bool overwrite,
+                                 RunScope scope);
+    QCoro::Task<void> runSegmentAudio(ExportRequestItem item, QString directory, QString rootDirectory,
+                                      bool overwrite, RunScope scope);
+    QCoro::Task<void> runBatch(ExportRequest request, ExportDestinationPlan plan, bool overwrite, RunScope scope);
+    QCoro::Task<void> runWholeAudio(ExportDestinationPlan plan, bool overwrite, RunScope scope);
+    QCoro::Task<void> runProxy(RunScope scope);
+    // Whether a run's write-backs still land where it started: same store
+    // generation, same video, same cut points.
+    bool isCurrent(const RunScope &scope) const;
+    bool canWriteBack(const RunScope &scope) const;
+    ExportReceipt makeReceipt(const RunScope &scope, const ExportResult &result,
+                              const QList<ExportReceiptBuilder::Entry> &entries, bool coversFullTimeline,
+                              const QString &outputDirectory) const;
+    ExportReceiptBuilder::Entry receiptEntry(const ExportRequestItem &item) const;
+    QString receiptLabel(const SegmentExportSettings &settings) const;
+    static QString errorMessageText(const std::exception &error);
+    static QString completionText(const char *key, qint64 count, double duration);
+
+    ExportStore &m_store;
+    // Bumped by every run started: the end of an older run touches nothing.
+    quint64 m_runGeneration = 0;
+    std::optional<CancellationToken> m_runToken;
+};
