@@ -124,7 +124,10 @@ void SubtitleActions::refresh()
     m_visibility->setButtonStyle(visibleStyle);
     m_visibility->setAccessibleName(L10n::text(style.subtitleVisible ? L10nKeys::SubtitleActions::visibilityHide
                                                                      : L10nKeys::SubtitleActions::visibilityShow));
-    setVisible(hasVideo);
+    // Without a video every control is hidden. The toolbar never shows or
+    // hides itself: the layout that places it decides that, and a toolbar in
+    // a slot not in use (the portrait header in the landscape layout) must
+    // stay hidden whatever happens to the video.
 }
 
 void SubtitleActions::fillExportMenu(QMenu *menu)
