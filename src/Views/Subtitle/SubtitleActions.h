@@ -19,8 +19,10 @@ class PlayerPopover;
 // file, copy the texts, copy with speakers) while there are cues; the more
 // menu (in the compact form with the export entries first) with import,
 // reload, the overlay style pop-over (while there are cues) and the document
-// information pop-over (while a document is loaded). Shows nothing while no video is open. Copying puts plain text on
-// the clipboard and confirms it in a small capsule for 1.5 seconds.
+// information pop-over (while a document is loaded). Shows nothing while no
+// video is open; whether it is on screen at all is up to the layout that
+// places it. Copying puts plain text on the clipboard and confirms it in a
+// small capsule for 1.5 seconds.
 class SubtitleActions : public QWidget
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
-// The toolbar's more menu opens the overlay style pop-over (only while there
-// are cues) and the document information pop-over (while a document is
-// loaded); the style pop-over's controls reach the store.
+// The subtitle toolbar: nothing without a video, its visibility left to the
+// layout that places it; the more menu opens the overlay style pop-over (only
+// while there are cues) and the document information pop-over (while a
+// document is loaded); the style pop-over's controls reach the store.
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/SubtitleStore.h"
@@ -23,7 +24,7 @@ namespace {
 
 using Popover = SubtitleActions::ActionPopover;
 
-class SubtitleActionsPopoverTest : public ::testing::Test, protected PlayerStoreFixture
+class SubtitleActionsTest : public ::testing::Test, protected PlayerStoreFixture
 {
 protected:
     void SetUp() override
@@ -75,7 +76,7 @@ protected:
 
 } // namespace
 
-TEST_F(SubtitleActionsPopoverTest, EntriesAreEnabledByWhatIsLoaded)
+TEST_F(SubtitleActionsTest, EntriesAreEnabledByWhatIsLoaded)
 {
     const struct {
         const char *name;
@@ -97,7 +98,7 @@ TEST_F(SubtitleActionsPopoverTest, EntriesAreEnabledByWhatIsLoaded)
     }
 }
 
-TEST_F(SubtitleActionsPopoverTest, StylePopoverEmbedsThePanelWithoutTitleOrSwitch)
+TEST_F(SubtitleActionsTest, StylePopoverEmbedsThePanelWithoutTitleOrSwitch)
 {
     subtitles.applyImportedDocument(documentWith(2));
     openAndCloseMoreMenu();
@@ -119,7 +120,7 @@ TEST_F(SubtitleActionsPopoverTest, StylePopoverEmbedsThePanelWithoutTitleOrSwitc
     EXPECT_EQ(actions->popoverContent(), nullptr);
 }
 
-TEST_F(SubtitleActionsPopoverTest, InfoPopoverShowsTheLoadedDocumentUntilItGoes)
+TEST_F(SubtitleActionsTest, InfoPopoverShowsTheLoadedDocumentUntilItGoes)
 {
     SubtitleDocument d = documentWith(0);
     d.source.kind = SubtitleSource::Kind::manual;
@@ -142,4 +143,25 @@ TEST_F(SubtitleActionsPopoverTest, InfoPopoverShowsTheLoadedDocumentUntilItGoes)
     actions->openPopover(Popover::style);
     EXPECT_EQ(actions->activePopover(), Popover::style);
     EXPECT_NE(qobject_cast<SubtitleControlPanel *>(actions->popoverContent()), nullptr);
+}
+
+TEST_F(SubtitleActionsTest, ShowsNothingWithoutAVideoAndNeverShowsItself)
+{
+    subtitles.applyImportedDocument(documentWith(2));
+    ASSERT_TRUE(actions->moreButton()->isVisible());
+    ASSERT_TRUE(actions->exportButton()->isVisible());
+
+    store->closeVideo();
+    for (AppButton *button : {actions->onlySegmentToggle(), actions->visibilityToggle(), actions->exportButton(),
+                              actions->moreButton()})
+        EXPECT_FALSE(button->isVisible());
+
+    // A toolbar its layout keeps hidden (the portrait header while the
+    // landscape layout shows) stays hidden when a video opens.
+    actions->hide();
+    loadReadyVideo(QStringLiteral("/videos/other.mp4"), 60);
+    subtitles.applyImportedDocument(documentWith(2));
+    EXPECT_FALSE(actions->isVisible());
+    actions->show();
+    EXPECT_TRUE(actions->moreButton()->isVisible());
 }
