@@ -58,6 +58,8 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("xmark"), QStringLiteral("window-close-symbolic")},
         {QStringLiteral("info.circle.fill"), QStringLiteral("dialog-information-symbolic")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblem-ok-symbolic")},
+        // A detail a subtitle document does not carry.
+        {QStringLiteral("minus.circle"), QStringLiteral("kadrel-minus-circle")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("dialog-warning-symbolic")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning-symbolic")},
         {QStringLiteral("minus"), QStringLiteral("list-remove-symbolic")},

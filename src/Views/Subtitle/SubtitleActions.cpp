@@ -10,6 +10,9 @@
 #include "Stores/SubtitleUICommands.h"
 #include "Stores/ToastStore.h"
 #include "Stores/VideoStore.h"
+#include "Views/Subtitle/SubtitleControlPanel.h"
+#include "Views/Subtitle/SubtitleInfoPopover.h"
+#include "Views/Video/PlayerPopover.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -121,7 +124,10 @@ void SubtitleActions::refresh()
     m_visibility->setButtonStyle(visibleStyle);
     m_visibility->setAccessibleName(L10n::text(style.subtitleVisible ? L10nKeys::SubtitleActions::visibilityHide
                                                                      : L10nKeys::SubtitleActions::visibilityShow));
-    setVisible(hasVideo);
+    // Without a video every control is hidden. The toolbar never shows or
+    // hides itself: the layout that places it decides that, and a toolbar in
+    // a slot not in use (the portrait header in the landscape layout) must
+    // stay hidden whatever happens to the video.
 }
 
 void SubtitleActions::fillExportMenu(QMenu *menu)
@@ -165,6 +171,56 @@ void SubtitleActions::rebuildMoreMenu()
         QCoro::Task<void> loading = m_env.subtitleStore->loadSubtitles();
         Q_UNUSED(loading);
     });
+    m_moreMenu->addSeparator();
+    m_style = m_moreMenu->addAction(L10n::text(L10nKeys::SubtitleActions::style));
+    m_style->setEnabled(hasSubtitles());
+    connect(m_style, &QAction::triggered, this, [this] { openPopover(ActionPopover::style); });
+    m_info = m_moreMenu->addAction(L10n::text(L10nKeys::SubtitleActions::info));
+    m_info->setEnabled(m_env.subtitleStore && m_env.subtitleStore->subtitleDocument());
+    connect(m_info, &QAction::triggered, this, [this] { openPopover(ActionPopover::info); });
+}
+
+QWidget *SubtitleActions::popoverContent() const
+{
+    return m_popoverContent;
+}
+
+void SubtitleActions::openPopover(ActionPopover which)
+{
+    if (m_popover)
+        m_popover->close();
+    QWidget *content = nullptr;
+    int padding = 0;
+    if (which == ActionPopover::style) {
+        auto *panel = new SubtitleControlPanel(m_env, {true, false, false});
+        panel->setFixedWidth(kStylePopoverWidth - 2 * kStylePopoverPadding);
+        content = panel;
+        padding = kStylePopoverPadding;
+    } else {
+        const auto &document = m_env.subtitleStore ? m_env.subtitleStore->subtitleDocument() : std::nullopt;
+        auto *info = new SubtitleInfoPopover(document ? &*document : nullptr);
+        // It shows the document of the moment; one that goes leaves it empty.
+        if (m_env.subtitleStore)
+            connect(m_env.subtitleStore, &SubtitleStore::subtitleDocumentChanged, info, [this, info] {
+                const auto &now = m_env.subtitleStore->subtitleDocument();
+                info->setDocument(now ? &*now : nullptr);
+                if (m_popover)
+                    m_popover->adjustSize();
+            });
+        content = info;
+    }
+    auto *popover = new PlayerPopover(content, padding, this);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    m_popover = popover;
+    m_popoverContent = content;
+    m_activePopover = which;
+    connect(popover, &PlayerPopover::closed, this, [this, popover] {
+        if (m_popover == popover) {
+            m_activePopover.reset();
+            m_popoverContent = nullptr;
+        }
+    });
+    popover->showAt(m_more);
 }
 
 void SubtitleActions::copyToClipboard(bool withSpeaker)

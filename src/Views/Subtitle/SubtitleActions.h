@@ -2,26 +2,39 @@
 
 #include "Views/Subtitle/SubtitlePanelEnvironment.h"
 
+#include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class AppButton;
 class QAction;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
+class PlayerPopover;
 
 // The toolbar at the head of the subtitle panel: the single-segment and
 // overlay-visibility toggles and, in the wide form, the export menu (write a
 // file, copy the texts, copy with speakers) while there are cues; the more
-// menu (in the compact form with the export entries first) with import and
-// reload. Shows nothing while no video is open. Copying puts plain text on
-// the clipboard and confirms it in a small capsule for 1.5 seconds.
+// menu (in the compact form with the export entries first) with import,
+// reload, the overlay style pop-over (while there are cues) and the document
+// information pop-over (while a document is loaded). Shows nothing while no
+// video is open; whether it is on screen at all is up to the layout that
+// places it. Copying puts plain text on the clipboard and confirms it in a
+// small capsule for 1.5 seconds.
 class SubtitleActions : public QWidget
 {
     Q_OBJECT
 
 public:
     static constexpr int kFeedbackMs = 1500;
+    // The style pop-over's outer width, padding included.
+    static constexpr int kStylePopoverWidth = 260;
+    static constexpr int kStylePopoverPadding = 12;
+
+    // The pop-overs the more menu opens.
+    enum class ActionPopover { style, info };
 
     SubtitleActions(SubtitlePanelEnvironment environment, bool compact, QWidget *parent = nullptr);
 
@@ -34,6 +47,13 @@ public:
     QAction *copyWithSpeakerAction() const { return m_copySpeaker; }
     QAction *importAction() const { return m_import; }
     QAction *reloadAction() const { return m_reload; }
+    QAction *styleAction() const { return m_style; }
+    QAction *infoAction() const { return m_info; }
+    std::optional<ActionPopover> activePopover() const { return m_activePopover; }
+    // The open pop-over's content (a SubtitleControlPanel or a SubtitleInfoPopover).
+    QWidget *popoverContent() const;
+    // Opens a pop-over under the more button, replacing one that is open.
+    void openPopover(ActionPopover which);
     QLabel *feedbackLabel() const { return m_feedback; }
 
     void copyToClipboard(bool withSpeaker);
@@ -60,6 +80,11 @@ private:
     QAction *m_copySpeaker = nullptr;
     QAction *m_import = nullptr;
     QAction *m_reload = nullptr;
+    QAction *m_style = nullptr;
+    QAction *m_info = nullptr;
+    QPointer<PlayerPopover> m_popover;
+    QPointer<QWidget> m_popoverContent;
+    std::optional<ActionPopover> m_activePopover;
     QLabel *m_feedback = nullptr;
     quint64 m_feedbackSerial = 0;
 };

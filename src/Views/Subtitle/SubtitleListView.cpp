@@ -15,6 +15,7 @@
 #include "Stores/VideoStore.h"
 #include "Views/Subtitle/SubtitleActions.h"
 #include "Views/Subtitle/SubtitleGuidanceRow.h"
+#include "Views/Subtitle/SubtitleInfoPopover.h"
 #include "Views/Subtitle/SubtitleRowDelegate.h"
 #include "Views/Subtitle/SubtitleRowsModel.h"
 
@@ -305,15 +306,7 @@ QString SubtitleListView::sourceDescription() const
     SubtitleStore *store = m_env.subtitleStore;
     if (!store || !store->subtitleDocument())
         return {};
-    const SubtitleSource &source = store->subtitleDocument()->source;
-    QString name;
-    switch (source.kind) {
-    case SubtitleSource::Kind::recognizer:
-        name = source.displayName ? *source.displayName : L10n::text(L10nKeys::SubtitleInfo::sourceBuiltIn);
-        break;
-    case SubtitleSource::Kind::importFile: name = L10n::text(L10nKeys::SubtitleInfo::sourceFile); break;
-    case SubtitleSource::Kind::manual: name = L10n::text(L10nKeys::SubtitleInfo::sourceManual); break;
-    }
+    const QString name = SubtitleInfoPopover::sourceText(store->subtitleDocument()->source);
     return L10n::text(L10nKeys::SubtitleInfo::source) + QStringLiteral("\uFF1A") + name;
 }
 

@@ -1,18 +1,29 @@
 // The subtitle list in each of its states, the overlay over a picture made
-// with ffmpeg, the export sheet and the import review sheet, saved as PNG
+// with ffmpeg, the export sheet, the import review sheet, and the style and
+// information pop-overs over the picture in light and dark, saved as PNG
 // files into KADREL_SCREENSHOT_DIR for a person to look at. Run under Xvfb;
 // skipped when the folder is not set.
 
+#include "DesignSystem/AppearanceTheme.h"
+#include "DesignSystem/Palette.h"
 #include "Localization/LocalizationStore.h"
+#include "Stores/ConfigStore.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/SubtitleStore.h"
 #include "Views/App/SubtitleOverlay.h"
+#include "Views/Subtitle/SubtitleActions.h"
+#include "Views/Subtitle/SubtitleControlPanel.h"
 #include "Views/Subtitle/SubtitleExportSheet.h"
 #include "Views/Subtitle/SubtitleImportReviewSheet.h"
 #include "Views/Subtitle/SubtitleListView.h"
+#include "support/InMemoryCredentialStore.h"
 #include "support/PlayerStoreFixture.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -88,6 +99,22 @@ protected:
         return d;
     }
 
+    // One 960 × 540 frame of a test picture, made with ffmpeg; empty on failure.
+    QString makeFrame()
+    {
+        const QString frame = folder.filePath(QStringLiteral("frame.png"));
+        if (QFile::exists(frame))
+            return frame;
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                                                 QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                 QStringLiteral("testsrc2=size=960x540"), QStringLiteral("-frames:v"),
+                                                 QStringLiteral("1"), QStringLiteral("-y"), frame});
+        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+            return {};
+        return frame;
+    }
+
     QString directory;
     std::optional<LocalizationStore::Selection> before;
     QTemporaryDir folder;
@@ -124,13 +151,8 @@ TEST_F(SubtitlePanelScreenshot, ListStatesOverlayAndSheets)
     }
 
     // The overlay over a frame of a test picture.
-    const QString frame = folder.filePath(QStringLiteral("frame.png"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
-                                             QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                             QStringLiteral("testsrc2=size=960x540"), QStringLiteral("-frames:v"),
-                                             QStringLiteral("1"), QStringLiteral("-y"), frame});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    const QString frame = makeFrame();
+    ASSERT_FALSE(frame.isEmpty());
     subtitles.applyImportedDocument(sample());
     store->seekTo(15);
     subtitles.updateCurrentSubtitle();
@@ -158,6 +180,113 @@ TEST_F(SubtitlePanelScreenshot, ListStatesOverlayAndSheets)
         {QUuid::createUuid(), SubtitleImportIssue::Severity::error, QStringLiteral("Cue 3 ends before it starts.")}};
     SubtitleImportReviewSheet review(prepared, false, [] {});
     shoot(review, "subtitle-import-review-sheet.png");
+}
+
+// The picture with its overlay and, beside it, the wide toolbar whose more
+// menu opens the pop-over; the pop-over window is painted into the shot where
+// it stands on screen.
+TEST_F(SubtitlePanelScreenshot, StyleAndInformationPopoversOverThePicture)
+{
+    const QString frame = makeFrame();
+    ASSERT_FALSE(frame.isEmpty());
+    QTemporaryDir configFolder;
+    ConfigStore::Options options;
+    options.folder = configFolder.path();
+    options.credentials = std::make_shared<InMemoryCredentialStore>();
+    options.applyAppearance = [](AppearanceMode) {};
+    ConfigStore config(std::move(options));
+    subtitles.attach(store.get(), cuts.get(), &config);
+    SubtitleDocument document = sample();
+    document.language = QStringLiteral("en-GB");
+    document.source.kind = SubtitleSource::Kind::recognizer;
+    document.source.displayName = QStringLiteral("Doubao speech recognition (large model)");
+    document.capabilities.timing = SubtitleCapabilities::Timing::word;
+    document.capabilities.emotion = true;
+    subtitles.applyImportedDocument(document);
+    cuts->toggleDiscardSegment(0);
+    store->seekTo(15);
+    subtitles.updateCurrentSubtitle();
+
+    const ColorAppearance previous = Palette::currentScheme();
+    const QPalette previousPalette = QApplication::palette();
+    for (const ColorAppearance scheme : {ColorAppearance::light, ColorAppearance::dark}) {
+        const bool dark = scheme == ColorAppearance::dark;
+        Palette::setCurrentScheme(scheme);
+        QApplication::setPalette(AppearanceTheme::palette(scheme));
+        SubtitleSettings style;
+        if (dark) {
+            style.subtitleColor = QStringLiteral("yellow");
+            style.subtitleFontSize = 30;
+            style.subtitleY = 80;
+            style.subtitleOpacity = 85;
+        }
+        config.updateSubtitleSettings(style);
+
+        for (const auto which : {SubtitleActions::ActionPopover::style, SubtitleActions::ActionPopover::info}) {
+            QWidget host;
+            host.setAutoFillBackground(true);
+            auto *row = new QHBoxLayout(&host);
+            row->setContentsMargins(0, 0, 12, 0);
+            auto *picture = new QLabel(&host);
+            picture->setPixmap(QPixmap(frame));
+            picture->setFixedSize(960, 540);
+            row->addWidget(picture);
+            auto *overlay = new SubtitleOverlay(&config, picture);
+            overlay->setSource(&subtitles);
+            overlay->setGeometry(picture->rect());
+            overlay->setPictureRect(QRectF(picture->rect()));
+            auto *side = new QVBoxLayout();
+            SubtitlePanelEnvironment env;
+            env.subtitleStore = &subtitles;
+            env.cutPointStore = cuts.get();
+            env.videoStore = store.get();
+            env.configStore = &config;
+            auto *actions = new SubtitleActions(env, false, &host);
+            side->addWidget(actions, 0, Qt::AlignRight);
+            side->addStretch(1);
+            row->addLayout(side, 1);
+            host.resize(1300, 720);
+            host.move(0, 0);
+            host.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+            actions->openPopover(which);
+            QWidget *popover = actions->popoverContent()->window();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+
+            const QPoint origin = host.mapToGlobal(QPoint(0, 0));
+            const QRect popoverRect(popover->mapToGlobal(QPoint(0, 0)) - origin, popover->size());
+            const QRect canvas = host.rect().united(popoverRect);
+            QPixmap shot(canvas.size());
+            shot.fill(host.palette().color(QPalette::Window));
+            {
+                QPainter painter(&shot);
+                painter.drawPixmap(-canvas.topLeft(), host.grab());
+                painter.drawPixmap(popoverRect.topLeft() - canvas.topLeft(), popover->grab());
+            }
+            const QString name = QStringLiteral("subtitle-%1-popover-%2.png")
+                                     .arg(which == SubtitleActions::ActionPopover::style ? QStringLiteral("style")
+                                                                                         : QStringLiteral("info"),
+                                          dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            EXPECT_TRUE(shot.save(QDir(directory).filePath(name)));
+            popover->close();
+        }
+
+        // The panel standing alone under its foldable title, switch included.
+        SubtitlePanelEnvironment env;
+        env.subtitleStore = &subtitles;
+        env.cutPointStore = cuts.get();
+        env.videoStore = store.get();
+        QWidget card;
+        card.setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(&card);
+        column->setContentsMargins(12, 12, 12, 12);
+        column->addWidget(new SubtitleControlPanel(env, {}, &card));
+        column->addStretch(1);
+        card.resize(300, 440);
+        shoot(card, dark ? "subtitle-control-panel-dark.png" : "subtitle-control-panel-light.png");
+    }
+    Palette::setCurrentScheme(previous);
+    QApplication::setPalette(previousPalette);
 }
 
 } // namespace
