@@ -8,6 +8,8 @@
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 #include <QTimeZone>
+#include <memory>
+#include <openssl/evp.h>
 
 namespace StorageSupport {
 
@@ -58,7 +60,11 @@ QString sha256HexOfFile(const QString &filePath, qint64 chunkSize)
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         throw StorageError::fileReadFailed(file.errorString());
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // libcrypto's SHA-256 uses the processor's SHA instructions where there are any:
+    // several times faster than QCryptographicHash on hundreds of megabytes of audio.
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        throw StorageError::fileReadFailed(QStringLiteral("SHA-256 unavailable"));
     QByteArray chunk(qMax<qint64>(chunkSize, 1), Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(chunk.data(), chunk.size());
@@ -66,9 +72,13 @@ QString sha256HexOfFile(const QString &filePath, qint64 chunkSize)
             throw StorageError::fileReadFailed(file.errorString());
         if (n == 0)
             break;
-        hash.addData(QByteArrayView(chunk.constData(), n));
+        EVP_DigestUpdate(context.get(), chunk.constData(), size_t(n));
     }
-    return hex(hash.result());
+    QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context.get(), reinterpret_cast<unsigned char *>(digest.data()), &length);
+    digest.resize(int(length));
+    return hex(digest);
 }
 
 QByteArray hmacSHA256(const QByteArray &key, const QString &message)
