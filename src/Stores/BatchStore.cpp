@@ -111,6 +111,8 @@ QList<BatchFileItem> BatchStore::discoverVideoFiles(const QString &directory)
         const qint64 size = entry.size();
         items.append(BatchFileItem{entry.absoluteFilePath(), name, size > 0 ? size : 0});
     }
+    // Compared as the sibling list compares (sort keys would ignore the case rule
+    // where the collator has no ICU).
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(items.begin(), items.end(), [&](const BatchFileItem &a, const BatchFileItem &b) {

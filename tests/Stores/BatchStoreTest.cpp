@@ -68,6 +68,7 @@ protected:
 TEST_F(BatchStoreTest, OpenListsTheVideosOfTheOpenVideosFolderAllSelected)
 {
     touch(QStringLiteral("b.mp4"), 10);
+    touch(QStringLiteral("Z.mp4"), 1);
     touch(QStringLiteral("A.mov"), 0);
     touch(QStringLiteral("c.M4V"));
     touch(QStringLiteral(".hidden.mp4"));
@@ -80,11 +81,13 @@ TEST_F(BatchStoreTest, OpenListsTheVideosOfTheOpenVideosFolderAllSelected)
     QStringList names;
     for (const BatchFileItem &file : batch->files())
         names.append(file.fileName);
-    EXPECT_EQ(names, (QStringList{QStringLiteral("A.mov"), QStringLiteral("b.mp4"), QStringLiteral("c.M4V")}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("A.mov"), QStringLiteral("b.mp4"), QStringLiteral("c.M4V"),
+                                  QStringLiteral("Z.mp4")}))
+        << "without regard to case";
     EXPECT_EQ(batch->files().at(0).fileSize, 0);
     EXPECT_EQ(batch->files().at(1).fileSize, 10);
     EXPECT_EQ(batch->files().at(1).filePath, path(QStringLiteral("b.mp4")));
-    EXPECT_EQ(batch->selectedFilePaths().size(), 3);
+    EXPECT_EQ(batch->selectedFilePaths().size(), 4);
     EXPECT_EQ(batch->batchFiles(), batch->files());
     EXPECT_EQ(batch->directoryPath(), QDir(dir.path()).absolutePath());
     EXPECT_TRUE(batch->isWindowPresented());

@@ -143,7 +143,7 @@ void BatchExecutionStep::rebuildRows()
         row.bar->setRange(0, 1000);
         row.bar->setTextVisible(false);
         row.bar->setFixedSize(180, 4);
-        texts->addWidget(row.bar);
+        texts->addWidget(row.bar, 0, Qt::AlignLeft); // its fixed width must not bound the column
         row.message = plainLabel(Typography::caption(), Palette::danger(), row.widget);
         row.message->setWordWrap(true);
         row.message->setMaximumHeight(2 * row.message->fontMetrics().lineSpacing() + 2);

@@ -173,7 +173,9 @@ void BatchFileSelectionStep::rebuildRows()
         name->setFont(Typography::body());
         name->setFullText(file.fileName);
         name->setToolTip(file.filePath);
-        nameLine->addWidget(name, 1);
+        // As wide as the name and no wider, so the badge follows it; shorter names are cut in the middle.
+        name->setMaximumWidth(name->fontMetrics().horizontalAdvance(file.fileName) + 4);
+        nameLine->addWidget(name, 1000);
         if (file.filePath == current) {
             auto *badge = new RoundedFill([] { return Palette::withOpacity(Palette::active(), 0.12); },
                                           RoundedFill::capsule, row);
@@ -186,6 +188,7 @@ void BatchFileSelectionStep::rebuildRows()
             m_currentBadges.append(badgeText);
             nameLine->addWidget(badge, 0, Qt::AlignVCenter);
         }
+        nameLine->addStretch(1);
         texts->addLayout(nameLine);
         QLabel *size = plainLabel(Typography::caption(), Palette::textSecondary(), row);
         size->setText(sizeText(file.fileSize));

@@ -101,7 +101,8 @@ BatchStartConfirmationSheet::BatchStartConfirmationSheet(BatchStartConfirmation 
     m_bodyLayout = new QVBoxLayout(m_body);
     m_bodyLayout->setContentsMargins(24, 24, 24, 24);
     m_bodyLayout->setSpacing(16);
-    m_bodyLayout->setSizeConstraint(QLayout::SetFixedSize);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    m_body->setFixedWidth(480);
     if (m_cloud) {
         for (auto signal : {&CloudAccountStore::pricingChanged, &CloudAccountStore::accountChanged,
                             &CloudAccountStore::isRefreshingChanged})
@@ -149,7 +150,7 @@ void BatchStartConfirmationSheet::rebuild()
     circleLine->setContentsMargins(0, 0, 0, 0);
     circleLine->addWidget(BatchViewParts::symbolLabel(QStringLiteral("square.stack.3d.up.fill"), 18, Palette::active(), circle),
                           0, Qt::AlignCenter);
-    headerLine->addWidget(circle, 0, Qt::AlignTop);
+    headerLine->addWidget(circle, 0, Qt::AlignTop | Qt::AlignLeft);
     auto *titles = new QVBoxLayout();
     titles->setSpacing(4);
     QFont titleFont = Typography::title();
@@ -235,10 +236,11 @@ void BatchStartConfirmationSheet::rebuild()
                                         Palette::warning(), m_body));
 
     if (m_confirmation.requiresPrivacyConsent) {
+        // The consent, and under it the terms (the two do not fit one line of the sheet).
         auto *row = new QWidget(m_body);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(0);
+        auto *lines = new QVBoxLayout(row);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(2);
         m_privacy = new QCheckBox(L10n::text(C::privacyAgreePrefix), row);
         m_privacy->setFont(Typography::caption());
         m_privacy->setChecked(m_privacyAcknowledged);
@@ -246,21 +248,24 @@ void BatchStartConfirmationSheet::rebuild()
             m_privacyAcknowledged = on;
             syncConfirm();
         });
-        line->addWidget(m_privacy);
+        lines->addWidget(m_privacy);
+        auto *terms = new QHBoxLayout();
+        terms->setContentsMargins(m_privacy->iconSize().width() + 6, 0, 0, 0);
         if (m_cloud && m_cloud->canOpenTerms()) {
-            auto *terms = new AppButton(L10n::text(C::privacyTermsTitle), AppButtonStyle::link(), row);
+            auto *link = new AppButton(L10n::text(C::privacyTermsTitle), AppButtonStyle::link(), row);
             QPointer<CloudAccountStore> cloud = m_cloud;
-            connect(terms, &QAbstractButton::clicked, this, [cloud] {
+            connect(link, &QAbstractButton::clicked, this, [cloud] {
                 if (cloud)
                     cloud->openTermsPage();
             });
-            line->addWidget(terms);
+            terms->addWidget(link);
         } else {
             QLabel *unavailable = plainLabel(Typography::caption(), Palette::warning(), row);
             unavailable->setText(L10n::text(C::privacyUnavailable));
-            line->addWidget(unavailable);
+            terms->addWidget(unavailable);
         }
-        line->addStretch(1);
+        terms->addStretch(1);
+        lines->addLayout(terms);
         m_bodyLayout->addWidget(row);
     }
 
