@@ -123,11 +123,24 @@ void proxyRunStall(int clips)
     QApplication::processEvents();
 
     QElapsedTimer sinceTick;
+    QElapsedTimer wall;
     qint64 maxGapNs = 0;
+    qint64 maxGapAtMs = 0;
+    qint64 maxSteadyGapNs = 0; // after the run's first second (window rows, first symbol lookups)
     QTimer ticker;
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        maxGapNs = std::max(maxGapNs, sinceTick.nsecsElapsed());
+        if (qEnvironmentVariableIsSet("BATCH_BENCH_TRACE") && sinceTick.nsecsElapsed() > 30'000'000)
+            std::printf("  gap %.1f ms at %.2f s, running %s %.2f\n", sinceTick.nsecsElapsed() / 1e6,
+                        wall.elapsed() / 1000.0,
+                        qPrintable(batch.currentRunningFile() ? batch.currentRunningFile()->fileName : QStringLiteral("-")),
+                        batch.currentRunningProgress().value_or(-1));
+        if (wall.elapsed() > 1000)
+            maxSteadyGapNs = std::max(maxSteadyGapNs, sinceTick.nsecsElapsed());
+        if (sinceTick.nsecsElapsed() > maxGapNs) {
+            maxGapNs = sinceTick.nsecsElapsed();
+            maxGapAtMs = wall.elapsed();
+        }
         sinceTick.restart();
     });
     QEventLoop done;
@@ -135,7 +148,6 @@ void proxyRunStall(int clips)
         if (batch.isFinished())
             done.quit();
     });
-    QElapsedTimer wall;
     wall.start();
     sinceTick.start();
     ticker.start();
@@ -145,8 +157,10 @@ void proxyRunStall(int clips)
     const BatchTaskSummary s = batch.summary();
     std::printf("idle event loop over 5 s on this machine: longest gap %.1f ms\n", idleStallMs(5000));
     std::printf("proxy batch of %d 6 s 720p clips: %.1f s, %d completed, %d failed; longest interface-thread stall "
-                "%.1f ms (target <= 16 ms, timer period 1 ms included)\n",
-                clips, wall.nsecsElapsed() / 1e9, s.completed, s.failed, maxGapNs / 1e6);
+                "%.1f ms, %.1f s into the run; after the first second %.1f ms (target <= 16 ms, timer period 1 ms "
+                "included)\n",
+                clips, wall.nsecsElapsed() / 1e9, s.completed, s.failed, maxGapNs / 1e6, maxGapAtMs / 1000.0,
+                maxSteadyGapNs / 1e6);
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <span>
+
 namespace {
 
 namespace K = L10nKeys::Batch;
@@ -240,7 +242,11 @@ void BatchExecutionStep::syncHeader()
     m_percent->setText(QString::asprintf("%.1f%%", progress * 100));
     m_overall->setValue(int(std::lround(progress * 1000)));
 
-    while (QLayoutItem *item = m_counts->takeAt(0)) {
+    // The count labels are remade only when a count changed, not on every progress report.
+    const bool countsChanged = !m_shownSummary || !(*m_shownSummary == s) || m_countLabels.isEmpty();
+    m_shownSummary = s;
+    while (countsChanged && m_counts->count() > 0) {
+        QLayoutItem *item = m_counts->takeAt(0);
         // Later: the widget may be the one whose click led here.
         if (QWidget *widget = item->widget()) {
             widget->hide();
@@ -248,7 +254,8 @@ void BatchExecutionStep::syncHeader()
         }
         delete item;
     }
-    m_countLabels.clear();
+    if (countsChanged)
+        m_countLabels.clear();
     struct Count {
         const L10nKey &key;
         int value;
@@ -263,7 +270,7 @@ void BatchExecutionStep::syncHeader()
         {K::summaryCancelled, s.cancelled, false, "xmark.circle", Palette::textSecondary()},
         {K::summaryNotStarted, s.notStarted, false, "circle", Palette::textSecondary()},
     };
-    for (const Count &count : counts) {
+    for (const Count &count : countsChanged ? std::span<const Count>(counts) : std::span<const Count>()) {
         if (!count.always && count.value <= 0)
             continue;
         auto *holder = new QWidget(this);
@@ -323,6 +330,7 @@ void BatchExecutionStep::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange) {
         for (auto it = m_rowByPath.begin(); it != m_rowByPath.end(); ++it)
             it->shown.reset();
+        m_shownSummary.reset();
         syncRows();
         syncHeader();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/BatchItemStatus.h"
+#include "Models/BatchTaskSummary.h"
 
 #include <QHash>
 #include <QPointer>
@@ -65,4 +66,5 @@ private:
     QWidget *m_list = nullptr;
     QHash<QString, Row> m_rowByPath;
     QStringList m_rowOrder;
+    std::optional<BatchTaskSummary> m_shownSummary;
 };
