@@ -168,6 +168,11 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("return"), QStringLiteral("mail-reply-sender-symbolic")},
         {QStringLiteral("escape"), QStringLiteral("kadrel-escape-key")},
         {QStringLiteral("lightbulb"), QStringLiteral("kadrel-lightbulb")},
+        {QStringLiteral("circle"), QStringLiteral("kadrel-circle")},
+        {QStringLiteral("xmark.circle"), QStringLiteral("kadrel-xmark-circle")},
+        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("kadrel-checkmark-seal-fill")},
+        {QStringLiteral("folder.badge.questionmark"), QStringLiteral("kadrel-folder-badge-questionmark")},
+        {QStringLiteral("square.stack.3d.up.fill"), QStringLiteral("kadrel-square-stack-3d-up-fill")},
     };
     return table;
 }

@@ -22,7 +22,10 @@
 #include "Services/ThumbnailService.h"
 #include "Services/VideoService.h"
 #include "Services/WaveformEngine.h"
+#include "Services/BatchProxyOperation.h"
+#include "Services/BatchSubtitleOperation.h"
 #include "Stores/BatchActivity.h"
+#include "Stores/BatchStore.h"
 #include "Stores/BuiltInExportPresetSource.h"
 #include "Stores/CloudAccountStore.h"
 #include "Stores/ConfigStore.h"
@@ -143,9 +146,6 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     m_subtitleStore->attach(m_videoStore.get(), m_cutPointStore.get(), m_configStore.get());
     m_cutPointStore->attachSubtitleStore(m_subtitleStore.get());
     m_projectStore->attach(m_videoStore.get(), m_configStore->fileHistoryAccess(), m_subtitleStore.get());
-    // The batch store reports running remote work to the quit guard once it
-    // exists; the subtitle store answers for recognitions.
-    AppQuitCoordinator::shared().attach(m_subtitleStore.get(), nullptr);
 
     // Before any video can open: every change of video resets the per-video
     // stores and loads the new video's project.
@@ -165,6 +165,19 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
         CloudAccountStore *cloud = m_cloudAccountStore.get();
         options.observeAppActivation(cloud, [cloud] { cloud->handleAppDidBecomeActive(); });
     }
+    // The batch operations in the order the window offers them (the first is
+    // chosen at start); both share the prober.
+    QList<std::shared_ptr<BatchOperation>> batchOperations;
+    batchOperations.append(std::make_shared<BatchProxyOperation>(m_cutService));
+    batchOperations.append(std::make_shared<BatchSubtitleOperation>(
+        m_subtitleService.get(), m_configStore.get(), m_cloudAccountStore.get(), m_videoService, m_subtitleStore.get()));
+    m_batchStore = std::make_unique<BatchStore>(std::move(batchOperations));
+    // The batch store reads the open video's folder, has the player look for
+    // new proxies after a run and warns through the toast. The quit guard asks
+    // both stores about running remote work.
+    m_batchStore->attach(m_videoStore.get());
+    m_batchStore->attach(m_toastStore.get());
+    AppQuitCoordinator::shared().attach(m_subtitleStore.get(), m_batchStore.get());
     // No request pending until a view asks for a page.
     m_settingsRouter = std::make_unique<SettingsRouter>();
     m_version = AppVersion::current();
@@ -197,6 +210,8 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
 }
 
 const AppleSpeechSupport *AppDependencies::speechSupport() const { return &m_speechPipeline->support(); }
+BatchActivity *AppDependencies::batchActivity() const { return m_batchStore.get(); }
+
 ProxyGenerationRequester *AppDependencies::proxyGenerationRequester() const { return m_exportStore.get(); }
 
 ProxyTaskProgress *AppDependencies::proxyTaskProgress() const { return m_exportStore.get(); }
@@ -212,6 +227,9 @@ AppDependencies::~AppDependencies()
     }
     // Stores go before the services they use (reverse order of creation).
     m_videoChangeHandler.reset();
+    // A batch still running is cancelled; its late results find the store gone.
+    AppQuitCoordinator::shared().attach(m_subtitleStore.get(), nullptr);
+    m_batchStore.reset();
     // Nothing a run still finishing writes back lands in a store being torn down.
     m_exportStore.reset();
     m_updateStore.reset();

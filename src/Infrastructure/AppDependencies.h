@@ -14,6 +14,7 @@ class QObject;
 class AppleSpeechRecognitionPipeline;
 class AppleSpeechSupport;
 class BatchActivity;
+class BatchStore;
 class BuiltInExportPresetSource;
 class CloudAPIClient;
 class CloudAccountStore;
@@ -127,16 +128,18 @@ public:
     VideoChangeHandler *videoChangeHandler() const { return m_videoChangeHandler.get(); }
     // The update checks: schedule, outcome, the update sheet's flag; started at once.
     UpdateStore *updateStore() const { return m_updateStore.get(); }
+    // Batch processing over the open video's folder: proxies, then subtitles.
+    BatchStore *batchStore() const { return m_batchStore.get(); }
     // Listening from creation until the root is torn down; null without a factory.
     KeyboardControl *keyboardManager() const { return m_keyboardManager.get(); }
 
     // What the main window's header reads of the export, batch and subtitle
     // stores: asking for a proxy, the background proxy run, the batch run and
-    // the recognition. The batch and recognition views are null until those
-    // stores join the root; the header then leaves out what needs them.
+    // the recognition. The recognition view is null until that
+    // store joins the root; the header then leaves out what needs it.
     ProxyGenerationRequester *proxyGenerationRequester() const;
     ProxyTaskProgress *proxyTaskProgress() const;
-    BatchActivity *batchActivity() const { return nullptr; }
+    BatchActivity *batchActivity() const;
     RecognitionActivity *recognitionActivity() const { return nullptr; }
     // The segment list's export entry points, served by the export store.
     SegmentExportRequester *segmentExportRequester() const;
@@ -211,6 +214,7 @@ private:
     std::unique_ptr<ToastStore> m_toastStore;
     std::unique_ptr<CloudAccountStore> m_cloudAccountStore;
     std::unique_ptr<SubtitleStore> m_subtitleStore;
+    std::unique_ptr<BatchStore> m_batchStore;
     std::unique_ptr<SettingsRouter> m_settingsRouter;
     std::unique_ptr<UpdateStore> m_updateStore;
     // Holds the stores above weakly; stopped and destroyed first.

@@ -25,6 +25,7 @@
 #include "Views/Settings/ConfigPanel.h"
 #include "Views/Setup/SetupRequiredView.h"
 #include "Views/Update/UpdateSheetPresenter.h"
+#include "Views/Batch/BatchSheetPresenter.h"
 #include "Stores/UpdateStore.h"
 
 #include <QApplication>
@@ -187,6 +188,13 @@ void KadrelMainWindow::showState()
             m_ready->setQuickCutPanel(new QuickCutPanel(quickCut));
             // A newer release is offered in the update sheet over this window.
             new UpdateSheetPresenter(state.dependencies->updateStore(), this);
+            // The batch window, while the batch store presents it.
+            BatchProcessSheet::Stores batchStores;
+            batchStores.batch = state.dependencies->batchStore();
+            batchStores.video = state.dependencies->videoStore();
+            batchStores.config = state.dependencies->configStore();
+            batchStores.cloudAccount = state.dependencies->cloudAccountStore();
+            new BatchSheetPresenter(batchStores, this);
             connect(state.dependencies->updateStore(), &UpdateStatus::changed, m_commands, &KadrelCommands::refresh);
             // The waveform menu item follows whether there is an envelope and whether it is shown.
             connect(state.dependencies->videoStore(), &VideoStore::isWaveVisibleChanged, m_commands,

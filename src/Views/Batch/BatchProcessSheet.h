@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class AppButton;
+class BatchExecutionStep;
+class BatchFileSelectionStep;
+class BatchOperationSelectionStep;
+#include "Views/Batch/BatchStartConfirmationSheet.h"
+class BatchStore;
+class CloudAccountStore;
+class ConfigStore;
+class QHBoxLayout;
+class QLabel;
+class QStackedWidget;
+class VideoStore;
+
+// The batch window, a sheet of 720 × 520 over the main window: the step
+// indicator, the current step, and a footer whose buttons each call one store
+// operation. While the store holds a start confirmation, that sheet is shown
+// over this one; dismissing it other than by its buttons drops the start.
+// Everything shown is the store's; the window keeps no state of its own.
+class BatchProcessSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    struct Stores {
+        BatchStore *batch = nullptr;
+        VideoStore *video = nullptr;
+        ConfigStore *config = nullptr;
+        CloudAccountStore *cloudAccount = nullptr;
+    };
+
+    explicit BatchProcessSheet(Stores stores, QWidget *parent = nullptr);
+
+    BatchFileSelectionStep *fileSelectionStep() const { return m_fileStep; }
+    BatchOperationSelectionStep *operationSelectionStep() const { return m_operationStep; }
+    BatchExecutionStep *executionStep() const { return m_executionStep; }
+    BatchStartConfirmationSheet *confirmationSheet() const { return m_confirmation; }
+    // The footer's buttons, leading to trailing, as they show now.
+    QList<AppButton *> footerButtons() const;
+    // The button Return presses now (none when the step has none).
+    AppButton *defaultButton() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void sync();
+    void syncIndicator();
+    void syncFooter();
+    void syncConfirmation();
+
+    Stores m_stores;
+    QList<QPair<QWidget *, QLabel *>> m_badges; // marker, title per step
+    QStackedWidget *m_steps = nullptr;
+    BatchFileSelectionStep *m_fileStep = nullptr;
+    BatchOperationSelectionStep *m_operationStep = nullptr;
+    BatchExecutionStep *m_executionStep = nullptr;
+    QWidget *m_footer = nullptr;
+    QHBoxLayout *m_footerLayout = nullptr;
+    QList<AppButton *> m_footerButtons;
+    AppButton *m_default = nullptr;
+    QPointer<BatchStartConfirmationSheet> m_confirmation;
+};

@@ -1,0 +1,315 @@
+#include "DesignSystem/AppearanceTheme.h"
+#include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Palette.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/LocalizationStore.h"
+#include "Localization/LocalizedDomain.h"
+#include "Stores/BatchStore.h"
+#include "Views/Batch/BatchExecutionStep.h"
+#include "Views/Batch/BatchFileSelectionStep.h"
+#include "Views/Batch/BatchOperationSelectionStep.h"
+#include "Views/Batch/BatchProcessSheet.h"
+#include "Views/Batch/BatchStartConfirmationSheet.h"
+#include "support/AsyncTest.h"
+#include "support/FakeBatchOperation.h"
+#include "support/PlayerStoreFixture.h"
+#include "support/TestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+namespace K = L10nKeys::Batch;
+
+class BatchViewsTest : public ::testing::Test, public PlayerStoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        makeVideoStore();
+        operation = std::make_shared<FakeBatchOperation>(QStringLiteral("generate-proxy"));
+        other = std::make_shared<FakeBatchOperation>(QStringLiteral("custom"));
+        batch = std::make_unique<BatchStore>(QList<std::shared_ptr<BatchOperation>>{operation, other});
+        batch->attach(store.get());
+    }
+
+    QString file(const QString &name, qint64 size)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'x'));
+        return path;
+    }
+
+    void openOn(const QString &video)
+    {
+        loadProbedVideo(video, 10);
+        batch->open();
+    }
+
+    BatchProcessSheet::Stores stores() const
+    {
+        BatchProcessSheet::Stores s;
+        s.batch = batch.get();
+        s.video = store.get();
+        return s;
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<FakeBatchOperation> operation;
+    std::shared_ptr<FakeBatchOperation> other;
+    std::unique_ptr<BatchStore> batch;
+};
+
+TEST_F(BatchViewsTest, FileRowsToggleTheSelectionAndMarkTheOpenVideo)
+{
+    const QString a = file(QStringLiteral("a.mp4"), 0);
+    const QString b = file(QStringLiteral("b.mp4"), 2048);
+    openOn(b);
+    BatchFileSelectionStep step(batch.get(), store.get());
+    ASSERT_FALSE(step.showsEmptyState());
+    ASSERT_TRUE(step.checkBoxFor(a));
+    EXPECT_TRUE(step.checkBoxFor(a)->isChecked());
+    EXPECT_EQ(step.findChildren<QWidget *>(QStringLiteral("batchCurrentBadge")).size(), 1);
+    EXPECT_EQ(BatchFileSelectionStep::sizeText(0), QStringLiteral("—"));
+
+    step.checkBoxFor(a)->click();
+    EXPECT_FALSE(batch->selectedFilePaths().contains(a));
+    batch->deselectAll();
+    EXPECT_FALSE(step.checkBoxFor(b)->isChecked());
+    batch->selectAll();
+    EXPECT_TRUE(step.checkBoxFor(a)->isChecked());
+}
+
+TEST_F(BatchViewsTest, AFolderWithoutVideosShowsTheEmptyState)
+{
+    const QString notes = file(QStringLiteral("notes.txt"), 1);
+    loadProbedVideo(dir.filePath(QStringLiteral("gone.mp4")), 10);
+    batch->open();
+    BatchFileSelectionStep step(batch.get(), store.get());
+    EXPECT_TRUE(step.showsEmptyState());
+}
+
+TEST_F(BatchViewsTest, FooterFollowsTheStepAndReturnPressesOnlyAnEnabledDefault)
+{
+    const QString a = file(QStringLiteral("a.mp4"), 1);
+    openOn(a);
+    BatchProcessSheet sheet(stores());
+    batch->deselectAll();
+    ASSERT_TRUE(sheet.defaultButton());
+    EXPECT_FALSE(sheet.defaultButton()->isEnabled());
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    EXPECT_EQ(batch->step(), BatchStep::selectFiles);
+    batch->selectAll();
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    EXPECT_EQ(batch->step(), BatchStep::chooseOperation);
+    EXPECT_EQ(sheet.defaultButton()->text(), L10n::text(K::start));
+
+    // Choosing a card sets the operation; an unknown id disables the start.
+    QWidget *card = sheet.operationSelectionStep()->cardFor(QStringLiteral("custom"));
+    ASSERT_TRUE(card);
+    QTest::mouseClick(card, Qt::LeftButton);
+    EXPECT_EQ(batch->selectedOperationID(), QStringLiteral("custom"));
+    batch->setSelectedOperationID(QStringLiteral("none"));
+    EXPECT_FALSE(sheet.defaultButton()->isEnabled());
+    batch->setSelectedOperationID(QStringLiteral("generate-proxy"));
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return batch->isFinished(); }));
+    EXPECT_EQ(sheet.defaultButton()->text(), L10n::text(K::done));
+}
+
+TEST_F(BatchViewsTest, ExecutionStepShowsProgressCountsAndTheCancelOutcome)
+{
+    QStringList paths;
+    for (const char *name : {"a.mp4", "b.mp4", "c.mp4"})
+        paths.append(file(QString::fromLatin1(name), 1));
+    openOn(paths.first());
+    BatchExecutionStep step(batch.get());
+    EXPECT_EQ(step.percentText(), QStringLiteral("0.0%"));
+
+    operation->failures.insert(QStringLiteral("a.mp4"), QStringLiteral("broken"));
+    operation->fractions.insert(QStringLiteral("b.mp4"), {0.125});
+    operation->context = BatchCancelContext{RecognitionBackend::cloud, SubtitleCancelBillingTier::half, 7};
+    auto gate = operation->hold(QStringLiteral("b.mp4"));
+    batch->start();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return operation->heldAt == QStringLiteral("b.mp4"); }));
+    EXPECT_EQ(step.statusTextFor(paths[1]), QStringLiteral("13%")) << "12.5 goes up";
+    EXPECT_EQ(step.statusTextFor(paths[0]), L10n::text(L10nKeys::Progress::failureTitle));
+    EXPECT_EQ(step.statusTextFor(paths[2]), L10n::text(K::statusPending));
+    EXPECT_EQ(step.titleText(), L10n::text(K::processing, {1, 3}));
+
+    batch->cancel();
+    batch->confirmCancel();
+    EXPECT_TRUE(step.cancelOutcomeText().isEmpty() || !batch->isRunning()) << "never while running";
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return batch->isFinished(); }));
+    EXPECT_EQ(step.titleText(), L10n::text(K::cancelledTitle));
+    LocalizedDomain::RecognitionCancelResult result;
+    result.outcome = LocalizedDomain::RecognitionCancelOutcome::final;
+    result.chargedPoints = 4;
+    result.refundedPoints = 3;
+    EXPECT_EQ(step.cancelOutcomeText(), LocalizedDomain::recognitionCancelResultText(RecognitionBackend::cloud, result));
+    EXPECT_EQ(step.countTexts(), (QStringList{L10n::text(K::summaryCompleted, {0}), L10n::text(K::summarySkipped, {0}),
+                                              L10n::text(K::summaryFailed, {1}), L10n::text(K::summaryCancelled, {1}),
+                                              L10n::text(K::summaryNotStarted, {1})}));
+}
+
+struct FiguresCase {
+    const char *name;
+    std::optional<qint64> estimateRate;
+    std::optional<qint64> estimateAvailable;
+    std::optional<qint64> liveRate;      // a loaded price list with this rate
+    std::optional<qint64> liveAvailable; // a loaded account with this balance
+    std::optional<qint64> points;
+    bool affordable;
+};
+
+class BatchConfirmationFiguresTest : public ::testing::TestWithParam<FiguresCase>
+{
+};
+
+TEST_P(BatchConfirmationFiguresTest, PointsAreRecomputedFromTheLiveRate)
+{
+    const FiguresCase c = GetParam();
+    BatchStartConfirmation confirmation;
+    BatchStartEstimate estimate;
+    estimate.billedMinutes = 5;
+    estimate.points = 999; // never shown
+    estimate.pointsPerMinute = c.estimateRate;
+    estimate.availablePoints = c.estimateAvailable;
+    confirmation.estimate = estimate;
+    std::optional<CloudPricing> pricing;
+    if (c.liveRate) {
+        pricing.emplace();
+        pricing->billing.pointsPerMinute = *c.liveRate;
+    }
+    std::optional<CloudAccount> account;
+    if (c.liveAvailable) {
+        account.emplace();
+        account->availablePoints = *c.liveAvailable;
+    }
+    const auto f = BatchStartConfirmationSheet::figures(confirmation, pricing, account);
+    EXPECT_EQ(f.estimatePoints, c.points);
+    EXPECT_EQ(f.isAffordable, c.affordable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchConfirmationFiguresTest,
+    ::testing::Values(FiguresCase{"estimateOnly", 2, 10, {}, {}, 10, true},
+                      FiguresCase{"liveRateWins", 2, 10, 3, {}, 15, false},
+                      FiguresCase{"zeroLiveRateIgnored", 2, 10, 0, {}, 10, true},
+                      FiguresCase{"liveBalanceOfZero", 2, 100, {}, 0, 10, false},
+                      FiguresCase{"noRateNoBlock", {}, 0, {}, {}, {}, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(BatchViewsTest, PrivacyConsentGatesTheConfirmButton)
+{
+    const QString a = file(QStringLiteral("a.mp4"), 1);
+    openOn(a);
+    BatchStartConfirmation confirmation;
+    confirmation.title = QStringLiteral("Privacy");
+    confirmation.confirmTitle = QStringLiteral("Agree and start");
+    confirmation.requiresPrivacyConsent = true;
+    operation->confirmation = confirmation;
+    batch->start();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return batch->pendingConfirmation().has_value(); }));
+    BatchStartConfirmationSheet sheet(*batch->pendingConfirmation(), batch.get(), nullptr, nullptr);
+    EXPECT_FALSE(sheet.confirmButton()->isEnabled());
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    EXPECT_TRUE(batch->pendingConfirmation()) << "Return does nothing while disabled";
+    sheet.privacyCheckBox()->click();
+    EXPECT_TRUE(sheet.confirmButton()->isEnabled());
+    sheet.confirmButton()->click();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return batch->isFinished(); }));
+    EXPECT_EQ(operation->acknowledged, 1);
+}
+
+// The window's steps and the start confirmation, light and dark, over a
+// folder of generated clips, saved as PNG files into KADREL_SCREENSHOT_DIR.
+TEST_F(BatchViewsTest, Screenshots)
+{
+    const QString directory = qEnvironmentVariable("KADREL_SCREENSHOT_DIR");
+    if (directory.isEmpty())
+        GTEST_SKIP() << "KADREL_SCREENSHOT_DIR not set";
+    QDir().mkpath(directory);
+    const auto before = LocalizationStore::shared().selection();
+    LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
+    QStringList clips;
+    for (const char *name : {"Harbour walk.mp4", "interview-take-2.mov",
+                             "a very long file name of a clip recorded at the harbour on a windy morning.m4v",
+                             "skyline.mp4", "street.mp4"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(TestMedia::makeClip(path, 1.0));
+        clips.append(path);
+    }
+    const ColorAppearance previous = Palette::currentScheme();
+    const QPalette previousPalette = QApplication::palette();
+    for (const ColorAppearance scheme : {ColorAppearance::light, ColorAppearance::dark}) {
+        Palette::setCurrentScheme(scheme);
+        QApplication::setPalette(AppearanceTheme::palette(scheme));
+        const QString suffix = scheme == ColorAppearance::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+        auto save = [&](QWidget &w, const QString &name) {
+            QApplication::processEvents();
+            EXPECT_TRUE(w.grab().save(QDir(directory).filePath(name + suffix)));
+        };
+        batch->close();
+        *operation = FakeBatchOperation(QStringLiteral("generate-proxy"));
+        openOn(clips.first());
+        batch->setSelected(clips[3], false);
+        BatchProcessSheet sheet(stores());
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        save(sheet, QStringLiteral("batch-step1-files"));
+        batch->goToOperationSelection();
+        save(sheet, QStringLiteral("batch-step2-operation"));
+
+        operation->skip.insert(QStringLiteral("skyline.mp4"), QStringLiteral("A proxy already exists"));
+        operation->failures.insert(QStringLiteral("interview-take-2.mov"), QStringLiteral("ffmpeg exited with code 1"));
+        operation->fractions.insert(clips[2].section(QLatin1Char('/'), -1), {0.42});
+        auto gate = operation->hold(clips[2].section(QLatin1Char('/'), -1));
+        batch->start();
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return !operation->heldAt.isEmpty(); }));
+        save(sheet, QStringLiteral("batch-step3-running"));
+        operation->context = BatchCancelContext{RecognitionBackend::cloud, SubtitleCancelBillingTier::half, 7};
+        batch->cancel();
+        batch->confirmCancel();
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return batch->isFinished(); }));
+        save(sheet, QStringLiteral("batch-step3-finished"));
+
+        BatchStartConfirmation confirmation;
+        confirmation.title = L10n::text(K::cloudPrivacyTitle);
+        confirmation.subtitle = L10n::text(K::cloudConfirmSubtitle);
+        confirmation.confirmTitle = L10n::text(K::cloudPrivacyConfirm);
+        confirmation.requiresPrivacyConsent = true;
+        BatchStartEstimate estimate;
+        estimate.fileCount = 4;
+        estimate.durationMs = 1'234'000;
+        estimate.billedMinutes = 23;
+        estimate.pointsPerMinute = 2;
+        estimate.points = 46;
+        estimate.availablePoints = 40;
+        confirmation.estimate = estimate;
+        confirmation.skippedCount = 1;
+        confirmation.overLimitCount = 1;
+        BatchStartConfirmationSheet confirm(confirmation, batch.get(), nullptr, nullptr);
+        confirm.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&confirm));
+        save(confirm, QStringLiteral("batch-start-confirmation"));
+        confirm.close();
+        sheet.close();
+    }
+    Palette::setCurrentScheme(previous);
+    QApplication::setPalette(previousPalette);
+    LocalizationStore::shared().setSelection(before);
+}
+
+} // namespace
