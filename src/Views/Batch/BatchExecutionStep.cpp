@@ -11,7 +11,7 @@
 #include "Localization/LocalizedDomain.h"
 #include "Stores/BatchStore.h"
 #include "Views/Batch/BatchViewParts.h"
-#include "Views/Export/ElidedLabel.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

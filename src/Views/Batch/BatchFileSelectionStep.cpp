@@ -10,7 +10,7 @@
 #include "Stores/BatchStore.h"
 #include "Stores/VideoStore.h"
 #include "Views/Batch/BatchViewParts.h"
-#include "Views/Export/ElidedLabel.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "Views/Shared/RoundedFill.h"
 
 #include <QCheckBox>
