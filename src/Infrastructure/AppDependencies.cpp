@@ -18,6 +18,7 @@
 #include "Services/Subtitle/SubtitleAudioExporter.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Infrastructure/SubtitleServiceRecognitionRunner.h"
+#include "Stores/CloudAccountGateState.h"
 #include "Stores/SubtitleStore.h"
 #include "Services/Subtitle/SubtitleService.h"
 #include "Services/ThumbnailService.h"
@@ -170,6 +171,7 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     // cost preview read from the account store; the batch store joins once it exists.
     m_subtitleStore->attachRecognition(m_recognitionRunner.get(), m_cloudAccountStore.get(), batchActivity());
     m_subtitleStore->attachManualWorkflow(m_manualRecognitionWorkflow.get());
+    m_cloudAccountGate = std::make_unique<CloudAccountGateState>(m_cloudAccountStore.get());
     if (options.observeAppActivation) {
         CloudAccountStore *cloud = m_cloudAccountStore.get();
         options.observeAppActivation(cloud, [cloud] { cloud->handleAppDidBecomeActive(); });
@@ -206,6 +208,11 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
 }
 
 RecognitionActivity *AppDependencies::recognitionActivity() const { return m_subtitleStore.get(); }
+
+const CloudAccountState *AppDependencies::cloudAccountState() const
+{
+    return m_cloudAccountGate ? m_cloudAccountGate->ifPresent() : nullptr;
+}
 
 const AppleSpeechSupport *AppDependencies::speechSupport() const { return &m_speechPipeline->support(); }
 ProxyGenerationRequester *AppDependencies::proxyGenerationRequester() const { return m_exportStore.get(); }

@@ -9,10 +9,14 @@
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/SubtitleRecognitionRunner.h"
+#include "Stores/SettingsRouter.h"
 #include "Stores/SubtitleStore.h"
+#include "Stores/SubtitleUICommands.h"
+#include "Stores/ToastStore.h"
 #include "support/AsyncTest.h"
 #include "support/BackgroundTaskFakes.h"
 #include "support/CutPointStoreFakes.h"
+#include "support/FakeRecognitionRunner.h"
 #include "support/InMemoryCredentialStore.h"
 #include "support/ScriptedCloudClient.h"
 
@@ -29,87 +33,6 @@ namespace {
 using Trigger = RecognitionCancelPlanner::Trigger;
 using ConfirmKind = RecognitionCancelPlanner::ConfirmKind;
 using Outcome = RecognitionCancelResult::Outcome;
-
-// The recognition service as the store sees it. Every run is a channel the
-// test feeds by hand; cancel settlements and task records are scripted.
-class FakeRunner : public SubtitleRecognitionRunner
-{
-public:
-    struct Started {
-        SubtitleRecognitionRequest request;
-        std::shared_ptr<SubtitleEventChannel> channel;
-        bool terminated = false;
-    };
-
-    std::vector<std::shared_ptr<Started>> runs;
-    bool refuse = false;
-    std::optional<PendingRecognitionCancelRun> active;
-    int cancelNowCalls = 0;
-    std::optional<RecognitionCancelResult> settlement;
-    // With `holdSettlement`, resolveCancel waits until settle().
-    bool holdSettlement = false;
-    std::vector<std::shared_ptr<QPromise<std::optional<RecognitionCancelResult>>>> heldSettlements;
-    std::optional<SubtitleDocument> succeededResult;
-    QStringList fetched;
-    QMap<QString, RecognitionTaskRecord> records;
-    QStringList clearedRecords;
-
-    std::shared_ptr<Started> last() const { return runs.empty() ? nullptr : runs.back(); }
-
-    SubtitleEventStream recognize(const SubtitleRecognitionRequest &request) override
-    {
-        if (refuse)
-            throw KadrelError::subtitleRecognizeBusy();
-        auto run = std::make_shared<Started>(Started{request, std::make_shared<SubtitleEventChannel>()});
-        std::weak_ptr<Started> weak = run;
-        run->channel->setOnTermination([weak] {
-            if (auto started = weak.lock())
-                started->terminated = true;
-        });
-        runs.push_back(run);
-        return SubtitleEventStream(run->channel);
-    }
-    std::optional<PendingRecognitionCancelRun> cancelActiveRecognitionNow() override
-    {
-        ++cancelNowCalls;
-        return std::exchange(active, std::nullopt);
-    }
-    QCoro::Task<std::optional<RecognitionCancelResult>> resolveCancel(PendingRecognitionCancelRun) override
-    {
-        if (holdSettlement) {
-            auto promise = std::make_shared<QPromise<std::optional<RecognitionCancelResult>>>();
-            promise->start();
-            heldSettlements.push_back(promise);
-            QFuture<std::optional<RecognitionCancelResult>> future = promise->future();
-            co_await future;
-            std::optional<RecognitionCancelResult> answer = future.result();
-            co_return answer;
-        }
-        std::optional<RecognitionCancelResult> answer = settlement;
-        co_return answer;
-    }
-    void settle(std::size_t index, std::optional<RecognitionCancelResult> result)
-    {
-        heldSettlements[index]->addResult(result);
-        heldSettlements[index]->finish();
-    }
-    QCoro::Task<SubtitleDocument> fetchSucceededCloudResult(QString taskId, QString, QString) override
-    {
-        fetched << taskId;
-        if (!succeededResult)
-            throw KadrelError::subtitleFileNotFound();
-        SubtitleDocument document = *succeededResult;
-        co_return document;
-    }
-    QCoro::Task<std::optional<RecognitionTaskRecord>> pendingRecognitionTask(QString videoPath) override
-    {
-        std::optional<RecognitionTaskRecord> record;
-        if (records.contains(videoPath))
-            record = records.value(videoPath);
-        co_return record;
-    }
-    void clearPendingTask(const QString &videoPath) override { clearedRecords << videoPath; }
-};
 
 SubtitleDocument documentWith(const QString &text)
 {
@@ -194,7 +117,7 @@ public:
         config->setStorage(storage);
     }
     // A run of `backend` in progress, its events consumed by the store.
-    std::shared_ptr<FakeRunner::Started> startRun(RecognitionBackend backend)
+    std::shared_ptr<FakeRecognitionRunner::Started> startRun(RecognitionBackend backend)
     {
         useBackend(backend);
         if (backend == RecognitionBackend::doubao)
@@ -210,12 +133,12 @@ public:
         return runner.last();
     }
     // Moves the running cloud task to `status` with `frozen` points held.
-    void reachCloudStatus(const std::shared_ptr<FakeRunner::Started> &run, CloudTaskStatus status, qint64 frozen)
+    void reachCloudStatus(const std::shared_ptr<FakeRecognitionRunner::Started> &run, CloudTaskStatus status, qint64 frozen)
     {
         run->channel->yield(SubtitleEvent{cloudAt(status, frozen)});
         ASSERT_TRUE(AsyncTest::waitUntil([&] { return store->session() && store->session()->status == status; }));
     }
-    void sendAndEnd(const std::shared_ptr<FakeRunner::Started> &run, std::vector<SubtitleEvent> events,
+    void sendAndEnd(const std::shared_ptr<FakeRecognitionRunner::Started> &run, std::vector<SubtitleEvent> events,
                     std::exception_ptr error = nullptr)
     {
         for (SubtitleEvent &event : events)
@@ -229,7 +152,7 @@ public:
     QString video;
     QString otherVideo;
     FakePlayback player;
-    FakeRunner runner;
+    FakeRecognitionRunner runner;
     FakeBatchActivity batch;
     ScriptedCloudClient client;
     std::shared_ptr<SubtitleDocumentRepository> repository = std::make_shared<SubtitleDocumentRepository>();
@@ -408,6 +331,41 @@ TEST_F(SubtitleRecognitionTest, TheBackendIsSwitchedOnlyWhenIdleAndDifferent)
     startRun(RecognitionBackend::appleSpeech);
     EXPECT_TRUE(store->isRecognitionBusy());
     EXPECT_FALSE(store->setRecognitionBackend(RecognitionBackend::doubao));
+}
+
+TEST_F(SubtitleRecognitionTest, ARequestFromTheWindowPassesTheReadinessCheckAndAsksBeforeReplacingMarks)
+{
+    using Start = SubtitleUICommands::RecognitionStart;
+    ToastStore toasts;
+    SettingsRouter router;
+    int settingsOpened = 0;
+    const auto request = [&] {
+        return SubtitleUICommands::requestRecognition(store.get(), config.get(), &batch, nullptr,
+                                                      SubtitleRecognitionGate::SpeechPermission::authorized, &toasts,
+                                                      &router, [&] { ++settingsOpened; });
+    };
+    useBackend(RecognitionBackend::doubao);
+    configureDoubao(false, true);
+    EXPECT_EQ(request(), Start::blocked);
+    EXPECT_EQ(toasts.message(), L10n::text(L10nKeys::Message::needDoubaoAPIKey));
+    EXPECT_EQ(router.requestedPage(), SettingsPage::recognition);
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_TRUE(runner.runs.empty());
+
+    configureDoubao();
+    batch.running = true;
+    EXPECT_EQ(request(), Start::blocked) << "a running batch comes first";
+    batch.running = false;
+
+    repository->save(documentWith(QStringLiteral("old")), video);
+    AsyncTest::run(store->checkSubtitleFile());
+    store->setSubtitlePointsOfInterest({0});
+    EXPECT_EQ(request(), Start::confirmReplace);
+    EXPECT_TRUE(runner.runs.empty()) << "marks are not replaced without asking";
+    store->setSubtitlePointsOfInterest({});
+    EXPECT_EQ(request(), Start::started);
+    EXPECT_EQ(runner.runs.size(), 1u);
+    EXPECT_TRUE(store->isRecognizing());
 }
 
 // --- Session and events ----------------------------------------------------------
