@@ -2,6 +2,7 @@
 #include "Infrastructure/TimeUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Services/Cloud/CloudAPIError.h"
 #include "Services/Recognition/RecognitionTaskRepository.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/BatchActivity.h"
@@ -411,6 +412,8 @@ TEST_F(SubtitleRecognitionTest, EventsFillTheLogTheCloudStateAndTheDocument)
 
 TEST_F(SubtitleRecognitionTest, HowARunEndsIsToldByTheResult)
 {
+    const CloudAPIError outage(50301, CloudAPIError::Kind::upstreamUnavailable);
+    const CloudAPIError badKey(40101, CloudAPIError::Kind::invalidAPIKey);
     struct Case {
         const char *name;
         std::vector<SubtitleEvent> events;
@@ -424,6 +427,13 @@ TEST_F(SubtitleRecognitionTest, HowARunEndsIsToldByTheResult)
         {"error", {}, std::make_exception_ptr(KadrelError::subtitleRecognizeBusy()),
          SubtitleRecognizeResult::failed(KadrelError::subtitleRecognizeBusy().message()), std::nullopt},
         {"stream ends without outcome", {}, nullptr, std::nullopt, std::nullopt},
+        {"cloud outage names the other back ends", {}, std::make_exception_ptr(outage),
+         SubtitleRecognizeResult::failed(outage.errorDescription() + QStringLiteral("\n") +
+                                         SubtitleRecognitionGate::backendAvailabilitySummary(
+                                             *config, SubtitleRecognitionGate::currentSpeechPermission())),
+         std::nullopt},
+        {"other cloud error", {}, std::make_exception_ptr(badKey),
+         SubtitleRecognizeResult::failed(badKey.errorDescription()), std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
