@@ -85,6 +85,10 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("circle.dashed"), QStringLiteral("kadrel-circle-dashed")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send-symbolic")},
         {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic")},
+        // Recognise again: the loop of arrows, apart from the reload's single one.
+        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("media-playlist-repeat-symbolic")},
+        // Pick up a task still running at its provider.
+        {QStringLiteral("arrow.clockwise.icloud"), QStringLiteral("emblem-synchronizing-symbolic")},
         // A page that opens in the browser.
         {QStringLiteral("arrow.up.right.square"), QStringLiteral("send-to-symbolic")},
         {QStringLiteral("keyboard"), QStringLiteral("input-keyboard-symbolic")},

@@ -17,6 +17,8 @@
 #include "Services/Subtitle/ManualRecognitionWorkflow.h"
 #include "Services/Subtitle/SubtitleAudioExporter.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
+#include "Infrastructure/SubtitleServiceRecognitionRunner.h"
+#include "Stores/CloudAccountGateState.h"
 #include "Stores/SubtitleStore.h"
 #include "Services/Subtitle/SubtitleService.h"
 #include "Services/ThumbnailService.h"
@@ -90,6 +92,7 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     recognition.speechPipeline = m_speechPipeline;
     recognition.cloudClient = m_cloudClient;
     m_subtitleService = std::make_unique<SubtitleService>(std::move(recognition));
+    m_recognitionRunner = std::make_unique<SubtitleServiceRecognitionRunner>(*m_subtitleService);
     m_waveformEngine = std::make_shared<WaveformEngine>(*m_ffmpegRunner);
     ThumbnailService::Options thumbnailOptions;
     thumbnailOptions.cacheCostLimit = qint64(134217728);
@@ -116,9 +119,12 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     configOptions.applyAppearance = options.applyAppearance;
     m_configStore = std::make_unique<ConfigStore>(std::move(configOptions));
     // The recognition settings stay as they are while a recognition or a batch runs.
+    // The recognition settings stay as they are while the store recognises, a
+    // batch runs, or the service still winds a stopped run down.
     m_configStore->attachRecognitionLock([service = m_subtitleService.get(), this] {
         const BatchActivity *batch = batchActivity();
-        return service->isBusy() || (batch && batch->isRunning());
+        return service->isBusy() || (m_subtitleStore && m_subtitleStore->isRecognitionBusy()) ||
+               (batch && batch->isRunning());
     });
     m_feedbackStore = std::make_unique<FeedbackStore>(m_cloudClient.get(), m_configStore.get());
     // The standard settings and the build's version.
@@ -161,6 +167,11 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
         m_cloudClient.get(), cloudEndpoints ? cloudEndpoints->purchaseURL() : std::nullopt,
         cloudEndpoints ? cloudEndpoints->rechargeURL() : std::nullopt,
         cloudEndpoints ? cloudEndpoints->termsURL() : std::nullopt, m_cloudClient != nullptr, std::move(cloudOptions));
+    // Recognitions of the open video run through the subtitle store, with the
+    // cost preview read from the account store; the batch store joins once it exists.
+    m_subtitleStore->attachRecognition(m_recognitionRunner.get(), m_cloudAccountStore.get(), batchActivity());
+    m_subtitleStore->attachManualWorkflow(m_manualRecognitionWorkflow.get());
+    m_cloudAccountGate = std::make_unique<CloudAccountGateState>(m_cloudAccountStore.get());
     if (options.observeAppActivation) {
         CloudAccountStore *cloud = m_cloudAccountStore.get();
         options.observeAppActivation(cloud, [cloud] { cloud->handleAppDidBecomeActive(); });
@@ -209,6 +220,13 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     }
 }
 
+RecognitionActivity *AppDependencies::recognitionActivity() const { return m_subtitleStore.get(); }
+
+const CloudAccountState *AppDependencies::cloudAccountState() const
+{
+    return m_cloudAccountGate ? m_cloudAccountGate->ifPresent() : nullptr;
+}
+
 const AppleSpeechSupport *AppDependencies::speechSupport() const { return &m_speechPipeline->support(); }
 BatchActivity *AppDependencies::batchActivity() const { return m_batchStore.get(); }
 
@@ -234,6 +252,7 @@ AppDependencies::~AppDependencies()
     m_exportStore.reset();
     m_updateStore.reset();
     m_settingsRouter.reset();
+    m_subtitleStore->attachRecognition(m_recognitionRunner.get(), nullptr, nullptr);
     m_cloudAccountStore.reset();
     m_toastStore.reset();
     AppQuitCoordinator::shared().attach(nullptr, nullptr);

@@ -45,6 +45,9 @@ class SegmentExportRequester;
 class SettingsRouter;
 class SubtitleAudioExporter;
 class SubtitleDocumentRepository;
+class CloudAccountGateState;
+class CloudAccountState;
+class SubtitleServiceRecognitionRunner;
 class SubtitleStore;
 class SubtitleService;
 class ThumbnailService;
@@ -122,6 +125,8 @@ public:
     // The cloud service's price list, account and usage; always present, and
     // not configured (no client) when this build has no cloud address.
     CloudAccountStore *cloudAccountStore() const { return m_cloudAccountStore.get(); }
+    // The account store as the recognition readiness check reads it.
+    const CloudAccountState *cloudAccountState() const;
     // Requests to show a settings page, from any window; read by the settings panel.
     SettingsRouter *settingsRouter() const { return m_settingsRouter.get(); }
     // Resets the per-video stores and loads the project whenever the open video changes.
@@ -140,7 +145,7 @@ public:
     ProxyGenerationRequester *proxyGenerationRequester() const;
     ProxyTaskProgress *proxyTaskProgress() const;
     BatchActivity *batchActivity() const;
-    RecognitionActivity *recognitionActivity() const { return nullptr; }
+    RecognitionActivity *recognitionActivity() const;
     // The segment list's export entry points, served by the export store.
     SegmentExportRequester *segmentExportRequester() const;
 
@@ -197,6 +202,8 @@ private:
     std::shared_ptr<DoubaoASRClient> m_doubaoClient;
     std::shared_ptr<AppleSpeechRecognitionPipeline> m_speechPipeline;
     std::unique_ptr<SubtitleService> m_subtitleService;
+    std::unique_ptr<SubtitleServiceRecognitionRunner> m_recognitionRunner;
+    std::unique_ptr<CloudAccountGateState> m_cloudAccountGate;
     // The one background writer of the settings and presets files: changes
     // made on the interface thread are written there in order.
     std::shared_ptr<SerialFileWriter> m_settingsWriter;

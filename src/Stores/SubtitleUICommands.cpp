@@ -4,6 +4,9 @@
 #include "Infrastructure/KadrelError.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Services/Speech/SpeechAuthorization.h"
+#include "Stores/ConfigStore.h"
+#include "Stores/SettingsRouter.h"
 #include "Stores/SubtitleStore.h"
 #include "Stores/ToastStore.h"
 
@@ -82,6 +85,46 @@ QCoro::Task<void> commitImport(SubtitleImportPreparation preparation, SubtitleSt
     if (subtitles)
         subtitles->setPendingImport(std::nullopt);
     toast(toastStore, L10n::text(L10nKeys::SubtitleImport::importedCount, {count}), 3, ToastKind::success);
+}
+
+void handleReadinessIssues(const QList<SubtitleReadinessIssue> &issues, ToastStore *toasts, SettingsRouter *router,
+                           const std::function<void()> &openSettings)
+{
+    if (issues.isEmpty())
+        return;
+    const SubtitleReadinessIssue &issue = issues.first();
+    if (toasts)
+        toasts->show(issue.message, 3, ToastKind::warning);
+    if (!issue.recovery)
+        return;
+    switch (*issue.recovery) {
+    case SubtitleReadinessIssue::Recovery::openSystemSettings: SpeechAuthorization::openSystemSettings(); break;
+    case SubtitleReadinessIssue::Recovery::openSettings:
+        if (router)
+            router->setRequestedPage(SettingsPage::recognition);
+        if (openSettings)
+            openSettings();
+        break;
+    }
+}
+
+RecognitionStart requestRecognition(SubtitleStore *store, const ConfigStore *config, const BatchActivity *batch,
+                                    const CloudAccountState *cloudAccount,
+                                    SubtitleRecognitionGate::SpeechPermission permission, ToastStore *toasts,
+                                    SettingsRouter *router, const std::function<void()> &openSettings)
+{
+    if (!store || !config)
+        return RecognitionStart::blocked;
+    const SubtitleRecognitionGate::Outcome outcome =
+        SubtitleRecognitionGate::evaluate(*config, batch, cloudAccount, permission);
+    if (const auto *blocked = std::get_if<SubtitleRecognitionGate::Blocked>(&outcome)) {
+        handleReadinessIssues(blocked->issues, toasts, router, openSettings);
+        return RecognitionStart::blocked;
+    }
+    if (store->subtitleFileExists() && !store->subtitlePointsOfInterest().isEmpty())
+        return RecognitionStart::confirmReplace;
+    store->recognizeSubtitles();
+    return RecognitionStart::started;
 }
 
 void beginExport(SubtitleStore *store, ToastStore *toasts)

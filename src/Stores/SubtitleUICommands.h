@@ -3,11 +3,21 @@
 #include "Services/Subtitle/SubtitleExportFormat.h"
 #include "Services/Subtitle/SubtitleFileFormat.h"
 #include "Services/Subtitle/SubtitleImportPreparation.h"
+#include "Models/SubtitleReadinessIssue.h"
+#include "Stores/SubtitleRecognitionGate.h"
+
+#include <QList>
 
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
+
+class BatchActivity;
+class CloudAccountState;
+class ConfigStore;
 class FileDialogService;
+class SettingsRouter;
 class SubtitleStore;
 class ToastStore;
 
@@ -27,6 +37,26 @@ QCoro::Task<void> commitImport(SubtitleImportPreparation preparation, SubtitleSt
 void beginExport(SubtitleStore *store, ToastStore *toasts);
 // Asks where to save `format` and writes the file.
 void exportAs(SubtitleExportFormat format, SubtitleStore *store, FileDialogService *dialogs, ToastStore *toasts);
+
+// Shows the first issue as a warning toast for 3 seconds and offers its fix:
+// the recognition settings page (through `openSettings`) or the system's
+// speech settings. An empty list does nothing.
+void handleReadinessIssues(const QList<SubtitleReadinessIssue> &issues, ToastStore *toasts, SettingsRouter *router,
+                           const std::function<void()> &openSettings);
+
+// What a request for recognition led to.
+enum class RecognitionStart {
+    blocked,        // the readiness check refused; its first issue was shown
+    confirmReplace, // subtitles with points of interest would be replaced: ask first
+    started,        // handed to the store
+};
+// Passes a request for recognition of the open video through the readiness
+// check of the chosen back end; when ready, starts it unless it would
+// replace subtitles that carry points of interest.
+RecognitionStart requestRecognition(SubtitleStore *store, const ConfigStore *config, const BatchActivity *batch,
+                                    const CloudAccountState *cloudAccount,
+                                    SubtitleRecognitionGate::SpeechPermission permission, ToastStore *toasts,
+                                    SettingsRouter *router, const std::function<void()> &openSettings);
 
 // The video's file name with the format's extension ("clip.mp4" → "clip.srt").
 QString suggestedExportName(const QString &videoPath, SubtitleExportFormat format);

@@ -21,7 +21,9 @@
 #include "Views/Tutorial/TutorialView.h"
 #include "Views/SegmentList/SegmentListInstaller.h"
 #include "Views/Subtitle/SubtitlePanelInstaller.h"
+#include "Stores/BatchActivity.h"
 #include "Stores/SubtitleStore.h"
+#include "Views/Subtitle/RecognitionStartFlow.h"
 #include "Views/Settings/ConfigPanel.h"
 #include "Views/Setup/SetupRequiredView.h"
 #include "Views/Update/UpdateSheetPresenter.h"
@@ -93,10 +95,16 @@ FocusedValues KadrelMainWindow::focusedValues() const
     values.videoStore = dependencies->videoStore();
     values.cutPointStore = dependencies->cutPointStore();
     if (SubtitleStore *subtitles = dependencies->subtitleStore()) {
-        // Re-recognition joins the menu once recognitions run in the application.
         SubtitleMenuActions actions;
-        actions.canReload = !dependencies->videoStore()->videoPath().isEmpty() && subtitles->subtitleFileExists() &&
-                            !subtitles->isRecognizing();
+        const BatchActivity *batch = dependencies->batchActivity();
+        const bool videoOpen = !dependencies->videoStore()->videoPath().isEmpty();
+        actions.canRerecognize = videoOpen && !subtitles->isRecognizing() && !(batch && batch->isRunning());
+        const QPointer<KadrelMainWindow> window(const_cast<KadrelMainWindow *>(this));
+        actions.rerecognize = [window] {
+            if (window)
+                window->requestSubtitleRerecognition();
+        };
+        actions.canReload = videoOpen && subtitles->subtitleFileExists() && !subtitles->isRecognizing();
         const QPointer<SubtitleStore> store(subtitles);
         actions.reload = [store] {
             if (!store)
@@ -111,6 +119,16 @@ FocusedValues KadrelMainWindow::focusedValues() const
     values.openHelp = [auxiliary] { auxiliary->open(AuxiliaryWindow::helpId); };
     values.openTutorial = [auxiliary] { auxiliary->open(AuxiliaryWindow::tutorialId); };
     return values;
+}
+
+void KadrelMainWindow::requestSubtitleRerecognition()
+{
+    AppDependencies *dependencies = m_bootstrap.state().dependencies.get();
+    if (!dependencies || m_replaceConfirmation)
+        return;
+    auto *auxiliary = m_auxiliary;
+    m_replaceConfirmation = RecognitionStartFlow::request(
+        this, *dependencies, [auxiliary] { auxiliary->open(AuxiliaryWindow::settingsId); });
 }
 
 ReadyRootView *KadrelMainWindow::readyView() const
@@ -170,9 +188,19 @@ void KadrelMainWindow::showState()
                                         [this](const QString &id) { m_auxiliary->open(id); });
             SegmentListInstaller::install(m_ready, *state.dependencies,
                                           [this](const QString &id) { m_auxiliary->open(id); });
-            SubtitlePanelInstaller::install(m_ready, *state.dependencies);
+            SubtitlePanelInstaller::install(m_ready, *state.dependencies,
+                                            [this] { m_auxiliary->open(AuxiliaryWindow::settingsId); });
             connect(state.dependencies->subtitleStore(), &SubtitleStore::subtitleFileExistsChanged, m_commands,
                     &KadrelCommands::refresh);
+            connect(state.dependencies->subtitleStore(), &SubtitleStore::recognizingChanged, m_commands,
+                    &KadrelCommands::refresh);
+            // A recognition that ended while its log was hidden brings the window forward.
+            connect(state.dependencies->subtitleStore(), &SubtitleStore::raiseApplicationRequested, this, [this] {
+                if (isMinimized())
+                    showNormal();
+                raise();
+                activateWindow();
+            });
             // The export options, preflight and progress views appear when the export store asks.
             ExportWorkflowInstaller::install(m_ready, *state.dependencies, m_dialogs);
             page = m_ready;

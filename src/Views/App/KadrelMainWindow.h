@@ -3,6 +3,7 @@
 #include "Infrastructure/FocusedValues.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 
 class AppBootstrap;
@@ -18,6 +19,8 @@ class ToolVersionAlert;
 // failure, ready) and, once ready, shows the version alert when one is due.
 // The close button goes through the quit guard, and closing the window ends
 // the application. F11 toggles full screen.
+
+
 class KadrelMainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -35,6 +38,11 @@ public:
     QWidget *currentPage() const;
     ReadyRootView *readyView() const;
     ToolVersionAlert *versionAlert() const;
+
+    // The Subtitle menu's re-recognition: the readiness check first, then a
+    // confirmation when points of interest would be replaced.
+    void requestSubtitleRerecognition();
+    QMessageBox *replaceConfirmation() const { return m_replaceConfirmation; }
 
     // For tests: the menu reads the published values whether or not the window is active.
     void setAlwaysPublishForTesting(bool always) { m_alwaysPublish = always; }
@@ -63,4 +71,5 @@ private:
     AuxiliaryWindows *m_auxiliary = nullptr;
     KadrelCommands *m_commands = nullptr;
     bool m_alwaysPublish = false;
+    QPointer<QMessageBox> m_replaceConfirmation;
 };

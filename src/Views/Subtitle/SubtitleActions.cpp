@@ -71,7 +71,25 @@ SubtitleActions::SubtitleActions(SubtitlePanelEnvironment environment, bool comp
         m_moreMenu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
     });
 
-    for (AppButton *b : {m_onlySegment, m_visibility, m_export, m_more}) {
+    if (m_env.requestRecognition) {
+        m_recognize = new AppButton(QString(), AppButtonStyle::secondary(), this);
+        connect(m_recognize, &AppButton::clicked, this, [this] {
+            if (m_env.requestRecognition)
+                m_env.requestRecognition(window());
+        });
+    }
+    m_progress = new AppButton(QString(), AppButtonStyle::quiet(), this);
+    m_progress->setSystemImage(QStringLiteral("waveform"));
+    m_progress->setLoading(true);
+    m_progress->setToolTip(L10n::text(L10nKeys::SubtitleActions::logHelp));
+    connect(m_progress, &AppButton::clicked, this, [this] {
+        if (m_env.subtitleStore)
+            m_env.subtitleStore->revealLogDialog();
+    });
+
+    for (AppButton *b : {m_recognize, m_progress, m_onlySegment, m_visibility, m_export, m_more}) {
+        if (!b)
+            continue;
         b->setFocusPolicy(Qt::NoFocus);
         row->addWidget(b);
     }
@@ -86,7 +104,8 @@ SubtitleActions::SubtitleActions(SubtitlePanelEnvironment environment, bool comp
 
     if (SubtitleStore *store = m_env.subtitleStore) {
         for (auto signal : {&SubtitleStore::subtitleDocumentChanged, &SubtitleStore::overlayStyleChanged,
-                            &SubtitleStore::subtitleFileExistsChanged})
+                            &SubtitleStore::subtitleFileExistsChanged, &SubtitleStore::subtitleLoadErrorChanged,
+                            &SubtitleStore::recognizingChanged, &SubtitleStore::subtitleLogsChanged})
             connect(store, signal, this, &SubtitleActions::refresh);
     }
     if (m_env.videoStore)
@@ -110,6 +129,7 @@ void SubtitleActions::refresh()
     m_visibility->setVisible(hasVideo && cues);
     m_export->setVisible(hasVideo && cues && !m_compact);
     m_more->setVisible(hasVideo);
+    refreshRecognition(hasVideo, cues);
 
     m_onlySegment->setSystemImage(style.onlySegmentSubtitle ? QStringLiteral("line.3.horizontal.decrease.circle.fill")
                                                             : QStringLiteral("line.3.horizontal.decrease.circle"));
@@ -128,6 +148,32 @@ void SubtitleActions::refresh()
     // hides itself: the layout that places it decides that, and a toolbar in
     // a slot not in use (the portrait header in the landscape layout) must
     // stay hidden whatever happens to the video.
+}
+
+void SubtitleActions::refreshRecognition(bool hasVideo, bool cues)
+{
+    SubtitleStore *store = m_env.subtitleStore;
+    const bool recognizing = hasVideo && store && store->isRecognizing();
+    m_progress->setVisible(recognizing);
+    if (recognizing) {
+        const auto step = store->lastLogStep();
+        const QString text = step && step->second > 0
+                                 ? L10n::text(L10nKeys::Task::subtitleStep, {qint64(step->first), qint64(step->second)})
+                                 : L10n::text(L10nKeys::Task::subtitleRunning);
+        // The compact form beside the cues keeps only the spinner.
+        m_progress->setText(m_compact && cues ? QString() : text);
+        m_progress->setAccessibleName(text);
+    }
+    if (!m_recognize)
+        return;
+    m_recognize->setVisible(hasVideo && !recognizing && !cues);
+    // Nothing shown yet (no file, or not loaded without an error): recognise;
+    // a file that failed to load or holds no cues: recognise again.
+    const bool again = store && (store->subtitleDocument() || store->subtitleLoadError());
+    m_recognize->setText(L10n::text(again ? L10nKeys::SubtitleActions::rerecognize : L10nKeys::SubtitleActions::recognize));
+    m_recognize->setSystemImage(again ? QStringLiteral("arrow.triangle.2.circlepath") : QStringLiteral("waveform.and.mic"));
+    m_recognize->setToolTip(
+        L10n::text(again ? L10nKeys::SubtitleActions::rerecognizeHelp : L10nKeys::SubtitleActions::recognizeHelp));
 }
 
 void SubtitleActions::fillExportMenu(QMenu *menu)

@@ -19,10 +19,11 @@ class PlayerPopover;
 // file, copy the texts, copy with speakers) while there are cues; the more
 // menu (in the compact form with the export entries first) with import,
 // reload, the overlay style pop-over (while there are cues) and the document
-// information pop-over (while a document is loaded). Shows nothing while no
-// video is open; whether it is on screen at all is up to the layout that
-// places it. Copying puts plain text on the clipboard and confirms it in a
-// small capsule for 1.5 seconds.
+// information pop-over (while a document is loaded). Without cues it offers to
+// recognise (again); while a recognition runs, a capsule with its step instead.
+// Shows nothing while no video is open; whether it is on screen at all is up to
+// the layout that places it. Copying puts plain text on the clipboard and
+// confirms it in a small capsule for 1.5 seconds.
 class SubtitleActions : public QWidget
 {
     Q_OBJECT
@@ -42,6 +43,10 @@ public:
     AppButton *visibilityToggle() const { return m_visibility; }
     AppButton *exportButton() const { return m_export; }
     AppButton *moreButton() const { return m_more; }
+    // Recognise / recognise again while there are no cues; null without a way to start one.
+    AppButton *recognizeButton() const { return m_recognize; }
+    // The running recognition's step; shows its log when clicked.
+    AppButton *progressCapsule() const { return m_progress; }
     QMenu *exportMenu() const { return m_exportMenu; }
     QMenu *moreMenu() const { return m_moreMenu; }
     QAction *copyWithSpeakerAction() const { return m_copySpeaker; }
@@ -63,6 +68,7 @@ protected:
 
 private:
     void refresh();
+    void refreshRecognition(bool hasVideo, bool cues);
     void fillExportMenu(QMenu *menu);
     void rebuildMoreMenu();
     void showFeedback(const QString &message);
@@ -75,6 +81,8 @@ private:
     AppButton *m_visibility = nullptr;
     AppButton *m_export = nullptr;
     AppButton *m_more = nullptr;
+    AppButton *m_recognize = nullptr;
+    AppButton *m_progress = nullptr;
     QMenu *m_exportMenu = nullptr;
     QMenu *m_moreMenu = nullptr;
     QAction *m_copySpeaker = nullptr;

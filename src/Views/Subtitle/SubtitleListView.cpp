@@ -7,6 +7,7 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/LocalizedDomain.h"
 #include "Models/SubtitleSearchIndex.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/SubtitleStore.h"
@@ -85,6 +86,10 @@ SubtitleListView::SubtitleListView(SubtitlePanelEnvironment environment, Options
                             &SubtitleStore::overlayStyleChanged, &SubtitleStore::subtitleFileExistsChanged})
             connect(store, signal, this, &SubtitleListView::refresh);
         connect(store, &SubtitleStore::lastHighlightedIndexChanged, this, &SubtitleListView::followHighlight);
+        connect(store, &SubtitleStore::resumableTaskChanged, this, [this] {
+            if (m_state != State::list)
+                showGuidance(m_state);
+        });
         connect(store, &SubtitleStore::subtitlePointsOfInterestChanged, m_list->viewport(),
                 qOverload<>(&QWidget::update));
     }
@@ -227,15 +232,29 @@ void SubtitleListView::showGuidance(State state)
     column->addWidget(message);
     column->addSpacing(8);
 
-    // Starting a recognition, resuming one and the manual path join these
-    // rows once the recognition service is part of the application.
     m_rows.clear();
-    auto addRow = [&](const char *sym, const L10nKey &title, const L10nKey &detail, std::function<void()> action) {
-        auto *row = new SubtitleGuidanceRow(QString::fromLatin1(sym), L10n::text(title), L10n::text(detail), false, page);
+    auto addRowText = [&](const char *sym, const QString &title, const QString &detail, bool primary,
+                          std::function<void()> action) {
+        auto *row = new SubtitleGuidanceRow(QString::fromLatin1(sym), title, detail, primary, page);
         connect(row, &QAbstractButton::clicked, this, std::move(action));
         column->addWidget(row);
         m_rows.append(row);
     };
+    auto addRow = [&](const char *sym, const L10nKey &title, const L10nKey &detail, std::function<void()> action) {
+        addRowText(sym, L10n::text(title), L10n::text(detail), false, std::move(action));
+    };
+    if (m_env.requestRecognition) {
+        // Nothing recognised yet: recognise; anything else: recognise again.
+        const bool first = state == State::notRecognized;
+        addRowText(first ? "waveform.and.mic" : "arrow.triangle.2.circlepath",
+                   L10n::text(first ? L10nKeys::SubtitleActions::recognize : L10nKeys::SubtitleActions::rerecognize),
+                   L10n::text(state == State::loadFailed ? L10nKeys::SubtitleActions::rerecognizeHelp
+                                                         : L10nKeys::SubtitleList::guideRecognizeDetail),
+                   true, [this] {
+                       if (m_env.requestRecognition)
+                           m_env.requestRecognition(window());
+                   });
+    }
     if (look.showsReload)
         addRow("arrow.clockwise", L10nKeys::SubtitleActions::reload, L10nKeys::SubtitleActions::reloadHelp, [this] {
             if (!m_env.subtitleStore)
@@ -243,6 +262,15 @@ void SubtitleListView::showGuidance(State state)
             QCoro::Task<void> loading = m_env.subtitleStore->loadSubtitles();
             Q_UNUSED(loading);
         });
+    // A task still running at its provider (a paid run the application was
+    // closed during) can be picked up again instead of paying twice.
+    if (m_env.subtitleStore && m_env.subtitleStore->resumableTask())
+        addRowText("arrow.clockwise.icloud", L10n::text(L10nKeys::Recognition::resumeEntry),
+                   LocalizedDomain::recognitionResumeDetail(m_env.subtitleStore->resumableTask()->backend), false,
+                   [this] {
+                       if (m_env.subtitleStore)
+                           m_env.subtitleStore->resumeTask();
+                   });
     addRow("square.and.arrow.down", L10nKeys::SubtitleActions::importFile, L10nKeys::SubtitleList::guideImportDetail, [this] {
         QCoro::Task<void> importing =
             SubtitleUICommands::beginImport(m_env.subtitleStore, m_env.fileDialogs, m_env.toastStore);

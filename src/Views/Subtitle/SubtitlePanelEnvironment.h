@@ -11,6 +11,7 @@ class FileDialogService;
 class LandscapePanelStore;
 class SubtitleStore;
 class ToastStore;
+class QWidget;
 class VideoStore;
 
 // What the subtitle panel's views read and call. The file dialogs may be
@@ -23,4 +24,8 @@ struct SubtitlePanelEnvironment {
     QPointer<ToastStore> toastStore;
     QPointer<LandscapePanelStore> landscapePanelStore;
     FileDialogService *fileDialogs = nullptr;
+    // Asks for a recognition of the open video (readiness check, then a
+    // confirmation over the given widget when marks would be replaced).
+    // Null: the panel offers no recognition.
+    std::function<void(QWidget *parent)> requestRecognition;
 };

@@ -1,6 +1,7 @@
 #include "Views/Subtitle/SubtitlePanelInstaller.h"
 
 #include "Infrastructure/AppDependencies.h"
+#include "Views/Subtitle/RecognitionStartFlow.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/LandscapePanelStore.h"
@@ -31,7 +32,8 @@ void followRegions(ReadyRootView *root, SubtitleStore *store)
 
 } // namespace
 
-void SubtitlePanelInstaller::install(ReadyRootView *root, AppDependencies &dependencies)
+void SubtitlePanelInstaller::install(ReadyRootView *root, AppDependencies &dependencies,
+                                     std::function<void()> openSettings)
 {
     SubtitleStore *store = dependencies.subtitleStore();
     if (!root || !store)
@@ -44,6 +46,12 @@ void SubtitlePanelInstaller::install(ReadyRootView *root, AppDependencies &depen
     env.toastStore = dependencies.toastStore();
     env.landscapePanelStore = dependencies.landscapePanelStore();
     env.fileDialogs = dependencies.videoStore() ? dependencies.videoStore()->fileDialogService() : nullptr;
+    if (openSettings) {
+        AppDependencies *deps = &dependencies;
+        env.requestRecognition = [deps, openSettings](QWidget *parent) {
+            RecognitionStartFlow::request(parent, *deps, openSettings);
+        };
+    }
 
     SidePanelContent content;
     content.landscape = new SubtitleListView(env, {true, false});

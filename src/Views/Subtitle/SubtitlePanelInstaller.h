@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class AppDependencies;
 class ReadyRootView;
 
@@ -10,6 +12,8 @@ namespace SubtitlePanelInstaller {
 // beside its title), the overlay's source, the playhead that moves the
 // current cue, the speech regions over the waveform, the clipboard, and the
 // export and import review sheets the store asks for.
-void install(ReadyRootView *root, AppDependencies &dependencies);
+// `openSettings` opens the settings window (a recognition the readiness check
+// refuses offers it); without it the panel offers no recognition.
+void install(ReadyRootView *root, AppDependencies &dependencies, std::function<void()> openSettings = {});
 
 } // namespace SubtitlePanelInstaller

@@ -1,10 +1,17 @@
 #include "DesignSystem/Components/AppTextField.h"
 #include "DesignSystem/Components/Badge.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
+#include "DesignSystem/Components/AppButton.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
+#include "Stores/ConfigStore.h"
 #include "Stores/SubtitleStore.h"
+#include "Views/Subtitle/SubtitleActions.h"
 #include "Views/Subtitle/SubtitleGuidanceRow.h"
 #include "Views/Subtitle/SubtitleListView.h"
 #include "Views/Subtitle/SubtitleRowsModel.h"
+#include "support/FakeRecognitionRunner.h"
+#include "support/InMemoryCredentialStore.h"
 #include "support/PlayerStoreFixture.h"
 
 #include <QFile>
@@ -41,13 +48,20 @@ protected:
         subtitles.attach(store.get(), cuts.get(), nullptr);
     }
 
-    std::unique_ptr<SubtitleListView> makeView()
+    SubtitlePanelEnvironment environment(bool offersRecognition)
     {
         SubtitlePanelEnvironment env;
         env.subtitleStore = &subtitles;
         env.cutPointStore = cuts.get();
         env.videoStore = store.get();
-        auto view = std::make_unique<SubtitleListView>(env, SubtitleListView::Options{});
+        if (offersRecognition)
+            env.requestRecognition = [this](QWidget *) { ++recognitionRequests; };
+        return env;
+    }
+
+    std::unique_ptr<SubtitleListView> makeView(bool offersRecognition = false)
+    {
+        auto view = std::make_unique<SubtitleListView>(environment(offersRecognition), SubtitleListView::Options{});
         view->resize(420, 600);
         view->show();
         return view;
@@ -67,6 +81,7 @@ protected:
     QTemporaryDir folder;
     QString video;
     SubtitleStore subtitles{std::make_shared<SubtitleDocumentRepository>()};
+    int recognitionRequests = 0;
 };
 
 TEST_F(SubtitleListViewTest, ShowsOneStatePerSituation)
@@ -164,6 +179,77 @@ TEST_F(SubtitleListViewTest, ARowClickSeeksAndTheStarMarksTheCue)
 
     view->clickAt(QPoint(second.right() - 14, second.top() + 14));
     EXPECT_EQ(subtitles.subtitlePointsOfInterest(), (QList<qint64>{1}));
+}
+
+TEST_F(SubtitleListViewTest, OffersToRecogniseAndToResumeASavedTask)
+{
+    FakeRecognitionRunner runner;
+    RecognitionTaskRecord record;
+    record.backend = RecognitionBackend::doubao;
+    record.taskId = QStringLiteral("t1");
+    subtitles.attachRecognition(&runner, nullptr, nullptr);
+    auto view = makeView(true);
+    ASSERT_EQ(view->guidanceRows().size(), 2);
+    EXPECT_EQ(view->guidanceRows().first()->title(), L10n::text(L10nKeys::SubtitleActions::recognize));
+    view->guidanceRows().first()->click();
+    EXPECT_EQ(recognitionRequests, 1);
+
+    // The offer to resume appears as soon as the store finds the saved task.
+    runner.records[video] = record;
+    AsyncTest::run(subtitles.refreshResumableTask());
+    ASSERT_EQ(view->guidanceRows().size(), 3);
+    EXPECT_EQ(view->guidanceRows().at(1)->title(), L10n::text(L10nKeys::Recognition::resumeEntry));
+
+    subtitles.applyImportedDocument({});
+    ASSERT_EQ(view->state(), SubtitleListView::State::emptyDocument);
+    EXPECT_EQ(view->guidanceRows().first()->title(), L10n::text(L10nKeys::SubtitleActions::rerecognize));
+}
+
+TEST_F(SubtitleListViewTest, ToolbarOffersRecognitionWithoutCuesAndShowsTheRunningStep)
+{
+    ConfigStore::Options options;
+    options.folder = folder.filePath(QStringLiteral("config"));
+    options.credentials = std::make_shared<InMemoryCredentialStore>();
+    ConfigStore config(std::move(options));
+    RecognitionSettings settings = config.recognition();
+    settings.backend = RecognitionBackend::appleSpeech;
+    ASSERT_TRUE(config.setRecognition(settings));
+    subtitles.attach(store.get(), cuts.get(), &config);
+    FakeRecognitionRunner runner;
+    subtitles.attachRecognition(&runner, nullptr, nullptr);
+
+    for (bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact" : "wide");
+        subtitles.closeLogDialog();
+        subtitles.resetState();
+        SubtitleActions actions(environment(true), compact);
+        actions.show();
+        ASSERT_TRUE(actions.recognizeButton());
+        EXPECT_TRUE(actions.recognizeButton()->isVisibleTo(&actions));
+        EXPECT_EQ(actions.recognizeButton()->text(), L10n::text(L10nKeys::SubtitleActions::recognize));
+        EXPECT_FALSE(actions.progressCapsule()->isVisibleTo(&actions));
+
+        subtitles.recognizeSubtitles();
+        ASSERT_TRUE(subtitles.isRecognizing());
+        EXPECT_FALSE(actions.recognizeButton()->isVisibleTo(&actions));
+        EXPECT_TRUE(actions.progressCapsule()->isVisibleTo(&actions));
+        EXPECT_EQ(actions.progressCapsule()->text(), L10n::text(L10nKeys::Task::subtitleRunning));
+        SubtitleLogEntry entry;
+        entry.step = 2;
+        entry.totalSteps = 5;
+        runner.last()->channel->yield(SubtitleEvent{entry});
+        const QString stepText = L10n::text(L10nKeys::Task::subtitleStep, {qint64(2), qint64(5)});
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return actions.progressCapsule()->accessibleName() == stepText; }));
+        EXPECT_EQ(actions.progressCapsule()->text(), stepText);
+
+        SubtitleDocument document;
+        document.cues = {cue(0, 1000, QStringLiteral("hi"))};
+        runner.last()->channel->yield(SubtitleEvent{document});
+        runner.last()->channel->finish();
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return !subtitles.isRecognizing(); }));
+        EXPECT_FALSE(actions.progressCapsule()->isVisibleTo(&actions));
+        EXPECT_FALSE(actions.recognizeButton()->isVisibleTo(&actions)) << "cues loaded: no recognition offered";
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "Views/Subtitle/SubtitleExportSheet.h"
 #include "Views/Subtitle/SubtitleImportReviewSheet.h"
 #include "Views/Subtitle/SubtitleListView.h"
+#include "support/FakeRecognitionRunner.h"
 #include "support/InMemoryCredentialStore.h"
 #include "support/PlayerStoreFixture.h"
 
@@ -287,6 +288,50 @@ TEST_F(SubtitlePanelScreenshot, StyleAndInformationPopoversOverThePicture)
     }
     Palette::setCurrentScheme(previous);
     QApplication::setPalette(previousPalette);
+}
+
+TEST_F(SubtitlePanelScreenshot, RecognitionOfferResumeAndRunningStep)
+{
+    ConfigStore::Options options;
+    options.folder = folder.filePath(QStringLiteral("config"));
+    options.credentials = std::make_shared<InMemoryCredentialStore>();
+    ConfigStore config(std::move(options));
+    RecognitionSettings settings = config.recognition();
+    settings.backend = RecognitionBackend::appleSpeech;
+    ASSERT_TRUE(config.setRecognition(settings));
+    subtitles.attach(store.get(), cuts.get(), &config);
+    FakeRecognitionRunner runner;
+    subtitles.attachRecognition(&runner, nullptr, nullptr);
+    RecognitionTaskRecord record;
+    record.backend = RecognitionBackend::cloud;
+    record.taskId = QStringLiteral("t1");
+    runner.records[video] = record;
+    AsyncTest::run(subtitles.refreshResumableTask());
+
+    SubtitlePanelEnvironment env;
+    env.subtitleStore = &subtitles;
+    env.cutPointStore = cuts.get();
+    env.videoStore = store.get();
+    env.requestRecognition = [](QWidget *) {};
+    {
+        SubtitleListView view(env, SubtitleListView::Options{});
+        view.resize(420, 560);
+        shoot(view, "subtitle-list-offer-resume.png");
+    }
+    subtitles.recognizeSubtitles();
+    SubtitleLogEntry entry;
+    entry.step = 2;
+    entry.totalSteps = 6;
+    runner.last()->channel->yield(SubtitleEvent{entry});
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !subtitles.subtitleLogs().isEmpty(); }));
+    for (bool compact : {false, true}) {
+        QWidget frame;
+        frame.resize(compact ? 240 : 420, 44);
+        auto *actions = new SubtitleActions(env, compact, &frame);
+        actions->setGeometry(8, 6, frame.width() - 16, 32);
+        shoot(frame, compact ? "subtitle-toolbar-recognising-compact.png" : "subtitle-toolbar-recognising.png");
+    }
+    subtitles.closeLogDialog();
 }
 
 } // namespace
