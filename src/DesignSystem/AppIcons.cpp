@@ -81,6 +81,11 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("arrow.down"), QStringLiteral("go-down-symbolic")},
         {QStringLiteral("tray"), QStringLiteral("kadrel-tray")},
         {QStringLiteral("circle.dashed"), QStringLiteral("kadrel-circle-dashed")},
+        // The step marks of a cloud task.
+        {QStringLiteral("circle"), QStringLiteral("kadrel-circle")},
+        {QStringLiteral("circle.inset.filled"), QStringLiteral("kadrel-circle-inset-filled")},
+        {QStringLiteral("minus.circle"), QStringLiteral("kadrel-minus-circle")},
+        {QStringLiteral("slash.circle"), QStringLiteral("kadrel-slash-circle")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send-symbolic")},
         {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic")},
         // A page that opens in the browser.

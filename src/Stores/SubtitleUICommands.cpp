@@ -84,6 +84,15 @@ QCoro::Task<void> commitImport(SubtitleImportPreparation preparation, SubtitleSt
     toast(toastStore, L10n::text(L10nKeys::SubtitleImport::importedCount, {count}), 3, ToastKind::success);
 }
 
+void openManualRecognition(SubtitleStore *store, ToastStore *toasts)
+{
+    if (!store || store->openVideoPath().isEmpty()) {
+        toast(toasts, L10n::text(L10nKeys::SegmentList::needVideo), 3, ToastKind::warning);
+        return;
+    }
+    store->setManualRecognitionPresented(true);
+}
+
 void beginExport(SubtitleStore *store, ToastStore *toasts)
 {
     if (!store || !store->subtitleDocument()) {

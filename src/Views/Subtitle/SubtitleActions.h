@@ -33,6 +33,7 @@ public:
     QMenu *moreMenu() const { return m_moreMenu; }
     QAction *copyWithSpeakerAction() const { return m_copySpeaker; }
     QAction *importAction() const { return m_import; }
+    QAction *manualAction() const { return m_manual; }
     QAction *reloadAction() const { return m_reload; }
     QLabel *feedbackLabel() const { return m_feedback; }
 
@@ -59,6 +60,7 @@ private:
     QMenu *m_moreMenu = nullptr;
     QAction *m_copySpeaker = nullptr;
     QAction *m_import = nullptr;
+    QAction *m_manual = nullptr;
     QAction *m_reload = nullptr;
     QLabel *m_feedback = nullptr;
     quint64 m_feedbackSerial = 0;
