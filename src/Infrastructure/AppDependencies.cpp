@@ -17,6 +17,7 @@
 #include "Services/Subtitle/ManualRecognitionWorkflow.h"
 #include "Services/Subtitle/SubtitleAudioExporter.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
+#include "Infrastructure/SubtitleServiceRecognitionRunner.h"
 #include "Stores/SubtitleStore.h"
 #include "Services/Subtitle/SubtitleService.h"
 #include "Services/ThumbnailService.h"
@@ -87,6 +88,7 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     m_speechPipeline = std::make_shared<AppleSpeechRecognitionPipeline>(*m_ffmpegRunner);
     recognition.speechPipeline = m_speechPipeline;
     m_subtitleService = std::make_unique<SubtitleService>(std::move(recognition));
+    m_recognitionRunner = std::make_unique<SubtitleServiceRecognitionRunner>(*m_subtitleService);
     m_waveformEngine = std::make_shared<WaveformEngine>(*m_ffmpegRunner);
     ThumbnailService::Options thumbnailOptions;
     thumbnailOptions.cacheCostLimit = qint64(134217728);
@@ -113,9 +115,12 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     configOptions.applyAppearance = options.applyAppearance;
     m_configStore = std::make_unique<ConfigStore>(std::move(configOptions));
     // The recognition settings stay as they are while a recognition or a batch runs.
+    // The recognition settings stay as they are while the store recognises, a
+    // batch runs, or the service still winds a stopped run down.
     m_configStore->attachRecognitionLock([service = m_subtitleService.get(), this] {
         const BatchActivity *batch = batchActivity();
-        return service->isBusy() || (batch && batch->isRunning());
+        return service->isBusy() || (m_subtitleStore && m_subtitleStore->isRecognitionBusy()) ||
+               (batch && batch->isRunning());
     });
     m_feedbackStore = std::make_unique<FeedbackStore>(m_cloudClient.get(), m_configStore.get());
     // The standard settings and the build's version.
@@ -161,6 +166,10 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
         m_cloudClient.get(), cloudEndpoints ? cloudEndpoints->purchaseURL() : std::nullopt,
         cloudEndpoints ? cloudEndpoints->rechargeURL() : std::nullopt,
         cloudEndpoints ? cloudEndpoints->termsURL() : std::nullopt, m_cloudClient != nullptr, std::move(cloudOptions));
+    // Recognitions of the open video run through the subtitle store, with the
+    // cost preview read from the account store; the batch store joins once it exists.
+    m_subtitleStore->attachRecognition(m_recognitionRunner.get(), m_cloudAccountStore.get(), batchActivity());
+    m_subtitleStore->attachManualWorkflow(m_manualRecognitionWorkflow.get());
     if (options.observeAppActivation) {
         CloudAccountStore *cloud = m_cloudAccountStore.get();
         options.observeAppActivation(cloud, [cloud] { cloud->handleAppDidBecomeActive(); });
@@ -196,6 +205,8 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     }
 }
 
+RecognitionActivity *AppDependencies::recognitionActivity() const { return m_subtitleStore.get(); }
+
 const AppleSpeechSupport *AppDependencies::speechSupport() const { return &m_speechPipeline->support(); }
 ProxyGenerationRequester *AppDependencies::proxyGenerationRequester() const { return m_exportStore.get(); }
 
@@ -216,6 +227,7 @@ AppDependencies::~AppDependencies()
     m_exportStore.reset();
     m_updateStore.reset();
     m_settingsRouter.reset();
+    m_subtitleStore->attachRecognition(m_recognitionRunner.get(), nullptr, nullptr);
     m_cloudAccountStore.reset();
     m_toastStore.reset();
     AppQuitCoordinator::shared().attach(nullptr, nullptr);

@@ -44,6 +44,7 @@ class SegmentExportRequester;
 class SettingsRouter;
 class SubtitleAudioExporter;
 class SubtitleDocumentRepository;
+class SubtitleServiceRecognitionRunner;
 class SubtitleStore;
 class SubtitleService;
 class ThumbnailService;
@@ -137,7 +138,7 @@ public:
     ProxyGenerationRequester *proxyGenerationRequester() const;
     ProxyTaskProgress *proxyTaskProgress() const;
     BatchActivity *batchActivity() const { return nullptr; }
-    RecognitionActivity *recognitionActivity() const { return nullptr; }
+    RecognitionActivity *recognitionActivity() const;
     // The segment list's export entry points, served by the export store.
     SegmentExportRequester *segmentExportRequester() const;
 
@@ -193,6 +194,7 @@ private:
     std::shared_ptr<DoubaoASRClient> m_doubaoClient;
     std::shared_ptr<AppleSpeechRecognitionPipeline> m_speechPipeline;
     std::unique_ptr<SubtitleService> m_subtitleService;
+    std::unique_ptr<SubtitleServiceRecognitionRunner> m_recognitionRunner;
     // The one background writer of the settings and presets files: changes
     // made on the interface thread are written there in order.
     std::shared_ptr<SerialFileWriter> m_settingsWriter;

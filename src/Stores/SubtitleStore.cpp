@@ -12,6 +12,7 @@
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointPlayback.h"
 #include "Stores/CutPointStore.h"
+#include "Stores/SubtitleRecognitionController.h"
 
 #include <QCoroFuture>
 #include <QThreadPool>
@@ -38,7 +39,8 @@ struct LoadOutcome {
 } // namespace
 
 SubtitleStore::SubtitleStore(std::shared_ptr<SubtitleDocumentRepository> repository, QObject *parent)
-    : CurrentSubtitleSource(parent), m_repository(std::move(repository)), m_pool(std::make_unique<QThreadPool>())
+    : CurrentSubtitleSource(parent), m_repository(std::move(repository)), m_pool(std::make_unique<QThreadPool>()),
+      m_recognition(std::make_unique<SubtitleRecognitionController>(*this))
 {
     m_pool->setMaxThreadCount(1);
 }
@@ -93,13 +95,18 @@ QCoro::Task<bool> SubtitleStore::checkSubtitleFile()
         co_return false;
     }
     setFileExists(exists);
+    // The task record stays even beside a document: it may belong to a paid
+    // re-recognition still running at its provider, offered for resumption.
+    QCoro::Task<void> refreshing = refreshResumableTask();
     if (exists) {
         QCoro::Task<void> loading = loadSubtitles();
         co_await std::move(loading);
+        co_await std::move(refreshing);
         co_return true;
     }
     setDocument(std::nullopt);
     setLoadError(std::nullopt);
+    co_await std::move(refreshing);
     co_return false;
 }
 
@@ -150,7 +157,7 @@ void SubtitleStore::resetState()
     setPoints({});
     setSubtitleSkip(true);
     setFileExists(false);
-    m_logs.clear();
+    m_recognition->reset();
     setPendingImport(std::nullopt);
     setManualRecognitionPresented(false);
     setExportSheetPresented(false);
@@ -529,10 +536,140 @@ void SubtitleStore::setManualRecognitionPresented(bool presented)
     Q_EMIT manualRecognitionPresentedChanged();
 }
 
+// --- Recognition state ------------------------------------------------------------
+
+void SubtitleStore::attachRecognition(SubtitleRecognitionRunner *runner, CloudAccountStore *cloudAccount,
+                                      BatchActivity *batch)
+{
+    m_recognition->attach(runner, cloudAccount, batch);
+}
+
+void SubtitleStore::setRecognizing(bool recognizing)
+{
+    if (m_recognizing == recognizing)
+        return;
+    m_recognizing = recognizing;
+    Q_EMIT recognizingChanged();
+    Q_EMIT recognitionActivityChanged();
+}
+
+void SubtitleStore::setLogDialogVisible(bool visible)
+{
+    if (m_logDialogVisible == visible)
+        return;
+    m_logDialogVisible = visible;
+    Q_EMIT logDialogVisibleChanged();
+    Q_EMIT recognitionActivityChanged();
+}
+
+// The result and the log notify on every write: a repeated failure with the
+// same text is still a new attempt the sheet must show.
+void SubtitleStore::setRecognizeResult(std::optional<SubtitleRecognizeResult> result)
+{
+    m_recognizeResult = std::move(result);
+    Q_EMIT recognizeResultChanged();
+}
+
+void SubtitleStore::setLogs(QList<SubtitleLogEntry> logs)
+{
+    m_logs = std::move(logs);
+    Q_EMIT subtitleLogsChanged();
+    Q_EMIT recognitionActivityChanged();
+}
+
+void SubtitleStore::appendLog(const SubtitleLogEntry &entry)
+{
+    m_logs.append(entry);
+    Q_EMIT subtitleLogsChanged();
+    Q_EMIT recognitionActivityChanged();
+}
+
+namespace {
+
+template<typename T, typename Signal>
+void assignIfChanged(SubtitleStore *store, T &field, T value, Signal signal)
+{
+    if (field == value)
+        return;
+    field = std::move(value);
+    Q_EMIT(store->*signal)();
+}
+
+} // namespace
+
+void SubtitleStore::setCloudState(std::optional<SubtitleCloudState> state)
+{
+    assignIfChanged(this, m_cloudState, std::move(state), &SubtitleStore::cloudStateChanged);
+}
+
+void SubtitleStore::setSession(std::optional<RecognitionSession> session)
+{
+    assignIfChanged(this, m_session, std::move(session), &SubtitleStore::sessionChanged);
+}
+
+void SubtitleStore::setPendingCloudPreflight(std::optional<CloudPreflightContext> context)
+{
+    assignIfChanged(this, m_pendingCloudPreflight, std::move(context), &SubtitleStore::pendingCloudPreflightChanged);
+}
+
+void SubtitleStore::setResumableTask(std::optional<RecognitionTaskRecord> record)
+{
+    assignIfChanged(this, m_resumableTask, std::move(record), &SubtitleStore::resumableTaskChanged);
+}
+
+void SubtitleStore::setPendingCancel(std::optional<PendingRecognitionCancel> pending)
+{
+    assignIfChanged(this, m_pendingCancel, std::move(pending), &SubtitleStore::pendingCancelChanged);
+}
+
+void SubtitleStore::setCancelReport(std::optional<RecognitionCancelReport> report)
+{
+    assignIfChanged(this, m_cancelReport, std::move(report), &SubtitleStore::cancelReportChanged);
+}
+
+std::optional<std::pair<int, int>> SubtitleStore::lastLogStep() const
+{
+    if (m_logs.isEmpty())
+        return std::nullopt;
+    return std::make_pair(m_logs.last().step, m_logs.last().totalSteps);
+}
+
+QMetaObject::Connection SubtitleStore::observe(QObject *context, std::function<void()> onChange)
+{
+    return connect(this, &SubtitleStore::recognitionActivityChanged, context,
+                   [onChange = std::move(onChange)] { onChange(); });
+}
+
+std::optional<RecognitionBackend> SubtitleStore::sessionBackend() const
+{
+    if (!m_session)
+        return std::nullopt;
+    return m_session->backend;
+}
+
+void SubtitleStore::hideLogDialog() { m_recognition->hideLogDialog(); }
+void SubtitleStore::revealLogDialog() { m_recognition->revealLogDialog(); }
+void SubtitleStore::closeLogDialog() { m_recognition->closeLogDialog(); }
+void SubtitleStore::handleLogSheetDismissed() { m_recognition->handleLogSheetDismissed(); }
+void SubtitleStore::recognizeSubtitles() { m_recognition->recognizeSubtitles(); }
+void SubtitleStore::confirmCloudPreflight() { m_recognition->confirmCloudPreflight(); }
+void SubtitleStore::cancelCloudPreflight() { setPendingCloudPreflight(std::nullopt); }
+bool SubtitleStore::isRecognitionBusy() const { return m_recognition->isRecognitionBusy(); }
+bool SubtitleStore::setRecognitionBackend(RecognitionBackend backend)
+{
+    return m_recognition->setRecognitionBackend(backend);
+}
+QCoro::Task<void> SubtitleStore::refreshResumableTask() { return m_recognition->refreshResumableTask(); }
+void SubtitleStore::resumeTask() { m_recognition->resumeTask(); }
+bool SubtitleStore::requestCancel(RecognitionCancelPlanner::Trigger trigger, std::function<void()> followUp)
+{
+    return m_recognition->requestCancel(trigger, std::move(followUp));
+}
+void SubtitleStore::confirmPendingCancel() { m_recognition->confirmPendingCancel(); }
+void SubtitleStore::dismissPendingCancel() { m_recognition->dismissPendingCancel(); }
 bool SubtitleStore::requestCancelForVideoSwitch(std::function<void()> followUp)
 {
-    // Nothing runs, so nothing needs confirming.
-    if (followUp)
-        followUp();
-    return true;
+    return requestCancel(RecognitionCancelPlanner::Trigger::switchVideo, std::move(followUp));
 }
+void SubtitleStore::dismissCancelReport() { setCancelReport(std::nullopt); }
+void SubtitleStore::beginCancelForQuit() { m_recognition->beginCancelForQuit(); }

@@ -1,11 +1,18 @@
 #pragma once
 
 #include "Infrastructure/QuitGuardedWork.h"
+#include "Models/CloudPreflightContext.h"
+#include "Models/PendingRecognitionCancel.h"
+#include "Models/RecognitionCancelReport.h"
+#include "Models/RecognitionSession.h"
+#include "Models/RecognitionTaskRecord.h"
+#include "Models/SubtitleCloudState.h"
 #include "Models/SubtitleCopyMode.h"
 #include "Models/SubtitleCueTimeline.h"
 #include "Models/SubtitleDocument.h"
 #include "Models/SubtitleItem.h"
 #include "Models/SubtitleLogEntry.h"
+#include "Models/SubtitleRecognizeResult.h"
 #include "Models/SubtitleSearchIndex.h"
 #include "Models/SubtitleSettings.h"
 #include "Models/WaveformRegion.h"
@@ -13,6 +20,7 @@
 #include "Services/Subtitle/SubtitleImportPreparation.h"
 #include "Stores/CurrentSubtitleSource.h"
 #include "Stores/PointsOfInterestHolder.h"
+#include "Stores/RecognitionActivity.h"
 #include "Stores/RecognitionCancelGate.h"
 #include "Stores/WeakLink.h"
 
@@ -26,11 +34,16 @@
 #include <optional>
 #include <vector>
 
+class BatchActivity;
+class CloudAccountStore;
 class ConfigStore;
 class CutPointPlayback;
 class CutPointStore;
 class QThreadPool;
+class ManualRecognitionWorkflow;
 class SubtitleDocumentRepository;
+class SubtitleRecognitionController;
+class SubtitleRecognitionRunner;
 
 // Everything the interface knows about the subtitles of the open video: the
 // document beside it, why loading failed, the cue under the playhead, the
@@ -46,15 +59,19 @@ class SubtitleDocumentRepository;
 // started for: it is dropped when the open video's path or the store's video
 // generation (raised by every reset) no longer match.
 //
-// No recognition runs through this store yet: it answers "nothing running" to
-// the project store's cancel gate and to the quit guard.
+// Recognition of the open video runs through this store: start (with a cost
+// preview for the metered cloud service), the run's events, the cancel
+// protocol and the resumption of a task still running at its provider. The
+// logic lives in SubtitleRecognitionController; the store holds the state the
+// views observe.
 //
 // Interface thread only. Change signals fire only on a real change, except
 // pendingImportChanged, which fires on every write.
 class SubtitleStore : public CurrentSubtitleSource,
                       public PointsOfInterestHolder,
                       public RecognitionCancelGate,
-                      public RecognitionQuitGuard
+                      public RecognitionQuitGuard,
+                      public RecognitionActivity
 {
     Q_OBJECT
 
@@ -68,6 +85,12 @@ public:
     // Non-owning; each may be null and may go away first.
     void attach(CutPointPlayback *player, CutPointStore *cutPointStore, ConfigStore *configStore);
     void setClipboardWriter(ClipboardWriter writer) { m_clipboard = std::move(writer); }
+    // The recognition service and the stores a start reads; non-owning, each
+    // may be null (no runner: a start reports that recognition is unavailable).
+    void attachRecognition(SubtitleRecognitionRunner *runner, CloudAccountStore *cloudAccount, BatchActivity *batch);
+    // Kept for the life of the process; may be null.
+    void attachManualWorkflow(ManualRecognitionWorkflow *workflow) { m_manualWorkflow = workflow; }
+    ManualRecognitionWorkflow *manualWorkflow() const { return m_manualWorkflow; }
 
     // --- Document ----------------------------------------------------------
     bool subtitleFileExists() const { return m_fileExists; }
@@ -152,13 +175,65 @@ public:
     bool isManualRecognitionPresented() const { return m_manualPresented; }
     void setManualRecognitionPresented(bool presented);
 
-    // --- Recognition (none runs through this store yet) ---------------------------
-    bool isRecognizing() const override { return false; }
+    // --- Recognition: state and log window ---------------------------------------
+    // A run of this store is in progress.
+    bool isRecognizing() const override { return m_recognizing; }
+    bool isLogDialogVisible() const override { return m_logDialogVisible; }
+    // Outcome of the last run or start attempt; none while a run goes on.
+    const std::optional<SubtitleRecognizeResult> &recognizeResult() const { return m_recognizeResult; }
+    // Log of the current or last run, oldest first.
     const QList<SubtitleLogEntry> &subtitleLogs() const { return m_logs; }
+    const std::optional<SubtitleCloudState> &cloudState() const { return m_cloudState; }
+    const std::optional<RecognitionSession> &session() const { return m_session; }
+    // Hides the log sheet; the run goes on.
+    void hideLogDialog();
+    // Shows the log sheet again while a run goes on; otherwise nothing.
+    void revealLogDialog() override;
+    // Ends the log: forgets the run (its late events are ignored) and clears
+    // the log, result, cloud progress and any pending cancel.
+    void closeLogDialog();
+    // The log sheet was dismissed: hides it while a run goes on, else closes the log.
+    void handleLogSheetDismissed();
+    std::optional<std::pair<int, int>> lastLogStep() const override;
+    QMetaObject::Connection observe(QObject *context, std::function<void()> onChange) override;
+
+    // --- Recognition: start, cost preview, resumption ---------------------------
+    // Starts a recognition of the open video with the configured back end; the
+    // cloud back end first stores a cost preview. A start while a billed run
+    // goes on asks first (pendingCancel), never stops that run silently.
+    void recognizeSubtitles();
+    const std::optional<CloudPreflightContext> &pendingCloudPreflight() const { return m_pendingCloudPreflight; }
+    // Starts the cloud run of the pending preview (giving the privacy consent).
+    void confirmCloudPreflight();
+    void cancelCloudPreflight();
+    // True while this store recognises or a batch runs; the recognition
+    // settings are locked meanwhile.
+    bool isRecognitionBusy() const;
+    // True when the configuration was changed.
+    bool setRecognitionBackend(RecognitionBackend backend);
+    // The saved record of a task still running at its provider, for the open video.
+    const std::optional<RecognitionTaskRecord> &resumableTask() const { return m_resumableTask; }
+    QCoro::Task<void> refreshResumableTask();
+    // Continues the saved task instead of starting a new one.
+    void resumeTask();
+
+    // --- Recognition: cancel protocol --------------------------------------------
+    // Waiting for the user's confirmation; none otherwise.
+    const std::optional<PendingRecognitionCancel> &pendingCancel() const { return m_pendingCancel; }
+    // True: done (or nothing ran) and `followUp` has run. False: a billed cloud
+    // task or a Doubao task must be confirmed first; `followUp` is kept,
+    // replacing one kept before, until confirmPendingCancel().
+    bool requestCancel(RecognitionCancelPlanner::Trigger trigger, std::function<void()> followUp = {});
+    void confirmPendingCancel();
+    // Drops the pending cancel and its follow-up; the run goes on.
+    void dismissPendingCancel() override;
     bool requestCancelForVideoSwitch(std::function<void()> followUp) override;
-    void dismissPendingCancel() override {}
-    std::optional<RecognitionBackend> sessionBackend() const override { return std::nullopt; }
-    void beginCancelForQuit() override {}
+    // The outcome of the last cancel, shown until dismissed.
+    const std::optional<RecognitionCancelReport> &cancelReport() const { return m_cancelReport; }
+    void dismissCancelReport();
+    std::optional<RecognitionBackend> sessionBackend() const override;
+    // Stops the run for quitting: no confirmation, no report.
+    void beginCancelForQuit() override;
 
 Q_SIGNALS:
     void subtitleFileExistsChanged();
@@ -172,10 +247,38 @@ Q_SIGNALS:
     void pendingImportChanged();
     void exportSheetPresentedChanged();
     void manualRecognitionPresentedChanged();
+    void recognizingChanged();
+    void logDialogVisibleChanged();
+    void recognizeResultChanged();
+    void subtitleLogsChanged();
+    void cloudStateChanged();
+    void sessionChanged();
+    void pendingCloudPreflightChanged();
+    void resumableTaskChanged();
+    void pendingCancelChanged();
+    void cancelReportChanged();
+    // Any of isRecognizing, isLogDialogVisible and the log changed.
+    void recognitionActivityChanged();
+    // A run that ended while its log was hidden asks to bring the application to the front.
+    void raiseApplicationRequested();
     // A load started for one video ended after another was opened and was dropped.
     void staleResultDropped();
 
 private:
+    friend class SubtitleRecognitionController;
+
+    void setRecognizing(bool recognizing);
+    void setLogDialogVisible(bool visible);
+    void setRecognizeResult(std::optional<SubtitleRecognizeResult> result);
+    void setLogs(QList<SubtitleLogEntry> logs);
+    void appendLog(const SubtitleLogEntry &entry);
+    void setCloudState(std::optional<SubtitleCloudState> state);
+    void setSession(std::optional<RecognitionSession> session);
+    void setPendingCloudPreflight(std::optional<CloudPreflightContext> context);
+    void setResumableTask(std::optional<RecognitionTaskRecord> record);
+    void setPendingCancel(std::optional<PendingRecognitionCancel> pending);
+    void setCancelReport(std::optional<RecognitionCancelReport> report);
+
     void setDocument(std::optional<SubtitleDocument> document);
     void setFileExists(bool exists);
     void setLoadError(std::optional<QString> error);
@@ -195,6 +298,8 @@ private:
     QPointer<CutPointStore> m_cutPoints;
     QPointer<ConfigStore> m_config;
     ClipboardWriter m_clipboard;
+    ManualRecognitionWorkflow *m_manualWorkflow = nullptr;
+    std::unique_ptr<SubtitleRecognitionController> m_recognition;
 
     bool m_fileExists = false;
     std::optional<SubtitleDocument> m_document;
@@ -208,6 +313,15 @@ private:
     bool m_exportSheetPresented = false;
     bool m_manualPresented = false;
     QList<SubtitleLogEntry> m_logs;
+    bool m_recognizing = false;
+    bool m_logDialogVisible = false;
+    std::optional<SubtitleRecognizeResult> m_recognizeResult;
+    std::optional<SubtitleCloudState> m_cloudState;
+    std::optional<RecognitionSession> m_session;
+    std::optional<CloudPreflightContext> m_pendingCloudPreflight;
+    std::optional<RecognitionTaskRecord> m_resumableTask;
+    std::optional<PendingRecognitionCancel> m_pendingCancel;
+    std::optional<RecognitionCancelReport> m_cancelReport;
 
     std::vector<SubtitleItem> m_items;
     SubtitleCueTimeline m_timeline;

@@ -1,5 +1,7 @@
 #include "Services/Subtitle/SubtitleEventStream.h"
 
+#include "Infrastructure/CancellationError.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -70,8 +72,13 @@ void SubtitleEventStream::abandon()
         return;
     const auto channel = std::move(m_channel);
     channel->m_abandoned = true;
-    channel->m_reader = {};
+    const std::coroutine_handle<> reader = std::exchange(channel->m_reader, {});
     channel->terminate();
+    // A reader waiting in next() on this stream ends with a cancellation,
+    // from the event loop, instead of waiting for ever.
+    if (reader)
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [channel, reader] { reader.resume(); }, Qt::QueuedConnection);
 }
 
 bool SubtitleEventStream::atEnd() const
@@ -106,8 +113,10 @@ QCoro::Task<std::optional<SubtitleEvent>> SubtitleEventStream::next()
     const auto channel = m_channel;
     if (!channel)
         co_return std::nullopt;
-    while (channel->m_queue.empty() && !channel->m_finished)
+    while (channel->m_queue.empty() && !channel->m_finished && !channel->m_abandoned)
         co_await ChannelAwaiter{channel.get(), &channel->m_reader, false};
+    if (channel->m_abandoned)
+        throw CancellationError();
     if (!channel->m_queue.empty()) {
         SubtitleEvent event = std::move(channel->m_queue.front());
         channel->m_queue.pop_front();

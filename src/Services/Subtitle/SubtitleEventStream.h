@@ -42,7 +42,8 @@ private:
 };
 
 // The reading end: events in order, then the end (none) or the run's error.
-// Move-only; destroying it before the end abandons the stream.
+// Move-only; destroying it before the end abandons the stream, and a reader
+// still waiting in next() then ends with CancellationError.
 class SubtitleEventStream
 {
 public:

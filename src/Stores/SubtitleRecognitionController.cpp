@@ -1,0 +1,612 @@
+#include "Stores/SubtitleRecognitionController.h"
+
+#include "Infrastructure/AppLog.h"
+#include "Infrastructure/CancellationError.h"
+#include "Infrastructure/KadrelError.h"
+#include "Infrastructure/TimeUtils.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
+#include "Services/Cloud/CloudAPIError.h"
+#include "Stores/BatchActivity.h"
+#include "Stores/CloudAccountStore.h"
+#include "Stores/ConfigStore.h"
+#include "Stores/CutPointPlayback.h"
+#include "Stores/SubtitleRecognitionGate.h"
+#include "Stores/SubtitleRecognitionRunner.h"
+#include "Stores/SubtitleStore.h"
+
+#include <QUuid>
+
+#include <cmath>
+
+namespace {
+
+using Planner = RecognitionCancelPlanner::ConfirmKind;
+using Trigger = RecognitionCancelPlanner::Trigger;
+
+// The cloud limit when no price list is loaded: five hours.
+constexpr qint64 defaultMaxDurationMs = 18'000'000;
+
+QString backendName(RecognitionBackend backend)
+{
+    switch (backend) {
+    case RecognitionBackend::cloud: return QStringLiteral("cloud");
+    case RecognitionBackend::doubao: return QStringLiteral("doubao");
+    case RecognitionBackend::appleSpeech: return QStringLiteral("appleSpeech");
+    }
+    return QString();
+}
+
+// What cancelling costs and whether points are held, at a cloud state.
+RecognitionSession withCloudState(RecognitionSession session, const SubtitleCloudState &state)
+{
+    session.tier = state.cancelBillingTier();
+    if (state.frozenPoints)
+        session.frozenPoints = state.frozenPoints;
+    session.cloudSubmitted = state.isFrozen();
+    session.status = state.status;
+    return session;
+}
+
+QString describeError(const std::exception &error)
+{
+    if (const auto *cloud = dynamic_cast<const CloudAPIError *>(&error))
+        return cloud->errorDescription();
+    if (const auto *kadrel = dynamic_cast<const KadrelError *>(&error))
+        return kadrel->message();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+SubtitleRecognitionController::SubtitleRecognitionController(SubtitleStore &store) : m_store(store) {}
+
+SubtitleRecognitionController::~SubtitleRecognitionController()
+{
+    *m_alive = false;
+    // Ending the consumption ends the service's run; the store goes away with us.
+    stopReading();
+}
+
+void SubtitleRecognitionController::attach(SubtitleRecognitionRunner *runner, CloudAccountStore *cloudAccount,
+                                           BatchActivity *batch)
+{
+    m_runner = runner;
+    m_cloudAccount = cloudAccount;
+    m_batch.reset(batch);
+}
+
+// --- Start -------------------------------------------------------------------------
+
+void SubtitleRecognitionController::reportStartFailure(const QString &message)
+{
+    m_store.setRecognizeResult(SubtitleRecognizeResult::failed(message));
+    m_store.setLogDialogVisible(true);
+}
+
+void SubtitleRecognitionController::recognizeSubtitles()
+{
+    ConfigStore *config = m_store.m_config;
+    if (!m_store.m_player.get() || !config)
+        return;
+    if (m_store.openVideoPath().isEmpty()) {
+        reportStartFailure(L10n::text(L10nKeys::Message::needVideo));
+        return;
+    }
+    const RecognitionBackend backend = config->recognition().backend;
+    switch (backend) {
+    case RecognitionBackend::cloud:
+        if (config->cloud().normalizedAPIKey().isEmpty()) {
+            reportStartFailure(L10n::text(L10nKeys::Cloud::gateMissingAPIKey));
+            return;
+        }
+        // A stored preview waits for the user; a refused one is already reported.
+        prepareCloudPreflight();
+        return;
+    case RecognitionBackend::doubao:
+        if (!config->isAPIConfigured()) {
+            reportStartFailure(L10n::text(L10nKeys::Message::needAPIKey));
+            return;
+        }
+        if (!config->isStorageConfigured()) {
+            reportStartFailure(L10n::text(L10nKeys::Message::needStorage));
+            return;
+        }
+        break;
+    case RecognitionBackend::appleSpeech: break;
+    }
+    startRecognition(backend, std::nullopt);
+}
+
+bool SubtitleRecognitionController::prepareCloudPreflight()
+{
+    const CutPointPlayback *player = m_store.m_player.get();
+    const ConfigStore *config = m_store.m_config;
+    if (!player || !config)
+        return false;
+    const double seconds = player->duration();
+    const qint64 durationMs = std::isfinite(seconds) ? qint64(std::llround(seconds * 1000.0)) : 0;
+    const std::optional<CloudPricing> pricing = m_cloudAccount ? m_cloudAccount->pricing() : std::nullopt;
+    const qint64 limitMs = pricing ? pricing->billing.maxDurationMs : defaultMaxDurationMs;
+    if (durationMs > limitMs) {
+        reportStartFailure(L10n::text(L10nKeys::CloudError::durationTooLong,
+                                      {TimeUtils::formatDurationColon(seconds),
+                                       TimeUtils::formatDurationColon(double(limitMs) / 1000.0)}));
+        return false;
+    }
+    CloudPreflightContext context;
+    context.id = QUuid::createUuid();
+    context.videoPath = m_store.openVideoPath();
+    context.durationMs = durationMs;
+    if (m_cloudAccount)
+        context.estimatePoints = m_cloudAccount->estimatePoints(durationMs);
+    if (pricing && pricing->billing.pointsPerMinute > 0)
+        context.pointsPerMinute = pricing->billing.pointsPerMinute;
+    if (m_cloudAccount && m_cloudAccount->account())
+        context.availablePoints = m_cloudAccount->account()->availablePoints;
+    context.requiresPrivacyConsent = !config->cloud().hasAcceptedPrivacy;
+    m_store.setPendingCloudPreflight(std::move(context));
+    return true;
+}
+
+void SubtitleRecognitionController::confirmCloudPreflight()
+{
+    if (!m_store.m_pendingCloudPreflight)
+        return;
+    ConfigStore *config = m_store.m_config;
+    if (!m_store.m_player.get() || !config)
+        return;
+    // Confirming the preview is the consent, whether or not the preview asked for it.
+    CloudConfig cloud = config->cloud();
+    if (!cloud.hasAcceptedPrivacy) {
+        cloud.hasAcceptedPrivacy = true;
+        config->setCloud(cloud);
+    }
+    m_store.setPendingCloudPreflight(std::nullopt);
+    startRecognition(RecognitionBackend::cloud, std::nullopt);
+}
+
+bool SubtitleRecognitionController::isRecognitionBusy() const
+{
+    if (m_store.m_recognizing)
+        return true;
+    const BatchActivity *batch = m_batch.get();
+    return batch && batch->isRunning();
+}
+
+bool SubtitleRecognitionController::setRecognitionBackend(RecognitionBackend backend)
+{
+    if (isRecognitionBusy()) {
+        qCInfo(AppLog::subtitle).noquote() << QStringLiteral("识别进行中，拒绝切换识别方式");
+        return false;
+    }
+    ConfigStore *config = m_store.m_config;
+    if (!config)
+        return false;
+    RecognitionSettings settings = config->recognition();
+    if (settings.backend == backend)
+        return false;
+    settings.backend = backend;
+    return config->setRecognition(settings);
+}
+
+void SubtitleRecognitionController::startRecognition(RecognitionBackend backend,
+                                                     std::optional<RecognitionTaskRecord> resumeRecord)
+{
+    // Replacing a run goes through the cancel protocol: a billed cloud task or
+    // a Doubao task is stopped only once the user confirms, and the new run
+    // starts then.
+    if (m_store.m_recognizing && m_store.m_session) {
+        const std::shared_ptr<bool> alive = m_alive;
+        requestCancel(Trigger::userCancel, [this, alive, backend, resumeRecord] {
+            if (*alive)
+                startNow(backend, resumeRecord);
+        });
+        return;
+    }
+    startNow(backend, std::move(resumeRecord));
+}
+
+std::optional<SubtitleRecognitionRequest>
+SubtitleRecognitionController::makeRequest(RecognitionBackend backend,
+                                           const std::optional<RecognitionTaskRecord> &resume,
+                                           const QString &videoPath) const
+{
+    const ConfigStore *config = m_store.m_config;
+    if (!config)
+        return std::nullopt;
+    const RecognitionSettings settings = config->recognition();
+    const QString cloudKey = config->cloud().normalizedAPIKey();
+    switch (backend) {
+    case RecognitionBackend::cloud:
+        if (resume)
+            return SubtitleRecognitionRequest{SubtitleRecognitionRequest::CloudResume{videoPath, cloudKey}};
+        return SubtitleRecognitionRequest{
+            SubtitleRecognitionRequest::Cloud{videoPath, cloudKey, settings.cloudAudioQuality}};
+    case RecognitionBackend::doubao:
+        if (resume)
+            return SubtitleRecognitionRequest{
+                SubtitleRecognitionRequest::DoubaoResume{videoPath, config->apiConfig().apiKey, config->storage()}};
+        return SubtitleRecognitionRequest{SubtitleRecognitionRequest::Doubao{
+            videoPath, config->apiConfig().apiKey, config->storage(), settings.doubaoAudioQuality}};
+    case RecognitionBackend::appleSpeech:
+        if (resume)
+            return std::nullopt; // an on-device run cannot be resumed
+        return SubtitleRecognitionRequest{
+            SubtitleRecognitionRequest::AppleSpeech{videoPath, settings.languageIdentifier}};
+    }
+    return std::nullopt;
+}
+
+void SubtitleRecognitionController::startNow(RecognitionBackend backend,
+                                             std::optional<RecognitionTaskRecord> resumeRecord)
+{
+    stopReading();
+    m_store.setLogs({});
+    m_store.setRecognizeResult(std::nullopt);
+    m_store.setParseIssue(std::nullopt);
+    m_store.setCloudState(std::nullopt);
+    m_store.setCancelReport(std::nullopt);
+    dropPendingCancel();
+    m_store.setRecognizing(true);
+    m_store.setLogDialogVisible(true);
+    const quint64 generation = ++m_generation;
+    const QString videoPath = m_store.openVideoPath();
+    RecognitionSession session;
+    session.backend = backend;
+    session.videoPath = videoPath;
+    m_store.setSession(session);
+
+    std::optional<SubtitleRecognitionRequest> request =
+        m_runner ? makeRequest(backend, resumeRecord, videoPath) : std::nullopt;
+    if (!request) {
+        m_store.setRecognizing(false);
+        m_store.setSession(std::nullopt);
+        m_store.setLogDialogVisible(false);
+        return;
+    }
+    auto run = std::make_shared<Run>();
+    m_run = run;
+    try {
+        run->stream.emplace(m_runner->recognize(*request));
+    } catch (...) {
+        finishRun(generation, backend, std::current_exception());
+        return;
+    }
+    QCoro::Task<void> consuming = consume(run, generation, backend);
+    Q_UNUSED(consuming);
+}
+
+QCoro::Task<void> SubtitleRecognitionController::consume(std::shared_ptr<Run> run, quint64 generation,
+                                                         RecognitionBackend backend)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    std::exception_ptr failure;
+    while (true) {
+        if (run->stopped || !run->stream)
+            co_return;
+        std::optional<SubtitleEvent> event;
+        try {
+            QCoro::Task<std::optional<SubtitleEvent>> next = run->stream->next();
+            event = co_await std::move(next);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Stopped by a cancel, a close, a reset or a new start: that path has
+        // already set the store; this run's end must not touch it.
+        if (!*alive || run->stopped)
+            co_return;
+        if (failure || !event)
+            break;
+        applyEvent(*event);
+    }
+    run->stream.reset();
+    finishRun(generation, backend, failure);
+}
+
+void SubtitleRecognitionController::applyEvent(const SubtitleEvent &event)
+{
+    if (const SubtitleLogEntry *entry = event.log()) {
+        m_store.appendLog(*entry);
+    } else if (const SubtitleCloudState *state = event.cloudState()) {
+        m_store.setCloudState(*state);
+        if (m_store.m_session)
+            m_store.setSession(withCloudState(*m_store.m_session, *state));
+    } else if (const SubtitleDocument *document = event.completed()) {
+        m_store.setDocument(*document);
+        m_store.setFileExists(true);
+        m_store.setLoadError(std::nullopt);
+        m_store.setParseIssue(std::nullopt);
+        m_store.setRecognizeResult(SubtitleRecognizeResult::succeeded());
+        m_store.clearPointsOfInterestAfterReplace();
+        m_store.updateCurrentSubtitle();
+    } else if (const RecognitionResultIssue *issue = event.resultIssue()) {
+        m_store.setParseIssue(issue->message);
+        m_store.setRecognizeResult(SubtitleRecognizeResult::failed(issue->message));
+    }
+}
+
+void SubtitleRecognitionController::finishRun(quint64 generation, RecognitionBackend backend,
+                                              std::exception_ptr error)
+{
+    if (generation != m_generation)
+        return;
+    if (error)
+        m_store.setRecognizeResult(SubtitleRecognizeResult::failed(failureMessage(error)));
+    m_run.reset();
+    m_store.setRecognizing(false);
+    m_store.setSession(std::nullopt);
+    // The run ended by itself before the user answered a cancel question.
+    dropPendingCancel();
+    if (!m_store.m_logDialogVisible) {
+        m_store.setLogDialogVisible(true);
+        Q_EMIT m_store.raiseApplicationRequested();
+        qCInfo(AppLog::subtitle).noquote() << QStringLiteral("字幕识别结束，恢复日志窗口显示");
+    }
+    if (backend == RecognitionBackend::cloud && m_store.m_config && m_cloudAccount) {
+        const QString key = m_store.m_config->cloud().normalizedAPIKey();
+        if (!key.isEmpty()) {
+            QCoro::Task<void> refreshing = m_cloudAccount->refreshAccountQuietly(key);
+            Q_UNUSED(refreshing);
+        }
+    }
+    QCoro::Task<void> refreshing = refreshResumableTask();
+    Q_UNUSED(refreshing);
+}
+
+QString SubtitleRecognitionController::failureMessage(std::exception_ptr error) const
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CloudAPIError &cloud) {
+        QString message = cloud.errorDescription();
+        if (cloud.suggestsFallbackBackend() && m_store.m_config) {
+            const QString summary = SubtitleRecognitionGate::backendAvailabilitySummary(
+                *m_store.m_config, SubtitleRecognitionGate::currentSpeechPermission());
+            if (!summary.isEmpty())
+                message += QStringLiteral("\n") + summary;
+        }
+        return message;
+    } catch (const std::exception &other) {
+        return describeError(other);
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+void SubtitleRecognitionController::stopReading()
+{
+    if (!m_run)
+        return;
+    const std::shared_ptr<Run> run = std::exchange(m_run, nullptr);
+    run->stopped = true;
+    // Dropping the stream ends the service's run.
+    run->stream.reset();
+}
+
+void SubtitleRecognitionController::dropPendingCancel()
+{
+    m_store.setPendingCancel(std::nullopt);
+    m_pendingFollowUp = nullptr;
+}
+
+// --- Log window --------------------------------------------------------------------
+
+void SubtitleRecognitionController::hideLogDialog()
+{
+    m_store.setLogDialogVisible(false);
+    qCInfo(AppLog::subtitle).noquote() << QStringLiteral("字幕识别日志窗口转入后台，任务继续执行");
+}
+
+void SubtitleRecognitionController::revealLogDialog()
+{
+    if (m_store.m_recognizing)
+        m_store.setLogDialogVisible(true);
+}
+
+void SubtitleRecognitionController::closeLogDialog()
+{
+    ++m_generation;
+    m_store.setLogDialogVisible(false);
+    m_store.setRecognizing(false);
+    m_store.setRecognizeResult(std::nullopt);
+    m_store.setLogs({});
+    m_store.setCloudState(std::nullopt);
+    m_store.setSession(std::nullopt);
+    dropPendingCancel();
+    stopReading();
+}
+
+void SubtitleRecognitionController::handleLogSheetDismissed()
+{
+    if (!m_store.m_logDialogVisible)
+        return;
+    if (m_store.m_recognizing)
+        m_store.setLogDialogVisible(false);
+    else
+        closeLogDialog();
+}
+
+void SubtitleRecognitionController::reset()
+{
+    m_store.setRecognizing(false);
+    m_store.setLogs({});
+    m_store.setRecognizeResult(std::nullopt);
+    m_store.setLogDialogVisible(false);
+    m_store.setCloudState(std::nullopt);
+    m_store.setCancelReport(std::nullopt);
+    m_store.setResumableTask(std::nullopt);
+    m_store.setSession(std::nullopt);
+    dropPendingCancel();
+    m_store.setPendingCloudPreflight(std::nullopt);
+    ++m_generation;
+    ++m_refreshTicket;
+    stopReading();
+}
+
+// --- Cancel ------------------------------------------------------------------------
+
+std::optional<RecognitionCancelPlanner::State> SubtitleRecognitionController::cancelState() const
+{
+    if (!m_store.m_recognizing || !m_store.m_session)
+        return std::nullopt;
+    const RecognitionSession &session = *m_store.m_session;
+    return RecognitionCancelPlanner::State{session.backend, true, session.cloudSubmitted, session.tier,
+                                           session.frozenPoints};
+}
+
+bool SubtitleRecognitionController::requestCancel(Trigger trigger, std::function<void()> followUp)
+{
+    const std::optional<RecognitionCancelPlanner::State> state = cancelState();
+    if (!state) {
+        if (followUp)
+            followUp();
+        return true;
+    }
+    const RecognitionCancelPlanner::Plan plan = RecognitionCancelPlanner::plan(*state, trigger);
+    if (plan.confirm == Planner::none) {
+        performCancel(*state, true);
+        if (followUp)
+            followUp();
+        return true;
+    }
+    PendingRecognitionCancel pending;
+    pending.id = QUuid::createUuid();
+    pending.trigger = trigger;
+    pending.backend = state->backend;
+    pending.tier = state->tier;
+    pending.frozenPoints = state->frozenPoints;
+    pending.kind = plan.confirm;
+    pending.videoPath = m_store.m_session ? m_store.m_session->videoPath : m_store.openVideoPath();
+    m_store.setPendingCancel(std::move(pending));
+    m_pendingFollowUp = std::move(followUp);
+    return false;
+}
+
+void SubtitleRecognitionController::confirmPendingCancel()
+{
+    if (!m_store.m_pendingCancel)
+        return;
+    const PendingRecognitionCancel pending = *m_store.m_pendingCancel;
+    std::function<void()> followUp = std::exchange(m_pendingFollowUp, nullptr);
+    m_store.setPendingCancel(std::nullopt);
+    // The figures the user confirmed, not those of the session now.
+    performCancel({pending.backend, true, pending.kind == Planner::cloudBilling, pending.tier, pending.frozenPoints},
+                  true);
+    if (followUp)
+        followUp();
+}
+
+void SubtitleRecognitionController::dismissPendingCancel() { dropPendingCancel(); }
+
+void SubtitleRecognitionController::beginCancelForQuit()
+{
+    if (const std::optional<RecognitionCancelPlanner::State> state = cancelState())
+        performCancel(*state, false);
+}
+
+void SubtitleRecognitionController::performCancel(const RecognitionCancelPlanner::State &state, bool showReport)
+{
+    const quint64 generation = ++m_generation;
+    // Free the service first, while it still knows the run's task and key,
+    // then stop reading: the dropped stream ends the run's own task.
+    std::optional<PendingRecognitionCancelRun> released;
+    if (m_runner)
+        released = m_runner->cancelActiveRecognitionNow();
+    stopReading();
+    m_store.setRecognizing(false);
+    m_store.setLogDialogVisible(false);
+    m_store.setResumableTask(std::nullopt);
+    m_store.setSession(std::nullopt);
+    const bool reports = showReport && state.backend != RecognitionBackend::appleSpeech;
+    if (reports)
+        m_store.setCancelReport(RecognitionCancelReport{
+            QUuid::createUuid(), state.backend,
+            RecognitionCancelPlanner::placeholder(state.backend, state.tier, state.frozenPoints)});
+    if (!released)
+        return;
+    QCoro::Task<void> resolving = resolveCancel(std::move(*released), generation, reports);
+    Q_UNUSED(resolving);
+}
+
+QCoro::Task<void> SubtitleRecognitionController::resolveCancel(PendingRecognitionCancelRun pending,
+                                                               quint64 generation, bool showReport)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    SubtitleRecognitionRunner *runner = m_runner;
+    QCoro::Task<std::optional<RecognitionCancelResult>> resolving = runner->resolveCancel(pending);
+    const std::optional<RecognitionCancelResult> result = co_await std::move(resolving);
+    if (!result || !*alive || generation != m_generation)
+        co_return;
+    if (showReport)
+        m_store.setCancelReport(RecognitionCancelReport{QUuid::createUuid(), pending.backend, *result});
+    if (result->outcome != RecognitionCancelResult::Outcome::alreadySucceeded || !pending.taskId)
+        co_return;
+    // The task finished before the cancel reached it: its result is paid for
+    // and belongs to the video.
+    std::optional<SubtitleDocument> document;
+    try {
+        QCoro::Task<SubtitleDocument> fetching =
+            runner->fetchSucceededCloudResult(*pending.taskId, pending.apiKey, pending.videoPath);
+        document = co_await std::move(fetching);
+    } catch (const std::exception &error) {
+        qCWarning(AppLog::subtitle).noquote() << "fetching the result of a cancelled task that had succeeded failed:"
+                                              << describeError(error);
+        co_return;
+    }
+    if (!*alive || generation != m_generation || m_store.openVideoPath() != pending.videoPath)
+        co_return;
+    m_store.applyImportedDocument(*document);
+    m_store.setRecognizeResult(SubtitleRecognizeResult::succeeded());
+}
+
+// --- Resumption --------------------------------------------------------------------
+
+QCoro::Task<void> SubtitleRecognitionController::refreshResumableTask()
+{
+    const QString videoPath = m_store.openVideoPath();
+    const quint64 ticket = ++m_refreshTicket;
+    if (videoPath.isEmpty() || !m_runner) {
+        m_store.setResumableTask(std::nullopt);
+        co_return;
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    QCoro::Task<std::optional<RecognitionTaskRecord>> reading = m_runner->pendingRecognitionTask(videoPath);
+    std::optional<RecognitionTaskRecord> record = co_await std::move(reading);
+    // Only the latest refresh writes, and only for the video it read.
+    if (!*alive || ticket != m_refreshTicket || m_store.openVideoPath() != videoPath)
+        co_return;
+    m_store.setResumableTask(std::move(record));
+}
+
+void SubtitleRecognitionController::resumeTask()
+{
+    if (m_store.m_recognizing)
+        return;
+    const ConfigStore *config = m_store.m_config;
+    if (!m_store.m_player.get() || !config || !m_store.m_resumableTask)
+        return;
+    const RecognitionTaskRecord record = *m_store.m_resumableTask;
+    switch (record.backend) {
+    case RecognitionBackend::appleSpeech: return;
+    case RecognitionBackend::doubao:
+        if (!config->isAPIConfigured()) {
+            reportStartFailure(L10n::text(L10nKeys::Message::needAPIKey));
+            return;
+        }
+        if (!config->isStorageConfigured()) {
+            reportStartFailure(L10n::text(L10nKeys::Message::needStorage));
+            return;
+        }
+        break;
+    case RecognitionBackend::cloud:
+        if (config->cloud().normalizedAPIKey().isEmpty()) {
+            reportStartFailure(L10n::text(L10nKeys::Cloud::gateMissingAPIKey));
+            return;
+        }
+        break;
+    }
+    qCInfo(AppLog::subtitle).noquote()
+        << QStringLiteral("恢复识别任务：%1 backend=%2").arg(record.taskId, backendName(record.backend));
+    startRecognition(record.backend, record);
+}
