@@ -7,8 +7,10 @@ class ReadyRootView;
 
 // Shows the recognition dialogs of the main window when their stores ask:
 // the quit question while the quit coordinator holds one (in a dialog layer
-// above everything), and the manual recognition sheet while the subtitle
-// store presents it.
+// above everything), the cancel question and the cancel result of the
+// subtitle store in the layers beneath it, the recognition log sheet while
+// the store shows its log, and the manual recognition sheet while the store
+// presents it.
 namespace RecognitionDialogsInstaller {
 
 // The dialog layers of the main window: the quit question covers the cancel
