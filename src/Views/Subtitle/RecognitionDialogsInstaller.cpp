@@ -14,6 +14,7 @@
 #include "Stores/VideoStore.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/Subtitle/ManualRecognitionSheet.h"
+#include "Views/Subtitle/CloudRecognitionPreflightSheet.h"
 #include "Views/Subtitle/CloudUsageSheet.h"
 #include "Views/Subtitle/QuitQuestionPresenter.h"
 #include "Views/Subtitle/RecognitionCancelConfirmDialog.h"
@@ -62,6 +63,8 @@ public:
         connect(m_store, &SubtitleStore::logDialogVisibleChanged, this, &RecognitionPresenter::syncLogSheet);
         connect(m_store, &SubtitleStore::pendingCancelChanged, this, &RecognitionPresenter::syncCancelQuestion);
         connect(m_store, &SubtitleStore::cancelReportChanged, this, &RecognitionPresenter::syncCancelResult);
+        connect(m_store, &SubtitleStore::pendingCloudPreflightChanged, this, &RecognitionPresenter::syncPreflight);
+        syncPreflight();
         syncLogSheet();
         syncCancelQuestion();
         syncCancelResult();
@@ -190,6 +193,33 @@ private:
                          dismiss);
     }
 
+    void syncPreflight()
+    {
+        const auto &context = m_store->pendingCloudPreflight();
+        if (!context) {
+            if (m_preflight)
+                m_preflight->reject();
+            return;
+        }
+        if (m_preflight || !m_root)
+            return;
+        const QPointer<SubtitleStore> store = m_store;
+        auto *sheet = new CloudRecognitionPreflightSheet(
+            *context, m_cloud, m_config,
+            [store] {
+                if (store)
+                    store->confirmCloudPreflight();
+            },
+            [store] {
+                if (store && store->pendingCloudPreflight())
+                    store->cancelCloudPreflight();
+            },
+            m_root->window());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        m_preflight = sheet;
+        sheet->open();
+    }
+
     void openUsage()
     {
         if (!m_root || !m_cloud || !m_config || m_usage)
@@ -208,6 +238,7 @@ private:
     QPointer<AppQuitCoordinator> m_quit;
     QPointer<SubtitleLogSheet> m_logSheet;
     QPointer<CloudUsageSheet> m_usage;
+    QPointer<CloudRecognitionPreflightSheet> m_preflight;
     std::optional<QUuid> m_shownCancel;
     std::optional<QUuid> m_shownReport;
 };

@@ -18,6 +18,7 @@
 #include "Stores/SubtitleStore.h"
 #include "Stores/ToastStore.h"
 #include "Views/App/DialogLayerStack.h"
+#include "Views/Subtitle/CloudRecognitionPreflightSheet.h"
 #include "Views/Subtitle/CloudStepBar.h"
 #include "Views/Subtitle/CloudUsageSheet.h"
 #include "Views/Subtitle/ManualRecognitionSheet.h"
@@ -191,6 +192,29 @@ TEST_F(RecognitionDialogsScreenshot, LogSheet)
             sheet.setState(state);
             save(&sheet, QStringLiteral("log-sheet-") + name + QStringLiteral("-") + scheme);
         }
+    });
+}
+
+TEST_F(RecognitionDialogsScreenshot, PreflightSheet)
+{
+    QTemporaryDir dir;
+    ConfigStore::Options options;
+    options.folder = dir.path();
+    options.credentials = std::make_shared<InMemoryCredentialStore>();
+    options.saveTimer = std::make_unique<ConfigTestSaveTimer>(std::make_shared<ConfigTestClock>());
+    ConfigStore config(std::move(options));
+    ScriptedCloudClient client;
+    CloudAccountStore store(&client, std::nullopt, QUrl(QStringLiteral("https://pay.invalid")),
+                            QUrl(QStringLiteral("https://terms.invalid")), true);
+    CloudPreflightContext context;
+    context.durationMs = 3'723'500;
+    context.estimatePoints = 630;
+    context.pointsPerMinute = 10;
+    context.availablePoints = 120;
+    context.requiresPrivacyConsent = true;
+    inBothSchemes([&](const QString &scheme) {
+        CloudRecognitionPreflightSheet sheet(context, &store, &config, {}, {});
+        save(&sheet, QStringLiteral("cloud-preflight-") + scheme);
     });
 }
 
