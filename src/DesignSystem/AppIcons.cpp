@@ -83,6 +83,10 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("arrow.down"), QStringLiteral("go-down-symbolic")},
         {QStringLiteral("tray"), QStringLiteral("kadrel-tray")},
         {QStringLiteral("circle.dashed"), QStringLiteral("kadrel-circle-dashed")},
+        // The step marks of a cloud task.
+        {QStringLiteral("circle"), QStringLiteral("kadrel-circle")},
+        {QStringLiteral("circle.inset.filled"), QStringLiteral("kadrel-circle-inset-filled")},
+        {QStringLiteral("slash.circle"), QStringLiteral("kadrel-slash-circle")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send-symbolic")},
         {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic")},
         // Recognise again: the loop of arrows, apart from the reload's single one.
@@ -172,7 +176,6 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("return"), QStringLiteral("mail-reply-sender-symbolic")},
         {QStringLiteral("escape"), QStringLiteral("kadrel-escape-key")},
         {QStringLiteral("lightbulb"), QStringLiteral("kadrel-lightbulb")},
-        {QStringLiteral("circle"), QStringLiteral("kadrel-circle")},
         {QStringLiteral("xmark.circle"), QStringLiteral("kadrel-xmark-circle")},
         {QStringLiteral("checkmark.seal.fill"), QStringLiteral("kadrel-checkmark-seal-fill")},
         {QStringLiteral("folder.badge.questionmark"), QStringLiteral("kadrel-folder-badge-questionmark")},

@@ -127,6 +127,15 @@ RecognitionStart requestRecognition(SubtitleStore *store, const ConfigStore *con
     return RecognitionStart::started;
 }
 
+void openManualRecognition(SubtitleStore *store, ToastStore *toasts)
+{
+    if (!store || store->openVideoPath().isEmpty()) {
+        toast(toasts, L10n::text(L10nKeys::SegmentList::needVideo), 3, ToastKind::warning);
+        return;
+    }
+    store->setManualRecognitionPresented(true);
+}
+
 void beginExport(SubtitleStore *store, ToastStore *toasts)
 {
     if (!store || !store->subtitleDocument()) {

@@ -33,6 +33,8 @@ namespace SubtitleUICommands {
 QCoro::Task<void> beginImport(SubtitleStore *store, FileDialogService *dialogs, ToastStore *toasts);
 // Commits a reviewed import and reports the outcome in a toast.
 QCoro::Task<void> commitImport(SubtitleImportPreparation preparation, SubtitleStore *store, ToastStore *toasts);
+// Presents the manual recognition sheet for the open video; without one, a warning toast.
+void openManualRecognition(SubtitleStore *store, ToastStore *toasts);
 // Presents the export format sheet, or warns when there is nothing to export.
 void beginExport(SubtitleStore *store, ToastStore *toasts);
 // Asks where to save `format` and writes the file.

@@ -1,3 +1,5 @@
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/SubtitleStore.h"
 #include "Stores/SubtitleUICommands.h"
@@ -107,3 +109,19 @@ TEST_F(SubtitleCommandsFlowTest, ExportAsksForAPlaceAndWritesThere)
 }
 
 } // namespace
+
+TEST_F(SubtitleCommandsFlowTest, ManualRecognitionOpensOnlyWithAVideo)
+{
+    SubtitleUICommands::openManualRecognition(&store, &toasts);
+    EXPECT_TRUE(store.isManualRecognitionPresented());
+    EXPECT_FALSE(toasts.message());
+    // Opening another video closes it.
+    store.resetState();
+    EXPECT_FALSE(store.isManualRecognitionPresented());
+
+    player.path.clear();
+    SubtitleUICommands::openManualRecognition(&store, &toasts);
+    EXPECT_FALSE(store.isManualRecognitionPresented());
+    EXPECT_EQ(toasts.kind(), ToastKind::warning);
+    EXPECT_EQ(toasts.message(), L10n::text(L10nKeys::SegmentList::needVideo));
+}

@@ -28,6 +28,9 @@ public:
     QStringList calls;
 
     void release() { Q_EMIT released(); }
+    // With `holdTasks`, usage answers wait until releaseTasks().
+    bool holdTasks = false;
+    void releaseTasks() { Q_EMIT tasksReleased(); }
 
     QCoro::Task<CloudPricing> pricing() override
     {
@@ -55,6 +58,10 @@ public:
     QCoro::Task<QList<CloudUsageTask>> recentTasks(QString apiKey, qint64 limit) override
     {
         calls << QStringLiteral("tasks %1 %2").arg(apiKey).arg(limit);
+        if (holdTasks) {
+            auto waiting = qCoro(this, &ScriptedCloudClient::tasksReleased);
+            co_await waiting;
+        }
         const auto answer = usageAnswer;
         if (const auto *error = std::get_if<CloudAPIError>(&answer))
             throw *error;
@@ -125,4 +132,5 @@ public:
 Q_SIGNALS:
     void released();
     void feedbackReleased();
+    void tasksReleased();
 };

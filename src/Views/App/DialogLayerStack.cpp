@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -12,18 +13,28 @@ namespace {
 class Backdrop : public QWidget
 {
 public:
-    explicit Backdrop(QWidget *parent) : QWidget(parent)
+    Backdrop(QWidget *parent, std::function<void()> onClick) : QWidget(parent), m_onClick(std::move(onClick))
     {
         setAttribute(Qt::WA_NoMousePropagation);
         setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (event->button() == Qt::LeftButton && m_onClick)
+            m_onClick();
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.fillRect(rect(), QColor(0, 0, 0, 72));
     }
+
+private:
+    std::function<void()> m_onClick;
 };
 
 } // namespace
@@ -39,7 +50,7 @@ DialogLayerStack::DialogLayerStack(QWidget *parent) : QWidget(parent)
     fitToParent();
 }
 
-void DialogLayerStack::setLayer(int zIndex, QWidget *dialog)
+void DialogLayerStack::setLayer(int zIndex, QWidget *dialog, std::function<void()> onBackdropClick)
 {
     if (auto it = m_layers.find(zIndex); it != m_layers.end()) {
         if (it->dialog == dialog)
@@ -51,7 +62,7 @@ void DialogLayerStack::setLayer(int zIndex, QWidget *dialog)
         m_layers.erase(it);
     }
     if (dialog) {
-        auto *backdrop = new Backdrop(this);
+        auto *backdrop = new Backdrop(this, std::move(onBackdropClick));
         backdrop->setObjectName(QStringLiteral("dialogLayer%1").arg(zIndex));
         auto *grid = new QGridLayout(backdrop);
         grid->addWidget(dialog, 0, 0, Qt::AlignCenter);

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 // Dialogs drawn inside the main window rather than as windows of their own
 // (the recognition cancel result, the cancel question, the quit question).
 // Each sits on a dimmed backdrop that covers the window and takes the mouse
@@ -18,8 +20,9 @@ public:
     explicit DialogLayerStack(QWidget *parent);
 
     // Shows `dialog` (taken over) at `zIndex`, replacing what was there;
-    // null removes that layer.
-    void setLayer(int zIndex, QWidget *dialog);
+    // null removes that layer. `onBackdropClick`, when given, is called by a
+    // click on the dimmed area around the dialog (never by one on the dialog).
+    void setLayer(int zIndex, QWidget *dialog, std::function<void()> onBackdropClick = {});
     QWidget *layer(int zIndex) const;
     // The z-indexes shown now, from the bottom up.
     QList<int> shownLayers() const;

@@ -16,6 +16,7 @@
 #include "Views/App/ToolVersionAlert.h"
 #include "Views/Config/VolcengineGuideView.h"
 #include "Views/Export/ExportWorkflowInstaller.h"
+#include "Views/Subtitle/RecognitionDialogsInstaller.h"
 #include "Views/Help/HelpView.h"
 #include "Views/Segment/QuickCutPanel.h"
 #include "Views/Tutorial/TutorialView.h"
@@ -203,6 +204,8 @@ void KadrelMainWindow::showState()
             });
             // The export options, preflight and progress views appear when the export store asks.
             ExportWorkflowInstaller::install(m_ready, *state.dependencies, m_dialogs);
+            // The quit question and the recognition sheets appear when their stores ask.
+            RecognitionDialogsInstaller::install(m_ready, *state.dependencies, m_dialogs);
             page = m_ready;
             // The quick-cut panel over the player; the stage shows it while the store asks for it.
             QuickCutEnvironment quickCut;

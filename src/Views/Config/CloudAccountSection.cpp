@@ -1,5 +1,7 @@
 #include "Views/Config/CloudAccountSection.h"
 
+#include "Views/Subtitle/CloudUsageSheet.h"
+
 #include "DesignSystem/Components/ActivitySpinner.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/AppTextField.h"
@@ -98,8 +100,8 @@ void CloudAccountSection::build()
     m_title->setTextFormat(Qt::PlainText);
     m_refresh = new AppButton(QString(), AppButtonStyle::quiet(), actions);
     m_refresh->setSystemImage(QStringLiteral("arrow.clockwise"));
-    // The usage history opens a sheet that this application does not have yet;
-    // its button is left out until then.
+    m_usage = new AppButton(QString(), AppButtonStyle::quiet(), actions);
+    m_usage->setObjectName(QStringLiteral("cloudUsageButton"));
     m_divider = new QWidget(actions);
     m_divider->setFixedSize(1, 15);
     m_divider->setAutoFillBackground(true);
@@ -109,6 +111,7 @@ void CloudAccountSection::build()
     line->addWidget(m_title);
     line->addStretch(1);
     line->addWidget(m_refresh);
+    line->addWidget(m_usage);
     line->addWidget(divider);
     line->addWidget(m_recharge);
     line->addWidget(m_buy);
@@ -164,6 +167,7 @@ void CloudAccountSection::build()
             commitAPIKey();
     });
     connect(m_refresh, &QAbstractButton::clicked, this, &CloudAccountSection::refreshNow);
+    connect(m_usage, &QAbstractButton::clicked, this, &CloudAccountSection::openUsage);
     connect(m_recharge, &QAbstractButton::clicked, this, [this] {
         if (m_store)
             m_store->openRechargePage(storedKey());
@@ -231,6 +235,8 @@ void CloudAccountSection::refreshView()
     const bool refreshing = m_store && m_store->isRefreshing();
     m_refresh->setText(L10n::text(K::refreshAccount));
     m_refresh->setEnabled(hasKey && !refreshing);
+    m_usage->setText(L10n::text(K::usageOpen));
+    m_usage->setEnabled(hasKey);
     m_recharge->setText(L10n::text(K::purchaseRecharge));
     m_recharge->setEnabled(m_store && m_store->canRecharge());
     m_buy->setText(L10n::text(K::purchaseBuy));
@@ -401,4 +407,13 @@ void CloudAccountSection::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange)
         refreshView();
     QWidget::changeEvent(event);
+}
+
+void CloudAccountSection::openUsage()
+{
+    if (!m_store || !m_config || trimmedKey().isEmpty() || m_usageSheet)
+        return;
+    m_usageSheet = new CloudUsageSheet(m_store, m_config, this);
+    m_usageSheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_usageSheet->open();
 }

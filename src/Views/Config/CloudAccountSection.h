@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Infrastructure/DelayedAction.h"
+#include "Views/Subtitle/CloudUsageSheet.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,6 +12,7 @@ class ActivitySpinner;
 class AppButton;
 class AppTextField;
 class CloudAccountStore;
+
 class ConfigStore;
 class QLabel;
 class SettingsFormSection;
@@ -37,6 +39,9 @@ public:
 
     AppTextField *keyField() const { return m_keyField; }
     AppButton *refreshButton() const { return m_refresh; }
+    AppButton *usageButton() const { return m_usage; }
+    // The usage sheet opened by the usage button; null while none shows.
+    CloudUsageSheet *usageSheet() const { return m_usageSheet; }
     AppButton *rechargeButton() const { return m_recharge; }
     AppButton *buyButton() const { return m_buy; }
     AppButton *termsButton() const { return m_terms; }
@@ -47,6 +52,8 @@ public:
     bool hasPendingCommit() const { return static_cast<bool>(m_cancelAutoSave); }
 
     void commitAPIKey();
+    // Opens the recent usage of the key (only while a key is entered).
+    void openUsage();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -77,6 +84,8 @@ private:
     AppTextField *m_keyField = nullptr;
     QLabel *m_title = nullptr;
     AppButton *m_refresh = nullptr;
+    AppButton *m_usage = nullptr;
+    QPointer<CloudUsageSheet> m_usageSheet;
     QWidget *m_divider = nullptr;
     AppButton *m_recharge = nullptr;
     AppButton *m_buy = nullptr;

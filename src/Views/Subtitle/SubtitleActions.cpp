@@ -208,6 +208,10 @@ void SubtitleActions::rebuildMoreMenu()
             SubtitleUICommands::beginImport(m_env.subtitleStore, m_env.fileDialogs, m_env.toastStore);
         Q_UNUSED(importing);
     });
+    m_manual = m_moreMenu->addAction(L10n::text(L10nKeys::SubtitleActions::manual));
+    m_manual->setEnabled(hasVideo);
+    connect(m_manual, &QAction::triggered, this,
+            [this] { SubtitleUICommands::openManualRecognition(m_env.subtitleStore, m_env.toastStore); });
     m_reload = m_moreMenu->addAction(L10n::text(L10nKeys::SubtitleActions::reload));
     m_reload->setEnabled(m_env.subtitleStore && m_env.subtitleStore->subtitleFileExists() &&
                          !m_env.subtitleStore->isRecognizing());

@@ -51,6 +51,7 @@ public:
     QMenu *moreMenu() const { return m_moreMenu; }
     QAction *copyWithSpeakerAction() const { return m_copySpeaker; }
     QAction *importAction() const { return m_import; }
+    QAction *manualAction() const { return m_manual; }
     QAction *reloadAction() const { return m_reload; }
     QAction *styleAction() const { return m_style; }
     QAction *infoAction() const { return m_info; }
@@ -87,6 +88,7 @@ private:
     QMenu *m_moreMenu = nullptr;
     QAction *m_copySpeaker = nullptr;
     QAction *m_import = nullptr;
+    QAction *m_manual = nullptr;
     QAction *m_reload = nullptr;
     QAction *m_style = nullptr;
     QAction *m_info = nullptr;

@@ -1,0 +1,46 @@
+#include "Views/Subtitle/QuitQuestionPresenter.h"
+
+#include "Infrastructure/AppQuitCoordinator.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/LocalizedDomain.h"
+#include "Views/App/DialogLayerStack.h"
+#include "Views/Subtitle/QuitConfirmDialog.h"
+
+QuitQuestionPresenter::QuitQuestionPresenter(DialogLayerStack *layers, int zIndex, AppQuitCoordinator *coordinator,
+                                             QObject *parent)
+    : QObject(parent ? parent : layers), m_layers(layers), m_zIndex(zIndex), m_coordinator(coordinator)
+{
+    if (m_coordinator)
+        connect(m_coordinator, &AppQuitCoordinator::confirmBackendChanged, this, &QuitQuestionPresenter::sync);
+    sync();
+}
+
+void QuitQuestionPresenter::sync()
+{
+    if (!m_layers)
+        return;
+    const std::optional<RecognitionBackend> backend =
+        m_coordinator ? m_coordinator->confirmBackend() : std::optional<RecognitionBackend>();
+    if (!backend) {
+        if (m_dialog)
+            m_layers->setLayer(m_zIndex, nullptr);
+        m_dialog = nullptr;
+        return;
+    }
+    const QPointer<AppQuitCoordinator> coordinator = m_coordinator;
+    const auto continueAndQuit = [coordinator] {
+        if (coordinator)
+            coordinator->continueAndQuit();
+    };
+    const auto cancelAndQuit = [coordinator] {
+        if (coordinator)
+            coordinator->cancelAndQuit();
+    };
+    auto *dialog = new QuitConfirmDialog(L10n::text(L10nKeys::Quit::recognitionTitle),
+                                         LocalizedDomain::recognitionQuitBody(*backend),
+                                         L10n::text(L10nKeys::Quit::cancelAndQuit),
+                                         L10n::text(L10nKeys::Quit::continueAndQuit), cancelAndQuit, continueAndQuit);
+    m_dialog = dialog;
+    m_layers->setLayer(m_zIndex, dialog, continueAndQuit);
+}

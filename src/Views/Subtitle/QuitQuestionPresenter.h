@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Infrastructure/AppQuitCoordinator.h"
+#include "Views/App/DialogLayerStack.h"
+#include "Views/Subtitle/QuitConfirmDialog.h"
+
+#include <QObject>
+#include <QPointer>
+
+// Shows the quit question of the quit coordinator in one window's dialog
+// layers while the coordinator asks it: leave the remote work running and
+// quit (also a click beside the card and Escape), or cancel it and quit. The
+// main window and each sheet that covers it keep one, so the question is seen
+// wherever the user looks.
+class QuitQuestionPresenter : public QObject
+{
+    Q_OBJECT
+
+public:
+    QuitQuestionPresenter(DialogLayerStack *layers, int zIndex, AppQuitCoordinator *coordinator,
+                          QObject *parent = nullptr);
+
+    QuitConfirmDialog *dialog() const { return m_dialog; }
+
+private:
+    void sync();
+
+    QPointer<DialogLayerStack> m_layers;
+    int m_zIndex;
+    QPointer<AppQuitCoordinator> m_coordinator;
+    QPointer<QuitConfirmDialog> m_dialog;
+};
