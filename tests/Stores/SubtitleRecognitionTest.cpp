@@ -418,22 +418,25 @@ TEST_F(SubtitleRecognitionTest, HowARunEndsIsToldByTheResult)
         const char *name;
         std::vector<SubtitleEvent> events;
         std::exception_ptr error;
-        std::optional<SubtitleRecognizeResult> result;
+        // Made when compared: the texts are those of the language loaded by then.
+        std::function<std::optional<SubtitleRecognizeResult>()> result;
         std::optional<QString> parseIssue;
     };
     const std::vector<Case> cases = {
         {"rejected result", {SubtitleEvent{RecognitionResultIssue{QStringLiteral("bad json"), std::nullopt}}}, nullptr,
-         SubtitleRecognizeResult::failed(QStringLiteral("bad json")), QStringLiteral("bad json")},
+         [] { return SubtitleRecognizeResult::failed(QStringLiteral("bad json")); }, QStringLiteral("bad json")},
         {"error", {}, std::make_exception_ptr(KadrelError::subtitleRecognizeBusy()),
-         SubtitleRecognizeResult::failed(KadrelError::subtitleRecognizeBusy().message()), std::nullopt},
-        {"stream ends without outcome", {}, nullptr, std::nullopt, std::nullopt},
+         [] { return SubtitleRecognizeResult::failed(KadrelError::subtitleRecognizeBusy().message()); }, std::nullopt},
+        {"stream ends without outcome", {}, nullptr, [] { return std::optional<SubtitleRecognizeResult>(); }, std::nullopt},
         {"cloud outage names the other back ends", {}, std::make_exception_ptr(outage),
-         SubtitleRecognizeResult::failed(outage.errorDescription() + QStringLiteral("\n") +
-                                         SubtitleRecognitionGate::backendAvailabilitySummary(
-                                             *config, SubtitleRecognitionGate::currentSpeechPermission())),
+         [&] {
+             return SubtitleRecognizeResult::failed(outage.errorDescription() + QStringLiteral("\n") +
+                                                    SubtitleRecognitionGate::backendAvailabilitySummary(
+                                                        *config, SubtitleRecognitionGate::currentSpeechPermission()));
+         },
          std::nullopt},
         {"other cloud error", {}, std::make_exception_ptr(badKey),
-         SubtitleRecognizeResult::failed(badKey.errorDescription()), std::nullopt},
+         [&] { return SubtitleRecognizeResult::failed(badKey.errorDescription()); }, std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -441,7 +444,7 @@ TEST_F(SubtitleRecognitionTest, HowARunEndsIsToldByTheResult)
         QSignalSpy ended(store.get(), &SubtitleStore::recognizingChanged);
         sendAndEnd(run, c.events, c.error);
         ASSERT_TRUE(ended.wait(5000));
-        EXPECT_EQ(store->recognizeResult(), c.result);
+        EXPECT_EQ(store->recognizeResult(), c.result());
         EXPECT_EQ(store->subtitleParseIssue(), c.parseIssue);
         EXPECT_TRUE(store->isLogDialogVisible());
     }
