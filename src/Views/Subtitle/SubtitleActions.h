@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AppButton;
+class CopyFeedbackCapsule;
 class QAction;
 class QHBoxLayout;
 class QLabel;
@@ -34,19 +35,15 @@ public:
     QAction *copyWithSpeakerAction() const { return m_copySpeaker; }
     QAction *importAction() const { return m_import; }
     QAction *reloadAction() const { return m_reload; }
-    QLabel *feedbackLabel() const { return m_feedback; }
+    CopyFeedbackCapsule *feedbackCapsule() const { return m_feedback; }
 
     void copyToClipboard(bool withSpeaker);
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
     void fillExportMenu(QMenu *menu);
     void rebuildMoreMenu();
     void showFeedback(const QString &message);
-    void placeFeedback();
     bool hasSubtitles() const;
 
     SubtitlePanelEnvironment m_env;
@@ -60,6 +57,5 @@ private:
     QAction *m_copySpeaker = nullptr;
     QAction *m_import = nullptr;
     QAction *m_reload = nullptr;
-    QLabel *m_feedback = nullptr;
-    quint64 m_feedbackSerial = 0;
+    CopyFeedbackCapsule *m_feedback = nullptr;
 };
