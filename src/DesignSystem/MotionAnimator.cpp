@@ -38,16 +38,20 @@ void MotionAnimator::animateTo(double target, const MotionAnimation &animation)
         jumpTo(target);
         return;
     }
-    if (!m_animation) {
-        m_animation = new QVariantAnimation(this);
-        connect(m_animation, &QVariantAnimation::valueChanged, this,
-                [this](const QVariant &v) { setValue(v.toDouble()); });
+    // A fresh animation each time: a finished one reports its value for a
+    // new end point while it is being set up, which would flash the target
+    // before the ease starts.
+    if (m_animation) {
+        m_animation->disconnect(this);
+        m_animation->stop();
+        m_animation->deleteLater();
     }
-    m_animation->stop();
+    m_animation = new QVariantAnimation(this);
     m_target = target;
     m_animation->setStartValue(m_value);
     m_animation->setEndValue(target);
     m_animation->setDuration(resolved->durationMs());
     m_animation->setEasingCurve(resolved->curve);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { setValue(v.toDouble()); });
     m_animation->start();
 }

@@ -7,6 +7,8 @@
 #include "DesignSystem/Typography.h"
 #include "Platform/DesktopAppearanceSettings.h"
 
+#include "support/AsyncTest.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -159,6 +161,15 @@ TEST(MotionTest, AnimatorJumpsUnderReduceMotionAndNotifiesOnlyRealChanges)
     animator.animateTo(0, Motion::toggleIn());
     EXPECT_TRUE(animator.isRunning());
     EXPECT_DOUBLE_EQ(animator.target(), 0);
+
+    // Turning round after a finished ease starts from where it stands: no
+    // value of the new end is reported first.
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !animator.isRunning(); }));
+    ASSERT_DOUBLE_EQ(animator.value(), 0);
+    QSignalSpy values(&animator, &MotionAnimator::valueChanged);
+    animator.animateTo(1, Motion::toggleIn());
+    for (const QList<QVariant> &value : values)
+        EXPECT_LT(value.at(0).toDouble(), 0.5) << "no jump to the end before the ease";
 }
 
 TEST(ShadowTest, FloatingShadowByScheme)

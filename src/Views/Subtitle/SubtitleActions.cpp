@@ -13,6 +13,7 @@
 #include "Views/Subtitle/SubtitleControlPanel.h"
 #include "Views/Subtitle/SubtitleInfoPopover.h"
 #include "Views/Video/PlayerPopover.h"
+#include "Views/Subtitle/CopyFeedbackCapsule.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,13 +95,7 @@ SubtitleActions::SubtitleActions(SubtitlePanelEnvironment environment, bool comp
         row->addWidget(b);
     }
 
-    m_feedback = new QLabel(this);
-    m_feedback->setFont(Typography::caption());
-    m_feedback->setAlignment(Qt::AlignCenter);
-    m_feedback->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_feedback->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 11px; padding: 6px 10px; }")
-                                  .arg(Palette::surfaceCard().name(QColor::HexArgb), Palette::textPrimary().name()));
-    m_feedback->hide();
+    m_feedback = new CopyFeedbackCapsule(this);
 
     if (SubtitleStore *store = m_env.subtitleStore) {
         for (auto signal : {&SubtitleStore::subtitleDocumentChanged, &SubtitleStore::overlayStyleChanged,
@@ -286,23 +281,11 @@ void SubtitleActions::copyToClipboard(bool withSpeaker)
 
 void SubtitleActions::showFeedback(const QString &message)
 {
-    m_feedback->setText(message);
-    m_feedback->adjustSize();
-    placeFeedback();
-    m_feedback->show();
-    m_feedback->raise();
-    // Each copy's own timer hides whatever shows when it runs out.
-    ++m_feedbackSerial;
-    QTimer::singleShot(kFeedbackMs, this, [this] { m_feedback->hide(); });
-}
-
-void SubtitleActions::placeFeedback()
-{
-    m_feedback->move(std::max(0, (width() - m_feedback->width()) / 2), 4);
-}
-
-void SubtitleActions::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    placeFeedback();
+    m_feedback->present(message);
+    // Each copy's own timer takes away whatever shows when it runs out.
+    const QPointer<CopyFeedbackCapsule> capsule(m_feedback);
+    QTimer::singleShot(kFeedbackMs, this, [capsule] {
+        if (capsule)
+            capsule->dismiss();
+    });
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 class AppButton;
+class CopyFeedbackCapsule;
 class QAction;
 class QHBoxLayout;
 class QLabel;
@@ -60,12 +61,9 @@ public:
     QWidget *popoverContent() const;
     // Opens a pop-over under the more button, replacing one that is open.
     void openPopover(ActionPopover which);
-    QLabel *feedbackLabel() const { return m_feedback; }
+    CopyFeedbackCapsule *feedbackCapsule() const { return m_feedback; }
 
     void copyToClipboard(bool withSpeaker);
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
@@ -73,7 +71,6 @@ private:
     void fillExportMenu(QMenu *menu);
     void rebuildMoreMenu();
     void showFeedback(const QString &message);
-    void placeFeedback();
     bool hasSubtitles() const;
 
     SubtitlePanelEnvironment m_env;
@@ -95,6 +92,5 @@ private:
     QPointer<PlayerPopover> m_popover;
     QPointer<QWidget> m_popoverContent;
     std::optional<ActionPopover> m_activePopover;
-    QLabel *m_feedback = nullptr;
-    quint64 m_feedbackSerial = 0;
+    CopyFeedbackCapsule *m_feedback = nullptr;
 };

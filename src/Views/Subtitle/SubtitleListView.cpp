@@ -3,6 +3,7 @@
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/Components/AppTextField.h"
 #include "DesignSystem/Components/Badge.h"
+#include "DesignSystem/Components/CollapsibleSectionTitle.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
@@ -10,6 +11,7 @@
 #include "Localization/LocalizedDomain.h"
 #include "Models/SubtitleSearchIndex.h"
 #include "Stores/CutPointStore.h"
+#include "Stores/LandscapePanelStore.h"
 #include "Stores/SubtitleStore.h"
 #include "Stores/SubtitleUICommands.h"
 #include "Stores/ToastStore.h"
@@ -106,9 +108,39 @@ SubtitleListView::SubtitleListView(SubtitlePanelEnvironment environment, Options
         });
     }
     refresh();
+    refreshFold();
 }
 
 SubtitleListView::~SubtitleListView() = default;
+
+bool SubtitleListView::isFolded() const
+{
+    return m_options.showsHeader && m_options.isCollapsible && m_env.landscapePanelStore &&
+           !m_env.landscapePanelStore->isPrimaryExpanded();
+}
+
+void SubtitleListView::setCollapsible(bool collapsible)
+{
+    if (collapsible == m_options.isCollapsible)
+        return;
+    m_options.isCollapsible = collapsible;
+    refreshFold();
+}
+
+void SubtitleListView::refreshFold()
+{
+    if (m_foldTitle) {
+        const bool folds = m_options.showsHeader && m_options.isCollapsible;
+        m_foldTitle->setVisible(folds);
+        m_title->setVisible(!folds);
+        m_foldTitle->setExpanded(m_env.landscapePanelStore->isPrimaryExpanded());
+    }
+    // Folded, the panel is its header alone.
+    const bool folded = isFolded();
+    m_stack->setVisible(!folded);
+    m_stack->setMinimumHeight(folded ? 0 : 120);
+    m_search->setVisible(!folded && m_state == State::list);
+}
 
 void SubtitleListView::buildHeader(QVBoxLayout *layout)
 {
@@ -119,6 +151,18 @@ void SubtitleListView::buildHeader(QVBoxLayout *layout)
     m_title->setFont(Typography::title());
     m_badge = new Badge(QString(), QString(), Badge::Tone::neutral, this);
     header->addWidget(m_title);
+    // Both titles exist; which one shows follows whether the panel folds.
+    if (LandscapePanelStore *panels = m_env.landscapePanelStore) {
+        m_foldTitle = new CollapsibleSectionTitle(L10n::text(L10nKeys::Root::panelSubtitleList),
+                                                  panels->isPrimaryExpanded(), this);
+        m_foldTitle->setFocusPolicy(Qt::NoFocus);
+        m_foldTitle->setAction([this](const auto &) {
+            if (m_env.landscapePanelStore)
+                m_env.landscapePanelStore->togglePrimary();
+        });
+        header->insertWidget(0, m_foldTitle);
+        connect(panels, &LandscapePanelStore::collapsedChanged, this, &SubtitleListView::refreshFold);
+    }
     header->addWidget(m_badge);
     header->addStretch(1);
     if (m_options.isCompactHeader)
@@ -172,7 +216,7 @@ void SubtitleListView::refreshState()
     }
     const bool changed = state != m_state || !m_statusPage;
     m_state = state;
-    m_search->setVisible(state == State::list);
+    m_search->setVisible(state == State::list && !isFolded());
     if (state == State::list) {
         m_stack->setCurrentWidget(m_list);
     } else {
@@ -349,7 +393,9 @@ void SubtitleListView::followHighlight()
         return;
     }
     const int cue = store->lastHighlightedIndex();
-    if (cue < 0)
+    // No cue under the playhead; or the user is dragging the scroll bar, and
+    // the list must not jump out from under the pointer.
+    if (cue < 0 || m_list->verticalScrollBar()->isSliderDown())
         return;
     const int row = m_model->rowOfCue(cue);
     if (row >= 0)

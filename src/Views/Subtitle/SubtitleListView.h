@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/CutSegment.h"
+#include "Views/App/CollapsibleCardContent.h"
 #include "Views/Subtitle/SubtitlePanelEnvironment.h"
 
 #include <QList>
@@ -10,6 +11,7 @@
 
 class AppTextField;
 class Badge;
+class CollapsibleSectionTitle;
 class QLabel;
 class QListView;
 class QScrollArea;
@@ -28,7 +30,7 @@ class SubtitleRowsModel;
 // an edit of the search. Rows are painted, so ten thousand cues cost no more
 // than a screenful; the search and grouping are redone only when the
 // document, the search text, the segments or the single-segment mode change.
-class SubtitleListView : public QWidget
+class SubtitleListView : public QWidget, public CollapsibleCardContent
 {
     Q_OBJECT
 
@@ -38,6 +40,8 @@ public:
     struct Options {
         bool showsHeader = true;
         bool isCompactHeader = false;
+        // The title folds the panel through the landscape panel store.
+        bool isCollapsible = false;
     };
 
     SubtitleListView(SubtitlePanelEnvironment environment, Options options, QWidget *parent = nullptr);
@@ -54,6 +58,10 @@ public:
     QList<SubtitleGuidanceRow *> guidanceRows() const { return m_rows; }
     // The number the badge shows.
     int displayedSubtitleCount() const { return m_displayedCount; }
+    CollapsibleSectionTitle *collapsibleTitle() const { return m_foldTitle; }
+    // Folded to its header: foldable, and folded in the landscape panel store.
+    bool isFolded() const;
+    void setCollapsible(bool collapsible) override;
 
     void setSearchKeyword(const QString &keyword);
     // Acts as a click at this viewport point (row seek or star toggle).
@@ -68,6 +76,7 @@ private:
     void refresh();
     void searchEdited();
     void refreshState();
+    void refreshFold();
     void rebuildRows(bool force);
     void showGuidance(State state);
     void followHighlight();
@@ -79,6 +88,7 @@ private:
     Options m_options;
     State m_state = State::notRecognized;
     QLabel *m_title = nullptr;
+    CollapsibleSectionTitle *m_foldTitle = nullptr;
     Badge *m_badge = nullptr;
     SubtitleActions *m_actions = nullptr;
     AppTextField *m_search = nullptr;

@@ -14,6 +14,7 @@
 #include "Views/Subtitle/SubtitleExportSheet.h"
 #include "Views/Subtitle/SubtitleImportReviewSheet.h"
 #include "Views/Subtitle/SubtitleListView.h"
+#include "Views/Subtitle/SubtitlePoiPanelInstaller.h"
 #include "Views/Waveform/WaveformView.h"
 
 #include <QClipboard>
@@ -58,6 +59,7 @@ void SubtitlePanelInstaller::install(ReadyRootView *root, AppDependencies &depen
     content.portrait = new SubtitleListView(env, {false, false});
     content.portraitHeader = new SubtitleActions(env, true);
     root->setSidePanel(SidePanel::subtitles, content);
+    SubtitlePoiPanelInstaller::install(root->editorLayout(), env);
     root->setSubtitleSource(store);
 
     // Plain text only: cue texts are never offered as rich text or HTML.

@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QListView>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -250,6 +251,76 @@ TEST_F(SubtitleListViewTest, ToolbarOffersRecognitionWithoutCuesAndShowsTheRunni
         EXPECT_FALSE(actions.progressCapsule()->isVisibleTo(&actions));
         EXPECT_FALSE(actions.recognizeButton()->isVisibleTo(&actions)) << "cues loaded: no recognition offered";
     }
+}
+
+TEST_F(SubtitleListViewTest, FollowsTheCurrentCueExceptRightAfterTheUserActs)
+{
+    SubtitleDocument d;
+    for (int i = 0; i < 300; ++i)
+        d.cues.push_back(cue(i * 300, i * 300 + 250, QStringLiteral("cue %1").arg(i)));
+    subtitles.applyImportedDocument(d);
+    auto view = makeView();
+    QListView *list = view->listView();
+    QScrollBar *bar = list->verticalScrollBar();
+    // Rows are laid out in batches; wait for the last one.
+    const auto laidOut = [&] {
+        return AsyncTest::waitUntil([&] {
+            return list->visualRect(view->rowsModel()->index(view->rowsModel()->rowCount() - 1)).isValid();
+        });
+    };
+    ASSERT_TRUE(laidOut());
+
+    // Playback moves the playhead into `index`; the main window hands every move to the store.
+    const auto playTo = [&](int index) {
+        store->seekTo(index * 0.3 + 0.1);
+        subtitles.updateCurrentSubtitle();
+        ASSERT_EQ(subtitles.lastHighlightedIndex(), index);
+    };
+    const auto centred = [&](int index) {
+        const QRect row = list->visualRect(view->rowsModel()->index(view->rowsModel()->rowOfCue(index)));
+        return row.isValid() && row.top() <= list->viewport()->height() / 2 + row.height() &&
+               row.bottom() >= list->viewport()->height() / 2 - row.height();
+    };
+
+    playTo(200);
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return centred(200); })) << "playback scrolls the cue to the middle";
+
+    // A click on a row seeks to it; that change holds the list still, the next one follows.
+    const QRect clicked = list->visualRect(view->rowsModel()->index(view->rowsModel()->rowOfCue(199)));
+    view->clickAt(clicked.center());
+    const int afterClick = bar->value();
+    subtitles.updateCurrentSubtitle();
+    ASSERT_EQ(subtitles.lastHighlightedIndex(), 199);
+    EXPECT_EQ(bar->value(), afterClick);
+    EXPECT_TRUE(subtitles.subtitleSkip());
+    playTo(20);
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return centred(20); }));
+
+    // Typing in the search field: the next change holds still, the one after follows.
+    view->setSearchKeyword(QStringLiteral("cue"));
+    ASSERT_TRUE(laidOut());
+    const int afterSearch = bar->value();
+    playTo(250);
+    EXPECT_EQ(bar->value(), afterSearch);
+    playTo(100);
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return centred(100); }));
+
+    // While the user drags the scroll bar the list stays where it is put, without using up the gate.
+    bar->setSliderDown(true);
+    bar->setValue(0);
+    playTo(280);
+    EXPECT_EQ(bar->value(), 0);
+    bar->setSliderDown(false);
+    EXPECT_TRUE(subtitles.subtitleSkip());
+
+    // No cue under the playhead: nothing moves and the gate is untouched.
+    store->seekTo(95);
+    subtitles.updateCurrentSubtitle();
+    ASSERT_EQ(subtitles.lastHighlightedIndex(), -1);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_TRUE(subtitles.subtitleSkip());
+    playTo(150);
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return centred(150); }));
 }
 
 } // namespace
