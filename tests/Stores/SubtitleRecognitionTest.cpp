@@ -1,6 +1,7 @@
 #include "Infrastructure/KadrelError.h"
 #include "Infrastructure/TimeUtils.h"
 #include "Localization/L10n.h"
+#include "Localization/LocalizationStore.h"
 #include "Localization/L10nKeys.h"
 #include "Services/Cloud/CloudAPIError.h"
 #include "Services/Recognition/RecognitionTaskRepository.h"
@@ -76,8 +77,14 @@ RecognitionTaskRecord recordFor(RecognitionBackend backend, const QString &video
 class SubtitleRecognitionTest : public ::testing::Test
 {
 public:
+    // Messages are compared in one loaded language, whatever an earlier test of
+    // this program left selected.
+    LocalizationStore::Selection language = LocalizationStore::shared().selection();
+    void TearDown() override { LocalizationStore::shared().setSelection(language); }
+
     void SetUp() override
     {
+        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
         video = folder.filePath(QStringLiteral("clip.mp4"));
         otherVideo = folder.filePath(QStringLiteral("other.mp4"));
         for (const QString &path : {video, otherVideo}) {
