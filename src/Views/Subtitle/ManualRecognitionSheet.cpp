@@ -16,6 +16,7 @@
 #include "Stores/SubtitleStore.h"
 #include "Stores/ToastStore.h"
 #include "Views/Export/ExportSegmented.h"
+#include "Views/Subtitle/SubtitleFormatGuide.h"
 #include "Views/Subtitle/SubtitleImportReviewSheet.h"
 
 #include <QAbstractButton>
@@ -476,6 +477,8 @@ QWidget *ManualRecognitionSheet::fillStep()
     column->addWidget(intro);
     if (workflow.templatePath())
         addFileRow(column, L10n::text(L10nKeys::SubtitleImport::templateFile), *workflow.templatePath());
+    // What the filled-in file must look like, beside the template it fills.
+    column->addWidget(new SubtitleFormatGuide(page));
     auto *row = new QHBoxLayout();
     row->setSpacing(8);
     m_regenerate = new AppButton(L10n::text(K::regenerateTemplate),

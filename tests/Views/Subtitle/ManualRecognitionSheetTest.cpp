@@ -11,6 +11,7 @@
 #include "Stores/ToastStore.h"
 #include "Views/Export/ExportSegmented.h"
 #include "Views/Subtitle/ManualRecognitionSheet.h"
+#include "Views/Subtitle/SubtitleFormatGuide.h"
 #include "support/ConfigStoreTestSupport.h"
 #include "support/CutPointStoreFakes.h"
 #include "support/FakeFileDialogService.h"
@@ -116,6 +117,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return workflow.step() == WorkflowStep::fillResult; }, 60000))
             << workflow.errorMessage().value_or(QString()).toStdString();
         ASSERT_TRUE(waitIdle());
+        EXPECT_TRUE(sheet.findChild<SubtitleFormatGuide *>()) << "the fill step shows what the result must look like";
         sheet.primaryButton()->click();
         ASSERT_EQ(workflow.step(), WorkflowStep::importResult);
         dialogs.openAnswers.append(srt);
