@@ -225,6 +225,7 @@ void KadrelMainWindow::showState()
             batchStores.video = state.dependencies->videoStore();
             batchStores.config = state.dependencies->configStore();
             batchStores.cloudAccount = state.dependencies->cloudAccountStore();
+            batchStores.quit = &AppQuitCoordinator::shared();
             new BatchSheetPresenter(batchStores, this);
             connect(state.dependencies->updateStore(), &UpdateStatus::changed, m_commands, &KadrelCommands::refresh);
             // The waveform menu item follows whether there is an envelope and whether it is shown.

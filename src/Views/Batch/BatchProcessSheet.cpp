@@ -7,6 +7,7 @@
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
+#include "Infrastructure/AppQuitCoordinator.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Stores/BatchStore.h"
@@ -15,6 +16,9 @@
 #include "Views/Batch/BatchOperationSelectionStep.h"
 #include "Views/Batch/BatchStartConfirmationSheet.h"
 #include "Views/Batch/BatchViewParts.h"
+#include "Views/App/DialogLayerStack.h"
+#include "Views/Subtitle/QuitQuestionPresenter.h"
+#include "Views/Subtitle/RecognitionCancelConfirmDialog.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -130,9 +134,48 @@ BatchProcessSheet::BatchProcessSheet(Stores stores, QWidget *parent) : QDialog(p
                             &BatchStore::selectedOperationIDChanged, &BatchStore::runStateChanged})
             connect(store, signal, this, &BatchProcessSheet::sync);
         connect(store, &BatchStore::pendingConfirmationChanged, this, &BatchProcessSheet::syncConfirmation);
+        connect(store, &BatchStore::pendingCancelMessageChanged, this, &BatchProcessSheet::syncCancelQuestion);
     }
+    m_layers = new DialogLayerStack(this);
+    m_quitPresenter = new QuitQuestionPresenter(m_layers, kQuitLayer, stores.quit, this);
+    if (stores.quit)
+        connect(stores.quit, &AppQuitCoordinator::confirmBackendChanged, this, &BatchProcessSheet::syncCancelQuestion);
     sync();
     syncConfirmation();
+    syncCancelQuestion();
+}
+
+RecognitionCancelConfirmDialog *BatchProcessSheet::cancelQuestion() const { return m_cancelQuestion; }
+
+void BatchProcessSheet::syncCancelQuestion()
+{
+    BatchStore *store = m_stores.batch;
+    // The quit question comes first: the cancel question waits beneath it, unseen,
+    // and stays pending in the store.
+    const bool quitAsked = m_stores.quit && m_stores.quit->confirmBackend().has_value();
+    const std::optional<QString> message = store ? store->pendingCancelMessage() : std::nullopt;
+    if (quitAsked || !message) {
+        if (m_cancelQuestion)
+            m_layers->setLayer(kCancelQuestionLayer, nullptr);
+        m_cancelQuestion = nullptr;
+        return;
+    }
+    if (m_cancelQuestion && m_cancelQuestion->message() == *message)
+        return;
+    const QPointer<BatchStore> batch(store);
+    const auto keep = [batch] {
+        if (batch)
+            batch->dismissCancelConfirmation();
+    };
+    const auto confirm = [batch] {
+        if (batch)
+            batch->confirmCancel();
+    };
+    auto *dialog = new RecognitionCancelConfirmDialog(L10n::text(K::cancelConfirmTitle), *message,
+                                                      L10n::text(K::cancelConfirm), L10n::text(K::cancelKeep), confirm,
+                                                      keep);
+    m_cancelQuestion = dialog;
+    m_layers->setLayer(kCancelQuestionLayer, dialog, keep);
 }
 
 QList<AppButton *> BatchProcessSheet::footerButtons() const { return m_footerButtons; }

@@ -4,6 +4,10 @@
 #include <QPointer>
 
 class AppButton;
+class AppQuitCoordinator;
+class DialogLayerStack;
+class QuitQuestionPresenter;
+class RecognitionCancelConfirmDialog;
 class BatchExecutionStep;
 class BatchFileSelectionStep;
 class BatchOperationSelectionStep;
@@ -31,7 +35,13 @@ public:
         VideoStore *video = nullptr;
         ConfigStore *config = nullptr;
         CloudAccountStore *cloudAccount = nullptr;
+        // Its quit question is shown over this window too.
+        AppQuitCoordinator *quit = nullptr;
     };
+
+    // Dialog layers over the window: the cancel question beneath the quit question.
+    static constexpr int kCancelQuestionLayer = 30;
+    static constexpr int kQuitLayer = 40;
 
     explicit BatchProcessSheet(Stores stores, QWidget *parent = nullptr);
 
@@ -39,6 +49,8 @@ public:
     BatchOperationSelectionStep *operationSelectionStep() const { return m_operationStep; }
     BatchExecutionStep *executionStep() const { return m_executionStep; }
     BatchStartConfirmationSheet *confirmationSheet() const { return m_confirmation; }
+    // The question before a cancel that would bill or interrupt a remote task.
+    RecognitionCancelConfirmDialog *cancelQuestion() const;
     // The footer's buttons, leading to trailing, as they show now.
     QList<AppButton *> footerButtons() const;
     // The button Return presses now (none when the step has none).
@@ -53,6 +65,7 @@ private:
     void syncIndicator();
     void syncFooter();
     void syncConfirmation();
+    void syncCancelQuestion();
 
     Stores m_stores;
     QList<QPair<QWidget *, QLabel *>> m_badges; // marker, title per step
@@ -65,4 +78,7 @@ private:
     QList<AppButton *> m_footerButtons;
     AppButton *m_default = nullptr;
     QPointer<BatchStartConfirmationSheet> m_confirmation;
+    DialogLayerStack *m_layers = nullptr;
+    QuitQuestionPresenter *m_quitPresenter = nullptr;
+    QPointer<RecognitionCancelConfirmDialog> m_cancelQuestion;
 };

@@ -11,6 +11,7 @@
 #include "Views/Batch/BatchOperationSelectionStep.h"
 #include "Views/Batch/BatchProcessSheet.h"
 #include "Views/Batch/BatchStartConfirmationSheet.h"
+#include "Views/Subtitle/RecognitionCancelConfirmDialog.h"
 #include "support/AsyncTest.h"
 #include "support/FakeBatchOperation.h"
 #include "support/PlayerStoreFixture.h"
@@ -161,6 +162,41 @@ TEST_F(BatchViewsTest, ExecutionStepShowsProgressCountsAndTheCancelOutcome)
     EXPECT_EQ(step.countTexts(), (QStringList{L10n::text(K::summaryCompleted, {0}), L10n::text(K::summarySkipped, {0}),
                                               L10n::text(K::summaryFailed, {1}), L10n::text(K::summaryCancelled, {1}),
                                               L10n::text(K::summaryNotStarted, {1})}));
+}
+
+TEST_F(BatchViewsTest, ABilledCancelIsAskedInTheWindowAndEachAnswerIsTheStores)
+{
+    QStringList paths;
+    for (const char *name : {"a.mp4", "b.mp4"})
+        paths.append(file(QString::fromLatin1(name), 1));
+    openOn(paths.first());
+    BatchProcessSheet sheet(stores());
+    operation->context = BatchCancelContext{RecognitionBackend::cloud, SubtitleCancelBillingTier::half, 7};
+    auto gate = operation->hold(QStringLiteral("a.mp4"));
+    batch->start();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return operation->heldAt == QStringLiteral("a.mp4"); }));
+    EXPECT_FALSE(sheet.cancelQuestion());
+
+    batch->cancel();
+    ASSERT_TRUE(batch->pendingCancelMessage());
+    ASSERT_TRUE(sheet.cancelQuestion());
+    EXPECT_EQ(sheet.cancelQuestion()->message(), *batch->pendingCancelMessage());
+    sheet.cancelQuestion()->dismiss(); // Escape or a click beside the card keeps the run
+    EXPECT_FALSE(batch->pendingCancelMessage());
+    EXPECT_FALSE(sheet.cancelQuestion());
+    EXPECT_TRUE(batch->isRunning());
+
+    batch->cancel();
+    ASSERT_TRUE(sheet.cancelQuestion());
+    AppButton *confirm = nullptr;
+    for (AppButton *button : sheet.cancelQuestion()->buttons())
+        if (button->text() == L10n::text(K::cancelConfirm))
+            confirm = button;
+    ASSERT_TRUE(confirm);
+    confirm->click();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return batch->isFinished(); }));
+    EXPECT_FALSE(sheet.cancelQuestion());
+    EXPECT_EQ(sheet.executionStep()->titleText(), L10n::text(K::cancelledTitle));
 }
 
 struct FiguresCase {
