@@ -12,7 +12,20 @@
 
 QStringList AppleSpeechSupport::systemPreferredLanguages()
 {
-    return QLocale::system().uiLanguages();
+    return preferredLanguagesFrom(QLocale::system().uiLanguages());
+}
+
+QStringList AppleSpeechSupport::preferredLanguagesFrom(const QStringList &uiLanguages)
+{
+    QStringList languages;
+    for (const QString &language : uiLanguages) {
+        const bool posix = language.compare(QLatin1String("C"), Qt::CaseInsensitive) == 0
+                           || language.compare(QLatin1String("POSIX"), Qt::CaseInsensitive) == 0;
+        const QString named = posix ? QStringLiteral("en-US") : language;
+        if (!languages.contains(named))
+            languages.append(named);
+    }
+    return languages;
 }
 
 AppleSpeechSupport::AppleSpeechSupport(SpeechModelCatalog catalog, QSettings *defaults, QStringList preferredLanguages,

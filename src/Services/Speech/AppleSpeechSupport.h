@@ -28,6 +28,9 @@ public:
 
     // The system's preferred languages, most preferred first (the locale's UI languages).
     static QStringList systemPreferredLanguages();
+    // The POSIX locale ("C", "POSIX": a session without LANG) names no language, and
+    // its messages are English: it counts as US English. Other entries pass unchanged.
+    static QStringList preferredLanguagesFrom(const QStringList &uiLanguages);
 
     // `defaults` may be null: each access then opens the application's defaults.
     explicit AppleSpeechSupport(SpeechModelCatalog catalog = SpeechModelCatalog(), QSettings *defaults = nullptr,

@@ -62,6 +62,16 @@ TEST_F(AppleSpeechSupportTest, ResolvesAGivenIdentifierOrElseThePreferredLanguag
         EXPECT_EQ(support(true, c.preferred).resolveLocale(c.identifier), c.expected) << c.name;
 }
 
+TEST(AppleSpeechPreferredLanguages, APosixSessionCountsAsUSEnglish)
+{
+    const QString en = QStringLiteral("en-US");
+    EXPECT_EQ(AppleSpeechSupport::preferredLanguagesFrom({QStringLiteral("C")}), QStringList{en});
+    EXPECT_EQ(AppleSpeechSupport::preferredLanguagesFrom({QStringLiteral("POSIX"), en}), QStringList{en});
+    EXPECT_EQ(AppleSpeechSupport::preferredLanguagesFrom({QStringLiteral("de-DE"), QStringLiteral("fr")}),
+              (QStringList{QStringLiteral("de-DE"), QStringLiteral("fr")}));
+    EXPECT_TRUE(AppleSpeechSupport::preferredLanguagesFrom({}).isEmpty());
+}
+
 TEST_F(AppleSpeechSupportTest, AvailabilityOfALanguage)
 {
     const QString english = QStringLiteral("en-US");
