@@ -13,6 +13,7 @@
 #include "Services/Recognition/RecognitionParseError.h"
 #include "Services/Storage/StorageError.h"
 #include "Services/Storage/StorageSupport.h"
+#include "Services/Subtitle/RecognitionErrorText.h"
 #include "Services/Subtitle/SubtitleEventStream.h"
 #include "Services/Subtitle/SubtitleService.h"
 #include "Services/VideoService.h"
@@ -32,26 +33,7 @@ namespace Log = L10nKeys::SubtitleLog;
 using Stage = SubtitleRecognitionStage;
 using Status = SubtitleLogStatus;
 
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CloudAPIError &e) {
-        return e.errorDescription();
-    } catch (const KadrelError &e) {
-        return e.message();
-    } catch (const StorageError &e) {
-        return e.errorDescription();
-    } catch (const RecognitionParseError &e) {
-        return e.errorDescription();
-    } catch (const CancellationError &) {
-        return KadrelError::userCancelled().message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
-}
+using RecognitionErrorText::describe;
 
 template <typename E>
 bool holds(const std::exception_ptr &error)

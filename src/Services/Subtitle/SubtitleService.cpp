@@ -20,6 +20,7 @@
 #include "Services/Storage/AudioObjectStorageFactory.h"
 #include "Services/Storage/StorageError.h"
 #include "Services/Storage/StorageSupport.h"
+#include "Services/Subtitle/RecognitionErrorText.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Services/VideoService.h"
 
@@ -40,24 +41,7 @@ namespace {
 namespace Log = L10nKeys::SubtitleLog;
 constexpr int doubaoSteps = 6;
 
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const KadrelError &e) {
-        return e.message();
-    } catch (const StorageError &e) {
-        return e.errorDescription();
-    } catch (const RecognitionParseError &e) {
-        return e.errorDescription();
-    } catch (const CancellationError &) {
-        return KadrelError::userCancelled().message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
-}
+using RecognitionErrorText::describe;
 
 bool isParseError(const std::exception_ptr &error)
 {

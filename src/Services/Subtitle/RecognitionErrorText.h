@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace RecognitionErrorText {
+
+// The text a recognition run shows and logs for a failure: the error's own
+// description for the project's error types, "cancelled" for a cancellation,
+// and what() for anything else.
+QString describe(const std::exception_ptr &error);
+
+} // namespace RecognitionErrorText
