@@ -7,9 +7,12 @@
 // 2. Memory: the same speech looped to --minutes (30 by default). Prints the
 //    resident size after each tenth of the audio; it should stay flat (the
 //    decoder's utterances are bounded, the samples are read in chunks).
+// 3. Cancel latency: a cancel as the first result comes in, and the time until
+//    the transcription has ended; the goal is under a second.
 //
 //   bench_ondevicespeechbench [--seconds=60] [--minutes=30]
 
+#include "Infrastructure/CancellationError.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/Speech/AppleSpeechRecognitionPipeline.h"
 #include "support/BenchSupport.h"
@@ -133,6 +136,37 @@ int main(int argc, char **argv)
     std::printf("real-time factor over %d s of speech: wall %.3f (%.1f s), cpu %.3f (%.1f s), %zu cues; goal wall < 0.5\n",
                 seconds, elapsed / seconds, elapsed, cpu / seconds, cpu, document.cues.size());
     std::fflush(stdout);
+
+    {
+        CancellationToken token;
+        QElapsedTimer sinceCancel;
+        bool cancelled = false;
+        QEventLoop loop;
+        auto runner = [&]() -> QCoro::Task<void> {
+            try {
+                auto transcribing = pipeline.transcribe(shortInput, shortInput, seconds, QStringLiteral("en-US"),
+                                                        [&](double) {
+                                                            if (!token.isCancelled()) {
+                                                                sinceCancel.start();
+                                                                token.cancel();
+                                                            }
+                                                        },
+                                                        token);
+                co_await transcribing;
+            } catch (const CancellationError &) {
+                cancelled = true;
+            } catch (...) {
+            }
+            loop.quit();
+        };
+        auto running = runner();
+        loop.exec();
+        if (cancelled)
+            std::printf("cancel latency mid-decode: %.0f ms; goal < 1000 ms\n", double(sinceCancel.elapsed()));
+        else
+            std::printf("cancel latency mid-decode: the transcription ended before it could be cancelled\n");
+        std::fflush(stdout);
+    }
 
     if (minutes <= 0)
         return 0;

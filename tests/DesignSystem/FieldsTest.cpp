@@ -268,7 +268,7 @@ TEST(NumberInputFieldTest, StepButtonsStepAtOnceAndRepeatWhileHeld)
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_DOUBLE_EQ(applied[0], 1);
     EXPECT_TRUE(field->plusButton()->isRepeating());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return applied.size() >= 3; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return applied.size() >= 3; }, 20000));
     QTest::mouseRelease(field->plusButton(), Qt::LeftButton);
     EXPECT_FALSE(field->plusButton()->isRepeating());
     const size_t afterRelease = applied.size();

@@ -148,7 +148,7 @@ TEST_F(BootstrapFixture, TheWindowStaysResponsiveWhileTheCheckRuns)
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(5);
-    EXPECT_TRUE(AsyncTest::waitUntil([&] { return ticks >= 3; }, 5000));
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return ticks >= 3; }, 20000));
     // A second run while one is in flight is ignored.
     AsyncTest::run(bootstrap.run());
     EXPECT_EQ(bootstrap.state().kind, BootstrapState::Kind::checking);

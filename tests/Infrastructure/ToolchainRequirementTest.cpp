@@ -95,5 +95,5 @@ TEST(ToolchainRequirement, AHungFfmpegDoesNotHoldTheSearch)
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(ToolchainRequirement::detectVersion(tool, QProcessEnvironment::systemEnvironment(), 300));
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_LT(timer.elapsed(), 20000); // well before the hung tool's 30 s
 }

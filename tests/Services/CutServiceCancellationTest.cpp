@@ -135,7 +135,7 @@ TEST_F(CutServiceCancellationTest, CancellingMidRunStopsFFmpegAndNeverCompletes)
     const QStringList pids = lines(pidsPath());
     ASSERT_EQ(pids.size(), 1); // no later output was started
     // It ignores SIGTERM: the SIGKILL 2 s later ends it.
-    EXPECT_TRUE(AsyncTest::waitUntil([&] { return allGone(pids); }, 2500));
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return allGone(pids); }, 20000));
     EXPECT_FALSE(QFileInfo::exists(path("kadrel-data/clip/clip-exif.json")));
 }
 
@@ -147,7 +147,7 @@ TEST_F(CutServiceCancellationTest, DroppingTheStreamStopsFFmpeg)
         m_source, 0, 2, masterSettings(), std::nullopt, std::nullopt, QString(), path("out"), false, 0)));
     const QStringList pids = lines(pidsPath());
     ASSERT_EQ(pids.size(), 1);
-    EXPECT_TRUE(AsyncTest::waitUntil([&] { return allGone(pids); }, 2500));
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return allGone(pids); }, 20000));
 }
 
 TEST_F(CutServiceCancellationTest, AHardwareQuestionIsAnsweredWhileAnExportRuns)

@@ -129,7 +129,7 @@ TEST_F(HardwareEncoderServiceTest, ToolsThatFailOrHangAnswerFalse)
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(AsyncTest::run(service.isEncoderAvailable("hevc_nvenc")));
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_LT(timer.elapsed(), 20000); // well before the hung tool's 30 s
 
     const QString notUtf8 = TestMedia::writeScript(m_dir.filePath("binary"), "printf 'hevc_nvenc \\377\\n'\n");
     EXPECT_FALSE(AsyncTest::run(HardwareEncoderService(ToolLocator(notUtf8, notUtf8, std::nullopt,

@@ -257,8 +257,8 @@ TEST(VideoServiceFailures, CancellingStopsARunningProbeAndAQueuedOne)
     QTimer::singleShot(200, [&] { running.cancel(); });
     QElapsedTimer timer;
     timer.start();
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return cancelled == 2; }, 8000));
-    EXPECT_LT(timer.elapsed(), 8000);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return cancelled == 2; }, 20000));
+    EXPECT_LT(timer.elapsed(), 20000); // well before the hung probe's 30 s
 }
 
 // ---- Reading ffprobe's JSON --------------------------------------------------

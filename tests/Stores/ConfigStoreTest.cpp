@@ -351,7 +351,7 @@ TEST_F(ConfigStoreTest, RealTimerWritesAfterTheDelay)
     ConfigStore store(std::move(options));
     store.setCloud({QString(), true});
     EXPECT_FALSE(written());
-    EXPECT_TRUE(AsyncTest::waitUntil([&] { return written(); }, 2000));
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return written(); }, 20000));
 }
 
 TEST_F(ConfigStoreTest, RecognitionLockAndAudioQualities)

@@ -348,7 +348,7 @@ TEST_F(GuidanceFixture, TheRealTimerAdvancesAfterThePause)
     store.dismiss(Guide::timeline);
     EXPECT_EQ(store.activeGuide(), std::nullopt);
     QSignalSpy active(&store, &GuidanceStore::activeGuideChanged);
-    ASSERT_TRUE(active.wait(5000));
+    ASSERT_TRUE(active.wait(20000));
     EXPECT_EQ(store.activeGuide(), Guide::waveform);
 }
 

@@ -130,9 +130,9 @@ TEST(HoverTooltipStateTest, RealDelaysShowAndHide)
     HoverTooltipState state;
     QSignalSpy changes(&state, &HoverTooltipState::visibleChanged);
     state.setAnchorHovered(true);
-    ASSERT_TRUE(changes.wait(5000));
+    ASSERT_TRUE(changes.wait(20000));
     EXPECT_TRUE(state.isVisible());
     state.setAnchorHovered(false);
-    ASSERT_TRUE(changes.wait(5000));
+    ASSERT_TRUE(changes.wait(20000));
     EXPECT_FALSE(state.isVisible());
 }

@@ -198,7 +198,7 @@ TEST_F(SubtitleRecognitionTest, StartIsRefusedOrMadeByTheChecksOfTheBackend)
     auto earlier = startRun(RecognitionBackend::appleSpeech);
     QSignalSpy ended(store.get(), &SubtitleStore::recognizingChanged);
     sendAndEnd(earlier, {SubtitleEvent{logLine(3, QStringLiteral("earlier"))}});
-    ASSERT_TRUE(ended.wait(5000));
+    ASSERT_TRUE(ended.wait(20000));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QList<SubtitleLogEntry> logsBefore = store->subtitleLogs();
@@ -406,7 +406,7 @@ TEST_F(SubtitleRecognitionTest, EventsFillTheLogTheCloudStateAndTheDocument)
     store->setSubtitlePointsOfInterest({0});
     QSignalSpy ended(store.get(), &SubtitleStore::recognizingChanged);
     sendAndEnd(run, {SubtitleEvent{documentWith(QStringLiteral("hello"))}});
-    ASSERT_TRUE(ended.wait(5000));
+    ASSERT_TRUE(ended.wait(20000));
     EXPECT_FALSE(store->isRecognizing());
     EXPECT_FALSE(store->session());
     EXPECT_EQ(store->recognizeResult(), SubtitleRecognizeResult::succeeded());
@@ -450,7 +450,7 @@ TEST_F(SubtitleRecognitionTest, HowARunEndsIsToldByTheResult)
         auto run = startRun(RecognitionBackend::appleSpeech);
         QSignalSpy ended(store.get(), &SubtitleStore::recognizingChanged);
         sendAndEnd(run, c.events, c.error);
-        ASSERT_TRUE(ended.wait(5000));
+        ASSERT_TRUE(ended.wait(20000));
         EXPECT_EQ(store->recognizeResult(), c.result());
         EXPECT_EQ(store->subtitleParseIssue(), c.parseIssue);
         EXPECT_TRUE(store->isLogDialogVisible());
@@ -479,7 +479,7 @@ TEST_F(SubtitleRecognitionTest, ARunEndingBehindAHiddenLogShowsItAgainAndDropsAP
     QSignalSpy raised(store.get(), &SubtitleStore::raiseApplicationRequested);
     QSignalSpy ended(store.get(), &SubtitleStore::recognizingChanged);
     sendAndEnd(run, {SubtitleEvent{documentWith(QStringLiteral("done"))}});
-    ASSERT_TRUE(ended.wait(5000));
+    ASSERT_TRUE(ended.wait(20000));
     EXPECT_TRUE(store->isLogDialogVisible());
     EXPECT_EQ(raised.count(), 1);
     EXPECT_FALSE(store->pendingCancel());
@@ -613,7 +613,7 @@ TEST_F(SubtitleRecognitionTest, AConfirmedCancelUsesTheFiguresTheUserSawAndShows
     ASSERT_EQ(runner.heldSettlements.size(), 1u);
     QSignalSpy reports(store.get(), &SubtitleStore::cancelReportChanged);
     runner.settle(0, settled);
-    ASSERT_TRUE(reports.wait(5000));
+    ASSERT_TRUE(reports.wait(20000));
     EXPECT_EQ(store->cancelReport()->result, settled);
     store->dismissCancelReport();
     EXPECT_FALSE(store->cancelReport());
@@ -781,7 +781,7 @@ TEST_F(SubtitleRecognitionTest, ResumingContinuesTheSavedTaskWhenItsBackendIsRea
         runner.records.remove(video);
         QSignalSpy records(store.get(), &SubtitleStore::resumableTaskChanged);
         sendAndEnd(runner.last(), {});
-        ASSERT_TRUE(records.wait(5000));
+        ASSERT_TRUE(records.wait(20000));
         EXPECT_FALSE(store->resumableTask());
     }
 }

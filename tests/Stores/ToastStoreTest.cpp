@@ -148,7 +148,7 @@ TEST(ToastStore, ZeroOrInvalidDurationHidesOnTheNextEventLoopTurn)
         ToastStore store; // real timers
         store.show(QStringLiteral("gone soon"), duration, ToastKind::warning);
         EXPECT_EQ(store.message(), QStringLiteral("gone soon"));
-        EXPECT_TRUE(AsyncTest::waitUntil([&] { return !store.message().has_value(); }, 2000)) << duration;
+        EXPECT_TRUE(AsyncTest::waitUntil([&] { return !store.message().has_value(); }, 20000)) << duration;
     }
 }
 

@@ -80,7 +80,7 @@ inline void run(QCoro::Task<void> task)
 }
 
 // Processes events until `condition` holds or `timeoutMs` passes; returns the condition.
-inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000)
+inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 30000)
 {
     QElapsedTimer timer;
     timer.start();

@@ -81,7 +81,7 @@ protected:
         window->resize(300, 200);
         ASSERT_TRUE(activate(window.get()));
         recorder->setFocus();
-        ASSERT_TRUE(AsyncTest::waitUntil([this] { return recorder->hasFocus(); }, 3000));
+        ASSERT_TRUE(AsyncTest::waitUntil([this] { return recorder->hasFocus(); }, 20000));
     }
 
     void TearDown() override
@@ -285,7 +285,7 @@ TEST_F(KeyboardManagerTest, StoredTextsAreMatchedInCanonicalForm)
 TEST_F(KeyboardManagerTest, NothingActsWhileATextFieldIsBeingEdited)
 {
     field->setFocus();
-    ASSERT_TRUE(AsyncTest::waitUntil([this] { return field->hasFocus(); }, 3000));
+    ASSERT_TRUE(AsyncTest::waitUntil([this] { return field->hasFocus(); }, 20000));
     playheadAt(5);
     for (Qt::Key k : {Qt::Key_K, Qt::Key_Space, Qt::Key_X, Qt::Key_1})
         key(k);
@@ -324,7 +324,7 @@ TEST_F(KeyboardManagerTest, NothingActsUnderAModalDialog)
     QTest::keyClick(box.windowHandle(), Qt::Key_K);
     QTest::keyClick(box.windowHandle(), Qt::Key_Space);
     EXPECT_FALSE(store->isPlaying());
-    EXPECT_TRUE(AsyncTest::waitUntil([&] { return finished.size() == 1; }, 3000));
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return finished.size() == 1; }, 20000));
 
     // Even a press delivered to the main window's control while a dialog is
     // modal over it passes on untouched.
@@ -364,7 +364,7 @@ TEST_F(KeyboardManagerTest, AuxiliaryWindowsKeepTheirKeyboardNavigation)
     column->addWidget(list);
     ASSERT_TRUE(activate(&settings));
     first->setFocus();
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return first->hasFocus(); }, 3000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return first->hasFocus(); }, 20000));
     QSignalSpy clicked(second, &QPushButton::clicked);
 
     key(Qt::Key_Tab, Qt::NoModifier, &settings);

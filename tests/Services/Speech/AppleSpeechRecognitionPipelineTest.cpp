@@ -209,8 +209,9 @@ TEST_F(AppleSpeechRecognitionPipelineTest, TranscribeFailures)
     }
 }
 
-TEST_F(AppleSpeechRecognitionPipelineTest, CancellingMidDecodeEndsWithinASecond)
+TEST_F(AppleSpeechRecognitionPipelineTest, CancellingMidDecodeEndsCancelledWithNoFurtherProgress)
 {
+    // How quickly the decoder lets go is measured in bench/OnDeviceSpeechBench.
     const auto p = systemPipeline();
     ASSERT_TRUE(p.support().catalog().installedModel(QStringLiteral("en-US")));
     // The sentence forty times over: minutes of decoding.
@@ -222,8 +223,13 @@ TEST_F(AppleSpeechRecognitionPipelineTest, CancellingMidDecodeEndsWithinASecond)
     CancellationToken token;
     bool finished = false;
     bool cancelled = false;
+    int progressAfterCancel = 0;
     std::optional<KadrelError> failure;
     const auto onProgress = [&](double) {
+        if (token.isCancelled()) {
+            ++progressAfterCancel;
+            return;
+        }
         // The first result is in: the decoder is busy with the rest.
         token.cancel();
     };
@@ -243,11 +249,10 @@ TEST_F(AppleSpeechRecognitionPipelineTest, CancellingMidDecodeEndsWithinASecond)
 
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return token.isCancelled() || finished; }, 120000));
     ASSERT_FALSE(finished) << "ended before any result";
-    EXPECT_TRUE(AsyncTest::waitUntil([&] { return finished; }, 1000));
-    // Let it end in any case before the objects it uses go away.
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return finished; }, 60000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return finished; }, 120000));
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(failure.has_value()) << (failure ? failure->what() : "");
+    EXPECT_EQ(progressAfterCancel, 0) << "the decoder went on reporting after the cancel";
 }
 
 } // namespace

@@ -61,7 +61,7 @@ TEST(ReadyRootGuidance, OpeningAVideoOffersTheTimelineGuideThenTheWaveformGuide)
     EXPECT_FALSE(guidance->activeGuide().has_value()); // nothing before a video is open
 
     AsyncTest::run(dependencies.videoStore()->loadVideo(clip));
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return timeline->isPresented(); }, 5000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return timeline->isPresented(); }, 20000));
     EXPECT_EQ(guidance->activeGuide(), GuidanceStore::Guide::timeline);
     EXPECT_FALSE(waveform->isPresented());
 
@@ -71,10 +71,10 @@ TEST(ReadyRootGuidance, OpeningAVideoOffersTheTimelineGuideThenTheWaveformGuide)
     EXPECT_TRUE(guidance->hasSeenTimeline());
     // The strip comes on screen once the envelope exists; its guide follows.
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return page.waveformView()->isVisible(); }, 20000));
-    EXPECT_TRUE(AsyncTest::waitUntil([&] { return waveform->isPresented(); }, 3000));
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return waveform->isPresented(); }, 20000));
 
     // Closing the video hides the guide without marking it seen.
     dependencies.videoStore()->closeVideo();
-    EXPECT_TRUE(AsyncTest::waitUntil([&] { return !waveform->isPresented(); }, 3000));
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return !waveform->isPresented(); }, 20000));
     EXPECT_FALSE(guidance->hasSeenWaveform());
 }

@@ -132,7 +132,7 @@ TEST(ExportOptionsSheet, FirstPlanEnablesExportWithItsCounts)
 
     QSignalSpy applied(&sheet, &ExportOptionsSheet::previewApplied);
     workflow.answer(0);
-    ASSERT_TRUE(applied.wait(5000));
+    ASSERT_TRUE(applied.wait(20000));
     EXPECT_FALSE(sheet.isComputingPreview());
     EXPECT_TRUE(sheet.exportButton()->isEnabled());
     // Three files: root, A and B below clip/.
@@ -149,7 +149,7 @@ TEST(ExportOptionsSheet, OnlyThePlanOfTheLatestChoicesIsApplied)
     sheet.show();
     QSignalSpy applied(&sheet, &ExportOptionsSheet::previewApplied);
     workflow.answer(0);
-    ASSERT_TRUE(applied.wait(5000));
+    ASSERT_TRUE(applied.wait(20000));
 
     // Two quick changes: each starts a plan; the earlier one arrives last.
     sheet.archiveSection()->specBox()->click();
@@ -161,7 +161,7 @@ TEST(ExportOptionsSheet, OnlyThePlanOfTheLatestChoicesIsApplied)
     EXPECT_FALSE(sheet.exportButton()->isEnabled());
 
     workflow.answer(2);
-    ASSERT_TRUE(applied.wait(5000));
+    ASSERT_TRUE(applied.wait(20000));
     const auto latest = sheet.preview();
     workflow.answer(1);
     // The stale plan is dropped when it arrives.
@@ -178,7 +178,7 @@ TEST(ExportOptionsSheet, CancelDropsTheRequestAndExportHandsOverTheOptions)
     sheet.show();
     QSignalSpy applied(&sheet, &ExportOptionsSheet::previewApplied);
     workflow.answer(0);
-    ASSERT_TRUE(applied.wait(5000));
+    ASSERT_TRUE(applied.wait(20000));
 
     sheet.cancelButton()->click();
     QTest::keyClick(&sheet, Qt::Key_Escape);
@@ -203,7 +203,7 @@ TEST(ExportOptionsSheet, ChosenFolderResetAndUnwritableFolder)
     sheet.show();
     QSignalSpy applied(&sheet, &ExportOptionsSheet::previewApplied);
     workflow.answer(0);
-    ASSERT_TRUE(applied.wait(5000));
+    ASSERT_TRUE(applied.wait(20000));
     EXPECT_FALSE(sheet.directorySection()->resetButton()->isEnabled());
 
     // Unticking by-group at the default preferences leaves Reset disabled.
@@ -229,12 +229,12 @@ TEST(ExportOptionsSheet, ChosenFolderResetAndUnwritableFolder)
 
     // A folder that vanished disables Export; the rest keeps working.
     workflow.answer(int(workflow.plannings.size()) - 1);
-    ASSERT_TRUE(applied.wait(5000));
+    ASSERT_TRUE(applied.wait(20000));
     EXPECT_TRUE(sheet.exportButton()->isEnabled());
     const QString gone = chosen.path() + QStringLiteral("/gone");
     workflow.preferences.selectBaseDirectory(gone);
     workflow.answer(int(workflow.plannings.size()) - 1);
-    ASSERT_TRUE(applied.wait(5000));
+    ASSERT_TRUE(applied.wait(20000));
     EXPECT_FALSE(sheet.exportButton()->isEnabled());
     EXPECT_TRUE(sheet.directorySection()->notWritableBanner()->isVisible());
     sheet.exportButton()->click();

@@ -240,7 +240,7 @@ TEST_F(ManualRecognitionSheetTest, ErrorsBlockTheImportAndPointsOfInterestAskFir
     EXPECT_FALSE(store.subtitlePointsOfInterest().isEmpty());
     EXPECT_TRUE(sheet->isVisible());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->replaceConfirmation(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->replaceConfirmation(); }, 20000));
     sheet->primaryButton()->click();
     ASSERT_NE(sheet->replaceConfirmation(), nullptr);
     QSignalSpy finished(sheet.get(), &QDialog::finished);

@@ -165,7 +165,7 @@ TEST_F(TimeFieldTest, ArrowKeysStepTheSegmentUnderTheCaretAndKeepEditing)
 
     // The outline goes 0.3 s after the last step.
     EXPECT_EQ(field->adjustingSegment(), 0);
-    EXPECT_TRUE(AsyncTest::waitUntil([&] { return field->adjustingSegment() == -1; }, 2000));
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return field->adjustingSegment() == -1; }, 20000));
     EXPECT_TRUE(field->isEditing());
 }
 

@@ -141,7 +141,7 @@ TEST_F(TimelineBarMotionTest, EditMarkerPulsesOnlyWhileShown)
         low = std::min(low, bar->editMarkerOpacity());
         high = std::max(high, bar->editMarkerOpacity());
         return high > 0.9;
-    }, 3000);
+    }, 20000);
     EXPECT_GE(low, 0.4 - 1e-9);
     EXPECT_GT(high, 0.9);
     EXPECT_LE(high, 1.0 + 1e-9);

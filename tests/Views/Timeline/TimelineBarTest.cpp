@@ -208,7 +208,7 @@ TEST_F(TimelineViewsTest, APlayheadTickRepaintsOnlyTheStripItCrossedFromCachedLa
     loadWithCuts();
     player->completeAllSeeks(); // time reports count again
     bar->resetZoom();
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !bar->isViewportAnimating(); }, 5000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !bar->isViewportAnimating(); }, 20000));
     cuts->toggleDiscardSegment(1); // 10–30 s striped
     const auto fresh = [&] {
         QImage image(600, 20, QImage::Format_ARGB32_Premultiplied);

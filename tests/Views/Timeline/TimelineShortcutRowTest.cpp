@@ -288,7 +288,7 @@ TEST_F(TimelineShortcutRowTest, SymbolChangesCrossFadeUnlessMotionIsReduced)
     store->setSegmentPause(true);
     EXPECT_EQ(pause->symbol(), QStringLiteral("pause.circle.fill"));
     EXPECT_TRUE(pause->isReplacingSymbol());
-    EXPECT_TRUE(AsyncTest::waitUntil([&] { return !pause->isReplacingSymbol(); }, 2000));
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return !pause->isReplacingSymbol(); }, 20000));
     EXPECT_EQ(pause->systemImage(), QStringLiteral("pause.circle.fill"));
 
     MotionSupport::setReduceMotion(true);

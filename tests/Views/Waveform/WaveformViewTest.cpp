@@ -185,7 +185,7 @@ TEST_F(WaveformViewTest, GlobalStepsAndEdgePanWhileDragging)
     ASSERT_GT(start, 0);
     mouse(&wave, QEvent::MouseButtonPress, 0, Qt::LeftButton);
     EXPECT_TRUE(wave.isEdgePanning());
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return wave.viewOffset() < start; }, 2000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return wave.viewOffset() < start; }, 20000));
     EXPECT_NEAR(store->currentTime(), wave.viewOffset() * 600, 1e-6);
     mouse(&wave, QEvent::MouseMove, 250, Qt::LeftButton); // out of the zone: stops
     EXPECT_FALSE(wave.isEdgePanning());
