@@ -39,13 +39,20 @@ AppleSpeechSupport::AppleSpeechSupport(SpeechModelCatalog catalog, QSettings *de
 
 std::optional<QString> AppleSpeechSupport::resolveLocale(const std::optional<QString> &languageIdentifier) const
 {
+    return resolveLocale(m_catalog, m_preferredLanguages, languageIdentifier);
+}
+
+std::optional<QString> AppleSpeechSupport::resolveLocale(const SpeechModelCatalog &catalog,
+                                                         const QStringList &preferredLanguages,
+                                                         const std::optional<QString> &languageIdentifier)
+{
     if (languageIdentifier) {
         const QString trimmed = languageIdentifier->trimmed();
         if (!trimmed.isEmpty())
-            return m_catalog.supportedLocale(trimmed);
+            return catalog.supportedLocale(trimmed);
     }
-    for (const QString &language : m_preferredLanguages) {
-        if (auto locale = m_catalog.supportedLocale(language))
+    for (const QString &language : preferredLanguages) {
+        if (auto locale = catalog.supportedLocale(language))
             return locale;
     }
     return std::nullopt;
@@ -53,26 +60,45 @@ std::optional<QString> AppleSpeechSupport::resolveLocale(const std::optional<QSt
 
 AppleSpeechAvailability AppleSpeechSupport::availability(const std::optional<QString> &languageIdentifier) const
 {
-    if (!m_catalog.isAvailable())
-        return AppleSpeechAvailability::unavailable();
-    const auto locale = resolveLocale(languageIdentifier);
+    const AvailabilityCheck check = availabilityQuery(languageIdentifier).run();
+    record(check);
+    return check.availability;
+}
+
+AppleSpeechSupport::AvailabilityQuery
+AppleSpeechSupport::availabilityQuery(const std::optional<QString> &languageIdentifier) const
+{
+    return {m_catalog, m_preferredLanguages, readyList(), languageIdentifier};
+}
+
+AppleSpeechSupport::AvailabilityCheck AppleSpeechSupport::AvailabilityQuery::run() const
+{
+    if (!catalog.isAvailable())
+        return {AppleSpeechAvailability::unavailable()};
+    const auto locale = resolveLocale(catalog, preferredLanguages, languageIdentifier);
     if (!locale)
-        return AppleSpeechAvailability::unsupportedLocale();
-    if (isLocaleKnownReady(*locale))
-        return AppleSpeechAvailability::ready(*locale);
-    switch (m_catalog.status(*locale)) {
+        return {AppleSpeechAvailability::unsupportedLocale()};
+    if (rememberedReady.contains(*locale))
+        return {AppleSpeechAvailability::ready(*locale)};
+    switch (catalog.status(*locale)) {
     case SpeechModelCatalog::AssetStatus::installed:
-        markLocaleReady(*locale);
-        return AppleSpeechAvailability::ready(*locale);
+        return {AppleSpeechAvailability::ready(*locale), *locale};
     case SpeechModelCatalog::AssetStatus::supported:
-        return AppleSpeechAvailability::resourceDownloadRequired(*locale);
+        return {AppleSpeechAvailability::resourceDownloadRequired(*locale)};
     case SpeechModelCatalog::AssetStatus::downloading:
-        return AppleSpeechAvailability::resourceDownloading(*locale);
+        return {AppleSpeechAvailability::resourceDownloading(*locale)};
     case SpeechModelCatalog::AssetStatus::unsupported:
-        forgetLocale(*locale);
-        return AppleSpeechAvailability::unsupportedLocale();
+        return {AppleSpeechAvailability::unsupportedLocale(), std::nullopt, *locale};
     }
-    return AppleSpeechAvailability::unavailable();
+    return {AppleSpeechAvailability::unavailable()};
+}
+
+void AppleSpeechSupport::record(const AvailabilityCheck &check) const
+{
+    if (check.markReady)
+        markLocaleReady(*check.markReady);
+    if (check.forget)
+        forgetLocale(*check.forget);
 }
 
 std::vector<SpeechLocaleOption> AppleSpeechSupport::availableLocaleOptions() const

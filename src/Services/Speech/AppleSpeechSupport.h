@@ -19,12 +19,41 @@ class QSettings;
 // BCP 47 identifiers without duplicates), so the settings page answers from them
 // without looking at the disk.
 //
-// Every answer here is a quick look at the model catalogue (no model is ever
+// Every answer here is a look at the model catalogue (no model is ever
 // downloaded, so a model's state never changes while it is being asked about).
+// The look touches the disk, so a caller on the interface thread splits an
+// availability check in three: `availabilityQuery` (reads the defaults, on the
+// defaults' thread), `AvailabilityQuery::run` (reads the model folders, on any
+// thread) and `record` (writes the defaults, back on their thread). QSettings
+// objects are never shared across threads.
 class AppleSpeechSupport
 {
 public:
     static inline const QString readyLocalesKey = QStringLiteral("kadrel.speech.ready-locales");
+
+    // What one availability check found, and the change it calls for in the
+    // remembered list.
+    struct AvailabilityCheck {
+        AppleSpeechAvailability availability;
+        // A locale seen installed: to be remembered as ready.
+        std::optional<QString> markReady;
+        // A locale the catalogue no longer supports: to be forgotten.
+        std::optional<QString> forget;
+
+        bool operator==(const AvailabilityCheck &) const = default;
+    };
+
+    // Everything one check needs, copied, so it runs on a worker thread and may
+    // outlive the support it came from. `run` never touches the defaults.
+    struct AvailabilityQuery {
+        SpeechModelCatalog catalog;
+        QStringList preferredLanguages;
+        // The remembered ready locales when the query was made.
+        QStringList rememberedReady;
+        std::optional<QString> languageIdentifier;
+
+        AvailabilityCheck run() const;
+    };
 
     // The system's preferred languages, most preferred first (the locale's UI languages).
     static QStringList systemPreferredLanguages();
@@ -45,7 +74,13 @@ public:
     // one, the first preferred language with a supported equivalent is taken.
     std::optional<QString> resolveLocale(const std::optional<QString> &languageIdentifier) const;
 
+    // The whole check on the calling thread: query, run, record.
     AppleSpeechAvailability availability(const std::optional<QString> &languageIdentifier) const;
+    // The first step of a check split across threads (reads the remembered list).
+    AvailabilityQuery availabilityQuery(const std::optional<QString> &languageIdentifier) const;
+    // The last step: applies the check's change to the remembered list, each
+    // change reading the stored list afresh and writing only when it changes.
+    void record(const AvailabilityCheck &check) const;
 
     // Every supported locale with its display name, sorted by name as the file
     // browser sorts (case-insensitive, digits by value); installed locales are
@@ -56,6 +91,8 @@ public:
     void markLocaleReady(const QString &locale) const;
 
 private:
+    static std::optional<QString> resolveLocale(const SpeechModelCatalog &catalog, const QStringList &preferredLanguages,
+                                                const std::optional<QString> &languageIdentifier);
     void markLocaleIdentifierReady(const QString &identifier) const;
     void forgetLocale(const QString &locale) const;
     QStringList readyList() const;

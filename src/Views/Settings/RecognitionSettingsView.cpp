@@ -1,6 +1,7 @@
 #include "Views/Settings/RecognitionSettingsView.h"
 
 #include "DesignSystem/AppIcons.h"
+#include "DesignSystem/Components/ActivitySpinner.h"
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
@@ -25,11 +26,13 @@
 
 #include <QComboBox>
 #include <QCoroCore>
+#include <QFutureWatcher>
 #include <QLocale>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 #include <unicode/locid.h>
 
@@ -113,7 +116,8 @@ RecognitionSettingsView::RecognitionSettingsView(Sources sources, QWidget *paren
                 rebuildBody();
             } else {
                 refreshLanguagePicker();
-                refreshAvailability();
+                if (m_sources.configStore->recognition().languageIdentifier != m_checkedLanguage)
+                    refreshAvailability();
                 if (m_audioQuality) {
                     const auto settings = m_sources.configStore->recognition();
                     const auto quality = backend == RecognitionBackend::cloud ? settings.cloudAudioQuality : settings.doubaoAudioQuality;
@@ -165,6 +169,9 @@ void RecognitionSettingsView::refreshLock()
 
 void RecognitionSettingsView::rebuildBody()
 {
+    // A check still running belongs to the language section about to go.
+    ++m_availabilityRequest;
+    m_checkingAvailability = false;
     for (const QPointer<QWidget> &widget : std::as_const(m_body))
         delete widget.data();
     m_body.clear();
@@ -264,8 +271,11 @@ void RecognitionSettingsView::addLanguageSections()
     statusLine->setContentsMargins(0, 0, 0, 0);
     statusLine->setSpacing(4);
     m_availabilityIcon = new QLabel(status);
+    m_availabilitySpinner = new ActivitySpinner(12, status);
+    m_availabilitySpinner->hide();
     m_availabilityText = captionLabel(QString(), status);
     statusLine->addWidget(m_availabilityIcon);
+    statusLine->addWidget(m_availabilitySpinner);
     statusLine->addWidget(m_availabilityText, 1);
     language->addRow(status);
     refreshLanguagePicker();
@@ -311,17 +321,50 @@ QString RecognitionSettingsView::availabilityText() const
     return m_availabilityText && !m_availabilityText->parentWidget()->isHidden() ? m_availabilityText->text() : QString();
 }
 
-// The on-device state of the chosen language, with the model's size once it is measured.
+// Starts the on-device check of the chosen language. The check reads the model
+// folders on a worker; the page shows the spinner meanwhile and takes the answer
+// back on this thread, where the remembered list is written.
 void RecognitionSettingsView::refreshAvailability()
 {
     const int request = ++m_availabilityRequest;
+    m_checkingAvailability = false;
     if (!m_availabilityText || !m_sources.speechSupport || !m_sources.configStore) {
         if (m_availabilityText)
             m_availabilityText->parentWidget()->hide();
         return;
     }
-    const AppleSpeechAvailability availability =
-        m_sources.speechSupport->availability(m_sources.configStore->recognition().languageIdentifier);
+    m_checkedLanguage = m_sources.configStore->recognition().languageIdentifier;
+    m_checkingAvailability = true;
+    m_availabilityIcon->hide();
+    m_availabilitySpinner->show();
+    m_availabilityText->setText(L10n::text(R::statusChecking));
+    m_availabilityText->parentWidget()->show();
+
+    using Check = AppleSpeechSupport::AvailabilityCheck;
+    AppleSpeechSupport::AvailabilityQuery query = m_sources.speechSupport->availabilityQuery(m_checkedLanguage);
+    QFuture<Check> checking = m_sources.checkAvailability
+                                  ? m_sources.checkAvailability(std::move(query))
+                                  : QtConcurrent::run([query = std::move(query)] { return query.run(); });
+    // The watcher goes with the page: an answer after the page is gone reaches nobody.
+    auto *watcher = new QFutureWatcher<Check>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request] {
+        watcher->deleteLater();
+        if (watcher->future().resultCount() > 0)
+            showAvailability(request, watcher->result());
+    });
+    watcher->setFuture(checking);
+}
+
+// The answer of one check: the remembered list takes its change whatever the
+// page shows now; the status line only when the check is still the latest.
+void RecognitionSettingsView::showAvailability(int request, const AppleSpeechSupport::AvailabilityCheck &check)
+{
+    if (m_sources.speechSupport)
+        m_sources.speechSupport->record(check);
+    if (request != m_availabilityRequest || !m_availabilityText)
+        return;
+    m_checkingAvailability = false;
+    const AppleSpeechAvailability &availability = check.availability;
     using C = AppleSpeechAvailability::Case;
     const QString name = availability.locale ? localeName(*availability.locale) : QString();
     QString symbol = QStringLiteral("exclamationmark.triangle.fill");
@@ -346,6 +389,7 @@ void RecognitionSettingsView::refreshAvailability()
     case C::unsupportedLocale: text = L10n::text(R::statusUnsupported); break;
     case C::unavailable: text = L10n::text(R::statusUnavailable); break;
     }
+    m_availabilitySpinner->hide();
     m_availabilityIcon->setPixmap(AppIcons::tinted(symbol, 12, colour, devicePixelRatioF()));
     m_availabilityIcon->show();
     m_availabilityText->setText(text);

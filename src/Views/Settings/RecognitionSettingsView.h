@@ -1,18 +1,20 @@
 #pragma once
 
 #include "Models/RecognitionBackend.h"
+#include "Services/Speech/AppleSpeechSupport.h"
 
 #include "Views/Export/ExportSegmented.h"
 
 #include <QComboBox>
 #include <QCoroTask>
+#include <QFuture>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
-class AppleSpeechSupport;
+class ActivitySpinner;
 class BatchActivity;
 class CloudAccountStore;
 class ConfigStore;
@@ -29,7 +31,8 @@ class SubtitleService;
 // and the upload audio quality of the two remote back ends. Every value lives
 // in the configuration store. While a recognition or a batch runs the back
 // end and the language cannot change: the cards are disabled and the footer
-// says why.
+// says why. The on-device check looks at the disk, so it runs on a worker
+// thread while the page shows that it is checking.
 class RecognitionSettingsView : public QWidget
 {
     Q_OBJECT
@@ -50,6 +53,10 @@ public:
         std::function<QCoro::Task<std::optional<qint64>>(QString locale)> modelSize;
         // The cloud account and prices; null: no cloud account section.
         CloudAccountStore *cloudAccountStore = nullptr;
+        // Runs one on-device availability check (never on the interface thread:
+        // it reads the model folders); null: on a worker of the shared pool.
+        std::function<QFuture<AppleSpeechSupport::AvailabilityCheck>(AppleSpeechSupport::AvailabilityQuery)>
+            checkAvailability;
     };
 
     explicit RecognitionSettingsView(Sources sources, QWidget *parent = nullptr);
@@ -64,6 +71,8 @@ public:
     ExportSegmented *audioQualityPicker() const { return m_audioQuality; }
     // The on-device status line as shown; empty when none.
     QString availabilityText() const;
+    // An on-device check runs: the status line shows the spinner and the checking text.
+    bool isCheckingAvailability() const { return m_checkingAvailability; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -75,6 +84,7 @@ private:
     void refreshLanguagePicker();
     void retranslate();
     void refreshAvailability();
+    void showAvailability(int request, const AppleSpeechSupport::AvailabilityCheck &check);
     void addAudioQualitySection();
     void addLanguageSections();
 
@@ -95,6 +105,11 @@ private:
     bool m_audioAdvancedOpen = false;
     QPointer<QLabel> m_availabilityIcon;
     QPointer<QLabel> m_availabilityText;
-    // Numbers the availability checks: a late size measurement of an older check is dropped.
+    QPointer<ActivitySpinner> m_availabilitySpinner;
+    // Numbers the availability checks: a late answer or size measurement of an
+    // older check, or of a language section since rebuilt, is dropped.
     int m_availabilityRequest = 0;
+    bool m_checkingAvailability = false;
+    // The language of the last check: other changes of the recognition settings start none.
+    std::optional<QString> m_checkedLanguage;
 };

@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <thread>
+
 namespace {
 
 using Availability = AppleSpeechAvailability;
@@ -92,6 +94,55 @@ TEST_F(AppleSpeechSupportTest, AvailabilityOfALanguage)
         EXPECT_EQ(support(c.installed).availability(c.identifier), c.expected) << c.name;
         EXPECT_EQ(stored(), c.storedAfter) << c.name;
     }
+}
+
+// The check split across threads: the query reads the remembered list here,
+// the run on a worker touches no defaults, and recording writes what the whole
+// check writes, with the same answer.
+TEST_F(AppleSpeechSupportTest, ACheckRunOnAWorkerAnswersAsTheWholeCheckAndWritesOnlyWhenRecorded)
+{
+    const QString english = QStringLiteral("en-US");
+    using Check = AppleSpeechSupport::AvailabilityCheck;
+    const struct {
+        const char *name;
+        bool installed;
+        QStringList rememberedBefore;
+        std::optional<QString> identifier;
+        Check expected;
+    } cases[] = {
+        {"Chinese has no model", true, {}, QStringLiteral("zh-CN"), {Availability::unsupportedLocale()}},
+        {"not installed", false, {}, english, {Availability::resourceDownloadRequired(english)}},
+        {"installed, to be remembered", true, {QStringLiteral("de-DE")}, QStringLiteral("en"),
+         {Availability::ready(english), english}},
+        {"remembered, not looked at", false, {english}, english, {Availability::ready(english)}},
+    };
+    for (const auto &c : cases) {
+        settings().setValue(AppleSpeechSupport::readyLocalesKey, c.rememberedBefore);
+        const AppleSpeechSupport s = support(c.installed);
+        const AppleSpeechSupport::AvailabilityQuery query = s.availabilityQuery(c.identifier);
+        EXPECT_EQ(query.rememberedReady, c.rememberedBefore) << c.name;
+        Check check;
+        std::thread worker([query, &check] { check = query.run(); });
+        worker.join();
+        EXPECT_EQ(check, c.expected) << c.name;
+        EXPECT_EQ(stored(), c.rememberedBefore) << c.name;
+
+        s.record(check);
+        const QStringList afterRecord = stored();
+        // The whole check on this thread, from the same start, ends the same.
+        settings().setValue(AppleSpeechSupport::readyLocalesKey, c.rememberedBefore);
+        EXPECT_EQ(s.availability(c.identifier), check.availability) << c.name;
+        EXPECT_EQ(stored(), afterRecord) << c.name;
+    }
+
+    // A locale found unsupported is forgotten; a check with no change writes nothing.
+    const AppleSpeechSupport s = support(true);
+    settings().setValue(AppleSpeechSupport::readyLocalesKey, QStringList{english, QStringLiteral("de-DE")});
+    s.record({Availability::unsupportedLocale(), std::nullopt, QStringLiteral("fr-FR")});
+    s.record({Availability::ready(english)});
+    EXPECT_EQ(stored(), (QStringList{english, QStringLiteral("de-DE")}));
+    s.record({Availability::unsupportedLocale(), std::nullopt, english});
+    EXPECT_EQ(stored(), QStringList{QStringLiteral("de-DE")});
 }
 
 TEST_F(AppleSpeechSupportTest, RememberedListStaysSortedWithoutDuplicatesAndIsWrittenOnlyOnChange)

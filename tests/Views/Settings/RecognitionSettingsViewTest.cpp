@@ -26,9 +26,11 @@
 #include <QCoroTimer>
 #include <QDir>
 #include <QLocale>
+#include <QPromise>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -243,8 +245,13 @@ TEST_F(RecognitionSettingsViewTest, Screenshots)
     for (const auto &[backend, name] : {std::pair{RecognitionBackend::cloud, "cloud"}, std::pair{RecognitionBackend::doubao, "doubao"},
                                         std::pair{RecognitionBackend::appleSpeech, "on-device"}}) {
         choose(backend);
-        if (backend == RecognitionBackend::appleSpeech)
-            AsyncTest::waitUntil([&] { return !view->availabilityText().contains(QStringLiteral("calculating")); }, 20000);
+        if (backend == RecognitionBackend::appleSpeech) {
+            // The check runs on a worker: the page shows it checking first.
+            EXPECT_TRUE(view->grab().save(QDir(directory).filePath(QStringLiteral("recognition-settings-checking.png"))));
+            AsyncTest::waitUntil([&] {
+                return !view->isCheckingAvailability() && !view->availabilityText().contains(QStringLiteral("calculating"));
+            }, 20000);
+        }
         QCoreApplication::processEvents();
         EXPECT_TRUE(view->grab().save(QDir(directory).filePath(QStringLiteral("recognition-settings-%1.png").arg(QLatin1String(name)))));
     }
@@ -285,7 +292,202 @@ TEST_F(RecognitionSettingsViewTest, OnDeviceStatusNamesTheLanguageAndTheModelSiz
 
     settings.languageIdentifier = QStringLiteral("zh-CN");
     ASSERT_TRUE(m_config->setRecognition(settings));
-    EXPECT_EQ(view.availabilityText(), L10n::text(L10nKeys::Recognition::statusUnsupported));
+    const QString unsupported = L10n::text(L10nKeys::Recognition::statusUnsupported);
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return view.availabilityText() == unsupported; }, 20000))
+        << view.availabilityText().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+using Check = AppleSpeechSupport::AvailabilityCheck;
+using Query = AppleSpeechSupport::AvailabilityQuery;
+using Availability = AppleSpeechAvailability;
+
+// On-device checks that wait until the test answers them, in any order.
+struct HeldChecks {
+    std::vector<Query> queries;
+    std::vector<std::shared_ptr<QPromise<Check>>> promises;
+
+    std::function<QFuture<Check>(Query)> runner()
+    {
+        return [this](Query query) {
+            queries.push_back(std::move(query));
+            auto promise = std::make_shared<QPromise<Check>>();
+            promise->start();
+            promises.push_back(promise);
+            return promise->future();
+        };
+    }
+    void answer(std::size_t index, const Check &check)
+    {
+        promises.at(index)->addResult(check);
+        promises.at(index)->finish();
+    }
+};
+
+// Returns once every event posted so far (a finished check's answer among them) was handled.
+void handlePostedEvents()
+{
+    bool reached = false;
+    QMetaObject::invokeMethod(qApp, [&reached] { reached = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return reached; }, 20000));
+}
+
+class RecognitionAvailabilityCheckTest : public RecognitionSettingsViewTest
+{
+protected:
+    void SetUp() override
+    {
+        m_language = LocalizationStore::shared().selection();
+        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
+        choose(RecognitionBackend::appleSpeech);
+        chooseLanguage(QStringLiteral("en-US"));
+    }
+    void TearDown() override { LocalizationStore::shared().setSelection(m_language); }
+
+    void chooseLanguage(const QString &identifier)
+    {
+        RecognitionSettings settings = m_config->recognition();
+        settings.languageIdentifier = identifier;
+        ASSERT_TRUE(m_config->setRecognition(settings));
+    }
+    // The page over `support`, its checks held by `held` (null: run on a worker).
+    std::unique_ptr<RecognitionSettingsView> makeCheckingView(const AppleSpeechSupport &support, HeldChecks *held)
+    {
+        RecognitionSettingsView::Sources sources{m_config.get(), m_service.get(), &m_batch, {}, &support};
+        sources.modelSize = [this](QString) -> QCoro::Task<std::optional<qint64>> {
+            ++m_sizeMeasurements;
+            co_return qint64(15000);
+        };
+        if (held)
+            sources.checkAvailability = held->runner();
+        return std::make_unique<RecognitionSettingsView>(std::move(sources));
+    }
+    QStringList remembered() { return m_defaults.value(AppleSpeechSupport::readyLocalesKey).toStringList(); }
+
+    static QString checking() { return L10n::text(L10nKeys::Recognition::statusChecking); }
+    static QString unsupported() { return L10n::text(L10nKeys::Recognition::statusUnsupported); }
+
+    LocalizationStore::Selection m_language = LocalizationStore::Selection::system();
+    QSettings m_defaults{m_dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat};
+    QTemporaryDir m_models;
+    int m_sizeMeasurements = 0;
+};
+
+// With the check on a worker, the page opens in the checking state and shows
+// the answer once it arrives.
+TEST_F(RecognitionAvailabilityCheckTest, ThePageShowsCheckingFirstThenTheAnswerFromTheWorker)
+{
+    ASSERT_TRUE(SpeechModelFixture::writeEnglishModel(m_models.path()));
+    const AppleSpeechSupport support(SpeechModelCatalog({m_models.path()}), &m_defaults, {QStringLiteral("en-US")});
+    auto view = makeCheckingView(support, nullptr);
+    view->resize(640, 900);
+    view->show();
+    EXPECT_TRUE(view->isCheckingAvailability());
+    EXPECT_EQ(view->availabilityText(), checking());
+
+    const QString size = QLocale(QStringLiteral("en")).formattedDataSize(15000);
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return view->availabilityText().contains(size); }, 20000))
+        << view->availabilityText().toStdString();
+    EXPECT_FALSE(view->isCheckingAvailability());
+    EXPECT_EQ(m_sizeMeasurements, 1);
+    EXPECT_EQ(remembered(), QStringList{QStringLiteral("en-US")});
+}
+
+// What the worker found goes into the remembered list back on this thread,
+// with the values the check on this thread writes.
+TEST_F(RecognitionAvailabilityCheckTest, TheAnswerIsRecordedInTheDefaultsOnTheInterfaceThread)
+{
+    const AppleSpeechSupport support(SpeechModelCatalog({m_models.path()}), &m_defaults, {QStringLiteral("en-US")});
+    HeldChecks held;
+    auto view = makeCheckingView(support, &held);
+    ASSERT_EQ(held.queries.size(), 1u);
+    EXPECT_EQ(held.queries[0].languageIdentifier, std::optional<QString>(QStringLiteral("en-US")));
+    EXPECT_TRUE(view->isCheckingAvailability());
+    m_defaults.setValue(AppleSpeechSupport::readyLocalesKey, QStringList{QStringLiteral("fr-FR")});
+
+    held.answer(0, {Availability::ready(QStringLiteral("en-US")), QStringLiteral("en-US")});
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return !view->isCheckingAvailability(); }, 20000));
+    EXPECT_EQ(remembered(), (QStringList{QStringLiteral("en-US"), QStringLiteral("fr-FR")}));
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return m_sizeMeasurements == 1; }, 20000));
+}
+
+// Only the latest check reaches the screen: a second language, or another back
+// end, supersedes a check still running.
+TEST_F(RecognitionAvailabilityCheckTest, ALaterCheckSupersedesOneStillRunning)
+{
+    const AppleSpeechSupport support(SpeechModelCatalog({m_models.path()}), &m_defaults, {QStringLiteral("en-US")});
+    HeldChecks held;
+    auto view = makeCheckingView(support, &held);
+    chooseLanguage(QStringLiteral("zh-CN"));
+    ASSERT_EQ(held.queries.size(), 2u);
+    EXPECT_EQ(held.queries[1].languageIdentifier, std::optional<QString>(QStringLiteral("zh-CN")));
+    EXPECT_EQ(view->availabilityText(), checking());
+
+    held.answer(1, {Availability::unsupportedLocale()});
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return view->availabilityText() == unsupported(); }, 20000));
+    // The first check answers last: its finding is remembered, its status not shown.
+    held.answer(0, {Availability::ready(QStringLiteral("en-US")), QStringLiteral("en-US")});
+    handlePostedEvents();
+    EXPECT_EQ(view->availabilityText(), unsupported());
+    EXPECT_FALSE(view->isCheckingAvailability());
+    EXPECT_EQ(m_sizeMeasurements, 0);
+    EXPECT_EQ(remembered(), QStringList{QStringLiteral("en-US")});
+
+    // A change of the settings that leaves the language alone starts no check.
+    m_config->updateRecognitionAudioQuality(RecognitionBackend::cloud, RecognitionAudioQuality::kbps64);
+    EXPECT_EQ(held.queries.size(), 2u);
+
+    // Another back end while a check runs: the status goes, the late answer is dropped.
+    chooseLanguage(QStringLiteral("en-GB"));
+    ASSERT_EQ(held.queries.size(), 3u);
+    choose(RecognitionBackend::doubao);
+    EXPECT_TRUE(view->availabilityText().isEmpty());
+    EXPECT_FALSE(view->isCheckingAvailability());
+    held.answer(2, {Availability::ready(QStringLiteral("en-US"))});
+    handlePostedEvents();
+    EXPECT_TRUE(view->availabilityText().isEmpty());
+    EXPECT_EQ(m_sizeMeasurements, 0);
+
+    // Back to on-device: a fresh check.
+    choose(RecognitionBackend::appleSpeech);
+    ASSERT_EQ(held.queries.size(), 4u);
+    EXPECT_EQ(view->availabilityText(), checking());
+    held.answer(3, {Availability::resourceDownloadRequired(QStringLiteral("en-US"))});
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return !view->isCheckingAvailability(); }, 20000));
+    EXPECT_NE(view->availabilityText(), checking());
+    EXPECT_FALSE(view->availabilityText().isEmpty());
+}
+
+// An answer that arrives after the page (and its support) went away reaches nobody.
+TEST_F(RecognitionAvailabilityCheckTest, AnAnswerAfterThePageIsGoneDoesNoHarm)
+{
+    {
+        const AppleSpeechSupport support(SpeechModelCatalog({m_models.path()}), &m_defaults, {QStringLiteral("en-US")});
+        HeldChecks held;
+        auto view = makeCheckingView(support, &held);
+        ASSERT_EQ(held.queries.size(), 1u);
+        view.reset();
+        held.answer(0, {Availability::ready(QStringLiteral("en-US")), QStringLiteral("en-US")});
+        handlePostedEvents();
+        EXPECT_TRUE(remembered().isEmpty());
+        EXPECT_EQ(m_sizeMeasurements, 0);
+    }
+    // The same with the check on a worker: the page and the support are gone
+    // before the worker ends; the worker holds copies of what it reads.
+    ASSERT_TRUE(SpeechModelFixture::writeEnglishModel(m_models.path()));
+    for (int round = 0; round < 20; ++round) {
+        auto support = std::make_unique<AppleSpeechSupport>(SpeechModelCatalog({m_models.path()}), &m_defaults,
+                                                            QStringList{QStringLiteral("en-US")});
+        auto view = makeCheckingView(*support, nullptr);
+        view.reset();
+        support.reset();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    handlePostedEvents();
+    EXPECT_EQ(m_sizeMeasurements, 0);
 }
 
 } // namespace
