@@ -45,6 +45,40 @@ QCoro::Task<void> parkedSleep(std::shared_ptr<int> entered, CancellationToken to
     co_await CancellableAwait::run(std::move(forever), token);
 }
 
+using Check = AppleSpeechSupport::AvailabilityCheck;
+using Query = AppleSpeechSupport::AvailabilityQuery;
+using Availability = AppleSpeechAvailability;
+
+// On-device checks that wait until the test answers them, in any order.
+struct HeldChecks {
+    std::vector<Query> queries;
+    std::vector<std::shared_ptr<QPromise<Check>>> promises;
+
+    std::function<QFuture<Check>(Query)> runner()
+    {
+        return [this](Query query) {
+            queries.push_back(std::move(query));
+            auto promise = std::make_shared<QPromise<Check>>();
+            promise->start();
+            promises.push_back(promise);
+            return promise->future();
+        };
+    }
+    void answer(std::size_t index, const Check &check)
+    {
+        promises.at(index)->addResult(check);
+        promises.at(index)->finish();
+    }
+};
+
+// Returns once every event posted so far (a finished check's answer among them) was handled.
+void handlePostedEvents()
+{
+    bool reached = false;
+    QMetaObject::invokeMethod(qApp, [&reached] { reached = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return reached; }, 20000));
+}
+
 class RecognitionSettingsViewTest : public ::testing::Test
 {
 protected:
@@ -246,8 +280,17 @@ TEST_F(RecognitionSettingsViewTest, Screenshots)
                                         std::pair{RecognitionBackend::appleSpeech, "on-device"}}) {
         choose(backend);
         if (backend == RecognitionBackend::appleSpeech) {
-            // The check runs on a worker: the page shows it checking first.
-            EXPECT_TRUE(view->grab().save(QDir(directory).filePath(QStringLiteral("recognition-settings-checking.png"))));
+            // While the check runs (held here until the picture is taken).
+            HeldChecks held;
+            RecognitionSettingsView::Sources sources{m_config.get(), m_service.get(), &m_batch, {}, &support};
+            sources.checkAvailability = held.runner();
+            RecognitionSettingsView checkingView(sources);
+            checkingView.resize(720, 1000);
+            checkingView.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&checkingView));
+            EXPECT_TRUE(checkingView.isCheckingAvailability());
+            EXPECT_TRUE(checkingView.grab().save(QDir(directory).filePath(QStringLiteral("recognition-settings-checking.png"))));
+            held.answer(0, {Availability::ready(QStringLiteral("en-US"))});
             AsyncTest::waitUntil([&] {
                 return !view->isCheckingAvailability() && !view->availabilityText().contains(QStringLiteral("calculating"));
             }, 20000);
@@ -300,40 +343,6 @@ TEST_F(RecognitionSettingsViewTest, OnDeviceStatusNamesTheLanguageAndTheModelSiz
 } // namespace
 
 namespace {
-
-using Check = AppleSpeechSupport::AvailabilityCheck;
-using Query = AppleSpeechSupport::AvailabilityQuery;
-using Availability = AppleSpeechAvailability;
-
-// On-device checks that wait until the test answers them, in any order.
-struct HeldChecks {
-    std::vector<Query> queries;
-    std::vector<std::shared_ptr<QPromise<Check>>> promises;
-
-    std::function<QFuture<Check>(Query)> runner()
-    {
-        return [this](Query query) {
-            queries.push_back(std::move(query));
-            auto promise = std::make_shared<QPromise<Check>>();
-            promise->start();
-            promises.push_back(promise);
-            return promise->future();
-        };
-    }
-    void answer(std::size_t index, const Check &check)
-    {
-        promises.at(index)->addResult(check);
-        promises.at(index)->finish();
-    }
-};
-
-// Returns once every event posted so far (a finished check's answer among them) was handled.
-void handlePostedEvents()
-{
-    bool reached = false;
-    QMetaObject::invokeMethod(qApp, [&reached] { reached = true; }, Qt::QueuedConnection);
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return reached; }, 20000));
-}
 
 class RecognitionAvailabilityCheckTest : public RecognitionSettingsViewTest
 {
