@@ -377,12 +377,12 @@ void RecognitionSettingsView::showAvailability(int request, const AppleSpeechSup
         text = L10n::text(R::statusReady, {name + L10n::text(R::statusCalculatingSize)});
         break;
     case C::resourceDownloadRequired:
-        symbol = QStringLiteral("exclamationmark.circle.fill");
+        symbol = QStringLiteral("arrow.down.circle");
         colour = Palette::warning();
         text = L10n::text(R::statusDownloadRequired, {name});
         break;
     case C::resourceDownloading:
-        symbol = QStringLiteral("exclamationmark.circle.fill");
+        symbol = QStringLiteral("arrow.down.circle");
         colour = Palette::warning();
         text = L10n::text(R::statusDownloading);
         break;
