@@ -204,7 +204,9 @@ TEST_F(SubtitlePortraitPanelTest, PlaceholderUntilThereAreCuesThenTheFoldableSec
     EXPECT_TRUE(list->isVisible());
     EXPECT_EQ(list->actions(), nullptr) << "the list without its own header";
     EXPECT_EQ(list->countBadge(), nullptr);
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return list->height() > 0; }, 20000));
+    // Lay out what is pending, so that the geometry below is the placed one.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_GE(list->height(), list->minimumSizeHint().height());
     EXPECT_LE(list->height(), EditorLayout::kPlaceholderListHeight);
     // With neither cues nor marks the segment section is alone: plain title, always open.
     EXPECT_TRUE(cardShown(segmentSection));
