@@ -49,3 +49,17 @@ std::vector<WaveformRegion> SubtitleItem::voiceRegions(const std::vector<Subtitl
         regions.push_back(WaveformRegion{item.startTime, item.endTime});
     return regions;
 }
+
+int SubtitleItem::countInView(const std::vector<SubtitleItem> &items, bool onlyActiveSegment,
+                              const QList<CutSegment> &segments, int activeSegmentIndex)
+{
+    if (!onlyActiveSegment)
+        return int(items.size());
+    if (activeSegmentIndex < 0 || activeSegmentIndex >= segments.size())
+        return 0;
+    const CutSegment &segment = segments[activeSegmentIndex];
+    int count = 0;
+    for (const SubtitleItem &item : items)
+        count += item.overlaps(segment) ? 1 : 0;
+    return count;
+}

@@ -4,6 +4,7 @@
 #include "Models/SubtitleCue.h"
 #include "Models/WaveformRegion.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -31,6 +32,11 @@ struct SubtitleItem {
     static std::vector<SubtitleItem> fromDocument(const SubtitleDocument &document);
     // One speech region per item, in item order, with the item's times.
     static std::vector<WaveformRegion> voiceRegions(const std::vector<SubtitleItem> &items);
+    // How many of `items` a count beside the subtitle list stands for: all of
+    // them, or in single-segment mode those overlapping the active segment
+    // (none while no segment is active).
+    static int countInView(const std::vector<SubtitleItem> &items, bool onlyActiveSegment,
+                           const QList<CutSegment> &segments, int activeSegmentIndex);
 
     bool operator==(const SubtitleItem &) const = default;
 };

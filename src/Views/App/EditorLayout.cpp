@@ -13,6 +13,7 @@
 #include "Views/App/PanelCollapsibleSection.h"
 #include "Views/App/SectionCard.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -115,6 +116,16 @@ EditorLayout::EditorLayout(VideoStore *videoStore, ConfigStore *configStore, Lan
     m_portraitLayout = new QVBoxLayout(m_portraitPanel);
     m_portraitLayout->setContentsMargins(kColumnPadding, kColumnPadding, kColumnPadding, kColumnPadding);
     m_portraitLayout->setSpacing(kSideSpacing);
+    // Above the sections, in the subtitle section's place while it is away.
+    m_placeholderCard = new SectionCard(m_portraitPanel);
+    m_placeholderCard->setObjectName(QStringLiteral("subtitlePlaceholderCard"));
+    m_placeholder = new PanelCollapsibleSection(L10n::text(L10nKeys::Root::panelSubtitle), m_placeholderCard);
+    m_placeholder->setBodyHeightCap(kPlaceholderListHeight);
+    m_placeholderCard->setContent(m_placeholder);
+    // As high as its list may be, no higher; the open sections share the rest.
+    m_placeholderCard->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_placeholderCard->hide();
+    m_portraitLayout->addWidget(m_placeholderCard, 0);
     for (SidePanel panel : kPortraitOrder) {
         const auto i = std::size_t(panel);
         m_portraitCards[i] = new SectionCard(m_portraitPanel);
@@ -173,6 +184,19 @@ void EditorLayout::setSidePanel(SidePanel panel, SidePanelContent content)
     relayout();
 }
 
+void EditorLayout::setHasSubtitles(bool hasSubtitles)
+{
+    if (m_hasSubtitles == hasSubtitles)
+        return;
+    m_hasSubtitles = hasSubtitles;
+    relayout();
+}
+
+bool EditorLayout::portraitHasSubtitles() const
+{
+    return m_hasSubtitles && shownWidget(SidePanel::subtitles, true) != nullptr;
+}
+
 void EditorLayout::setSidePanelShown(SidePanel panel, bool shown)
 {
     if (slot(panel).shown == shown)
@@ -217,6 +241,8 @@ void EditorLayout::relayout()
 void EditorLayout::layOutLandscape()
 {
     m_portraitPanel->hide();
+    m_placeholder->setBody(nullptr);
+    m_placeholder->setHeaderTrailing(nullptr);
     for (SidePanel panel : kPortraitOrder) {
         // The portrait widgets wait, hidden, in their sections.
         m_sections[std::size_t(panel)]->setBody(nullptr);
@@ -287,14 +313,25 @@ void EditorLayout::layOutPortrait()
     if (m_stage)
         unfixHeight(m_stage);
 
+    // The subtitle widgets move between the placeholder and their section:
+    // each leaves the one before entering the other.
+    const bool hasSubtitles = portraitHasSubtitles();
+    QWidget *subtitleWidget = shownWidget(SidePanel::subtitles, true);
+    const bool placeholder = subtitleWidget && !hasSubtitles;
+    m_placeholder->setBody(nullptr);
+    m_placeholder->setHeaderTrailing(nullptr);
     for (SidePanel panel : kPortraitOrder) {
         PanelCollapsibleSection *section = m_sections[std::size_t(panel)];
-        QWidget *body = shownWidget(panel, true);
+        QWidget *body = panel == SidePanel::subtitles && placeholder ? nullptr : shownWidget(panel, true);
         section->setBody(body);
         section->setHeaderTrailing(body ? slot(panel).portraitHeader.data() : nullptr);
         m_portraitCards[std::size_t(panel)]->setVisible(body != nullptr);
     }
-    const bool hasSubtitles = shownWidget(SidePanel::subtitles, true) != nullptr;
+    if (placeholder) {
+        m_placeholder->setBody(subtitleWidget);
+        m_placeholder->setHeaderTrailing(slot(SidePanel::subtitles).portraitHeader.data());
+    }
+    m_placeholderCard->setVisible(placeholder);
     const bool hasPOIs = shownWidget(SidePanel::pointsOfInterest, true) != nullptr;
     if (hasSubtitles != m_hadSubtitles || hasPOIs != m_hadPOIs) {
         m_hadSubtitles = hasSubtitles;
@@ -306,7 +343,7 @@ void EditorLayout::layOutPortrait()
     portraitSection(SidePanel::segments)->setCollapsible(hasSubtitles || hasPOIs);
     applyExpansion();
 
-    bool anyShown = false;
+    bool anyShown = placeholder;
     for (SectionCard *card : m_portraitCards)
         anyShown = anyShown || !card->isHidden();
     m_portraitPanel->setVisible(anyShown);
@@ -331,12 +368,12 @@ void EditorLayout::applyExpansion()
         anyOpen = anyOpen || (!card->isHidden() && !folded);
     }
     // With every shown section folded, they stay together at the top.
-    m_portraitLayout->setStretch(int(kPortraitOrder.size()), anyOpen ? 0 : 1);
+    m_portraitLayout->setStretch(m_portraitLayout->count() - 1, anyOpen ? 0 : 1);
 }
 
 void EditorLayout::requestExpansion(SidePanel panel, bool expanded)
 {
-    const bool hasSubtitles = shownWidget(SidePanel::subtitles, true) != nullptr;
+    const bool hasSubtitles = portraitHasSubtitles();
     const bool hasPOIs = shownWidget(SidePanel::pointsOfInterest, true) != nullptr;
     switch (panel) {
     case SidePanel::subtitles:
@@ -350,6 +387,20 @@ void EditorLayout::requestExpansion(SidePanel panel, bool expanded)
         break;
     }
     applyExpansion();
+}
+
+void EditorLayout::retitle()
+{
+    m_placeholder->setTitle(L10n::text(L10nKeys::Root::panelSubtitle));
+    for (SidePanel panel : kPortraitOrder)
+        m_sections[std::size_t(panel)]->setTitle(sectionTitle(panel));
+}
+
+void EditorLayout::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retitle();
 }
 
 void EditorLayout::reportSize()

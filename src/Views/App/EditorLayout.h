@@ -42,7 +42,9 @@ struct SidePanelContent {
 //   landscape panel store.
 // - portrait: the player area, and beside it a panel of foldable sections
 //   (subtitles, points of interest, segments), of which at least one shown
-//   section stays open.
+//   section stays open. While there are no subtitles, the subtitle slot's
+//   widgets sit in a plain card of limited height instead of a section (its
+//   list then offers the ways to get subtitles, which need no more room).
 //
 // Slots without content take no room: with nothing beside or under it, the
 // player area has the whole editor. The editor reports its size to the
@@ -66,6 +68,11 @@ public:
     // points of interest go away, a folded landscape side card unfolds.
     void setSidePanelShown(SidePanel panel, bool shown);
     bool isSidePanelShown(SidePanel panel) const;
+    // Whether the subtitle slot has any cues to list; true until told
+    // otherwise. Without, the portrait panel shows the subtitle placeholder
+    // card in place of the subtitle section.
+    void setHasSubtitles(bool hasSubtitles);
+    bool hasSubtitles() const { return m_hasSubtitles; }
 
     bool isPortrait() const { return m_portrait; }
     QWidget *playerArea() const { return m_playerArea; }
@@ -76,6 +83,12 @@ public:
     SectionCard *sideCard() const { return m_sideCard; }
     SectionCard *poiCard() const { return m_poiCard; }
     PanelCollapsibleSection *portraitSection(SidePanel panel) const;
+    // The card in the subtitle section's place while there are no subtitles,
+    // and the (never foldable) section inside it.
+    SectionCard *subtitlePlaceholderCard() const { return m_placeholderCard; }
+    PanelCollapsibleSection *subtitlePlaceholder() const { return m_placeholder; }
+    // How high the placeholder's list may be.
+    static constexpr int kPlaceholderListHeight = 340;
     const PortraitPanelExpansion &portraitExpansion() const { return m_expansion; }
 
     // The width the landscape primary column gets beside a side column:
@@ -83,6 +96,7 @@ public:
     static int primaryColumnWidth(double landscapePrimaryWidth);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -98,6 +112,9 @@ private:
     Slot &slot(SidePanel panel) { return m_slots[std::size_t(panel)]; }
     // The slot's widget for `portrait` (or landscape) when it is filled and shown.
     QWidget *shownWidget(SidePanel panel, bool portrait) const;
+    // Subtitles in the portrait sense: the slot is there and has cues.
+    bool portraitHasSubtitles() const;
+    void retitle();
     void reportSize();
     void relayout();
     void layOutLandscape();
@@ -121,9 +138,12 @@ private:
     QVBoxLayout *m_portraitLayout = nullptr;
     std::array<SectionCard *, 3> m_portraitCards{};
     std::array<PanelCollapsibleSection *, 3> m_sections{};
+    SectionCard *m_placeholderCard = nullptr;
+    PanelCollapsibleSection *m_placeholder = nullptr;
     std::array<Slot, 3> m_slots;
     PortraitPanelExpansion m_expansion;
     bool m_portrait = false;
+    bool m_hasSubtitles = true;
     bool m_hadSubtitles = false;
     bool m_hadPOIs = false;
     bool m_poiAvailable = false;

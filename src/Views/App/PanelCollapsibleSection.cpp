@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int kSpacing = 8;
 } // namespace
@@ -72,12 +74,41 @@ void PanelCollapsibleSection::setBody(QWidget *body)
         return;
     if (m_body) {
         m_column->removeWidget(m_body);
+        if (m_bodyCap > 0)
+            m_body->setMaximumHeight(QWIDGETSIZE_MAX);
         letGo(m_body);
     }
     m_body = body;
-    if (m_body)
+    if (m_body) {
+        if (m_bodyCap > 0)
+            m_body->setMaximumHeight(m_bodyCap);
         m_column->addWidget(m_body, 1);
+    }
     refresh();
+}
+
+void PanelCollapsibleSection::setBodyHeightCap(int pixels)
+{
+    pixels = std::max(pixels, 0);
+    if (pixels == m_bodyCap)
+        return;
+    m_bodyCap = pixels;
+    if (m_body)
+        m_body->setMaximumHeight(m_bodyCap > 0 ? m_bodyCap : QWIDGETSIZE_MAX);
+    updateGeometry();
+}
+
+QSize PanelCollapsibleSection::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    if (m_bodyCap > 0 && m_body && !isCollapsed()) {
+        // A list's own hint is a guess of a few rows; a capped one takes what
+        // the cap allows.
+        const QMargins margins = m_column->contentsMargins();
+        hint.setHeight(margins.top() + m_header->sizeHint().height() + m_column->spacing() + m_bodyCap
+                       + margins.bottom());
+    }
+    return hint;
 }
 
 void PanelCollapsibleSection::setHeaderTrailing(QWidget *trailing)

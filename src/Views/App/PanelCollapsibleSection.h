@@ -35,6 +35,13 @@ public:
     void setBody(QWidget *body);
     QWidget *headerTrailing() const { return m_trailing; }
     void setHeaderTrailing(QWidget *trailing);
+    // Caps the body's height (0: no cap). The cap holds for whichever body
+    // the section shows and is lifted from a body it lets go. A capped
+    // section asks for its header and the full cap, and no more.
+    int bodyHeightCap() const { return m_bodyCap; }
+    void setBodyHeightCap(int pixels);
+
+    QSize sizeHint() const override;
 
     CollapsibleSectionTitle *collapsibleTitle() const { return m_foldTitle; }
     QLabel *plainTitle() const { return m_plainTitle; }
@@ -49,6 +56,7 @@ private:
     QString m_titleText;
     bool m_collapsible = false;
     bool m_expanded = true;
+    int m_bodyCap = 0;
     QVBoxLayout *m_column = nullptr;
     QHBoxLayout *m_header = nullptr;
     CollapsibleSectionTitle *m_foldTitle = nullptr;

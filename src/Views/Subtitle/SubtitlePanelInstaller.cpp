@@ -9,12 +9,13 @@
 #include "Stores/SubtitleUICommands.h"
 #include "Stores/ToastStore.h"
 #include "Stores/VideoStore.h"
+#include "Views/App/EditorLayout.h"
 #include "Views/App/ReadyRootView.h"
-#include "Views/Subtitle/SubtitleActions.h"
 #include "Views/Subtitle/SubtitleExportSheet.h"
 #include "Views/Subtitle/SubtitleImportReviewSheet.h"
 #include "Views/Subtitle/SubtitleListView.h"
 #include "Views/Subtitle/SubtitlePoiPanelInstaller.h"
+#include "Views/Subtitle/SubtitleSectionTrailing.h"
 #include "Views/Waveform/WaveformView.h"
 
 #include <QClipboard>
@@ -57,8 +58,19 @@ void SubtitlePanelInstaller::install(ReadyRootView *root, AppDependencies &depen
     SidePanelContent content;
     content.landscape = new SubtitleListView(env, {true, false});
     content.portrait = new SubtitleListView(env, {false, false});
-    content.portraitHeader = new SubtitleActions(env, true);
+    content.portraitHeader = new SubtitleSectionTrailing(env);
     root->setSidePanel(SidePanel::subtitles, content);
+    // Without cues the portrait panel shows a placeholder card in place of
+    // the subtitle section.
+    if (EditorLayout *editor = root->editorLayout()) {
+        const QPointer<EditorLayout> target(editor);
+        const auto followCues = [target, store] {
+            if (target)
+                target->setHasSubtitles(!store->displayList().empty());
+        };
+        QObject::connect(store, &SubtitleStore::subtitleDocumentChanged, editor, followCues);
+        followCues();
+    }
     SubtitlePoiPanelInstaller::install(root->editorLayout(), env);
     root->setSubtitleSource(store);
 

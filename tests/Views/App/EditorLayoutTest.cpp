@@ -269,3 +269,57 @@ TEST_F(EditorLayoutTest, PortraitSectionsKeepOneShownSectionOpen)
     EXPECT_FALSE(segments->isCollapsed());
     EXPECT_FALSE(segments->isCollapsible());
 }
+
+TEST_F(EditorLayoutTest, WithoutCuesThePortraitSubtitleWidgetsSitInThePlaceholderCard)
+{
+    editor->resize(900, 700);
+    editor->show();
+    editor->setSidePanel(SidePanel::segments, {list("segments"), list("segmentsPortrait"), nullptr});
+    editor->setSidePanel(SidePanel::subtitles,
+                         {list("subtitles"), list("subtitlesPortrait"), list("subtitleHeader")});
+    editor->setHasSubtitles(false);
+    PanelCollapsibleSection *placeholder = editor->subtitlePlaceholder();
+    PanelCollapsibleSection *subtitles = editor->portraitSection(SidePanel::subtitles);
+    const auto name = [](QWidget *w) { return w ? w->objectName() : QString(); };
+
+    // Landscape is not concerned: the subtitle card stays.
+    open(1920, 1080);
+    EXPECT_EQ(name(editor->sideCard()->content()), QStringLiteral("subtitles"));
+    EXPECT_EQ(placeholder->body(), nullptr);
+
+    // Portrait: the placeholder takes the list (capped) and the header views;
+    // the segment section is alone and keeps its plain, always open form.
+    open(1080, 1920);
+    ASSERT_TRUE(editor->isPortrait());
+    EXPECT_TRUE(editor->subtitlePlaceholderCard()->isVisible());
+    EXPECT_TRUE(subtitles->parentWidget()->isHidden());
+    EXPECT_EQ(name(placeholder->body()), QStringLiteral("subtitlesPortrait"));
+    EXPECT_EQ(name(placeholder->headerTrailing()), QStringLiteral("subtitleHeader"));
+    EXPECT_EQ(placeholder->body()->maximumHeight(), EditorLayout::kPlaceholderListHeight);
+    EXPECT_TRUE(placeholder->body()->isVisible());
+    EXPECT_TRUE(placeholder->headerTrailing()->isVisible());
+    EXPECT_FALSE(editor->portraitSection(SidePanel::segments)->isCollapsible());
+    // The card asks for the whole list height and no more.
+    EXPECT_EQ(placeholder->sizeHint().height(),
+              placeholder->plainTitle()->sizeHint().expandedTo(placeholder->headerTrailing()->sizeHint()).height()
+                  + 8 + EditorLayout::kPlaceholderListHeight);
+    EXPECT_EQ(editor->subtitlePlaceholderCard()->sizePolicy().verticalPolicy(), QSizePolicy::Maximum);
+
+    // Cues: the section takes both back, uncapped.
+    editor->setHasSubtitles(true);
+    EXPECT_TRUE(editor->subtitlePlaceholderCard()->isHidden());
+    EXPECT_EQ(name(subtitles->body()), QStringLiteral("subtitlesPortrait"));
+    EXPECT_EQ(name(subtitles->headerTrailing()), QStringLiteral("subtitleHeader"));
+    EXPECT_EQ(subtitles->body()->maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_TRUE(subtitles->body()->isVisible());
+    EXPECT_TRUE(subtitles->headerTrailing()->isVisible());
+    EXPECT_EQ(placeholder->body(), nullptr);
+    EXPECT_TRUE(editor->portraitSection(SidePanel::segments)->isCollapsible());
+
+    // Without cues again, then back to landscape: the list returns to its card.
+    editor->setHasSubtitles(false);
+    EXPECT_EQ(name(placeholder->body()), QStringLiteral("subtitlesPortrait"));
+    open(1920, 1080);
+    EXPECT_EQ(placeholder->body(), nullptr);
+    EXPECT_EQ(name(editor->sideCard()->content()), QStringLiteral("subtitles"));
+}
