@@ -297,6 +297,7 @@ TEST_F(QuitQuestionTest, ShownWhileAskedAndEachChoiceClearsIt)
     ASSERT_TRUE(coordinator.interceptWindowClose());
     ASSERT_NE(presenter->dialog(), nullptr);
     EXPECT_EQ(layers->layer(40), presenter->dialog());
+    EXPECT_EQ(layers->dim(40), 0.35);
     EXPECT_EQ(presenter->dialog()->message(), LocalizedDomain::recognitionQuitBody(RecognitionBackend::cloud));
     EXPECT_EQ(presenter->dialog()->title(), L10n::text(L10nKeys::Quit::recognitionTitle));
 
