@@ -234,7 +234,7 @@ TEST_F(ExportWorkflowInstallerTest, ScreenshotsOverTheMainWindow)
                                              std::pair{done, QStringLiteral("main-completion-card-")}}) {
             auto *window = new ProgressWindow({}, dependencies->configStore());
             window->setSnapshot(snapshot);
-            layers->setLayer(ExportWorkflowInstaller::kProgressLayer, window);
+            layers->setLayer(ExportWorkflowInstaller::kProgressLayer, window, {}, ProgressWindow::kBackdropDim);
             ASSERT_TRUE(AsyncTest::waitUntil([&] {
                 auto *card = window->findChild<ProgressCardFrame *>();
                 return card && card->isVisible() && card->height() >= card->sizeHint().height();

@@ -127,7 +127,7 @@ public:
     void place(DialogChrome *dialog)
     {
         current = dialog;
-        layers->setLayer(30, dialog, [dialog] { dialog->dismiss(); });
+        layers->setLayer(30, dialog, [dialog] { dialog->dismiss(); }, DialogChrome::kBackdropDim);
     }
     QWidget *backdrop() const { return layers->topBackdrop(); }
 
