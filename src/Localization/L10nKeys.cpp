@@ -1241,6 +1241,8 @@ const L10nKey proxyPublishFailed{QStringLiteral("reason.proxyPublishFailed")};
 const L10nKey ffmpegStalledTimeout{QStringLiteral("reason.ffmpegStalledTimeout")};
 const L10nKey ffmpegExitUnconfirmed{QStringLiteral("reason.ffmpegExitUnconfirmed")};
 const L10nKey ffmpegExitCode{QStringLiteral("reason.ffmpegExitCode")};
+const L10nKey diskFull{QStringLiteral("reason.diskFull")};
+const L10nKey outputIncomplete{QStringLiteral("reason.outputIncomplete")};
 const L10nKey waveformAudioExtractFailed{QStringLiteral("reason.waveformAudioExtractFailed")};
 const L10nKey waveformAudioNoFile{QStringLiteral("reason.waveformAudioNoFile")};
 const L10nKey waveformCacheWriteFailed{QStringLiteral("reason.waveformCacheWriteFailed")};
@@ -2813,6 +2815,8 @@ const Entry kEntries[] = {
     {"Reason", "ffmpegStalledTimeout", "reason.ffmpegStalledTimeout"},
     {"Reason", "ffmpegExitUnconfirmed", "reason.ffmpegExitUnconfirmed"},
     {"Reason", "ffmpegExitCode", "reason.ffmpegExitCode"},
+    {"Reason", "diskFull", "reason.diskFull"},
+    {"Reason", "outputIncomplete", "reason.outputIncomplete"},
     {"Reason", "waveformAudioExtractFailed", "reason.waveformAudioExtractFailed"},
     {"Reason", "waveformAudioNoFile", "reason.waveformAudioNoFile"},
     {"Reason", "waveformCacheWriteFailed", "reason.waveformCacheWriteFailed"},

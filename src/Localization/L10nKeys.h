@@ -1247,6 +1247,8 @@ extern const L10nKey proxyPublishFailed;
 extern const L10nKey ffmpegStalledTimeout;
 extern const L10nKey ffmpegExitUnconfirmed;
 extern const L10nKey ffmpegExitCode;
+extern const L10nKey diskFull;
+extern const L10nKey outputIncomplete;
 extern const L10nKey waveformAudioExtractFailed;
 extern const L10nKey waveformAudioNoFile;
 extern const L10nKey waveformCacheWriteFailed;

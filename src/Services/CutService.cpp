@@ -213,6 +213,18 @@ struct CancelOnExit {
     ~CancelOnExit() { token.cancel(); }
 };
 
+// What a failed output ends with: the file ffmpeg left is incomplete, so it is
+// removed rather than left under its final name looking finished; a write the
+// disk refused (it is full) says which output that was.
+KadrelError failedOutput(LocalJobRegistry::Job &writing, const KadrelError &error, const QString &path)
+{
+    writing.discardFiles();
+    if (error.errorCase() != KadrelError::Case::fileIOFailed)
+        return error;
+    return KadrelError::fileIOFailed(
+        L10nRuntime::text(L10nKeys::Reason::outputIncomplete, {QFileInfo(path).fileName(), error.detail()}));
+}
+
 // The name of a segment that has neither a display name nor a custom name.
 QString defaultSegmentName()
 {
@@ -460,22 +472,35 @@ QCoro::AsyncGenerator<ExportEvent> CutService::runVideoOutput(VideoOutput output
     // driver that refuses) gets one run with the frozen software list, when the
     // settings allow falling back. Lists built from the fields were probed before.
     std::optional<ResolvedPathSnapshot> softwarePath;
+    // A full disk fails any encoder alike: no second run for it.
     if (frozenPath && frozenPath->kind == ResolvedPathKind::hardware && output.settings.resolvedSnapshots
-        && output.settings.downgradeEnabled) {
+        && output.settings.downgradeEnabled && failure->errorCase() != KadrelError::Case::fileIOFailed) {
         softwarePath = output.settings.resolvedSnapshots->softwarePath();
     }
     if (!softwarePath)
-        throw *failure;
+        throw failedOutput(writing, *failure, output.outputPath);
 
     const QStringList retryParams = softwarePath->args;
-    QCORO_FOREACH(const FFmpegProgress &progress,
-                  m_ffmpegRunner.run(head + retryParams + QStringList{output.outputPath}, token)) {
+    failure.reset();
+    try {
+        QCORO_FOREACH(const FFmpegProgress &progress,
+                      m_ffmpegRunner.run(head + retryParams + QStringList{output.outputPath}, token)) {
+            if (token.isCancelled()) {
+                writing.discardFiles();
+                co_return;
+            }
+            ExportEvent event = frame.event(progress, retryParams, {});
+            co_yield event;
+        }
+    } catch (const KadrelError &error) {
+        failure = error;
+    }
+    if (failure) {
         if (token.isCancelled()) {
             writing.discardFiles();
-            co_return;
+            throw CancellationError();
         }
-        ExportEvent event = frame.event(progress, retryParams, {});
-        co_yield event;
+        throw failedOutput(writing, *failure, output.outputPath);
     }
     if (!token.isCancelled())
         writing.keepFiles();
@@ -526,6 +551,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::runAudioExtraction(AudioOutput ou
     const QStringList params = CutCommandBuilder::audioProgressParams();
 
     LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{path});
+    std::optional<KadrelError> failure;
     try {
         QCORO_FOREACH(const FFmpegProgress &progress, m_ffmpegRunner.run(arguments, token)) {
             if (token.isCancelled())
@@ -533,12 +559,15 @@ QCoro::AsyncGenerator<ExportEvent> CutService::runAudioExtraction(AudioOutput ou
             ExportEvent event = frame.event(progress, params, {});
             co_yield event;
         }
-    } catch (const KadrelError &) {
+    } catch (const KadrelError &error) {
+        failure = error;
+    }
+    if (failure) {
         if (token.isCancelled()) {
             writing.discardFiles();
             throw CancellationError();
         }
-        throw;
+        throw failedOutput(writing, *failure, path);
     }
     if (!token.isCancelled())
         writing.keepFiles();

@@ -142,6 +142,11 @@ void FFmpegRunSession::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
         qCWarning(AppLog::ffmpeg).noquote()
             << QStringLiteral("ffmpeg 被外部信号 %1 终止（%2）").arg(exitCode).arg(result.summary());
         error = KadrelError::processTerminatedBySignal();
+    } else if (exitCode != 0 && result.outOfSpace) {
+        // The output could not be written to its end: not the tool's fault,
+        // and the one thing the user can mend.
+        qCWarning(AppLog::ffmpeg).noquote() << QStringLiteral("磁盘已满，ffmpeg 无法写完输出（%1）").arg(result.summary());
+        error = KadrelError::fileIOFailed(L10nRuntime::text(L10nKeys::Reason::diskFull));
     } else if (exitCode != 0) {
         const QString reason = L10nRuntime::text(L10nKeys::Reason::ffmpegExitCode, {exitCode});
         qCWarning(AppLog::ffmpeg).noquote()

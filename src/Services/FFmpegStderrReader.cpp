@@ -92,6 +92,12 @@ void FFmpegStderrReader::finish()
     m_result.lastProgress = progressSummary(m_progress);
 }
 
+bool FFmpegStderrReader::isOutOfSpaceLine(QStringView line)
+{
+    return line.contains(u"No space left on device", Qt::CaseInsensitive)
+           || line.contains(u"Disk quota exceeded", Qt::CaseInsensitive);
+}
+
 void FFmpegStderrReader::processLine(QByteArrayView raw)
 {
     const QByteArrayView bytes = trimSpacesAndTabs(raw);
@@ -110,6 +116,9 @@ void FFmpegStderrReader::processLine(QByteArrayView raw)
         if (m_result.diagnosticCount <= maxLoggedDiagnostics)
             qCInfo(AppLog::ffmpeg).noquote() << "[ffmpeg stderr]" << *line;
     }
+    // Not every such line holds a diagnostic word ("av_interleaved_write_frame(): No space…").
+    if (!m_result.outOfSpace && isOutOfSpaceLine(*line))
+        m_result.outOfSpace = true;
     FFmpegProgressParser::parse(*line, m_progress);
     if (m_progress.hasUpdate) {
         m_progress.hasUpdate = false;

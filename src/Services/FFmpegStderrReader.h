@@ -39,6 +39,9 @@ public:
     // Whether the line holds one of ffmpeg's diagnostic words ("error", "invalid", …).
     static bool isDiagnosticLine(QStringView line);
     static bool isDiagnosticLine(QByteArrayView utf8Line);
+    // Whether the line reports a write refused for want of space: ffmpeg
+    // prints the C library's text of ENOSPC or EDQUOT after what it was writing.
+    static bool isOutOfSpaceLine(QStringView line);
     // "frame=… speed=… bitrate=… out_time=…" of the fields present, or "无进度信息".
     static QString progressSummary(const FFmpegProgress &progress);
 

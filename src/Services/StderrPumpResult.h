@@ -15,6 +15,7 @@ struct StderrPumpResult {
     qint64 lineCount = 0;         // non-empty lines processed
     qint64 bytesRead = 0;
     qint64 diagnosticCount = 0;   // lines holding a diagnostic word
+    bool outOfSpace = false;      // a line said the output's disk (or quota) is full
     std::optional<double> firstDataDelay; // seconds from the start to the first bytes
     double duration = 0;          // seconds of reading
     QString lastProgress = QStringLiteral("无进度信息");

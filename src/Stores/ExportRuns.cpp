@@ -241,14 +241,10 @@ QString ExportRuns::errorMessageText(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-QCoro::Task<void> ExportRuns::runSegment(ExportRequestItem item, QString directory, QString rootDirectory,
-                                          bool overwrite, RunScope scope)
+QCoro::Task<void> ExportRuns::follow(QCoro::AsyncGenerator<ExportEvent> stream, RunScope scope,
+                                      ResultHandler onResult)
 {
     QPointer<ExportRuns> self(this);
-    std::shared_ptr<CutService> service = m_store.m_cutService;
-    QCoro::AsyncGenerator<ExportEvent> stream = service->cutSingleSegment(
-        scope.sourcePath, item.start, item.end, item.settings, item.segmentName, item.displayName,
-        scope.segmentPrefix, directory, overwrite, item.segmentId, scope.token);
     auto it = co_await stream.begin();
     while (it != stream.end()) {
         if (!self || !isCurrent(scope))
@@ -261,77 +257,74 @@ QCoro::Task<void> ExportRuns::runSegment(ExportRequestItem item, QString directo
             m_store.setProgressState(*progress);
         } else if (const auto *result = event.result()) {
             m_store.setLastResult(*result);
-            m_store.setCompletionReceipt(makeReceipt(scope, *result, {receiptEntry(item)}, false, rootDirectory));
-            const bool audio = item.settings.type == ExportType::audio;
-            m_store.setCompletionMessage(
-                completionText(audio ? "message.exportAudioDone" : "message.exportVideosDone", 1, result->duration));
-            if (canWriteBack(scope)) {
-                if (audio)
-                    scope.cutPointStore->markAudioExported(int(item.segmentId));
-                else
-                    scope.cutPointStore->markVideoExported(int(item.segmentId));
-            }
+            if (onResult)
+                onResult(*result, scope);
         }
         co_await ++it;
     }
+}
+
+QCoro::Task<void> ExportRuns::runSegment(ExportRequestItem item, QString directory, QString rootDirectory,
+                                          bool overwrite, RunScope scope)
+{
+    std::shared_ptr<CutService> service = m_store.m_cutService;
+    QCoro::AsyncGenerator<ExportEvent> stream = service->cutSingleSegment(
+        scope.sourcePath, item.start, item.end, item.settings, item.segmentName, item.displayName,
+        scope.segmentPrefix, directory, overwrite, item.segmentId, scope.token);
+    const ResultHandler onResult = [this, item, rootDirectory](const ExportResult &result, const RunScope &scope) {
+        m_store.setCompletionReceipt(makeReceipt(scope, result, {receiptEntry(item)}, false, rootDirectory));
+        const bool audio = item.settings.type == ExportType::audio;
+        m_store.setCompletionMessage(
+            completionText(audio ? "message.exportAudioDone" : "message.exportVideosDone", 1, result.duration));
+        if (canWriteBack(scope)) {
+            if (audio)
+                scope.cutPointStore->markAudioExported(int(item.segmentId));
+            else
+                scope.cutPointStore->markVideoExported(int(item.segmentId));
+        }
+    };
+    QCoro::Task<void> following = follow(std::move(stream), std::move(scope), onResult);
+    co_await following;
 }
 
 QCoro::Task<void> ExportRuns::runSegmentAudio(ExportRequestItem item, QString directory, QString rootDirectory,
                                                bool overwrite, RunScope scope)
 {
-    QPointer<ExportRuns> self(this);
     std::shared_ptr<CutService> service = m_store.m_cutService;
     QCoro::AsyncGenerator<ExportEvent> stream =
         service->extractAudio(scope.sourcePath, item.start, item.end, item.segmentName, scope.segmentPrefix,
                               directory, overwrite, scope.token);
-    auto it = co_await stream.begin();
-    while (it != stream.end()) {
-        if (!self || !isCurrent(scope))
-            co_return;
-        const ExportEvent &event = *it;
-        if (const auto *progress = event.progressState()) {
-            m_store.setProgressState(*progress);
-        } else if (const auto *result = event.result()) {
-            m_store.setLastResult(*result);
-            ExportReceiptBuilder::Entry entry{item.displayName, ExportType::audio, text("segment.export.audio"),
-                                              item.groupId};
-            m_store.setCompletionReceipt(makeReceipt(scope, *result, {entry}, false, rootDirectory));
-            m_store.setCompletionMessage(completionText("message.exportAudioDone", 1, result->duration));
-            if (canWriteBack(scope))
-                scope.cutPointStore->markAudioExported(int(item.segmentId));
-        }
-        co_await ++it;
-    }
+    const ResultHandler onResult = [this, item, rootDirectory](const ExportResult &result, const RunScope &scope) {
+        ExportReceiptBuilder::Entry entry{item.displayName, ExportType::audio, text("segment.export.audio"),
+                                          item.groupId};
+        m_store.setCompletionReceipt(makeReceipt(scope, result, {entry}, false, rootDirectory));
+        m_store.setCompletionMessage(completionText("message.exportAudioDone", 1, result.duration));
+        if (canWriteBack(scope))
+            scope.cutPointStore->markAudioExported(int(item.segmentId));
+    };
+    QCoro::Task<void> following = follow(std::move(stream), std::move(scope), onResult);
+    co_await following;
 }
 
 QCoro::Task<void> ExportRuns::runWholeAudio(ExportDestinationPlan plan, bool overwrite, RunScope scope)
 {
-    QPointer<ExportRuns> self(this);
     std::shared_ptr<CutService> service = m_store.m_cutService;
     QCoro::AsyncGenerator<ExportEvent> stream = service->extractAudio(
         scope.sourcePath, 0, 0, std::nullopt, scope.segmentPrefix, plan.rootDirectory, overwrite, scope.token);
-    auto it = co_await stream.begin();
-    while (it != stream.end()) {
-        if (!self || !isCurrent(scope))
-            co_return;
-        const ExportEvent &event = *it;
-        if (const auto *progress = event.progressState()) {
-            m_store.setProgressState(*progress);
-        } else if (const auto *result = event.result()) {
-            m_store.setLastResult(*result);
-            ExportReceiptBuilder::Entry entry{QFileInfo(scope.sourcePath).completeBaseName(), ExportType::audio,
-                                              text("segment.export.audio"), std::nullopt};
-            m_store.setCompletionReceipt(makeReceipt(scope, *result, {entry}, true, plan.rootDirectory));
-            m_store.setCompletionMessage(completionText("message.exportAudioDone", 1, result->duration));
-        }
-        co_await ++it;
-    }
+    const QString rootDirectory = plan.rootDirectory;
+    const ResultHandler onResult = [this, rootDirectory](const ExportResult &result, const RunScope &scope) {
+        ExportReceiptBuilder::Entry entry{QFileInfo(scope.sourcePath).completeBaseName(), ExportType::audio,
+                                          text("segment.export.audio"), std::nullopt};
+        m_store.setCompletionReceipt(makeReceipt(scope, result, {entry}, true, rootDirectory));
+        m_store.setCompletionMessage(completionText("message.exportAudioDone", 1, result.duration));
+    };
+    QCoro::Task<void> following = follow(std::move(stream), std::move(scope), onResult);
+    co_await following;
 }
 
 QCoro::Task<void> ExportRuns::runBatch(ExportRequest request, ExportDestinationPlan plan, bool overwrite,
                                         RunScope scope)
 {
-    QPointer<ExportRuns> self(this);
     std::shared_ptr<CutService> service = m_store.m_cutService;
     // The segments as they were when the run started: edits made meanwhile
     // change neither what is cut nor what is marked.
@@ -341,48 +334,39 @@ QCoro::Task<void> ExportRuns::runBatch(ExportRequest request, ExportDestinationP
         segments.append({scope.cutSegments.at(i), scope.segments.at(i)});
     QCoro::AsyncGenerator<ExportEvent> stream = service->cutVideo(scope.sourcePath, segments, scope.segmentPrefix,
                                                                   plan.directories, overwrite, scope.token);
-    auto it = co_await stream.begin();
-    while (it != stream.end()) {
-        if (!self || !isCurrent(scope))
-            co_return;
-        const ExportEvent &event = *it;
-        if (const auto *prepared = event.preparedSettings()) {
-            if (canWriteBack(scope))
-                scope.cutPointStore->applyPreparedExportSettings(*prepared);
-        } else if (const auto *progress = event.progressState()) {
-            m_store.setProgressState(*progress);
-        } else if (const auto *result = event.result()) {
-            m_store.setLastResult(*result);
-            // The outputs that were written, in order, then those that were not.
-            QHash<qint64, QString> failures;
-            for (const ExportResult::FailedOutput &failed : result->failedOutputs)
-                failures.insert(failed.segmentId, failed.message);
-            QList<ExportReceiptBuilder::Entry> entries;
-            QList<ExportReceipt::FailedItem> failedItems;
-            for (const ExportRequestItem &item : std::as_const(request.items)) {
-                if (const auto failure = failures.constFind(item.segmentId); failure != failures.cend())
-                    failedItems.append({item.displayName, *failure});
-                else
-                    entries.append(receiptEntry(item));
-            }
-            ExportReceipt receipt = makeReceipt(scope, *result, entries, true, plan.rootDirectory);
-            receipt.failedItems = failedItems;
-            m_store.setCompletionReceipt(receipt);
-            m_store.setCompletionMessage(
-                completionText("message.exportVideosDone", result->outputFiles.size(), result->duration));
-            if (canWriteBack(scope)) {
-                for (int id = 0; id < scope.segments.size(); ++id) {
-                    const SegmentProperties &properties = scope.segments.at(id);
-                    if (properties.isDiscarded || failures.contains(properties.id))
-                        continue;
-                    if (!properties.exportSettings || properties.exportSettings->type != ExportType::audio)
-                        scope.cutPointStore->markVideoExported(id);
-                    scope.cutPointStore->markAudioExported(id);
-                }
+    const QString rootDirectory = plan.rootDirectory;
+    const ResultHandler onResult = [this, request, rootDirectory](const ExportResult &result,
+                                                                  const RunScope &scope) {
+        // The outputs that were written, in order, then those that were not.
+        QHash<qint64, QString> failures;
+        for (const ExportResult::FailedOutput &failed : result.failedOutputs)
+            failures.insert(failed.segmentId, failed.message);
+        QList<ExportReceiptBuilder::Entry> entries;
+        QList<ExportReceipt::FailedItem> failedItems;
+        for (const ExportRequestItem &item : std::as_const(request.items)) {
+            if (const auto failure = failures.constFind(item.segmentId); failure != failures.cend())
+                failedItems.append({item.displayName, *failure});
+            else
+                entries.append(receiptEntry(item));
+        }
+        ExportReceipt receipt = makeReceipt(scope, result, entries, true, rootDirectory);
+        receipt.failedItems = failedItems;
+        m_store.setCompletionReceipt(receipt);
+        m_store.setCompletionMessage(
+            completionText("message.exportVideosDone", result.outputFiles.size(), result.duration));
+        if (canWriteBack(scope)) {
+            for (int id = 0; id < scope.segments.size(); ++id) {
+                const SegmentProperties &properties = scope.segments.at(id);
+                if (properties.isDiscarded || failures.contains(properties.id))
+                    continue;
+                if (!properties.exportSettings || properties.exportSettings->type != ExportType::audio)
+                    scope.cutPointStore->markVideoExported(id);
+                scope.cutPointStore->markAudioExported(id);
             }
         }
-        co_await ++it;
-    }
+    };
+    QCoro::Task<void> following = follow(std::move(stream), std::move(scope), onResult);
+    co_await following;
 }
 
 QCoro::Task<void> ExportRuns::runProxy(RunScope scope)
@@ -392,28 +376,20 @@ QCoro::Task<void> ExportRuns::runProxy(RunScope scope)
     std::optional<QString> failure;
     try {
         QCoro::AsyncGenerator<ExportEvent> stream = service->generateProxyVideo(scope.sourcePath, scope.token);
-        auto it = co_await stream.begin();
-        while (it != stream.end()) {
-            if (!self || !isCurrent(scope))
-                co_return;
-            const ExportEvent &event = *it;
-            if (const auto *progress = event.progressState()) {
-                m_store.setProgressState(*progress);
-            } else if (const auto *result = event.result()) {
-                m_store.setLastResult(*result);
-                if (scope.videoStore && scope.videoStore->videoPath() == scope.sourcePath) {
-                    if (!result->outputFiles.isEmpty())
-                        scope.videoStore->setProxyVideo(result->outputFiles.first());
-                    if (m_store.m_isProgressWindowHidden) {
-                        m_store.setCompletionMessage(text("message.proxyReady"));
-                        m_store.setIsProgressWindowHidden(false);
-                        if (m_store.m_bringToFront)
-                            m_store.m_bringToFront();
-                    }
-                }
+        const ResultHandler onResult = [this](const ExportResult &result, const RunScope &scope) {
+            if (!scope.videoStore || scope.videoStore->videoPath() != scope.sourcePath)
+                return;
+            if (!result.outputFiles.isEmpty())
+                scope.videoStore->setProxyVideo(result.outputFiles.first());
+            if (m_store.m_isProgressWindowHidden) {
+                m_store.setCompletionMessage(text("message.proxyReady"));
+                m_store.setIsProgressWindowHidden(false);
+                if (m_store.m_bringToFront)
+                    m_store.m_bringToFront();
             }
-            co_await ++it;
-        }
+        };
+        QCoro::Task<void> following = follow(std::move(stream), scope, onResult);
+        co_await following;
     } catch (const CancellationError &) {
     } catch (const KadrelError &error) {
         if (error.errorCase() != KadrelError::Case::userCancelled)
@@ -434,4 +410,3 @@ QCoro::Task<void> ExportRuns::runProxy(RunScope scope)
     if (scope.videoStore && scope.videoStore->isGeneratingProxy())
         scope.videoStore->markProxyGenerationEnded();
 }
-

@@ -3,12 +3,14 @@
 #include "Infrastructure/CancellationToken.h"
 #include "Models/CutSegment.h"
 #include "Models/ExportDestinationPlan.h"
+#include "Models/ExportEvent.h"
 #include "Models/ExportReceipt.h"
 #include "Models/ExportRequest.h"
 #include "Models/ExportResult.h"
 #include "Models/SegmentProperties.h"
 #include "Services/ExportReceiptBuilder.h"
 
+#include <QCoroAsyncGenerator>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -73,6 +75,12 @@ private:
     void startExport(Operation operation, Repeat repeatWithOverwrite);
     std::optional<RunScope> makeRunScope() const;
     QCoro::Task<void> runTask(Operation operation, RunScope scope, Repeat repeatWithOverwrite);
+    // What a run does with its result, beyond keeping it as the last result.
+    using ResultHandler = std::function<void(const ExportResult &, const RunScope &)>;
+    // Reads a run's events into the store until the stream ends or the run is
+    // stale: prepared settings written back where they still belong, progress,
+    // and the result.
+    QCoro::Task<void> follow(QCoro::AsyncGenerator<ExportEvent> stream, RunScope scope, ResultHandler onResult);
     QCoro::Task<void> runSegment(ExportRequestItem item, QString directory, QString rootDirectory, bool overwrite,
                                  RunScope scope);
     QCoro::Task<void> runSegmentAudio(ExportRequestItem item, QString directory, QString rootDirectory,

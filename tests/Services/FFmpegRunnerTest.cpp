@@ -181,6 +181,21 @@ TEST_F(FFmpegRunnerTest, NonZeroExitIsAFailureWithTheExitCodeAndWithoutToolOutpu
     EXPECT_FALSE(outcome.error->message().contains("secret"));
 }
 
+TEST_F(FFmpegRunnerTest, AWriteRefusedForWantOfSpaceSaysTheDiskIsFull)
+{
+    const QString tool =
+        script("ffmpeg", "echo 'av_interleaved_write_frame(): No space left on device' >&2\n"
+                         "echo 'Error writing trailer of out.mp4: No space left on device' >&2\nexit 1\n");
+    const RunOutcome outcome = AsyncTest::run(drain(FFmpegRunner(fakeTool(tool)).run({})));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->errorCase(), KadrelError::Case::fileIOFailed);
+    EXPECT_EQ(outcome.error->detail(), L10nRuntime::text(L10nKeys::Reason::diskFull));
+
+    // The same words from a run that ends well are no failure.
+    const QString recovered = script("ffmpeg-ok", "echo 'No space left on device' >&2\nexit 0\n");
+    EXPECT_FALSE(AsyncTest::run(drain(FFmpegRunner(fakeTool(recovered)).run({}))).error);
+}
+
 TEST_F(FFmpegRunnerTest, ASignalTheRunnerDidNotSendIsAFailure)
 {
     for (const char *signalName : {"KILL", "TERM", "HUP"}) {

@@ -89,6 +89,27 @@ TEST(FFmpegStderrReader, CountsEveryDiagnosticLine)
     EXPECT_EQ(c.reader.result().lineCount, 17);
 }
 
+TEST(FFmpegStderrReader, ANoSpaceLineMarksTheRunAsOutOfSpace)
+{
+    struct Case {
+        const char *text;
+        bool outOfSpace;
+    };
+    const Case cases[] = {
+        {"frame=12\nav_interleaved_write_frame(): No space left on device\n", true},
+        {"Error writing trailer of /x/a.mp4: No space left on device", true}, // no line end
+        {"[mp4 @ 0x1] Error closing file: Disk quota exceeded\n", true},
+        {"Error opening output /x/a.mp4: Permission denied\n", false},
+        {"frame=1\nprogress=end\n", false},
+    };
+    for (const Case &c : cases) {
+        Collected collected;
+        collected.reader.feed(QByteArray(c.text));
+        collected.reader.finish();
+        EXPECT_EQ(collected.reader.result().outOfSpace, c.outOfSpace) << c.text;
+    }
+}
+
 TEST(FFmpegStderrReader, DiagnosticWordsMatchAnywhereInAnyCase)
 {
     for (const char *line : {"ERRORS found", "Invalid data", "Conversion failed!", "cannot open", "Unable to",

@@ -1,5 +1,7 @@
 #include "Localization/LocalizationStore.h"
 #include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
 #include "Services/CutService.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/VideoService.h"
@@ -21,6 +23,10 @@
 #include <functional>
 #include <memory>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
 #include <sys/types.h>
 
 using namespace CutServiceTestSupport;
@@ -137,6 +143,39 @@ protected:
     }
 
     QString pidsPath() const { return m_tools.filePath(QStringLiteral("pids")); }
+
+    // An ffmpeg that notes every output it is asked for and hands the run to the
+    // real one, except run `failingRun`, which writes a little of its output and
+    // ends as ffmpeg does when the disk fills under it.
+    ToolLocator diskFullFFmpeg(int failingRun)
+    {
+        return scriptedFFmpeg(m_tools.path(),
+                              QStringLiteral("for last; do :; done\n"
+                                             "printf '%s\\n' \"$last\" >> '%1'\n"
+                                             "if [ \"$(wc -l < '%1')\" -eq %2 ]; then\n"
+                                             "  printf 'partial' > \"$last\"\n"
+                                             "  echo 'av_interleaved_write_frame(): No space left on device' >&2\n"
+                                             "  echo \"Error writing trailer of $last: No space left on device\" >&2\n"
+                                             "  exit 1\n"
+                                             "fi\n"
+                                             "exec '%3' \"$@\"\n")
+                                  .arg(outputsPath(), QString::number(failingRun), realFFmpeg()));
+    }
+
+    // The outputs the ffmpeg of diskFullFFmpeg was started for, in order.
+    QStringList startedOutputs() const
+    {
+        return QString::fromUtf8(readAll(outputsPath())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    QString outputsPath() const { return m_tools.filePath(QStringLiteral("outputs")); }
+
+    // What the error card says of an output left incomplete by a full disk.
+    static bool namesTheIncompleteOutput(const std::optional<QString> &error, const QString &output)
+    {
+        return error && error->contains(QFileInfo(output).fileName())
+               && error->contains(L10nRuntime::text(L10nKeys::Reason::diskFull));
+    }
 
     void cutAt(const QList<double> &times)
     {
@@ -481,6 +520,94 @@ TEST_F(ExportStoreTest, FFmpegKilledFromOutsideIsAFailureNotACompletion)
     ASSERT_EQ(::kill(pid_t(pids.first().toInt()), SIGKILL), 0);
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(exports->errorMessage());
+    EXPECT_FALSE(exports->completionReceipt());
+    EXPECT_FALSE(exports->completionMessage());
+    EXPECT_FALSE(cuts->segments()[0].videoExported);
+}
+
+TEST_F(ExportStoreTest, AFullDiskEndsTheRunAndTheErrorNamesTheIncompleteOutput)
+{
+    const auto language = LocalizationStore::shared().selection();
+    LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
+    const auto restore = qScopeGuard([&] { LocalizationStore::shared().setSelection(language); });
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        std::function<void()> begin;
+        int failingRun;
+    };
+    const QList<Case> cases{
+        // The second of three outputs fills the disk: the third is never started.
+        {"batch", [&] { cutAt({2, 4}); }, [&] { exports->beginBatchExport(); }, 2},
+        {"one segment",
+         [&] {
+             cutAt({3});
+             cuts->setSegmentExportSettings(0, custom([](SegmentExportSettings &) {}));
+         },
+         [&] { exports->beginSegmentExport(0); }, 1},
+        {"a segment's audio", [&] { cutAt({3}); }, [&] { exports->beginSegmentAudioExport(0); }, 1},
+        {"the whole audio", [] {}, [&] { exports->beginWholeAudioExport(); }, 1},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        cuts->resetState();
+        openVideo(m_source);
+        exports->dismissError();
+        QFile::remove(outputsPath());
+        useTools(diskFullFFmpeg(c.failingRun));
+        c.arrange();
+        const QString folder = QStringLiteral("full%1").arg(++round);
+        exportAndWait(c.begin, folder);
+
+        const QStringList started = startedOutputs();
+        ASSERT_EQ(started.size(), c.failingRun) << "no output starts after the disk filled";
+        const QString incomplete = started.last();
+        EXPECT_TRUE(namesTheIncompleteOutput(exports->errorMessage(), incomplete))
+            << exports->errorMessage().value_or(QStringLiteral("(no error)")).toStdString();
+        // Nothing incomplete is left under the output's name; finished outputs stay.
+        EXPECT_FALSE(QFileInfo::exists(incomplete));
+        for (const QString &finished : started.mid(0, started.size() - 1)) {
+            EXPECT_TRUE(QFileInfo::exists(finished));
+            EXPECT_GT(QFileInfo(finished).size(), qint64(7));
+        }
+        // A failure, never shown as a success.
+        EXPECT_FALSE(exports->isExporting());
+        EXPECT_FALSE(exports->completionReceipt());
+        EXPECT_FALSE(exports->completionMessage());
+        EXPECT_FALSE(exports->lastResult());
+        for (const SegmentProperties &segment : cuts->segments()) {
+            EXPECT_FALSE(segment.videoExported);
+            EXPECT_FALSE(segment.audioExported);
+        }
+    }
+}
+
+TEST_F(ExportStoreTest, AReallyFullDiskLeavesNoOutputAndStartsNoOther)
+{
+    const QString mountPoint = m_dir.filePath(QStringLiteral("tiny"));
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    // A small file system of its own needs the right to mount one.
+    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here (" << std::strerror(errno) << ")";
+    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH); });
+    const auto language = LocalizationStore::shared().selection();
+    LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
+    const auto restore = qScopeGuard([&] { LocalizationStore::shared().setSelection(language); });
+
+    // The real ffmpeg, each output it is started for noted.
+    useTools(scriptedFFmpeg(m_tools.path(), QStringLiteral("for last; do :; done\n"
+                                                           "printf '%s\\n' \"$last\" >> '%1'\n"
+                                                           "exec '%2' \"$@\"\n")
+                                                .arg(outputsPath(), realFFmpeg())));
+    cutAt({2, 4});
+    exportAndWait([&] { exports->beginBatchExport(); }, QStringLiteral("tiny"));
+
+    const QStringList started = startedOutputs();
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_TRUE(namesTheIncompleteOutput(exports->errorMessage(), started.first()))
+        << exports->errorMessage().value_or(QStringLiteral("(no error)")).toStdString();
+    EXPECT_TRUE(filesBelow(mountPoint).isEmpty()) << filesBelow(mountPoint).join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(exports->completionReceipt());
     EXPECT_FALSE(exports->completionMessage());
     EXPECT_FALSE(cuts->segments()[0].videoExported);

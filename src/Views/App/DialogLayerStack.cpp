@@ -7,16 +7,25 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 // Dims what lies beneath and keeps clicks from reaching it.
 class Backdrop : public QWidget
 {
 public:
-    Backdrop(QWidget *parent, std::function<void()> onClick) : QWidget(parent), m_onClick(std::move(onClick))
+    Backdrop(QWidget *parent, std::function<void()> onClick, qreal dim)
+        : QWidget(parent), m_onClick(std::move(onClick)), m_dim(std::clamp(dim, 0.0, 1.0))
     {
         setAttribute(Qt::WA_NoMousePropagation);
         setFocusPolicy(Qt::StrongFocus);
+    }
+
+    void setDim(qreal dim)
+    {
+        m_dim = std::clamp(dim, 0.0, 1.0);
+        update();
     }
 
 protected:
@@ -30,11 +39,14 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 72));
+        QColor black(Qt::black);
+        black.setAlphaF(float(m_dim));
+        painter.fillRect(rect(), black);
     }
 
 private:
     std::function<void()> m_onClick;
+    qreal m_dim;
 };
 
 } // namespace
@@ -50,11 +62,17 @@ DialogLayerStack::DialogLayerStack(QWidget *parent) : QWidget(parent)
     fitToParent();
 }
 
-void DialogLayerStack::setLayer(int zIndex, QWidget *dialog, std::function<void()> onBackdropClick)
+void DialogLayerStack::setLayer(int zIndex, QWidget *dialog, std::function<void()> onBackdropClick, qreal dim)
 {
     if (auto it = m_layers.find(zIndex); it != m_layers.end()) {
-        if (it->dialog == dialog)
+        if (it->dialog == dialog) {
+            // The same dialog again: only its dim may change; the backdrop holds the dialog.
+            if (it->dim != dim && it->backdrop) {
+                it->dim = dim;
+                static_cast<Backdrop *>(it->backdrop.data())->setDim(dim);
+            }
             return;
+        }
         if (it->backdrop) {
             it->backdrop->hide();
             it->backdrop->deleteLater();
@@ -62,13 +80,13 @@ void DialogLayerStack::setLayer(int zIndex, QWidget *dialog, std::function<void(
         m_layers.erase(it);
     }
     if (dialog) {
-        auto *backdrop = new Backdrop(this, std::move(onBackdropClick));
+        auto *backdrop = new Backdrop(this, std::move(onBackdropClick), dim);
         backdrop->setObjectName(QStringLiteral("dialogLayer%1").arg(zIndex));
         auto *grid = new QGridLayout(backdrop);
         grid->addWidget(dialog, 0, 0, Qt::AlignCenter);
         backdrop->setGeometry(rect());
         ModalSurface::track(backdrop);
-        m_layers.insert(zIndex, Layer{backdrop, dialog});
+        m_layers.insert(zIndex, Layer{backdrop, dialog, dim});
         backdrop->show();
     }
     restack();
@@ -78,6 +96,12 @@ QWidget *DialogLayerStack::layer(int zIndex) const
 {
     const auto it = m_layers.find(zIndex);
     return it == m_layers.end() ? nullptr : it->dialog.data();
+}
+
+std::optional<qreal> DialogLayerStack::dim(int zIndex) const
+{
+    const auto it = m_layers.find(zIndex);
+    return it == m_layers.end() ? std::nullopt : std::optional<qreal>(it->dim);
 }
 
 QList<int> DialogLayerStack::shownLayers() const

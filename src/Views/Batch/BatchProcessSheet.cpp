@@ -175,7 +175,7 @@ void BatchProcessSheet::syncCancelQuestion()
                                                       L10n::text(K::cancelConfirm), L10n::text(K::cancelKeep), confirm,
                                                       keep);
     m_cancelQuestion = dialog;
-    m_layers->setLayer(kCancelQuestionLayer, dialog, keep);
+    m_layers->setLayer(kCancelQuestionLayer, dialog, keep, DialogChrome::kBackdropDim);
 }
 
 QList<AppButton *> BatchProcessSheet::footerButtons() const { return m_footerButtons; }

@@ -72,7 +72,7 @@ private:
             };
             m_progress = new ProgressWindow(std::move(actions), m_deps.configStore());
             m_progress->setSnapshot(snapshot);
-            layers->setLayer(ExportWorkflowInstaller::kProgressLayer, m_progress);
+            layers->setLayer(ExportWorkflowInstaller::kProgressLayer, m_progress, {}, ProgressWindow::kBackdropDim);
             return;
         }
         m_progress->setSnapshot(snapshot);

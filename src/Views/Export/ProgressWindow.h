@@ -51,6 +51,9 @@ class ProgressWindow : public QWidget
     Q_OBJECT
 
 public:
+    // The dim of the panel's backdrop: the window beneath recedes while an export runs.
+    static constexpr qreal kBackdropDim = 0.40;
+
     ProgressWindow(ProgressWindowActions actions, const ConfigStore *configStore = nullptr,
                    QWidget *parent = nullptr);
 

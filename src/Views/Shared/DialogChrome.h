@@ -42,6 +42,10 @@ public:
         bool returnPressesLast = false;
     };
 
+    // The dim of the backdrop these dialogs sit on, lighter than the export
+    // panel's: the work beneath stays readable while the question is asked.
+    static constexpr qreal kBackdropDim = 0.35;
+
     DialogChrome(int width, int height, std::function<void()> onDismiss, const Content &content,
                  QWidget *parent = nullptr);
 

@@ -42,5 +42,5 @@ void QuitQuestionPresenter::sync()
                                          L10n::text(L10nKeys::Quit::cancelAndQuit),
                                          L10n::text(L10nKeys::Quit::continueAndQuit), cancelAndQuit, continueAndQuit);
     m_dialog = dialog;
-    m_layers->setLayer(m_zIndex, dialog, continueAndQuit);
+    m_layers->setLayer(m_zIndex, dialog, continueAndQuit, DialogChrome::kBackdropDim);
 }

@@ -159,7 +159,7 @@ private:
         layers->setLayer(RecognitionDialogsInstaller::kCancelConfirmLayer,
                          new RecognitionCancelConfirmDialog(question.title, question.message, question.confirmTitle,
                                                             question.keepTitle, confirm, keep),
-                         keep);
+                         keep, DialogChrome::kBackdropDim);
     }
 
     void syncCancelResult()
@@ -190,7 +190,7 @@ private:
         layers->setLayer(RecognitionDialogsInstaller::kCancelResultLayer,
                          new RecognitionCancelResultDialog(L10n::text(L10nKeys::Recognition::cancelResultTitle),
                                                            RecognitionCancelText::outcome(*report), cloud, viewUsage, dismiss),
-                         dismiss);
+                         dismiss, DialogChrome::kBackdropDim);
     }
 
     void syncPreflight()

@@ -360,7 +360,7 @@ void SubtitleLogSheet::syncDialogs()
     auto *dialog = new RecognitionCancelConfirmDialog(question->title, question->message, question->confirmTitle,
                                                       question->keepTitle, confirm, keep);
     m_cancelDialog = dialog;
-    m_layers->setLayer(kCancelQuestionLayer, dialog, keep);
+    m_layers->setLayer(kCancelQuestionLayer, dialog, keep, DialogChrome::kBackdropDim);
 }
 
 void SubtitleLogSheet::runHideOrClose()

@@ -6,6 +6,7 @@
 #include "Localization/LocalizationStore.h"
 #include "Localization/LocalizedDomain.h"
 #include "Stores/BatchStore.h"
+#include "Views/App/DialogLayerStack.h"
 #include "Views/Batch/BatchExecutionStep.h"
 #include "Views/Batch/BatchFileSelectionStep.h"
 #include "Views/Batch/BatchOperationSelectionStep.h"
@@ -181,6 +182,9 @@ TEST_F(BatchViewsTest, ABilledCancelIsAskedInTheWindowAndEachAnswerIsTheStores)
     ASSERT_TRUE(batch->pendingCancelMessage());
     ASSERT_TRUE(sheet.cancelQuestion());
     EXPECT_EQ(sheet.cancelQuestion()->message(), *batch->pendingCancelMessage());
+    auto *layers = sheet.findChild<DialogLayerStack *>();
+    ASSERT_TRUE(layers);
+    EXPECT_EQ(layers->dim(BatchProcessSheet::kCancelQuestionLayer), 0.35);
     sheet.cancelQuestion()->dismiss(); // Escape or a click beside the card keeps the run
     EXPECT_FALSE(batch->pendingCancelMessage());
     EXPECT_FALSE(sheet.cancelQuestion());

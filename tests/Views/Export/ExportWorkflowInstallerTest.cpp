@@ -97,6 +97,7 @@ TEST_F(ExportWorkflowInstallerTest, OptionsDialogComesAndGoesWithThePendingReque
     ASSERT_TRUE(layers->topBackdrop());
     EXPECT_TRUE(layers->topBackdrop()->isVisible());
     EXPECT_EQ(layers->topBackdrop()->geometry(), page->rect());
+    EXPECT_EQ(layers->dim(ExportWorkflowInstaller::kOptionsDimLayer), DialogLayerStack::kDefaultDim);
     // Escape drops the request, and with it the dialog and the dim.
     sheet->reject();
     EXPECT_FALSE(store->pendingRequest());
@@ -123,6 +124,8 @@ TEST_F(ExportWorkflowInstallerTest, ExportRunsAndThePanelShowsTheResult)
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return !store->isExporting(); }, 60000));
     ASSERT_TRUE(panel());
     EXPECT_EQ(page->dialogLayers()->shownLayers(), QList<int>{ExportWorkflowInstaller::kProgressLayer});
+    // The panel's backdrop is darker than the other dialogs'.
+    EXPECT_EQ(page->dialogLayers()->dim(ExportWorkflowInstaller::kProgressLayer), 0.40);
     // The card sits in the middle of the window once it has its full size.
     ASSERT_TRUE(AsyncTest::waitUntil([&] {
         QWidget *shown = panel()->resultCard();
@@ -231,7 +234,7 @@ TEST_F(ExportWorkflowInstallerTest, ScreenshotsOverTheMainWindow)
                                              std::pair{done, QStringLiteral("main-completion-card-")}}) {
             auto *window = new ProgressWindow({}, dependencies->configStore());
             window->setSnapshot(snapshot);
-            layers->setLayer(ExportWorkflowInstaller::kProgressLayer, window);
+            layers->setLayer(ExportWorkflowInstaller::kProgressLayer, window, {}, ProgressWindow::kBackdropDim);
             ASSERT_TRUE(AsyncTest::waitUntil([&] {
                 auto *card = window->findChild<ProgressCardFrame *>();
                 return card && card->isVisible() && card->height() >= card->sizeHint().height();

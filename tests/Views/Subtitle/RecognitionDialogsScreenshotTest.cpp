@@ -121,7 +121,7 @@ TEST_F(RecognitionDialogsScreenshot, StageBarAndDialogs)
             AppSurface::appSurfaceBackground(&window);
             window.resize(760, 480);
             auto *layers = new DialogLayerStack(&window);
-            layers->setLayer(30, dialog);
+            layers->setLayer(30, dialog, {}, DialogChrome::kBackdropDim);
             save(&window, name + QStringLiteral("-") + scheme);
         };
         onWindow(new RecognitionCancelConfirmDialog(

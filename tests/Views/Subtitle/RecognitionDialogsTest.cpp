@@ -127,7 +127,7 @@ public:
     void place(DialogChrome *dialog)
     {
         current = dialog;
-        layers->setLayer(30, dialog, [dialog] { dialog->dismiss(); });
+        layers->setLayer(30, dialog, [dialog] { dialog->dismiss(); }, DialogChrome::kBackdropDim);
     }
     QWidget *backdrop() const { return layers->topBackdrop(); }
 
@@ -297,6 +297,7 @@ TEST_F(QuitQuestionTest, ShownWhileAskedAndEachChoiceClearsIt)
     ASSERT_TRUE(coordinator.interceptWindowClose());
     ASSERT_NE(presenter->dialog(), nullptr);
     EXPECT_EQ(layers->layer(40), presenter->dialog());
+    EXPECT_EQ(layers->dim(40), 0.35);
     EXPECT_EQ(presenter->dialog()->message(), LocalizedDomain::recognitionQuitBody(RecognitionBackend::cloud));
     EXPECT_EQ(presenter->dialog()->title(), L10n::text(L10nKeys::Quit::recognitionTitle));
 

@@ -200,6 +200,7 @@ TEST_F(SubtitleLogSheetTest, PendingCancelAsksAndTheQuitQuestionComesFirst)
     auto *question = qobject_cast<DialogChrome *>(sheet->dialogLayers()->layer(SubtitleLogSheet::kCancelQuestionLayer));
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->message(), QStringLiteral("Costs 5"));
+    EXPECT_EQ(sheet->dialogLayers()->dim(SubtitleLogSheet::kCancelQuestionLayer), 0.35);
 
     // A quit question hides it; it comes back once the quit question is gone.
     ASSERT_TRUE(coordinator.interceptWindowClose());
