@@ -269,6 +269,27 @@ TEST_F(BatchViewsTest, PrivacyConsentGatesTheConfirmButton)
     EXPECT_EQ(operation->acknowledged, 1);
 }
 
+TEST_F(BatchViewsTest, TheEstimateSaysHowManyVideosHaveNoKnownLength)
+{
+    for (const int unknown : {0, 1, 3}) {
+        SCOPED_TRACE(unknown);
+        BatchStartConfirmation confirmation;
+        confirmation.title = QStringLiteral("Start?");
+        confirmation.confirmTitle = QStringLiteral("Start");
+        BatchStartEstimate estimate;
+        estimate.fileCount = 3;
+        estimate.durationMs = 30'000;
+        estimate.billedMinutes = 1;
+        estimate.unknownLengthCount = unknown;
+        confirmation.estimate = estimate;
+        BatchStartConfirmationSheet sheet(confirmation, batch.get(), nullptr, nullptr);
+        const QString note = L10n::text(K::cloudEstimateUnknownLength, {unknown});
+        EXPECT_EQ(sheet.shownTexts().contains(note), unknown > 0);
+        EXPECT_EQ(sheet.findChild<QWidget *>(QStringLiteral("batchEstimateUnknownLength")) != nullptr, unknown > 0);
+        EXPECT_TRUE(sheet.confirmButton()->isEnabled()) << "an unknown length does not block the start";
+    }
+}
+
 // The window's steps and the start confirmation, light and dark, over a
 // folder of generated clips, saved as PNG files into KADREL_SCREENSHOT_DIR.
 TEST_F(BatchViewsTest, Screenshots)
@@ -309,6 +330,9 @@ TEST_F(BatchViewsTest, Screenshots)
         save(sheet, QStringLiteral("batch-step2-operation"));
 
         operation->skip.insert(QStringLiteral("skyline.mp4"), QStringLiteral("A proxy already exists"));
+        operation->skip.insert(QStringLiteral("street.mp4"),
+                               L10n::text(L10nKeys::CloudError::durationTooLong,
+                                          {QStringLiteral("5:00:01"), QStringLiteral("5:00:00")}));
         operation->failures.insert(QStringLiteral("interview-take-2.mov"), QStringLiteral("ffmpeg exited with code 1"));
         operation->fractions.insert(clips[2].section(QLatin1Char('/'), -1), {0.42});
         auto gate = operation->hold(clips[2].section(QLatin1Char('/'), -1));
@@ -333,6 +357,8 @@ TEST_F(BatchViewsTest, Screenshots)
         estimate.pointsPerMinute = 2;
         estimate.points = 46;
         estimate.availablePoints = 40;
+        confirmation.estimate = estimate;
+        estimate.unknownLengthCount = 1;
         confirmation.estimate = estimate;
         confirmation.skippedCount = 1;
         confirmation.overLimitCount = 1;
