@@ -23,6 +23,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -267,6 +270,39 @@ TEST_F(BatchViewsTest, PrivacyConsentGatesTheConfirmButton)
     sheet.confirmButton()->click();
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return batch->isFinished(); }));
     EXPECT_EQ(operation->acknowledged, 1);
+}
+
+TEST_F(BatchViewsTest, ALongSkipReasonWrapsInsideTheWindow)
+{
+    const QString a = file(QStringLiteral("a.mp4"), 1);
+    file(QStringLiteral("b.mp4"), 1);
+    openOn(a);
+    const QString reason =
+        QStringLiteral("The video is 5:00:01 long, which exceeds the cloud limit of 5:00:00. ").repeated(3).trimmed();
+    operation->skip.insert(QStringLiteral("a.mp4"), reason);
+    BatchProcessSheet sheet(stores());
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    batch->start();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return batch->isFinished(); }));
+    QLabel *status = nullptr;
+    for (QLabel *label : sheet.findChildren<QLabel *>(QStringLiteral("batchRowStatus")))
+        if (label->text() == reason)
+            status = label;
+    ASSERT_TRUE(status);
+    QScrollArea *list = nullptr;
+    for (QScrollArea *area : sheet.findChildren<QScrollArea *>())
+        if (area->isAncestorOf(status))
+            list = area;
+    ASSERT_TRUE(list);
+    // Laid out once the posted layout requests are through.
+    ASSERT_TRUE(AsyncTest::waitUntil([&] {
+        QApplication::processEvents();
+        return status->isVisible() && status->width() > 0 && status->height() > status->fontMetrics().height();
+    }));
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << "the list is no wider than the window";
+    EXPECT_LE(status->mapTo(list->viewport(), QPoint(status->width(), 0)).x(), list->viewport()->width());
+    EXPECT_EQ(sheet.size(), QSize(720, 520));
 }
 
 TEST_F(BatchViewsTest, TheEstimateSaysHowManyVideosHaveNoKnownLength)
