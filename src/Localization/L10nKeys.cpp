@@ -1691,6 +1691,7 @@ const L10nKey cloudConfirmBillingExplanation{QStringLiteral("batch.confirm.billi
 const L10nKey cloudPrivacySkipped{QStringLiteral("batch.cloudPrivacy.skipped")};
 const L10nKey cloudPrivacyOverLimit{QStringLiteral("batch.cloudPrivacy.overLimit")};
 const L10nKey cloudEstimateTitle{QStringLiteral("batch.cloudEstimate.title")};
+const L10nKey cloudEstimateUnknownLength{QStringLiteral("batch.cloudEstimate.unknownLength")};
 const L10nKey cancelledTitle{QStringLiteral("batch.cancelled.title")};
 const L10nKey cancelConfirmTitle{QStringLiteral("batch.cancel.title")};
 const L10nKey cancelKeep{QStringLiteral("batch.cancel.keep")};
@@ -3235,6 +3236,7 @@ const Entry kEntries[] = {
     {"Batch", "cloudPrivacySkipped", "batch.cloudPrivacy.skipped"},
     {"Batch", "cloudPrivacyOverLimit", "batch.cloudPrivacy.overLimit"},
     {"Batch", "cloudEstimateTitle", "batch.cloudEstimate.title"},
+    {"Batch", "cloudEstimateUnknownLength", "batch.cloudEstimate.unknownLength"},
     {"Batch", "cancelledTitle", "batch.cancelled.title"},
     {"Batch", "cancelConfirmTitle", "batch.cancel.title"},
     {"Batch", "cancelKeep", "batch.cancel.keep"},

@@ -1697,6 +1697,7 @@ extern const L10nKey cloudConfirmBillingExplanation;
 extern const L10nKey cloudPrivacySkipped;
 extern const L10nKey cloudPrivacyOverLimit;
 extern const L10nKey cloudEstimateTitle;
+extern const L10nKey cloudEstimateUnknownLength;
 extern const L10nKey cancelledTitle;
 extern const L10nKey cancelConfirmTitle;
 extern const L10nKey cancelKeep;

@@ -73,3 +73,8 @@ std::optional<QString> CloudPricing::supportDisplayText() const
     }
     return std::nullopt;
 }
+
+qint64 CloudPricing::maxDurationMs(const std::optional<CloudPricing> &pricing)
+{
+    return pricing ? pricing->billing.maxDurationMs : CloudBilling::empty().maxDurationMs;
+}

@@ -64,6 +64,10 @@ struct CloudPricing {
     // text of "email", "wechat", "weChat", "url", "name" in an object.
     std::optional<QString> supportDisplayText() const;
 
+    // The longest audio the service accepts: the price list's limit, or that
+    // of an empty billing rule (five hours) while no price list is loaded.
+    static qint64 maxDurationMs(const std::optional<CloudPricing> &pricing);
+
     static CloudPricing fromJson(const nlohmann::json &j);
     bool operator==(const CloudPricing &) const = default;
 };

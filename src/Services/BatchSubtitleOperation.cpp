@@ -3,6 +3,7 @@
 #include "Infrastructure/CancellableAwait.h"
 #include "Infrastructure/CancellationError.h"
 #include "Infrastructure/KadrelError.h"
+#include "Infrastructure/TimeUtils.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/RecognitionResultIssue.h"
@@ -27,6 +28,16 @@ class ResultIssueError : public std::runtime_error
 public:
     explicit ResultIssueError(const RecognitionResultIssue &issue) : std::runtime_error(issue.message.toStdString()) {}
 };
+
+// A probed length in whole milliseconds (halves away from zero); none when
+// the probe failed or gave no positive length.
+std::optional<qint64> lengthMs(const std::optional<double> &seconds)
+{
+    if (!seconds || !std::isfinite(*seconds))
+        return std::nullopt;
+    const qint64 ms = qint64(std::llround(*seconds * 1000.0));
+    return ms > 0 ? std::optional<qint64>(ms) : std::nullopt;
+}
 
 } // namespace
 
@@ -77,6 +88,8 @@ QCoro::Task<std::optional<QString>> BatchSubtitleOperation::readinessError()
 
 QCoro::Task<std::optional<BatchStartConfirmation>> BatchSubtitleOperation::startConfirmation(QList<BatchFileItem> files)
 {
+    // A new start: the videos may have changed since the last one was probed.
+    m_probedSeconds.clear();
     if (configuredBackend() != RecognitionBackend::cloud || !m_configStore)
         co_return std::nullopt;
     const bool consent = m_configStore->cloud().hasAcceptedPrivacy;
@@ -89,15 +102,9 @@ QCoro::Task<std::optional<BatchStartConfirmation>> BatchSubtitleOperation::start
         co_return std::nullopt;
     // The videos are probed one after another: the prober runs one ffprobe at a time anyway.
     QList<std::optional<double>> durations;
-    std::shared_ptr<VideoService> prober = m_videoService;
     for (const BatchFileItem &file : remaining) {
-        try {
-            auto probing = prober->videoInfo(file.filePath);
-            const VideoInfo info = co_await std::move(probing);
-            durations.append(info.duration);
-        } catch (...) {
-            durations.append(std::nullopt);
-        }
+        auto probing = probedSeconds(file.filePath);
+        durations.append(co_await std::move(probing));
     }
     const Estimate made = estimate(durations, m_cloudAccountStore ? m_cloudAccountStore->pricing() : std::nullopt,
                                    m_cloudAccountStore ? m_cloudAccountStore->account() : std::nullopt);
@@ -120,19 +127,24 @@ BatchSubtitleOperation::Estimate BatchSubtitleOperation::estimate(const QList<st
     Estimate result;
     if (durationsSeconds.isEmpty())
         return result;
-    const qint64 limit = pricing ? pricing->billing.maxDurationMs : defaultMaxDurationMs;
+    const qint64 limit = CloudPricing::maxDurationMs(pricing);
     BatchStartEstimate e;
-    e.fileCount = int(durationsSeconds.size());
     for (const std::optional<double> &seconds : durationsSeconds) {
-        if (!seconds || !std::isfinite(*seconds))
+        const std::optional<qint64> length = lengthMs(seconds);
+        if (!length) {
+            // Still recognised (and billed) by the run, at a cost nobody can tell yet.
+            ++e.fileCount;
+            ++e.unknownLengthCount;
             continue;
-        const qint64 lengthMs = qint64(std::llround(*seconds * 1000.0));
-        if (lengthMs <= 0)
-            continue;
-        e.durationMs += lengthMs;
-        e.billedMinutes += std::max<qint64>(1, (lengthMs + 59'999) / 60'000);
-        if (lengthMs > limit)
+        }
+        if (*length > limit) {
+            // Skipped by the run: neither sent nor billed.
             ++result.overLimit;
+            continue;
+        }
+        ++e.fileCount;
+        e.durationMs += *length;
+        e.billedMinutes += std::max<qint64>(1, (*length + 59'999) / 60'000);
     }
     if (pricing && pricing->billing.pointsPerMinute >= 1)
         e.pointsPerMinute = pricing->billing.pointsPerMinute;
@@ -186,11 +198,56 @@ std::optional<BatchCancelContext> BatchSubtitleOperation::cancelContext() const
 
 std::optional<QString> BatchSubtitleOperation::indicatorProgressText(double) const { return m_currentStepText; }
 
+std::optional<qint64> BatchSubtitleOperation::lengthLimitMs(RecognitionBackend backend) const
+{
+    switch (backend) {
+    case RecognitionBackend::cloud:
+        return CloudPricing::maxDurationMs(m_cloudAccountStore ? m_cloudAccountStore->pricing() : std::nullopt);
+    case RecognitionBackend::doubao: return SubtitleService::maxAudioDurationMs;
+    case RecognitionBackend::appleSpeech: break;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<double>> BatchSubtitleOperation::probedSeconds(QString filePath)
+{
+    if (const auto known = m_probedSeconds.constFind(filePath); known != m_probedSeconds.constEnd())
+        co_return *known;
+    std::optional<double> seconds;
+    if (std::shared_ptr<VideoService> prober = m_videoService) {
+        try {
+            auto probing = prober->videoInfo(filePath);
+            const VideoInfo info = co_await std::move(probing);
+            seconds = info.duration;
+        } catch (...) {
+        }
+    }
+    m_probedSeconds.insert(filePath, seconds);
+    co_return seconds;
+}
+
 QCoro::Task<std::optional<QString>> BatchSubtitleOperation::skipReason(BatchFileItem item)
 {
     if (m_subtitleService->fileExists(item.filePath))
         co_return L10nRuntime::text(L10nKeys::Reason::subtitleAlreadyExists);
-    co_return std::nullopt;
+    // A video longer than the back end accepts would have its audio extracted
+    // (and, against a price list's limit below five hours, even uploaded) only
+    // to fail: it is left out at once. A video whose length cannot be read goes
+    // ahead; its run reports why.
+    const RecognitionBackend backend = runBackendOrConfigured();
+    const std::optional<qint64> limit = lengthLimitMs(backend);
+    if (!limit)
+        co_return std::nullopt;
+    auto probing = probedSeconds(item.filePath);
+    const std::optional<double> seconds = co_await std::move(probing);
+    const std::optional<qint64> length = lengthMs(seconds);
+    if (!length || *length <= *limit)
+        co_return std::nullopt;
+    if (backend == RecognitionBackend::cloud)
+        co_return L10nRuntime::text(L10nKeys::CloudError::durationTooLong,
+                                    {TimeUtils::formatDurationColon(*seconds),
+                                     TimeUtils::formatDurationColon(double(*limit) / 1000.0)});
+    co_return L10nRuntime::text(L10nKeys::Recognition::audioInvalidDuration);
 }
 
 QCoro::Task<void> BatchSubtitleOperation::execute(BatchFileItem item, Progress progress, CancellationToken token)

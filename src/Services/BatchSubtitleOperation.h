@@ -6,6 +6,7 @@
 #include "Models/SubtitleCancelBillingTier.h"
 #include "Services/BatchOperation.h"
 
+#include <QHash>
 #include <QPointer>
 
 #include <memory>
@@ -18,17 +19,16 @@ class VideoService;
 
 // Recognises the subtitles of each selected video with the back end
 // configured when the batch starts; the subtitle service does the work and
-// writes each document. Videos that already have subtitles are skipped. A
-// cloud batch asks first: its estimated cost and, once, the privacy consent.
+// writes each document. Videos that already have subtitles are skipped, and so
+// are videos longer than the back end accepts (before anything is extracted or
+// uploaded for them). A cloud batch asks first: its estimated cost and, once,
+// the privacy consent.
 // A document made for the video open in the main window is handed to the
 // subtitle store at once. Interface thread only.
 class BatchSubtitleOperation final : public BatchOperation
 {
 public:
     static inline const QString operationID = QStringLiteral("recognize-subtitle");
-
-    // The service's length limit without a price list: five hours.
-    static constexpr qint64 defaultMaxDurationMs = 18'000'000;
 
     BatchSubtitleOperation(SubtitleService *subtitleService, ConfigStore *configStore,
                            CloudAccountStore *cloudAccountStore, std::shared_ptr<VideoService> videoService,
@@ -52,7 +52,9 @@ public:
 
     // The estimate over probed lengths in seconds (none: the probe failed),
     // with the price list and account as they are; the second value counts the
-    // files over the length limit. No files: no estimate.
+    // files over the length limit. Those are skipped by the run, so they are
+    // left out of the estimate; a file without a readable length stays in the
+    // file count and is counted as unknown. No files: no estimate.
     struct Estimate {
         std::optional<BatchStartEstimate> estimate;
         int overLimit = 0;
@@ -60,7 +62,13 @@ public:
     static Estimate estimate(const QList<std::optional<double>> &durationsSeconds,
                              const std::optional<CloudPricing> &pricing, const std::optional<CloudAccount> &account);
 
+    // The longest video `backend` accepts, in milliseconds; none: no limit known.
+    std::optional<qint64> lengthLimitMs(RecognitionBackend backend) const;
+
 private:
+    // The probed length of a video in seconds, none when the probe failed;
+    // each video is probed once per start.
+    QCoro::Task<std::optional<double>> probedSeconds(QString filePath);
     RecognitionBackend configuredBackend() const;
     RecognitionBackend runBackendOrConfigured() const;
     void resetFileState();
@@ -76,4 +84,6 @@ private:
     qint64 m_currentCloudFrozenPoints = 0;
     std::optional<RecognitionBackend> m_runBackend;
     std::optional<RecognitionBackend> m_currentBackend;
+    // Lengths probed for the start confirmation, reused by the skip pass that follows.
+    QHash<QString, std::optional<double>> m_probedSeconds;
 };

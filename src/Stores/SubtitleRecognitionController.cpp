@@ -24,9 +24,6 @@ namespace {
 using Planner = RecognitionCancelPlanner::ConfirmKind;
 using Trigger = RecognitionCancelPlanner::Trigger;
 
-// The cloud limit when no price list is loaded: five hours.
-constexpr qint64 defaultMaxDurationMs = 18'000'000;
-
 QString backendName(RecognitionBackend backend)
 {
     switch (backend) {
@@ -127,7 +124,7 @@ bool SubtitleRecognitionController::prepareCloudPreflight()
     const double seconds = player->duration();
     const qint64 durationMs = std::isfinite(seconds) ? qint64(std::llround(seconds * 1000.0)) : 0;
     const std::optional<CloudPricing> pricing = m_cloudAccount ? m_cloudAccount->pricing() : std::nullopt;
-    const qint64 limitMs = pricing ? pricing->billing.maxDurationMs : defaultMaxDurationMs;
+    const qint64 limitMs = CloudPricing::maxDurationMs(pricing);
     if (durationMs > limitMs) {
         reportStartFailure(L10n::text(L10nKeys::CloudError::durationTooLong,
                                       {TimeUtils::formatDurationColon(seconds),

@@ -14,6 +14,7 @@
 #include "DesignSystem/Components/ElidedLabel.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -27,6 +28,9 @@ namespace {
 namespace K = L10nKeys::Batch;
 using BatchViewParts::plainLabel;
 using Kind = BatchItemStatus::Kind;
+
+// The widest a row's status text grows (about half of the window's list).
+constexpr int kStatusMaxWidth = 340;
 
 QFont headlineFont()
 {
@@ -153,6 +157,11 @@ void BatchExecutionStep::rebuildRows()
         line->addLayout(texts, 1);
         row.status = plainLabel(Typography::body(), Palette::textSecondary(), row.widget);
         row.status->setObjectName(QStringLiteral("batchRowStatus"));
+        // A skip reason can be a whole sentence: it wraps within half the row
+        // instead of pushing the list wider than the window.
+        row.status->setWordWrap(true);
+        row.status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row.status->setMaximumWidth(kStatusMaxWidth);
         line->addWidget(row.status, 0, Qt::AlignVCenter);
         m_rows->addWidget(row.widget);
         m_rowOrder.append(file.filePath);
@@ -218,6 +227,9 @@ void BatchExecutionStep::syncRow(Row &row, const BatchItemStatus &status)
         break;
     }
     row.status->setFont(statusFont);
+    // A wrapping label would otherwise settle on a narrow column of its own choosing.
+    row.status->setMinimumWidth(
+        std::min(QFontMetrics(statusFont).horizontalAdvance(row.status->text()) + 1, kStatusMaxWidth));
     Foreground::set(row.status, statusColor);
 }
 

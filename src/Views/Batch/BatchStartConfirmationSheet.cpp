@@ -45,15 +45,20 @@ QWidget *labeledRow(const QString &label, const QString &value, QWidget *parent)
     return row;
 }
 
-QWidget *noteRow(const QString &symbol, const QString &text, const QColor &color, QWidget *parent)
+// With a `wrapWidth`, the row is that wide and its text wraps downwards.
+QWidget *noteRow(const QString &symbol, const QString &text, const QColor &color, QWidget *parent, int wrapWidth = 0)
 {
     auto *row = new QWidget(parent);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(4);
-    line->addWidget(BatchViewParts::symbolLabel(symbol, 11, color, row));
+    line->addWidget(BatchViewParts::symbolLabel(symbol, 11, color, row), 0, wrapWidth > 0 ? Qt::AlignTop : Qt::Alignment());
     QLabel *label = plainLabel(Typography::caption(), color, row);
     label->setText(text);
+    if (wrapWidth > 0) {
+        label->setWordWrap(true);
+        row->setFixedWidth(wrapWidth);
+    }
     line->addWidget(label, 1);
     return row;
 }
@@ -226,14 +231,23 @@ void BatchStartConfirmationSheet::rebuild()
         m_bodyLayout->addWidget(explanation);
     }
 
+    // The figures above leave out the videos whose length could not be read:
+    // say so, or the estimate reads as the whole cost.
+    if (const int unknown = m_confirmation.estimate ? m_confirmation.estimate->unknownLengthCount : 0; unknown > 0) {
+        QWidget *note = noteRow(QStringLiteral("exclamationmark.triangle.fill"),
+                                L10n::text(K::cloudEstimateUnknownLength, {unknown}), Palette::warning(), m_body,
+                                480 - 48);
+        note->setObjectName(QStringLiteral("batchEstimateUnknownLength"));
+        m_bodyLayout->addWidget(note);
+    }
     if (m_confirmation.skippedCount > 0)
         m_bodyLayout->addWidget(noteRow(QStringLiteral("minus.circle"),
                                         L10n::text(K::cloudPrivacySkipped, {m_confirmation.skippedCount}),
-                                        Palette::textSecondary(), m_body));
+                                        Palette::textSecondary(), m_body, 480 - 48));
     if (m_confirmation.overLimitCount > 0)
         m_bodyLayout->addWidget(noteRow(QStringLiteral("exclamationmark.triangle.fill"),
                                         L10n::text(K::cloudPrivacyOverLimit, {m_confirmation.overLimitCount}),
-                                        Palette::warning(), m_body));
+                                        Palette::warning(), m_body, 480 - 48));
 
     if (m_confirmation.requiresPrivacyConsent) {
         // The consent, and under it the terms (the two do not fit one line of the sheet).

@@ -24,6 +24,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -273,6 +276,60 @@ TEST_F(BatchViewsTest, PrivacyConsentGatesTheConfirmButton)
     EXPECT_EQ(operation->acknowledged, 1);
 }
 
+TEST_F(BatchViewsTest, ALongSkipReasonWrapsInsideTheWindow)
+{
+    const QString a = file(QStringLiteral("a.mp4"), 1);
+    file(QStringLiteral("b.mp4"), 1);
+    openOn(a);
+    const QString reason =
+        QStringLiteral("The video is 5:00:01 long, which exceeds the cloud limit of 5:00:00. ").repeated(3).trimmed();
+    operation->skip.insert(QStringLiteral("a.mp4"), reason);
+    BatchProcessSheet sheet(stores());
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    batch->start();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return batch->isFinished(); }));
+    QLabel *status = nullptr;
+    for (QLabel *label : sheet.findChildren<QLabel *>(QStringLiteral("batchRowStatus")))
+        if (label->text() == reason)
+            status = label;
+    ASSERT_TRUE(status);
+    QScrollArea *list = nullptr;
+    for (QScrollArea *area : sheet.findChildren<QScrollArea *>())
+        if (area->isAncestorOf(status))
+            list = area;
+    ASSERT_TRUE(list);
+    // Laid out once the posted layout requests are through.
+    ASSERT_TRUE(AsyncTest::waitUntil([&] {
+        QApplication::processEvents();
+        return status->isVisible() && status->width() > 0 && status->height() > status->fontMetrics().height();
+    }));
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << "the list is no wider than the window";
+    EXPECT_LE(status->mapTo(list->viewport(), QPoint(status->width(), 0)).x(), list->viewport()->width());
+    EXPECT_EQ(sheet.size(), QSize(720, 520));
+}
+
+TEST_F(BatchViewsTest, TheEstimateSaysHowManyVideosHaveNoKnownLength)
+{
+    for (const int unknown : {0, 1, 3}) {
+        SCOPED_TRACE(unknown);
+        BatchStartConfirmation confirmation;
+        confirmation.title = QStringLiteral("Start?");
+        confirmation.confirmTitle = QStringLiteral("Start");
+        BatchStartEstimate estimate;
+        estimate.fileCount = 3;
+        estimate.durationMs = 30'000;
+        estimate.billedMinutes = 1;
+        estimate.unknownLengthCount = unknown;
+        confirmation.estimate = estimate;
+        BatchStartConfirmationSheet sheet(confirmation, batch.get(), nullptr, nullptr);
+        const QString note = L10n::text(K::cloudEstimateUnknownLength, {unknown});
+        EXPECT_EQ(sheet.shownTexts().contains(note), unknown > 0);
+        EXPECT_EQ(sheet.findChild<QWidget *>(QStringLiteral("batchEstimateUnknownLength")) != nullptr, unknown > 0);
+        EXPECT_TRUE(sheet.confirmButton()->isEnabled()) << "an unknown length does not block the start";
+    }
+}
+
 // The window's steps and the start confirmation, light and dark, over a
 // folder of generated clips, saved as PNG files into KADREL_SCREENSHOT_DIR.
 TEST_F(BatchViewsTest, Screenshots)
@@ -313,6 +370,9 @@ TEST_F(BatchViewsTest, Screenshots)
         save(sheet, QStringLiteral("batch-step2-operation"));
 
         operation->skip.insert(QStringLiteral("skyline.mp4"), QStringLiteral("A proxy already exists"));
+        operation->skip.insert(QStringLiteral("street.mp4"),
+                               L10n::text(L10nKeys::CloudError::durationTooLong,
+                                          {QStringLiteral("5:00:01"), QStringLiteral("5:00:00")}));
         operation->failures.insert(QStringLiteral("interview-take-2.mov"), QStringLiteral("ffmpeg exited with code 1"));
         operation->fractions.insert(clips[2].section(QLatin1Char('/'), -1), {0.42});
         auto gate = operation->hold(clips[2].section(QLatin1Char('/'), -1));
@@ -337,6 +397,8 @@ TEST_F(BatchViewsTest, Screenshots)
         estimate.pointsPerMinute = 2;
         estimate.points = 46;
         estimate.availablePoints = 40;
+        confirmation.estimate = estimate;
+        estimate.unknownLengthCount = 1;
         confirmation.estimate = estimate;
         confirmation.skippedCount = 1;
         confirmation.overLimitCount = 1;
