@@ -4,6 +4,7 @@
 #include "DesignSystem/AppSurface.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/DividerLine.h"
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
@@ -48,14 +49,6 @@ QList<Row> gestures(GuidanceStore::Guide guide)
     for (const GuidanceCard::GuideRow &row : GuidanceCard::rows(guide))
         rows.append({0, row.icon, row.label, row.detail});
     return rows;
-}
-
-QLabel *plainLabel(const QFont &font, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
 }
 
 QFont headline()
