@@ -3,6 +3,7 @@
 // chunks on a worker thread as the run does. Targets: under 3 s and under
 // 8 MiB of extra peak memory.
 #include "Services/Storage/StorageSupport.h"
+#include "support/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,18 +16,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-// Peak resident memory of this process so far, in KiB (Linux).
-qint64 peakRssKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 // User plus system CPU time of the whole process, in ms: on a busy machine
 // the wall time says more about the neighbours than about the hashing.
@@ -57,7 +46,7 @@ int main(int argc, char **argv)
         file.seek(size - (1 << 20));
         file.write(QByteArray(1 << 20, 'z'));
     }
-    const qint64 before = peakRssKiB();
+    const qint64 before = ProcessMemory::peakRssKiB();
     const qint64 cpuBefore = cpuMs();
     QElapsedTimer timer;
     timer.start();
@@ -65,7 +54,7 @@ int main(int argc, char **argv)
     const QString digest = hashing.result();
     const qint64 elapsed = timer.elapsed();
     const qint64 cpu = cpuMs() - cpuBefore;
-    const qint64 after = peakRssKiB();
+    const qint64 after = ProcessMemory::peakRssKiB();
     std::printf("sha256 of %lld bytes: %s\n", static_cast<long long>(size), qPrintable(digest));
     std::printf("time: %lld ms wall, %lld ms CPU (target < 3000 ms)\n", static_cast<long long>(elapsed),
                 static_cast<long long>(cpu));

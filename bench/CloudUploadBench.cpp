@@ -2,6 +2,7 @@
 // cloud run sends it: memory must stay flat (the file is streamed, never
 // held). Prints the time, the throughput and the peak memory before and after.
 #include "Services/Cloud/CloudAPIClient.h"
+#include "support/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -16,17 +17,6 @@
 #include <memory>
 
 namespace {
-
-qint64 peakRssKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 // Reads a request, throws its body away and answers 200 once it has all of it.
 class Sink : public QObject
@@ -105,7 +95,7 @@ int main(int argc, char **argv)
     ticket.taskId = QStringLiteral("bench");
     ticket.uploadUrl = QStringLiteral("http://127.0.0.1:%1/put/bench").arg(sink.port());
 
-    const qint64 before = peakRssKiB();
+    const qint64 before = ProcessMemory::peakRssKiB();
     QElapsedTimer timer;
     timer.start();
     bool failed = false;
@@ -121,7 +111,7 @@ int main(int argc, char **argv)
     if (!done)
         loop.exec();
     const qint64 elapsed = timer.elapsed();
-    const qint64 after = peakRssKiB();
+    const qint64 after = ProcessMemory::peakRssKiB();
     if (failed)
         return 1;
     std::printf("uploaded %lld of %lld bytes in %lld ms (%.1f MiB/s)\n", static_cast<long long>(sink.received),

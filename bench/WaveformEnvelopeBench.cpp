@@ -1,6 +1,7 @@
 // Envelope of a one-hour 16 kHz mono 16-bit WAV (57.6 M samples) into 20,000
 // buckets, read block by block. Targets: under 0.5 s, under 50 MB of extra memory.
 #include "Services/WaveformEngine.h"
+#include "support/ProcessMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,8 +12,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <string>
 #include <vector>
 
 namespace {
@@ -61,39 +60,20 @@ bool writeHourLongWav(const QString &path)
     return file.error() == QFile::NoError;
 }
 
-// Resident-set figures of this process in kB: current and peak since the last reset.
-long statusKB(const char *key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0)
-            return std::stol(line.substr(prefix.size()));
-    }
-    return -1;
-}
-
-void resetPeakRss()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
-
 void BM_WaveformEnvelopeOneHour(benchmark::State &state)
 {
-    long peakExtraKB = 0;
+    qint64 peakExtraKB = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        resetPeakRss();
-        const long before = statusKB("VmRSS");
+        ProcessMemory::resetPeakRss();
+        const qint64 before = ProcessMemory::currentRssKiB();
         state.ResumeTiming();
 
         const WaveformSamples samples = WaveformEngine::downsample(wavPath, 20000, 0);
         benchmark::DoNotOptimize(samples.samples.data());
 
         state.PauseTiming();
-        peakExtraKB = std::max(peakExtraKB, statusKB("VmHWM") - before);
+        peakExtraKB = std::max(peakExtraKB, ProcessMemory::peakRssKiB() - before);
         if (samples.samples.size() != 20000)
             state.SkipWithError("wrong bucket count");
         state.ResumeTiming();

@@ -364,10 +364,12 @@ std::optional<QString> ConfigStore::exportSpecFolderName(const QString &key) con
 
 // --- Changes ----------------------------------------------------------------
 
-void ConfigStore::change(const std::function<void(AppConfiguration &)> &edit)
+bool ConfigStore::change(const std::function<void(AppConfiguration &)> &edit)
 {
     const AppConfiguration before = m_configuration;
     edit(m_configuration);
+    if (before == m_configuration)
+        return false;
     if (!m_applyingStoredSecret) {
         for (Secret secret : allSecrets) {
             if (secretRef(before, secret) != secretRef(m_configuration, secret))
@@ -375,6 +377,7 @@ void ConfigStore::change(const std::function<void(AppConfiguration &)> &edit)
         }
     }
     emitDifferences(before);
+    return true;
 }
 
 void ConfigStore::emitDifferences(const AppConfiguration &before)
@@ -429,44 +432,44 @@ void ConfigStore::updateSpeedPreset(int index, const SpeedPreset &preset)
 {
     if (index < 0 || index >= m_configuration.speedPresets.size())
         return;
-    change([&](AppConfiguration &c) { c.speedPresets[index] = preset; });
-    save();
+    if (change([&](AppConfiguration &c) { c.speedPresets[index] = preset; }))
+        save();
 }
 
 void ConfigStore::resetSpeedPresets()
 {
-    change([](AppConfiguration &c) { c.speedPresets = SpeedPreset::defaultPresets(); });
-    save();
+    if (change([](AppConfiguration &c) { c.speedPresets = SpeedPreset::defaultPresets(); }))
+        save();
 }
 
 void ConfigStore::updateShortcuts(const Shortcuts &shortcuts)
 {
-    change([&](AppConfiguration &c) { c.shortcuts = shortcuts; });
-    save();
+    if (change([&](AppConfiguration &c) { c.shortcuts = shortcuts; }))
+        save();
 }
 
 void ConfigStore::updateSubtitleSettings(const SubtitleSettings &settings)
 {
-    change([&](AppConfiguration &c) { c.subtitleSettings = settings; });
-    save();
+    if (change([&](AppConfiguration &c) { c.subtitleSettings = settings; }))
+        save();
 }
 
 void ConfigStore::setAPIConfig(const APIConfig &config)
 {
-    change([&](AppConfiguration &c) { c.apiConfig = config; });
-    scheduleSave();
+    if (change([&](AppConfiguration &c) { c.apiConfig = config; }))
+        scheduleSave();
 }
 
 void ConfigStore::setStorage(const StorageSettings &storage)
 {
-    change([&](AppConfiguration &c) { c.storage = storage; });
-    scheduleSave();
+    if (change([&](AppConfiguration &c) { c.storage = storage; }))
+        scheduleSave();
 }
 
 void ConfigStore::setCloud(const CloudConfig &cloud)
 {
-    change([&](AppConfiguration &c) { c.cloud = cloud; });
-    scheduleSave();
+    if (change([&](AppConfiguration &c) { c.cloud = cloud; }))
+        scheduleSave();
 }
 
 bool ConfigStore::setRecognition(const RecognitionSettings &settings)
@@ -475,26 +478,27 @@ bool ConfigStore::setRecognition(const RecognitionSettings &settings)
         qCInfo(AppLog::config).noquote() << QStringLiteral("识别进行中，拒绝写入识别方式设置");
         return false;
     }
-    change([&](AppConfiguration &c) { c.recognition = settings; });
-    save();
+    if (change([&](AppConfiguration &c) { c.recognition = settings; }))
+        save();
     return true;
 }
 
 void ConfigStore::updateRecognitionAudioQuality(RecognitionBackend backend, RecognitionAudioQuality quality)
 {
-    change([&](AppConfiguration &c) {
+    const bool changed = change([&](AppConfiguration &c) {
         if (backend == RecognitionBackend::cloud)
             c.recognition.cloudAudioQuality = quality;
         else if (backend == RecognitionBackend::doubao)
             c.recognition.doubaoAudioQuality = quality;
     });
-    save();
+    if (changed)
+        save();
 }
 
 void ConfigStore::updateManualAudioQuality(ManualRecognitionAudioQuality quality)
 {
-    change([&](AppConfiguration &c) { c.recognition.manualAudioQuality = quality; });
-    save();
+    if (change([&](AppConfiguration &c) { c.recognition.manualAudioQuality = quality; }))
+        save();
 }
 
 void ConfigStore::setAppearance(AppearanceMode mode)
@@ -542,7 +546,7 @@ void ConfigStore::changeGroup(const QString &letter, const std::function<void(Se
     if (!SegmentGroupSetting::isValidLetter(letter))
         return;
     const QString upper = letter.toUpper();
-    change([&](AppConfiguration &c) {
+    const bool changed = change([&](AppConfiguration &c) {
         auto &groups = c.segmentGroups;
         auto it = std::find_if(groups.begin(), groups.end(),
                                [&](const SegmentGroupSetting &g) { return g.letter == upper; });
@@ -555,7 +559,8 @@ void ConfigStore::changeGroup(const QString &letter, const std::function<void(Se
         edit(*it);
         groups = SegmentGroupSetting::normalized(groups);
     });
-    scheduleSave();
+    if (changed)
+        scheduleSave();
 }
 
 void ConfigStore::setSegmentGroupColor(const QString &letter, const std::optional<QString> &hex)
@@ -583,39 +588,41 @@ void ConfigStore::resetSegmentGroup(const QString &letter)
 void ConfigStore::setExportSpecFolderName(const std::optional<QString> &name, const QString &key)
 {
     const auto trimmed = name ? ExportDirectoryNameValidator::normalizedInput(*name) : std::nullopt;
-    change([&](AppConfiguration &c) {
+    const bool changed = change([&](AppConfiguration &c) {
         if (trimmed)
             c.exportSpecFolderNames.insert(key, *trimmed);
         else
             c.exportSpecFolderNames.remove(key);
     });
-    scheduleSave();
+    if (changed)
+        scheduleSave();
 }
 
 void ConfigStore::addFileHistory(const QString &filePath, const QString &fileName)
 {
     const QDateTime now = m_now();
-    change([&](AppConfiguration &c) {
+    const bool changed = change([&](AppConfiguration &c) {
         c.fileHistory.removeIf([&](const FileHistoryItem &item) { return item.filePath == filePath; });
         c.fileHistory.prepend({filePath, fileName, now});
         if (c.fileHistory.size() > maxFileHistory)
             c.fileHistory.resize(maxFileHistory);
     });
-    save();
+    if (changed)
+        save();
 }
 
 void ConfigStore::removeFromHistory(int index)
 {
     if (index < 0 || index >= m_configuration.fileHistory.size())
         return;
-    change([&](AppConfiguration &c) { c.fileHistory.removeAt(index); });
-    save();
+    if (change([&](AppConfiguration &c) { c.fileHistory.removeAt(index); }))
+        save();
 }
 
 void ConfigStore::clearFileHistory()
 {
-    change([](AppConfiguration &c) { c.fileHistory.clear(); });
-    save();
+    if (change([](AppConfiguration &c) { c.fileHistory.clear(); }))
+        save();
 }
 
 void ConfigStore::attachRecognitionLock(std::function<bool()> lock)

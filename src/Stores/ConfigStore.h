@@ -99,7 +99,7 @@ public:
     // The recent-file history as the project store sees it (lives as long as this store).
     FileHistoryAccess *fileHistoryAccess();
 
-    // --- Changes (saved at once unless noted) --------------------------------
+    // --- Changes (saved at once unless noted; a change to the same value writes nothing) ---
     // Clamped to 0 … 4; the current index changes nothing.
     void setActiveSpeedPresetIndex(int index);
     // An index outside the list changes nothing.
@@ -107,6 +107,8 @@ public:
     void updateSpeedPreset(int index, const SpeedPreset &preset);
     void resetSpeedPresets();
     void updateShortcuts(const Shortcuts &shortcuts);
+    // At once, like the other immediate changes: a slider drag sends one update per
+    // move, and the file writer keeps only the latest of the writes still waiting.
     void updateSubtitleSettings(const SubtitleSettings &settings);
     void setAPIConfig(const APIConfig &config);          // delayed
     void setStorage(const StorageSettings &storage);     // delayed
@@ -197,7 +199,9 @@ private:
     static const QString &secretRef(const AppConfiguration &configuration, Secret secret);
 
     void migrate();
-    void change(const std::function<void(AppConfiguration &)> &edit);
+    // Applies the edit and signals what it changed; false when it changed nothing
+    // (the caller then writes nothing either).
+    bool change(const std::function<void(AppConfiguration &)> &edit);
     void emitDifferences(const AppConfiguration &before);
     void changeGroup(const QString &letter, const std::function<void(SegmentGroupSetting &)> &edit);
     void writeToDisk();

@@ -1,12 +1,11 @@
 #include "Stores/SubtitleRecognitionController.h"
 
 #include "Infrastructure/AppLog.h"
-#include "Infrastructure/CancellationError.h"
-#include "Infrastructure/KadrelError.h"
 #include "Infrastructure/TimeUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Services/Cloud/CloudAPIError.h"
+#include "Services/Subtitle/RecognitionErrorText.h"
 #include "Stores/BatchActivity.h"
 #include "Stores/CloudAccountStore.h"
 #include "Stores/ConfigStore.h"
@@ -43,15 +42,6 @@ RecognitionSession withCloudState(RecognitionSession session, const SubtitleClou
     session.cloudSubmitted = state.isFrozen();
     session.status = state.status;
     return session;
-}
-
-QString describeError(const std::exception &error)
-{
-    if (const auto *cloud = dynamic_cast<const CloudAPIError *>(&error))
-        return cloud->errorDescription();
-    if (const auto *kadrel = dynamic_cast<const KadrelError *>(&error))
-        return kadrel->message();
-    return QString::fromUtf8(error.what());
 }
 
 } // namespace
@@ -353,22 +343,20 @@ void SubtitleRecognitionController::finishRun(quint64 generation, RecognitionBac
 
 QString SubtitleRecognitionController::failureMessage(std::exception_ptr error) const
 {
+    QString message = RecognitionErrorText::describe(error);
     try {
         std::rethrow_exception(error);
     } catch (const CloudAPIError &cloud) {
-        QString message = cloud.errorDescription();
+        // An outage of the cloud names the back ends that could do the work instead.
         if (cloud.suggestsFallbackBackend() && m_store.m_config) {
             const QString summary = SubtitleRecognitionGate::backendAvailabilitySummary(
                 *m_store.m_config, SubtitleRecognitionGate::currentSpeechPermission());
             if (!summary.isEmpty())
                 message += QStringLiteral("\n") + summary;
         }
-        return message;
-    } catch (const std::exception &other) {
-        return describeError(other);
     } catch (...) {
-        return QStringLiteral("unknown error");
     }
+    return message;
 }
 
 void SubtitleRecognitionController::stopReading()
@@ -546,9 +534,9 @@ QCoro::Task<void> SubtitleRecognitionController::resolveCancel(PendingRecognitio
         QCoro::Task<SubtitleDocument> fetching =
             runner->fetchSucceededCloudResult(*pending.taskId, pending.apiKey, pending.videoPath);
         document = co_await std::move(fetching);
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         qCWarning(AppLog::subtitle).noquote() << "fetching the result of a cancelled task that had succeeded failed:"
-                                              << describeError(error);
+                                              << RecognitionErrorText::describe(std::current_exception());
         co_return;
     }
     if (!*alive || generation != m_generation || m_store.openVideoPath() != pending.videoPath)

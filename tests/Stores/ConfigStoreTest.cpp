@@ -103,7 +103,9 @@ TEST_F(ConfigStoreTest, FreshStartWritesNothingAndFirstChangeWritesAPrivateSorte
     storage.oss.accessKeySecret = QStringLiteral("oss-key");
     store->setStorage(storage);
     EXPECT_FALSE(written()) << "delayed changes wait";
-    store->updateShortcuts(Shortcuts());
+    Shortcuts shortcuts;
+    shortcuts.customFunction = QStringLiteral("g");
+    store->updateShortcuts(shortcuts);
     ASSERT_TRUE(written());
 
     struct stat info {};
@@ -298,12 +300,83 @@ TEST_F(ConfigStoreTest, SpeedPresetIndexAndHiddenPresetsWriteOnlyOnChange)
     EXPECT_TRUE(written());
     EXPECT_EQ(applied.constLast(), AppearanceMode::system);
 
-    // An unchanged value that saves at once still writes, but signals nothing.
+    // An unchanged value writes nothing and signals nothing.
     forgetFile();
     const int before = anySpy.count();
     store->updateShortcuts(store->shortcuts());
-    EXPECT_TRUE(written());
+    EXPECT_FALSE(written());
     EXPECT_EQ(anySpy.count(), before);
+}
+
+TEST_F(ConfigStoreTest, AChangeToTheSameValueWritesAndSignalsNothing)
+{
+    auto store = makeStore();
+    store->addFileHistory(QStringLiteral("/videos/a.mp4"), QStringLiteral("a.mp4"));
+    store->flushPendingSave();
+    forgetFile();
+    QSignalSpy anySpy(store.get(), &ConfigStore::configurationChanged);
+
+    const RecognitionSettings recognition = store->recognition();
+    const struct {
+        const char *name;
+        std::function<void()> update;
+    } sameValue[] = {
+        {"subtitle settings", [&] { store->updateSubtitleSettings(store->subtitleSettings()); }},
+        {"shortcuts", [&] { store->updateShortcuts(store->shortcuts()); }},
+        {"speed preset", [&] { store->updateSpeedPreset(2, store->speedPresets().at(2)); }},
+        {"reset speed presets", [&] { store->resetSpeedPresets(); }},
+        {"doubao key", [&] { store->setAPIConfig(store->apiConfig()); }},
+        {"storage", [&] { store->setStorage(store->storage()); }},
+        {"cloud", [&] { store->setCloud(store->cloud()); }},
+        {"recognition", [&] { EXPECT_TRUE(store->setRecognition(recognition)); }},
+        {"cloud audio quality",
+         [&] { store->updateRecognitionAudioQuality(RecognitionBackend::cloud, recognition.cloudAudioQuality); }},
+        {"manual audio quality", [&] { store->updateManualAudioQuality(recognition.manualAudioQuality); }},
+        {"group colour", [&] { store->setSegmentGroupColor(QStringLiteral("b"), std::nullopt); }},
+        {"group reset", [&] { store->resetSegmentGroup(QStringLiteral("c")); }},
+        {"spec folder", [&] { store->setExportSpecFolderName(std::nullopt, QStringLiteral("proxy")); }},
+    };
+    for (const auto &c : sameValue) {
+        SCOPED_TRACE(c.name);
+        c.update();
+        EXPECT_FALSE(store->hasPendingSave());
+        store->flushPendingSave();
+        EXPECT_FALSE(written());
+        EXPECT_EQ(anySpy.count(), 0);
+    }
+    store->clearFileHistory();
+    store->clearFileHistory();
+    ASSERT_TRUE(written()) << "the first clear changes the list";
+    forgetFile();
+    store->clearFileHistory();
+    EXPECT_FALSE(written());
+}
+
+TEST_F(ConfigStoreTest, SubtitleStyleChangesAreWrittenAtOnceAndOnlyWhenTheyChangeSomething)
+{
+    auto store = makeStore();
+    QSignalSpy styleSpy(store.get(), &ConfigStore::subtitleSettingsChanged);
+
+    // A slider drag: one update per move, each a real change, each handed to
+    // the file at once; the file ends with the last value.
+    SubtitleSettings settings = store->subtitleSettings();
+    const qint64 from = settings.subtitleFontSize;
+    for (int step = 1; step <= 5; ++step) {
+        settings.subtitleFontSize = from + step;
+        store->updateSubtitleSettings(settings);
+        EXPECT_FALSE(store->hasPendingSave());
+    }
+    EXPECT_EQ(styleSpy.count(), 5);
+    ASSERT_TRUE(written());
+    EXPECT_EQ(fileJson()["subtitleSettings"]["subtitleFontSize"], from + 5);
+
+    // Letting go on the same value writes and signals nothing more.
+    forgetFile();
+    store->updateSubtitleSettings(settings);
+    clock->advance(1s);
+    store->flushPendingSave();
+    EXPECT_FALSE(written());
+    EXPECT_EQ(styleSpy.count(), 5);
 }
 
 TEST_F(ConfigStoreTest, BurstOfDelayedChangesIsWrittenOnceHalfASecondAfterTheLast)

@@ -1,10 +1,13 @@
+#include "Infrastructure/CancellationError.h"
 #include "Infrastructure/KadrelError.h"
 #include "Infrastructure/TimeUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/LocalizationStore.h"
 #include "Localization/L10nKeys.h"
 #include "Services/Cloud/CloudAPIError.h"
+#include "Services/Recognition/RecognitionParseError.h"
 #include "Services/Recognition/RecognitionTaskRepository.h"
+#include "Services/Storage/StorageError.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/BatchActivity.h"
 #include "Stores/CloudAccountStore.h"
@@ -421,6 +424,8 @@ TEST_F(SubtitleRecognitionTest, HowARunEndsIsToldByTheResult)
 {
     const CloudAPIError outage(50301, CloudAPIError::Kind::upstreamUnavailable);
     const CloudAPIError badKey(40101, CloudAPIError::Kind::invalidAPIKey);
+    const StorageError storageDown = StorageError::network(QStringLiteral("connection reset"));
+    const RecognitionParseError unreadable = RecognitionParseError::malformedBody(QStringLiteral("no utterances"));
     struct Case {
         const char *name;
         std::vector<SubtitleEvent> events;
@@ -444,6 +449,12 @@ TEST_F(SubtitleRecognitionTest, HowARunEndsIsToldByTheResult)
          std::nullopt},
         {"other cloud error", {}, std::make_exception_ptr(badKey),
          [&] { return SubtitleRecognizeResult::failed(badKey.errorDescription()); }, std::nullopt},
+        {"storage failure", {}, std::make_exception_ptr(storageDown),
+         [&] { return SubtitleRecognizeResult::failed(storageDown.errorDescription()); }, std::nullopt},
+        {"unreadable answer", {}, std::make_exception_ptr(unreadable),
+         [&] { return SubtitleRecognizeResult::failed(unreadable.errorDescription()); }, std::nullopt},
+        {"cancellation", {}, std::make_exception_ptr(CancellationError()),
+         [] { return SubtitleRecognizeResult::failed(KadrelError::userCancelled().message()); }, std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

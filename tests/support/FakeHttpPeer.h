@@ -65,6 +65,10 @@ public:
         std::optional<qint64> declaredLength;
         bool stall = false;
         bool closeWithoutAnswer = false;
+        // Sent exactly as given in place of a composed answer (bytes that are not
+        // HTTP, a head cut short; empty: silence), then the connection is closed,
+        // or held open without another byte with `stall`.
+        std::optional<QByteArray> raw;
     };
     using Responder = std::function<Reply(const Recorded &)>;
     enum Mode { Plain, Tls };
@@ -179,6 +183,12 @@ private:
         c = Connection{};
         if (reply.closeWithoutAnswer) {
             socket->disconnectFromHost();
+            return;
+        }
+        if (reply.raw) {
+            socket->write(*reply.raw);
+            if (!reply.stall)
+                socket->disconnectFromHost();
             return;
         }
         const qint64 length = reply.declaredLength.value_or(reply.body.size());

@@ -1,6 +1,7 @@
 #include "Views/Help/GuidanceSettingsSection.h"
 
 #include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Components/WrappingRowLayout.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
@@ -30,14 +31,6 @@ const L10nKey &displayNameKey(Guide guide)
     case Guide::quickCut: return L10nKeys::Guidance::guideQuickCut;
     }
     return L10nKeys::Guidance::guideTimeline;
-}
-
-QLabel *plainLabel(const QFont &font, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
 }
 
 } // namespace

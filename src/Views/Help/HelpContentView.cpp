@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/DividerLine.h"
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
@@ -10,6 +11,7 @@
 #include "Localization/LocalizationStore.h"
 #include "Platform/Widgets/AuxiliaryWindow.h"
 #include "Stores/ConfigStore.h"
+#include "Views/Shared/GuideFonts.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -55,26 +57,6 @@ private:
     bool m_configurable;
 };
 
-QLabel *plainLabel(const QFont &font, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
-
-QFont headline()
-{
-    QFont font = Typography::body();
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
-QFont callout()
-{
-    return Typography::system(12);
-}
-
 } // namespace
 
 HelpContentView::HelpContentView(ConfigStore *configStore, WindowOpener openWindow, bool embedded, QWidget *parent)
@@ -92,10 +74,10 @@ HelpContentView::HelpContentView(ConfigStore *configStore, WindowOpener openWind
     header->setSpacing(6);
     header->setContentsMargins(0, 0, 0, 8);
     if (!m_embedded) {
-        m_title = plainLabel(Typography::system(17, QFont::Bold), this);
+        m_title = plainLabel(GuideFonts::pageTitle(), this);
         header->addWidget(m_title);
     }
-    m_subtitle = plainLabel(callout(), this);
+    m_subtitle = plainLabel(GuideFonts::callout(), this);
     m_subtitle->setWordWrap(true);
     header->addWidget(m_subtitle);
     if (!m_embedded) {
@@ -169,7 +151,7 @@ void HelpContentView::refresh()
         sections->addSpacing(18);
         sections->addWidget(new DividerLine(body));
         sections->addSpacing(10);
-        QLabel *title = plainLabel(headline(), body);
+        QLabel *title = plainLabel(GuideFonts::headline(), body);
         title->setText(section.title);
         Foreground::set(title, Palette::textPrimary());
         sections->addWidget(title);
@@ -191,7 +173,7 @@ void HelpContentView::refresh()
             capsLayout->addStretch(1);
             caps->setAccessibleName(HelpReference::accessibilityLabel(row));
             m_capsRows.append(caps);
-            QLabel *description = plainLabel(callout(), body);
+            QLabel *description = plainLabel(GuideFonts::callout(), body);
             description->setWordWrap(true);
             description->setText(row.description);
             Foreground::set(description, Palette::textPrimary());

@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/AppTextField.h"
 #include "DesignSystem/Components/DividerLine.h"
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Components/SegmentGroupColors.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
@@ -83,15 +84,6 @@ private:
     QString m_letter;
 };
 
-QLabel *plainLabel(const QFont &font, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
-}
-
 QFont headline()
 {
     QFont font = Typography::title();
@@ -124,6 +116,8 @@ ExportArchiveSettingsView::ExportArchiveSettingsView(ConfigStore *configStore, U
     groups->setSpacing(8);
     m_groupsTitle = plainLabel(headline(), content);
     m_groupsFooter = plainLabel(Typography::caption(), content);
+    m_groupsTitle->setWordWrap(true);
+    m_groupsFooter->setWordWrap(true);
     groups->addWidget(m_groupsTitle);
     groups->addWidget(m_groupsFooter);
     auto *grid = new QGridLayout();
@@ -182,6 +176,8 @@ ExportArchiveSettingsView::ExportArchiveSettingsView(ConfigStore *configStore, U
     specs->setSpacing(8);
     m_specsTitle = plainLabel(headline(), content);
     m_specsFooter = plainLabel(Typography::caption(), content);
+    m_specsTitle->setWordWrap(true);
+    m_specsFooter->setWordWrap(true);
     specs->addWidget(m_specsTitle);
     specs->addWidget(m_specsFooter);
     m_specList = new QVBoxLayout();

@@ -1,5 +1,6 @@
 #include "Views/Settings/FeedbackRow.h"
 
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
@@ -21,14 +22,10 @@ namespace {
 
 namespace K = L10nKeys::Feedback;
 
-QLabel *plainLabel(QWidget *parent, const QFont &font, bool selectable = false)
+// Feedback and replies are the user's own words: they can be selected and copied.
+QLabel *selectable(QLabel *label)
 {
-    auto *label = new QLabel(parent);
-    // Texts from the service are never read as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    if (selectable)
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     return label;
 }
 
@@ -48,16 +45,16 @@ FeedbackRow::FeedbackRow(const CloudFeedbackItem &item, QWidget *parent) : QWidg
 
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    m_category = plainLabel(this, semibold(Typography::body()));
+    m_category = plainLabel(semibold(Typography::body()), this);
     m_status = new FeedbackStatusBadge(this);
-    m_time = plainLabel(this, Typography::caption());
+    m_time = plainLabel(Typography::caption(), this);
     header->addWidget(m_category);
     header->addWidget(m_status, 0, Qt::AlignVCenter);
     header->addStretch(1);
     header->addWidget(m_time);
     column->addLayout(header);
 
-    m_content = plainLabel(this, Typography::body(), true);
+    m_content = selectable(plainLabel(Typography::body(), this));
     m_content->setWordWrap(true);
     column->addWidget(m_content);
 
@@ -65,10 +62,10 @@ FeedbackRow::FeedbackRow(const CloudFeedbackItem &item, QWidget *parent) : QWidg
     auto *reply = new QVBoxLayout(m_replyPanel);
     reply->setContentsMargins(10, 10, 10, 10);
     reply->setSpacing(4);
-    m_replyTitle = plainLabel(m_replyPanel, semibold(Typography::caption()));
-    m_reply = plainLabel(m_replyPanel, Typography::body(), true);
+    m_replyTitle = plainLabel(semibold(Typography::caption()), m_replyPanel);
+    m_reply = selectable(plainLabel(Typography::body(), m_replyPanel));
     m_reply->setWordWrap(true);
-    m_replyTime = plainLabel(m_replyPanel, Typography::micro());
+    m_replyTime = plainLabel(Typography::micro(), m_replyPanel);
     reply->addWidget(m_replyTitle);
     reply->addWidget(m_reply);
     reply->addWidget(m_replyTime);

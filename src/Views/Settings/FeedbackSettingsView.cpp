@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/ActivitySpinner.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/AppTextField.h"
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
@@ -28,14 +29,6 @@ namespace K = L10nKeys::Feedback;
 
 constexpr qint64 categoryCodes[] = {1, 2, 3, 4};
 
-QLabel *plainLabel(QWidget *parent, const QFont &font)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
-
 // Starts a store call and lets it run; the page does not wait for it.
 void launch(QObject *context, QCoro::Task<void> task)
 {
@@ -53,7 +46,7 @@ FeedbackSettingsView::FeedbackSettingsView(FeedbackStore *store, QWidget *parent
 
     // Introduction.
     auto *introSection = form->addSection();
-    m_intro = plainLabel(introSection, Typography::body());
+    m_intro = plainLabel(Typography::body(), introSection);
     m_intro->setWordWrap(true);
     introSection->addRow(m_intro);
 
@@ -80,15 +73,15 @@ FeedbackSettingsView::FeedbackSettingsView(FeedbackStore *store, QWidget *parent
 
     auto *hintRow = new QHBoxLayout;
     hintRow->setSpacing(6);
-    m_hint = plainLabel(formSection, Typography::caption());
-    m_counter = plainLabel(formSection, Typography::numeric(Typography::caption()));
+    m_hint = plainLabel(Typography::caption(), formSection);
+    m_counter = plainLabel(Typography::numeric(Typography::caption()), formSection);
     hintRow->addWidget(m_hint);
     hintRow->addStretch(1);
     hintRow->addWidget(m_counter);
     formSection->addLayout(hintRow);
 
     auto *contactRow = new QHBoxLayout;
-    m_contactLabel = plainLabel(formSection, Typography::body());
+    m_contactLabel = plainLabel(Typography::body(), formSection);
     m_contact = new AppTextField(QString(), AppTextField::Kind::text, AppTextField::Size::regular, formSection);
     m_contact->setFixedWidth(260);
     contactRow->addWidget(m_contactLabel);
@@ -100,7 +93,7 @@ FeedbackSettingsView::FeedbackSettingsView(FeedbackStore *store, QWidget *parent
     submitRow->setSpacing(10);
     m_resultIcon = new QLabel(formSection);
     m_resultIcon->setFixedSize(16, 16);
-    m_result = plainLabel(formSection, Typography::body());
+    m_result = plainLabel(Typography::body(), formSection);
     m_result->setWordWrap(true);
     m_submit = new AppButton(QString(), AppButtonStyle::primary(), formSection);
     m_submit->setObjectName(QStringLiteral("feedbackSubmit"));
@@ -112,7 +105,7 @@ FeedbackSettingsView::FeedbackSettingsView(FeedbackStore *store, QWidget *parent
     // The history.
     m_historySection = form->addSection();
     auto *historyHeader = new QHBoxLayout;
-    m_historyTitle = plainLabel(m_historySection, semiboldFont());
+    m_historyTitle = plainLabel(semiboldFont(), m_historySection);
     m_refresh = new AppButton(QString(), AppButtonStyle::quiet(), m_historySection);
     m_refresh->setObjectName(QStringLiteral("feedbackRefresh"));
     m_refresh->setSystemImage(QStringLiteral("arrow.clockwise"));
@@ -125,8 +118,8 @@ FeedbackSettingsView::FeedbackSettingsView(FeedbackStore *store, QWidget *parent
     auto *empty = new QVBoxLayout(m_emptyState);
     empty->setContentsMargins(0, 2, 0, 2);
     empty->setSpacing(4);
-    m_emptyTitle = plainLabel(m_emptyState, Typography::body());
-    m_emptyHint = plainLabel(m_emptyState, Typography::caption());
+    m_emptyTitle = plainLabel(Typography::body(), m_emptyState);
+    m_emptyHint = plainLabel(Typography::caption(), m_emptyState);
     m_emptyHint->setWordWrap(true);
     empty->addWidget(m_emptyTitle);
     empty->addWidget(m_emptyHint);
@@ -137,7 +130,7 @@ FeedbackSettingsView::FeedbackSettingsView(FeedbackStore *store, QWidget *parent
     loading->setContentsMargins(0, 0, 0, 0);
     loading->setSpacing(8);
     m_loadingSpinner = new ActivitySpinner(16, m_loadingRow);
-    m_loadingText = plainLabel(m_loadingRow, Typography::body());
+    m_loadingText = plainLabel(Typography::body(), m_loadingRow);
     loading->addWidget(m_loadingSpinner);
     loading->addWidget(m_loadingText);
     loading->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
@@ -23,14 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    return label;
-}
 
 QLabel *symbolLabel(const QString &symbol, double size, const QColor &color, QWidget *parent)
 {

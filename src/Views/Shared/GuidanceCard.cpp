@@ -2,6 +2,7 @@
 
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
@@ -54,14 +55,6 @@ const QList<GestureEntry> &gestureEntries(Guide guide)
     case Guide::quickCut: return quickCut;
     }
     return timeline;
-}
-
-QLabel *plainLabel(QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    // Pack texts are outside input: never read as markup.
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 void setForeground(QLabel *label, const QColor &color)

@@ -3,6 +3,7 @@
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/AppSurface.h"
 #include "DesignSystem/Components/DividerLine.h"
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
@@ -19,15 +20,6 @@
 namespace {
 
 namespace K = L10nKeys::Cloud;
-
-QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    Foreground::set(label, color);
-    return label;
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/ActivitySpinner.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/DividerLine.h"
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
@@ -38,15 +39,6 @@ namespace K = L10nKeys::ManualRecognition;
 
 constexpr WorkflowStep kSteps[] = {WorkflowStep::exportAudio, WorkflowStep::fillResult, WorkflowStep::importResult};
 constexpr Quality kQualities[] = {Quality::source, Quality::kbps32, Quality::kbps64};
-
-QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    Foreground::set(label, color);
-    return label;
-}
 
 QString stepTitle(WorkflowStep step)
 {

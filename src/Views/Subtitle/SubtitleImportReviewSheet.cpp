@@ -4,6 +4,7 @@
 #include "DesignSystem/AppSurface.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/DividerLine.h"
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
@@ -18,18 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setWordWrap(true);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
 
 QLabel *symbolLabel(const QString &symbol, const QColor &color, QWidget *parent)
 {
@@ -70,6 +59,7 @@ SubtitleImportReviewSheet::SubtitleImportReviewSheet(SubtitleImportPreparation p
     title->setFont(Typography::title());
     header->addWidget(title);
     m_summary = plainLabel(summaryText(report), Typography::caption(), Palette::textSecondary(), this);
+    m_summary->setWordWrap(true);
     header->addWidget(m_summary);
     layout->addLayout(header);
     layout->addWidget(new DividerLine(this));
@@ -88,6 +78,7 @@ SubtitleImportReviewSheet::SubtitleImportReviewSheet(SubtitleImportPreparation p
         row->addWidget(symbolLabel(QStringLiteral("checkmark.circle.fill"), Palette::active(), body));
         auto *valid = plainLabel(L10n::text(L10nKeys::SubtitleImport::valid), Typography::caption(),
                                  Palette::textPrimary(), body);
+        valid->setWordWrap(true);
         row->addWidget(valid, 1);
         findings->addLayout(row);
         m_findings.append(valid);
@@ -101,6 +92,7 @@ SubtitleImportReviewSheet::SubtitleImportReviewSheet(SubtitleImportPreparation p
                                        error ? Palette::danger() : Palette::warning(), body),
                            0, Qt::AlignTop);
             auto *message = plainLabel(issue.message, Typography::caption(), Palette::textPrimary(), body);
+            message->setWordWrap(true);
             row->addWidget(message, 1);
             findings->addLayout(row);
             m_findings.append(message);

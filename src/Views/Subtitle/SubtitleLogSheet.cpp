@@ -4,6 +4,7 @@
 #include "DesignSystem/AppSurface.h"
 #include "DesignSystem/Components/ActivitySpinner.h"
 #include "DesignSystem/Components/DividerLine.h"
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
@@ -30,15 +31,6 @@
 namespace {
 
 namespace K = L10nKeys::SubtitleLog;
-
-QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    Foreground::set(label, color);
-    return label;
-}
 
 QWidget *symbolBadge(const QString &symbol, const QString &text, const QColor &color, QWidget *parent)
 {

@@ -4,6 +4,7 @@
 #include "DesignSystem/AppSurface.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/DividerLine.h"
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
@@ -12,6 +13,7 @@
 #include "Localization/LocalizationStore.h"
 #include "Platform/Widgets/AuxiliaryWindow.h"
 #include "Views/Shared/GuidanceCard.h"
+#include "Views/Shared/GuideFonts.h"
 #include "Views/Shared/RoundedFill.h"
 
 #include <QEvent>
@@ -50,26 +52,6 @@ QList<Row> gestures(GuidanceStore::Guide guide)
     return rows;
 }
 
-QLabel *plainLabel(const QFont &font, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
-
-QFont headline()
-{
-    QFont font = Typography::body();
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
-QFont callout()
-{
-    return Typography::system(12);
-}
-
 QFont bodyMedium()
 {
     QFont font = Typography::body();
@@ -79,7 +61,7 @@ QFont bodyMedium()
 
 QLabel *detailLabel(const QString &text, QWidget *parent)
 {
-    QLabel *label = plainLabel(callout(), parent);
+    QLabel *label = plainLabel(GuideFonts::callout(), parent);
     label->setWordWrap(true);
     label->setText(text);
     Foreground::set(label, Palette::textSecondary());
@@ -126,7 +108,7 @@ QWidget *gestureRow(const Row &row, QWidget *parent)
     icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     icon->setPixmap(AppIcons::tinted(row.icon, 12, Palette::textSecondary(), widget->devicePixelRatioF()));
     layout->addWidget(icon, 0, Qt::AlignTop);
-    QLabel *label = plainLabel(callout(), widget);
+    QLabel *label = plainLabel(GuideFonts::callout(), widget);
     label->setFixedWidth(120);
     label->setWordWrap(true);
     label->setText(row.label);
@@ -160,7 +142,7 @@ QWidget *sectionView(const Section &section, QWidget *parent)
     column->setSpacing(8);
     auto *heading = new QVBoxLayout();
     heading->setSpacing(2);
-    QLabel *title = plainLabel(headline(), widget);
+    QLabel *title = plainLabel(GuideFonts::headline(), widget);
     title->setText(section.title);
     Foreground::set(title, Palette::textPrimary());
     heading->addWidget(title);
@@ -263,8 +245,8 @@ TutorialView::TutorialView(WindowOpener openWindow, QWidget *parent)
     header->setContentsMargins(16, 12, 16, 12);
     auto *titles = new QVBoxLayout();
     titles->setSpacing(2);
-    m_title = plainLabel(Typography::system(17, QFont::Bold), this);
-    m_subtitle = plainLabel(callout(), this);
+    m_title = plainLabel(GuideFonts::pageTitle(), this);
+    m_subtitle = plainLabel(GuideFonts::callout(), this);
     m_subtitle->setWordWrap(true);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);

@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/ActivitySpinner.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/DividerLine.h"
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
@@ -30,16 +31,6 @@ namespace {
 
 namespace K = L10nKeys::Update;
 using Kind = UpdateManifest::Download::Kind;
-
-QLabel *plainLabel(const QFont &font, const QColor &color, QWidget *parent = nullptr)
-{
-    auto *label = new QLabel(parent);
-    // Manifest texts and pack texts are outside input: never markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    Foreground::set(label, color);
-    return label;
-}
 
 QLabel *symbolLabel(const QString &symbol, double size, const QColor &color, QWidget *parent = nullptr)
 {

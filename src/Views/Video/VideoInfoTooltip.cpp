@@ -1,6 +1,7 @@
 #include "Views/Video/VideoInfoTooltip.h"
 
 #include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
@@ -16,20 +17,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel *plainLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText); // file facts and error texts come from outside
-    label->setText(text);
-    label->setFont(font);
-    Foreground::set(label, colour);
-    return label;
-}
-
-} // namespace
 
 QString VideoInfoTooltip::colorSpaceText(const QString &colorSpace)
 {

@@ -4,7 +4,6 @@
 #include "Services/Recognition/RecognitionParseError.h"
 #include "support/AsyncTest.h"
 #include "support/FakeHttpPeer.h"
-#include "support/RawHttpPeer.h"
 #include "support/TestMedia.h"
 
 #include <QCryptographicHash>
@@ -305,24 +304,21 @@ TEST_F(CloudAPIClientTest, BrokenRepliesFailWithoutHanging)
     limits.stallTimeoutMs = 300;
     limits.resourceTimeoutMs = 5'000;
     limits.maxReplyBytes = 1024;
-    {
-        RawHttpPeer truncated("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"code\":0,", RawHttpPeer::After::close);
-        CloudAPIClient api(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(truncated.port())), limits);
-        EXPECT_EQ(cloudErrorOf(api.pricing()).kind, Kind::transport);
-    }
-    {
-        RawHttpPeer stalled("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"code\":0,", RawHttpPeer::After::stall);
-        CloudAPIClient api(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(stalled.port())), limits);
-        EXPECT_EQ(cloudErrorOf(api.pricing()).kind, Kind::transport);
-    }
-    {
-        RawHttpPeer silent(QByteArray(), RawHttpPeer::After::stall);
-        CloudAPIClient api(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.port())), limits);
-        EXPECT_EQ(cloudErrorOf(api.pricing()).kind, Kind::transport);
-    }
-    {
-        RawHttpPeer garbage("not http at all\r\n\r\n", RawHttpPeer::After::close);
-        CloudAPIClient api(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(garbage.port())), limits);
+    const QByteArray cutShort = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"code\":0,";
+    const struct {
+        const char *name;
+        FakeHttpPeer::Reply reply;
+    } broken[] = {
+        {"truncated", {.status = 200, .body = "{\"code\":0,", .declaredLength = 100}},
+        {"stalled mid-body", {.stall = true, .raw = cutShort}},
+        {"silent", {.stall = true, .raw = QByteArray()}},
+        {"not http", {.raw = QByteArray("not http at all\r\n\r\n")}},
+    };
+    for (const auto &c : broken) {
+        SCOPED_TRACE(c.name);
+        FakeHttpPeer peer;
+        peer.enqueue(c.reply);
+        CloudAPIClient api(QUrl(QString::fromLatin1(peer.baseUrl())), limits);
         EXPECT_EQ(cloudErrorOf(api.pricing()).kind, Kind::transport);
     }
     reply(200, R"({"code":0,"data":{"announcement":")" + QByteArray(4096, 'a') + "\"}}");
