@@ -18,10 +18,6 @@ const L10nKey packageManagerMissing{QStringLiteral("platform.setup.packageManage
 const L10nKey openDownloadPage{QStringLiteral("platform.setup.openDownloadPage")};
 } // namespace Setup
 
-namespace Cloud {
-const L10nKey accountTitle{QStringLiteral("platform.cloud.accountTitle")};
-} // namespace Cloud
-
 namespace Export {
 const L10nKey notWritten{QStringLiteral("platform.export.notWritten")};
 } // namespace Export
@@ -41,7 +37,6 @@ const L10nKeys::Entry kEntries[] = {
     {"Platform.Menu", "fullScreen", "platform.menu.fullScreen"},
     {"Platform.Setup", "packageManagerMissing", "platform.setup.packageManagerMissing"},
     {"Platform.Setup", "openDownloadPage", "platform.setup.openDownloadPage"},
-    {"Platform.Cloud", "accountTitle", "platform.cloud.accountTitle"},
     {"Platform.Export", "notWritten", "platform.export.notWritten"},
     {"Platform.FileDialog", "videos", "platform.fileDialog.videos"},
 };

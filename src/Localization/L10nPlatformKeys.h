@@ -32,12 +32,6 @@ extern const L10nKey packageManagerMissing;
 extern const L10nKey openDownloadPage;
 } // namespace Setup
 
-namespace Cloud {
-// The title beside the account actions of the cloud settings: the service's
-// name as each language writes it.
-extern const L10nKey accountTitle;
-} // namespace Cloud
-
 namespace Export {
 // A receipt row of an output that a batch could not write (its folder had
 // gone or was closed) while the others were written.

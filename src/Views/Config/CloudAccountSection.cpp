@@ -10,7 +10,6 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/CloudAccountStatus.h"
 #include "Stores/CloudAccountStore.h"
@@ -96,8 +95,8 @@ void CloudAccountSection::build()
     actionColumn->setSpacing(8);
     auto *line = new QHBoxLayout();
     line->setSpacing(8);
-    m_title = new QLabel(actions);
-    m_title->setObjectName(QStringLiteral("cloudAccountTitle"));
+    // The product's own name, the same in every language.
+    m_title = new QLabel(QStringLiteral("Kadrel云端"), actions);
     m_title->setTextFormat(Qt::PlainText);
     m_refresh = new AppButton(QString(), AppButtonStyle::quiet(), actions);
     m_refresh->setSystemImage(QStringLiteral("arrow.clockwise"));
@@ -226,7 +225,6 @@ void CloudAccountSection::refreshView()
     m_accountGroup->setHeader(L10n::text(K::sectionAccount));
     m_priceGroup->setHeader(L10n::text(K::sectionBilling));
     m_keyLabel->setText(L10n::text(K::apiKeyLabel));
-    m_title->setText(L10n::text(L10nPlatformKeys::Cloud::accountTitle));
     m_keyField->setPlaceholder(L10n::text(K::apiKeyPlaceholder));
     m_keyField->setAccessibleName(L10n::text(K::apiKeyLabel));
     const QString key = storedKey();

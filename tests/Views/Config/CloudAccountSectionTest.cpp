@@ -3,7 +3,6 @@
 #include "DesignSystem/Components/SingleLineTextField.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Stores/CloudAccountStore.h"
 #include "Stores/ConfigStore.h"
@@ -18,7 +17,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -241,29 +239,6 @@ TEST_F(CloudAccountSectionTest, AccountAndPriceRows)
     EXPECT_LT(maintenance, rate);
     EXPECT_TRUE(rows.contains(QStringLiteral("hint= Holiday hours \n"))); // untrimmed
     EXPECT_TRUE(rows.contains(QStringLiteral("hint=") + L10n::text(K::priceStale)));
-}
-
-TEST_F(CloudAccountSectionTest, TheAccountTitleIsWrittenInTheChosenLanguage)
-{
-    const auto before = LocalizationStore::shared().selection();
-    LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
-    auto store = makeStore();
-    CloudAccountSection section(m_config.get(), store.get(), m_timer.scheduler());
-    const auto *title = section.findChild<QLabel *>(QStringLiteral("cloudAccountTitle"));
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->text(), QStringLiteral("Kadrel Cloud"));
-
-    // The title follows a change of language while the section shows.
-    for (const char *id : {"ja", "ko", "ru"}) {
-        SCOPED_TRACE(id);
-        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QString::fromLatin1(id)));
-        EXPECT_EQ(title->text(), L10n::text(L10nPlatformKeys::Cloud::accountTitle));
-        EXPECT_TRUE(title->text().startsWith(QStringLiteral("Kadrel")));
-        EXPECT_FALSE(title->text().contains(QStringLiteral("云端")));
-    }
-    LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("zh-Hans")));
-    EXPECT_EQ(title->text(), QStringLiteral("Kadrel云端"));
-    LocalizationStore::shared().setSelection(before);
 }
 
 // The account section signed out, with an invalid key and with an account,
