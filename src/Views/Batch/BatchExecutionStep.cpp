@@ -1,5 +1,6 @@
 #include "Views/Batch/BatchExecutionStep.h"
 
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Components/ActivitySpinner.h"
 #include "DesignSystem/Components/DividerLine.h"
 #include "DesignSystem/Foreground.h"
@@ -26,7 +27,6 @@
 namespace {
 
 namespace K = L10nKeys::Batch;
-using BatchViewParts::plainLabel;
 using Kind = BatchItemStatus::Kind;
 
 // The widest a row's status text grows (about half of the window's list).

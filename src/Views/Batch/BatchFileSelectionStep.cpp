@@ -1,5 +1,6 @@
 #include "Views/Batch/BatchFileSelectionStep.h"
 
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/DividerLine.h"
 #include "DesignSystem/Palette.h"
@@ -25,7 +26,6 @@
 namespace {
 
 namespace K = L10nKeys::Batch;
-using BatchViewParts::plainLabel;
 
 // One file: a click anywhere on it toggles its checkbox.
 class FileRow : public QWidget

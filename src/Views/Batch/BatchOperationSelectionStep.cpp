@@ -1,5 +1,6 @@
 #include "Views/Batch/BatchOperationSelectionStep.h"
 
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
@@ -21,7 +22,6 @@
 namespace {
 
 namespace K = L10nKeys::Batch;
-using BatchViewParts::plainLabel;
 
 // One operation as a card: tinted and outlined in the accent colour while chosen.
 class OperationCard : public QWidget

@@ -1,5 +1,6 @@
 #include "Views/Batch/BatchProcessSheet.h"
 
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/AppSurface.h"
 #include "DesignSystem/Components/AppButton.h"
@@ -31,7 +32,6 @@
 namespace {
 
 namespace K = L10nKeys::Batch;
-using BatchViewParts::plainLabel;
 
 // The 20 × 20 marker of a step: done (outline and green check), current
 // (filled accent circle and white number), later (outline and number).

@@ -1,5 +1,6 @@
 #include "Views/Batch/BatchStartConfirmationSheet.h"
 
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/AppSurface.h"
 #include "DesignSystem/Components/ActivitySpinner.h"
 #include "DesignSystem/Components/AppButton.h"
@@ -26,7 +27,6 @@ namespace {
 
 namespace K = L10nKeys::Batch;
 namespace C = L10nKeys::Cloud;
-using BatchViewParts::plainLabel;
 
 QWidget *labeledRow(const QString &label, const QString &value, QWidget *parent)
 {

@@ -9,15 +9,6 @@
 
 namespace BatchViewParts {
 
-QLabel *plainLabel(const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    Foreground::set(label, color);
-    return label;
-}
-
 QLabel *symbolLabel(const QString &symbol, double size, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(parent);

@@ -10,8 +10,6 @@ class QWidget;
 // Small pieces the batch window's views share.
 namespace BatchViewParts {
 
-// A plain-text label (file names and folder paths are outside input: never markup).
-QLabel *plainLabel(const QFont &font, const QColor &color, QWidget *parent = nullptr);
 // A symbol of `size` points in `color`.
 QLabel *symbolLabel(const QString &symbol, double size, const QColor &color, QWidget *parent = nullptr);
 void setSymbol(QLabel *label, const QString &symbol, double size, const QColor &color);

@@ -84,13 +84,17 @@ CloudRecognitionPreflightSheet::CloudRecognitionPreflightSheet(CloudPreflightCon
     cardColumn->addWidget(m_rows);
     column->addWidget(card);
 
+    // The consent, and under it the terms: in several languages the two do not fit one line of the sheet.
     m_privacyRow = new QWidget(this);
-    auto *privacy = new QHBoxLayout(m_privacyRow);
-    privacy->setContentsMargins(0, 0, 0, 0);
-    privacy->setSpacing(0);
+    auto *privacyLines = new QVBoxLayout(m_privacyRow);
+    privacyLines->setContentsMargins(0, 0, 0, 0);
+    privacyLines->setSpacing(2);
     m_privacy = new QCheckBox(L10n::text(K::privacyAgreePrefix), m_privacyRow);
     m_privacy->setFont(Typography::caption());
-    privacy->addWidget(m_privacy);
+    privacyLines->addWidget(m_privacy);
+    auto *privacy = new QHBoxLayout();
+    privacy->setContentsMargins(m_privacy->iconSize().width() + 6, 0, 0, 0);
+    privacy->setSpacing(0);
     if (m_store && m_store->canOpenTerms()) {
         auto *terms = new AppButton(L10n::text(K::privacyTermsTitle), AppButtonStyle::link(), m_privacyRow);
         const QPointer<CloudAccountStore> store = m_store;
@@ -99,11 +103,14 @@ CloudRecognitionPreflightSheet::CloudRecognitionPreflightSheet(CloudPreflightCon
                 store->openTermsPage();
         });
         privacy->addWidget(terms);
+        privacy->addStretch(1);
     } else {
-        privacy->addWidget(
-            plainLabel(L10n::text(K::privacyUnavailable), Typography::caption(), Palette::warning(), m_privacyRow));
+        QLabel *unavailable =
+            plainLabel(L10n::text(K::privacyUnavailable), Typography::caption(), Palette::warning(), m_privacyRow);
+        unavailable->setWordWrap(true);
+        privacy->addWidget(unavailable, 1);
     }
-    privacy->addStretch(1);
+    privacyLines->addLayout(privacy);
     m_privacyRow->setVisible(m_context.requiresPrivacyConsent);
     column->addWidget(m_privacyRow);
 

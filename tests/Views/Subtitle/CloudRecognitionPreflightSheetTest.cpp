@@ -1,3 +1,6 @@
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/LocalizationStore.h"
 #include "Stores/CloudAccountStore.h"
 #include "Stores/ConfigStore.h"
 #include "Views/Subtitle/CloudRecognitionPreflightSheet.h"
@@ -9,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,6 +109,35 @@ TEST_F(CloudPreflightSheetTest, LiveFiguresDecideWhetherTheRunCanStart)
         }
         sheet->reject();
     }
+}
+
+TEST_F(CloudPreflightSheetTest, WithoutATermsPageTheNoticeShowsWholeUnderTheWholeConsentLabel)
+{
+    const LocalizationStore::Selection before = LocalizationStore::shared().selection();
+    auto store = makeStore(); // no terms page
+    ASSERT_FALSE(store->canOpenTerms());
+    for (const char *language : {"en", "ja", "ko", "ru", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QString::fromUtf8(language)));
+        CloudPreflightContext context;
+        context.durationMs = 60'000;
+        context.requiresPrivacyConsent = true;
+        auto sheet = makeSheet(context, store.get());
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+        QCheckBox *consent = sheet->privacyCheckBox();
+        QLabel *notice = nullptr;
+        for (QLabel *label : sheet->findChildren<QLabel *>())
+            if (label->text() == L10n::text(L10nKeys::Cloud::privacyUnavailable))
+                notice = label;
+        ASSERT_NE(notice, nullptr);
+        EXPECT_GE(consent->width(), consent->sizeHint().width()) << "the consent label is cut";
+        EXPECT_FALSE(consent->geometry().intersects(notice->geometry())) << "the notice runs over the consent";
+        EXPECT_LE(notice->geometry().right(), notice->parentWidget()->contentsRect().right());
+        EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
+        sheet->reject();
+    }
+    LocalizationStore::shared().setSelection(before);
 }
 
 TEST_F(CloudPreflightSheetTest, StartCancelAndReturn)
