@@ -100,6 +100,12 @@ QCoro::Task<std::optional<BatchStartConfirmation>> BatchSubtitleOperation::start
     }
     if (consent && remaining.isEmpty())
         co_return std::nullopt;
+    if (m_cloudAccountStore && !m_cloudAccountStore->pricing()) {
+        // The rate and the length limit come from the price list: without it
+        // the estimate would bill videos the run then skips.
+        auto fetching = m_cloudAccountStore->refreshIfNeeded(m_configStore->cloud().apiKey);
+        co_await fetching;
+    }
     // The videos are probed one after another: the prober runs one ffprobe at a time anyway.
     QList<std::optional<double>> durations;
     for (const BatchFileItem &file : remaining) {

@@ -327,6 +327,24 @@ TEST_F(BatchSubtitleRunTest, AVideoOverTheLimitIsSkippedWithItsReasonAndNothingI
     EXPECT_FALSE(QFileInfo::exists(dataFolder(QStringLiteral("b.mp4")))) << "no audio extracted, nothing written";
 }
 
+TEST_F(BatchSubtitleRunTest, AConfirmationAskedBeforeThePriceListArrivedFetchesItFirst)
+{
+    CloudPricing pricing;
+    pricing.billing.pointsPerMinute = 2;
+    pricing.billing.maxDurationMs = 3'000;
+    scripted.pricingAnswer = pricing;
+    scripted.accounts.insert(QStringLiteral("key"), CloudAccount{});
+    ASSERT_FALSE(account.pricing());
+    const QList<BatchFileItem> files{{clip(QStringLiteral("a.mp4"), 2.0), QStringLiteral("a.mp4"), 1},
+                                     {clip(QStringLiteral("b.mp4"), 5.0), QStringLiteral("b.mp4"), 1}};
+    const auto confirmation = AsyncTest::run(makeOperation()->startConfirmation(files));
+    ASSERT_TRUE(confirmation && confirmation->estimate);
+    EXPECT_EQ(confirmation->overLimitCount, 1) << "judged against the service's limit, not the built-in one";
+    EXPECT_EQ(confirmation->estimate->fileCount, 1);
+    EXPECT_EQ(confirmation->estimate->pointsPerMinute, 2);
+    EXPECT_EQ(confirmation->estimate->points, 2);
+}
+
 TEST_F(BatchSubtitleRunTest, TheConfirmationSaysHowManyLengthsCouldNotBeRead)
 {
     loadPriceList(18'000'000);

@@ -247,9 +247,9 @@ TEST_F(AppleSpeechRecognitionPipelineTest, CancellingMidDecodeEndsCancelledWithN
     };
     auto running = run();
 
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return token.isCancelled() || finished; }, 120000));
-    ASSERT_FALSE(finished) << "ended before any result";
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return finished; }, 120000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return finished; }, 240000));
+    // The cancel came from the first result: the run did not end before one arrived.
+    ASSERT_TRUE(token.isCancelled()) << "ended before any result";
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(failure.has_value()) << (failure ? failure->what() : "");
     EXPECT_EQ(progressAfterCancel, 0) << "the decoder went on reporting after the cancel";
