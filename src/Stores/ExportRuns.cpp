@@ -42,7 +42,7 @@ void ExportRuns::cancel()
 
 void ExportRuns::startProxy()
 {
-    if (!makeRunScope())
+    if (!hasStores())
         return;
     m_store.m_videoStore->markGeneratingProxy();
     startExport([this](RunScope s) { return runProxy(std::move(s)); }, {});
@@ -50,7 +50,7 @@ void ExportRuns::startProxy()
 
 std::optional<ExportRuns::RunScope> ExportRuns::makeRunScope() const
 {
-    if (!m_store.m_videoStore || !m_store.m_cutPointStore)
+    if (!hasStores())
         return std::nullopt;
     RunScope scope;
     scope.sourcePath = m_store.m_videoStore->videoPath();
@@ -62,6 +62,8 @@ std::optional<ExportRuns::RunScope> ExportRuns::makeRunScope() const
     scope.cutPointStore = m_store.m_cutPointStore;
     return scope;
 }
+
+bool ExportRuns::hasStores() const { return m_store.m_videoStore && m_store.m_cutPointStore; }
 
 bool ExportRuns::isCurrent(const RunScope &scope) const { return scope.generation == m_runGeneration; }
 
@@ -80,9 +82,6 @@ bool ExportRuns::canWriteBack(const RunScope &scope) const
 
 void ExportRuns::startSegmentExport(const ExportRequestItem &item, const ExportDestinationPlan &plan, bool overwrite)
 {
-    std::optional<RunScope> scope = makeRunScope();
-    if (!scope)
-        return;
     const QString directory = plan.directories.value(item.segmentId, plan.rootDirectory);
     const QString root = plan.rootDirectory;
     QPointer<ExportRuns> self(this);
@@ -99,8 +98,6 @@ void ExportRuns::startSegmentExport(const ExportRequestItem &item, const ExportD
 void ExportRuns::startSegmentAudioExport(const ExportRequestItem &item, const ExportDestinationPlan &plan,
                                           bool overwrite)
 {
-    if (!makeRunScope())
-        return;
     const QString directory = plan.directories.value(item.segmentId, plan.rootDirectory);
     const QString root = plan.rootDirectory;
     QPointer<ExportRuns> self(this);
@@ -116,8 +113,6 @@ void ExportRuns::startSegmentAudioExport(const ExportRequestItem &item, const Ex
 
 void ExportRuns::startBatchExport(const ExportRequest &request, const ExportDestinationPlan &plan, bool overwrite)
 {
-    if (!makeRunScope())
-        return;
     QPointer<ExportRuns> self(this);
     startExport([this, request, plan, overwrite](RunScope s) { return runBatch(request, plan, overwrite, std::move(s)); },
                 [self, request, plan] {
@@ -128,8 +123,6 @@ void ExportRuns::startBatchExport(const ExportRequest &request, const ExportDest
 
 void ExportRuns::startWholeAudioExport(const ExportDestinationPlan &plan, bool overwrite)
 {
-    if (!makeRunScope())
-        return;
     QPointer<ExportRuns> self(this);
     startExport([this, plan, overwrite](RunScope s) { return runWholeAudio(plan, overwrite, std::move(s)); },
                 [self, plan] {

@@ -74,6 +74,8 @@ private:
 
     void startExport(Operation operation, Repeat repeatWithOverwrite);
     std::optional<RunScope> makeRunScope() const;
+    // Both stores a run reads are attached (a run started without them does nothing).
+    bool hasStores() const;
     QCoro::Task<void> runTask(Operation operation, RunScope scope, Repeat repeatWithOverwrite);
     // What a run does with its result, beyond keeping it as the last result.
     using ResultHandler = std::function<void(const ExportResult &, const RunScope &)>;
