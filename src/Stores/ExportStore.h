@@ -68,6 +68,7 @@ public:
     // Brings the application forward and asks for attention when a background
     // proxy run ends (the interface layer supplies it; may be null).
     void setBringToFront(std::function<void()> bringToFront);
+    bool hasBringToFront() const { return static_cast<bool>(m_bringToFront); }
 
     // --- Observable state ---------------------------------------------------
     // A run or a proxy generation is going.

@@ -1,6 +1,7 @@
 #include "Views/Export/ExportWorkflowInstaller.h"
 
 #include "Infrastructure/AppDependencies.h"
+#include "Platform/Widgets/AppActivator.h"
 #include "Stores/ExportStore.h"
 #include "Stores/VideoStore.h"
 #include "Views/App/DialogLayerStack.h"
@@ -37,6 +38,8 @@ public:
     ExportWorkflowPresenter(ReadyRootView *root, AppDependencies &deps, FileDialogService *dialogs)
         : QObject(root), m_root(root), m_deps(deps), m_dialogs(dialogs), m_store(deps.exportStore())
     {
+        // A proxy that finishes while its panel is hidden shows the panel again and raises the app.
+        m_store->setBringToFront([] { AppActivator::bringAppToFrontIfNeeded(); });
         connect(m_store, &ExportStore::stateChanged, this, &ExportWorkflowPresenter::syncProgress);
         connect(m_store, &ExportStore::progressStateChanged, this, &ExportWorkflowPresenter::syncProgress);
         connect(m_store, &ExportStore::pendingRequestChanged, this, &ExportWorkflowPresenter::syncOptions);

@@ -98,6 +98,8 @@ TEST_F(ExportWorkflowInstallerTest, OptionsDialogComesAndGoesWithThePendingReque
     EXPECT_TRUE(layers->topBackdrop()->isVisible());
     EXPECT_EQ(layers->topBackdrop()->geometry(), page->rect());
     EXPECT_EQ(layers->dim(ExportWorkflowInstaller::kOptionsDimLayer), DialogLayerStack::kDefaultDim);
+    // A proxy finished behind a hidden panel can raise the app.
+    EXPECT_TRUE(store->hasBringToFront());
     // Escape drops the request, and with it the dialog and the dim.
     sheet->reject();
     EXPECT_FALSE(store->pendingRequest());
