@@ -16,6 +16,7 @@
 #include "Stores/CutPointPlayback.h"
 #include "Stores/CutPointStore.h"
 #include "support/BenchSupport.h"
+#include "support/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -72,12 +73,7 @@ Memory measure()
     Memory m;
     const struct mallinfo2 info = mallinfo2();
     m.heapInUse = double(info.uordblks + info.hblkhd);
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (statm.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> fields = statm.readAll().split(' ');
-        if (fields.size() > 1)
-            m.resident = fields[1].toDouble() * double(sysconf(_SC_PAGESIZE));
-    }
+    m.resident = double(ProcessMemory::currentRssKiB()) * 1024.0;
     return m;
 }
 

@@ -16,6 +16,7 @@
 #include "Services/FFmpegRunner.h"
 #include "Services/Speech/AppleSpeechRecognitionPipeline.h"
 #include "support/BenchSupport.h"
+#include "support/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,16 +33,7 @@
 
 namespace {
 
-double residentMiB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    if (fields.size() < 2)
-        return 0;
-    return fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+double residentMiB() { return double(ProcessMemory::currentRssKiB()) / 1024.0; }
 
 double cpuSeconds()
 {
