@@ -54,7 +54,8 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("line.3.horizontal.decrease.circle.fill"), QStringLiteral("media-playlist-consecutive-symbolic")},
         {QStringLiteral("captions.bubble"), QStringLiteral("media-view-subtitles-symbolic")},
         {QStringLiteral("curlybraces"), QStringLiteral("text-x-generic-symbolic")},
-        {QStringLiteral("xmark.circle.fill"), QStringLiteral("edit-clear-symbolic")},
+        // A filled disc with the cross cut out (the theme's clear icon is a backspace key).
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("kadrel-xmark-circle-fill")},
         {QStringLiteral("xmark"), QStringLiteral("window-close-symbolic")},
         {QStringLiteral("info.circle.fill"), QStringLiteral("dialog-information-symbolic")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblem-ok-symbolic")},

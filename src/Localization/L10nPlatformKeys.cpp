@@ -20,6 +20,7 @@ const L10nKey openDownloadPage{QStringLiteral("platform.setup.openDownloadPage")
 
 namespace Export {
 const L10nKey notWritten{QStringLiteral("platform.export.notWritten")};
+const L10nKey runStopped{QStringLiteral("platform.export.runStopped")};
 } // namespace Export
 
 namespace FileDialog {
@@ -38,6 +39,7 @@ const L10nKeys::Entry kEntries[] = {
     {"Platform.Setup", "packageManagerMissing", "platform.setup.packageManagerMissing"},
     {"Platform.Setup", "openDownloadPage", "platform.setup.openDownloadPage"},
     {"Platform.Export", "notWritten", "platform.export.notWritten"},
+    {"Platform.Export", "runStopped", "platform.export.runStopped"},
     {"Platform.FileDialog", "videos", "platform.fileDialog.videos"},
 };
 

@@ -36,6 +36,8 @@ namespace Export {
 // A receipt row of an output that a batch could not write (its folder had
 // gone or was closed) while the others were written.
 extern const L10nKey notWritten;
+// Why an output of a batch that stopped part-way (a full disk) was not written.
+extern const L10nKey runStopped;
 } // namespace Export
 
 namespace FileDialog {

@@ -689,6 +689,8 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
                            .arg(folderFailure->detail());
                 failedOutputs.append({entry.segment.id, *folderFailure});
                 ++outputNumber;
+                ExportEvent given = ExportEvent::outputEnded({entry.segment.id, QString(), folderFailure->message()});
+                co_yield given;
                 continue;
             }
 
@@ -757,6 +759,8 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
                            .arg(folderFailure.detail());
                 failedOutputs.append({entry.segment.id, folderFailure});
                 ++outputNumber;
+                ExportEvent given = ExportEvent::outputEnded({entry.segment.id, QString(), folderFailure.message()});
+                co_yield given;
                 continue;
             }
             // An output stopped by the cancellation is not a written output.
@@ -772,6 +776,10 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
             }
             outputFiles.append(writtenPath);
             ++outputNumber;
+            // Reported at once: should a later output stop the run (a full
+            // disk), this one is finished and stays.
+            ExportEvent written = ExportEvent::outputEnded({entry.segment.id, writtenPath, QString()});
+            co_yield written;
         }
 
         // Nothing written at all is the run's failure, not a result.

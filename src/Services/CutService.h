@@ -78,7 +78,10 @@ public:
     // whose folder cannot be made, has gone or cannot be written to is not
     // written and is listed in the result's `failedOutputs` (fileIOFailed
     // texts, "<folder>: …"); the run goes on with the next segment and fails
-    // with that error only when no output at all was written.
+    // with that error only when no output at all was written. Each output's
+    // end, written or not, is announced by `outputEnded` before the next one
+    // starts, so a run stopped by another error (a full disk) has told which
+    // of its files were finished; those stay on disk.
     QCoro::AsyncGenerator<ExportEvent> cutVideo(QString filePath, QList<Segment> segments, QString segmentPrefix,
                                                 QMap<qint64, QString> destinationDirectories, bool overwrite,
                                                 CancellationToken token = CancellationToken::none());

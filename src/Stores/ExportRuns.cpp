@@ -5,6 +5,7 @@
 #include "Infrastructure/KadrelError.h"
 #include "Infrastructure/TimeUtils.h"
 #include "Localization/L10n.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Services/CutService.h"
 #include "Stores/CutPointStore.h"
@@ -139,6 +140,7 @@ void ExportRuns::startExport(Operation operation, Repeat repeatWithOverwrite)
     m_store.setIsExporting(true);
     m_store.setIsProgressWindowHidden(false);
     m_store.setErrorMessage(std::nullopt);
+    m_store.setFailureReceipt(std::nullopt);
     m_store.setLastResult(std::nullopt);
     m_store.setCompletionMessage(std::nullopt);
     m_store.setCompletionReceipt(std::nullopt);
@@ -235,7 +237,7 @@ QString ExportRuns::errorMessageText(const std::exception &error)
 }
 
 QCoro::Task<void> ExportRuns::follow(QCoro::AsyncGenerator<ExportEvent> stream, RunScope scope,
-                                      ResultHandler onResult)
+                                      ResultHandler onResult, OutcomeHandler onOutcome)
 {
     QPointer<ExportRuns> self(this);
     auto it = co_await stream.begin();
@@ -252,6 +254,9 @@ QCoro::Task<void> ExportRuns::follow(QCoro::AsyncGenerator<ExportEvent> stream, 
             m_store.setLastResult(*result);
             if (onResult)
                 onResult(*result, scope);
+        } else if (const auto *outcome = event.outputOutcome()) {
+            if (onOutcome)
+                onOutcome(*outcome);
         }
         co_await ++it;
     }
@@ -347,19 +352,73 @@ QCoro::Task<void> ExportRuns::runBatch(ExportRequest request, ExportDestinationP
         m_store.setCompletionReceipt(receipt);
         m_store.setCompletionMessage(
             completionText("message.exportVideosDone", result.outputFiles.size(), result.duration));
-        if (canWriteBack(scope)) {
-            for (int id = 0; id < scope.segments.size(); ++id) {
-                const SegmentProperties &properties = scope.segments.at(id);
-                if (properties.isDiscarded || failures.contains(properties.id))
-                    continue;
-                if (!properties.exportSettings || properties.exportSettings->type != ExportType::audio)
-                    scope.cutPointStore->markVideoExported(id);
-                scope.cutPointStore->markAudioExported(id);
-            }
-        }
+        markBatchExported(scope, [&failures](qint64 segmentId) { return !failures.contains(segmentId); });
     };
-    QCoro::Task<void> following = follow(std::move(stream), std::move(scope), onResult);
-    co_await following;
+    // Each output's end as it comes: what a run that stops later leaves behind.
+    auto outcomes = std::make_shared<QList<ExportOutputOutcome>>();
+    const OutcomeHandler onOutcome = [outcomes](const ExportOutputOutcome &outcome) { outcomes->append(outcome); };
+    QPointer<ExportRuns> self(this);
+    const RunScope started = scope;
+    QCoro::Task<void> following = follow(std::move(stream), std::move(scope), onResult, onOutcome);
+    try {
+        co_await following;
+    } catch (const CancellationError &) {
+        throw;
+    } catch (...) {
+        if (self)
+            self->keepStoppedBatch(request, rootDirectory, *outcomes, started);
+        throw;
+    }
+}
+
+void ExportRuns::keepStoppedBatch(const ExportRequest &request, const QString &rootDirectory,
+                                  const QList<ExportOutputOutcome> &outcomes, const RunScope &scope)
+{
+    if (!isCurrent(scope) || scope.token.isCancelled())
+        return;
+    QHash<qint64, ExportOutputOutcome> bySegment;
+    ExportResult kept;
+    for (const ExportOutputOutcome &outcome : outcomes) {
+        bySegment.insert(outcome.segmentId, outcome);
+        if (outcome.isWritten())
+            kept.outputFiles.append(outcome.path);
+    }
+    // Nothing finished: the error says all there is.
+    if (kept.outputFiles.isEmpty())
+        return;
+    QList<ExportReceiptBuilder::Entry> entries;
+    QList<ExportReceipt::FailedItem> failedItems;
+    for (const ExportRequestItem &item : std::as_const(request.items)) {
+        const auto found = bySegment.constFind(item.segmentId);
+        if (found != bySegment.cend() && found->isWritten())
+            entries.append(receiptEntry(item));
+        else if (found != bySegment.cend())
+            failedItems.append({item.displayName, found->failure});
+        else
+            failedItems.append({item.displayName, L10n::text(L10nPlatformKeys::Export::runStopped)});
+    }
+    // Part of the timeline only: no saved amount is claimed for it.
+    ExportReceipt receipt = makeReceipt(scope, kept, entries, false, rootDirectory);
+    receipt.failedItems = failedItems;
+    m_store.setFailureReceipt(receipt);
+    markBatchExported(scope, [&bySegment](qint64 segmentId) {
+        const auto found = bySegment.constFind(segmentId);
+        return found != bySegment.cend() && found->isWritten();
+    });
+}
+
+void ExportRuns::markBatchExported(const RunScope &scope, const std::function<bool(qint64 segmentId)> &written)
+{
+    if (!canWriteBack(scope))
+        return;
+    for (int id = 0; id < scope.segments.size(); ++id) {
+        const SegmentProperties &properties = scope.segments.at(id);
+        if (properties.isDiscarded || !written(properties.id))
+            continue;
+        if (!properties.exportSettings || properties.exportSettings->type != ExportType::audio)
+            scope.cutPointStore->markVideoExported(id);
+        scope.cutPointStore->markAudioExported(id);
+    }
 }
 
 QCoro::Task<void> ExportRuns::runProxy(RunScope scope)

@@ -79,10 +79,13 @@ private:
     QCoro::Task<void> runTask(Operation operation, RunScope scope, Repeat repeatWithOverwrite);
     // What a run does with its result, beyond keeping it as the last result.
     using ResultHandler = std::function<void(const ExportResult &, const RunScope &)>;
+    // What a run of several outputs does as each of them ends.
+    using OutcomeHandler = std::function<void(const ExportOutputOutcome &)>;
     // Reads a run's events into the store until the stream ends or the run is
     // stale: prepared settings written back where they still belong, progress,
-    // and the result.
-    QCoro::Task<void> follow(QCoro::AsyncGenerator<ExportEvent> stream, RunScope scope, ResultHandler onResult);
+    // the outputs' ends and the result.
+    QCoro::Task<void> follow(QCoro::AsyncGenerator<ExportEvent> stream, RunScope scope, ResultHandler onResult,
+                             OutcomeHandler onOutcome = {});
     QCoro::Task<void> runSegment(ExportRequestItem item, QString directory, QString rootDirectory, bool overwrite,
                                  RunScope scope);
     QCoro::Task<void> runSegmentAudio(ExportRequestItem item, QString directory, QString rootDirectory,
@@ -90,6 +93,13 @@ private:
     QCoro::Task<void> runBatch(ExportRequest request, ExportDestinationPlan plan, bool overwrite, RunScope scope);
     QCoro::Task<void> runWholeAudio(ExportDestinationPlan plan, bool overwrite, RunScope scope);
     QCoro::Task<void> runProxy(RunScope scope);
+    // A batch that failed after some outputs were finished: they stay on disk,
+    // so their segments are marked exported and the error card lists them.
+    void keepStoppedBatch(const ExportRequest &request, const QString &rootDirectory,
+                          const QList<ExportOutputOutcome> &outcomes, const RunScope &scope);
+    // Marks the batch's segments whose outputs were written, as a finished
+    // batch does: video and audio, or audio alone for an audio segment.
+    void markBatchExported(const RunScope &scope, const std::function<bool(qint64 segmentId)> &written);
     // Whether a run's write-backs still land where it started: same store
     // generation, same video, same cut points.
     bool isCurrent(const RunScope &scope) const;

@@ -580,13 +580,18 @@ void ExportStore::cancelExport()
     setCompletionMessage(std::nullopt);
     setCompletionReceipt(std::nullopt);
     setErrorMessage(std::nullopt);
+    setFailureReceipt(std::nullopt);
     setIsProgressWindowHidden(false);
     if (m_videoStore && m_videoStore->isGeneratingProxy())
         m_videoStore->markProxyGenerationEnded();
     qCInfo(AppLog::exportLog) << "用户取消导出";
 }
 
-void ExportStore::dismissError() { setErrorMessage(std::nullopt); }
+void ExportStore::dismissError()
+{
+    setErrorMessage(std::nullopt);
+    setFailureReceipt(std::nullopt);
+}
 
 void ExportStore::dismissCompletion()
 {
@@ -646,6 +651,7 @@ EXPORT_STORE_SETTER(setCompletionMessage, m_completionMessage, const std::option
                     completionMessageChanged)
 EXPORT_STORE_SETTER(setCompletionReceipt, m_completionReceipt, const std::optional<ExportReceipt> &,
                     completionReceiptChanged)
+EXPORT_STORE_SETTER(setFailureReceipt, m_failureReceipt, const std::optional<ExportReceipt> &, failureReceiptChanged)
 EXPORT_STORE_SETTER(setPendingRequest, m_pendingRequest, const std::optional<ExportRequest> &, pendingRequestChanged)
 EXPORT_STORE_SETTER(setIsRecheckingPreflight, m_isRecheckingPreflight, bool, isRecheckingPreflightChanged)
 EXPORT_STORE_SETTER(setIsPreparingExport, m_isPreparingExport, bool, isPreparingExportChanged)

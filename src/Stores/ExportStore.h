@@ -81,6 +81,9 @@ public:
     const std::optional<OverwriteRequest> &overwriteCandidate() const { return m_overwriteCandidate; }
     const std::optional<QString> &completionMessage() const { return m_completionMessage; }
     const std::optional<ExportReceipt> &completionReceipt() const { return m_completionReceipt; }
+    // Beside the error of a run of several outputs that stopped part-way: the
+    // outputs it had finished (they stay on disk) and those it did not write.
+    const std::optional<ExportReceipt> &failureReceipt() const { return m_failureReceipt; }
     // Non-empty exactly while the options sheet is shown.
     const std::optional<ExportRequest> &pendingRequest() const { return m_pendingRequest; }
     // Non-empty exactly while the preflight sheet is shown.
@@ -117,6 +120,7 @@ public:
     void showProgressWindow() override;
     // Stops whatever runs and clears the workflow's state.
     void cancelExport();
+    // Closes the error card, with what a stopped run had written.
     void dismissError();
     void dismissCompletion();
     // Answers the overwrite question: yes repeats the export with overwriting.
@@ -150,6 +154,7 @@ Q_SIGNALS:
     void overwriteCandidateChanged();
     void completionMessageChanged();
     void completionReceiptChanged();
+    void failureReceiptChanged();
     void pendingRequestChanged();
     void pendingPreflightChanged();
     void isRecheckingPreflightChanged();
@@ -186,6 +191,7 @@ private:
     void setOverwriteCandidate(const std::optional<OverwriteRequest> &value);
     void setCompletionMessage(const std::optional<QString> &value);
     void setCompletionReceipt(const std::optional<ExportReceipt> &value);
+    void setFailureReceipt(const std::optional<ExportReceipt> &value);
     void setPendingRequest(const std::optional<ExportRequest> &value);
     void setPendingPreflight(const std::optional<ExportPreflightRequest> &value);
     void setIsRecheckingPreflight(bool value);
@@ -214,6 +220,7 @@ private:
     std::optional<OverwriteRequest> m_overwriteCandidate;
     std::optional<QString> m_completionMessage;
     std::optional<ExportReceipt> m_completionReceipt;
+    std::optional<ExportReceipt> m_failureReceipt;
     std::optional<ExportRequest> m_pendingRequest;
     std::optional<ExportPreflightRequest> m_pendingPreflight;
     bool m_isRecheckingPreflight = false;

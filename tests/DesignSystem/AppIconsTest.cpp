@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 const QString kSourceDir = QStringLiteral(KADREL_SOURCE_DIR);
@@ -177,4 +179,32 @@ TEST(AppIconsTest, KeysShowLinuxNamesNotMacSigns)
     EXPECT_EQ(seen, 5);
     EXPECT_EQ(AppIcons::iconName(QStringLiteral("command")), QStringLiteral("kadrel-ctrl-key"));
     EXPECT_FALSE(QFile::exists(QStringLiteral(":/ui/icons/kadrel-command.svg")));
+}
+
+// The failure and remove symbol is a filled disc with the cross cut out of it,
+// not the theme's clear icon (a backspace key): round, symmetric, clear at the
+// centre where the cross's arms meet and inked between them.
+TEST(AppIconsTest, TheFilledCrossInACircleIsADiscWithTheCrossCutOut)
+{
+    constexpr int size = 32;
+    const QImage image = AppIcons::tinted(QStringLiteral("xmark.circle.fill"), size, Qt::black).toImage();
+    ASSERT_EQ(image.size(), QSize(size, size));
+    const auto inked = [&](double x, double y) { return qAlpha(image.pixel(int(x * size / 16), int(y * size / 16))) > 160; };
+    const auto clear = [&](double x, double y) { return qAlpha(image.pixel(int(x * size / 16), int(y * size / 16))) < 96; };
+    // Outside the disc: the four corners.
+    for (const QPointF corner : {QPointF(1, 1), QPointF(14.9, 1), QPointF(1, 14.9), QPointF(14.9, 14.9)})
+        EXPECT_TRUE(clear(corner.x(), corner.y())) << corner.x() << "," << corner.y();
+    // The disc between the arms, on all four sides.
+    for (const QPointF between : {QPointF(8, 3), QPointF(8, 12.9), QPointF(3, 8), QPointF(12.9, 8)})
+        EXPECT_TRUE(inked(between.x(), between.y())) << between.x() << "," << between.y();
+    // The cross: its centre and a point on each arm.
+    for (const QPointF arm : {QPointF(8, 8), QPointF(10, 6), QPointF(6, 6), QPointF(6, 10), QPointF(10, 10)})
+        EXPECT_TRUE(clear(arm.x(), arm.y())) << arm.x() << "," << arm.y();
+    // Mirror-symmetric left to right (give or take the edges' smoothing).
+    const QImage mirrored = image.mirrored(true, false);
+    int asymmetric = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            asymmetric += std::abs(qAlpha(image.pixel(x, y)) - qAlpha(mirrored.pixel(x, y))) > 48 ? 1 : 0;
+    EXPECT_EQ(asymmetric, 0);
 }

@@ -85,6 +85,7 @@ TEST(BuiltInPacks, PlatformKeysAreTheirOwnTable)
                                &L10nPlatformKeys::Menu::quit, &L10nPlatformKeys::Menu::fullScreen,
                                &L10nPlatformKeys::Setup::packageManagerMissing,
                                &L10nPlatformKeys::Setup::openDownloadPage, &L10nPlatformKeys::Export::notWritten,
+                               &L10nPlatformKeys::Export::runStopped,
                                &L10nPlatformKeys::FileDialog::videos})
         named.insert(key->rawValue());
     EXPECT_EQ(named, platform);

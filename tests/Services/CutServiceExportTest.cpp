@@ -414,6 +414,23 @@ TEST_F(CutServiceExportTest, WholeRunGoesOnPastAnOutputFolderThatWentAwayOrClose
         EXPECT_EQ(outcome.completed()->failedOutputs.first().segmentId, 1);
         EXPECT_TRUE(outcome.completed()->failedOutputs.first().message.contains(b))
             << outcome.completed()->failedOutputs.first().message.toStdString();
+        // Each output's end was told as it came, before the next one started.
+        QList<ExportOutputOutcome> ends;
+        int endsBeforeLastProgress = 0;
+        for (const ExportEvent &event : outcome.events) {
+            if (const ExportOutputOutcome *end = event.outputOutcome())
+                ends.append(*end);
+            else if (const ExportProgressState *progress = event.progressState(); progress && progress->segmentOutputIndex == 3)
+                endsBeforeLastProgress = int(ends.size());
+        }
+        ASSERT_EQ(ends.size(), 3);
+        EXPECT_EQ(endsBeforeLastProgress, 2);
+        EXPECT_EQ(ends[0], (ExportOutputOutcome{0, written[0], QString()}));
+        EXPECT_EQ(ends[1].segmentId, 1);
+        EXPECT_FALSE(ends[1].isWritten());
+        EXPECT_TRUE(ends[1].path.isEmpty());
+        EXPECT_EQ(ends[1].failure, outcome.completed()->failedOutputs.first().message);
+        EXPECT_EQ(ends[2], (ExportOutputOutcome{2, written[1], QString()}));
         if (c.act == Act::remove)
             EXPECT_FALSE(QFileInfo::exists(b));
         EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("/clip_091531-2.mp4")));

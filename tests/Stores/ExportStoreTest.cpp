@@ -1,6 +1,7 @@
 #include "Localization/LocalizationStore.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/CutService.h"
 #include "Services/FFmpegRunner.h"
@@ -537,7 +538,8 @@ TEST_F(ExportStoreTest, AFullDiskEndsTheRunAndTheErrorNamesTheIncompleteOutput)
         int failingRun;
     };
     const QList<Case> cases{
-        // The second of three outputs fills the disk: the third is never started.
+        // The second of three outputs fills the disk: the first is finished
+        // and stays, the third is never started.
         {"batch", [&] { cutAt({2, 4}); }, [&] { exports->beginBatchExport(); }, 2},
         {"one segment",
          [&] {
@@ -558,7 +560,14 @@ TEST_F(ExportStoreTest, AFullDiskEndsTheRunAndTheErrorNamesTheIncompleteOutput)
         useTools(diskFullFFmpeg(c.failingRun));
         c.arrange();
         const QString folder = QStringLiteral("full%1").arg(++round);
-        exportAndWait(c.begin, folder);
+        ExportRequest request;
+        exportAndWait(
+            [&] {
+                c.begin();
+                if (exports->pendingRequest())
+                    request = *exports->pendingRequest();
+            },
+            folder);
 
         const QStringList started = startedOutputs();
         ASSERT_EQ(started.size(), c.failingRun) << "no output starts after the disk filled";
@@ -567,19 +576,44 @@ TEST_F(ExportStoreTest, AFullDiskEndsTheRunAndTheErrorNamesTheIncompleteOutput)
             << exports->errorMessage().value_or(QStringLiteral("(no error)")).toStdString();
         // Nothing incomplete is left under the output's name; finished outputs stay.
         EXPECT_FALSE(QFileInfo::exists(incomplete));
-        for (const QString &finished : started.mid(0, started.size() - 1)) {
-            EXPECT_TRUE(QFileInfo::exists(finished));
-            EXPECT_GT(QFileInfo(finished).size(), qint64(7));
+        const QStringList finished = started.mid(0, started.size() - 1);
+        for (const QString &output : finished) {
+            EXPECT_TRUE(QFileInfo::exists(output));
+            EXPECT_GT(QFileInfo(output).size(), qint64(7));
         }
         // A failure, never shown as a success.
         EXPECT_FALSE(exports->isExporting());
         EXPECT_FALSE(exports->completionReceipt());
         EXPECT_FALSE(exports->completionMessage());
         EXPECT_FALSE(exports->lastResult());
-        for (const SegmentProperties &segment : cuts->segments()) {
-            EXPECT_FALSE(segment.videoExported);
-            EXPECT_FALSE(segment.audioExported);
+        // The segments whose outputs were finished are marked, as after a
+        // finished run; the others are not.
+        const QList<SegmentProperties> segments = cuts->segments();
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            SCOPED_TRACE(i);
+            const bool written = i < finished.size();
+            EXPECT_EQ(segments[i].videoExported, written);
+            EXPECT_EQ(segments[i].audioExported, written);
         }
+        // Beside the error, the outputs that were written and those that were not.
+        if (finished.isEmpty()) {
+            EXPECT_FALSE(exports->failureReceipt());
+            continue;
+        }
+        ASSERT_TRUE(exports->failureReceipt());
+        const ExportReceipt &receipt = *exports->failureReceipt();
+        ASSERT_EQ(request.items.size(), 3);
+        ASSERT_EQ(receipt.items.size(), 1);
+        EXPECT_EQ(receipt.items[0].name, request.items[0].displayName);
+        EXPECT_EQ(receipt.items[0].sizeBytes, QFileInfo(finished.first()).size());
+        EXPECT_EQ(receipt.outputDirectory, options(folder).baseDirectory);
+        EXPECT_FALSE(receipt.coversFullTimeline); // no saved amount claimed for part of the run
+        const QString stopped = L10n::text(L10nPlatformKeys::Export::runStopped);
+        EXPECT_EQ(receipt.failedItems, (QList<ExportReceipt::FailedItem>{{request.items[1].displayName, stopped},
+                                                                          {request.items[2].displayName, stopped}}));
+        exports->dismissError();
+        EXPECT_FALSE(exports->errorMessage());
+        EXPECT_FALSE(exports->failureReceipt());
     }
 }
 
@@ -608,6 +642,7 @@ TEST_F(ExportStoreTest, AReallyFullDiskLeavesNoOutputAndStartsNoOther)
     EXPECT_TRUE(namesTheIncompleteOutput(exports->errorMessage(), started.first()))
         << exports->errorMessage().value_or(QStringLiteral("(no error)")).toStdString();
     EXPECT_TRUE(filesBelow(mountPoint).isEmpty()) << filesBelow(mountPoint).join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(exports->failureReceipt()); // nothing was finished
     EXPECT_FALSE(exports->completionReceipt());
     EXPECT_FALSE(exports->completionMessage());
     EXPECT_FALSE(cuts->segments()[0].videoExported);

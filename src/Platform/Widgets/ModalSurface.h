@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+class QObject;
 class QWidget;
 
 // In-window dialogs and sheets: overlays drawn inside a window rather than
@@ -13,5 +16,11 @@ namespace ModalSurface {
 void track(QWidget *layer);
 // A registered layer is visible in `window`.
 bool isShownIn(const QWidget *window);
+// Calls `onChange` whenever a registered layer is shown, hidden or destroyed
+// (a destroyed one is reported on the event loop's next turn, when it no
+// longer counts), for as long as `context` exists. Things laid over a window
+// by themselves, such as the first-run guide bubbles, use it to stand back
+// beneath a dialog's dimmed backdrop.
+void observe(QObject *context, std::function<void()> onChange);
 
 } // namespace ModalSurface

@@ -38,14 +38,21 @@ ExportResultCard *ExportResultCard::completion(const std::optional<QString> &mes
     return card;
 }
 
-ExportResultCard *ExportResultCard::failure(const std::optional<QString> &message, QWidget *parent)
+ExportResultCard *ExportResultCard::failure(const std::optional<QString> &message,
+                                            const std::optional<ExportReceipt> &written,
+                                            const ConfigStore *configStore, QWidget *parent)
 {
     auto *card = new ExportResultCard(true, parent);
     card->m_title = card->addHeader(QStringLiteral("xmark.circle.fill"), Palette::danger(),
                                     L10n::text(K::failureTitle));
     card->addBody(message);
+    if (written) {
+        card->column()->addWidget(new DividerLine(card));
+        card->m_receipt = new ExportReceiptView(*written, configStore, card);
+        card->column()->addWidget(card->m_receipt);
+    }
     card->column()->addWidget(new DividerLine(card));
-    card->addFooter(std::nullopt, std::nullopt);
+    card->addFooter(std::nullopt, written ? std::optional<QString>(written->outputDirectory) : std::nullopt);
     return card;
 }
 

@@ -11,8 +11,10 @@ class ProgressResultFooter;
 class QLabel;
 
 // The card of a run that has ended: a completed export with its receipt, a
-// completed proxy with its message, or a failure with its error. Done (also
-// Return) dismisses it.
+// completed proxy with its message, or a failure with its error and, when the
+// run had finished some outputs before it stopped, the receipt of those (with
+// the outputs it did not write) and the button that opens their folder. Done
+// (also Return) dismisses it.
 class ExportResultCard : public ProgressCardFrame
 {
     Q_OBJECT
@@ -22,7 +24,9 @@ public:
     static ExportResultCard *completion(const std::optional<QString> &message,
                                         const std::optional<ExportReceipt> &receipt,
                                         const ConfigStore *configStore, QWidget *parent = nullptr);
-    static ExportResultCard *failure(const std::optional<QString> &message, QWidget *parent = nullptr);
+    static ExportResultCard *failure(const std::optional<QString> &message,
+                                     const std::optional<ExportReceipt> &written = std::nullopt,
+                                     const ConfigStore *configStore = nullptr, QWidget *parent = nullptr);
 
     bool isFailure() const { return m_failure; }
     QLabel *titleLabel() const { return m_title; }

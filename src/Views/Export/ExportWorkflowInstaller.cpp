@@ -28,6 +28,7 @@ ProgressWindowSnapshot snapshotOf(const ExportStore &store)
     s.completionMessage = store.completionMessage();
     s.completionReceipt = store.completionReceipt();
     s.errorMessage = store.errorMessage();
+    s.failureReceipt = store.failureReceipt();
     return s;
 }
 

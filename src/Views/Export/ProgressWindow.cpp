@@ -52,7 +52,7 @@ void ProgressWindow::setSnapshot(const ProgressWindowSnapshot &snapshot)
 bool ProgressWindow::sameResult(const ProgressWindowSnapshot &a, const ProgressWindowSnapshot &b)
 {
     return a.completionMessage == b.completionMessage && a.completionReceipt == b.completionReceipt
-        && a.errorMessage == b.errorMessage;
+        && a.errorMessage == b.errorMessage && a.failureReceipt == b.failureReceipt;
 }
 
 void ProgressWindow::showCard(Card card)
@@ -92,7 +92,7 @@ void ProgressWindow::showCard(Card card)
     case Card::completion:
     case Card::error:
         m_result = card == Card::error
-            ? ExportResultCard::failure(m_snapshot.errorMessage, this)
+            ? ExportResultCard::failure(m_snapshot.errorMessage, m_snapshot.failureReceipt, m_config, this)
             : ExportResultCard::completion(m_snapshot.completionMessage, m_snapshot.completionReceipt, m_config, this);
         connect(m_result, &ExportResultCard::doneRequested, this,
                 call(card == Card::error ? m_actions.dismissError : m_actions.dismissCompletion));

@@ -26,6 +26,8 @@ struct ProgressWindowSnapshot {
     std::optional<QString> completionMessage;
     std::optional<ExportReceipt> completionReceipt;
     std::optional<QString> errorMessage;
+    // Beside the error: what a run that stopped part-way had written.
+    std::optional<ExportReceipt> failureReceipt;
 
     ProgressWindowContent::Status status() const;
 };

@@ -1,5 +1,6 @@
 #include "Views/Shared/GuidePopoverPresenter.h"
 
+#include "Platform/Widgets/ModalSurface.h"
 #include "Views/Shared/GuidePopover.h"
 
 #include <QEvent>
@@ -20,6 +21,16 @@ GuidePopoverPresenter::GuidePopoverPresenter(GuidanceStore *store, GuidanceStore
         m_anchor->installEventFilter(this);
         watchWindow();
     }
+    // A dialog layer over the window (the export progress panel, a question)
+    // dims everything beneath it; the bubble, laid over the window on its own,
+    // would stay bright and take presses above the dim. It stands back while
+    // such a layer shows and comes back after, the guide still active.
+    ModalSurface::observe(this, [this] {
+        if (isPresented() && isBehindModal())
+            close();
+        else
+            scheduleSync();
+    });
     sync();
 }
 
@@ -36,7 +47,12 @@ bool GuidePopoverPresenter::isPresented() const
 
 bool GuidePopoverPresenter::wantsPresentation() const
 {
-    return m_store && m_anchor && m_store->activeGuide() == m_guide && m_anchor->isVisible();
+    return m_store && m_anchor && m_store->activeGuide() == m_guide && m_anchor->isVisible() && !isBehindModal();
+}
+
+bool GuidePopoverPresenter::isBehindModal() const
+{
+    return m_anchor && ModalSurface::isShownIn(m_anchor->window());
 }
 
 void GuidePopoverPresenter::sync()

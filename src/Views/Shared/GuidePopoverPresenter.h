@@ -16,7 +16,9 @@ class QWidget;
 // buttons call GuidanceStore::dismiss with the guide; so does closing the
 // popover another way (a press outside it, Esc). When the anchor leaves the
 // screen the popover closes without dismissing and comes back with the anchor
-// while the guide is still active.
+// while the guide is still active. Likewise while an in-window dialog layer
+// (ModalSurface) shows in the anchor's window: the popover stands back
+// beneath it and returns when the layer is gone.
 //
 //     new GuidePopoverPresenter(guidanceStore, GuidanceStore::Guide::timeline, timelineBar,
 //                               [windows](const QString &id) { windows->open(id); });
@@ -53,6 +55,7 @@ private:
     void close();
     void closedByUser();
     bool wantsPresentation() const;
+    bool isBehindModal() const;
     void watchWindow();
 
     QPointer<GuidanceStore> m_store;

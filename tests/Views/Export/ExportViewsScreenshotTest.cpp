@@ -202,6 +202,18 @@ protected:
         failed.errorMessage = QStringLiteral("Export failed: No space left on device.\n"
                                              "The output \"harbour-walk Segment 2.mp4\" is incomplete.");
         panel(failed, QStringLiteral("error-card-") + scheme);
+
+        // A batch stopped by a full disk after its first output.
+        ExportReceipt kept;
+        kept.sourceName = receipt.sourceName;
+        kept.sourceSize = receipt.sourceSize;
+        kept.outputDirectory = receipt.outputDirectory;
+        kept.items = {receipt.items.first()};
+        kept.outputSize = kept.items.first().sizeBytes;
+        kept.failedItems = {{QStringLiteral("Segment 2"), QStringLiteral("The export stopped before this output was finished.")},
+                            {QStringLiteral("Segment 3"), QStringLiteral("The export stopped before this output was finished.")}};
+        failed.failureReceipt = kept;
+        panel(failed, QStringLiteral("stopped-run-card-") + scheme);
     }
 
     QString directory = qEnvironmentVariable("KADREL_SCREENSHOT_DIR");

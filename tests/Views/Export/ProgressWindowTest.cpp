@@ -288,3 +288,40 @@ TEST(ProgressWindow, ProxyCompletionAndErrorHaveOnlyDone)
     QTest::keyClick(&window, Qt::Key_Enter);
     EXPECT_EQ(calls.log, (QStringList{"dismissError", "dismissError"}));
 }
+
+// A batch that stopped part-way (a full disk): the error, then what it had
+// written before the stop and what it had not, and their folder.
+TEST(ProgressWindow, AStoppedRunsErrorListsWhatItWroteAndOpensTheirFolder)
+{
+    Calls calls;
+    ProgressWindow window(calls.actions());
+    window.show();
+    ProgressWindowSnapshot s;
+    s.errorMessage = QStringLiteral("“b.mp4” is incomplete and has been removed. The disk is full.");
+    window.setSnapshot(s);
+    ASSERT_TRUE(window.resultCard());
+    EXPECT_FALSE(window.resultCard()->receiptView());
+    EXPECT_FALSE(window.resultCard()->footer()->openFolderButton());
+
+    // Only the written outputs change: the card follows.
+    ExportReceipt written = receiptWith(1, false);
+    written.failedItems = {{QStringLiteral("Segment 2"), QStringLiteral("stopped")},
+                           {QStringLiteral("Segment 3"), QStringLiteral("stopped")}};
+    s.failureReceipt = written;
+    window.setSnapshot(s);
+    ExportResultCard *card = window.resultCard();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isFailure());
+    EXPECT_EQ(card->titleLabel()->text(), L10n::text(K::failureTitle));
+    ASSERT_TRUE(card->bodyLabel());
+    EXPECT_EQ(card->bodyLabel()->text(), *s.errorMessage);
+    ASSERT_TRUE(card->receiptView());
+    EXPECT_EQ(card->receiptView()->itemRows().size(), 1);
+    EXPECT_EQ(card->receiptView()->failedRows().size(), 2);
+    EXPECT_FALSE(card->receiptView()->savedBlock());
+    EXPECT_TRUE(card->receiptView()->isVisible());
+    ASSERT_TRUE(card->footer()->openFolderButton());
+    card->footer()->openFolderButton()->click();
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(calls.log, (QStringList{"open /out/holiday", "dismissError"}));
+}

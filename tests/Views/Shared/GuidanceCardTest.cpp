@@ -7,6 +7,7 @@
 #include "Localization/LanguagePackTestSupport.h"
 #include "Localization/LocalizationStore.h"
 #include "Stores/GuidanceStore.h"
+#include "Views/App/DialogLayerStack.h"
 #include "support/AsyncTest.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -328,4 +330,52 @@ TEST_F(CardFixture, PresenterWaitsForItsAnchorToBeShown)
     window.hide();
     EXPECT_FALSE(presenter.isPresented());
     EXPECT_EQ(store->activeGuide(), Guide::quickCut);
+}
+
+// A dialog layer over the window dims everything beneath it: the bubble stands
+// back while it shows, so it is neither bright above the dim nor pressed by
+// mistake, and comes back afterwards with its guide still active.
+TEST_F(CardFixture, PopoverStandsBackWhileADialogLayerShowsInItsWindow)
+{
+    Scene scene;
+    GuidePopoverPresenter presenter(store.get(), Guide::timeline, scene.anchor, {});
+    store->handleVideoLoaded();
+    ASSERT_TRUE(presenter.isPresented());
+
+    auto *layers = new DialogLayerStack(&scene.window);
+    auto *dialog = new QPushButton(QStringLiteral("Done"));
+    dialog->setFixedSize(200, 80);
+    layers->setLayer(100, dialog);
+    EXPECT_FALSE(presenter.isPresented());
+    EXPECT_TRUE(presenter.popover()->isHidden());
+    // A press on the dialog is the dialog's, not a dismissal of the guide.
+    QTest::mouseClick(dialog, Qt::LeftButton);
+    EXPECT_EQ(store->activeGuide(), Guide::timeline);
+    EXPECT_FALSE(store->hasSeenTimeline());
+
+    // One layer replacing another keeps it back.
+    layers->setLayer(200, new QPushButton(QStringLiteral("Quit?")));
+    layers->setLayer(100, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(presenter.isPresented());
+
+    // A layer in another window is none of its business.
+    QWidget otherWindow;
+    otherWindow.resize(300, 200);
+    auto *otherLayers = new DialogLayerStack(&otherWindow);
+    otherWindow.show();
+
+    layers->setLayer(200, nullptr);
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return presenter.isPresented(); }, 20000));
+    EXPECT_TRUE(presenter.popover()->isVisible());
+    otherLayers->setLayer(100, new QPushButton(QStringLiteral("Elsewhere")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(presenter.isPresented());
+
+    // A layer destroyed while shown no longer counts once it is gone.
+    layers->setLayer(300, new QPushButton(QStringLiteral("Gone")));
+    ASSERT_FALSE(presenter.isPresented());
+    delete layers;
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return presenter.isPresented(); }, 20000));
+    EXPECT_EQ(store->activeGuide(), Guide::timeline);
 }
