@@ -11,7 +11,6 @@
 #include "Views/Subtitle/SubtitleListView.h"
 #include "Views/Subtitle/SubtitleRowsModel.h"
 #include "support/FakeRecognitionRunner.h"
-#include "support/InMemoryCredentialStore.h"
 #include "support/SubtitleStoresFixture.h"
 
 #include <QFile>
@@ -193,14 +192,10 @@ TEST_F(SubtitleListViewTest, OffersToRecogniseAndToResumeASavedTask)
 
 TEST_F(SubtitleListViewTest, ToolbarOffersRecognitionWithoutCuesAndShowsTheRunningStep)
 {
-    ConfigStore::Options options;
-    options.folder = folder.filePath(QStringLiteral("config"));
-    options.credentials = std::make_shared<InMemoryCredentialStore>();
-    ConfigStore config(std::move(options));
-    RecognitionSettings settings = config.recognition();
+    makeConfiguration();
+    RecognitionSettings settings = config->recognition();
     settings.backend = RecognitionBackend::appleSpeech;
-    ASSERT_TRUE(config.setRecognition(settings));
-    subtitles.attach(store.get(), cuts.get(), &config);
+    ASSERT_TRUE(config->setRecognition(settings));
     FakeRecognitionRunner runner;
     subtitles.attachRecognition(&runner, nullptr, nullptr);
 
