@@ -7,6 +7,7 @@
 #include "Infrastructure/SerialFileWriter.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/UserPresetStore.h"
+#include "support/NullCredentialStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,15 +16,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-// Answers at once, keeps nothing: the bench measures the file, not a keyring.
-class NullCredentialStore final : public CredentialStore
-{
-public:
-    QCoro::Task<CredentialResult> read(QString) override { co_return CredentialResult::missing(); }
-    QCoro::Task<CredentialResult> write(QString, QString) override { co_return CredentialResult::success(); }
-    QCoro::Task<CredentialResult> remove(QString) override { co_return CredentialResult::success(); }
-};
 
 std::unique_ptr<ConfigStore> typicalConfigStore(const QString &folder, std::shared_ptr<SerialFileWriter> writer)
 {

@@ -16,6 +16,7 @@
 #include "Services/Speech/AppleSpeechSupport.h"
 #include "Stores/ConfigStore.h"
 #include "Views/Settings/RecognitionSettingsView.h"
+#include "support/NullCredentialStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,14 +34,6 @@
 #include <chrono>
 
 namespace {
-
-class NullCredentialStore final : public CredentialStore
-{
-public:
-    QCoro::Task<CredentialResult> read(QString) override { co_return CredentialResult::missing(); }
-    QCoro::Task<CredentialResult> write(QString, QString) override { co_return CredentialResult::success(); }
-    QCoro::Task<CredentialResult> remove(QString) override { co_return CredentialResult::success(); }
-};
 
 bool writeFile(const QString &path, qint64 bytes)
 {

@@ -1,25 +1,35 @@
 // The subtitle side of the open video with 10,000 cues: finding the cue under
 // the playhead (targets: < 1 µs per call amortised, < 1 ms for the slowest
 // call), the search and grouping of the list over 100 segments (target
-// < 10 ms), and the panel's first show up to its first paint (target
-// < 100 ms). Run under QT_QPA_PLATFORM=offscreen.
+// < 10 ms), the panel's first show up to its first paint (target < 100 ms),
+// and a playhead report during playback with the list in single-segment mode
+// over 100 and 2,000 segments, against the same report without the list (the
+// list's share, rebuilds at each cut included: target < 2 µs, not growing with
+// the number of segments). Run under QT_QPA_PLATFORM=offscreen.
 
 #include "Models/SubtitleCueTimeline.h"
 #include "Models/SubtitleSearchIndex.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
+#include "Stores/ConfigStore.h"
 #include "Stores/CutPointPlayback.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/SubtitleStore.h"
+#include "Stores/VideoStore.h"
 #include "Views/Subtitle/SubtitleListView.h"
+#include "support/BenchSupport.h"
+#include "support/NullCredentialStore.h"
+#include "support/NullPlayerBackend.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -149,6 +159,81 @@ void BM_ListFirstShow(benchmark::State &state)
 }
 BENCHMARK(BM_ListFirstShow)->Unit(benchmark::kMillisecond);
 
+// A playing video: its store over a player that plays nothing, the cut
+// points, and the subtitle store in single-segment mode.
+struct PlaybackFixture {
+    NullPlayerBackend *player = nullptr;
+    std::unique_ptr<VideoStore> video;
+    std::unique_ptr<CutPointStore> cuts;
+    QTemporaryDir configDir;
+    std::unique_ptr<ConfigStore> config;
+    SubtitleStore store{std::make_shared<SubtitleDocumentRepository>()};
+
+    explicit PlaybackFixture(int segments)
+    {
+        auto probe = [](QString path, CancellationToken) -> QCoro::Task<VideoInfo> {
+            VideoInfo info;
+            info.filePath = path;
+            info.duration = kLength;
+            info.width = 1920;
+            info.height = 1080;
+            info.frameRate = 25;
+            co_return info;
+        };
+        auto backend = std::make_unique<NullPlayerBackend>();
+        player = backend.get();
+        video = std::make_unique<VideoStore>(probe, std::move(backend));
+        auto loading = video->loadVideo(QStringLiteral("/bench/talk.mp4"));
+        QCoro::waitFor(std::move(loading));
+        player->ready(kLength);
+        cuts = std::make_unique<CutPointStore>(video.get());
+        for (int i = 1; i < segments; ++i) {
+            video->seekTo(kLength * i / segments);
+            cuts->addCutPoint();
+        }
+        video->seekTo(0);
+        ConfigStore::Options options;
+        options.folder = configDir.path();
+        options.credentials = std::make_shared<NullCredentialStore>();
+        config = std::make_unique<ConfigStore>(std::move(options));
+        store.attach(video.get(), cuts.get(), config.get());
+        store.applyImportedDocument(makeDocument());
+        store.setOnlySegmentSubtitle(true);
+        video->togglePlay();
+    }
+};
+
+// One playhead report every 40 ms of video (as playback sends them), crossing
+// a cut every few hundred reports. Arguments: segments, list shown (0 or 1).
+void BM_SingleSegmentPlayheadReport(benchmark::State &state)
+{
+    PlaybackFixture f(int(state.range(0)));
+    std::optional<SubtitleListView> view;
+    if (state.range(1)) {
+        SubtitlePanelEnvironment env;
+        env.subtitleStore = &f.store;
+        env.cutPointStore = f.cuts.get();
+        env.videoStore = f.video.get();
+        view.emplace(env, SubtitleListView::Options{});
+        view->resize(420, 700);
+        view->show();
+    }
+    double t = 0;
+    for (auto _ : state) {
+        t += 0.04;
+        if (t > kLength)
+            t = 0.04;
+        Q_EMIT f.player->periodicTime(t);
+    }
+    state.SetLabel(state.range(1) ? "with the list; its share: target < 2 us, flat in segments" : "without the list");
+}
+BENCHMARK(BM_SingleSegmentPlayheadReport)
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Args({2000, 0})
+    ->Args({2000, 1})
+    ->Unit(benchmark::kNanosecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -156,6 +241,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    BenchSupport::silenceLogs("com.kadrel.app.*=false");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

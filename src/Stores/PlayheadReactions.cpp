@@ -3,6 +3,7 @@
 #include "Infrastructure/AppLog.h"
 #include "Models/SegmentPauseRule.h"
 #include "Stores/CutPointStore.h"
+#include "Stores/SubtitleStore.h"
 #include "Stores/VideoStore.h"
 
 #include <QElapsedTimer>
@@ -36,6 +37,11 @@ PlayheadReactions::PlayheadReactions(VideoStore *videoStore, CutPointStore *cutP
     }
 }
 
+void PlayheadReactions::setSubtitleStore(SubtitleStore *subtitleStore)
+{
+    m_subtitleStore = subtitleStore;
+}
+
 void PlayheadReactions::playheadMoved()
 {
     if (!m_videoStore)
@@ -49,6 +55,8 @@ void PlayheadReactions::playheadMoved()
     m_previousTime = current;
     m_previousReportAt = now;
 
+    if (m_subtitleStore)
+        m_subtitleStore->updateCurrentSubtitle();
     if (m_cutPointStore)
         m_cutPointStore->updateActiveSegmentHighlight();
     applySegmentPause(previous, current, secondsBetweenReports);

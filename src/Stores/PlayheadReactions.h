@@ -6,14 +6,17 @@
 #include <functional>
 
 class CutPointStore;
+class SubtitleStore;
 class VideoStore;
 
-// What the editor does each time the playhead moves: it keeps the
-// cut-point store's active-segment highlight on the segment under the
-// playhead, and with segment pause on it stops playback at the next cut point
-// (pause, then an exact seek onto the point). Each move is judged from the
-// previous playhead and the wall-clock time between the two reports, so fast
-// playback cannot slip past a cut point between reports.
+// What the editor does each time the playhead moves, in this order: the
+// subtitle store looks up the cue under the playhead (once it is given one),
+// the cut-point store's active-segment highlight moves onto the segment under
+// the playhead, and with segment pause on playback stops at the next cut point
+// (pause, then an exact seek onto the point). Observers of the highlight thus
+// already see the current cue. Each move is judged from the previous playhead
+// and the wall-clock time between the two reports, so fast playback cannot
+// slip past a cut point between reports.
 //
 // The highlight also follows changes of the cut points and of the length,
 // which move segment borders under a still playhead. Interface thread only.
@@ -29,6 +32,9 @@ public:
     PlayheadReactions(VideoStore *videoStore, CutPointStore *cutPointStore, Clock clock = {},
                       QObject *parent = nullptr);
 
+    // The store whose current cue follows the playhead first; not owned.
+    void setSubtitleStore(SubtitleStore *subtitleStore);
+
     // Times playback was stopped at a cut point (for tests and logs).
     int segmentStops() const { return m_segmentStops; }
 
@@ -38,6 +44,7 @@ private:
 
     QPointer<VideoStore> m_videoStore;
     QPointer<CutPointStore> m_cutPointStore;
+    QPointer<SubtitleStore> m_subtitleStore;
     Clock m_clock;
     double m_previousTime = 0;
     qint64 m_previousReportAt = 0;

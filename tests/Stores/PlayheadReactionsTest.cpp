@@ -1,7 +1,10 @@
-// What follows the playhead: the active-segment highlight, and segment
-// pause stopping playback exactly on the next cut point, also at high speed.
+// What follows the playhead: the current cue, then the active-segment
+// highlight, and segment pause stopping playback exactly on the next cut
+// point, also at high speed.
 #include "Stores/PlayheadReactions.h"
 
+#include "Services/Subtitle/SubtitleDocumentRepository.h"
+#include "Stores/SubtitleStore.h"
 #include "support/PlayerStoreFixture.h"
 
 #include <QSignalSpy>
@@ -60,6 +63,48 @@ TEST_F(PlayheadReactionsTest, HighlightFollowsThePlayheadAndTheCutPoints)
     player->completeAllSeeks();
     cuts->addCutPoint();
     EXPECT_EQ(cuts->lastActiveSegmentIndex(), 3);
+}
+
+TEST_F(PlayheadReactionsTest, TheCurrentCueMovesBeforeTheSegmentHighlight)
+{
+    SubtitleStore subtitles(std::make_shared<SubtitleDocumentRepository>());
+    subtitles.attach(store.get(), cuts.get(), nullptr);
+    SubtitleDocument document;
+    for (const auto &[start, end] : {std::pair{10000, 14000}, std::pair{20000, 22000}}) {
+        SubtitleCue cue;
+        cue.id = QStringLiteral("c%1").arg(start);
+        cue.startMs = start;
+        cue.endMs = end;
+        cue.text = cue.id;
+        document.cues.push_back(cue);
+    }
+    subtitles.applyImportedDocument(document);
+    reactions->setSubtitleStore(&subtitles);
+
+    // What each observer saw of the other store when it was told.
+    std::vector<std::string> told;
+    QObject::connect(&subtitles, &SubtitleStore::lastHighlightedIndexChanged, [&] {
+        told.push_back("cue " + std::to_string(subtitles.lastHighlightedIndex()) + " in segment " +
+                       std::to_string(cuts->lastActiveSegmentIndex()));
+    });
+    QObject::connect(cuts.get(), &CutPointStore::lastActiveSegmentIndexChanged, [&] {
+        told.push_back("segment " + std::to_string(cuts->lastActiveSegmentIndex()) + " at cue " +
+                       std::to_string(subtitles.lastHighlightedIndex()));
+    });
+
+    report(11, 100); // a cue and the first segment at once
+    report(13, 100); // nothing new
+    report(20.5, 100); // the next cue and the next segment at once
+    report(25, 100); // out of the cue, same segment
+    EXPECT_EQ(told, (std::vector<std::string>{"cue 0 in segment -1", "segment 0 at cue 0", "cue 1 in segment 0",
+                                              "segment 1 at cue 1", "cue -1 in segment 1"}));
+    EXPECT_EQ(subtitles.currentSubtitle(), QString());
+
+    // The store going first leaves the highlight working.
+    told.clear();
+    { SubtitleStore gone(std::make_shared<SubtitleDocumentRepository>()); reactions->setSubtitleStore(&gone); }
+    report(40, 100);
+    EXPECT_EQ(told, (std::vector<std::string>{"segment 2 at cue -1"}));
 }
 
 TEST_F(PlayheadReactionsTest, FastPlaybackStopsExactlyOnTheCutPointItCrosses)

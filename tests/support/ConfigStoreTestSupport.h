@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Stores/ConfigStore.h"
 #include "Stores/SaveDelayTimer.h"
+#include "support/InMemoryCredentialStore.h"
+
+#include <QString>
 
 #include <chrono>
 #include <functional>
@@ -48,3 +52,16 @@ public:
 private:
     std::shared_ptr<ConfigTestClock> m_clock;
 };
+
+// A configuration store in `folder` for tests of what reads the settings: its
+// secrets kept in memory, its delayed saves waiting for a clock nobody
+// advances, and no appearance applied to the application.
+inline std::unique_ptr<ConfigStore> makeQuietConfigStore(const QString &folder)
+{
+    ConfigStore::Options options;
+    options.folder = folder;
+    options.credentials = std::make_shared<InMemoryCredentialStore>();
+    options.saveTimer = std::make_unique<ConfigTestSaveTimer>(std::make_shared<ConfigTestClock>());
+    options.applyAppearance = [](AppearanceMode) {};
+    return std::make_unique<ConfigStore>(std::move(options));
+}

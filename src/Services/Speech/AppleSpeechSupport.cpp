@@ -66,35 +66,45 @@ AppleSpeechAvailability AppleSpeechSupport::availability(const std::optional<QSt
 }
 
 AppleSpeechSupport::AvailabilityQuery
-AppleSpeechSupport::availabilityQuery(const std::optional<QString> &languageIdentifier) const
+AppleSpeechSupport::availabilityQuery(const std::optional<QString> &languageIdentifier, bool listsLocales) const
 {
-    return {m_catalog, m_preferredLanguages, readyList(), languageIdentifier};
+    return {m_catalog, m_preferredLanguages, readyList(), languageIdentifier, listsLocales, m_displayLocale};
 }
 
 AppleSpeechSupport::AvailabilityCheck AppleSpeechSupport::AvailabilityQuery::run() const
 {
-    if (!catalog.isAvailable())
+    const auto modelCheck = [this]() -> AvailabilityCheck {
+        if (!catalog.isAvailable())
+            return {AppleSpeechAvailability::unavailable()};
+        const auto locale = resolveLocale(catalog, preferredLanguages, languageIdentifier);
+        if (!locale)
+            return {AppleSpeechAvailability::unsupportedLocale()};
+        if (rememberedReady.contains(*locale))
+            return {AppleSpeechAvailability::ready(*locale)};
+        switch (catalog.status(*locale)) {
+        case SpeechModelCatalog::AssetStatus::installed:
+            return {AppleSpeechAvailability::ready(*locale), *locale};
+        case SpeechModelCatalog::AssetStatus::supported:
+            return {AppleSpeechAvailability::resourceDownloadRequired(*locale)};
+        case SpeechModelCatalog::AssetStatus::downloading:
+            return {AppleSpeechAvailability::resourceDownloading(*locale)};
+        case SpeechModelCatalog::AssetStatus::unsupported:
+            return {AppleSpeechAvailability::unsupportedLocale(), std::nullopt, *locale};
+        }
         return {AppleSpeechAvailability::unavailable()};
-    const auto locale = resolveLocale(catalog, preferredLanguages, languageIdentifier);
-    if (!locale)
-        return {AppleSpeechAvailability::unsupportedLocale()};
-    if (rememberedReady.contains(*locale))
-        return {AppleSpeechAvailability::ready(*locale)};
-    switch (catalog.status(*locale)) {
-    case SpeechModelCatalog::AssetStatus::installed:
-        return {AppleSpeechAvailability::ready(*locale), *locale};
-    case SpeechModelCatalog::AssetStatus::supported:
-        return {AppleSpeechAvailability::resourceDownloadRequired(*locale)};
-    case SpeechModelCatalog::AssetStatus::downloading:
-        return {AppleSpeechAvailability::resourceDownloading(*locale)};
-    case SpeechModelCatalog::AssetStatus::unsupported:
-        return {AppleSpeechAvailability::unsupportedLocale(), std::nullopt, *locale};
+    };
+    AvailabilityCheck check = modelCheck();
+    if (listsLocales) {
+        check.localeOptions = localeOptions(catalog, displayLocale);
+        check.installedLocales = catalog.installedLocales();
     }
-    return {AppleSpeechAvailability::unavailable()};
+    return check;
 }
 
 void AppleSpeechSupport::record(const AvailabilityCheck &check) const
 {
+    for (const QString &identifier : check.installedLocales)
+        markLocaleIdentifierReady(identifier);
     if (check.markReady)
         markLocaleReady(*check.markReady);
     if (check.forget)
@@ -105,16 +115,21 @@ std::vector<SpeechLocaleOption> AppleSpeechSupport::availableLocaleOptions() con
 {
     for (const QString &identifier : m_catalog.installedLocales())
         markLocaleIdentifierReady(identifier);
+    return localeOptions(m_catalog, m_displayLocale);
+}
 
+std::vector<SpeechLocaleOption> AppleSpeechSupport::localeOptions(const SpeechModelCatalog &catalog,
+                                                                  const QString &displayLocale)
+{
     std::vector<SpeechLocaleOption> options;
     QSet<QString> seen;
-    for (const QString &identifier : m_catalog.supportedLocales()) {
+    for (const QString &identifier : catalog.supportedLocales()) {
         if (seen.contains(identifier))
             continue;
         seen.insert(identifier);
-        options.push_back({identifier, SpeechLocaleTag::displayName(identifier, m_displayLocale)});
+        options.push_back({identifier, SpeechLocaleTag::displayName(identifier, displayLocale)});
     }
-    QCollator collator{QLocale(m_displayLocale)};
+    QCollator collator{QLocale(displayLocale)};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     std::stable_sort(options.begin(), options.end(), [&](const SpeechLocaleOption &a, const SpeechLocaleOption &b) {

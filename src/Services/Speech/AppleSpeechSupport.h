@@ -39,6 +39,11 @@ public:
         std::optional<QString> markReady;
         // A locale the catalogue no longer supports: to be forgotten.
         std::optional<QString> forget;
+        // When the query asked for them: the locales the user may choose, as
+        // `availableLocaleOptions` lists them, and the installed ones, to be
+        // remembered as ready.
+        std::optional<std::vector<SpeechLocaleOption>> localeOptions;
+        QStringList installedLocales;
 
         bool operator==(const AvailabilityCheck &) const = default;
     };
@@ -51,6 +56,10 @@ public:
         // The remembered ready locales when the query was made.
         QStringList rememberedReady;
         std::optional<QString> languageIdentifier;
+        // Also list the locales (a look at every model folder), with their
+        // names in `displayLocale`.
+        bool listsLocales = false;
+        QString displayLocale;
 
         AvailabilityCheck run() const;
     };
@@ -76,15 +85,18 @@ public:
 
     // The whole check on the calling thread: query, run, record.
     AppleSpeechAvailability availability(const std::optional<QString> &languageIdentifier) const;
-    // The first step of a check split across threads (reads the remembered list).
-    AvailabilityQuery availabilityQuery(const std::optional<QString> &languageIdentifier) const;
+    // The first step of a check split across threads (reads the remembered
+    // list); `listsLocales`: the check lists the locales as well.
+    AvailabilityQuery availabilityQuery(const std::optional<QString> &languageIdentifier,
+                                        bool listsLocales = false) const;
     // The last step: applies the check's change to the remembered list, each
     // change reading the stored list afresh and writing only when it changes.
     void record(const AvailabilityCheck &check) const;
 
     // Every supported locale with its display name, sorted by name as the file
     // browser sorts (case-insensitive, digits by value); installed locales are
-    // remembered as ready on the way.
+    // remembered as ready on the way. Looks at the model folders: the
+    // interface thread asks through a query with `listsLocales` instead.
     std::vector<SpeechLocaleOption> availableLocaleOptions() const;
 
     bool isLocaleKnownReady(const QString &locale) const;
@@ -93,6 +105,7 @@ public:
 private:
     static std::optional<QString> resolveLocale(const SpeechModelCatalog &catalog, const QStringList &preferredLanguages,
                                                 const std::optional<QString> &languageIdentifier);
+    static std::vector<SpeechLocaleOption> localeOptions(const SpeechModelCatalog &catalog, const QString &displayLocale);
     void markLocaleIdentifierReady(const QString &identifier) const;
     void forgetLocale(const QString &locale) const;
     QStringList readyList() const;

@@ -132,6 +132,8 @@ public:
         if (m_storage)
             auto detached = deleteDetached(std::move(m_storage), m_key);
     }
+    // The object stays: a task still reading it is left for a later resumption.
+    void keep() { m_storage.reset(); }
     RemoteAudioGuard(const RemoteAudioGuard &) = delete;
     RemoteAudioGuard &operator=(const RemoteAudioGuard &) = delete;
 
@@ -245,7 +247,7 @@ void SubtitleService::setOccupied(bool occupied)
 }
 
 void SubtitleService::emitLog(SubtitleEventChannel &channel, int step, int totalSteps, SubtitleLogStatus status,
-                              const QString &message) const
+                              const QString &message)
 {
     SubtitleLogEntry entry;
     entry.step = step;
@@ -410,10 +412,14 @@ QCoro::Task<ASRQueryResult> SubtitleService::pollASRResult(QString requestID, QS
                                                            int totalSteps, CancellationToken token)
 {
     namespace R = L10nKeys::Reason;
+    // The service may be destroyed while this waits: nothing of it is used after that.
+    const QPointer<SubtitleService> self(this);
     for (int attempt = 0;; ++attempt) {
         token.throwIfCancelled();
         auto querying = m_collaborators.asrClient->query(requestID, apiKey);
         ASRQueryResult answer = co_await CancellableAwait::run(std::move(querying), token, m_collaborators.asrClient);
+        if (!self)
+            throw CancellationError();
         const qint64 wait = DoubaoASRClient::calculatePollInterval(audioDurationSeconds, attempt);
         const QString &status = answer.statusCode;
         if (status == QLatin1String(DoubaoASRClient::successStatus)) {
@@ -427,6 +433,8 @@ QCoro::Task<ASRQueryResult> SubtitleService::pollASRResult(QString requestID, QS
                     L10nRuntime::text(Log::processingStatus, {answer.message, attempt + 1, wait}));
             auto sleeping = m_sleep(std::chrono::seconds(wait), token);
             co_await sleeping;
+            if (!self)
+                throw CancellationError();
             if (attempt == maxPollQueries - 1)
                 throw KadrelError::asrPollFailed(L10nRuntime::text(R::asrTimeout, {requestID}));
             continue;
@@ -494,9 +502,22 @@ QCoro::Task<void> SubtitleService::runDoubao(QString videoPath, QString apiKey, 
 {
     SubtitleEventChannel &out = *channel;
     setActiveRun(ActiveRun{RecognitionBackend::doubao, apiKey, videoPath}, token);
+    // The service may be destroyed while the run waits (the application
+    // closes): from then on the run uses none of its members, and a task
+    // already submitted keeps its record and its uploaded audio, so that the
+    // next start can pick it up instead of paying again.
+    const QPointer<SubtitleService> self(this);
+    const RecognitionTaskRepository tasks = m_collaborators.tasks;
     auto fail = [&](int step, const QString &message, std::exception_ptr error) {
         emitLog(out, step, doubaoSteps, SubtitleLogStatus::error, message);
         out.finish(std::move(error));
+    };
+    auto serviceGone = [&](int step) {
+        if (self)
+            return false;
+        const auto error = std::make_exception_ptr(CancellationError());
+        fail(step, describe(error), error);
+        return true;
     };
 
     emitLog(out, 1, doubaoSteps, SubtitleLogStatus::running, L10nRuntime::text(Log::audioExtracting));
@@ -509,6 +530,8 @@ QCoro::Task<void> SubtitleService::runDoubao(QString videoPath, QString apiKey, 
         fail(1, L10nRuntime::text(Log::audioExtractFailed, {describe(error)}), error);
         co_return;
     }
+    if (serviceGone(1))
+        co_return;
     VideoInfo info;
     try {
         auto probing = m_collaborators.videoService->videoInfo(videoPath, token);
@@ -518,6 +541,8 @@ QCoro::Task<void> SubtitleService::runDoubao(QString videoPath, QString apiKey, 
         fail(1, L10nRuntime::text(Log::fetchDurationFailed, {describe(error)}), error);
         co_return;
     }
+    if (serviceGone(1))
+        co_return;
     if (const auto message = audioValidationMessage(validateAudio(audioPath, info.duration))) {
         fail(1, *message, std::make_exception_ptr(KadrelError::fileIOFailed(*message)));
         co_return;
@@ -541,7 +566,10 @@ QCoro::Task<void> SubtitleService::runDoubao(QString videoPath, QString apiKey, 
         fail(3, L10nRuntime::text(Log::uploadFailed, {shortName, describe(error)}), error);
         co_return;
     }
-    const RemoteAudioGuard remoteAudio(store, objectKey);
+    RemoteAudioGuard remoteAudio(store, objectKey);
+    // Nothing submitted yet: the upload goes with the service.
+    if (serviceGone(3))
+        co_return;
     emitLog(out, 3, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::uploadDone));
 
     emitLog(out, 4, doubaoSteps, SubtitleLogStatus::running, L10nRuntime::text(Log::submitting));
@@ -561,10 +589,15 @@ QCoro::Task<void> SubtitleService::runDoubao(QString videoPath, QString apiKey, 
     record.taskId = requestID;
     record.objectKey = objectKey;
     record.videoPath = videoPath;
-    record.createdAt = m_collaborators.tasks.now();
+    record.createdAt = tasks.now();
     record.stage = 1;
     record.uploadLocation = uploadLocation(storage);
-    m_collaborators.tasks.save(record, videoPath);
+    tasks.save(record, videoPath);
+    if (!self) {
+        remoteAudio.keep();
+        serviceGone(4);
+        co_return;
+    }
     if (m_activeRun && !token.isCancelled()) {
         m_activeRun->taskId = requestID;
         m_activeRun->objectKey = objectKey;
@@ -577,8 +610,18 @@ QCoro::Task<void> SubtitleService::runDoubao(QString videoPath, QString apiKey, 
         answer = co_await polling;
     } catch (...) {
         const auto error = std::current_exception();
-        m_collaborators.tasks.clear(videoPath);
+        if (!self) {
+            remoteAudio.keep();
+            serviceGone(5);
+            co_return;
+        }
+        tasks.clear(videoPath);
         fail(5, L10nRuntime::text(Log::fetchResultFailed, {describe(error)}), error);
+        co_return;
+    }
+    if (!self) {
+        remoteAudio.keep();
+        serviceGone(5);
         co_return;
     }
     emitLog(out, 5, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::resultDone));
@@ -590,7 +633,7 @@ QCoro::Task<void> SubtitleService::runDoubao(QString videoPath, QString apiKey, 
         document = co_await importing;
     } catch (...) {
         const auto error = std::current_exception();
-        m_collaborators.tasks.clear(videoPath);
+        tasks.clear(videoPath);
         if (isParseError(error)) {
             const QString message = describe(error);
             emitLog(out, 6, doubaoSteps, SubtitleLogStatus::error, message);
@@ -604,7 +647,7 @@ QCoro::Task<void> SubtitleService::runDoubao(QString videoPath, QString apiKey, 
     emitLog(out, 6, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::saved));
     if (document.recognition && document.recognition->silent)
         emitLog(out, 6, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::cloudSilent));
-    m_collaborators.tasks.clear(videoPath);
+    tasks.clear(videoPath);
     out.yield(SubtitleEvent{document});
     out.finish();
 }
@@ -626,13 +669,23 @@ QCoro::Task<void> SubtitleService::runDoubaoResume(QString videoPath, QString ap
         m_activeRun->taskId = taskId;
         m_activeRun->objectKey = record->objectKey;
     }
+    // As for a fresh run: once the service is gone the run uses none of its
+    // members, and the record and the audio stay for the next start.
+    const QPointer<SubtitleService> self(this);
+    const RecognitionTaskRepository tasks = m_collaborators.tasks;
+    const StorageFactory makeStorage = m_makeStorage;
     // The audio lies where the interrupted run put it, not where the settings point now.
     auto deleteRemoteAudio = [&] {
         if (record->objectKey)
-            startRemoteDelete(m_makeStorage(settingsForDelete(storage, record->uploadLocation)), *record->objectKey);
+            startRemoteDelete(makeStorage(settingsForDelete(storage, record->uploadLocation)), *record->objectKey);
     };
     auto fail = [&](std::exception_ptr error) {
-        m_collaborators.tasks.clear(videoPath);
+        if (!self) {
+            emitLog(out, 5, doubaoSteps, SubtitleLogStatus::error, describe(error));
+            out.finish(std::move(error));
+            return;
+        }
+        tasks.clear(videoPath);
         deleteRemoteAudio();
         const QString description = describe(error);
         if (isParseError(error)) {
@@ -652,6 +705,8 @@ QCoro::Task<void> SubtitleService::runDoubaoResume(QString videoPath, QString ap
     try {
         auto probing = m_collaborators.videoService->videoInfo(videoPath, token);
         const VideoInfo info = co_await probing;
+        if (!self)
+            throw CancellationError();
         auto polling = pollASRResult(taskId, apiKey, info.duration, videoPath, channel, doubaoSteps, token);
         const ASRQueryResult answer = co_await polling;
         emitLog(out, 5, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::resultDone));
@@ -663,7 +718,7 @@ QCoro::Task<void> SubtitleService::runDoubaoResume(QString videoPath, QString ap
         co_return;
     }
     deleteRemoteAudio();
-    m_collaborators.tasks.clear(videoPath);
+    tasks.clear(videoPath);
     if (document.recognition && document.recognition->silent)
         emitLog(out, 6, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::cloudSilent));
     emitLog(out, 6, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::saved));
@@ -685,6 +740,12 @@ QCoro::Task<void> SubtitleService::runAppleSpeech(QString videoPath, std::option
     };
     const auto percent = [](double fraction) { return qint64(std::llround(fraction * 100.0)); };
     const std::shared_ptr<AppleSpeechRecognitionPipeline> pipeline = m_collaborators.speechPipeline;
+    // The service may be destroyed while the run waits: nothing of it is used after that.
+    const QPointer<SubtitleService> self(this);
+    const auto throwIfServiceGone = [&self] {
+        if (!self)
+            throw CancellationError();
+    };
 
     emitLog(out, 1, steps, SubtitleLogStatus::running, L10nRuntime::text(Log::audioExtracting));
     QString audioPath;
@@ -732,6 +793,7 @@ QCoro::Task<void> SubtitleService::runAppleSpeech(QString videoPath, std::option
     emitLog(out, 3, steps, SubtitleLogStatus::running, L10nRuntime::text(Log::localRecognizing));
     double duration = 0;
     try {
+        throwIfServiceGone();
         auto probing = m_collaborators.videoService->videoInfo(videoPath, token);
         duration = (co_await probing).duration;
     } catch (...) {
@@ -756,6 +818,7 @@ QCoro::Task<void> SubtitleService::runAppleSpeech(QString videoPath, std::option
     emitLog(out, 4, steps, SubtitleLogStatus::running, L10nRuntime::text(Log::saving));
     try {
         token.throwIfCancelled();
+        throwIfServiceGone();
         m_collaborators.documents->save(document, videoPath);
     } catch (...) {
         const auto error = std::current_exception();

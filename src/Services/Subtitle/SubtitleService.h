@@ -158,8 +158,8 @@ private:
     void releaseOccupancy(qint64 generation);
     void setActiveRun(ActiveRun run, const CancellationToken &token);
     void setOccupied(bool occupied);
-    void emitLog(SubtitleEventChannel &channel, int step, int totalSteps, SubtitleLogStatus status,
-                 const QString &message) const;
+    static void emitLog(SubtitleEventChannel &channel, int step, int totalSteps, SubtitleLogStatus status,
+                        const QString &message);
 
     QCoro::Task<void> runDoubao(QString videoPath, QString apiKey, StorageSettings storage,
                                 RecognitionAudioQuality quality, std::shared_ptr<SubtitleEventChannel> channel,

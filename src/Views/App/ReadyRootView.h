@@ -70,6 +70,8 @@ public:
     bool showsWelcome() const;
     EditorLayout *editorLayout() const { return m_editor; }
     PlayerStage *playerStage() const { return m_stage; }
+    // What follows the playhead on the video page, in one fixed order.
+    PlayheadReactions *playheadReactions() const { return m_playheadReactions; }
 
     // Opens the settings window at `page` (for example the user presets from a
     // segment's export menu); none when this view cannot open windows.

@@ -306,8 +306,8 @@ void RecognitionSettingsView::refreshLanguagePicker()
     const QSignalBlocker blocker(m_languagePicker);
     m_languagePicker->clear();
     m_languagePicker->addItem(L10n::text(R::languageFollowSystem), QString());
-    if (m_sources.speechSupport)
-        for (const SpeechLocaleOption &option : m_sources.speechSupport->availableLocaleOptions())
+    if (m_localeOptions)
+        for (const SpeechLocaleOption &option : *m_localeOptions)
             m_languagePicker->addItem(option.displayName, option.id);
     // The stored language is always listed, so the picker can show it.
     if (stored && !stored->isEmpty() && m_languagePicker->findData(*stored) < 0)
@@ -322,7 +322,8 @@ QString RecognitionSettingsView::availabilityText() const
 }
 
 // Starts the on-device check of the chosen language. The check reads the model
-// folders on a worker; the page shows the spinner meanwhile and takes the answer
+// folders on a worker, listing the languages to choose from on the way until
+// one check has; the page shows the spinner meanwhile and takes the answer
 // back on this thread, where the remembered list is written.
 void RecognitionSettingsView::refreshAvailability()
 {
@@ -341,7 +342,8 @@ void RecognitionSettingsView::refreshAvailability()
     m_availabilityText->parentWidget()->show();
 
     using Check = AppleSpeechSupport::AvailabilityCheck;
-    AppleSpeechSupport::AvailabilityQuery query = m_sources.speechSupport->availabilityQuery(m_checkedLanguage);
+    AppleSpeechSupport::AvailabilityQuery query =
+        m_sources.speechSupport->availabilityQuery(m_checkedLanguage, !m_localeOptions.has_value());
     QFuture<Check> checking = m_sources.checkAvailability
                                   ? m_sources.checkAvailability(std::move(query))
                                   : QtConcurrent::run([query = std::move(query)] { return query.run(); });
@@ -361,6 +363,11 @@ void RecognitionSettingsView::showAvailability(int request, const AppleSpeechSup
 {
     if (m_sources.speechSupport)
         m_sources.speechSupport->record(check);
+    // The languages hold whichever check listed them.
+    if (check.localeOptions && !m_localeOptions) {
+        m_localeOptions = check.localeOptions;
+        refreshLanguagePicker();
+    }
     if (request != m_availabilityRequest || !m_availabilityText)
         return;
     m_checkingAvailability = false;

@@ -73,6 +73,10 @@ public:
     QString availabilityText() const;
     // An on-device check runs: the status line shows the spinner and the checking text.
     bool isCheckingAvailability() const { return m_checkingAvailability; }
+    // The on-device languages are still being looked up (by the same check, on
+    // its worker): the picker offers only "follow the system" and the stored
+    // language meanwhile.
+    bool isListingLanguages() const { return m_sources.speechSupport && !m_localeOptions; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -112,4 +116,6 @@ private:
     bool m_checkingAvailability = false;
     // The language of the last check: other changes of the recognition settings start none.
     std::optional<QString> m_checkedLanguage;
+    // The languages the picker offers, once a check has listed them.
+    std::optional<std::vector<SpeechLocaleOption>> m_localeOptions;
 };

@@ -1,7 +1,6 @@
 #include "Views/Subtitle/CloudUsageSheet.h"
 
 #include "DesignSystem/AppIcons.h"
-#include "DesignSystem/AppSurface.h"
 #include "DesignSystem/Components/ActivitySpinner.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/DividerLine.h"
@@ -14,6 +13,7 @@
 #include "Localization/L10nKeys.h"
 #include "Stores/CloudAccountStore.h"
 #include "Stores/ConfigStore.h"
+#include "Views/Shared/SheetChrome.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -89,25 +89,13 @@ QWidget *makeRow(const CloudUsageTask &task, QWidget *parent)
 CloudUsageSheet::CloudUsageSheet(CloudAccountStore *cloudStore, ConfigStore *configStore, QWidget *parent)
     : QDialog(parent), m_store(cloudStore), m_config(configStore)
 {
-    setObjectName(QStringLiteral("cloudUsageSheet"));
-    setWindowModality(Qt::WindowModal);
-    setWindowTitle(L10n::text(L10nKeys::Cloud::usageTitle));
-    AppSurface::appSurfaceBackground(this);
-    setFixedSize(kWidth, kHeight);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto *header = new QHBoxLayout();
-    header->setContentsMargins(16, 12, 16, 12);
-    header->addWidget(plainLabel(L10n::text(L10nKeys::Cloud::usageTitle), Typography::title(),
-                                 Palette::textPrimary(), this));
-    header->addStretch(1);
+    SheetChrome::Header chrome;
+    chrome.title = L10n::text(L10nKeys::Cloud::usageTitle);
+    const SheetChrome::Frame frame =
+        SheetChrome::apply(this, QStringLiteral("cloudUsageSheet"), QSize(kWidth, kHeight), chrome);
+    QVBoxLayout *column = frame.column;
     m_headerSpinner = new ActivitySpinner(14, this);
-    header->addWidget(m_headerSpinner);
-    column->addLayout(header);
-    column->addWidget(new DividerLine(this));
+    frame.titleRow->addWidget(m_headerSpinner);
 
     m_stack = new QStackedWidget(this);
     // Error state.

@@ -1,7 +1,6 @@
 #include "Views/Subtitle/ManualRecognitionSheet.h"
 
 #include "DesignSystem/AppIcons.h"
-#include "DesignSystem/AppSurface.h"
 #include "DesignSystem/Components/ActivitySpinner.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/DividerLine.h"
@@ -17,6 +16,7 @@
 #include "Stores/SubtitleStore.h"
 #include "Stores/ToastStore.h"
 #include "Views/Export/ExportSegmented.h"
+#include "Views/Shared/SheetChrome.h"
 #include "Views/Subtitle/SubtitleFormatGuide.h"
 #include "Views/Subtitle/SubtitleImportReviewSheet.h"
 
@@ -186,28 +186,16 @@ QCoro::Task<void> runImport(QPointer<ManualRecognitionWorkflow> workflow, QPoint
 ManualRecognitionSheet::ManualRecognitionSheet(ManualRecognitionEnvironment environment, QWidget *parent)
     : QDialog(parent), m_env(std::move(environment))
 {
-    setObjectName(QStringLiteral("manualRecognitionSheet"));
-    setWindowModality(Qt::WindowModal);
-    setWindowTitle(L10n::text(K::title));
-    AppSurface::appSurfaceBackground(this);
-    setFixedSize(kWidth, kHeight);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto *header = new QHBoxLayout();
-    header->setContentsMargins(12, 12, 12, 12);
-    auto *titles = new QVBoxLayout();
-    titles->setSpacing(2);
-    titles->addWidget(plainLabel(L10n::text(K::title), Typography::title(), Palette::textPrimary(), this));
-    titles->addWidget(plainLabel(L10n::text(K::subtitle), Typography::caption(), Palette::textSecondary(), this));
-    header->addLayout(titles, 1);
+    SheetChrome::Header chrome;
+    chrome.title = L10n::text(K::title);
+    chrome.caption = L10n::text(K::subtitle);
+    chrome.margins = QMargins(12, 12, 12, 12);
+    const SheetChrome::Frame frame =
+        SheetChrome::apply(this, QStringLiteral("manualRecognitionSheet"), QSize(kWidth, kHeight), chrome);
+    QVBoxLayout *column = frame.column;
     m_close = new AppButton(L10n::text(K::close), AppButtonStyle::quiet(), this);
     m_close->setObjectName(QStringLiteral("closeButton"));
-    header->addWidget(m_close, 0, Qt::AlignTop);
-    column->addLayout(header);
-    column->addWidget(new DividerLine(this));
+    frame.titleRow->addWidget(m_close, 0, Qt::AlignTop);
 
     auto *indicator = new QHBoxLayout();
     indicator->setContentsMargins(12, 8, 12, 8);

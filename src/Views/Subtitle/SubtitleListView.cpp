@@ -102,10 +102,7 @@ SubtitleListView::SubtitleListView(SubtitlePanelEnvironment environment, Options
     if (VideoStore *video = m_env.videoStore) {
         connect(video, &VideoStore::durationChanged, this, [this] { rebuildRows(false); });
         // Single-segment mode lists the segment under the playhead.
-        connect(video, &VideoStore::currentTimeChanged, this, [this] {
-            if (m_env.subtitleStore && m_env.subtitleStore->overlayStyle().onlySegmentSubtitle)
-                rebuildRows(false);
-        });
+        connect(video, &VideoStore::currentTimeChanged, this, &SubtitleListView::followActiveSegment);
     }
     refresh();
     refreshFold();
@@ -357,6 +354,18 @@ void SubtitleListView::rebuildRows(bool force)
     m_model->setGroups(groups, segments, single, int(store->displayList().size()));
     m_displayedCount = single ? SubtitleSearchIndex::cueCount(groups) : int(store->displayList().size());
     updateBadge();
+}
+
+void SubtitleListView::followActiveSegment()
+{
+    // Playback reports the playhead many times a second; only a step into
+    // another segment changes what single-segment mode lists. Finding the
+    // segment is a binary search, where a rebuild would rebuild the segment
+    // list and compare it with the last one on every report.
+    if (!m_builtSingle || !m_env.cutPointStore)
+        return;
+    if (m_env.cutPointStore->activeSegmentIndex() != m_builtActive)
+        rebuildRows(false);
 }
 
 void SubtitleListView::updateBadge()

@@ -29,7 +29,8 @@ class SubtitleRowsModel;
 // cue under the playhead, except for the one change after a click on a cue or
 // an edit of the search. Rows are painted, so ten thousand cues cost no more
 // than a screenful; the search and grouping are redone only when the
-// document, the search text, the segments or the single-segment mode change.
+// document, the search text, the segments or the single-segment mode change,
+// or, in that mode, when the playhead enters another segment.
 class SubtitleListView : public QWidget, public CollapsibleCardContent
 {
     Q_OBJECT
@@ -78,6 +79,7 @@ private:
     void refreshState();
     void refreshFold();
     void rebuildRows(bool force);
+    void followActiveSegment();
     void showGuidance(State state);
     void followHighlight();
     void updateBadge();

@@ -1,7 +1,6 @@
 #include "Views/Subtitle/SubtitleLogSheet.h"
 
 #include "DesignSystem/AppIcons.h"
-#include "DesignSystem/AppSurface.h"
 #include "DesignSystem/Components/ActivitySpinner.h"
 #include "DesignSystem/Components/DividerLine.h"
 #include "DesignSystem/Components/PlainLabel.h"
@@ -12,6 +11,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/RecognitionLogText.h"
+#include "Views/Shared/SheetChrome.h"
 #include "Views/Subtitle/QuitQuestionPresenter.h"
 
 #include <QHBoxLayout>
@@ -74,21 +74,14 @@ bool isPrefix(const QList<SubtitleLogEntry> &prefix, const QList<SubtitleLogEntr
 SubtitleLogSheet::SubtitleLogSheet(Actions actions, AppQuitCoordinator *quitCoordinator, QWidget *parent)
     : QDialog(parent), m_actions(std::move(actions)), m_quit(quitCoordinator)
 {
-    setObjectName(QStringLiteral("subtitleLogSheet"));
-    setWindowModality(Qt::WindowModal);
-    setWindowTitle(L10n::text(K::title));
-    AppSurface::appSurfaceBackground(this);
-    setFixedSize(kWidth, kHeight);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto *header = new QHBoxLayout();
-    header->setContentsMargins(16, 12, 16, 12);
-    header->setSpacing(12);
-    header->addWidget(plainLabel(L10n::text(K::title), Typography::title(), Palette::textPrimary(), this));
-    header->addStretch(1);
+    SheetChrome::Header chrome;
+    chrome.title = L10n::text(K::title);
+    chrome.spacing = 12;
+    chrome.dividerBelow = false;
+    const SheetChrome::Frame frame =
+        SheetChrome::apply(this, QStringLiteral("subtitleLogSheet"), QSize(kWidth, kHeight), chrome);
+    QVBoxLayout *column = frame.column;
+    QHBoxLayout *header = frame.titleRow;
     m_badgeStack = new QStackedWidget(this);
     m_badgeStack->addWidget(new QWidget(m_badgeStack));
     auto *processing = new QWidget(m_badgeStack);
@@ -106,7 +99,6 @@ SubtitleLogSheet::SubtitleLogSheet(Actions actions, AppQuitCoordinator *quitCoor
                                         L10n::text(L10nKeys::Progress::failureTitle), Palette::danger(), m_badgeStack));
     m_badgeStack->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     header->addWidget(m_badgeStack);
-    column->addLayout(header);
 
     m_cloudSection = new QWidget(this);
     auto *cloud = new QVBoxLayout(m_cloudSection);

@@ -5,6 +5,7 @@
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/LandscapePanelStore.h"
+#include "Stores/PlayheadReactions.h"
 #include "Stores/SubtitleStore.h"
 #include "Stores/SubtitleUICommands.h"
 #include "Stores/ToastStore.h"
@@ -82,8 +83,9 @@ void SubtitlePanelInstaller::install(ReadyRootView *root, AppDependencies &depen
         }
     });
 
-    if (VideoStore *video = dependencies.videoStore())
-        QObject::connect(video, &VideoStore::currentTimeChanged, store, &SubtitleStore::updateCurrentSubtitle);
+    // The current cue follows the playhead ahead of the segment highlight.
+    if (PlayheadReactions *reactions = root->playheadReactions())
+        reactions->setSubtitleStore(store);
     QObject::connect(store, &SubtitleStore::subtitleDocumentChanged, root, [root, store] { followRegions(root, store); });
     followRegions(root, store);
 

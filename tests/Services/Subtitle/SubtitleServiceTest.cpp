@@ -112,7 +112,9 @@ FakeHttpPeer::Reply doubao(const char *status, QByteArray body = {}, const char 
 class SubtitleServiceTest : public ::testing::Test
 {
 protected:
-    SubtitleServiceTest()
+    SubtitleServiceTest() { m_service = makeService(); }
+
+    std::unique_ptr<SubtitleService> makeService()
     {
         SubtitleService::Collaborators collaborators;
         collaborators.ffmpegRunner = &m_runner;
@@ -126,7 +128,7 @@ protected:
             return AudioObjectStorageFactory::make(settings, std::make_shared<StorageHttpSession>(m_storagePeer.port()));
         };
         options.sleep = [clock = m_clock](std::chrono::milliseconds d, CancellationToken t) { return virtualSleep(clock, d, t); };
-        m_service = std::make_unique<SubtitleService>(std::move(collaborators), std::move(options));
+        return std::make_unique<SubtitleService>(std::move(collaborators), std::move(options));
     }
 
     static StorageSettings storage(StorageKind kind = StorageKind::volcengineTOS, const QString &bucket = QStringLiteral("b"))
@@ -353,6 +355,44 @@ TEST_F(SubtitleServiceTest, ResumptionPollsTheRecordedTaskAndDeletesFromTheRecor
     const auto &removal = m_storagePeer.requests().back();
     EXPECT_EQ(removal.target, "/audios/old.mp3");
     EXPECT_EQ(removal.header("Host"), "old.oss-cn-shanghai.aliyuncs.com");
+}
+
+// The application closes while the provider works on a submitted task: the
+// run ends without touching the service it outlived, and the record stays, so
+// the next start picks the task up instead of submitting (and paying) again.
+TEST_F(SubtitleServiceTest, ARunOutlivedByItsServiceLeavesTheTaskForTheNextStart)
+{
+    const QString video = makeVideo();
+    m_clock->parked = true;
+    m_storagePeer.enqueue({200, {}, {}});
+    m_doubaoPeer.enqueue(doubao("20000000"));
+    m_doubaoPeer.enqueue(doubao("20000001", {}, "queued"));
+    SubtitleEventStream stream = m_service->recognize(direct(video));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return m_clock->parkedCount == 1; }, 60000));
+    ASSERT_TRUE(m_tasks.record(video));
+    const QString taskId = m_tasks.record(video)->taskId;
+
+    m_service.reset();
+    const Drained cut = drain(std::move(stream));
+    EXPECT_TRUE(cut.endedWith<CancellationError>());
+    ASSERT_FALSE(cut.steps().empty());
+    EXPECT_EQ(cut.steps().back(), std::make_pair(5, SubtitleLogStatus::error));
+    ASSERT_TRUE(m_tasks.record(video)) << "the task is still running at the provider";
+    EXPECT_EQ(m_tasks.record(video)->taskId, taskId);
+
+    m_clock->parked = false;
+    m_service = makeService();
+    m_doubaoPeer.enqueue(doubao("20000000", resultBody));
+    const Drained resumed = drain(m_service->recognize(resume(video)));
+    ASSERT_FALSE(resumed.error) << (resumed.messages().empty() ? "" : resumed.messages().back().toStdString());
+    ASSERT_TRUE(resumed.events.back().completed());
+    EXPECT_EQ(resumed.events.back().completed()->cues.size(), 1u);
+    EXPECT_FALSE(m_tasks.record(video));
+    int submits = 0;
+    for (const auto &request : m_doubaoPeer.requests())
+        submits += request.target.endsWith("/submit") ? 1 : 0;
+    EXPECT_EQ(submits, 1);
+    EXPECT_EQ(m_doubaoPeer.requests().back().header("X-Api-Request-Id"), taskId.toUtf8());
 }
 
 TEST_F(SubtitleServiceTest, ResumptionWithoutAUsableRecordFailsAndTouchesNothing)

@@ -9,7 +9,6 @@
 #include "Views/App/PanelCollapsibleSection.h"
 #include "Views/App/SectionCard.h"
 #include "support/ConfigStoreTestSupport.h"
-#include "support/InMemoryCredentialStore.h"
 #include "support/PlayerStoreFixture.h"
 
 #include <QApplication>
@@ -31,12 +30,7 @@ protected:
     void SetUp() override
     {
         makeVideoAndCutPointStores();
-        ConfigStore::Options configOptions;
-        configOptions.folder = configDir.path();
-        configOptions.credentials = std::make_shared<InMemoryCredentialStore>();
-        configOptions.saveTimer = std::make_unique<ConfigTestSaveTimer>(std::make_shared<ConfigTestClock>());
-        configOptions.applyAppearance = [](AppearanceMode) {};
-        config = std::make_unique<ConfigStore>(std::move(configOptions));
+        config = makeQuietConfigStore(configDir.path());
         auto *playerArea = new QWidget();
         auto *column = new QVBoxLayout(playerArea);
         stage = new QWidget(playerArea);

@@ -11,7 +11,6 @@
 #include "Views/Waveform/WaveformView.h"
 #include "support/AsyncTest.h"
 #include "support/ConfigStoreTestSupport.h"
-#include "support/InMemoryCredentialStore.h"
 #include "support/PlayerStoreFixture.h"
 
 #include <QApplication>
@@ -45,12 +44,7 @@ protected:
     void SetUp() override
     {
         makeVideoAndCutPointStores();
-        ConfigStore::Options configOptions;
-        configOptions.folder = dir.path();
-        configOptions.credentials = std::make_shared<InMemoryCredentialStore>();
-        configOptions.saveTimer = std::make_unique<ConfigTestSaveTimer>(std::make_shared<ConfigTestClock>());
-        configOptions.applyAppearance = [](AppearanceMode) {};
-        config = std::make_unique<ConfigStore>(std::move(configOptions));
+        config = makeQuietConfigStore(dir.path());
         loadReadyVideo(QStringLiteral("/videos/v.mp4"), 60);
         player->completeAllSeeks();
         stage = std::make_unique<PlayerStage>(store.get(), cuts.get(), config.get());

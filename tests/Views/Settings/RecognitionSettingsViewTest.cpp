@@ -32,6 +32,8 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -497,6 +499,54 @@ TEST_F(RecognitionAvailabilityCheckTest, AnAnswerAfterThePageIsGoneDoesNoHarm)
     QThreadPool::globalInstance()->waitForDone();
     handlePostedEvents();
     EXPECT_EQ(m_sizeMeasurements, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The languages to choose from come with the first check, from its worker:
+// building the page reads no model folder on the interface thread.
+TEST_F(RecognitionAvailabilityCheckTest, TheLanguagesComeFromTheCheckOnItsWorker)
+{
+    ASSERT_TRUE(SpeechModelFixture::writeEnglishModel(m_models.path()));
+    const AppleSpeechSupport support(SpeechModelCatalog({m_models.path()}), &m_defaults, {QStringLiteral("en-US")});
+    chooseLanguage(QStringLiteral("fr-CA"));
+    HeldChecks held;
+    auto view = makeCheckingView(support, &held);
+    QComboBox *picker = view->languagePicker();
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(held.queries.size(), 1u);
+    EXPECT_TRUE(held.queries[0].listsLocales);
+    EXPECT_TRUE(view->isListingLanguages());
+    EXPECT_TRUE(remembered().isEmpty()) << "the installed model was looked at on the interface thread";
+    ASSERT_EQ(picker->count(), 2);
+    EXPECT_EQ(picker->itemData(1).toString(), QStringLiteral("fr-CA"));
+    EXPECT_EQ(picker->currentIndex(), 1);
+
+    Check found;
+    std::thread worker([query = held.queries[0], &found] { found = query.run(); });
+    worker.join();
+    ASSERT_TRUE(found.localeOptions);
+    ASSERT_EQ(found.localeOptions->size(), 1u);
+    EXPECT_EQ(found.installedLocales, QStringList{QStringLiteral("en-US")});
+    EXPECT_TRUE(remembered().isEmpty()) << "the worker writes no defaults";
+
+    held.answer(0, found);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !view->isListingLanguages(); }, 20000));
+    EXPECT_EQ(remembered(), QStringList{QStringLiteral("en-US")});
+    ASSERT_EQ(picker->count(), 3);
+    EXPECT_EQ(picker->itemData(1).toString(), QStringLiteral("en-US"));
+    EXPECT_EQ(picker->itemText(1), found.localeOptions->front().displayName);
+    EXPECT_EQ(picker->itemData(2).toString(), QStringLiteral("fr-CA"));
+    EXPECT_EQ(picker->currentIndex(), 2) << "the stored language stays chosen";
+
+    // Once listed, the next check only checks.
+    chooseLanguage(QStringLiteral("en-US"));
+    ASSERT_EQ(held.queries.size(), 2u);
+    EXPECT_FALSE(held.queries[1].listsLocales);
+    EXPECT_EQ(picker->count(), 2);
+    EXPECT_EQ(picker->currentIndex(), 1);
 }
 
 } // namespace

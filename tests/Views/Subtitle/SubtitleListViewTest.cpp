@@ -11,8 +11,7 @@
 #include "Views/Subtitle/SubtitleListView.h"
 #include "Views/Subtitle/SubtitleRowsModel.h"
 #include "support/FakeRecognitionRunner.h"
-#include "support/InMemoryCredentialStore.h"
-#include "support/PlayerStoreFixture.h"
+#include "support/SubtitleStoresFixture.h"
 
 #include <QFile>
 #include <QListView>
@@ -23,38 +22,24 @@
 
 namespace {
 
-SubtitleCue cue(qint64 startMs, qint64 endMs, const QString &text, std::optional<QString> speaker = std::nullopt)
-{
-    SubtitleCue c;
-    c.id = text;
-    c.startMs = startMs;
-    c.endMs = endMs;
-    c.text = text;
-    if (speaker)
-        c.speaker = SubtitleSpeaker{*speaker, *speaker};
-    return c;
-}
+using SubtitleTestDocuments::cue;
 
-class SubtitleListViewTest : public ::testing::Test, protected PlayerStoreFixture
+class SubtitleListViewTest : public ::testing::Test, protected SubtitleStoresFixture
 {
 protected:
     void SetUp() override
     {
-        makeVideoAndCutPointStores();
+        makeSubtitleStores();
         video = folder.filePath(QStringLiteral("talk.mp4"));
         QFile f(video);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.close();
         loadReadyVideoWithCuts(video, 100, {50});
-        subtitles.attach(store.get(), cuts.get(), nullptr);
     }
 
     SubtitlePanelEnvironment environment(bool offersRecognition)
     {
-        SubtitlePanelEnvironment env;
-        env.subtitleStore = &subtitles;
-        env.cutPointStore = cuts.get();
-        env.videoStore = store.get();
+        SubtitlePanelEnvironment env = subtitleEnvironment();
         if (offersRecognition)
             env.requestRecognition = [this](QWidget *) { ++recognitionRequests; };
         return env;
@@ -81,7 +66,6 @@ protected:
 
     QTemporaryDir folder;
     QString video;
-    SubtitleStore subtitles{std::make_shared<SubtitleDocumentRepository>()};
     int recognitionRequests = 0;
 };
 
@@ -208,14 +192,10 @@ TEST_F(SubtitleListViewTest, OffersToRecogniseAndToResumeASavedTask)
 
 TEST_F(SubtitleListViewTest, ToolbarOffersRecognitionWithoutCuesAndShowsTheRunningStep)
 {
-    ConfigStore::Options options;
-    options.folder = folder.filePath(QStringLiteral("config"));
-    options.credentials = std::make_shared<InMemoryCredentialStore>();
-    ConfigStore config(std::move(options));
-    RecognitionSettings settings = config.recognition();
+    makeConfiguration();
+    RecognitionSettings settings = config->recognition();
     settings.backend = RecognitionBackend::appleSpeech;
-    ASSERT_TRUE(config.setRecognition(settings));
-    subtitles.attach(store.get(), cuts.get(), &config);
+    ASSERT_TRUE(config->setRecognition(settings));
     FakeRecognitionRunner runner;
     subtitles.attachRecognition(&runner, nullptr, nullptr);
 
@@ -321,6 +301,62 @@ TEST_F(SubtitleListViewTest, FollowsTheCurrentCueExceptRightAfterTheUserActs)
     EXPECT_TRUE(subtitles.subtitleSkip());
     playTo(150);
     EXPECT_TRUE(AsyncTest::waitUntil([&] { return centred(150); }));
+}
+
+TEST_F(SubtitleListViewTest, SingleSegmentModeListsTheSegmentThePlaybackIsIn)
+{
+    makeConfiguration();
+    // Segments [0, 25), [25, 50), [50, 100].
+    store->seekTo(25);
+    cuts->addCutPoint();
+    store->seekTo(0);
+    player->completeAllSeeks();
+    SubtitleDocument d;
+    d.cues = {cue(10000, 12000, QStringLiteral("opening")), cue(24000, 26000, QStringLiteral("over the cut")),
+              cue(30000, 31000, QStringLiteral("middle")), cue(60000, 61000, QStringLiteral("late")),
+              cue(70000, 71000, QStringLiteral("later"))};
+    subtitles.applyImportedDocument(d);
+    auto view = makeView();
+    subtitles.setOnlySegmentSubtitle(true);
+    ASSERT_TRUE(subtitles.overlayStyle().onlySegmentSubtitle);
+    EXPECT_EQ(rows(*view), (std::vector<int>{0, 1}));
+
+    // Playback reports the playhead every 40 ms of video; the list changes as it crosses each cut.
+    const std::vector<int> bySegment[] = {{0, 1}, {1, 2}, {3, 4}};
+    store->togglePlay();
+    ASSERT_TRUE(store->isPlaying());
+    int checked = 0;
+    for (int tick = 1; tick * 0.04 < 100; tick += 7) {
+        const double t = tick * 0.04;
+        player->reportTime(t);
+        ASSERT_DOUBLE_EQ(store->currentTime(), t);
+        const int segment = t < 25 ? 0 : t < 50 ? 1 : 2;
+        ASSERT_EQ(rows(*view), bySegment[segment]) << "at " << t << " s";
+        ASSERT_EQ(view->displayedSubtitleCount(), int(bySegment[segment].size())) << "at " << t << " s";
+        ++checked;
+    }
+    EXPECT_GT(checked, 300);
+
+    // Back into the middle segment, then the cues change under a playhead that stays there.
+    player->reportTime(40);
+    EXPECT_EQ(rows(*view), bySegment[1]);
+    d.cues = {cue(26000, 27000, QStringLiteral("new middle")), cue(45000, 47000, QStringLiteral("new end")),
+              cue(80000, 81000, QStringLiteral("new late"))};
+    subtitles.applyImportedDocument(d);
+    EXPECT_EQ(rows(*view), (std::vector<int>{0, 1}));
+    player->reportTime(41);
+    EXPECT_EQ(rows(*view), (std::vector<int>{0, 1}));
+
+    // A cut under the playhead makes it the start of another segment, [41, 50).
+    store->togglePlay();
+    cuts->addCutPoint();
+    player->completeAllSeeks();
+    EXPECT_EQ(rows(*view), (std::vector<int>{1}));
+    EXPECT_EQ(view->displayedSubtitleCount(), 1);
+
+    // Leaving the mode lists every cue, under the cut that opens its segment.
+    subtitles.setOnlySegmentSubtitle(false);
+    EXPECT_EQ(rows(*view), (std::vector<int>{-1, 0, -1, 1, -1, 2}));
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "Stores/SubtitleStore.h"
 #include "Views/Subtitle/SubtitlePoiList.h"
 #include "Views/Subtitle/SubtitlePoiRow.h"
-#include "support/PlayerStoreFixture.h"
+#include "support/SubtitleStoresFixture.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -20,26 +20,15 @@
 
 namespace {
 
-SubtitleCue cue(qint64 startMs, qint64 endMs, const QString &text, std::optional<QString> speaker = std::nullopt)
-{
-    SubtitleCue c;
-    c.id = text;
-    c.startMs = startMs;
-    c.endMs = endMs;
-    c.text = text;
-    if (speaker)
-        c.speaker = SubtitleSpeaker{*speaker, *speaker};
-    return c;
-}
+using SubtitleTestDocuments::cue;
 
-class SubtitlePoiListTest : public ::testing::Test, protected PlayerStoreFixture
+class SubtitlePoiListTest : public ::testing::Test, protected SubtitleStoresFixture
 {
 protected:
     void SetUp() override
     {
-        makeVideoAndCutPointStores();
+        makeSubtitleStores();
         loadReadyVideo(QStringLiteral("/videos/talk.mp4"), 100);
-        subtitles.attach(store.get(), cuts.get(), nullptr);
         SubtitleDocument d;
         d.cues = {cue(10000, 12000, QStringLiteral("first"), QStringLiteral("Ann")),
                   cue(20000, 22000, QStringLiteral("second")), cue(30000, 32000, QStringLiteral("third"))};
@@ -48,19 +37,13 @@ protected:
 
     std::unique_ptr<SubtitlePoiList> makeList(bool showsHeader)
     {
-        SubtitlePanelEnvironment env;
-        env.subtitleStore = &subtitles;
-        env.cutPointStore = cuts.get();
-        env.videoStore = store.get();
+        SubtitlePanelEnvironment env = subtitleEnvironment();
         env.landscapePanelStore = &panels;
         auto list = std::make_unique<SubtitlePoiList>(env, showsHeader);
         list->resize(320, 400);
         list->show();
         return list;
     }
-
-    SubtitleStore subtitles{std::make_shared<SubtitleDocumentRepository>()};
-    LandscapePanelStore panels;
 };
 
 TEST_F(SubtitlePoiListTest, HeaderFoldAndEmptyStateFollowTheMarks)

@@ -17,14 +17,11 @@
 #include "Views/Subtitle/SubtitleListView.h"
 #include "Views/Subtitle/SubtitlePoiList.h"
 #include "Views/Subtitle/SubtitlePoiPanelInstaller.h"
-#include "support/ConfigStoreTestSupport.h"
-#include "support/InMemoryCredentialStore.h"
-#include "support/PlayerStoreFixture.h"
+#include "support/SubtitleStoresFixture.h"
 
 #include <QLabel>
 #include <QListView>
 #include <QScrollArea>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -32,19 +29,15 @@
 
 namespace {
 
-class SubtitlePoiPlacementTest : public ::testing::Test, protected PlayerStoreFixture
+using SubtitleTestDocuments::documentWith;
+
+class SubtitlePoiPlacementTest : public ::testing::Test, protected SubtitleStoresFixture
 {
 protected:
     void SetUp() override
     {
-        makeVideoAndCutPointStores();
-        ConfigStore::Options configOptions;
-        configOptions.folder = configDir.path();
-        configOptions.credentials = std::make_shared<InMemoryCredentialStore>();
-        configOptions.saveTimer = std::make_unique<ConfigTestSaveTimer>(std::make_shared<ConfigTestClock>());
-        configOptions.applyAppearance = [](AppearanceMode) {};
-        config = std::make_unique<ConfigStore>(std::move(configOptions));
-        subtitles.attach(store.get(), cuts.get(), config.get());
+        makeSubtitleStores();
+        makeConfiguration();
     }
 
     // A video of that shape, three cues, and the editor with every list in place.
@@ -52,26 +45,14 @@ protected:
     {
         loadReadyVideo(QStringLiteral("/videos/v.mp4"), 60, width, height);
         store->updateContentSize(1010, 700);
-        SubtitleDocument d;
-        for (int i = 0; i < 3; ++i) {
-            SubtitleCue c;
-            c.id = SubtitleCue::positionalId(i + 1);
-            c.startMs = 1000 + i * 5000;
-            c.endMs = c.startMs + 2000;
-            c.text = QStringLiteral("cue %1").arg(i);
-            d.cues.push_back(c);
-        }
-        subtitles.applyImportedDocument(d);
+        subtitles.applyImportedDocument(documentWith({{1, 3}, {6, 8}, {11, 13}}));
 
         auto *playerArea = new QWidget();
         auto *column = new QVBoxLayout(playerArea);
         auto *stage = new QWidget(playerArea);
         column->addWidget(stage, 1);
         editor = std::make_unique<EditorLayout>(store.get(), config.get(), &panels, playerArea, stage);
-        env.subtitleStore = &subtitles;
-        env.cutPointStore = cuts.get();
-        env.videoStore = store.get();
-        env.configStore = config.get();
+        env = subtitleEnvironment();
         env.landscapePanelStore = &panels;
         editor->setSidePanel(SidePanel::segments, {label("segments"), label("segments"), nullptr});
         subtitleList = new SubtitleListView(env, {true, true});
@@ -88,10 +69,6 @@ protected:
         return l;
     }
 
-    QTemporaryDir configDir;
-    std::unique_ptr<ConfigStore> config;
-    SubtitleStore subtitles{std::make_shared<SubtitleDocumentRepository>()};
-    LandscapePanelStore panels;
     SubtitlePanelEnvironment env;
     std::unique_ptr<EditorLayout> editor;
     SubtitleListView *subtitleList = nullptr;

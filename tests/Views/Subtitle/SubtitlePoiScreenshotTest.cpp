@@ -4,26 +4,18 @@
 // PNG files into KADREL_SCREENSHOT_DIR for a person to look at. Run under
 // Xvfb; skipped when the folder is not set.
 #include "DesignSystem/Palette.h"
-#include "Infrastructure/AppDelegate.h"
 #include "Infrastructure/AppDependencies.h"
-#include "Localization/LocalizationStore.h"
-#include "Platform/Widgets/MpvPlayerBackend.h"
-#include "Stores/GuidanceStore.h"
 #include "Stores/SubtitleStore.h"
 #include "Stores/VideoStore.h"
 #include "Views/App/ReadyRootView.h"
-#include "Views/SegmentList/SegmentListInstaller.h"
 #include "Views/Subtitle/CopyFeedbackCapsule.h"
 #include "Views/Subtitle/SubtitleActions.h"
 #include "Views/Subtitle/SubtitleFormatGuide.h"
 #include "Views/Subtitle/SubtitleListView.h"
-#include "Views/Subtitle/SubtitlePanelInstaller.h"
 #include "support/AsyncTest.h"
-#include "support/MediaToolTestSupport.h"
-#include "support/TestMedia.h"
+#include "support/EditorWindowFixture.h"
 
 #include <QDir>
-#include <QPalette>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -35,15 +27,6 @@ namespace {
 void settle(int ms)
 {
     AsyncTest::waitUntil([] { return false; }, ms);
-}
-
-void paintAsPanel(QWidget *widget)
-{
-    QPalette panel = widget->palette();
-    panel.setColor(QPalette::Window, Palette::surfacePanel());
-    panel.setColor(QPalette::WindowText, Palette::textPrimary());
-    widget->setPalette(panel);
-    widget->setAutoFillBackground(true);
 }
 
 SubtitleDocument sample()
@@ -75,8 +58,7 @@ TEST(SubtitlePoiScreenshot, PointsOfInterestBothLayoutsCopyCapsuleAndFormatGuide
     if (directory.isEmpty())
         GTEST_SKIP() << "KADREL_SCREENSHOT_DIR not set";
     QDir().mkpath(directory);
-    const auto language = LocalizationStore::shared().selection();
-    LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
+    const ScopedLanguage language(QStringLiteral("en"));
     QTemporaryDir home;
     const ColorAppearance previous = Palette::currentScheme();
 
@@ -86,26 +68,12 @@ TEST(SubtitlePoiScreenshot, PointsOfInterestBothLayoutsCopyCapsuleAndFormatGuide
         for (const bool portrait : {false, true}) {
             const QString layout = portrait ? QStringLiteral("portrait") : QStringLiteral("landscape");
             const QString clip = QDir(home.path()).filePath(QStringLiteral("walk-%1-%2.mp4").arg(layout, suffix));
-            ASSERT_TRUE(TestMedia::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                           portrait ? QStringLiteral("testsrc2=size=240x426:rate=25:duration=8")
-                                                    : QStringLiteral("testsrc2=size=426x240:rate=25:duration=8"),
-                                           QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), clip}));
-            AppDelegate delegate;
-            AppDependencies::Options options;
-            options.configFolder = QDir(home.path()).filePath(QStringLiteral("config-%1-%2").arg(layout, suffix));
-            options.makePlayerBackend = [] {
-                MpvPlayerBackend::Options mpv;
-                mpv.audioOutput = QStringLiteral("null");
-                return std::make_unique<MpvPlayerBackend>(mpv);
-            };
-            AppDependencies dependencies(MediaToolTestSupport::systemTools(), &delegate, std::move(options));
-            for (GuidanceStore::Guide guide :
-                 {GuidanceStore::Guide::timeline, GuidanceStore::Guide::waveform, GuidanceStore::Guide::quickCut})
-                dependencies.guidanceStore()->dismiss(guide);
-            ReadyRootView page(dependencies);
-            SegmentListInstaller::install(&page, dependencies, [](const QString &) {});
-            SubtitlePanelInstaller::install(&page, dependencies);
-            paintAsPanel(&page);
+            ASSERT_TRUE(EditorWindow::makePictureClip(clip, portrait ? QStringLiteral("240x426") : QStringLiteral("426x240"), 8));
+            const EditorWindow window({QDir(home.path()).filePath(QStringLiteral("config-%1-%2").arg(layout, suffix)),
+                                       EditorWindow::Player::mpv, {}});
+            AppDependencies &dependencies = window.dependencies();
+            ReadyRootView &page = window.page();
+            EditorWindow::paintAsPanel(&page);
             page.resize(1300, 820);
             page.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
@@ -136,20 +104,19 @@ TEST(SubtitlePoiScreenshot, PointsOfInterestBothLayoutsCopyCapsuleAndFormatGuide
             }
         }
 
-        QWidget window;
-        paintAsPanel(&window);
-        auto *column = new QVBoxLayout(&window);
+        QWidget host;
+        EditorWindow::paintAsPanel(&host);
+        auto *column = new QVBoxLayout(&host);
         column->setContentsMargins(16, 16, 16, 16);
-        auto *guide = new SubtitleFormatGuide(&window);
+        auto *guide = new SubtitleFormatGuide(&host);
         column->addWidget(guide);
         column->addStretch(1);
         guide->setShowingExample(true);
-        window.resize(560, 900);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        host.resize(560, 900);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
         settle(200);
-        EXPECT_TRUE(window.grab().save(QDir(directory).filePath(QStringLiteral("format-guide-%1.png").arg(suffix))));
+        EXPECT_TRUE(host.grab().save(QDir(directory).filePath(QStringLiteral("format-guide-%1.png").arg(suffix))));
     }
     Palette::setCurrentScheme(previous);
-    LocalizationStore::shared().setSelection(language);
 }

@@ -5,38 +5,30 @@
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
 #include "DesignSystem/Typography.h"
-#include "Infrastructure/AppDelegate.h"
 #include "Infrastructure/AppDependencies.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/ConfigStore.h"
-#include "Stores/GuidanceStore.h"
+#include "Stores/CutPointStore.h"
 #include "Stores/SubtitleStore.h"
 #include "Stores/VideoStore.h"
 #include "Views/App/EditorLayout.h"
 #include "Views/App/PanelCollapsibleSection.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/App/SectionCard.h"
-#include "Views/SegmentList/SegmentListInstaller.h"
 #include "Views/Subtitle/SubtitleActions.h"
 #include "Views/Subtitle/SubtitleListView.h"
-#include "Views/Subtitle/SubtitlePanelInstaller.h"
 #include "Views/Subtitle/SubtitleSectionTrailing.h"
 #include "support/AsyncTest.h"
-#include "support/ConfigStoreTestSupport.h"
-#include "support/FakePlayerBackend.h"
-#include "support/InMemoryCredentialStore.h"
-#include "support/MediaToolTestSupport.h"
-#include "support/PlayerStoreFixture.h"
-#include "support/TestMedia.h"
+#include "support/EditorWindowFixture.h"
+#include "support/SubtitleStoresFixture.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QLabel>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,43 +36,18 @@
 
 namespace {
 
-SubtitleDocument documentWith(const std::vector<std::pair<double, double>> &spans)
-{
-    SubtitleDocument d;
-    int n = 0;
-    for (const auto &[start, end] : spans) {
-        SubtitleCue c;
-        c.id = SubtitleCue::positionalId(++n);
-        c.startMs = qint64(start * 1000);
-        c.endMs = qint64(end * 1000);
-        c.text = QStringLiteral("cue %1").arg(n);
-        d.cues.push_back(c);
-    }
-    return d;
-}
+using SubtitleTestDocuments::documentWith;
 
-class SubtitleSectionCountTest : public ::testing::Test, protected PlayerStoreFixture
+class SubtitleSectionCountTest : public ::testing::Test, protected SubtitleStoresFixture
 {
 protected:
     void SetUp() override
     {
-        makeVideoAndCutPointStores();
-        ConfigStore::Options configOptions;
-        configOptions.folder = configDir.path();
-        configOptions.credentials = std::make_shared<InMemoryCredentialStore>();
-        configOptions.saveTimer = std::make_unique<ConfigTestSaveTimer>(std::make_shared<ConfigTestClock>());
-        configOptions.applyAppearance = [](AppearanceMode) {};
-        config = std::make_unique<ConfigStore>(std::move(configOptions));
-        subtitles.attach(store.get(), cuts.get(), config.get());
-        env.subtitleStore = &subtitles;
-        env.cutPointStore = cuts.get();
-        env.videoStore = store.get();
-        env.configStore = config.get();
+        makeSubtitleStores();
+        makeConfiguration();
+        env = subtitleEnvironment();
     }
 
-    QTemporaryDir configDir;
-    std::unique_ptr<ConfigStore> config;
-    SubtitleStore subtitles{std::make_shared<SubtitleDocumentRepository>()};
     SubtitlePanelEnvironment env;
 };
 
@@ -129,26 +96,12 @@ class SubtitlePortraitPanelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        language = LocalizationStore::shared().selection();
-        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
-        {
-            QSettings defaults;
-            for (auto guide :
-                 {GuidanceStore::Guide::timeline, GuidanceStore::Guide::waveform, GuidanceStore::Guide::quickCut})
-                defaults.setValue(GuidanceStore::storageKey(guide), true);
-        }
         clip = QDir(home.path()).filePath(QStringLiteral("tall.mp4"));
-        ASSERT_TRUE(TestMedia::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                       QStringLiteral("testsrc2=size=240x426:rate=25:duration=2"),
-                                       QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), clip}));
-        AppDependencies::Options options;
-        options.configFolder = QDir(home.path()).filePath(QStringLiteral("config"));
-        options.makePlayerBackend = [] { return std::make_unique<FakePlayerBackend>(); };
-        dependencies = std::make_unique<AppDependencies>(MediaToolTestSupport::systemTools(), &delegate,
-                                                         std::move(options));
-        page = std::make_unique<ReadyRootView>(*dependencies);
-        SegmentListInstaller::install(page.get(), *dependencies, [](const QString &) {});
-        SubtitlePanelInstaller::install(page.get(), *dependencies);
+        ASSERT_TRUE(EditorWindow::makePictureClip(clip, QStringLiteral("240x426"), 2));
+        window = std::make_unique<EditorWindow>(
+            EditorWindow::Options{QDir(home.path()).filePath(QStringLiteral("config")), EditorWindow::Player::fake, {}});
+        dependencies = &window->dependencies();
+        page = &window->page();
         page->resize(1100, 900);
         page->show();
         AsyncTest::run(dependencies->videoStore()->loadVideo(clip));
@@ -158,23 +111,15 @@ protected:
                                          20000));
     }
 
-    void TearDown() override
-    {
-        page.reset();
-        dependencies.reset();
-        if (language)
-            LocalizationStore::shared().setSelection(*language);
-    }
-
     PanelCollapsibleSection *section(SidePanel panel) const { return editor->portraitSection(panel); }
     static bool cardShown(PanelCollapsibleSection *s) { return !s->parentWidget()->isHidden(); }
 
-    std::optional<LocalizationStore::Selection> language;
+    ScopedLanguage language{QStringLiteral("en")};
     QTemporaryDir home;
     QString clip;
-    AppDelegate delegate;
-    std::unique_ptr<AppDependencies> dependencies;
-    std::unique_ptr<ReadyRootView> page;
+    std::unique_ptr<EditorWindow> window;
+    AppDependencies *dependencies = nullptr;
+    ReadyRootView *page = nullptr;
     EditorLayout *editor = nullptr;
 };
 
@@ -264,3 +209,26 @@ TEST_F(SubtitlePortraitPanelTest, PlaceholderUntilThereAreCuesThenTheFoldableSec
 }
 
 } // namespace
+
+TEST_F(SubtitlePortraitPanelTest, ThePlayheadMovesTheCurrentCueBeforeTheSegmentList)
+{
+    SubtitleStore *subtitles = dependencies->subtitleStore();
+    CutPointStore *cuts = dependencies->cutPointStore();
+    VideoStore *video = dependencies->videoStore();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return video->duration() > 1.5; }, 20000));
+    video->seekTo(1.0);
+    cuts->addCutPoint();
+    video->seekTo(0.1);
+    subtitles->applyImportedDocument(documentWith({{0.2, 0.6}, {1.2, 1.6}}));
+
+    // The segment list learns of a new segment with the cue of that moment already current.
+    std::vector<int> cueWhenTheSegmentChanged;
+    QObject::connect(cuts, &CutPointStore::lastActiveSegmentIndexChanged, page,
+                     [&] { cueWhenTheSegmentChanged.push_back(subtitles->lastHighlightedIndex()); });
+    video->seekTo(0.3);
+    EXPECT_EQ(subtitles->currentSubtitle(), QStringLiteral("cue 1"));
+    video->seekTo(1.3);
+    EXPECT_EQ(subtitles->currentSubtitle(), QStringLiteral("cue 2"));
+    EXPECT_EQ(cuts->lastActiveSegmentIndex(), 1);
+    EXPECT_EQ(cueWhenTheSegmentChanged, (std::vector<int>{1}));
+}

@@ -4,25 +4,16 @@
 // KADREL_SCREENSHOT_DIR for a person to look at. Run under Xvfb; skipped when
 // the folder is not set.
 #include "DesignSystem/Palette.h"
-#include "Infrastructure/AppDelegate.h"
 #include "Infrastructure/AppDependencies.h"
-#include "Localization/LocalizationStore.h"
-#include "Platform/Widgets/MpvPlayerBackend.h"
-#include "Stores/GuidanceStore.h"
 #include "Stores/SubtitleStore.h"
 #include "Stores/VideoStore.h"
 #include "Views/App/EditorLayout.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/App/SectionCard.h"
-#include "Views/SegmentList/SegmentListInstaller.h"
-#include "Views/Subtitle/SubtitlePanelInstaller.h"
 #include "support/AsyncTest.h"
-#include "support/MediaToolTestSupport.h"
-#include "support/TestMedia.h"
+#include "support/EditorWindowFixture.h"
 
 #include <QDir>
-#include <QPalette>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,43 +50,21 @@ TEST(SubtitlePortraitScreenshot, PlaceholderAndSubtitleSection)
     if (directory.isEmpty())
         GTEST_SKIP() << "KADREL_SCREENSHOT_DIR not set";
     QDir().mkpath(directory);
-    const auto language = LocalizationStore::shared().selection();
-    LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
+    const ScopedLanguage language(QStringLiteral("en"));
     QTemporaryDir home;
     const ColorAppearance previous = Palette::currentScheme();
     const QString clip = QDir(home.path()).filePath(QStringLiteral("lookout.mp4"));
-    ASSERT_TRUE(TestMedia::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                   QStringLiteral("testsrc2=size=240x426:rate=25:duration=8"),
-                                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), clip}));
+    ASSERT_TRUE(EditorWindow::makePictureClip(clip, QStringLiteral("240x426"), 8));
 
     for (ColorAppearance scheme : {ColorAppearance::light, ColorAppearance::dark}) {
         const QString suffix = scheme == ColorAppearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
         Palette::setCurrentScheme(scheme);
-        AppDelegate delegate;
-        AppDependencies::Options options;
-        options.configFolder = QDir(home.path()).filePath(QStringLiteral("config-%1").arg(suffix));
-        options.makePlayerBackend = [] {
-            MpvPlayerBackend::Options mpv;
-            mpv.audioOutput = QStringLiteral("null");
-            return std::make_unique<MpvPlayerBackend>(mpv);
-        };
-        {
-            // The first-run guides would cover the player.
-            QSettings defaults;
-            for (GuidanceStore::Guide guide :
-                 {GuidanceStore::Guide::timeline, GuidanceStore::Guide::waveform, GuidanceStore::Guide::quickCut})
-                defaults.setValue(GuidanceStore::storageKey(guide), true);
-        }
-        AppDependencies dependencies(MediaToolTestSupport::systemTools(), &delegate, std::move(options));
-        ReadyRootView page(dependencies);
-        SegmentListInstaller::install(&page, dependencies, [](const QString &) {});
         // With a settings opener, as in the application: the toolbar offers to recognise.
-        SubtitlePanelInstaller::install(&page, dependencies, [] {});
-        QPalette panel = page.palette();
-        panel.setColor(QPalette::Window, Palette::surfacePanel());
-        panel.setColor(QPalette::WindowText, Palette::textPrimary());
-        page.setPalette(panel);
-        page.setAutoFillBackground(true);
+        const EditorWindow window(
+            {QDir(home.path()).filePath(QStringLiteral("config-%1").arg(suffix)), EditorWindow::Player::mpv, [] {}});
+        AppDependencies &dependencies = window.dependencies();
+        ReadyRootView &page = window.page();
+        EditorWindow::paintAsPanel(&page);
         page.resize(1200, 860);
         page.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
@@ -118,5 +87,4 @@ TEST(SubtitlePortraitScreenshot, PlaceholderAndSubtitleSection)
         EXPECT_TRUE(page.grab().save(QDir(directory).filePath(QStringLiteral("portrait-subtitles-%1.png").arg(suffix))));
     }
     Palette::setCurrentScheme(previous);
-    LocalizationStore::shared().setSelection(language);
 }

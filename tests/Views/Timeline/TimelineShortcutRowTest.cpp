@@ -16,7 +16,6 @@
 #include "Views/Timeline/ShortcutRowButton.h"
 #include "support/AsyncTest.h"
 #include "support/ConfigStoreTestSupport.h"
-#include "support/InMemoryCredentialStore.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/PlayerStoreFixture.h"
 #include "support/TestMedia.h"
@@ -47,12 +46,7 @@ protected:
                 toastDelays.append(delay);
                 return std::function<void()>([] {});
             });
-        ConfigStore::Options configOptions;
-        configOptions.folder = configDir.path();
-        configOptions.credentials = std::make_shared<InMemoryCredentialStore>();
-        configOptions.saveTimer = std::make_unique<ConfigTestSaveTimer>(std::make_shared<ConfigTestClock>());
-        configOptions.applyAppearance = [](AppearanceMode) {};
-        config = std::make_unique<ConfigStore>(std::move(configOptions));
+        config = makeQuietConfigStore(configDir.path());
     }
 
     // Opens a `width` × `height` video of `seconds` in a 1200 × 800 window.

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Infrastructure/AppDelegate.h"
+#include "Localization/LocalizationStore.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppDependencies;
+class QWidget;
+class ReadyRootView;
+
+// The editor page as the application puts it together: its dependencies, the
+// ready root view with the segment list and the subtitle panels installed,
+// and the first-run guides already seen, so that none covers the player. For
+// tests of the subtitle panels in their place and for screenshots; the caller
+// sizes, paints and shows the page.
+class EditorWindow
+{
+public:
+    enum class Player {
+        fake, // plays nothing; the test reports what the item does
+        mpv,  // real pictures for screenshots, sound to the null output
+    };
+
+    struct Options {
+        QString configFolder;
+        Player player = Player::fake;
+        // The subtitle toolbar's way to the settings; given, the toolbar
+        // offers to recognise, as in the application.
+        std::function<void()> openSettings;
+    };
+
+    explicit EditorWindow(Options options);
+    ~EditorWindow();
+    EditorWindow(const EditorWindow &) = delete;
+    EditorWindow &operator=(const EditorWindow &) = delete;
+
+    AppDependencies &dependencies() const { return *m_dependencies; }
+    ReadyRootView &page() const { return *m_page; }
+
+    // Marks the first-run guides of the player as seen in the settings the
+    // next dependencies read.
+    static void dismissPlayerGuides();
+    // A silent testsrc2 clip of this size (say "240x426") and length in whole
+    // seconds, made with ffmpeg. Fails the current test when ffmpeg fails.
+    static bool makePictureClip(const QString &path, const QString &size, int seconds);
+    // Fills `widget` with the panel surface and its primary text colour, as
+    // the main window paints behind the page.
+    static void paintAsPanel(QWidget *widget);
+
+private:
+    AppDelegate m_delegate;
+    std::unique_ptr<AppDependencies> m_dependencies;
+    std::unique_ptr<ReadyRootView> m_page;
+};
+
+// Shows the texts in one language while it lives, then the one selected before.
+class ScopedLanguage
+{
+public:
+    explicit ScopedLanguage(const QString &language);
+    ~ScopedLanguage();
+    ScopedLanguage(const ScopedLanguage &) = delete;
+    ScopedLanguage &operator=(const ScopedLanguage &) = delete;
+
+private:
+    LocalizationStore::Selection m_previous;
+};
