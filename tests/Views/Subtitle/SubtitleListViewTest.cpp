@@ -1,4 +1,5 @@
 #include "DesignSystem/Components/AppTextField.h"
+#include "DesignSystem/Components/SingleLineTextField.h"
 #include "DesignSystem/Components/Badge.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "DesignSystem/Components/AppButton.h"
@@ -16,7 +17,9 @@
 #include "support/PlayerStoreFixture.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QListView>
+#include <QTest>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -196,6 +199,28 @@ TEST_F(SubtitleListViewTest, ACueOfTwoLinesIsListedOnTwoLines)
     const int broken = list->visualRect(view->rowsModel()->index(0)).height();
     const int flat = list->visualRect(view->rowsModel()->index(1)).height();
     EXPECT_GE(broken - flat, QFontMetrics(Typography::body()).height() - 2);
+}
+
+TEST_F(SubtitleListViewTest, TheSearchTakesTheFocusOnlyWhenClicked)
+{
+    SubtitleDocument d;
+    d.cues = {cue(10000, 12000, QStringLiteral("first"))};
+    subtitles.applyImportedDocument(d);
+    auto view = makeView();
+    QWidget *search = view->findChild<AppTextField *>()->lineEditor();
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(search->isVisible());
+
+    // Opened, the window hands its first focus to the first control that takes
+    // Tab: not the search, or Space would type there instead of playing.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(search->hasFocus());
+
+    // A click still puts the caret there.
+    QTest::mouseClick(search, Qt::LeftButton);
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return search->hasFocus(); }));
 }
 
 TEST_F(SubtitleListViewTest, OffersToRecogniseAndToResumeASavedTask)
