@@ -150,11 +150,20 @@ void exportAs(SubtitleExportFormat format, SubtitleStore *store, FileDialogServi
     if (!store || !store->subtitleDocument() || store->openVideoPath().isEmpty() || !dialogs)
         return;
     const QString message = L10n::text(L10nKeys::SubtitleExport::savePanelMessage, {exportFormatName(format)});
-    const std::optional<QString> chosen =
-        dialogs->chooseSaveURL(suggestedExportName(store->openVideoPath(), format), {}, message);
-    if (!chosen || chosen->isEmpty())
-        return;
-    const QString path = normalizedExportPath(*chosen, format);
+    QString proposed = suggestedExportName(store->openVideoPath(), format);
+    QString path;
+    for (;;) {
+        const std::optional<QString> chosen = dialogs->chooseSaveURL(proposed, {}, message);
+        if (!chosen || chosen->isEmpty())
+            return;
+        path = normalizedExportPath(*chosen, format);
+        // The panel asked before replacing the file it returned, not the one its
+        // name becomes once it carries the format's extension: that file is not
+        // replaced unasked. The panel comes back holding that name, and asks.
+        if (path == *chosen || !QFileInfo::exists(path))
+            break;
+        proposed = path;
+    }
     try {
         store->exportSubtitles(format, path);
     } catch (const std::exception &error) {

@@ -108,6 +108,45 @@ TEST_F(SubtitleCommandsFlowTest, ExportAsksForAPlaceAndWritesThere)
     EXPECT_EQ(dialogs.saveRequests.last().defaultName, QStringLiteral("clip.vtt"));
 }
 
+TEST_F(SubtitleCommandsFlowTest, ANameThatGainsTheExtensionDoesNotReplaceAnotherFileUnasked)
+{
+    SubtitleDocument doc;
+    doc.cues.push_back(SubtitleCue{QStringLiteral("c1"), 0, 1000, QStringLiteral("x"), {}, {}, {}, {}});
+    store.applyImportedDocument(doc);
+    const QString existing = folder.filePath(QStringLiteral("notes.srt"));
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+    const auto contents = [&] {
+        QFile f(existing);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    // Typed "notes": the panel confirmed nothing about "notes.srt". Asked again
+    // with that name, the user cancels: the file stays as it was.
+    dialogs.saveAnswers.append(folder.filePath(QStringLiteral("notes")));
+    SubtitleUICommands::exportAs(SubtitleExportFormat::srt, &store, &dialogs, &toasts);
+    EXPECT_EQ(contents(), QByteArray("kept"));
+    ASSERT_EQ(dialogs.saveRequests.size(), 2);
+    EXPECT_EQ(dialogs.saveRequests[1].defaultName, existing);
+    EXPECT_NE(toasts.kind(), ToastKind::success);
+
+    // Confirmed in the panel under its own name, it is replaced.
+    dialogs.saveAnswers = {folder.filePath(QStringLiteral("notes.txt")), existing};
+    SubtitleUICommands::exportAs(SubtitleExportFormat::srt, &store, &dialogs, &toasts);
+    EXPECT_EQ(contents(), QByteArray("1\n00:00:00,000 --> 00:00:01,000\nx\n"));
+    EXPECT_EQ(toasts.kind(), ToastKind::success);
+
+    // A new name is written at once.
+    dialogs.saveRequests.clear();
+    dialogs.saveAnswers = {folder.filePath(QStringLiteral("fresh"))};
+    SubtitleUICommands::exportAs(SubtitleExportFormat::vtt, &store, &dialogs, &toasts);
+    EXPECT_EQ(dialogs.saveRequests.size(), 1);
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("fresh.vtt"))));
+}
+
 } // namespace
 
 TEST_F(SubtitleCommandsFlowTest, ManualRecognitionOpensOnlyWithAVideo)

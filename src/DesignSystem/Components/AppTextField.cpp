@@ -322,12 +322,20 @@ void AppTextField::setError(bool error)
         m_ring->update();
 }
 
+void AppTextField::setTakesTabFocus(bool takes)
+{
+    if (m_takesTabFocus == takes)
+        return;
+    m_takesTabFocus = takes;
+    refreshEditability();
+}
+
 void AppTextField::refreshEditability()
 {
     const bool editable = !m_disabled && !m_readOnly;
     if (m_line) {
         m_line->setReadOnly(!editable); // stays selectable
-        m_line->setFocusPolicy(editable ? Qt::StrongFocus : Qt::ClickFocus);
+        m_line->setFocusPolicy(editable && m_takesTabFocus ? Qt::StrongFocus : Qt::ClickFocus);
     }
     if (m_multi)
         m_multi->setReadOnly(!editable);

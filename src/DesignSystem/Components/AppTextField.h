@@ -70,6 +70,11 @@ public:
     void setReadOnly(bool readOnly);
     bool isError() const { return m_error; }
     void setError(bool error);
+    // Off, the field takes the focus only when clicked: it is never the one
+    // the window hands its first focus to, nor reached with Tab. For a field
+    // beside the player, whose keys (Space, Return) must keep reaching it.
+    bool takesTabFocus() const { return m_takesTabFocus; }
+    void setTakesTabFocus(bool takes);
 
     bool isFocused() const;
     bool isHovering() const { return m_hovering; }
@@ -120,6 +125,7 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft;
     bool m_disabled = false;
     bool m_readOnly = false;
+    bool m_takesTabFocus = true;
     bool m_error = false;
     bool m_hovering = false;
     bool m_revealsSecure = false;

@@ -1,5 +1,6 @@
 #include "Views/Subtitle/SubtitleActions.h"
 
+#include "DesignSystem/ButtonStyle.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
@@ -15,10 +16,13 @@
 #include "Views/Video/PlayerPopover.h"
 #include "Views/Subtitle/CopyFeedbackCapsule.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
+
+#include <cmath>
 
 namespace {
 
@@ -156,8 +160,15 @@ void SubtitleActions::refreshRecognition(bool hasVideo, bool cues)
                                  ? L10n::text(L10nKeys::Task::subtitleStep, {qint64(step->first), qint64(step->second)})
                                  : L10n::text(L10nKeys::Task::subtitleRunning);
         // The compact form beside the cues keeps only the spinner.
-        m_progress->setText(m_compact && cues ? QString() : text);
+        const QString shown = m_compact && cues ? QString() : text;
         m_progress->setAccessibleName(text);
+        if (shown != m_progressText) {
+            m_progressText = shown;
+            updateGeometry();
+        }
+        fitProgressText();
+    } else {
+        m_progressText.clear();
     }
     if (!m_recognize)
         return;
@@ -169,6 +180,46 @@ void SubtitleActions::refreshRecognition(bool hasVideo, bool cues)
     m_recognize->setSystemImage(again ? QStringLiteral("arrow.triangle.2.circlepath") : QStringLiteral("waveform.and.mic"));
     m_recognize->setToolTip(
         L10n::text(again ? L10nKeys::SubtitleActions::rerecognizeHelp : L10nKeys::SubtitleActions::recognizeHelp));
+}
+
+int SubtitleActions::progressTextExtra() const
+{
+    if (m_progressText.isEmpty() || m_progress->isHidden())
+        return 0;
+    const AppButtonStyle &style = m_progress->buttonStyle();
+    return int(std::ceil(QFontMetricsF(AppButton::labelFont(style)).horizontalAdvance(m_progressText))) +
+           int(std::ceil(ButtonMetrics::gap(style.size)));
+}
+
+QSize SubtitleActions::sizeHint() const
+{
+    QSize size = QWidget::sizeHint();
+    if (m_progress->text().isEmpty())
+        size.rwidth() += progressTextExtra();
+    return size;
+}
+
+QSize SubtitleActions::minimumSizeHint() const
+{
+    QSize size = QWidget::minimumSizeHint();
+    if (!m_progress->text().isEmpty())
+        size.rwidth() -= progressTextExtra();
+    return size;
+}
+
+void SubtitleActions::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitProgressText();
+}
+
+void SubtitleActions::fitProgressText()
+{
+    // A toolbar on its own grows to fit; one in a panel gets what the panel spares.
+    const bool room = isWindow() || width() >= sizeHint().width();
+    const QString text = room ? m_progressText : QString();
+    if (m_progress->text() != text)
+        m_progress->setText(text);
 }
 
 void SubtitleActions::fillExportMenu(QMenu *menu)

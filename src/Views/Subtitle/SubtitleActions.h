@@ -65,7 +65,19 @@ public:
 
     void copyToClipboard(bool withSpeaker);
 
+    // The wide form asks for room for the capsule's step text but can do with
+    // the spinner alone: the panel beside the player has a set width.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // Room the capsule's step text takes beyond the spinner, while it is shown.
+    int progressTextExtra() const;
+    // Shows the step text when the toolbar has room for it.
+    void fitProgressText();
     void refresh();
     void refreshRecognition(bool hasVideo, bool cues);
     void fillExportMenu(QMenu *menu);
@@ -75,6 +87,8 @@ private:
 
     SubtitlePanelEnvironment m_env;
     bool m_compact = false;
+    // The step text the capsule shows when it has room (empty: spinner only).
+    QString m_progressText;
     AppButton *m_onlySegment = nullptr;
     AppButton *m_visibility = nullptr;
     AppButton *m_export = nullptr;

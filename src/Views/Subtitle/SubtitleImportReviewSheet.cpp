@@ -11,7 +11,10 @@
 #include "Localization/L10nKeys.h"
 #include "Stores/SubtitleUICommands.h"
 
+#include <QAbstractListModel>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QListView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -28,6 +31,44 @@ QLabel *symbolLabel(const QString &symbol, const QColor &color, QWidget *parent)
     label->setFixedSize(size, size);
     return label;
 }
+
+// The findings as rows of a list: the message with its mark. Two pixmaps in
+// all, however many rows.
+class FindingsModel : public QAbstractListModel
+{
+public:
+    FindingsModel(const std::vector<SubtitleImportIssue> &issues, double devicePixelRatio, QObject *parent)
+        : QAbstractListModel(parent), m_issues(issues)
+    {
+        const int side = QFontMetrics(Typography::caption()).height() - 2;
+        m_error = QIcon(AppIcons::tinted(QStringLiteral("xmark.circle.fill"), side, Palette::danger(), devicePixelRatio));
+        m_warning = QIcon(AppIcons::tinted(QStringLiteral("exclamationmark.triangle.fill"), side, Palette::warning(),
+                                           devicePixelRatio));
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_issues.size());
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= int(m_issues.size()))
+            return {};
+        const SubtitleImportIssue &issue = m_issues[std::size_t(index.row())];
+        switch (role) {
+        case Qt::DisplayRole: return issue.message;
+        case Qt::DecorationRole:
+            return issue.severity == SubtitleImportIssue::Severity::error ? m_error : m_warning;
+        default: return {};
+        }
+    }
+
+private:
+    std::vector<SubtitleImportIssue> m_issues;
+    QIcon m_error;
+    QIcon m_warning;
+};
 
 } // namespace
 
@@ -64,15 +105,10 @@ SubtitleImportReviewSheet::SubtitleImportReviewSheet(SubtitleImportPreparation p
     layout->addLayout(header);
     layout->addWidget(new DividerLine(this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *body = new QWidget();
-    auto *findings = new QVBoxLayout(body);
-    findings->setContentsMargins(12, 12, 12, 12);
-    findings->setSpacing(8);
     if (report.issues.empty()) {
+        auto *body = new QWidget(this);
+        auto *findings = new QVBoxLayout(body);
+        findings->setContentsMargins(12, 12, 12, 12);
         auto *row = new QHBoxLayout();
         row->setSpacing(4);
         row->addWidget(symbolLabel(QStringLiteral("checkmark.circle.fill"), Palette::active(), body));
@@ -81,26 +117,39 @@ SubtitleImportReviewSheet::SubtitleImportReviewSheet(SubtitleImportPreparation p
         valid->setWordWrap(true);
         row->addWidget(valid, 1);
         findings->addLayout(row);
-        m_findings.append(valid);
+        findings->addStretch(1);
+        m_valid = valid;
+        layout->addWidget(body, 1);
     } else {
-        for (const SubtitleImportIssue &issue : report.issues) {
-            const bool error = issue.severity == SubtitleImportIssue::Severity::error;
-            auto *row = new QHBoxLayout();
-            row->setSpacing(8);
-            row->addWidget(symbolLabel(error ? QStringLiteral("xmark.circle.fill")
-                                             : QStringLiteral("exclamationmark.triangle.fill"),
-                                       error ? Palette::danger() : Palette::warning(), body),
-                           0, Qt::AlignTop);
-            auto *message = plainLabel(issue.message, Typography::caption(), Palette::textPrimary(), body);
-            message->setWordWrap(true);
-            row->addWidget(message, 1);
-            findings->addLayout(row);
-            m_findings.append(message);
-        }
+        // A file can hold a finding for each of thousands of cues: the list
+        // draws the rows in view instead of keeping a widget for each.
+        auto *list = new QListView(this);
+        list->setModel(new FindingsModel(report.issues, devicePixelRatioF(), list));
+        list->setFrameShape(QFrame::NoFrame);
+        list->setSelectionMode(QAbstractItemView::NoSelection);
+        list->setFocusPolicy(Qt::NoFocus);
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list->setWordWrap(true);
+        list->setTextElideMode(Qt::ElideNone);
+        list->setUniformItemSizes(false);
+        list->setResizeMode(QListView::Adjust);
+        list->setLayoutMode(QListView::Batched);
+        list->setBatchSize(100);
+        list->setSpacing(4);
+        list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        const int iconSide = QFontMetrics(Typography::caption()).height() - 2;
+        list->setIconSize(QSize(iconSide, iconSide));
+        list->setFont(Typography::caption());
+        list->setContentsMargins(8, 8, 8, 8);
+        list->viewport()->setAutoFillBackground(false);
+        QPalette colours = list->palette();
+        colours.setColor(QPalette::Text, Palette::textPrimary());
+        colours.setColor(QPalette::Base, Qt::transparent);
+        list->setPalette(colours);
+        m_findingsList = list;
+        layout->addWidget(list, 1);
     }
-    findings->addStretch(1);
-    scroll->setWidget(body);
-    layout->addWidget(scroll, 1);
     layout->addWidget(new DividerLine(this));
 
     auto *footer = new QHBoxLayout();
@@ -126,8 +175,10 @@ SubtitleImportReviewSheet::SubtitleImportReviewSheet(SubtitleImportPreparation p
 QStringList SubtitleImportReviewSheet::findingTexts() const
 {
     QStringList texts;
-    for (const QLabel *label : m_findings)
-        texts.append(label->text());
+    if (m_valid)
+        texts.append(m_valid->text());
+    for (const SubtitleImportIssue &issue : m_preparation.report.issues)
+        texts.append(issue.message);
     return texts;
 }
 

@@ -10,6 +10,7 @@
 
 class AppButton;
 class QLabel;
+class QListView;
 
 // Shows what an import would bring before anything is replaced: the format,
 // cue count and time range, and every finding of the validation marked as an
@@ -30,6 +31,8 @@ public:
     QLabel *fixErrorsLabel() const { return m_fixErrors; }
     // The shown findings' texts, in report order (the valid line when none).
     QStringList findingTexts() const;
+    // The list of findings; none when there is nothing to report.
+    QListView *findingsList() const { return m_findingsList; }
     QMessageBox *replaceConfirmation() const { return m_confirm; }
 
     static QString summaryText(const SubtitleImportReport &report);
@@ -45,6 +48,8 @@ private:
     AppButton *m_cancel = nullptr;
     QLabel *m_summary = nullptr;
     QLabel *m_fixErrors = nullptr;
-    QList<QLabel *> m_findings;
+    // The valid line when there is nothing to report, else the list of findings.
+    QLabel *m_valid = nullptr;
+    QListView *m_findingsList = nullptr;
     QPointer<QMessageBox> m_confirm;
 };

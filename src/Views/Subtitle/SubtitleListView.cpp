@@ -44,6 +44,9 @@ SubtitleListView::SubtitleListView(SubtitlePanelEnvironment environment, Options
     m_search = new AppTextField(L10n::text(L10nKeys::SubtitleList::searchPlaceholder), AppTextField::Kind::search,
                                 AppTextField::Size::regular, this);
     m_search->setLeadingSymbol(QStringLiteral("magnifyingglass"));
+    // Typed into once clicked; otherwise the window's first focus would land
+    // here and the player's Space would type blanks into the search.
+    m_search->setTakesTabFocus(false);
     auto *searchRow = new QHBoxLayout();
     searchRow->setContentsMargins(8, 0, 8, 0);
     searchRow->addWidget(m_search);

@@ -31,6 +31,15 @@ QFont chipFont()
     return f;
 }
 
+// A cue's text as a layout takes it: a text layout does not break at "\n", so
+// a two-line cue would read as one run-together line.
+QString layoutString(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return out;
+}
+
 // Lays `text` out as plain text in `width`, the first line starting `indent` further right.
 double layoutText(QTextLayout &layout, int width, int indent)
 {
@@ -138,7 +147,7 @@ QSize SubtitleRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIn
         int indent = 0;
         if (item.speaker)
             indent = QFontMetrics(chipFont()).horizontalAdvance(*item.speaker) + 2 * kChipPadH + 4;
-        QTextLayout layout(item.text, Typography::body());
+        QTextLayout layout(layoutString(item.text), Typography::body());
         const double textHeight = layoutText(layout, textWidth(), indent);
         height = std::max(2 * kPadV + kStarSize, 2 * kPadV + micro.height() + 2 + int(std::ceil(textHeight)));
     }
@@ -224,7 +233,7 @@ void SubtitleRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->drawText(chipRect, Qt::AlignCenter, *item.speaker);
         indent = w + 4;
     }
-    QTextLayout layout(item.text, Typography::body());
+    QTextLayout layout(layoutString(item.text), Typography::body());
     layoutText(layout, textWidth(), indent);
     painter->setPen(Palette::textPrimary());
     layout.draw(painter, QPointF(x, y));

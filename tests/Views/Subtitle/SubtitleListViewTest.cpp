@@ -1,7 +1,9 @@
 #include "DesignSystem/Components/AppTextField.h"
+#include "DesignSystem/Components/SingleLineTextField.h"
 #include "DesignSystem/Components/Badge.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Stores/ConfigStore.h"
@@ -14,7 +16,9 @@
 #include "support/SubtitleStoresFixture.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QListView>
+#include <QTest>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -166,6 +170,43 @@ TEST_F(SubtitleListViewTest, ARowClickSeeksAndTheStarMarksTheCue)
     EXPECT_EQ(subtitles.subtitlePointsOfInterest(), (QList<qint64>{1}));
 }
 
+TEST_F(SubtitleListViewTest, ACueOfTwoLinesIsListedOnTwoLines)
+{
+    // Both texts fit one line of the list; only the line break may make the first row taller.
+    SubtitleDocument d;
+    d.cues = {cue(10000, 12000, QStringLiteral("Hello world\nsecond line")),
+              cue(20000, 22000, QStringLiteral("Hello world second line"))};
+    subtitles.applyImportedDocument(d);
+    auto view = makeView();
+    QListView *list = view->listView();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return list->visualRect(view->rowsModel()->index(1)).height() > 0; }));
+    const int broken = list->visualRect(view->rowsModel()->index(0)).height();
+    const int flat = list->visualRect(view->rowsModel()->index(1)).height();
+    EXPECT_GE(broken - flat, QFontMetrics(Typography::body()).height() - 2);
+}
+
+TEST_F(SubtitleListViewTest, TheSearchTakesTheFocusOnlyWhenClicked)
+{
+    SubtitleDocument d;
+    d.cues = {cue(10000, 12000, QStringLiteral("first"))};
+    subtitles.applyImportedDocument(d);
+    auto view = makeView();
+    QWidget *search = view->findChild<AppTextField *>()->lineEditor();
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(search->isVisible());
+
+    // Opened, the window hands its first focus to the first control that takes
+    // Tab: not the search, or Space would type there instead of playing.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(search->hasFocus());
+
+    // A click still puts the caret there.
+    QTest::mouseClick(search, Qt::LeftButton);
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return search->hasFocus(); }));
+}
+
 TEST_F(SubtitleListViewTest, OffersToRecogniseAndToResumeASavedTask)
 {
     FakeRecognitionRunner runner;
@@ -231,6 +272,61 @@ TEST_F(SubtitleListViewTest, ToolbarOffersRecognitionWithoutCuesAndShowsTheRunni
         EXPECT_FALSE(actions.progressCapsule()->isVisibleTo(&actions));
         EXPECT_FALSE(actions.recognizeButton()->isVisibleTo(&actions)) << "cues loaded: no recognition offered";
     }
+}
+
+TEST_F(SubtitleListViewTest, ARunOverCuesFitsTheHeaderIntoANarrowPanel)
+{
+    ConfigStore::Options options;
+    options.folder = folder.filePath(QStringLiteral("config"));
+    options.credentials = std::make_shared<InMemoryCredentialStore>();
+    ConfigStore config(std::move(options));
+    RecognitionSettings settings = config.recognition();
+    settings.backend = RecognitionBackend::appleSpeech;
+    ASSERT_TRUE(config.setRecognition(settings));
+    subtitles.attach(store.get(), cuts.get(), &config);
+    FakeRecognitionRunner runner;
+    subtitles.attachRecognition(&runner, nullptr, nullptr);
+    SubtitleDocument d;
+    d.cues = {cue(10000, 12000, QStringLiteral("first"))};
+    subtitles.applyImportedDocument(d);
+
+    auto view = makeView(true);
+    auto *actions = view->findChild<SubtitleActions *>();
+    ASSERT_TRUE(actions);
+    subtitles.recognizeSubtitles();
+    ASSERT_TRUE(subtitles.isRecognizing());
+    SubtitleLogEntry entry;
+    entry.step = 3;
+    entry.totalSteps = 4;
+    runner.last()->channel->yield(SubtitleEvent{entry});
+    const QString stepText = L10n::text(L10nKeys::Task::subtitleStep, {qint64(3), qint64(4)});
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return actions->progressCapsule()->accessibleName() == stepText; }));
+
+    // With room the step is spelled out.
+    view->resize(1200, 600);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return actions->progressCapsule()->text() == stepText; }));
+
+    // The panel beside the player keeps its width: the header gives up the
+    // step text rather than reaching past the panel's edge.
+    const int narrow = view->minimumSizeHint().width();
+    view->resize(narrow, 600);
+    // Every button whole and inside the panel once the header has settled.
+    const auto fits = [&] {
+        if (actions->mapTo(view.get(), QPoint(actions->width(), 0)).x() > view->width())
+            return false;
+        for (AppButton *button : actions->findChildren<AppButton *>())
+            if (button->isVisibleTo(actions) &&
+                (button->geometry().right() >= actions->width() || button->width() < button->sizeHint().width()))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return actions->progressCapsule()->text().isEmpty() && fits(); }));
+    EXPECT_TRUE(actions->progressCapsule()->isVisibleTo(view.get()));
+    EXPECT_EQ(actions->progressCapsule()->accessibleName(), stepText);
+
+    runner.last()->channel->finish();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !subtitles.isRecognizing(); }));
+    EXPECT_FALSE(actions->progressCapsule()->isVisibleTo(view.get()));
 }
 
 TEST_F(SubtitleListViewTest, FollowsTheCurrentCueExceptRightAfterTheUserActs)
