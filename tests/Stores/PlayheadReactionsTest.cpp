@@ -93,7 +93,7 @@ TEST_F(PlayheadReactionsTest, TheCurrentCueMovesBeforeTheSegmentHighlight)
     });
 
     report(11, 100); // a cue and the first segment at once
-    report(13, 100); // nothing new
+    report(11.5, 100); // nothing new
     report(20.5, 100); // the next cue and the next segment at once
     report(25, 100); // out of the cue, same segment
     EXPECT_EQ(told, (std::vector<std::string>{"cue 0 in segment -1", "segment 0 at cue 0", "cue 1 in segment 0",
