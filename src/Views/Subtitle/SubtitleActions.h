@@ -66,6 +66,7 @@ public:
     void copyToClipboard(bool withSpeaker);
 
 private:
+    void retranslate();
     void refresh();
     void refreshRecognition(bool hasVideo, bool cues);
     void fillExportMenu(QMenu *menu);

@@ -72,6 +72,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void retranslate();
     void buildHeader(QVBoxLayout *layout);
     void refresh();
     void searchEdited();
