@@ -26,6 +26,10 @@ namespace FileDialog {
 const L10nKey videos{QStringLiteral("platform.fileDialog.videos")};
 } // namespace FileDialog
 
+namespace Credentials {
+const L10nKey notKept{QStringLiteral("platform.credentials.notKept")};
+} // namespace Credentials
+
 namespace {
 
 const L10nKeys::Entry kEntries[] = {
@@ -39,6 +43,7 @@ const L10nKeys::Entry kEntries[] = {
     {"Platform.Setup", "openDownloadPage", "platform.setup.openDownloadPage"},
     {"Platform.Export", "notWritten", "platform.export.notWritten"},
     {"Platform.FileDialog", "videos", "platform.fileDialog.videos"},
+    {"Platform.Credentials", "notKept", "platform.credentials.notKept"},
 };
 
 } // namespace

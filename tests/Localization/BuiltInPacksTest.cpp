@@ -85,7 +85,7 @@ TEST(BuiltInPacks, PlatformKeysAreTheirOwnTable)
                                &L10nPlatformKeys::Menu::quit, &L10nPlatformKeys::Menu::fullScreen,
                                &L10nPlatformKeys::Setup::packageManagerMissing,
                                &L10nPlatformKeys::Setup::openDownloadPage, &L10nPlatformKeys::Export::notWritten,
-                               &L10nPlatformKeys::FileDialog::videos})
+                               &L10nPlatformKeys::FileDialog::videos, &L10nPlatformKeys::Credentials::notKept})
         named.insert(key->rawValue());
     EXPECT_EQ(named, platform);
     EXPECT_FALSE(L10nPlatformKeys::contains(QStringLiteral("common.ok")));
