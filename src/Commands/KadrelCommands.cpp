@@ -10,6 +10,7 @@
 #include "Stores/CutPointStore.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -117,9 +118,25 @@ KadrelCommands::KadrelCommands(QMenuBar *menuBar, Context context, QObject *pare
     for (QMenu *menu : {m_appMenu, m_fileMenu, m_editMenu, m_viewMenu, m_subtitleMenu, m_helpMenu})
         connect(menu, &QMenu::aboutToShow, this, &KadrelCommands::refresh);
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &KadrelCommands::refresh);
+    if (m_window)
+        m_window->installEventFilter(this);
     connect(&LocalizationStore::shared(), &LocalizationStore::revisionChanged, this, &KadrelCommands::retranslate);
     retranslate();
     refresh();
+}
+
+bool KadrelCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    // A window-modal sheet (the batch window, an export sheet) blocks the main
+    // window and so its menu bar, which is where the quit key lives. Bound to
+    // the sheet as well, the key keeps working there, as the system's quit
+    // does over a sheet; an application-modal alert still keeps it out.
+    if (watched == m_window && event->type() == QEvent::WindowBlocked) {
+        QWidget *sheet = QApplication::activeModalWidget();
+        if (sheet && sheet->windowModality() == Qt::WindowModal && !sheet->actions().contains(m_quit))
+            sheet->addAction(m_quit);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 FocusedValues KadrelCommands::focused() const

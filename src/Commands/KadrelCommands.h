@@ -56,6 +56,9 @@ public:
     QMenu *helpMenu() const { return m_helpMenu; }
     QMenu *subtitleMenu() const { return m_subtitleMenu; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void retranslate();
     FocusedValues focused() const;

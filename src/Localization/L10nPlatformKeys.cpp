@@ -27,6 +27,10 @@ namespace FileDialog {
 const L10nKey videos{QStringLiteral("platform.fileDialog.videos")};
 } // namespace FileDialog
 
+namespace Credentials {
+const L10nKey notKept{QStringLiteral("platform.credentials.notKept")};
+} // namespace Credentials
+
 namespace {
 
 const L10nKeys::Entry kEntries[] = {
@@ -41,6 +45,7 @@ const L10nKeys::Entry kEntries[] = {
     {"Platform.Export", "notWritten", "platform.export.notWritten"},
     {"Platform.Export", "runStopped", "platform.export.runStopped"},
     {"Platform.FileDialog", "videos", "platform.fileDialog.videos"},
+    {"Platform.Credentials", "notKept", "platform.credentials.notKept"},
 };
 
 } // namespace

@@ -45,6 +45,12 @@ namespace FileDialog {
 extern const L10nKey videos;
 } // namespace FileDialog
 
+namespace Credentials {
+// Said where keys are typed once a key could not go into the system's keyring:
+// without a keyring service the keys live only as long as the process.
+extern const L10nKey notKept;
+} // namespace Credentials
+
 // All platform keys in declared order (group names are prefixed "Platform.").
 std::span<const L10nKeys::Entry> all();
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
@@ -124,4 +125,50 @@ TEST_F(LanguageFixture, FullScreenTogglesTheWindowWithF11)
     window.setWindowState(window.windowState() & ~Qt::WindowFullScreen);
     commands.refresh();
     EXPECT_FALSE(fullScreen->isChecked());
+}
+
+// A sheet such as the batch window is window-modal over the main window, which
+// blocks the main window's menu bar; the quit key must still reach the quit
+// request from it, as it does from the main window itself.
+TEST_F(LanguageFixture, QuitKeyReachesTheQuitRequestFromAWindowModalSheet)
+{
+    makeStore();
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    int quits = 0;
+    KadrelCommands::Context context;
+    context.quit = [&quits] { ++quits; };
+    KadrelCommands commands(window.menuBar(), context);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+
+    QWidget sheet(&window, Qt::Window);
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.resize(300, 200);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    QTest::keyClick(&sheet, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 2);
+    // Shown again, the sheet does not get a second binding (which would make the key ambiguous).
+    sheet.hide();
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    QTest::keyClick(&sheet, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 3);
+    sheet.hide();
+
+    // An application-modal alert keeps the key out: it must be answered first.
+    QWidget alert(nullptr, Qt::Window);
+    alert.setWindowModality(Qt::ApplicationModal);
+    alert.resize(200, 100);
+    alert.show();
+    alert.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&alert));
+    QTest::keyClick(&alert, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 3);
 }

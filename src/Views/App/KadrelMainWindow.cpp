@@ -226,6 +226,7 @@ void KadrelMainWindow::showState()
             batchStores.config = state.dependencies->configStore();
             batchStores.cloudAccount = state.dependencies->cloudAccountStore();
             batchStores.quit = &AppQuitCoordinator::shared();
+            batchStores.toast = state.dependencies->toastStore();
             new BatchSheetPresenter(batchStores, this);
             connect(state.dependencies->updateStore(), &UpdateStatus::changed, m_commands, &KadrelCommands::refresh);
             // The waveform menu item follows whether there is an envelope and whether it is shown.

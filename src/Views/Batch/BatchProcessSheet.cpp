@@ -5,6 +5,7 @@
 #include "DesignSystem/AppSurface.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/DividerLine.h"
+#include "DesignSystem/Components/ToastView.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
@@ -140,6 +141,9 @@ BatchProcessSheet::BatchProcessSheet(Stores stores, QWidget *parent) : QDialog(p
     m_quitPresenter = new QuitQuestionPresenter(m_layers, kQuitLayer, stores.quit, this);
     if (stores.quit)
         connect(stores.quit, &AppQuitCoordinator::confirmBackendChanged, this, &BatchProcessSheet::syncCancelQuestion);
+    // Above the steps, never taking a click.
+    if (stores.toast)
+        m_toast = new ToastView(stores.toast, this);
     sync();
     syncConfirmation();
     syncCancelQuestion();

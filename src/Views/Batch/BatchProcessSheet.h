@@ -18,6 +18,8 @@ class ConfigStore;
 class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
+class ToastStore;
+class ToastView;
 class VideoStore;
 
 // The batch window, a sheet of 720 × 520 over the main window: the step
@@ -37,6 +39,9 @@ public:
         CloudAccountStore *cloudAccount = nullptr;
         // Its quit question is shown over this window too.
         AppQuitCoordinator *quit = nullptr;
+        // The app's messages (a start the operation refused) show over this
+        // window too: the main window's copy lies beneath it.
+        ToastStore *toast = nullptr;
     };
 
     // Dialog layers over the window: the cancel question beneath the quit question.
@@ -49,6 +54,8 @@ public:
     BatchOperationSelectionStep *operationSelectionStep() const { return m_operationStep; }
     BatchExecutionStep *executionStep() const { return m_executionStep; }
     BatchStartConfirmationSheet *confirmationSheet() const { return m_confirmation; }
+    // The message capsule over this window; null without a toast store.
+    ToastView *toastView() const { return m_toast; }
     // The question before a cancel that would bill or interrupt a remote task.
     RecognitionCancelConfirmDialog *cancelQuestion() const;
     // The footer's buttons, leading to trailing, as they show now.
@@ -80,5 +87,6 @@ private:
     QPointer<BatchStartConfirmationSheet> m_confirmation;
     DialogLayerStack *m_layers = nullptr;
     QuitQuestionPresenter *m_quitPresenter = nullptr;
+    ToastView *m_toast = nullptr;
     QPointer<RecognitionCancelConfirmDialog> m_cancelQuestion;
 };

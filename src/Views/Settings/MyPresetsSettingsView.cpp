@@ -31,10 +31,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <QCoroTask>
+#include <algorithm>
 
 namespace {
 
@@ -243,6 +245,12 @@ void MyPresetsSettingsView::rebuildDefaultMenu()
         m_defaultType->setText(LocalizedDomain::builtInPresetName(builtInDefault->presetID));
     else
         m_defaultType->setText(masterName);
+    // The style draws the menu arrow in the button's bottom-right corner over
+    // a centred title and leaves no room for it: widen the button so the
+    // title's end stays clear of the arrow.
+    const int arrow = m_defaultType->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, m_defaultType);
+    m_defaultType->setMinimumWidth(0);
+    m_defaultType->setMinimumWidth(std::max(100, m_defaultType->sizeHint().width() + 2 * arrow));
 }
 
 void MyPresetsSettingsView::rebuildList()

@@ -9,6 +9,7 @@
 #include "Infrastructure/IcuText.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Services/Speech/AppleSpeechSupport.h"
 #include "Services/Speech/SpeechAssetDiskUsage.h"
@@ -101,6 +102,10 @@ RecognitionSettingsView::RecognitionSettingsView(Sources sources, QWidget *paren
     lockLine->addWidget(m_lockIcon);
     lockLine->addWidget(m_lockText, 1);
     footerColumn->addWidget(m_lockRow);
+    // Keys that could not go into the keyring are lost at quit: said here, where they are typed.
+    m_keyringNote = captionLabel(QString(), footer);
+    m_keyringNote->setObjectName(QStringLiteral("keyringNote"));
+    footerColumn->addWidget(m_keyringNote);
     m_backendFooter = captionLabel(QString(), footer);
     footerColumn->addWidget(m_backendFooter);
     m_form->addWidget(footer);
@@ -126,6 +131,9 @@ RecognitionSettingsView::RecognitionSettingsView(Sources sources, QWidget *paren
             }
         });
     }
+    if (m_sources.configStore)
+        connect(m_sources.configStore, &ConfigStore::credentialStoreUnavailable, this,
+                &RecognitionSettingsView::refreshKeyringNote);
     if (m_sources.subtitleService)
         connect(m_sources.subtitleService, &SubtitleService::busyChanged, this, &RecognitionSettingsView::refreshLock);
     if (m_sources.batchActivity)
@@ -136,6 +144,14 @@ RecognitionSettingsView::RecognitionSettingsView(Sources sources, QWidget *paren
     retranslate();
     rebuildBody();
     refreshLock();
+    refreshKeyringNote();
+}
+
+bool RecognitionSettingsView::showsKeyringNote() const { return !m_keyringNote->isHidden(); }
+
+void RecognitionSettingsView::refreshKeyringNote()
+{
+    m_keyringNote->setVisible(m_sources.configStore && m_sources.configStore->isCredentialStoreUnavailable());
 }
 
 bool RecognitionSettingsView::isRecognitionLocked() const
@@ -420,6 +436,8 @@ void RecognitionSettingsView::retranslate()
     m_backendSection->setHeader(L10n::text(R::sectionBackend));
     m_lockIcon->setPixmap(AppIcons::tinted(QStringLiteral("lock.fill"), 12, Palette::textSecondary(), devicePixelRatioF()));
     m_lockText->setText(L10n::text(R::locked));
+    m_keyringNote->setText(L10n::text(L10nPlatformKeys::Credentials::notKept));
+    Foreground::set(m_keyringNote, Palette::warning());
     m_backendFooter->setText(L10n::text(R::backendModelNote) + QLatin1Char('\n') + L10n::text(R::backendFooter));
     for (RecognitionBackendCard *card : std::as_const(m_cards))
         card->retranslate();

@@ -67,6 +67,8 @@ public:
     // "storage", "audioQuality", "language", "notes".
     QStringList shownSections() const;
     bool showsLockLabel() const;
+    // The warning that typed keys are kept only until quit (no keyring) is on screen.
+    bool showsKeyringNote() const;
     QComboBox *languagePicker() const { return m_languagePicker; }
     ExportSegmented *audioQualityPicker() const { return m_audioQuality; }
     // The on-device status line as shown; empty when none.
@@ -85,6 +87,7 @@ private:
     void choose(RecognitionBackend backend);
     void rebuildBody();
     void refreshLock();
+    void refreshKeyringNote();
     void refreshLanguagePicker();
     void retranslate();
     void refreshAvailability();
@@ -97,6 +100,7 @@ private:
     SettingsFormSection *m_backendSection = nullptr;
     QWidget *m_lockRow = nullptr;
     QLabel *m_lockText = nullptr;
+    QLabel *m_keyringNote = nullptr;
     QLabel *m_lockIcon = nullptr;
     QLabel *m_backendFooter = nullptr;
     QHash<int, RecognitionBackendCard *> m_cards;

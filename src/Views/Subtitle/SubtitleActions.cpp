@@ -6,6 +6,7 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/LocalizationStore.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/SubtitleStore.h"
 #include "Stores/SubtitleUICommands.h"
@@ -43,23 +44,19 @@ SubtitleActions::SubtitleActions(SubtitlePanelEnvironment environment, bool comp
     row->setSpacing(8);
 
     m_onlySegment = new AppButton(QString(), iconStyle(), this);
-    m_onlySegment->setToolTip(L10n::text(L10nKeys::SubtitleActions::onlyCurrentSegmentHelp));
-    m_onlySegment->setAccessibleName(L10n::text(L10nKeys::SubtitleActions::onlyCurrentSegment));
     connect(m_onlySegment, &AppButton::clicked, this, [this] {
         if (m_env.subtitleStore)
             m_env.subtitleStore->setOnlySegmentSubtitle(!m_env.subtitleStore->overlayStyle().onlySegmentSubtitle);
     });
     m_visibility = new AppButton(QString(), iconStyle(), this);
-    m_visibility->setToolTip(L10n::text(L10nKeys::SubtitleActions::visibilityHelp));
     connect(m_visibility, &AppButton::clicked, this, [this] {
         if (m_env.subtitleStore)
             m_env.subtitleStore->setSubtitleVisible(!m_env.subtitleStore->overlayStyle().subtitleVisible);
     });
 
     m_exportMenu = new QMenu(this);
-    m_export = new AppButton(L10n::text(L10nKeys::SubtitleActions::export_), AppButtonStyle::secondary(), this);
+    m_export = new AppButton(QString(), AppButtonStyle::secondary(), this);
     m_export->setSystemImage(QStringLiteral("square.and.arrow.up"));
-    m_export->setToolTip(L10n::text(L10nKeys::SubtitleActions::exportHelp));
     connect(m_export, &AppButton::clicked, this, [this] {
         m_exportMenu->clear();
         fillExportMenu(m_exportMenu);
@@ -69,8 +66,6 @@ SubtitleActions::SubtitleActions(SubtitlePanelEnvironment environment, bool comp
     m_moreMenu = new QMenu(this);
     m_more = new AppButton(QString(), iconStyle(), this);
     m_more->setSystemImage(QStringLiteral("ellipsis"));
-    m_more->setToolTip(L10n::text(L10nKeys::SubtitleActions::moreHelp));
-    m_more->setAccessibleName(L10n::text(L10nKeys::SubtitleActions::moreHelp));
     connect(m_more, &AppButton::clicked, this, [this] {
         rebuildMoreMenu();
         m_moreMenu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
@@ -86,7 +81,6 @@ SubtitleActions::SubtitleActions(SubtitlePanelEnvironment environment, bool comp
     m_progress = new AppButton(QString(), AppButtonStyle::quiet(), this);
     m_progress->setSystemImage(QStringLiteral("waveform"));
     m_progress->setLoading(true);
-    m_progress->setToolTip(L10n::text(L10nKeys::SubtitleActions::logHelp));
     connect(m_progress, &AppButton::clicked, this, [this] {
         if (m_env.subtitleStore)
             m_env.subtitleStore->revealLogDialog();
@@ -109,8 +103,23 @@ SubtitleActions::SubtitleActions(SubtitlePanelEnvironment environment, bool comp
     }
     if (m_env.videoStore)
         connect(m_env.videoStore, &VideoStore::videoPathChanged, this, &SubtitleActions::refresh);
+    // The toolbar outlives language switches: its fixed texts follow them.
+    connect(&LocalizationStore::shared(), &LocalizationStore::revisionChanged, this, &SubtitleActions::retranslate);
     rebuildMoreMenu();
-    refresh();
+    retranslate();
+}
+
+void SubtitleActions::retranslate()
+{
+    m_onlySegment->setToolTip(L10n::text(L10nKeys::SubtitleActions::onlyCurrentSegmentHelp));
+    m_onlySegment->setAccessibleName(L10n::text(L10nKeys::SubtitleActions::onlyCurrentSegment));
+    m_visibility->setToolTip(L10n::text(L10nKeys::SubtitleActions::visibilityHelp));
+    m_export->setText(L10n::text(L10nKeys::SubtitleActions::export_));
+    m_export->setToolTip(L10n::text(L10nKeys::SubtitleActions::exportHelp));
+    m_more->setToolTip(L10n::text(L10nKeys::SubtitleActions::moreHelp));
+    m_more->setAccessibleName(L10n::text(L10nKeys::SubtitleActions::moreHelp));
+    m_progress->setToolTip(L10n::text(L10nKeys::SubtitleActions::logHelp));
+    refresh(); // the texts that depend on the state
 }
 
 bool SubtitleActions::hasSubtitles() const

@@ -78,6 +78,7 @@ private:
     int progressTextExtra() const;
     // Shows the step text when the toolbar has room for it.
     void fitProgressText();
+    void retranslate();
     void refresh();
     void refreshRecognition(bool hasVideo, bool cues);
     void fillExportMenu(QMenu *menu);

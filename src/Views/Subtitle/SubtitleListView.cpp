@@ -8,6 +8,7 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/LocalizationStore.h"
 #include "Localization/LocalizedDomain.h"
 #include "Models/SubtitleSearchIndex.h"
 #include "Stores/CutPointStore.h"
@@ -107,11 +108,26 @@ SubtitleListView::SubtitleListView(SubtitlePanelEnvironment environment, Options
         // Single-segment mode lists the segment under the playhead.
         connect(video, &VideoStore::currentTimeChanged, this, &SubtitleListView::followActiveSegment);
     }
+    // The panel lives as long as the window: a language switch redraws its texts in place.
+    connect(&LocalizationStore::shared(), &LocalizationStore::revisionChanged, this, &SubtitleListView::retranslate);
     refresh();
     refreshFold();
 }
 
 SubtitleListView::~SubtitleListView() = default;
+
+void SubtitleListView::retranslate()
+{
+    if (m_title)
+        m_title->setText(L10n::text(L10nKeys::Root::panelSubtitleList));
+    if (m_foldTitle)
+        m_foldTitle->setTitle(L10n::text(L10nKeys::Root::panelSubtitleList));
+    m_search->setPlaceholder(L10n::text(L10nKeys::SubtitleList::searchPlaceholder));
+    if (m_state != State::list)
+        showGuidance(m_state);
+    updateBadge();
+    m_list->viewport()->update();
+}
 
 bool SubtitleListView::isFolded() const
 {

@@ -73,6 +73,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void retranslate();
     void buildHeader(QVBoxLayout *layout);
     void refresh();
     void searchEdited();

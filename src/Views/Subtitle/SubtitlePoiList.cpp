@@ -6,6 +6,7 @@
 #include "DesignSystem/Palette.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/LocalizationStore.h"
 #include "Stores/LandscapePanelStore.h"
 #include "Stores/SubtitleStore.h"
 #include "Views/Subtitle/SubtitlePoiRow.h"
@@ -78,7 +79,22 @@ SubtitlePoiList::SubtitlePoiList(SubtitlePanelEnvironment environment, bool show
     }
     if (LandscapePanelStore *panels = m_env.landscapePanelStore)
         connect(panels, &LandscapePanelStore::collapsedChanged, this, &SubtitlePoiList::refresh);
+    // The list lives as long as the window: a language switch rewrites its texts in place.
+    connect(&LocalizationStore::shared(), &LocalizationStore::revisionChanged, this, &SubtitlePoiList::retranslate);
     rebuildRows();
+}
+
+void SubtitlePoiList::retranslate()
+{
+    if (m_title)
+        m_title->setTitle(L10n::text(L10nKeys::Root::panelPoi));
+    if (m_empty) {
+        StatusView::Config config = m_empty->config();
+        config.title = L10n::text(L10nKeys::Poi::emptyTitle);
+        config.message = L10n::text(L10nKeys::Poi::emptyMessage);
+        m_empty->setConfig(std::move(config));
+    }
+    rebuildRows(); // the rows' help texts
 }
 
 void SubtitlePoiList::rebuildRows()

@@ -5,7 +5,9 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Localization/LocalizedDomain.h"
+#include "DesignSystem/Components/ToastView.h"
 #include "Stores/BatchStore.h"
+#include "Stores/ToastStore.h"
 #include "Views/App/DialogLayerStack.h"
 #include "Views/Batch/BatchExecutionStep.h"
 #include "Views/Batch/BatchFileSelectionStep.h"
@@ -131,6 +133,38 @@ TEST_F(BatchViewsTest, FooterFollowsTheStepAndReturnPressesOnlyAnEnabledDefault)
     QTest::keyClick(&sheet, Qt::Key_Return);
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return batch->isFinished(); }));
     EXPECT_EQ(sheet.defaultButton()->text(), L10n::text(K::done));
+}
+
+// The batch window lies over the main window, whose toast it covers: a start
+// the operation refuses must say why in the batch window itself.
+TEST_F(BatchViewsTest, ARefusedStartSaysWhyInTheBatchWindow)
+{
+    const QString a = file(QStringLiteral("a.mp4"), 1);
+    openOn(a);
+    ToastStore toasts;
+    batch->attach(&toasts);
+    operation->readiness = QStringLiteral("The storage settings are incomplete.");
+    BatchProcessSheet::Stores withToast = stores();
+    withToast.toast = &toasts;
+    BatchProcessSheet sheet(withToast);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    ASSERT_NE(sheet.toastView(), nullptr);
+    EXPECT_FALSE(sheet.toastView()->isShowingCapsule());
+
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    ASSERT_EQ(batch->step(), BatchStep::chooseOperation);
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return sheet.toastView()->isShowingCapsule(); }, 20000));
+    EXPECT_EQ(sheet.toastView()->shownText(), QStringLiteral("The storage settings are incomplete."));
+    EXPECT_EQ(sheet.toastView()->shownKind(), ToastKind::warning);
+    EXPECT_EQ(batch->step(), BatchStep::chooseOperation);
+    EXPECT_FALSE(batch->isRunning());
+    // It lies over the steps without taking their clicks.
+    EXPECT_TRUE(sheet.toastView()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Without a toast store there is no capsule to show.
+    BatchProcessSheet plain(stores());
+    EXPECT_EQ(plain.toastView(), nullptr);
 }
 
 TEST_F(BatchViewsTest, ExecutionStepShowsProgressCountsAndTheCancelOutcome)

@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QStyle>
 
 namespace {
 
@@ -141,6 +142,31 @@ TEST_F(PresetPagesTest, UserPresetsPageListsThreePresets)
 
 // One clash among five asks what to do; keeping both names the copy after the
 // next free number. A file that fails to decode shows why and changes nothing.
+// The style draws the default menu's arrow in the button's corner over a
+// centred title; whatever the title, its end must stay clear of the arrow.
+TEST_F(PresetPagesTest, TheDefaultMenuTitleStaysClearOfItsArrow)
+{
+    auto presets = makePresets();
+    MyPresetsSettingsView page(presets.get(), nullptr, &dialogs);
+    page.resize(900, 500);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QToolButton *button = page.defaultTypeButton();
+    const int arrow = button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button);
+    const auto clearOfTheArrow = [&] {
+        QCoreApplication::processEvents(); // the row lays out again
+        const int title = button->fontMetrics().horizontalAdvance(button->text());
+        const int titleEnd = (button->width() + title) / 2;
+        return titleEnd <= button->width() - arrow;
+    };
+    EXPECT_TRUE(clearOfTheArrow()) << button->text().toStdString();
+    // A long template name as the default.
+    ASSERT_TRUE(AsyncTest::run(presets->update(presets->presets()[2].id, QStringLiteral("A rather long template name"), std::nullopt)));
+    ASSERT_TRUE(AsyncTest::run(presets->setDefaultPreset(presets->presets()[2].id)));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return button->text() == QStringLiteral("A rather long template name"); }));
+    EXPECT_TRUE(clearOfTheArrow());
+}
+
 TEST_F(PresetPagesTest, ImportAsksAboutClashesAndKeepsBoth)
 {
     auto presets = makePresets();

@@ -10,6 +10,7 @@
 #include "Services/VideoService.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Stores/ConfigStore.h"
 #include "Views/Export/ExportSegmented.h"
 #include "Views/Settings/RecognitionBackendCard.h"
@@ -25,6 +26,7 @@
 #include <QComboBox>
 #include <QCoroTimer>
 #include <QDir>
+#include <QLabel>
 #include <QLocale>
 #include <QPromise>
 #include <QSettings>
@@ -550,3 +552,47 @@ TEST_F(RecognitionAvailabilityCheckTest, TheLanguagesComeFromTheCheckOnItsWorker
 }
 
 } // namespace
+
+// Where no keyring service answers, a typed key lives only until quit; the
+// page where keys are typed says so once a key could not be stored, and never
+// while the keyring keeps them.
+TEST(RecognitionKeyringNoteTest, SaysThatKeysAreKeptOnlyUntilQuitWhenTheKeyringRefusesThem)
+{
+    LocalizationStore &localization = LocalizationStore::shared();
+    const auto before = localization.selection();
+    localization.setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
+    for (const bool keyring : {false, true}) {
+        SCOPED_TRACE(keyring ? "keyring" : "no keyring");
+        QTemporaryDir dir;
+        auto credentials = std::make_shared<InMemoryCredentialStore>();
+        credentials->unavailable = !keyring;
+        ConfigStore::Options options;
+        options.folder = dir.path();
+        options.credentials = credentials;
+        ConfigStore config(std::move(options));
+        RecognitionSettingsView view(RecognitionSettingsView::Sources{&config, nullptr, nullptr, {}});
+        EXPECT_FALSE(view.showsKeyringNote());
+
+        APIConfig api = config.apiConfig();
+        api.apiKey = QStringLiteral("typed-key");
+        config.setAPIConfig(api);
+        config.flushPendingSave();
+        ASSERT_TRUE(AsyncTest::waitUntil(
+            [&] { return credentials->operations.contains(QStringLiteral("write doubao.apiKey")); }, 20000));
+        if (keyring) {
+            ASSERT_TRUE(AsyncTest::waitUntil([&] { return credentials->items.contains(QStringLiteral("doubao.apiKey")); },
+                                             20000));
+            EXPECT_FALSE(view.showsKeyringNote());
+        } else {
+            ASSERT_TRUE(AsyncTest::waitUntil([&] { return view.showsKeyringNote(); }, 20000));
+            const auto *note = view.findChild<QLabel *>(QStringLiteral("keyringNote"));
+            ASSERT_NE(note, nullptr);
+            EXPECT_EQ(note->text(), L10n::text(L10nPlatformKeys::Credentials::notKept));
+            EXPECT_NE(note->text(), QStringLiteral("platform.credentials.notKept"));
+            // A page opened later still says it.
+            RecognitionSettingsView later(RecognitionSettingsView::Sources{&config, nullptr, nullptr, {}});
+            EXPECT_TRUE(later.showsKeyringNote());
+        }
+    }
+    localization.setSelection(before);
+}

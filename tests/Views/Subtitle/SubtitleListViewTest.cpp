@@ -6,6 +6,7 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/LocalizationStore.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/SubtitleStore.h"
 #include "Views/Subtitle/SubtitleActions.h"
@@ -14,6 +15,9 @@
 #include "Views/Subtitle/SubtitleRowsModel.h"
 #include "support/FakeRecognitionRunner.h"
 #include "support/SubtitleStoresFixture.h"
+#include "support/InMemoryCredentialStore.h"
+#include "support/PlayerStoreFixture.h"
+#include "support/WidgetTexts.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -456,3 +460,34 @@ TEST_F(SubtitleListViewTest, SingleSegmentModeListsTheSegmentThePlaybackIsIn)
 }
 
 } // namespace
+
+// The panel is made once per window and stays through language switches: its
+// title, search field, guidance, badge and toolbar must read exactly like a
+// panel made fresh in the new language, with and without cues.
+TEST_F(SubtitleListViewTest, ALanguageSwitchRewritesEveryTextInPlace)
+{
+    LocalizationStore &localization = LocalizationStore::shared();
+    const auto before = localization.selection();
+    const auto select = [&](const char *id) {
+        localization.setSelection(LocalizationStore::Selection::language(QString::fromLatin1(id)));
+    };
+    for (const bool withCues : {false, true}) {
+        SCOPED_TRACE(withCues ? "cues" : "no document");
+        if (withCues) {
+            SubtitleDocument d;
+            d.cues = {cue(1000, 2000, QStringLiteral("hello")), cue(3000, 4000, QStringLiteral("world"))};
+            subtitles.applyImportedDocument(d);
+        }
+        select("ru");
+        const auto view = makeView(true);
+        const QStringList russian = widgetTexts(view.get());
+        select("en");
+        const QStringList switched = widgetTexts(view.get());
+        EXPECT_NE(switched, russian);
+        EXPECT_TRUE(switched.contains(L10n::text(L10nKeys::Root::panelSubtitleList)));
+        EXPECT_TRUE(switched.contains(L10n::text(L10nKeys::SubtitleList::searchPlaceholder)) || !withCues);
+        const auto fresh = makeView(true);
+        EXPECT_EQ(switched.join(u'\n').toStdString(), widgetTexts(fresh.get()).join(u'\n').toStdString());
+    }
+    localization.setSelection(before);
+}

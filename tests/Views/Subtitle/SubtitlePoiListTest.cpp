@@ -5,12 +5,15 @@
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
 #include "DesignSystem/Components/StatusView.h"
+#include "Localization/LocalizationStore.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/LandscapePanelStore.h"
 #include "Stores/SubtitleStore.h"
 #include "Views/Subtitle/SubtitlePoiList.h"
 #include "Views/Subtitle/SubtitlePoiRow.h"
 #include "support/SubtitleStoresFixture.h"
+#include "support/PlayerStoreFixture.h"
+#include "support/WidgetTexts.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -144,3 +147,31 @@ TEST(SubtitlePoiRowText, LongTextsAreCutAfterTwoLinesWithAnEllipsis)
 }
 
 } // namespace
+
+// Both forms of the list stay on screen through a language switch; with and
+// without marks they must then read like a list made fresh in the new language.
+TEST_F(SubtitlePoiListTest, ALanguageSwitchRewritesEveryTextInPlace)
+{
+    LocalizationStore &localization = LocalizationStore::shared();
+    const auto before = localization.selection();
+    const auto select = [&](const char *id) {
+        localization.setSelection(LocalizationStore::Selection::language(QString::fromLatin1(id)));
+    };
+    for (const bool withMarks : {false, true}) {
+        subtitles.setSubtitlePointsOfInterest(withMarks ? QList<qint64>{0, 2} : QList<qint64>{});
+        for (const bool showsHeader : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "marks " << withMarks << ", header " << showsHeader);
+            select("ru");
+            const auto list = makeList(showsHeader);
+            const QStringList russian = widgetTexts(list.get());
+            select("en");
+            QCoreApplication::processEvents(); // rows added to a shown list show from the event loop
+            const QStringList switched = widgetTexts(list.get());
+            if (!russian.isEmpty())
+                EXPECT_NE(switched, russian);
+            const auto fresh = makeList(showsHeader);
+            EXPECT_EQ(switched.join(u'\n').toStdString(), widgetTexts(fresh.get()).join(u'\n').toStdString());
+        }
+    }
+    localization.setSelection(before);
+}
