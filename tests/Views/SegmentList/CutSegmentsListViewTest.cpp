@@ -458,6 +458,30 @@ TEST_F(CutSegmentsListViewTest, RenameKeepsTheFocusWhileAHiddenTwinListHearsTheS
     EXPECT_FALSE(controller->renamingSegmentId());
 }
 
+// An entry of the "more" menu that opens a dialog takes the pointer away
+// without the button hearing it leave; the button must not stay lit.
+TEST_F(CutSegmentsListViewTest, TheMoreButtonIsUnlitOnceItsMenuClosesElsewhere)
+{
+    QToolButton *more = view->moreButton();
+    ASSERT_TRUE(more->menu());
+    QCursor::setPos(window->mapToGlobal(QPoint(5, 495)));
+    more->setAttribute(Qt::WA_UnderMouse, true); // the pointer came in over it
+    more->menu()->popup(more->mapToGlobal(QPoint(0, more->height())));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return more->menu()->isVisible(); }));
+    more->menu()->hide();
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return !more->underMouse(); }));
+
+    // Closed with the pointer still over it, it stays lit.
+    QCursor::setPos(more->mapToGlobal(more->rect().center()));
+    more->setAttribute(Qt::WA_UnderMouse, true);
+    more->menu()->popup(more->mapToGlobal(QPoint(0, more->height())));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return more->menu()->isVisible(); }));
+    more->menu()->hide();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(more->underMouse());
+}
+
 TEST_F(CutSegmentsListViewTest, AnEndedPreviewFadesOutUnlessMotionIsReduced)
 {
     for (bool reduce : {false, true}) {
