@@ -7,6 +7,7 @@
 #include "DesignSystem/Components/MultilineTextEditor.h"
 #include "DesignSystem/Components/NumberInputField.h"
 #include "DesignSystem/Components/NumericLineEdit.h"
+#include "Localization/LocalizationStore.h"
 #include "Views/Export/ExportAdvancedCard.h"
 #include "Views/Export/ExportHelpButton.h"
 #include "Views/Export/ExportParamsSheet.h"
@@ -140,6 +141,32 @@ TEST(ExportParamsSheetTest, RowLabelsTooLongForTheirColumnAreShortenedBeforeTheH
             EXPECT_LE(labelRight, row->helpButton()->mapTo(row, QPoint(0, 0)).x());
         }
     }
+}
+
+// Every one-line text of the open sheet fits the label that shows it, in each
+// language: none is cut off mid-letter (shortened ones end in an ellipsis).
+TEST(ExportParamsSheetTest, NoOneLineTextOfTheOpenSheetIsCutOff)
+{
+    const LocalizationStore::Selection before = LocalizationStore::shared().selection();
+    for (const char *language : {"en", "ru", "ja", "ko", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QString::fromLatin1(language)));
+        ExportParamsSheet sheet(
+            {video("h264", 1920, 1080, 30), std::nullopt, 10.0, ExportParamsSheet::Mode::segmentCustom}, {});
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        sheet.advancedCard()->header()->click();
+        ASSERT_TRUE(sheet.advancedCard()->body()->isVisible());
+        QCoreApplication::processEvents();
+        for (QLabel *label : sheet.findChildren<QLabel *>()) {
+            if (!label->isVisibleTo(&sheet) || label->wordWrap() || label->text().isEmpty()
+                || label->textFormat() == Qt::RichText || label->text().contains(QLatin1Char('\n')))
+                continue;
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width() + 1)
+                << label->text().toStdString();
+        }
+    }
+    LocalizationStore::shared().setSelection(before);
 }
 
 // Renders the sheet to PNG for a person to look at. Runs only when
