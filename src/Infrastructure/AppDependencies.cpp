@@ -47,6 +47,7 @@
 #include "Stores/VideoStore.h"
 
 #include <QDir>
+#include <QPointer>
 
 #include <stdexcept>
 
@@ -152,6 +153,12 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     m_subtitleStore->attach(m_videoStore.get(), m_cutPointStore.get(), m_configStore.get());
     m_cutPointStore->attachSubtitleStore(m_subtitleStore.get());
     m_projectStore->attach(m_videoStore.get(), m_configStore->fileHistoryAccess(), m_subtitleStore.get());
+    // A file chosen in the open panel opens through the project store too.
+    m_videoStore->setOpenChosenVideo(
+        [projects = QPointer<ProjectStore>(m_projectStore.get())](const QString &path, const QString &fileName) {
+            if (projects)
+                projects->openVideoExternal(path, fileName);
+        });
 
     // Before any video can open: every change of video resets the per-video
     // stores and loads the new video's project.

@@ -156,6 +156,10 @@ void VideoStore::selectVideoFile()
     QTimer::singleShot(0, this, [self, path] {
         if (!self)
             return;
+        if (self->m_openChosenVideo) {
+            self->m_openChosenVideo(path, QFileInfo(path).fileName());
+            return;
+        }
         QCoro::Task<void> detached = self->loadVideo(path);
         Q_UNUSED(detached);
     });

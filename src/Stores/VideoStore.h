@@ -79,6 +79,13 @@ public:
     void attach(std::shared_ptr<ThumbnailService> thumbnailService);
     void attach(ConfigStore *configStore);
     void setFileDialogService(FileDialogService *dialogs) { m_fileDialogs = dialogs; }
+    // Opens the file chosen in the open panel the way every other opening goes
+    // (recent videos, a running recognition asked to stop first); unset, the
+    // store loads the file itself.
+    void setOpenChosenVideo(std::function<void(const QString &path, const QString &fileName)> open)
+    {
+        m_openChosenVideo = std::move(open);
+    }
     // The panels of the open and save dialogs (the subtitle import and export use them too); may be null.
     FileDialogService *fileDialogService() const { return m_fileDialogs; }
 
@@ -260,6 +267,7 @@ private:
     std::shared_ptr<ThumbnailService> m_thumbnailService;
     QPointer<ConfigStore> m_configStore;
     FileDialogService *m_fileDialogs = nullptr;
+    std::function<void(const QString &path, const QString &fileName)> m_openChosenVideo;
     std::unique_ptr<SaveDelayTimer> m_scrubTimer;
 
     QString m_videoPath;

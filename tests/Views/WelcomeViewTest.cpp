@@ -2,6 +2,7 @@
 #include "Infrastructure/ToolLocator.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nPlatformKeys.h"
+#include "Stores/ConfigStore.h"
 #include "Stores/ProjectStore.h"
 #include "Stores/VideoStore.h"
 #include "Views/Welcome/WelcomeDropZone.h"
@@ -125,4 +126,24 @@ TEST_F(WelcomeFixture, OpenButtonAndZoneClickShowTheOpenPanel)
     QTest::mouseClick(view->dropZone(), Qt::LeftButton, {}, QPoint(10, 10)); // cancelled panel
     EXPECT_EQ(dialogs.openRequests.size(), 2);
     EXPECT_EQ(openPath(), clip);
+}
+
+// A video chosen in the open panel (welcome button, header, File menu) goes
+// first in the recent videos, like one opened any other way.
+TEST_F(WelcomeFixture, AVideoChosenInTheOpenPanelJoinsTheRecentVideos)
+{
+    const QString first = makeFile(QStringLiteral("first.mp4"));
+    const QString chosen = makeFile(QStringLiteral("chosen.mp4"));
+    dependencies->projectStore()->openVideoExternal(first, QStringLiteral("first.mp4"));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return view->historyRows().size() == 1; }));
+
+    dialogs.openAnswers.append(chosen);
+    dependencies->videoStore()->selectVideoFile();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return openPath() == chosen; }));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return view->historyRows().size() == 2; }));
+    const QList<FileHistoryItem> history = dependencies->configStore()->fileHistory();
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_EQ(history[0].filePath, chosen);
+    EXPECT_EQ(history[0].fileName, QStringLiteral("chosen.mp4"));
+    EXPECT_EQ(history[1].filePath, first);
 }

@@ -214,6 +214,11 @@ void InlineRenameField::beginEditingAppearance()
 
 void InlineRenameField::focusAndSelectAll()
 {
+    // A field nobody can see (the same row in a list of the layout not shown)
+    // hears the same request; taking the focus would end the edit the user is
+    // typing in elsewhere.
+    if (!isVisible())
+        return;
     if (m_field->hasFocus() && m_editingSessionIsUserInitiated) {
         if (m_field->selectedText() != m_field->text())
             m_field->selectAll();

@@ -50,6 +50,10 @@ MpvPlayerBackend::MpvPlayerBackend(Options options, QObject *parent)
     setOption("osc", QStringLiteral("no"));
     setOption("osd-level", QStringLiteral("0"));
     setOption("audio-client-name", QStringLiteral("Kadrel"));
+    // Without a working audio device mpv would drop the audio track and hold
+    // the picture of the previous file while paused; playing on silently keeps
+    // the player whole (the picture, the clock and the seeks).
+    setOption("audio-fallback-to-null", QStringLiteral("yes"));
     // Only what the user opened: no playlists, subtitles or config of mpv's own.
     setOption("load-scripts", QStringLiteral("no"));
     setOption("ytdl", QStringLiteral("no"));

@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
 #include "DesignSystem/Components/NumberInputField.h"
 #include "DesignSystem/FieldChrome.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
@@ -32,6 +33,15 @@ QCheckBox *checkBox(QWidget *parent)
     auto *box = new QCheckBox(parent);
     box->setFont(Typography::caption());
     return box;
+}
+
+// The label of a row in the fixed label column: one line, ending in an
+// ellipsis when the text is longer than the column.
+ElidedLabel *rowLabel(QWidget *parent)
+{
+    auto *label = new ElidedLabel(Qt::ElideRight, parent);
+    label->setFont(Typography::system(12.5));
+    return label;
 }
 
 // A row whose label sits at the top, 5 points down, beside a taller content.
@@ -161,7 +171,7 @@ ExportAdvancedCard::ExportAdvancedCard(ExportParamsDraft *draft, QWidget *parent
     });
     m_metadataRow = addRow(K::metadata, std::nullopt, m_metadata);
 
-    m_extraLabel = ExportSheetText::label(Typography::system(12.5), m_body);
+    m_extraLabel = rowLabel(m_body);
     QHBoxLayout *extraRow = topAlignedRow(m_extraLabel);
     auto *extraColumn = new QVBoxLayout();
     extraColumn->setSpacing(4);
@@ -180,7 +190,7 @@ ExportAdvancedCard::ExportAdvancedCard(ExportParamsDraft *draft, QWidget *parent
     extraRow->addLayout(extraColumn, 1);
     rows->addLayout(extraRow);
 
-    m_previewLabel = ExportSheetText::label(Typography::system(12.5), m_body);
+    m_previewLabel = rowLabel(m_body);
     QHBoxLayout *previewRow = topAlignedRow(m_previewLabel);
     m_previewBox = new InsetBox(m_body);
     auto *previewLayout = new QVBoxLayout(m_previewBox);
@@ -253,7 +263,7 @@ void ExportAdvancedCard::refresh()
     m_metadata->setText(L10n::text(K::metadataOn));
     m_metadata->setChecked(s.preserveMetadata);
 
-    ExportSheetText::setText(m_extraLabel, L10n::text(K::extraTitle));
+    m_extraLabel->setFullText(L10n::text(K::extraTitle));
     ExportSheetText::setColor(m_extraLabel, Palette::textSecondary());
     m_extra->setPlaceholder(L10n::text(K::extraPlaceholder));
     if (m_extra->text() != d.extraParamsText())
@@ -261,7 +271,7 @@ void ExportAdvancedCard::refresh()
     ExportSheetText::setText(m_extraNote, L10n::text(K::extraNote));
     ExportSheetText::setColor(m_extraNote, Palette::textTertiary());
 
-    ExportSheetText::setText(m_previewLabel, L10n::text(K::actualArgs));
+    m_previewLabel->setFullText(L10n::text(K::actualArgs));
     ExportSheetText::setColor(m_previewLabel, Palette::textSecondary());
     ExportSheetText::setText(m_preview, d.commandPreview());
     ExportSheetText::setColor(m_preview, Palette::textSecondary());

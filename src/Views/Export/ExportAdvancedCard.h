@@ -10,6 +10,7 @@ class ExportSegmented;
 class ExportSettingRow;
 class NumberInputField;
 class QCheckBox;
+class ElidedLabel;
 class QLabel;
 
 // The folded last card: the encoder that will run, the H.264 profile,
@@ -58,10 +59,10 @@ private:
     ExportSettingRow *m_faststartRow = nullptr;
     QCheckBox *m_metadata = nullptr;
     ExportSettingRow *m_metadataRow = nullptr;
-    QLabel *m_extraLabel = nullptr;
+    ElidedLabel *m_extraLabel = nullptr;
     AppTextField *m_extra = nullptr;
     QLabel *m_extraNote = nullptr;
-    QLabel *m_previewLabel = nullptr;
+    ElidedLabel *m_previewLabel = nullptr;
     QLabel *m_preview = nullptr;
     QWidget *m_previewBox = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "Views/Export/ExportSceneStrip.h"
 
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Infrastructure/ExportPresetCatalog.h"
@@ -17,7 +18,8 @@ ExportSceneStrip::ExportSceneStrip(ExportParamsDraft *draft, QWidget *parent) : 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    m_caption = ExportSheetText::label(Typography::label(), this);
+    m_caption = new ElidedLabel(Qt::ElideRight, this);
+    m_caption->setFont(Typography::label());
     m_caption->setFixedWidth(ExportSheetText::kLabelColumn);
     row->addWidget(m_caption);
     auto *buttons = new QHBoxLayout();
@@ -40,7 +42,7 @@ ExportSceneStrip::ExportSceneStrip(ExportParamsDraft *draft, QWidget *parent) : 
 
 void ExportSceneStrip::refresh()
 {
-    ExportSheetText::setText(m_caption, L10n::text(L10nKeys::ExportParams::sceneTitle));
+    m_caption->setFullText(L10n::text(L10nKeys::ExportParams::sceneTitle));
     ExportSheetText::setColor(m_caption, Palette::textSecondary());
     for (qsizetype i = 0; i < m_tiles.size(); ++i) {
         const QString &id = m_ids.at(i);

@@ -5,6 +5,7 @@
 
 class ExportParamsDraft;
 class ExportTile;
+class ElidedLabel;
 class QLabel;
 
 // The built-in presets as quick scenes: one press loads a preset into the
@@ -24,7 +25,7 @@ Q_SIGNALS:
 
 private:
     ExportParamsDraft *m_draft;
-    QLabel *m_caption = nullptr;
+    ElidedLabel *m_caption = nullptr;
     QList<ExportTile *> m_tiles;
     QStringList m_ids;
 };

@@ -1,5 +1,6 @@
 #include "Views/Export/ExportSettingRow.h"
 
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
@@ -22,7 +23,11 @@ ExportSettingRow::ExportSettingRow(const L10nKey &title, std::optional<ExportPar
     auto *labelRow = new QHBoxLayout(labelColumn);
     labelRow->setContentsMargins(0, 0, 0, 0);
     labelRow->setSpacing(3);
-    m_label = ExportSheetText::label(Typography::system(12.5), labelColumn);
+    // One line in a fixed column: a longer label (a wider font, a longer
+    // translation) ends in an ellipsis before the "?" instead of running under it.
+    m_label = new ElidedLabel(Qt::ElideRight, labelColumn);
+    m_label->setFont(Typography::system(12.5));
+    m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     labelRow->addWidget(m_label);
     if (help) {
         m_helpButton = new ExportHelpButton(labelColumn);
@@ -52,7 +57,7 @@ void ExportSettingRow::setNote(const QString &note)
 
 QString ExportSettingRow::labelText() const
 {
-    return m_label->text();
+    return m_label->fullText();
 }
 
 QString ExportSettingRow::note() const
@@ -62,7 +67,7 @@ QString ExportSettingRow::note() const
 
 void ExportSettingRow::refresh(std::optional<ExportParamsHelpTopic> openTopic)
 {
-    ExportSheetText::setText(m_label, L10n::text(m_title));
+    m_label->setFullText(L10n::text(m_title));
     ExportSheetText::setColor(m_label, Palette::textSecondary());
     ExportSheetText::setColor(m_note, Palette::textTertiary());
     if (m_helpButton)

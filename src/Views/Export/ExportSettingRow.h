@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class ElidedLabel;
 class ExportHelpButton;
 class QHBoxLayout;
 class QLabel;
@@ -43,7 +44,7 @@ private:
     L10nKey m_title;
     std::optional<ExportParamsHelpTopic> m_help;
     QHBoxLayout *m_layout = nullptr;
-    QLabel *m_label = nullptr;
+    ElidedLabel *m_label = nullptr;
     ExportHelpButton *m_helpButton = nullptr;
     QWidget *m_content = nullptr;
     QLabel *m_note = nullptr;

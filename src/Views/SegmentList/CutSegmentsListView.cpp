@@ -28,6 +28,7 @@
 #include "Views/SegmentList/CutSegmentsAvailableStats.h"
 
 #include <QCoroTask>
+#include <QCursor>
 #include <QEvent>
 #include <QHideEvent>
 #include <QHBoxLayout>
@@ -233,6 +234,17 @@ void CutSegmentsListView::buildHeader()
     menu->addSeparator();
     m_clearAll = menu->addAction(L10n::text(Keys::clearCutPointsMenu), this, &CutSegmentsListView::showClearAllDialog);
     m_more->setMenu(menu);
+    // An entry that opens a dialog or a window takes the pointer away before the
+    // button hears it leave, and the button would stay lit; it is unlit once the
+    // menu has closed unless the pointer is really over it.
+    connect(menu, &QMenu::aboutToHide, m_more, [more = m_more] {
+        QTimer::singleShot(0, more, [more] {
+            if (more->underMouse() && !more->rect().contains(more->mapFromGlobal(QCursor::pos()))) {
+                more->setAttribute(Qt::WA_UnderMouse, false);
+                more->update();
+            }
+        });
+    });
 }
 
 void CutSegmentsListView::arrangeHeader()

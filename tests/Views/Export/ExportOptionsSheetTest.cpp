@@ -5,6 +5,7 @@
 #include "Infrastructure/ExportDestinationPlanner.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/LocalizationStore.h"
 #include "Stores/ExportPreferences.h"
 #include "Views/Export/ExportDestinationPreviewView.h"
 #include "Views/Export/ExportOptionsArchiveSection.h"
@@ -258,4 +259,32 @@ TEST(ExportOptionsSheet, WholeAudioCannotBeFiledBySpecAndANewRequestReplans)
     sheet.setRequest(groupedBatch());
     ASSERT_EQ(workflow.plannings.size(), 2);
     EXPECT_TRUE(workflow.plannings[1].options.organizeBySpec);
+}
+
+// Every one-line text of the sheet fits the label that shows it, in each
+// language: none is cut off mid-letter (shortened ones end in an ellipsis).
+TEST(ExportOptionsSheet, NoOneLineTextIsCutOffInAnyLanguage)
+{
+    const LocalizationStore::Selection before = LocalizationStore::shared().selection();
+    for (const char *language : {"en", "ru", "ja", "ko", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QString::fromLatin1(language)));
+        Workflow workflow;
+        ExportOptionsSheet sheet(groupedBatch(), workflow.environment());
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        QSignalSpy applied(&sheet, &ExportOptionsSheet::previewApplied);
+        ASSERT_EQ(workflow.plannings.size(), 1);
+        workflow.answer(0);
+        ASSERT_TRUE(applied.wait(20000));
+        QCoreApplication::processEvents();
+        for (QLabel *label : sheet.findChildren<QLabel *>()) {
+            if (!label->isVisibleTo(&sheet) || label->wordWrap() || label->text().isEmpty()
+                || label->textFormat() == Qt::RichText || label->text().contains(QLatin1Char('\n')))
+                continue;
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width() + 1)
+                << label->text().toStdString();
+        }
+    }
+    LocalizationStore::shared().setSelection(before);
 }

@@ -7,7 +7,9 @@
 #include "DesignSystem/Components/MultilineTextEditor.h"
 #include "DesignSystem/Components/NumberInputField.h"
 #include "DesignSystem/Components/NumericLineEdit.h"
+#include "Localization/LocalizationStore.h"
 #include "Views/Export/ExportAdvancedCard.h"
+#include "Views/Export/ExportHelpButton.h"
 #include "Views/Export/ExportParamsSheet.h"
 #include "Views/Export/ExportPictureCard.h"
 #include "Views/Export/ExportPresetNameAlert.h"
@@ -107,6 +109,64 @@ TEST(ExportParamsSheetTest, NameAlertRefusesABlankName)
     alert->saveButton()->click();
     EXPECT_EQ(savedName, QString("Web 720"));
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
+}
+
+// A label longer than the fixed label column (a long translation, a wide
+// system font) ends in an ellipsis before the "?" button instead of being cut
+// mid-letter under it; the whole text stays in its tooltip.
+TEST(ExportParamsSheetTest, RowLabelsTooLongForTheirColumnAreShortenedBeforeTheHelpButton)
+{
+    const L10nKey longTitle(QStringLiteral("Rate control of the encoder, spelled out at length"));
+    struct Case {
+        std::optional<ExportParamsHelpTopic> help;
+    } cases[] = {{ExportParamsHelpTopic::control}, {std::nullopt}};
+    for (const Case &c : cases) {
+        QWidget window;
+        auto *row = new ExportSettingRow(longTitle, c.help, new QLabel(QStringLiteral("content")), &window);
+        row->setGeometry(0, 0, 500, 30);
+        window.resize(500, 30);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(row->labelText(), longTitle.rawValue());
+        const QLabel *label = nullptr;
+        for (QLabel *l : row->findChildren<QLabel *>()) {
+            if (l->toolTip() == longTitle.rawValue())
+                label = l;
+        }
+        ASSERT_TRUE(label) << "the whole title is the label's tooltip";
+        EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+        if (row->helpButton()) {
+            const int labelRight = label->mapTo(row, QPoint(label->width(), 0)).x();
+            EXPECT_LE(labelRight, row->helpButton()->mapTo(row, QPoint(0, 0)).x());
+        }
+    }
+}
+
+// Every one-line text of the open sheet fits the label that shows it, in each
+// language: none is cut off mid-letter (shortened ones end in an ellipsis).
+TEST(ExportParamsSheetTest, NoOneLineTextOfTheOpenSheetIsCutOff)
+{
+    const LocalizationStore::Selection before = LocalizationStore::shared().selection();
+    for (const char *language : {"en", "ru", "ja", "ko", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QString::fromLatin1(language)));
+        ExportParamsSheet sheet(
+            {video("h264", 1920, 1080, 30), std::nullopt, 10.0, ExportParamsSheet::Mode::segmentCustom}, {});
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        sheet.advancedCard()->header()->click();
+        ASSERT_TRUE(sheet.advancedCard()->body()->isVisible());
+        QCoreApplication::processEvents();
+        for (QLabel *label : sheet.findChildren<QLabel *>()) {
+            if (!label->isVisibleTo(&sheet) || label->wordWrap() || label->text().isEmpty()
+                || label->textFormat() == Qt::RichText || label->text().contains(QLatin1Char('\n')))
+                continue;
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width() + 1)
+                << label->text().toStdString();
+        }
+    }
+    LocalizationStore::shared().setSelection(before);
 }
 
 // Renders the sheet to PNG for a person to look at. Runs only when

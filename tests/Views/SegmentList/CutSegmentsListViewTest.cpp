@@ -4,6 +4,7 @@
 
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/InlineRenameField.h"
+#include "DesignSystem/Components/RenameLineEdit.h"
 #include "DesignSystem/Components/StatusView.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
@@ -421,6 +422,64 @@ TEST_F(CutSegmentsListViewTest, ClickingTheNameRenamesInPlace)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(store->segments()[1].name, QStringLiteral("Harbour"));
     EXPECT_FALSE(controller->renamingSegmentId());
+}
+
+// The main window keeps a second list for the portrait layout, hidden, on the
+// same controller: its row must not take the focus from the field being typed in.
+TEST_F(CutSegmentsListViewTest, RenameKeepsTheFocusWhileAHiddenTwinListHearsTheSameRequest)
+{
+    SegmentListEnvironment environment;
+    environment.controller = controller.get();
+    auto *twin = new CutSegmentsListView(environment, {false, false}, window.get());
+    twin->setGeometry(0, 0, 800, 500);
+    twin->hide();
+    // The twin's overlay last showed the same row, as after a layout switch.
+    twin->show();
+    QTest::mouseMove(twin->listView()->viewport(), twin->listView()->visualRect(controller->model()->index(2)).center());
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return twin->rowOverlay()->segmentId() == 1; }));
+    twin->hide();
+    view->raise();
+
+    window->activateWindow();
+    QTest::mouseMove(view->listView()->viewport(), itemRect(2).center());
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return view->rowOverlay()->segmentId() == 1; }));
+    InlineRenameField *name = view->rowOverlay()->nameField();
+    QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(10, name->height() / 2));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return QApplication::focusWidget() != nullptr
+                                              && name->isAncestorOf(QApplication::focusWidget()); }));
+    // Both lists' focus requests run on the next turns of the event loop.
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(QApplication::focusWidget() && name->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(controller->renamingSegmentId(), 1);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Harbour"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(store->segments()[1].name, QStringLiteral("Harbour"));
+    EXPECT_FALSE(controller->renamingSegmentId());
+}
+
+// An entry of the "more" menu that opens a dialog takes the pointer away
+// without the button hearing it leave; the button must not stay lit.
+TEST_F(CutSegmentsListViewTest, TheMoreButtonIsUnlitOnceItsMenuClosesElsewhere)
+{
+    QToolButton *more = view->moreButton();
+    ASSERT_TRUE(more->menu());
+    QCursor::setPos(window->mapToGlobal(QPoint(5, 495)));
+    more->setAttribute(Qt::WA_UnderMouse, true); // the pointer came in over it
+    more->menu()->popup(more->mapToGlobal(QPoint(0, more->height())));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return more->menu()->isVisible(); }));
+    more->menu()->hide();
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return !more->underMouse(); }));
+
+    // Closed with the pointer still over it, it stays lit.
+    QCursor::setPos(more->mapToGlobal(more->rect().center()));
+    more->setAttribute(Qt::WA_UnderMouse, true);
+    more->menu()->popup(more->mapToGlobal(QPoint(0, more->height())));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return more->menu()->isVisible(); }));
+    more->menu()->hide();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(more->underMouse());
 }
 
 TEST_F(CutSegmentsListViewTest, AnEndedPreviewFadesOutUnlessMotionIsReduced)

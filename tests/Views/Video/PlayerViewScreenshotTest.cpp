@@ -187,3 +187,54 @@ TEST(PlayerViewScreenshotTest, SoftwareSurfaceTurnsThePicture)
         EXPECT_EQ(sideAt(shown, 0.2, 0.5) == Side::black, look.portrait);
     }
 }
+
+// Opening another video after playing and pausing one shows the new video's
+// first picture, not the last picture of the one before, also on a machine
+// without a working audio device (the player is left to pick its own output,
+// as the app does).
+TEST(PlayerViewScreenshotTest, SoftwareSurfaceShowsTheNextVideoOpenedWhilePaused)
+{
+    QTemporaryDir dir;
+    const auto makeSolid = [&](const QString &name, const QString &colour) {
+        const QString path = dir.filePath(name);
+        const bool made = TestMedia::ffmpeg(
+            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("color=c=%1:s=320x180:r=30:d=5").arg(colour), QStringLiteral("-f"), QStringLiteral("lavfi"),
+             QStringLiteral("-i"), QStringLiteral("sine=d=5"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+             QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
+             QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), path});
+        return made ? path : QString();
+    };
+    const QString red = makeSolid(QStringLiteral("red.mp4"), QStringLiteral("red"));
+    const QString blue = makeSolid(QStringLiteral("blue.mp4"), QStringLiteral("blue"));
+    ASSERT_FALSE(red.isEmpty());
+    ASSERT_FALSE(blue.isEmpty());
+
+    MpvPlayerBackend::Options options;
+    auto backend = std::make_unique<MpvPlayerBackend>(options);
+    MpvPlayerBackend *player = backend.get();
+    VideoStore store(std::make_shared<VideoService>(MediaToolTestSupport::systemTools()), std::move(backend));
+    PlayerView view(&store, nullptr, nullptr, PlayerView::RenderPath::software);
+    view.resize(480, 270);
+    view.show();
+    auto *surface = qobject_cast<MpvSoftwareSurface *>(view.surface());
+    ASSERT_NE(surface, nullptr);
+
+    const auto middleIs = [&](Side side) {
+        const QImage f = surface->frame();
+        return !f.isNull() && sideAt(f, 0.5, 0.5) == side;
+    };
+    for (int round = 0; round < 4; ++round) {
+        const QString &from = round % 2 == 0 ? red : blue;
+        const QString &to = round % 2 == 0 ? blue : red;
+        const Side fromSide = round % 2 == 0 ? Side::red : Side::blue;
+        const Side toSide = round % 2 == 0 ? Side::blue : Side::red;
+        AsyncTest::run(store.loadVideo(from));
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return player->isItemLoaded() && middleIs(fromSide); }, 20000));
+        store.togglePlay();
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return store.currentTime() > 0.5; }, 20000));
+        store.togglePlay();
+        AsyncTest::run(store.loadVideo(to));
+        EXPECT_TRUE(AsyncTest::waitUntil([&] { return player->isItemLoaded() && middleIs(toSide); }, 20000)) << round;
+    }
+}
