@@ -228,6 +228,7 @@ void ExportOptionsSheet::resetToDefault()
 void ExportOptionsSheet::refresh()
 {
     ExportSheetText::setText(m_title, L10n::text(K::title));
+    setWindowTitle(L10n::text(K::title));
     m_summary->setFullText(ExportOptionsContent::summaryText(m_request));
     ExportSheetText::setColor(m_summary, Palette::textSecondary());
 

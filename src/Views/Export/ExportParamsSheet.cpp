@@ -185,6 +185,7 @@ void ExportParamsSheet::refresh()
     m_refreshing = true;
     const ExportParamsDraft &d = *m_draft;
     ExportSheetText::setText(m_title, L10n::text(K::title));
+    setWindowTitle(L10n::text(K::title));
     ExportSheetText::setColor(m_title, Palette::textPrimary());
     ExportSheetText::setText(m_source, d.sourceSummary());
     ExportSheetText::setColor(m_source, Palette::textTertiary());

@@ -278,6 +278,8 @@ TEST(ExportOptionsSheet, NoOneLineTextIsCutOffInAnyLanguage)
         workflow.answer(0);
         ASSERT_TRUE(applied.wait(20000));
         QCoreApplication::processEvents();
+        // The title bar names the sheet in the chosen language, not the app.
+        EXPECT_EQ(sheet.windowTitle(), L10n::text(L10nKeys::ExportOptions::title));
         for (QLabel *label : sheet.findChildren<QLabel *>()) {
             if (!label->isVisibleTo(&sheet) || label->wordWrap() || label->text().isEmpty()
                 || label->textFormat() == Qt::RichText || label->text().contains(QLatin1Char('\n')))

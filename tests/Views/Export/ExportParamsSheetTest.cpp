@@ -7,6 +7,8 @@
 #include "DesignSystem/Components/MultilineTextEditor.h"
 #include "DesignSystem/Components/NumberInputField.h"
 #include "DesignSystem/Components/NumericLineEdit.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Views/Export/ExportAdvancedCard.h"
 #include "Views/Export/ExportHelpButton.h"
@@ -158,6 +160,7 @@ TEST(ExportParamsSheetTest, NoOneLineTextOfTheOpenSheetIsCutOff)
         sheet.advancedCard()->header()->click();
         ASSERT_TRUE(sheet.advancedCard()->body()->isVisible());
         QCoreApplication::processEvents();
+        EXPECT_EQ(sheet.windowTitle(), L10n::text(L10nKeys::ExportParams::title));
         for (QLabel *label : sheet.findChildren<QLabel *>()) {
             if (!label->isVisibleTo(&sheet) || label->wordWrap() || label->text().isEmpty()
                 || label->textFormat() == Qt::RichText || label->text().contains(QLatin1Char('\n')))
