@@ -3,23 +3,32 @@
 #include "Infrastructure/AppLog.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QWidget>
 
 namespace AppActivator {
+
+QWidget *windowToRaise()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    QWidget *firstShown = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || !top->isWindow() || top->parentWidget())
+            continue;
+        if (qobject_cast<QMainWindow *>(top))
+            return top;
+        if (!firstShown)
+            firstShown = top;
+    }
+    return firstShown;
+}
 
 void bringAppToFrontIfNeeded()
 {
     if (QApplication::applicationState() == Qt::ApplicationActive)
         return;
-    QWidget *window = QApplication::activeWindow();
-    if (!window) {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top->isVisible() && top->isWindow() && !top->parentWidget()) {
-                window = top;
-                break;
-            }
-        }
-    }
+    QWidget *window = windowToRaise();
     if (window) {
         window->raise();
         window->activateWindow();
