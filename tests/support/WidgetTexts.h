@@ -36,3 +36,21 @@ inline QStringList widgetTexts(const QWidget *root)
     std::sort(texts.begin(), texts.end());
     return texts;
 }
+
+// The one-line labels of the tree shown with `root` whose text is wider than
+// the room they have (a pixel of rounding allowed), as "text (needs N, has M)".
+// Wrapping, rich and multi-line labels are left out: they are not cut.
+inline QStringList cutOffOneLineLabels(const QWidget *root)
+{
+    QStringList cut;
+    for (const QLabel *label : root->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(root) || label->wordWrap() || label->text().isEmpty()
+            || label->textFormat() == Qt::RichText || label->text().contains(QLatin1Char('\n')))
+            continue;
+        const int needs = label->fontMetrics().horizontalAdvance(label->text());
+        const int has = label->contentsRect().width();
+        if (needs > has + 1)
+            cut.append(QStringLiteral("%1 (needs %2, has %3)").arg(label->text()).arg(needs).arg(has));
+    }
+    return cut;
+}

@@ -13,6 +13,8 @@
 #include "DesignSystem/Components/ElidedLabel.h"
 #include "Views/Export/ExportOptionsSheet.h"
 
+#include "support/WidgetTexts.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -280,13 +282,8 @@ TEST(ExportOptionsSheet, NoOneLineTextIsCutOffInAnyLanguage)
         QCoreApplication::processEvents();
         // The title bar names the sheet in the chosen language, not the app.
         EXPECT_EQ(sheet.windowTitle(), L10n::text(L10nKeys::ExportOptions::title));
-        for (QLabel *label : sheet.findChildren<QLabel *>()) {
-            if (!label->isVisibleTo(&sheet) || label->wordWrap() || label->text().isEmpty()
-                || label->textFormat() == Qt::RichText || label->text().contains(QLatin1Char('\n')))
-                continue;
-            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width() + 1)
-                << label->text().toStdString();
-        }
+        const QStringList cut = cutOffOneLineLabels(&sheet);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
     }
     LocalizationStore::shared().setSelection(before);
 }

@@ -25,6 +25,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "support/WidgetTexts.h"
+
 #include <gtest/gtest.h>
 
 using namespace ExportTestSources;
@@ -161,13 +163,8 @@ TEST(ExportParamsSheetTest, NoOneLineTextOfTheOpenSheetIsCutOff)
         ASSERT_TRUE(sheet.advancedCard()->body()->isVisible());
         QCoreApplication::processEvents();
         EXPECT_EQ(sheet.windowTitle(), L10n::text(L10nKeys::ExportParams::title));
-        for (QLabel *label : sheet.findChildren<QLabel *>()) {
-            if (!label->isVisibleTo(&sheet) || label->wordWrap() || label->text().isEmpty()
-                || label->textFormat() == Qt::RichText || label->text().contains(QLatin1Char('\n')))
-                continue;
-            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width() + 1)
-                << label->text().toStdString();
-        }
+        const QStringList cut = cutOffOneLineLabels(&sheet);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
     }
     LocalizationStore::shared().setSelection(before);
 }
