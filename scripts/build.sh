@@ -5,6 +5,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cmake_args=(-G Ninja -DCMAKE_BUILD_TYPE=Release)
+# A compiler cache, where one is installed, makes rebuilds in a fresh clone cheap.
+if command -v ccache >/dev/null 2>&1; then
+  cmake_args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 default_build="$root/build"
 if [[ "${KADREL_SANITIZE:-0}" == 1 ]]; then
   default_build="$root/build-asan"
