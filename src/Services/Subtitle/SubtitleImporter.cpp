@@ -153,6 +153,13 @@ std::optional<QString> decodeText(const QByteArray &bytes)
             text->remove(0, 1);
         return text;
     }
+    // A UTF-32 mark begins with a UTF-16 one (FF FE 00 00), so it is tested first.
+    const bool utf32LittleEndian = bytes.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4));
+    if (utf32LittleEndian || bytes.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4))) {
+        if (auto text = decodeStrict(utf32LittleEndian ? QStringConverter::Utf32LE : QStringConverter::Utf32BE,
+                                     QByteArrayView(bytes).sliced(4)))
+            return text;
+    }
     const bool littleEndian = bytes.startsWith("\xFF\xFE");
     if (littleEndian || bytes.startsWith("\xFE\xFF")) {
         if (auto text = decodeStrict(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,

@@ -132,6 +132,7 @@ TEST_F(SubtitleImporterTest, EncodingsAndKinds)
     const auto expected = times(parseSRT(srt).cues);
 
     QStringEncoder le(QStringEncoder::Utf16LE), be(QStringEncoder::Utf16BE);
+    QStringEncoder le32(QStringEncoder::Utf32LE), be32(QStringEncoder::Utf32BE);
     QStringEncoder gb("GB18030");
     ASSERT_TRUE(gb.isValid());
     const std::pair<const char *, QByteArray> inputs[] = {
@@ -139,6 +140,8 @@ TEST_F(SubtitleImporterTest, EncodingsAndKinds)
         {"bom.SRT", QByteArray("\xEF\xBB\xBF") + srt.toUtf8()},
         {"le.srt", QByteArray("\xFF\xFE") + QByteArray(le.encode(srt))},
         {"be.srt", QByteArray("\xFE\xFF") + QByteArray(be.encode(srt))},
+        {"le32.srt", QByteArray("\xFF\xFE\x00\x00", 4) + QByteArray(le32.encode(srt))},
+        {"be32.srt", QByteArray("\x00\x00\xFE\xFF", 4) + QByteArray(be32.encode(srt))},
         {"gb.srt", QByteArray(gb.encode(srt))},
     };
     for (const auto &[name, bytes] : inputs) {
