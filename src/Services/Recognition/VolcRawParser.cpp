@@ -165,6 +165,11 @@ ParsedRecognition VolcRawParser::parse(const RecognitionRawEnvelope &envelope,
     } else if (status == successStatus) {
         if (!envelope.raw.body)
             throw RecognitionParseError::malformedBody(QStringLiteral("缺少 raw.body"));
+        if (envelope.raw.format != RecognitionRawEnvelope::jsonBodyFormat)
+            throw RecognitionParseError::malformedBody(
+                QStringLiteral("raw.body 以 \"%1\" 形式保存：应答嵌套超过 %2 层或含有超出范围的数值，无法读取")
+                    .arg(envelope.raw.format)
+                    .arg(JsonInput::maxDepth));
         try {
             answer = DoubaoASRResultResponse::fromJson(envelope.raw.body->toJson());
         } catch (const SubtitleDecodingError &e) {

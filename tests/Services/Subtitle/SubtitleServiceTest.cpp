@@ -1,5 +1,6 @@
 #include "Infrastructure/CancellableAwait.h"
 #include "Infrastructure/CancellationError.h"
+#include "Infrastructure/JsonInput.h"
 #include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
@@ -336,6 +337,43 @@ TEST_F(SubtitleServiceTest, DoubaoAnswerWithNonFiniteExtrasSavesItsDocumentAndKe
     context.videoPath = video;
     const SubtitleDocument again = m_importer.importRaw(raw.readAll(), context, video);
     EXPECT_EQ(again.cues, saved->cues);
+}
+
+TEST_F(SubtitleServiceTest, DoubaoAnswersBeyondTheReadersLimitsEndAsResultProblemsWithTheAnswerKept)
+{
+    const QByteArray nested = R"({"result":{"text":"x","utterances":[]},"extra":)"
+                              + QByteArray(JsonInput::maxDepth + 1, '[') + QByteArray(JsonInput::maxDepth + 1, ']') + "}";
+    // Within the limit itself, but not inside the envelope that keeps it.
+    const QByteArray atTheLimit = R"({"result":{"text":"x","utterances":[]},"extra":)"
+                                  + QByteArray(JsonInput::maxDepth - 1, '[') + QByteArray(JsonInput::maxDepth - 1, ']') + "}";
+    const QByteArray overflowing = R"({"result":{"text":"x","utterances":[{"text":"x","start_time":0,"end_time":900,
+        "additions":{"volume":1e400}}]}})";
+    const QString video = makeVideo();
+    const QString pending = m_dir.filePath(QStringLiteral("kadrel-data/talk.final/recognition.raw.pending.json"));
+    for (const QByteArray &body : {nested, atTheLimit, overflowing}) {
+        SCOPED_TRACE(body.left(60).toStdString());
+        QFile::remove(pending);
+        m_storagePeer.enqueue({200, {}, {}});
+        m_doubaoPeer.enqueue(doubao("20000000"));
+        m_doubaoPeer.enqueue(doubao("20000000", body));
+
+        const Drained run = drain(m_service->recognize(direct(video)));
+
+        EXPECT_FALSE(run.error);
+        ASSERT_FALSE(run.steps().empty());
+        EXPECT_EQ(run.steps().back(), (std::pair<int, SubtitleLogStatus>{6, SubtitleLogStatus::error}));
+        ASSERT_TRUE(run.events.back().resultIssue());
+        EXPECT_EQ(run.events.back().resultIssue()->rawFileName, QStringLiteral("recognition.raw.json"));
+        EXPECT_FALSE(m_tasks.record(video));
+
+        // The answer is on disk, its text unchanged.
+        QFile kept(pending);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        const auto envelope = RecognitionRawEnvelope::decode(kept.readAll());
+        ASSERT_TRUE(envelope.raw.body && envelope.raw.body->asString());
+        EXPECT_EQ(*envelope.raw.body->asString(), QString::fromUtf8(body));
+        EXPECT_FALSE(m_service->isBusy());
+    }
 }
 
 TEST_F(SubtitleServiceTest, OneRunAtATimeAndCancelNowFreesTheServiceAtOnce)
