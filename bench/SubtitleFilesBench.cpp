@@ -1,4 +1,5 @@
 // Subtitle files at scale. Targets: a 100,000-cue SRT parsed in under 300 ms,
+// with Windows line endings within 1.2 times the time of plain ones,
 // validated in under 100 ms and exported in under 100 ms; a 50,000-cue document
 // decoded and encoded in under 1 s each.
 #include "Models/SubtitleDocument.h"
@@ -52,6 +53,17 @@ void BM_ParseSRT100k(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ParseSRT100k)->Unit(benchmark::kMillisecond);
+
+void BM_ParseSRT100kCRLF(benchmark::State &state)
+{
+    QString text = SubtitleExporter::makeSRT(cues(100'000, false));
+    text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    for (auto _ : state) {
+        const auto parsed = SubtitleImporter::parseSRT(text);
+        benchmark::DoNotOptimize(parsed.cues.size());
+    }
+}
+BENCHMARK(BM_ParseSRT100kCRLF)->Unit(benchmark::kMillisecond);
 
 void BM_Validate100k(benchmark::State &state)
 {

@@ -25,4 +25,14 @@ nlohmann::json parse(const QByteArray &text);
 // (is_discarded()) instead of an exception.
 nlohmann::json parseOrDiscarded(const QByteArray &text);
 
+// Whether no array or object of the text opens deeper than maxDepth; a quick
+// scan that does not check the rest of the syntax.
+bool withinDepth(const QByteArray &text);
+
+// For a text that parse refuses: whether it is JSON all the same and refused
+// only for this reader's limits (nested deeper than maxDepth, or a number no
+// double can hold). A peer's answer of that kind still carries a result, so it
+// is kept as it came instead of being dropped as garbage.
+bool exceedsLimits(const QByteArray &text);
+
 } // namespace JsonInput

@@ -30,8 +30,13 @@ struct RecognitionRawEnvelope {
         bool operator==(const Provider &) const = default;
     };
 
+    // The body's forms: a JSON value, or, for an answer that is JSON beyond
+    // what our reader takes (too deep, numbers too large), its text as a string.
+    static inline const QString jsonBodyFormat = QStringLiteral("json");
+    static inline const QString textBodyFormat = QStringLiteral("text");
+
     struct Raw {
-        QString format = QStringLiteral("json");
+        QString format = jsonBodyFormat;
         std::optional<SubtitleJSONValue> body;
         bool operator==(const Raw &) const = default;
     };

@@ -7,10 +7,11 @@
 
 #include <optional>
 
-// The answer of one Doubao recognition query. `response` and `rawData` are
-// present exactly when the task finished with a result ("20000000"): the
-// decoded result record, and the body's bytes, which the raw recognition
-// envelope keeps untouched.
+// The answer of one Doubao recognition query. `rawData` is present exactly
+// when the task finished with a result ("20000000"): the body's bytes, which
+// the raw recognition envelope keeps untouched. `response` is the decoded
+// result record; it is missing beside `rawData` when the body is JSON beyond
+// what our reader takes (JsonInput::exceedsLimits).
 struct ASRQueryResult {
     QString statusCode; // "X-Api-Status-Code", empty when absent
     QString message;    // "X-Api-Message", empty when absent

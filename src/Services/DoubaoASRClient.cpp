@@ -1,6 +1,7 @@
 #include "Services/DoubaoASRClient.h"
 
 #include "Infrastructure/AppLog.h"
+#include "Infrastructure/JsonInput.h"
 #include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
@@ -192,12 +193,20 @@ QCoro::Task<ASRQueryResult> DoubaoASRClient::query(QString requestID, QString ap
     QString problem;
     std::optional<DoubaoASRResultResponse> record;
     try {
-        decoded = nlohmann::json::parse(response.body.constData(), response.body.constData() + response.body.size());
+        decoded = JsonInput::parse(response.body);
         if (!decoded.is_object())
             problem = QStringLiteral("the answer is not a JSON object");
         else
             record = DoubaoASRResultResponse::fromJson(decoded);
     } catch (const nlohmann::json::exception &error) {
+        // A finished answer beyond what our reader takes is still the paid
+        // result: it goes on undecoded, so the run keeps it and reports it as
+        // a result it cannot turn into subtitles.
+        if (JsonInput::exceedsLimits(response.body)) {
+            qCWarning(AppLog::asr, "ASR 响应超出读取限制，原样保留 (%lld bytes)", qint64(response.body.size()));
+            result.rawData = response.body;
+            co_return result;
+        }
         problem = QString::fromUtf8(error.what());
     }
     if (!problem.isEmpty()) {

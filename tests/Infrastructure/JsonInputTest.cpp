@@ -67,3 +67,22 @@ TEST(JsonInput, OtherFailuresAreTheLibrarysOwn)
     EXPECT_EQ(JsonInput::parse(text), nlohmann::json::parse(text.toStdString()));
     EXPECT_EQ(JsonInput::parse(text)["path"], "/v/a.mp4");
 }
+
+TEST(JsonInput, TextsRefusedOnlyForTheLimitsAreTold)
+{
+    const int limit = JsonInput::maxDepth;
+    const std::pair<std::string, bool> cases[] = {
+        {arrays(limit + 1), true},
+        {"{\"a\":" + objects(limit + 20) + "}", true},
+        {"{\"volume\": 1e400}", true},
+        {"[-1e400, 1]", true},
+        {arrays(limit), false},
+        {"{\"a\": 1.5}", false},
+        {"not json", false},
+        {std::string(std::size_t(limit + 1), '['), false},
+        {arrays(limit + 1) + "]", false},
+        {"", false},
+    };
+    for (const auto &[text, beyond] : cases)
+        EXPECT_EQ(JsonInput::exceedsLimits(QByteArray::fromStdString(text)), beyond) << text.substr(0, 80);
+}

@@ -1,5 +1,7 @@
 #include "Services/Recognition/VolcRawParser.h"
 
+#include "Infrastructure/AppLog.h"
+#include "Infrastructure/JsonInput.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/SubtitleDecodingError.h"
@@ -7,6 +9,8 @@
 #include "Services/Recognition/RecognitionParseError.h"
 
 #include <QHash>
+
+#include <cmath>
 
 namespace {
 
@@ -39,9 +43,22 @@ std::optional<QString> trimmedNonEmpty(const std::optional<QString> &text)
     return t;
 }
 
-std::optional<double> score(const std::optional<QString> &text)
+// An optional number of the answer's extras. "nan", "inf" or "1e400" read as
+// numbers but no document can hold them, so they count as absent: the rest of
+// the result still saves.
+std::optional<double> finiteNumber(const QString &text, const char *field)
 {
-    return text ? SubtitleJSONValues::parseDouble(*text) : std::nullopt;
+    const auto value = SubtitleJSONValues::parseDouble(text);
+    if (value && !std::isfinite(*value)) {
+        qCWarning(AppLog::subtitle, "识别结果的 %s 不是有限数值（%s），按缺失处理", field, qUtf8Printable(text.left(32)));
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<double> score(const std::optional<QString> &text, const char *field)
+{
+    return text ? finiteNumber(*text, field) : std::nullopt;
 }
 
 std::optional<SubtitleSpeaker> makeSpeaker(const std::optional<Answer::Additions> &additions)
@@ -61,7 +78,7 @@ std::optional<SubtitleAnnotation> makeEmotionAnnotation(const std::optional<Answ
     const auto alias = emotionAliases().constFind(label->toLower());
     if (alias != emotionAliases().constEnd())
         a.value = SubtitleJSONValue::string(*alias);
-    a.score = score(additions->emotionScore);
+    a.score = score(additions->emotionScore, "emotion_score");
     a.raw = *label;
     return a;
 }
@@ -75,7 +92,7 @@ std::optional<SubtitleAnnotation> makeGenderAnnotation(const std::optional<Answe
     const QString lower = label->toLower();
     if (lower == QLatin1String("male") || lower == QLatin1String("female") || lower == QLatin1String("unknown"))
         a.value = SubtitleJSONValue::string(lower);
-    a.score = score(additions->genderScore);
+    a.score = score(additions->genderScore, "gender_score");
     a.raw = *label;
     return a;
 }
@@ -85,7 +102,7 @@ std::optional<SubtitleAnnotation> makeVolumeAnnotation(const std::optional<Answe
     const auto text = additions ? trimmedNonEmpty(additions->volume) : std::nullopt;
     if (!text)
         return std::nullopt;
-    const auto value = SubtitleJSONValues::parseDouble(*text);
+    const auto value = finiteNumber(*text, "volume");
     if (!value)
         return std::nullopt;
     SubtitleAnnotation a;
@@ -148,6 +165,11 @@ ParsedRecognition VolcRawParser::parse(const RecognitionRawEnvelope &envelope,
     } else if (status == successStatus) {
         if (!envelope.raw.body)
             throw RecognitionParseError::malformedBody(QStringLiteral("缺少 raw.body"));
+        if (envelope.raw.format != RecognitionRawEnvelope::jsonBodyFormat)
+            throw RecognitionParseError::malformedBody(
+                QStringLiteral("raw.body 以 \"%1\" 形式保存：应答嵌套超过 %2 层或含有超出范围的数值，无法读取")
+                    .arg(envelope.raw.format)
+                    .arg(JsonInput::maxDepth));
         try {
             answer = DoubaoASRResultResponse::fromJson(envelope.raw.body->toJson());
         } catch (const SubtitleDecodingError &e) {

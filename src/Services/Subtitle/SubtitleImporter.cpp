@@ -13,6 +13,7 @@
 
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace SubtitleImporter {
@@ -75,26 +76,27 @@ std::optional<qint64> digits(QStringView s)
     return value;
 }
 
-// Trimmed lines as views into `unified`, which holds the text with every line
-// break made "\n"; no line is copied, so a long file costs one pass.
-std::vector<QStringView> normalizedLines(const QString &text, QString &unified)
+// Trimmed lines as views into `text`, split at "\r\n", "\r" and "\n" alike.
+// No line is copied and no break is rewritten first (rewriting "\r\n" in place
+// moves the rest of the text at every break), so a file of any line ending
+// costs one pass.
+std::vector<QStringView> normalizedLines(const QString &text)
 {
-    unified = text;
-    if (unified.contains(QLatin1Char('\r'))) {
-        unified.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        unified.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    }
     std::vector<QStringView> lines;
-    lines.reserve(std::size_t(unified.count(u'\n')) + 1);
+    lines.reserve(std::size_t(std::max(text.count(u'\n'), text.count(u'\r'))) + 1);
+    const QChar *data = text.constData();
+    const qsizetype size = text.size();
     qsizetype begin = 0;
-    while (true) {
-        const qsizetype end = unified.indexOf(u'\n', begin);
-        const QStringView line = QStringView(unified).sliced(begin, (end < 0 ? unified.size() : end) - begin);
-        lines.push_back(line.trimmed());
-        if (end < 0)
-            break;
-        begin = end + 1;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = data[i];
+        if (c != u'\n' && c != u'\r')
+            continue;
+        lines.push_back(QStringView(data + begin, i - begin).trimmed());
+        if (c == u'\r' && i + 1 < size && data[i + 1] == u'\n')
+            ++i;
+        begin = i + 1;
     }
+    lines.push_back(QStringView(data + begin, size - begin).trimmed());
     return lines;
 }
 
@@ -152,6 +154,13 @@ std::optional<QString> decodeText(const QByteArray &bytes)
         if (text->startsWith(QChar(0xFEFF)))
             text->remove(0, 1);
         return text;
+    }
+    // A UTF-32 mark begins with a UTF-16 one (FF FE 00 00), so it is tested first.
+    const bool utf32LittleEndian = bytes.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4));
+    if (utf32LittleEndian || bytes.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4))) {
+        if (auto text = decodeStrict(utf32LittleEndian ? QStringConverter::Utf32LE : QStringConverter::Utf32BE,
+                                     QByteArrayView(bytes).sliced(4)))
+            return text;
     }
     const bool littleEndian = bytes.startsWith("\xFF\xFE");
     if (littleEndian || bytes.startsWith("\xFE\xFF")) {
@@ -282,8 +291,7 @@ TextParse parseSRT(const QString &text)
         }
         pendingLines.clear();
     };
-    QString unified;
-    const std::vector<QStringView> lines = normalizedLines(text, unified);
+    const std::vector<QStringView> lines = normalizedLines(text);
     // About four lines per cue: number, timing, text, blank.
     result.cues.reserve(lines.size() / 4 + 1);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -309,8 +317,8 @@ TextParse parseSRT(const QString &text)
 TextParse parseVTT(const QString &text)
 {
     TextParse result;
-    QString unified;
-    const std::vector<QStringView> lines = normalizedLines(text, unified);
+    const std::vector<QStringView> lines = normalizedLines(text);
+    const auto isTiming = [](QStringView line) { return line.contains(u"-->"); };
     std::size_t i = 0;
     while (i < lines.size()) {
         if (lines[i].isEmpty()) {
@@ -321,28 +329,34 @@ TextParse parseVTT(const QString &text)
         while (end < lines.size() && !lines[end].isEmpty())
             ++end;
         const QStringView first = lines[i];
-        const bool skipped = first.startsWith(QLatin1String("WEBVTT")) || first.startsWith(QLatin1String("NOTE"))
-                             || first.startsWith(QLatin1String("STYLE")) || first.startsWith(QLatin1String("REGION"));
-        if (!skipped) {
-            std::size_t timing = i;
-            while (timing < end && !lines[timing].contains(u"-->"))
-                ++timing;
-            if (timing < end) {
-                if (const auto range = parseTimecodeLine(lines[timing])) {
-                    QStringList textLines;
-                    for (std::size_t k = timing + 1; k < end; ++k)
-                        textLines.append(stripVTTMarkup(lines[k]));
-                    SubtitleCue cue;
-                    cue.id = SubtitleCue::positionalId(qint64(result.cues.size()) + 1);
-                    cue.startMs = range->first;
-                    cue.endMs = range->second;
-                    cue.text = cueText(textLines);
-                    result.cues.push_back(std::move(cue));
-                } else {
-                    result.warnings.append(
-                        L10nRuntime::text(L10nKeys::ImportWarning::vttTimeUnparsable, {lines[timing].toString()}));
-                }
+        // Comments, styles and regions run to the next blank line, whatever they hold.
+        const bool skipped = first.startsWith(QLatin1String("NOTE")) || first.startsWith(QLatin1String("STYLE"))
+                             || first.startsWith(QLatin1String("REGION"));
+        // Header lines and a cue identifier stand before the first timing line.
+        std::size_t timing = i;
+        while (!skipped && timing < end && !isTiming(lines[timing]))
+            ++timing;
+        // A timing line also ends the text before it: captions are often saved
+        // without blank lines between cues, and each timing line starts the next.
+        while (!skipped && timing < end) {
+            std::size_t next = timing + 1;
+            while (next < end && !isTiming(lines[next]))
+                ++next;
+            if (const auto range = parseTimecodeLine(lines[timing])) {
+                QStringList textLines;
+                for (std::size_t k = timing + 1; k < next; ++k)
+                    textLines.append(stripVTTMarkup(lines[k]));
+                SubtitleCue cue;
+                cue.id = SubtitleCue::positionalId(qint64(result.cues.size()) + 1);
+                cue.startMs = range->first;
+                cue.endMs = range->second;
+                cue.text = cueText(textLines);
+                result.cues.push_back(std::move(cue));
+            } else {
+                result.warnings.append(
+                    L10nRuntime::text(L10nKeys::ImportWarning::vttTimeUnparsable, {lines[timing].toString()}));
             }
+            timing = next;
         }
         i = end;
     }

@@ -28,7 +28,7 @@ SubtitleImportSource read(const QString &filePath, const QString &videoPath, std
 
 // The steps, for tests and benchmarks.
 
-// UTF-8 (one leading BOM dropped), UTF-16 only with its BOM, else GB18030;
+// UTF-8 (one leading BOM dropped), UTF-32 or UTF-16 only with its BOM, else GB18030;
 // none when no decoding fits.
 std::optional<QString> decodeText(const QByteArray &bytes);
 

@@ -4,6 +4,7 @@
 #include "Infrastructure/CancellableAwait.h"
 #include "Infrastructure/CancellationError.h"
 #include "Infrastructure/Iso8601WholeSeconds.h"
+#include "Infrastructure/JsonInput.h"
 #include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
@@ -423,7 +424,7 @@ QCoro::Task<ASRQueryResult> SubtitleService::pollASRResult(QString requestID, QS
         const qint64 wait = DoubaoASRClient::calculatePollInterval(audioDurationSeconds, attempt);
         const QString &status = answer.statusCode;
         if (status == QLatin1String(DoubaoASRClient::successStatus)) {
-            if (answer.response)
+            if (answer.response || answer.rawData)
                 co_return answer;
             throw KadrelError::asrPollFailed(L10nRuntime::text(R::asrEmptyBody));
         }
@@ -445,6 +446,18 @@ QCoro::Task<ASRQueryResult> SubtitleService::pollASRResult(QString requestID, QS
     }
 }
 
+namespace {
+
+// An answer beyond what our reader takes is kept as its text, so it is on disk
+// for a later reader; the parser reports it as an answer it cannot read.
+void keepBodyAsText(RecognitionRawEnvelope &envelope, const QByteArray &body)
+{
+    envelope.raw.format = RecognitionRawEnvelope::textBodyFormat;
+    envelope.raw.body = SubtitleJSONValue::string(QString::fromUtf8(body));
+}
+
+} // namespace
+
 QByteArray SubtitleService::makeDirectRawData(const ASRQueryResult &result, const QString &requestID, const QDateTime &now)
 {
     RecognitionRawEnvelope envelope;
@@ -461,12 +474,23 @@ QByteArray SubtitleService::makeDirectRawData(const ASRQueryResult &result, cons
     if (result.statusCode != QLatin1String(DoubaoASRClient::silentStatus)) {
         if (!result.rawData)
             throw RecognitionParseError::malformedBody(QStringLiteral("缺少上游响应体"));
-        const nlohmann::json body = nlohmann::json::parse(result.rawData->constData(),
-                                                          result.rawData->constData() + result.rawData->size());
-        envelope.raw.body = SubtitleJSONValue::fromJson(body);
+        try {
+            envelope.raw.body = SubtitleJSONValue::fromJson(JsonInput::parse(*result.rawData));
+        } catch (const nlohmann::json::exception &) {
+            if (!JsonInput::exceedsLimits(*result.rawData))
+                throw;
+            keepBodyAsText(envelope, *result.rawData);
+        }
     }
     envelope.upstream = {QStringLiteral("http"), 200, result.statusCode, result.message};
-    return envelope.encoded();
+    QByteArray bytes = envelope.encoded();
+    // The envelope nests the body two levels down: a body just within the
+    // limit would make an envelope no reader takes.
+    if (envelope.raw.format == RecognitionRawEnvelope::jsonBodyFormat && !JsonInput::withinDepth(bytes)) {
+        keepBodyAsText(envelope, *result.rawData);
+        bytes = envelope.encoded();
+    }
+    return bytes;
 }
 
 // MARK: - Doubao runs

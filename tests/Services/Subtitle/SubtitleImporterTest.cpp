@@ -1,5 +1,7 @@
 #include "Services/Subtitle/SubtitleImporter.h"
 
+#include "Services/Subtitle/SubtitleExporter.h"
+
 #include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
@@ -132,6 +134,7 @@ TEST_F(SubtitleImporterTest, EncodingsAndKinds)
     const auto expected = times(parseSRT(srt).cues);
 
     QStringEncoder le(QStringEncoder::Utf16LE), be(QStringEncoder::Utf16BE);
+    QStringEncoder le32(QStringEncoder::Utf32LE), be32(QStringEncoder::Utf32BE);
     QStringEncoder gb("GB18030");
     ASSERT_TRUE(gb.isValid());
     const std::pair<const char *, QByteArray> inputs[] = {
@@ -139,6 +142,8 @@ TEST_F(SubtitleImporterTest, EncodingsAndKinds)
         {"bom.SRT", QByteArray("\xEF\xBB\xBF") + srt.toUtf8()},
         {"le.srt", QByteArray("\xFF\xFE") + QByteArray(le.encode(srt))},
         {"be.srt", QByteArray("\xFE\xFF") + QByteArray(be.encode(srt))},
+        {"le32.srt", QByteArray("\xFF\xFE\x00\x00", 4) + QByteArray(le32.encode(srt))},
+        {"be32.srt", QByteArray("\x00\x00\xFE\xFF", 4) + QByteArray(be32.encode(srt))},
         {"gb.srt", QByteArray(gb.encode(srt))},
     };
     for (const auto &[name, bytes] : inputs) {
@@ -161,6 +166,32 @@ TEST_F(SubtitleImporterTest, EncodingsAndKinds)
     // Invalid or cut-off UTF-8 is not read as UTF-8.
     EXPECT_NE(decodeText(QByteArray("ab\xE4\xBD")), QStringLiteral("ab"));
     EXPECT_FALSE(decodeText(QByteArray("\xFF\xFE" "a", 3)) == QStringLiteral("a")) << "an odd UTF-16 tail is no UTF-16";
+}
+
+TEST_F(SubtitleImporterTest, WebVTTCuesBackToBackStaySeparateInEveryLineEnding)
+{
+    // As caption sites save them: each timing line follows the text before it
+    // directly, the first one right after the header.
+    const QString vtt = QStringLiteral("WEBVTT\nKind: captions\nLanguage: en\n"
+                                       "00:00:01.000 --> 00:00:03.000 align:start position:0%\nHello\n"
+                                       "00:00:03.000 --> 00:00:05.000\n<c>brave</c> new\nworld\n"
+                                       "00:00:xx --> 00:00:06.000\ndropped\n"
+                                       "00:00:06.000 --> 00:00:07.000\nlast\n\n"
+                                       "NOTE a comment\n00:00:08.000 --> 00:00:09.000\nnot a cue\n");
+    const std::vector<Times> expected{{1000, 3000, "Hello"}, {3000, 5000, "brave new\nworld"}, {6000, 7000, "last"}};
+    const QStringList warnings{
+        L10nRuntime::text(L10nKeys::ImportWarning::vttTimeUnparsable, {QStringLiteral("00:00:xx --> 00:00:06.000")})};
+    for (const char *lineEnd : {"\n", "\r\n", "\r"}) {
+        QString text = vtt;
+        text.replace(QLatin1Char('\n'), QString::fromLatin1(lineEnd));
+        const SubtitleImportSource source = importBytes(QStringLiteral("captions.vtt"), text.toUtf8());
+        EXPECT_EQ(times(source.document.cues), expected) << lineEnd;
+        EXPECT_EQ(source.warnings, warnings) << lineEnd;
+
+        // What is exported as SRT reads back as the same cues.
+        const QByteArray srt = SubtitleExporter::render(source.document, SubtitleExportFormat::srt);
+        EXPECT_EQ(times(importBytes(QStringLiteral("captions.srt"), srt).document.cues), expected) << lineEnd;
+    }
 }
 
 TEST_F(SubtitleImporterTest, OversizedFilesAreRefusedBeforeReading)

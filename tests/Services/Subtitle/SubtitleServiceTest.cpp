@@ -1,5 +1,6 @@
 #include "Infrastructure/CancellableAwait.h"
 #include "Infrastructure/CancellationError.h"
+#include "Infrastructure/JsonInput.h"
 #include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
@@ -19,6 +20,7 @@
 #include "support/TestMedia.h"
 
 #include <QCoroTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -283,6 +285,95 @@ TEST_F(SubtitleServiceTest, DoubaoRunFailuresEndAtTheirStepAndCleanUp)
     const auto document = m_service->loadDocument(video);
     ASSERT_TRUE(document && document->recognition);
     EXPECT_TRUE(document->recognition->silent);
+}
+
+TEST_F(SubtitleServiceTest, DoubaoAnswerWithNonFiniteExtrasSavesItsDocumentAndKeepsTheRawAnswer)
+{
+    const QByteArray body = R"({"result":{"text":"a b c","utterances":[
+        {"text":"a","start_time":0,"end_time":500,"additions":
+            {"emotion":"happy","emotion_score":"nan","gender":"male","gender_score":"1e400","volume":"inf"}},
+        {"text":"b","start_time":500,"end_time":900,"additions":
+            {"emotion":"sad","emotion_score":"0.75","gender":"female","gender_score":"-inf","volume":"-1e400"}},
+        {"text":"c","start_time":900,"end_time":1200,"additions":{"volume":"0.5"}}]}})";
+    const QString video = makeVideo();
+    m_storagePeer.enqueue({200, {}, {}});
+    m_doubaoPeer.enqueue(doubao("20000000"));
+    m_doubaoPeer.enqueue(doubao("20000000", body));
+
+    const Drained run = drain(m_service->recognize(direct(video)));
+
+    ASSERT_FALSE(run.error) << (run.messages().empty() ? "" : run.messages().back().toStdString());
+    ASSERT_TRUE(run.events.back().completed());
+    const auto saved = m_service->loadDocument(video);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->cues.size(), 3u);
+    const auto annotation = [&](std::size_t cue, const char *key) -> std::optional<SubtitleAnnotation> {
+        const auto &annotations = saved->cues[cue].annotations;
+        if (!annotations || !annotations->count(QString::fromLatin1(key)))
+            return std::nullopt;
+        return annotations->at(QString::fromLatin1(key));
+    };
+    // The labels stay; the numbers no document can hold are left out.
+    ASSERT_TRUE(annotation(0, "emotion") && annotation(0, "gender"));
+    EXPECT_FALSE(annotation(0, "emotion")->score);
+    EXPECT_FALSE(annotation(0, "gender")->score);
+    EXPECT_FALSE(annotation(0, "volume"));
+    ASSERT_TRUE(annotation(1, "emotion") && annotation(1, "gender"));
+    EXPECT_EQ(annotation(1, "emotion")->score, 0.75);
+    EXPECT_FALSE(annotation(1, "gender")->score);
+    EXPECT_FALSE(annotation(1, "volume"));
+    ASSERT_TRUE(annotation(2, "volume"));
+    EXPECT_EQ(annotation(2, "volume")->value->asNumber(), 0.5);
+    EXPECT_FALSE(m_tasks.record(video));
+
+    // The answer is kept as it came, and importing it again gives the same cues.
+    QFile raw(m_dir.filePath(QStringLiteral("kadrel-data/talk.final/recognition.raw.json")));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const auto envelope = RecognitionRawEnvelope::decode(raw.readAll());
+    ASSERT_TRUE(envelope.raw.body);
+    EXPECT_EQ(*envelope.raw.body, SubtitleJSONValue::fromJson(nlohmann::json::parse(body.toStdString())));
+    raw.seek(0);
+    RecognitionParseContext context;
+    context.videoPath = video;
+    const SubtitleDocument again = m_importer.importRaw(raw.readAll(), context, video);
+    EXPECT_EQ(again.cues, saved->cues);
+}
+
+TEST_F(SubtitleServiceTest, DoubaoAnswersBeyondTheReadersLimitsEndAsResultProblemsWithTheAnswerKept)
+{
+    const QByteArray nested = R"({"result":{"text":"x","utterances":[]},"extra":)"
+                              + QByteArray(JsonInput::maxDepth + 1, '[') + QByteArray(JsonInput::maxDepth + 1, ']') + "}";
+    // Within the limit itself, but not inside the envelope that keeps it.
+    const QByteArray atTheLimit = R"({"result":{"text":"x","utterances":[]},"extra":)"
+                                  + QByteArray(JsonInput::maxDepth - 1, '[') + QByteArray(JsonInput::maxDepth - 1, ']') + "}";
+    const QByteArray overflowing = R"({"result":{"text":"x","utterances":[{"text":"x","start_time":0,"end_time":900,
+        "additions":{"volume":1e400}}]}})";
+    const QString video = makeVideo();
+    const QString pending = m_dir.filePath(QStringLiteral("kadrel-data/talk.final/recognition.raw.pending.json"));
+    for (const QByteArray &body : {nested, atTheLimit, overflowing}) {
+        SCOPED_TRACE(body.left(60).toStdString());
+        QFile::remove(pending);
+        m_storagePeer.enqueue({200, {}, {}});
+        m_doubaoPeer.enqueue(doubao("20000000"));
+        m_doubaoPeer.enqueue(doubao("20000000", body));
+
+        const Drained run = drain(m_service->recognize(direct(video)));
+
+        EXPECT_FALSE(run.error);
+        ASSERT_FALSE(run.steps().empty());
+        EXPECT_EQ(run.steps().back(), (std::pair<int, SubtitleLogStatus>{6, SubtitleLogStatus::error}));
+        ASSERT_TRUE(run.events.back().resultIssue());
+        EXPECT_EQ(run.events.back().resultIssue()->rawFileName, QStringLiteral("recognition.raw.json"));
+        EXPECT_FALSE(m_tasks.record(video));
+
+        // The answer is on disk, its text unchanged.
+        QFile kept(pending);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        const auto envelope = RecognitionRawEnvelope::decode(kept.readAll());
+        ASSERT_TRUE(envelope.raw.body && envelope.raw.body->asString());
+        EXPECT_EQ(*envelope.raw.body->asString(), QString::fromUtf8(body));
+        EXPECT_FALSE(m_service->isBusy());
+    }
 }
 
 TEST_F(SubtitleServiceTest, OneRunAtATimeAndCancelNowFreesTheServiceAtOnce)
