@@ -44,6 +44,9 @@ public:
 
     // Samples fed so far.
     qint64 samplesProcessed() const { return m_samples; }
+    // Frames (hundredths of a second) that went through the search: the speech
+    // with a short lead and tail, not the pauses between utterances.
+    qint64 framesSearched() const { return m_framesSearched; }
 
 private:
     void startUtterance();
@@ -54,6 +57,8 @@ private:
     ps_decoder_s *m_decoder = nullptr;
     qint64 m_samples = 0;
     qint64 m_utteranceStart = 0;
+    qint64 m_speechStart = 0;
+    qint64 m_framesSearched = 0;
     bool m_inUtterance = false;
     bool m_heardSpeech = false;
 };
