@@ -2,8 +2,11 @@
 //
 // 1. Real-time factor: spoken English (espeak-ng, looped to --seconds, 60 by
 //    default) transcribed by the pipeline as a recognition does it (ffmpeg decode,
-//    then the decoder in chunks on worker threads). Prints wall and CPU time over
-//    the audio length; the goal is a wall-time factor under 0.5.
+//    then the decoder in chunks on worker threads), once as talk without pauses
+//    (every frame is searched) and once with a pause of 1.2 s after each pass of the
+//    text (the pauses are skipped). Prints wall and CPU time over the audio length;
+//    the goal is a CPU-time factor of at most 0.5 (wall time follows the load of the
+//    machine).
 // 2. Memory: the same speech looped to --minutes (30 by default). Prints the
 //    resident size after each tenth of the audio; it should stay flat (the
 //    decoder's utterances are bounded, the samples are read in chunks).
@@ -30,6 +33,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -64,6 +68,22 @@ bool loop(const QString &clip, double clipSeconds, double seconds, const QString
                    clip, QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-ar"),
                    QStringLiteral("16000"), out});
     return process.waitForFinished(600000) && process.exitCode() == 0;
+}
+
+// `clip` followed by `pause` seconds of silence, as 16 kHz mono WAV.
+bool pad(const QString &clip, double pause, const QString &out)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+                  {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                   QStringLiteral("-y"), QStringLiteral("-i"), clip, QStringLiteral("-af"),
+                   QStringLiteral("apad=pad_dur=%1").arg(pause), QStringLiteral("-ar"), QStringLiteral("16000"), out});
+    return process.waitForFinished(60000) && process.exitCode() == 0;
+}
+
+double wavSeconds(const QString &path, double rate)
+{
+    return double(QFileInfo(path).size() - 44) / (rate * 2);
 }
 
 template <typename T>
@@ -113,21 +133,30 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "espeak-ng failed\n");
         return 1;
     }
-    const double clipSeconds = double(QFileInfo(clip).size() - 44) / (22050.0 * 2);
+    const double clipSeconds = wavSeconds(clip, 22050.0);
+    const QString pausedClip = folder.filePath(QStringLiteral("paused.wav"));
+    if (!pad(clip, 1.2, pausedClip))
+        return 1;
 
     const QString shortInput = folder.filePath(QStringLiteral("short.wav"));
-    if (!loop(clip, clipSeconds, seconds, shortInput))
+    const QString pausedInput = folder.filePath(QStringLiteral("short-paused.wav"));
+    if (!loop(clip, clipSeconds, seconds, shortInput)
+        || !loop(pausedClip, wavSeconds(pausedClip, 16000.0), seconds, pausedInput))
         return 1;
-    QElapsedTimer wall;
-    wall.start();
-    const double cpuBefore = cpuSeconds();
-    const SubtitleDocument document
-        = await(pipeline.transcribe(shortInput, shortInput, seconds, QStringLiteral("en-US"), {}));
-    const double elapsed = double(wall.elapsed()) / 1000.0;
-    const double cpu = cpuSeconds() - cpuBefore;
-    std::printf("real-time factor over %d s of speech: wall %.3f (%.1f s), cpu %.3f (%.1f s), %zu cues; goal wall < 0.5\n",
-                seconds, elapsed / seconds, elapsed, cpu / seconds, cpu, document.cues.size());
-    std::fflush(stdout);
+    for (const auto &[label, input] : {std::pair{"talk without pauses", shortInput},
+                                       std::pair{"talk with 1.2 s pauses", pausedInput}}) {
+        QElapsedTimer wall;
+        wall.start();
+        const double cpuBefore = cpuSeconds();
+        const SubtitleDocument document
+            = await(pipeline.transcribe(input, input, seconds, QStringLiteral("en-US"), {}));
+        const double elapsed = double(wall.elapsed()) / 1000.0;
+        const double cpu = cpuSeconds() - cpuBefore;
+        std::printf("real-time factor over %d s of %s: cpu %.3f (%.1f s), wall %.3f (%.1f s), %zu cues; "
+                    "goal cpu <= 0.5\n",
+                    seconds, label, cpu / seconds, cpu, elapsed / seconds, elapsed, document.cues.size());
+        std::fflush(stdout);
+    }
 
     {
         CancellationToken token;
@@ -169,7 +198,8 @@ int main(int argc, char **argv)
     std::printf("memory over %d min of speech: resident %.1f MiB before\n", minutes, residentMiB());
     std::fflush(stdout);
     double nextReport = 0.1;
-    wall.restart();
+    QElapsedTimer wall;
+    wall.start();
     const SubtitleDocument longDocument = await(pipeline.transcribe(
         longInput, longInput, longSeconds, QStringLiteral("en-US"), [&](double fraction) {
             if (fraction + 1e-9 < nextReport)

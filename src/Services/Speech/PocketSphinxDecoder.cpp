@@ -54,11 +54,13 @@ PocketSphinxDecoder::PocketSphinxDecoder(const SpeechModelCatalog::ModelFiles &m
     const QByteArray hmm = QFile::encodeName(model.acousticModel);
     const QByteArray lm = QFile::encodeName(model.languageModel);
     const QByteArray dict = QFile::encodeName(model.dictionary);
-    // Silence frames are kept: dropping them would shift every word time after a pause.
-    // At most 3,000 active HMMs a frame: on spoken English this takes about 40 % less
-    // time than the unbounded default and recognises as many words.
+    // The front end's voice detector drops the frames between utterances, so the
+    // search only runs over speech and an utterance ends where the speaker pauses
+    // (half a second of silence or of a steady noise floor). At most 3,000 active
+    // HMMs a frame: on spoken English this takes about 40 % less time than the
+    // unbounded default and recognises as many words.
     m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
-                           dict.constData(), "-remove_silence", "no", "-maxhmmpf", "3000", "-logfn", "/dev/null",
+                           dict.constData(), "-remove_silence", "yes", "-maxhmmpf", "3000", "-logfn", "/dev/null",
                            nullptr);
     if (m_config)
         m_decoder = ps_init(m_config);
@@ -91,6 +93,7 @@ void PocketSphinxDecoder::process(const qint16 *samples, qsizetype count, std::v
     // The voice detector is asked after every tenth of a second, so an utterance
     // ends close to where the speech does.
     constexpr qsizetype step = sampleRate / 10;
+    const auto maxSamples = qint64(m_options.maxUtteranceSeconds * sampleRate);
     for (qsizetype offset = 0; offset < count; offset += step) {
         const qsizetype n = std::min(step, count - offset);
         if (!m_inUtterance)
@@ -98,11 +101,14 @@ void PocketSphinxDecoder::process(const qint16 *samples, qsizetype count, std::v
         ps_process_raw(m_decoder, samples + offset, size_t(n), FALSE, FALSE);
         m_samples += n;
         const bool inSpeech = ps_get_in_speech(m_decoder) != 0;
-        const double length = double(m_samples - m_utteranceStart) / sampleRate;
-        if ((m_heardSpeech && !inSpeech) || length >= m_options.maxUtteranceSeconds)
-            endUtterance(results);
-        else if (inSpeech)
+        if (inSpeech && !m_heardSpeech) {
             m_heardSpeech = true;
+            m_speechStart = m_samples;
+        }
+        // Talk that never pauses is cut after the cap (counted from where the speech
+        // began, not from the silence before it) so memory stays flat.
+        if (m_heardSpeech && (!inSpeech || m_samples - m_speechStart >= maxSamples))
+            endUtterance(results);
     }
 }
 
@@ -116,6 +122,7 @@ void PocketSphinxDecoder::endUtterance(std::vector<SpeechTranscriptionResult> &r
 {
     ps_end_utt(m_decoder);
     m_inUtterance = false;
+    m_framesSearched += std::max(0, ps_get_n_frames(m_decoder));
 
     struct Word {
         QString text;
@@ -124,8 +131,11 @@ void PocketSphinxDecoder::endUtterance(std::vector<SpeechTranscriptionResult> &r
         double confidence;
     };
     std::vector<Word> words;
-    // Segment frames do not reliably start at zero for each utterance; the first
-    // segment (the utterance's opening silence) marks where it began.
+    // Segment frames count from the start of the stream: the first segment (the
+    // utterance's opening silence) starts where the voice detector says the
+    // utterance began, which it puts a fixed lead before the speech. After a cut in
+    // continuous talk that lead reaches back past the cut, where no frame of this
+    // utterance was taken, so the utterance starts at the cut instead.
     std::optional<int> origin;
     logmath_t *logmath = ps_get_logmath(m_decoder);
     for (ps_seg_t *seg = ps_seg_iter(m_decoder); seg; seg = ps_seg_next(seg)) {
@@ -143,8 +153,9 @@ void PocketSphinxDecoder::endUtterance(std::vector<SpeechTranscriptionResult> &r
     if (words.empty())
         return;
 
-    const double base = double(m_utteranceStart) / sampleRate;
-    const auto seconds = [&](int frame) { return base + double(frame - *origin) / framesPerSecond; };
+    const double startedAt = double(m_utteranceStart) / sampleRate;
+    const double shift = std::max(0.0, startedAt - double(*origin) / framesPerSecond);
+    const auto seconds = [&](int frame) { return double(frame) / framesPerSecond + shift; };
     SpeechTranscriptionResult result;
     result.range = {seconds(words.front().startFrame), seconds(words.back().endFrame)};
     for (const Word &w : words) {

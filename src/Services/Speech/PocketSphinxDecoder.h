@@ -14,11 +14,12 @@ struct cmd_ln_s;
 // samples in chunks of any size.
 //
 // The stream is cut into utterances where the decoder's voice detector hears speech
-// end (or, in speech that never pauses, after `maxUtteranceSeconds`, so memory stays
-// flat over long inputs); each utterance becomes one result whose runs are its
-// words with their times in seconds from the start of the stream and their
-// posterior probabilities as confidences. Fillers (silence, breath, noise) are left
-// out.
+// end (a pause of half a second, in silence or over a steady noise floor), or, in
+// speech that never pauses, `maxUtteranceSeconds` after the speech began, so memory
+// stays flat over long inputs. The pauses between utterances are not searched. Each
+// utterance becomes one result whose runs are its words with their times in seconds
+// from the start of the stream and their posterior probabilities as confidences.
+// Fillers (silence, breath, noise) are left out.
 //
 // Not thread-safe; one thread at a time may use it (it may move between threads).
 class PocketSphinxDecoder
@@ -44,6 +45,9 @@ public:
 
     // Samples fed so far.
     qint64 samplesProcessed() const { return m_samples; }
+    // Frames (hundredths of a second) that went through the search: the speech
+    // with a short lead and tail, not the pauses between utterances.
+    qint64 framesSearched() const { return m_framesSearched; }
 
 private:
     void startUtterance();
@@ -54,6 +58,8 @@ private:
     ps_decoder_s *m_decoder = nullptr;
     qint64 m_samples = 0;
     qint64 m_utteranceStart = 0;
+    qint64 m_speechStart = 0;
+    qint64 m_framesSearched = 0;
     bool m_inUtterance = false;
     bool m_heardSpeech = false;
 };

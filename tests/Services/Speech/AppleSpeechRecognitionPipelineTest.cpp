@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QHash>
@@ -151,6 +152,41 @@ TEST_F(AppleSpeechRecognitionPipelineTest, TranscribesSpokenEnglishIntoTimedWord
     EXPECT_EQ(progress.last(), 1.0);
     for (qsizetype i = 1; i + 1 < progress.size(); ++i)
         EXPECT_GE(progress[i] - progress[i - 1], 0.05);
+}
+
+TEST_F(AppleSpeechRecognitionPipelineTest, SentencesSeparatedByPausesBecomeOneCueEach)
+{
+    const auto p = systemPipeline();
+    ASSERT_TRUE(p.support().catalog().installedModel(QStringLiteral("en-US")));
+    const struct {
+        const char *name;
+        const char *file;
+        std::optional<double> noiseDbfs;
+    } cases[] = {
+        {"digital silence between sentences", "silent-pauses", std::nullopt},
+        {"a noise floor at -50 dBFS throughout", "noise-floor", -50.0},
+    };
+    for (const auto &c : cases) {
+        const auto clip = SpeechTestSupport::speakSentences(QDir(folder.path()), QString::fromUtf8(c.file),
+                                                           SpeechTestSupport::nineSentences,
+                                                           {.pause = 1.2, .noiseDbfs = c.noiseDbfs});
+        ASSERT_TRUE(clip) << c.name;
+        const SubtitleDocument document = AsyncTest::run(
+            p.transcribe(clip->path, clip->path, clip->seconds, QStringLiteral("en-US"), {}));
+
+        // Each cue lies within the audio of one sentence (give or take the detector's
+        // lead and tail), on the clock of the audio, and no cue reaches over a pause.
+        std::string cues;
+        for (const SubtitleCue &cue : document.cues)
+            cues += std::to_string(cue.startMs) + "-" + std::to_string(cue.endMs) + " " + cue.text.toStdString() + "\n";
+        ASSERT_EQ(document.cues.size(), clip->sentences.size()) << c.name << "\n" << cues;
+        for (size_t i = 0; i < clip->sentences.size(); ++i) {
+            const auto [from, to] = clip->sentences[i];
+            const SubtitleCue &cue = document.cues[i];
+            EXPECT_GE(cue.startMs, qint64((from - 0.3) * 1000)) << c.name << " sentence " << i << "\n" << cues;
+            EXPECT_LE(cue.endMs, qint64((to + 0.3) * 1000)) << c.name << " sentence " << i << "\n" << cues;
+        }
+    }
 }
 
 TEST_F(AppleSpeechRecognitionPipelineTest, SilenceGivesADocumentWithoutCues)
