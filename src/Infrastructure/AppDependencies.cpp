@@ -2,6 +2,7 @@
 
 #include "Infrastructure/AppDelegate.h"
 #include "Infrastructure/AppQuitCoordinator.h"
+#include "Infrastructure/FileDialogService.h"
 #include "Infrastructure/KeyboardControl.h"
 #include "Infrastructure/SerialFileWriter.h"
 #include "Services/Cloud/CloudAPIClient.h"
@@ -109,6 +110,11 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     VideoStore::Options videoOptions;
     videoOptions.fileDialogs = options.fileDialogs;
     m_videoStore = std::make_unique<VideoStore>(m_videoService, std::move(player), std::move(videoOptions));
+    // Every file panel starts in the open video's folder; a store torn down leaves none.
+    if (options.fileDialogs) {
+        QPointer<VideoStore> video(m_videoStore.get());
+        options.fileDialogs->startFolder().setOpenVideoPath([video] { return video ? video->videoPath() : QString(); });
+    }
     m_cutPointStore = std::make_unique<CutPointStore>(m_videoStore.get(), m_projectRepository);
     m_presetStore = std::make_unique<UserPresetStore>(
         options.configFolder.isEmpty() ? QString() : QDir(options.configFolder).filePath(QStringLiteral("presets.json")),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Infrastructure/FileDialogStartFolder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,7 +10,8 @@
 // Puts the system's file panels in front of the user: pick one existing file of
 // given types, pick (or create) one folder, or name a file to save. The calls are modal on the UI
 // thread and return the chosen absolute path, or none when the user cancels.
-// The widget implementation lives in the UI library; tests use a fake.
+// Every panel starts where `startFolder()` says, and a choice becomes its last
+// folder. The widget implementation lives in the UI library; tests use a fake.
 class FileDialogService
 {
 public:
@@ -17,19 +20,22 @@ public:
     // One existing file whose extension is one of `allowedExtensions` (without
     // the dot, for example "json"); `typesName` names those files in the
     // panel's type filter ("Videos"). `message` is shown on the panel when given.
+    // The panel starts in the start folder.
     virtual std::optional<QString> chooseOpenURL(const QStringList &allowedExtensions, const QString &typesName,
                                                  const std::optional<QString> &message) = 0;
 
     // One folder; creating folders is allowed. The panel starts in
-    // `defaultDirectory` when given, else where the system chooses.
+    // `defaultDirectory` when given, else in the start folder.
     virtual std::optional<QString> chooseDirectory(const std::optional<QString> &message,
                                                    const std::optional<QString> &defaultDirectory) = 0;
 
     // A file to write: the panel starts with `defaultName` in its name field,
-    // shows the extension and allows creating folders; a name typed without
-    // one of `allowedExtensions` gets the first of them. None when cancelled.
+    // in the start folder unless `defaultName` is an absolute path, shows the
+    // extension and allows creating folders; its type filter lists
+    // `allowedExtensions` under `typesName`, and a name typed without one of
+    // them gets the first of them. None when cancelled.
     virtual std::optional<QString> chooseSaveURL(const QString &defaultName, const QStringList &allowedExtensions,
-                                                 const std::optional<QString> &message) = 0;
+                                                 const QString &typesName, const std::optional<QString> &message) = 0;
 
     // The file-name filter of an open panel for `extensions`, matching each in
     // lower and upper case ("*.mp4 *.MP4"); none means the panel is left
@@ -42,4 +48,11 @@ public:
     // ("(", ")", ";", line breaks) are dropped from the name; a name left
     // blank gives the bare patterns.
     static std::optional<QString> allowedTypesFilter(const QStringList &extensions, const QString &typesName = {});
+
+    // Where the panels start; the composition root points it at the open video.
+    FileDialogStartFolder &startFolder() { return m_startFolder; }
+    const FileDialogStartFolder &startFolder() const { return m_startFolder; }
+
+private:
+    FileDialogStartFolder m_startFolder;
 };

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QString>
 
 #include <optional>
 
@@ -25,8 +26,14 @@ public:
     virtual std::optional<QDateTime> lastCheckedAt() const = 0;
     // Starts a check the user asked for; ignored while one runs.
     virtual void checkManually() = 0;
+    // Whether the build names any update feed; without one no check can run.
+    virtual bool isConfigured() const { return true; }
+    // Why updates cannot be checked: the build names no feed, or the last
+    // check failed. It is the text the menu item and the check's toast give,
+    // so every place tells the one state in the same words. Empty otherwise.
+    virtual QString problemText() const;
 
 Q_SIGNALS:
-    // Any of the three readings changed.
+    // Any of the readings changed.
     void changed();
 };

@@ -25,6 +25,10 @@ const L10nKey runStopped{QStringLiteral("platform.export.runStopped")};
 
 namespace FileDialog {
 const L10nKey videos{QStringLiteral("platform.fileDialog.videos")};
+const L10nKey subtitles{QStringLiteral("platform.fileDialog.subtitles")};
+const L10nKey presets{QStringLiteral("platform.fileDialog.presets")};
+const L10nKey languagePacks{QStringLiteral("platform.fileDialog.languagePacks")};
+const L10nKey audio{QStringLiteral("platform.fileDialog.audio")};
 } // namespace FileDialog
 
 namespace Credentials {
@@ -45,6 +49,10 @@ const L10nKeys::Entry kEntries[] = {
     {"Platform.Export", "notWritten", "platform.export.notWritten"},
     {"Platform.Export", "runStopped", "platform.export.runStopped"},
     {"Platform.FileDialog", "videos", "platform.fileDialog.videos"},
+    {"Platform.FileDialog", "subtitles", "platform.fileDialog.subtitles"},
+    {"Platform.FileDialog", "presets", "platform.fileDialog.presets"},
+    {"Platform.FileDialog", "languagePacks", "platform.fileDialog.languagePacks"},
+    {"Platform.FileDialog", "audio", "platform.fileDialog.audio"},
     {"Platform.Credentials", "notKept", "platform.credentials.notKept"},
 };
 

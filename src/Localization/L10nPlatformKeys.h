@@ -41,8 +41,12 @@ extern const L10nKey runStopped;
 } // namespace Export
 
 namespace FileDialog {
-// The name of the video filter of the open panel.
+// The names of the panels' type filters: "Videos (*.mp4 …)".
 extern const L10nKey videos;
+extern const L10nKey subtitles;
+extern const L10nKey presets;
+extern const L10nKey languagePacks;
+extern const L10nKey audio;
 } // namespace FileDialog
 
 namespace Credentials {

@@ -4,6 +4,7 @@
 #include "Infrastructure/KadrelError.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Services/Speech/SpeechAuthorization.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/SettingsRouter.h"
@@ -44,7 +45,8 @@ QCoro::Task<void> beginImport(SubtitleStore *store, FileDialogService *dialogs, 
     if (!dialogs)
         co_return;
     const std::optional<QString> file =
-        dialogs->chooseOpenURL({QStringLiteral("json"), QStringLiteral("srt"), QStringLiteral("vtt")}, QString(),
+        dialogs->chooseOpenURL({QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("json")},
+                               L10n::text(L10nPlatformKeys::FileDialog::subtitles),
                                L10n::text(L10nKeys::SubtitleImport::chooseFileMessage));
     if (!file || !subtitles)
         co_return;
@@ -153,7 +155,9 @@ void exportAs(SubtitleExportFormat format, SubtitleStore *store, FileDialogServi
     QString proposed = suggestedExportName(store->openVideoPath(), format);
     QString path;
     for (;;) {
-        const std::optional<QString> chosen = dialogs->chooseSaveURL(proposed, {}, message);
+        const std::optional<QString> chosen =
+            dialogs->chooseSaveURL(proposed, {SubtitleExportFormats::fileExtension(format)},
+                                   L10n::text(L10nPlatformKeys::FileDialog::subtitles), message);
         if (!chosen || chosen->isEmpty())
             return;
         path = normalizedExportPath(*chosen, format);

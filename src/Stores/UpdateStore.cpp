@@ -143,10 +143,9 @@ QCoro::Task<void> UpdateStore::check(bool manual)
         co_return;
     const QList<FeedSource> feeds = feedSources();
     if (feeds.isEmpty()) {
-        setState(UpdateState::failed);
+        fail(UpdateCheckError(UpdateCheckError::Kind::notConfigured));
         if (manual && m_toastStore)
-            m_toastStore->show(UpdateCheckError(UpdateCheckError::Kind::notConfigured).localizedReason(), kToastSeconds,
-                               ToastKind::warning);
+            m_toastStore->show(problemText(), kToastSeconds, ToastKind::warning);
         co_return;
     }
     setChecking(true);
@@ -188,10 +187,10 @@ QCoro::Task<void> UpdateStore::check(bool manual)
 
     // Every feed failed; what was found before stays.
     const UpdateCheckError error = lastError.value_or(UpdateCheckError(UpdateCheckError::Kind::network));
-    setState(UpdateState::failed);
+    fail(error);
     qCWarning(AppLog::update).noquote() << QStringLiteral("更新检查失败: %1").arg(error.plainDescription());
     if (manual && m_toastStore)
-        m_toastStore->show(error.localizedReason(), kToastSeconds, ToastKind::warning);
+        m_toastStore->show(problemText(), kToastSeconds, ToastKind::warning);
     logCheck(QStringLiteral("none"), degrade, QStringLiteral("failed"));
     setChecking(false);
 }
@@ -232,6 +231,27 @@ void UpdateStore::setState(UpdateState state)
     m_state = state;
     Q_EMIT stateChanged();
     Q_EMIT changed();
+}
+
+void UpdateStore::fail(const UpdateCheckError &error)
+{
+    const bool newReason = m_failure != error;
+    m_failure = error;
+    if (m_state != UpdateState::failed) {
+        setState(UpdateState::failed);
+        return;
+    }
+    if (newReason)
+        Q_EMIT changed();
+}
+
+QString UpdateStore::problemText() const
+{
+    if (!hasFeeds())
+        return UpdateCheckError(UpdateCheckError::Kind::notConfigured).localizedReason();
+    if (m_state != UpdateState::failed)
+        return QString();
+    return m_failure.value_or(UpdateCheckError(UpdateCheckError::Kind::network)).localizedReason();
 }
 
 void UpdateStore::setManifest(const std::optional<UpdateManifest> &manifest, std::optional<UpdateFeedOrigin> origin)

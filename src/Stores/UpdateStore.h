@@ -6,6 +6,7 @@
 #include "Models/UpdateFeedOrigin.h"
 #include "Models/UpdateManifest.h"
 #include "Models/UpdateState.h"
+#include "Services/Update/UpdateCheckError.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -107,6 +108,8 @@ public:
     bool hasFailed() const override { return m_state == UpdateState::failed; }
     void checkManually() override;
     bool isConfigured() const override { return hasFeeds(); }
+    // The reason of the failed check, in the words its toast used.
+    QString problemText() const override;
 
 Q_SIGNALS:
     void stateChanged();
@@ -126,6 +129,7 @@ private:
     void apply(const std::optional<UpdateManifest> &manifest, UpdateFeedOrigin origin, bool manual);
     void recordCheckTime();
     void setState(UpdateState state);
+    void fail(const UpdateCheckError &error);
     void setManifest(const std::optional<UpdateManifest> &manifest, std::optional<UpdateFeedOrigin> origin);
     void setChecking(bool checking);
     void scheduleNext(std::chrono::seconds after);
@@ -143,6 +147,8 @@ private:
     std::unique_ptr<ScheduleClock> m_ownedClock;
 
     UpdateState m_state = UpdateState::idle;
+    // Why the last check failed; kept while the state is failed.
+    std::optional<UpdateCheckError> m_failure;
     std::optional<UpdateManifest> m_manifest;
     std::optional<UpdateFeedOrigin> m_manifestOrigin;
     std::optional<QDateTime> m_lastCheckedAt;

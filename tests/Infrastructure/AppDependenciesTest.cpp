@@ -21,12 +21,14 @@
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
 #include "support/AsyncTest.h"
+#include "support/FakeFileDialogService.h"
 #include "support/FakePlayerBackend.h"
 #include "support/TestMedia.h"
 #include "support/UpdateTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
@@ -94,6 +96,35 @@ TEST(AppDependencies, PlayerStoreIsWiredToItsCollaborators)
     auto request = store->requestThumbnail(1.0);
     const auto thumbnail = AsyncTest::run(std::move(request));
     EXPECT_TRUE(thumbnail.has_value());
+}
+
+// Every file panel of the application starts in the folder of the video that
+// is open, not in the folder the process was started from.
+TEST(AppDependencies, FilePanelsStartInTheOpenVideosFolder)
+{
+    QTemporaryDir home;
+    QTemporaryDir media;
+    const QString clip = media.filePath(QStringLiteral("panels.mp4"));
+    ASSERT_TRUE(TestMedia::makeClip(clip, 1.0));
+    FakeFileDialogService dialogs;
+    {
+        AppDependencies::Options options;
+        options.configFolder = home.path();
+        options.fileDialogs = &dialogs;
+        options.makePlayerBackend = [] { return std::make_unique<FakePlayerBackend>(); };
+        AppDependencies dependencies(systemTools(), nullptr, std::move(options));
+        dependencies.videoStore()->selectVideoFile();
+        ASSERT_EQ(dialogs.openRequests.size(), 1);
+        EXPECT_NE(dialogs.openRequests[0].startFolder, media.path());
+
+        dependencies.projectStore()->openVideoExternal(clip, QStringLiteral("panels.mp4"));
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return dependencies.videoStore()->videoPath() == clip; }, 20000));
+        dependencies.videoStore()->selectVideoFile();
+        ASSERT_EQ(dialogs.openRequests.size(), 2);
+        EXPECT_EQ(dialogs.openRequests[1].startFolder, media.path());
+    }
+    // The stores are gone; the panels no longer ask them.
+    EXPECT_EQ(dialogs.startFolder().folder(), QDir::homePath());
 }
 
 // The cut-point store sees the user's presets and the built-in catalogue:

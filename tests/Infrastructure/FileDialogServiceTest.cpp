@@ -1,6 +1,10 @@
 #include "Infrastructure/FileDialogService.h"
+#include "Infrastructure/FileDialogStartFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
 
 TEST(FileDialogService, FilterListsEachExtensionInBothCases)
 {
@@ -54,4 +58,61 @@ TEST(FileDialogService, NamedFilterKeepsItsNameFromSplittingTheFilter)
     // An unusable extension still drops the whole filter, name and all.
     EXPECT_EQ(FileDialogService::allowedTypesFilter({QStringLiteral("mp4"), QString()}, QStringLiteral("Videos")),
               std::nullopt);
+}
+
+// A panel starts in the open video's folder, else in the folder of the last
+// choice made in a panel, else at home; a folder that is gone is passed over.
+TEST(FileDialogStartFolder, VideoFolderThenLastFolderThenHome)
+{
+    QTemporaryDir videos;
+    QTemporaryDir chosen;
+    const QString video = videos.filePath(QStringLiteral("clip.mp4"));
+    const QString goneVideo = videos.filePath(QStringLiteral("unplugged/clip.mp4"));
+    const QString chosenFile = chosen.filePath(QStringLiteral("subs.srt"));
+    const QString gone = chosen.filePath(QStringLiteral("gone"));
+    struct Case {
+        const char *name;
+        QString video;
+        std::optional<std::pair<QString, bool>> choice; // path, is a folder
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"nothing known", QString(), std::nullopt, QDir::homePath()},
+        {"an open video", video, std::nullopt, videos.path()},
+        {"the video before the last choice", video, std::pair{chosenFile, false}, videos.path()},
+        {"a chosen file's folder", QString(), std::pair{chosenFile, false}, chosen.path()},
+        {"a chosen folder itself", QString(), std::pair{chosen.path(), true}, chosen.path()},
+        {"a video whose folder is gone", goneVideo, std::pair{chosenFile, false}, chosen.path()},
+        {"a last folder that is gone", QString(), std::pair{gone, true}, QDir::homePath()},
+        {"a relative choice is no folder", QString(), std::pair{QStringLiteral("subs.srt"), false}, QDir::homePath()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FileDialogStartFolder start;
+        const QString open = c.video;
+        start.setOpenVideoPath([open] { return open; });
+        if (c.choice)
+            start.noteChosen(c.choice->first, c.choice->second);
+        EXPECT_EQ(QDir(start.folder()).absolutePath(), QDir(c.expected).absolutePath());
+    }
+}
+
+// A save panel's default name lands in the start folder; a full path stays.
+TEST(FileDialogStartFolder, SavePathPutsABareNameInTheStartFolder)
+{
+    QTemporaryDir videos;
+    FileDialogStartFolder start;
+    const QString video = videos.filePath(QStringLiteral("clip.mp4"));
+    start.setOpenVideoPath([video] { return video; });
+    const struct {
+        QString defaultName;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("clip.srt"), videos.filePath(QStringLiteral("clip.srt"))},
+        {QStringLiteral("/elsewhere/clip.srt"), QStringLiteral("/elsewhere/clip.srt")},
+        // A name, not a path into a folder "a".
+        {QStringLiteral("a/b:c.json"), videos.filePath(QStringLiteral("a-b:c.json"))},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(start.savePath(c.defaultName), c.expected) << c.defaultName.toStdString();
 }

@@ -78,3 +78,50 @@ TEST(QtFileDialogService, FolderPanelStartsInTheDefaultFolder)
     whenDialogShows([](QFileDialog *dialog) { dialog->reject(); });
     EXPECT_EQ(service.chooseDirectory(std::nullopt, std::nullopt), std::nullopt);
 }
+
+// A panel opened with no video and no earlier choice starts at home, not in
+// the folder the process happened to be started from; with a video open it
+// starts beside the video, and once the video is closed in the folder of the
+// last choice. A save panel lists its types under their name.
+TEST(QtFileDialogService, PanelsStartBesideTheVideoThenInTheLastFolder)
+{
+    QTemporaryDir workingDirectory;
+    QTemporaryDir videos;
+    QTemporaryDir chosen;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workingDirectory.path()));
+    const QString picked = chosen.filePath(QStringLiteral("talk.srt"));
+    QFile(picked).open(QIODevice::WriteOnly);
+
+    QtFileDialogService service;
+    QString openVideo;
+    service.startFolder().setOpenVideoPath([&openVideo] { return openVideo; });
+    const auto startedIn = [](QFileDialog *dialog) { return QDir(dialog->directory()).absolutePath(); };
+
+    whenDialogShows([&](QFileDialog *dialog) {
+        EXPECT_EQ(startedIn(dialog), QDir(QDir::homePath()).absolutePath());
+        dialog->reject();
+    });
+    EXPECT_EQ(service.chooseOpenURL({QStringLiteral("srt")}, QStringLiteral("Subtitles"), std::nullopt), std::nullopt);
+
+    openVideo = videos.filePath(QStringLiteral("talk.mp4"));
+    whenDialogShows([&](QFileDialog *dialog) {
+        EXPECT_EQ(startedIn(dialog), QDir(videos.path()).absolutePath());
+        dialog->setDirectory(chosen.path());
+        dialog->selectFile(picked);
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides accept()
+    });
+    EXPECT_EQ(service.chooseOpenURL({QStringLiteral("srt")}, QStringLiteral("Subtitles"), std::nullopt), picked);
+
+    openVideo.clear();
+    whenDialogShows([&](QFileDialog *dialog) {
+        EXPECT_EQ(startedIn(dialog), QDir(chosen.path()).absolutePath());
+        EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Subtitles (*.vtt *.VTT)")});
+        EXPECT_EQ(dialog->selectedFiles(), QStringList{chosen.filePath(QStringLiteral("talk.vtt"))});
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    EXPECT_EQ(service.chooseSaveURL(QStringLiteral("talk.vtt"), {QStringLiteral("vtt")}, QStringLiteral("Subtitles"),
+                                    std::nullopt),
+              chosen.filePath(QStringLiteral("talk.vtt")));
+    QDir::setCurrent(previous);
+}

@@ -1,5 +1,6 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/SubtitleStore.h"
 #include "Stores/SubtitleUICommands.h"
@@ -75,6 +76,11 @@ TEST_F(SubtitleCommandsFlowTest, ImportGoesThroughReviewThenCommit)
     AsyncTest::run(SubtitleUICommands::beginImport(&store, &dialogs, &toasts));
     ASSERT_TRUE(store.pendingImport());
     EXPECT_FALSE(store.subtitleDocument()) << "nothing replaced before the review";
+    // The panel's filter is named: "Subtitles (*.srt *.vtt *.json)".
+    ASSERT_EQ(dialogs.openRequests.size(), 1);
+    EXPECT_EQ(dialogs.openRequests[0].typesName, L10n::text(L10nPlatformKeys::FileDialog::subtitles));
+    EXPECT_EQ(dialogs.openRequests[0].allowedExtensions,
+              (QStringList{QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("json")}));
 
     AsyncTest::run(SubtitleUICommands::commitImport(*store.pendingImport(), &store, &toasts));
     EXPECT_FALSE(store.pendingImport());
@@ -106,6 +112,8 @@ TEST_F(SubtitleCommandsFlowTest, ExportAsksForAPlaceAndWritesThere)
     EXPECT_EQ(toasts.kind(), ToastKind::success);
     ASSERT_FALSE(dialogs.saveRequests.isEmpty());
     EXPECT_EQ(dialogs.saveRequests.last().defaultName, QStringLiteral("clip.vtt"));
+    EXPECT_EQ(dialogs.saveRequests.last().allowedExtensions, QStringList{QStringLiteral("vtt")});
+    EXPECT_EQ(dialogs.saveRequests.last().typesName, L10n::text(L10nPlatformKeys::FileDialog::subtitles));
 }
 
 TEST_F(SubtitleCommandsFlowTest, ANameThatGainsTheExtensionDoesNotReplaceAnotherFileUnasked)

@@ -6,8 +6,10 @@
 
 #include <optional>
 
-// Answers the open panels from queued results and records what was asked.
-// With nothing queued, a panel behaves as if the user cancelled.
+// Answers the open panels from queued results and records what was asked,
+// with the folder the panel would start in. With nothing queued, a panel
+// behaves as if the user cancelled; an answer is noted as the last folder,
+// as the real panels do.
 class FakeFileDialogService : public FileDialogService
 {
 public:
@@ -15,16 +17,20 @@ public:
         QStringList allowedExtensions;
         QString typesName;
         std::optional<QString> message;
+        QString startFolder;
     };
     struct DirectoryRequest {
         std::optional<QString> message;
         std::optional<QString> defaultDirectory;
+        QString startFolder;
     };
 
     struct SaveRequest {
         QString defaultName;
         QStringList allowedExtensions;
         std::optional<QString> message;
+        QString typesName;
+        QString startFolder;
     };
 
     // The next chooseOpenURL / chooseDirectory / chooseSaveURL answers, in order (none = cancel).
@@ -39,21 +45,29 @@ public:
     std::optional<QString> chooseOpenURL(const QStringList &allowedExtensions, const QString &typesName,
                                          const std::optional<QString> &message) override
     {
-        openRequests.append({allowedExtensions, typesName, message});
-        return openAnswers.isEmpty() ? std::nullopt : openAnswers.takeFirst();
+        openRequests.append({allowedExtensions, typesName, message, startFolder().folder()});
+        return note(openAnswers.isEmpty() ? std::nullopt : openAnswers.takeFirst(), false);
     }
 
     std::optional<QString> chooseDirectory(const std::optional<QString> &message,
                                            const std::optional<QString> &defaultDirectory) override
     {
-        directoryRequests.append({message, defaultDirectory});
-        return directoryAnswers.isEmpty() ? std::nullopt : directoryAnswers.takeFirst();
+        directoryRequests.append({message, defaultDirectory, startFolder().folder()});
+        return note(directoryAnswers.isEmpty() ? std::nullopt : directoryAnswers.takeFirst(), true);
     }
 
     std::optional<QString> chooseSaveURL(const QString &defaultName, const QStringList &allowedExtensions,
-                                         const std::optional<QString> &message) override
+                                         const QString &typesName, const std::optional<QString> &message) override
     {
-        saveRequests.append({defaultName, allowedExtensions, message});
-        return saveAnswers.isEmpty() ? std::nullopt : saveAnswers.takeFirst();
+        saveRequests.append({defaultName, allowedExtensions, message, typesName, startFolder().folder()});
+        return note(saveAnswers.isEmpty() ? std::nullopt : saveAnswers.takeFirst(), false);
+    }
+
+private:
+    std::optional<QString> note(std::optional<QString> answer, bool isFolder)
+    {
+        if (answer)
+            startFolder().noteChosen(*answer, isFolder);
+        return answer;
     }
 };

@@ -3,7 +3,11 @@
 #include "DesignSystem/Components/AppTextField.h"
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStringList>
 #include <QWidget>
 
@@ -51,6 +55,32 @@ inline QStringList cutOffOneLineLabels(const QWidget *root)
         const int has = label->contentsRect().width();
         if (needs > has + 1)
             cut.append(QStringLiteral("%1 (needs %2, has %3)").arg(label->text()).arg(needs).arg(has));
+    }
+    return cut;
+}
+
+// The one-line fields of the tree shown with `root` whose placeholder is wider
+// than the room the field gives its text, so that the field shows it cut off
+// with an ellipsis: "placeholder (needs N, has M)". The room is what the line
+// edit paints its text into: its contents rectangle less the text margins and
+// the two pixels it keeps on either side; a fraction of a pixel too wide is
+// already cut.
+inline QStringList cutOffPlaceholders(const QWidget *root)
+{
+    QStringList cut;
+    for (const QLineEdit *field : root->findChildren<QLineEdit *>()) {
+        if (!field->isVisibleTo(root) || field->placeholderText().isEmpty())
+            continue;
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+        const QMargins margins = field->textMargins();
+        const QRect contents = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+        const int has = contents.width() - margins.left() - margins.right() - 2 * 2;
+        const qreal needs = QFontMetricsF(field->font()).horizontalAdvance(field->placeholderText());
+        // The line edit elides the placeholder to the room it has, as here.
+        if (field->fontMetrics().elidedText(field->placeholderText(), Qt::ElideRight, has) != field->placeholderText())
+            cut.append(QStringLiteral("%1 (needs %2, has %3)").arg(field->placeholderText()).arg(needs).arg(has));
     }
     return cut;
 }

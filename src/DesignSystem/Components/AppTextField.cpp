@@ -15,10 +15,14 @@
 
 #include <QAbstractButton>
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -410,6 +414,24 @@ QSize AppTextField::sizeHint() const
     if (m_kind == Kind::multiline)
         return QSize(200, std::max(60, int(m_multilineHeight) + 12));
     return QSize(200, int(m.height));
+}
+
+int AppTextField::placeholderFittingWidth() const
+{
+    if (!m_line)
+        return 0;
+    const QMargins row = m_row->contentsMargins();
+    int width = row.left() + row.right();
+    const QWidget *parts[] = {m_leading, m_unitLabel, m_trailing};
+    for (const QWidget *part : parts) {
+        if (part && !part->isHidden())
+            width += std::max(part->minimumWidth(), part->sizeHint().width()) + m_row->spacing();
+    }
+    // A line edit paints its text inside its text margins and 2 px more on
+    // either side, and elides it when it is a fraction of a pixel too wide.
+    const QMargins text = m_line->textMargins();
+    width += text.left() + text.right() + 2 * 2;
+    return width + int(std::ceil(QFontMetricsF(m_line->font()).horizontalAdvance(m_placeholder))) + 1;
 }
 
 QSize AppTextField::minimumSizeHint() const

@@ -89,6 +89,13 @@ public:
     SingleLineTextField *lineEditor() const { return m_line; }
     MultilineTextEditor *multilineEditor() const { return m_multi; }
 
+    // The width at which a single-line field shows its whole placeholder: the
+    // text with the room the field keeps around it (padding, the symbol, unit
+    // or trailing button when shown, the editor's own margins). 0 for the
+    // multiline kind, whose placeholder wraps. A field laid out at a fixed
+    // width for one language grows to this for a longer one.
+    int placeholderFittingWidth() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

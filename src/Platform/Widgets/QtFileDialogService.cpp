@@ -14,21 +14,23 @@ void applyMessage(QFileDialog &dialog, const std::optional<QString> &message)
         dialog.setWindowTitle(*message);
 }
 
-std::optional<QString> runModal(QFileDialog &dialog)
+} // namespace
+
+QtFileDialogService::QtFileDialogService(std::function<QWidget *()> parentProvider)
+    : m_parentProvider(std::move(parentProvider))
+{
+}
+
+std::optional<QString> QtFileDialogService::run(QFileDialog &dialog, bool choosesFolder)
 {
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.constFirst().isEmpty())
         return std::nullopt;
-    return QFileInfo(chosen.constFirst()).absoluteFilePath();
-}
-
-} // namespace
-
-QtFileDialogService::QtFileDialogService(std::function<QWidget *()> parentProvider)
-    : m_parentProvider(std::move(parentProvider))
-{
+    const QString path = QFileInfo(chosen.constFirst()).absoluteFilePath();
+    startFolder().noteChosen(path, choosesFolder);
+    return path;
 }
 
 QWidget *QtFileDialogService::parentWidget() const
@@ -46,9 +48,10 @@ std::optional<QString> QtFileDialogService::chooseOpenURL(const QStringList &all
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     applyMessage(dialog, message);
+    dialog.setDirectory(startFolder().folder());
     if (const auto filter = FileDialogService::allowedTypesFilter(allowedExtensions, typesName))
         dialog.setNameFilter(*filter);
-    return runModal(dialog);
+    return run(dialog, false);
 }
 
 std::optional<QString> QtFileDialogService::chooseDirectory(const std::optional<QString> &message,
@@ -61,13 +64,13 @@ std::optional<QString> QtFileDialogService::chooseDirectory(const std::optional<
     // Creating folders stays allowed: the dialog is not read-only.
     dialog.setOption(QFileDialog::ReadOnly, false);
     applyMessage(dialog, message);
-    if (defaultDirectory && !defaultDirectory->isEmpty())
-        dialog.setDirectory(*defaultDirectory);
-    return runModal(dialog);
+    dialog.setDirectory(defaultDirectory && !defaultDirectory->isEmpty() ? *defaultDirectory : startFolder().folder());
+    return run(dialog, true);
 }
 
 std::optional<QString> QtFileDialogService::chooseSaveURL(const QString &defaultName,
                                                           const QStringList &allowedExtensions,
+                                                          const QString &typesName,
                                                           const std::optional<QString> &message)
 {
     QFileDialog dialog(parentWidget());
@@ -75,10 +78,12 @@ std::optional<QString> QtFileDialogService::chooseSaveURL(const QString &default
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::ReadOnly, false);
     applyMessage(dialog, message);
-    if (const auto filter = FileDialogService::allowedTypesFilter(allowedExtensions))
+    if (const auto filter = FileDialogService::allowedTypesFilter(allowedExtensions, typesName))
         dialog.setNameFilter(*filter);
     if (!allowedExtensions.isEmpty())
         dialog.setDefaultSuffix(allowedExtensions.constFirst());
-    dialog.selectFile(defaultName);
-    return runModal(dialog);
+    const QString target = startFolder().savePath(defaultName);
+    dialog.setDirectory(QFileInfo(target).absolutePath());
+    dialog.selectFile(QFileInfo(target).fileName());
+    return run(dialog, false);
 }

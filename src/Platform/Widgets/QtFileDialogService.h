@@ -4,10 +4,12 @@
 
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 // The open panels as Qt file dialogs, run modally over the application's
-// active window (or the window `parentProvider` names).
+// active window (or the window `parentProvider` names), each starting in the
+// start folder and noting the user's choice there.
 class QtFileDialogService : public FileDialogService
 {
 public:
@@ -18,10 +20,11 @@ public:
     std::optional<QString> chooseDirectory(const std::optional<QString> &message,
                                            const std::optional<QString> &defaultDirectory) override;
     std::optional<QString> chooseSaveURL(const QString &defaultName, const QStringList &allowedExtensions,
-                                         const std::optional<QString> &message) override;
+                                         const QString &typesName, const std::optional<QString> &message) override;
 
 private:
     QWidget *parentWidget() const;
+    std::optional<QString> run(QFileDialog &dialog, bool choosesFolder);
 
     std::function<QWidget *()> m_parentProvider;
 };

@@ -202,6 +202,8 @@ void BatchProcessSheet::sync()
 
 void BatchProcessSheet::syncIndicator()
 {
+    // The window is the toolbar's Batch Processing, and says so in its title bar.
+    setWindowTitle(L10n::text(L10nKeys::Root::batchLabel));
     const L10nKey *titles[] = {&K::stepSelectFiles, &K::stepChooseOperation, &K::stepExecute};
     const int current = batchStepOrder(m_stores.batch->step());
     for (int i = 0; i < m_badges.size(); ++i) {

@@ -97,6 +97,7 @@ BatchStartConfirmationSheet::BatchStartConfirmationSheet(BatchStartConfirmation 
 {
     setObjectName(QStringLiteral("batchStartConfirmationSheet"));
     setWindowModality(Qt::WindowModal);
+    setWindowTitle(m_confirmation.title);
     setFixedWidth(480);
     AppSurface::appSurfaceBackground(this);
     auto *column = new QVBoxLayout(this);

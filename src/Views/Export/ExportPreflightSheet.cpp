@@ -304,6 +304,7 @@ void ExportPreflightSheet::refresh()
 {
     const ExportPreflightRequest &request = current();
     ExportSheetText::setText(m_title, L10n::text(K::title));
+    setWindowTitle(L10n::text(K::title));
     ExportSheetText::setText(m_summary, L10n::text(K::subtitle, {request.warningCount(),
                                                                  int(request.unresolvedBlockingIssues().size()),
                                                                  request.autoCount()}));

@@ -91,8 +91,9 @@ AboutSettingsSection::AboutSettingsSection(const AppVersion &version, UpdateStat
         m_checkState = new QLabel(m_updates);
         m_checkState->setTextFormat(Qt::PlainText);
         m_checkState->setFont(Typography::caption());
-        checkRow->addWidget(m_checkState);
-        checkRow->addStretch(1);
+        // A failure's reason is a sentence or two; it wraps rather than being cut.
+        m_checkState->setWordWrap(true);
+        checkRow->addWidget(m_checkState, 1);
         m_updates->addLayout(checkRow);
         connect(m_status, &UpdateStatus::changed, this, &AboutSettingsSection::refresh);
     }
@@ -137,16 +138,20 @@ void AboutSettingsSection::refresh()
     const std::optional<QDateTime> last = m_status->lastCheckedAt();
     m_lastChecked->setText(last ? DateTimeText::mediumDateShortTime(*last, LocalizationStore::shared().locale())
                                 : L10n::text(L10nKeys::Update::neverChecked));
-    const bool checking = m_status->isChecking();
+    // A build without feeds cannot check: the button is as unavailable as the
+    // menu item, and the page says why in the item's words.
+    const bool configured = m_status->isConfigured();
+    const bool checking = configured && m_status->isChecking();
     m_checkNow->setText(L10n::text(K::checkNow));
-    m_checkNow->setEnabled(!checking);
+    m_checkNow->setEnabled(configured && !checking);
     m_checkNow->setLoading(checking);
+    const QString problem = checking ? QString() : m_status->problemText();
     if (checking) {
         m_checkState->setText(L10n::text(L10nKeys::Update::checking));
         Foreground::set(m_checkState, Palette::textSecondary());
-    } else if (m_status->hasFailed()) {
-        m_checkState->setText(L10n::text(L10nKeys::Update::failed));
-        Foreground::set(m_checkState, Palette::warning());
+    } else if (!problem.isEmpty()) {
+        m_checkState->setText(problem);
+        Foreground::set(m_checkState, configured ? Palette::warning() : Palette::textSecondary());
     }
-    m_checkState->setVisible(checking || m_status->hasFailed());
+    m_checkState->setVisible(checking || !problem.isEmpty());
 }

@@ -23,11 +23,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 namespace K = L10nKeys::Feedback;
 
 constexpr qint64 categoryCodes[] = {1, 2, 3, 4};
+constexpr int kContactWidth = 260;
 
 // Starts a store call and lets it run; the page does not wait for it.
 void launch(QObject *context, QCoro::Task<void> task)
@@ -83,7 +86,7 @@ FeedbackSettingsView::FeedbackSettingsView(FeedbackStore *store, QWidget *parent
     auto *contactRow = new QHBoxLayout;
     m_contactLabel = plainLabel(Typography::body(), formSection);
     m_contact = new AppTextField(QString(), AppTextField::Kind::text, AppTextField::Size::regular, formSection);
-    m_contact->setFixedWidth(260);
+    m_contact->setFixedWidth(kContactWidth);
     contactRow->addWidget(m_contactLabel);
     contactRow->addStretch(1);
     contactRow->addWidget(m_contact);
@@ -271,6 +274,8 @@ void FeedbackSettingsView::retranslate()
     m_hint->setText(L10n::text(K::contentHint));
     m_contactLabel->setText(L10n::text(K::contactLabel));
     m_contact->setPlaceholder(L10n::text(K::contactPlaceholder));
+    // 260 wide, unless the language's placeholder needs more to be read whole.
+    m_contact->setFixedWidth(std::max(kContactWidth, m_contact->placeholderFittingWidth()));
     m_historyTitle->setText(L10n::text(K::historyTitle));
     m_refresh->setToolTip(L10n::text(K::historyTitle));
     m_refresh->setAccessibleName(L10n::text(K::historyTitle));

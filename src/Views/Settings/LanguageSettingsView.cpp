@@ -8,6 +8,7 @@
 #include "Infrastructure/FileDialogService.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Localization/LanguagePackError.h"
 #include "Localization/LocalizationStore.h"
 #include "Platform/Widgets/FileRevealer.h"
@@ -250,7 +251,8 @@ void LanguageSettingsView::importPack()
     if (!m_environment.fileDialogs)
         return;
     const std::optional<QString> path = m_environment.fileDialogs->chooseOpenURL(
-        {QStringLiteral("json")}, QString(), L10n::text(L10nKeys::Language::packsImport));
+        {QStringLiteral("json")}, L10n::text(L10nPlatformKeys::FileDialog::languagePacks),
+        L10n::text(L10nKeys::Language::packsImport));
     if (!path)
         return;
     try {

@@ -13,6 +13,7 @@
 #include "Infrastructure/UserPresetTransfer.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Localization/LocalizedDomain.h"
 #include "Models/UserPresetSummary.h"
@@ -530,7 +531,8 @@ void MyPresetsSettingsView::importPresets()
 {
     if (!m_store || !m_fileDialogs)
         return;
-    const auto path = m_fileDialogs->chooseOpenURL({QStringLiteral("json")}, QString(),
+    const auto path = m_fileDialogs->chooseOpenURL({QStringLiteral("json")},
+                                                   L10n::text(L10nPlatformKeys::FileDialog::presets),
                                                    L10n::text(K::openPanelMessage));
     if (!path)
         return;
@@ -614,6 +616,7 @@ void MyPresetsSettingsView::exportPresets(const QList<UserExportPreset> &presets
     if (presets.isEmpty() || !m_fileDialogs)
         return;
     const auto path = m_fileDialogs->chooseSaveURL(defaultName + QStringLiteral(".json"), {QStringLiteral("json")},
+                                                   L10n::text(L10nPlatformKeys::FileDialog::presets),
                                                    L10n::text(K::savePanelMessage));
     if (!path)
         return;

@@ -11,6 +11,7 @@
 #include "Infrastructure/FileDialogService.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizedDomain.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/SubtitleStore.h"
@@ -138,7 +139,7 @@ QCoro::Task<void> runAudioExport(QPointer<ManualRecognitionWorkflow> workflow, F
         co_return;
     const std::optional<QString> chosen = dialogs->chooseSaveURL(
         ManualRecognitionSheet::defaultAudioName(videoPath, extension), {extension},
-        L10n::text(K::selectAudioMessage));
+        L10n::text(L10nPlatformKeys::FileDialog::audio), L10n::text(K::selectAudioMessage));
     if (!chosen || !workflow)
         co_return;
     QCoro::Task<void> exporting = workflow->exportAudio(*chosen, quality);
@@ -648,8 +649,8 @@ void ManualRecognitionSheet::chooseResultFile()
     if (!m_env.workflow || m_env.workflow->isBusy() || !m_env.fileDialogs)
         return;
     const std::optional<QString> chosen = m_env.fileDialogs->chooseOpenURL(
-        {QStringLiteral("json"), QStringLiteral("srt"), QStringLiteral("vtt")}, QString(),
-        L10n::text(L10nKeys::SubtitleImport::selectResultMessage));
+        {QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("json")},
+        L10n::text(L10nPlatformKeys::FileDialog::subtitles), L10n::text(L10nKeys::SubtitleImport::selectResultMessage));
     if (!chosen)
         return;
     QCoro::Task<void> reading = runResultRead(m_env.workflow, *chosen);

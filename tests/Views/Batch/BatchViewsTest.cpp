@@ -366,6 +366,31 @@ TEST_F(BatchViewsTest, TheEstimateSaysHowManyVideosHaveNoKnownLength)
 
 // The window's steps and the start confirmation, light and dark, over a
 // folder of generated clips, saved as PNG files into KADREL_SCREENSHOT_DIR.
+// Each batch window names itself in its title bar, in the interface language
+// and after a switch to another one, rather than just "Kadrel".
+TEST_F(BatchViewsTest, TheBatchWindowsNameThemselvesInEachLanguage)
+{
+    const auto before = LocalizationStore::shared().selection();
+    openOn(file(QStringLiteral("a.mp4"), 1));
+    BatchProcessSheet sheet(stores());
+    for (const char *language : {"en", "ru", "ja", "ko", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QString::fromLatin1(language)));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&sheet, &change);
+        EXPECT_EQ(sheet.windowTitle(), L10n::text(L10nKeys::Root::batchLabel));
+        BatchProcessSheet fresh(stores());
+        EXPECT_EQ(fresh.windowTitle(), L10n::text(L10nKeys::Root::batchLabel));
+
+        BatchStartConfirmation confirmation;
+        confirmation.title = L10n::text(K::cloudPrivacyTitle);
+        confirmation.confirmTitle = L10n::text(K::cloudPrivacyConfirm);
+        BatchStartConfirmationSheet confirm(confirmation, batch.get(), nullptr, nullptr);
+        EXPECT_EQ(confirm.windowTitle(), confirmation.title);
+    }
+    LocalizationStore::shared().setSelection(before);
+}
+
 TEST_F(BatchViewsTest, Screenshots)
 {
     const QString directory = qEnvironmentVariable("KADREL_SCREENSHOT_DIR");

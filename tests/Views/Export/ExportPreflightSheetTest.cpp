@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/LocalizationStore.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/UserPresetStore.h"
 #include "Views/Export/ExportParamsSheet.h"
@@ -191,4 +192,23 @@ TEST_F(ExportPreflightSheetTest, OneMenuAtATimeAndTheOpenedRequestOutlivesThePen
     // The workflow dropped its request: the sheet keeps showing what it opened with.
     sheet->setState(std::nullopt, false);
     EXPECT_EQ(sheet->issueRows().size(), 4);
+}
+
+// The title bar names the check in the interface language, made in it or
+// switched to it while open, as the other export windows do, not just "Kadrel".
+TEST_F(ExportPreflightSheetTest, TitleBarNamesTheCheckInEachLanguage)
+{
+    const LocalizationStore::Selection before = LocalizationStore::shared().selection();
+    pending = request();
+    sheet = std::make_unique<ExportPreflightSheet>(pending, environment());
+    for (const char *language : {"en", "ru", "ja", "ko", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QString::fromLatin1(language)));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(sheet.get(), &change);
+        EXPECT_EQ(sheet->windowTitle(), L10n::text(K::title));
+        ExportPreflightSheet fresh(pending, environment());
+        EXPECT_EQ(fresh.windowTitle(), L10n::text(K::title));
+    }
+    LocalizationStore::shared().setSelection(before);
 }

@@ -3,13 +3,18 @@
 #include "DesignSystem/Palette.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/LanguagePackTestSupport.h"
+#include "Localization/LocalizationStore.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/FeedbackStore.h"
 #include "Views/Settings/FeedbackRow.h"
 #include "Views/Settings/FeedbackSettingsView.h"
 #include "support/InMemoryCredentialStore.h"
 #include "support/ScriptedCloudClient.h"
+#include "support/WidgetTexts.h"
 
+#include <QFontDatabase>
+#include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -237,4 +242,65 @@ TEST_F(FeedbackSettingsViewTest, WithoutACloudServiceThePageSaysSoAndSendsNothin
     page->setContent(QStringLiteral("a perfectly fine text"));
     EXPECT_FALSE(page->submitButton()->isEnabled());
     EXPECT_TRUE(m_client.posts.isEmpty());
+}
+
+// Each field's placeholder is shown whole in every language and whatever the
+// desktop's font: a field is as wide as its design says, or wider when its
+// placeholder needs the room. Set in the system's sans-serif and in the CJK
+// family the packages install (wider Latin and Cyrillic than most).
+TEST_F(FeedbackSettingsViewTest, NoPlaceholderIsCutOffInAnyLanguageOrFont)
+{
+    const LocalizationStore::Selection before = LocalizationStore::shared().selection();
+    auto store = makeStore(&m_client);
+    auto page = showPage(store.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    QStringList families = {QString()};
+    if (QFontDatabase::hasFamily(QStringLiteral("Noto Sans CJK SC")))
+        families.append(QStringLiteral("Noto Sans CJK SC"));
+    for (const QString &family : families) {
+        SCOPED_TRACE(family.toStdString());
+        for (QLineEdit *field : page->findChildren<QLineEdit *>()) {
+            QFont font = field->font();
+            if (!family.isEmpty())
+                font.setFamily(family);
+            field->setFont(font);
+        }
+        for (const char *language : {"en", "ru", "ja", "ko", "zh-Hans"}) {
+            SCOPED_TRACE(language);
+            LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QString::fromLatin1(language)));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(page->contactField()->placeholder(), L10n::text(K::contactPlaceholder));
+            const QStringList cut = cutOffPlaceholders(page.get());
+            EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
+        }
+    }
+    LocalizationStore::shared().setSelection(before);
+}
+
+// A pack's contact placeholder longer than the field's 260 (as an imported
+// pack may carry, and as the Russian one nearly is) widens the field so that
+// it is read whole, rather than being cut at the field's right edge.
+TEST_F(FeedbackSettingsViewTest, ALongerPlaceholderWidensItsField)
+{
+    using namespace LanguagePackTestSupport;
+    Fixture packs;
+    packs.writeBuiltIn("zh-Hans", {{"feedback.contact.placeholder", "邮箱或其他联系方式"}});
+    packs.writeBuiltIn("en", {{"feedback.contact.placeholder",
+                               "Your email address, or any other way for us to reach you with our answer"}});
+    auto settings = packs.settings();
+    LocalizationStore localization(packs.catalog(), settings.get(), [] { return QStringList{QStringLiteral("en")}; });
+    LocalizationStore::setShared(&localization);
+    {
+        auto store = makeStore(&m_client);
+        auto page = showPage(store.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        EXPECT_GT(page->contactField()->width(), 260);
+        const QStringList cut = cutOffPlaceholders(page.get());
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
+        // Back to a short one, the field is its designed width again.
+        localization.setSelection(LocalizationStore::Selection::language(QStringLiteral("zh-Hans")));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->contactField()->width(), 260);
+    }
+    LocalizationStore::setShared(nullptr);
 }

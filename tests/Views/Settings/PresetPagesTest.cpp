@@ -6,6 +6,7 @@
 #include "Infrastructure/UserPresetTransfer.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/UserPresetStore.h"
 #include "Views/Settings/ExportArchiveSettingsView.h"
@@ -249,6 +250,7 @@ TEST_F(PresetPagesTest, FailedWritesAreReportedAndTheListIsUnchanged)
     page.exportPresets({presets->presets()[0]}, QStringLiteral("a/b:c"));
     ASSERT_EQ(dialogs.saveRequests.size(), 1);
     EXPECT_EQ(dialogs.saveRequests[0].defaultName, QStringLiteral("a/b:c.json"));
+    EXPECT_EQ(dialogs.saveRequests[0].typesName, L10n::text(L10nPlatformKeys::FileDialog::presets));
     ASSERT_TRUE(page.transferAlert());
     EXPECT_EQ(page.transferAlert()->text(), L10n::text(K::exportErrorTitle));
     EXPECT_EQ(page.transferAlert()->informativeText(), L10n::text(K::writeError));

@@ -12,6 +12,8 @@
 #include "Localization/LanguagePackError.h"
 #include "Localization/LanguagePackTestSupport.h"
 #include "Stores/ConfigStore.h"
+#include "Stores/ToastStore.h"
+#include "Stores/UpdateStore.h"
 #include "Views/Settings/AboutSettingsSection.h"
 #include "Views/Settings/AdjustmentInput.h"
 #include "Views/Settings/AppearanceConfigSection.h"
@@ -24,6 +26,7 @@
 #include "support/AsyncTest.h"
 #include "support/FakeFileDialogService.h"
 #include "support/InMemoryCredentialStore.h"
+#include "support/UpdateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -324,6 +327,52 @@ TEST(AboutSettingsSection, ShowsVersionAndFollowsTheChecks)
 
     status.set(false, false, at);
     EXPECT_TRUE(page.shownCheckState().isEmpty());
+}
+
+// The about page tells the update store's one state in the same words as
+// the menu item and the check's toast: a build without feeds cannot check
+// (and its button, like the menu item, cannot be pressed), and a failed
+// check says why it failed, not a second, vaguer text.
+TEST(AboutSettingsSection, SaysWhatTheMenuAndTheToastSayAboutUpdateChecks)
+{
+    const QUrl feed(QStringLiteral("https://updates.example.com/kadrel.json"));
+    struct Case {
+        const char *name;
+        bool configured;
+        std::optional<UpdateCheckError> failure;
+    };
+    const QList<Case> cases = {
+        {"no feed in this build", false, std::nullopt},
+        {"unreachable feed", true, UpdateCheckError(UpdateCheckError::Kind::network)},
+        {"server error", true, UpdateCheckError::httpStatus(503)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        QSettings defaults(home.filePath(QStringLiteral("update.ini")), QSettings::IniFormat);
+        AppVersion version;
+        if (c.configured)
+            version.feedURL = feed;
+        auto fetcher = std::make_shared<ScriptedFeedFetcher>();
+        if (c.failure)
+            fetcher->script(feed, *c.failure);
+        ToastStore toasts{[](std::chrono::milliseconds, QObject *, std::function<void()>) { return std::function<void()>([] {}); }};
+        UpdateStore::Options options;
+        options.defaults = &defaults;
+        UpdateStore store(version, fetcher, &toasts, options);
+        AboutSettingsSection page(version, &store);
+
+        if (!c.configured) {
+            // Before any check, as the menu item reads.
+            EXPECT_EQ(page.shownCheckState(), L10n::text(L10nKeys::Update::errorNotConfigured));
+            EXPECT_FALSE(page.checkNowButton()->isEnabled());
+        }
+        store.checkManually();
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return !store.isChecking() && toasts.message(); }));
+        EXPECT_EQ(store.state(), UpdateState::failed);
+        EXPECT_EQ(page.shownCheckState(), *toasts.message());
+        EXPECT_EQ(page.checkNowButton()->isEnabled(), c.configured);
+    }
 }
 
 // Leaving a page while one of its fields is being edited commits the edit,

@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/Subtitle/ManualRecognitionWorkflow.h"
 #include "Services/Subtitle/SubtitleAudioExporter.h"
@@ -159,6 +160,7 @@ TEST_F(ManualRecognitionSheetTest, ExportFillAndImportARealSrtFile)
     ASSERT_TRUE(QTest::qWaitFor([this] { return dialogs.saveRequests.size() == 1; }, 30000));
     EXPECT_EQ(dialogs.saveRequests.at(0).defaultName, QStringLiteral("clip-audio.mp3"));
     EXPECT_EQ(dialogs.saveRequests.at(0).allowedExtensions, QStringList{QStringLiteral("mp3")});
+    EXPECT_EQ(dialogs.saveRequests.at(0).typesName, L10n::text(L10nPlatformKeys::FileDialog::audio));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(workflow.step(), WorkflowStep::exportAudio);
     EXPECT_FALSE(workflow.audioPath());
