@@ -27,6 +27,10 @@ namespace FileDialog {
 const L10nKey videos{QStringLiteral("platform.fileDialog.videos")};
 } // namespace FileDialog
 
+namespace Batch {
+const L10nKey unreadableName{QStringLiteral("platform.batch.unreadableName")};
+} // namespace Batch
+
 namespace Credentials {
 const L10nKey notKept{QStringLiteral("platform.credentials.notKept")};
 } // namespace Credentials
@@ -46,6 +50,7 @@ const L10nKeys::Entry kEntries[] = {
     {"Platform.Export", "runStopped", "platform.export.runStopped"},
     {"Platform.FileDialog", "videos", "platform.fileDialog.videos"},
     {"Platform.Credentials", "notKept", "platform.credentials.notKept"},
+    {"Platform.Batch", "unreadableName", "platform.batch.unreadableName"},
 };
 
 } // namespace

@@ -86,7 +86,8 @@ TEST(BuiltInPacks, PlatformKeysAreTheirOwnTable)
                                &L10nPlatformKeys::Setup::packageManagerMissing,
                                &L10nPlatformKeys::Setup::openDownloadPage, &L10nPlatformKeys::Export::notWritten,
                                &L10nPlatformKeys::Export::runStopped,
-                               &L10nPlatformKeys::FileDialog::videos, &L10nPlatformKeys::Credentials::notKept})
+                               &L10nPlatformKeys::FileDialog::videos, &L10nPlatformKeys::Credentials::notKept,
+                               &L10nPlatformKeys::Batch::unreadableName})
         named.insert(key->rawValue());
     EXPECT_EQ(named, platform);
     EXPECT_FALSE(L10nPlatformKeys::contains(QStringLiteral("common.ok")));

@@ -3,6 +3,7 @@
 #include "DesignSystem/Palette.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Localization/LocalizedDomain.h"
 #include "DesignSystem/Components/ToastView.h"
@@ -31,6 +32,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +100,34 @@ TEST_F(BatchViewsTest, FileRowsToggleTheSelectionAndMarkTheOpenVideo)
     EXPECT_FALSE(step.checkBoxFor(b)->isChecked());
     batch->selectAll();
     EXPECT_TRUE(step.checkBoxFor(a)->isChecked());
+}
+
+// A video whose name is not valid UTF-8 is in the list with the reason it is
+// left out, its box off and not to be ticked.
+TEST_F(BatchViewsTest, AnUnreadableNameIsListedWithItsReason)
+{
+    const QString a = file(QStringLiteral("a.mp4"), 1);
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/caf\xe9.mp4";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    openOn(a);
+    BatchFileSelectionStep step(batch.get(), store.get());
+    ASSERT_EQ(batch->files().size(), 2);
+    const BatchFileItem unreadable = batch->files().at(1).unreadableName ? batch->files().at(1) : batch->files().at(0);
+    ASSERT_TRUE(unreadable.unreadableName);
+    QCheckBox *check = step.checkBoxFor(unreadable.filePath);
+    ASSERT_TRUE(check);
+    EXPECT_FALSE(check->isEnabled());
+    check->click();
+    QTest::mouseClick(check->parentWidget(), Qt::LeftButton);
+    EXPECT_FALSE(check->isChecked());
+    EXPECT_FALSE(batch->selectedFilePaths().contains(unreadable.filePath));
+    const auto reasons = step.findChildren<QLabel *>(QStringLiteral("batchFileSkipReason"));
+    ASSERT_EQ(reasons.size(), 1);
+    EXPECT_EQ(reasons.first()->text(), L10n::text(L10nPlatformKeys::Batch::unreadableName));
+    EXPECT_FALSE(reasons.first()->text().isEmpty());
+    EXPECT_TRUE(step.checkBoxFor(a)->isEnabled());
 }
 
 TEST_F(BatchViewsTest, AFolderWithoutVideosShowsTheEmptyState)
