@@ -1,9 +1,16 @@
 #include "Infrastructure/JsonFileWriter.h"
 
+#include "Infrastructure/StaleSaveTemporaries.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
+
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 JsonWriteError::JsonWriteError(const QString &message)
     : std::runtime_error(message.toStdString()), m_message(message)
@@ -123,6 +130,41 @@ mode_t toMode(QFileDevice::Permissions p)
     return mode;
 }
 
+// Writes all of `bytes` at the handle's position and flushes them to the disk;
+// 0, or the errno of the first failure.
+int writeAllAndSync(int handle, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(handle, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (written == 0)
+            return EIO;
+        data += written;
+        left -= written;
+    }
+    // Room the file system only reserves at the flush (delayed allocation,
+    // network file systems) runs out here.
+    while (::fsync(handle) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+// The reason a save failed, in the words the export uses for a full disk.
+QString writeErrorText(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return L10nRuntime::text(L10nKeys::Reason::diskFull);
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 } // namespace
 
 namespace JsonFileWriter {
@@ -139,21 +181,25 @@ QByteArray encode(const nlohmann::ordered_json &document, Layout layout)
 
 void writeBytes(const QString &path, const QByteArray &bytes, const Options &options)
 {
+    StaleSaveTemporaries::removeOnce(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw JsonWriteError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    const int handle = file.handle();
     if (options.permissions) {
         // The temporary file is private until here; set the final mode on it
         // before any content is written, so the data never has wider permissions.
-        if (::fchmod(file.handle(), toMode(*options.permissions)) != 0) {
+        if (::fchmod(handle, toMode(*options.permissions)) != 0) {
             file.cancelWriting();
             throw JsonWriteError(QStringLiteral("%1: cannot set permissions").arg(path));
         }
     }
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
+    // Written and flushed through the handle, so that a failure keeps the
+    // system's reason: a short write leaves QSaveFile with none ("Unknown error").
+    const int error = writeAllAndSync(handle, bytes);
+    if (error != 0) {
         file.cancelWriting();
-        throw JsonWriteError(QStringLiteral("%1: %2").arg(path, error));
+        throw JsonWriteError(QStringLiteral("%1: %2").arg(path, writeErrorText(error)));
     }
     if (!file.commit())
         throw JsonWriteError(QStringLiteral("%1: %2").arg(path, file.errorString()));

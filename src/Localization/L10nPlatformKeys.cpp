@@ -31,6 +31,10 @@ const L10nKey languagePacks{QStringLiteral("platform.fileDialog.languagePacks")}
 const L10nKey audio{QStringLiteral("platform.fileDialog.audio")};
 } // namespace FileDialog
 
+namespace Batch {
+const L10nKey unreadableName{QStringLiteral("platform.batch.unreadableName")};
+} // namespace Batch
+
 namespace Credentials {
 const L10nKey notKept{QStringLiteral("platform.credentials.notKept")};
 } // namespace Credentials
@@ -54,6 +58,7 @@ const L10nKeys::Entry kEntries[] = {
     {"Platform.FileDialog", "languagePacks", "platform.fileDialog.languagePacks"},
     {"Platform.FileDialog", "audio", "platform.fileDialog.audio"},
     {"Platform.Credentials", "notKept", "platform.credentials.notKept"},
+    {"Platform.Batch", "unreadableName", "platform.batch.unreadableName"},
 };
 
 } // namespace

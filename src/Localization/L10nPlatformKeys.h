@@ -49,6 +49,12 @@ extern const L10nKey languagePacks;
 extern const L10nKey audio;
 } // namespace FileDialog
 
+namespace Batch {
+// Beside a file of the batch folder whose name is not in the system's encoding:
+// no path can reach it, so it is listed but never processed.
+extern const L10nKey unreadableName;
+} // namespace Batch
+
 namespace Credentials {
 // Said where keys are typed once a key could not go into the system's keyring:
 // without a keyring service the keys live only as long as the process.

@@ -10,6 +10,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
 
 BatchStore::BatchStore(QList<std::shared_ptr<BatchOperation>> operations, QObject *parent)
     : QObject(parent), m_operations(std::move(operations))
@@ -82,8 +85,10 @@ void BatchStore::open()
     if (found.isEmpty())
         Q_EMIT filesChanged(); // the folder changed even though the list stays empty
     QSet<QString> all;
-    for (const BatchFileItem &file : found)
-        all.insert(file.filePath);
+    for (const BatchFileItem &file : found) {
+        if (!file.unreadableName)
+            all.insert(file.filePath);
+    }
     const qsizetype count = found.size();
     setFiles(std::move(found));
     setSelection(std::move(all));
@@ -94,22 +99,33 @@ void BatchStore::open()
 QList<BatchFileItem> BatchStore::discoverVideoFiles(const QString &directory)
 {
     const QDir folder(directory);
-    if (!folder.exists() || !QFileInfo(folder.absolutePath()).isReadable()) {
+    // Read by the names' own bytes: a listing of decoded names would lose a
+    // name that is not valid UTF-8 without a word (its decoded path reaches no
+    // file, so it would look like something that is not a file).
+    DIR *stream = folder.exists() ? ::opendir(QFile::encodeName(folder.absolutePath()).constData()) : nullptr;
+    if (!stream) {
         qCCritical(AppLog::general).noquote()
             << QStringLiteral("批量处理: 读取目录失败: %1").arg(QStringLiteral("cannot list %1").arg(directory));
         return {};
     }
+    const std::unique_ptr<DIR, int (*)(DIR *)> closing(stream, &::closedir);
     // As the folder's sibling list: files only, hidden entries and folders left
     // out, in the listing's order so that the stable sort keeps it for equal names.
-    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
     QList<BatchFileItem> items;
-    items.reserve(entries.size());
-    for (const QFileInfo &entry : entries) {
-        const QString name = entry.fileName();
-        if (!ProjectStore::isVideoFileName(name) || !entry.isFile())
+    while (const dirent *entry = ::readdir(stream)) {
+        const QByteArray rawName(entry->d_name);
+        if (rawName.startsWith('.'))
             continue;
-        const qint64 size = entry.size();
-        items.append(BatchFileItem{entry.absoluteFilePath(), name, size > 0 ? size : 0});
+        const QString name = QFile::decodeName(rawName);
+        if (!ProjectStore::isVideoFileName(name))
+            continue;
+        // Asked through the real name, so an unreadable name still shows what it is.
+        struct stat attributes;
+        if (::fstatat(::dirfd(stream), rawName.constData(), &attributes, 0) != 0 || !S_ISREG(attributes.st_mode))
+            continue;
+        const qint64 size = attributes.st_size > 0 ? qint64(attributes.st_size) : 0;
+        const bool unreadable = QFile::encodeName(name) != rawName;
+        items.append(BatchFileItem{folder.absoluteFilePath(name), name, size, unreadable});
     }
     // Compared as the sibling list compares (sort keys would ignore the case rule
     // where the collator has no ICU).
@@ -181,8 +197,10 @@ void BatchStore::reset()
 void BatchStore::selectAll()
 {
     QSet<QString> all;
-    for (const BatchFileItem &file : m_files)
-        all.insert(file.filePath);
+    for (const BatchFileItem &file : m_files) {
+        if (!file.unreadableName)
+            all.insert(file.filePath);
+    }
     setSelection(std::move(all));
 }
 
@@ -190,6 +208,14 @@ void BatchStore::deselectAll() { setSelection({}); }
 
 void BatchStore::setSelected(const QString &filePath, bool selected)
 {
+    // A file whose name no path can reach is shown, never chosen.
+    const auto named = [&](bool unreadable) {
+        return std::any_of(m_files.cbegin(), m_files.cend(), [&](const BatchFileItem &file) {
+            return file.filePath == filePath && file.unreadableName == unreadable;
+        });
+    };
+    if (selected && named(true) && !named(false))
+        return;
     QSet<QString> paths = m_selectedFilePaths;
     if (selected)
         paths.insert(filePath);

@@ -106,6 +106,8 @@ public:
 
     // The regular, non-hidden files of `directory` with a video extension, sorted
     // by name without regard to case (stable: equal names keep the listing's order).
+    // A name that is not in the system's encoding is listed too, marked
+    // `unreadableName`; selectAll() and setSelected() never select it.
     static QList<BatchFileItem> discoverVideoFiles(const QString &directory);
 
     // --- Run -------------------------------------------------------------------------

@@ -1,12 +1,17 @@
 #include "Infrastructure/JsonFileWriter.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <limits>
+#include <sys/mount.h>
 
 TEST(JsonFileWriter, WritesSortedPrettyJsonWithFinalNewline)
 {
@@ -106,4 +111,141 @@ TEST(JsonFileWriter, LayoutsChangeColonsSlashesAndWholeNumbersOnlyWhereTheyBelon
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().toStdString(), project);
+}
+
+namespace {
+
+// A tmpfs of `size` mounted on a fresh folder for the test's life; none where
+// this process may not mount (then the test skips).
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const char *size)
+    {
+        const QByteArray options = QByteArray("size=") + size;
+        m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    QStringList entries() const { return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Too little room for the new text: the old file stays whole, no temporary is
+// left, and the message says the disk is full rather than "Unknown error".
+TEST(JsonFileWriter, FullDiskIsNamedAndKeepsTheOldFile)
+{
+    const struct {
+        const char *name;
+        qsizetype filler; // bytes taken before the save
+    } cases[] = {
+        {"room left, but not enough", 0},
+        {"no room left at all", 60 * 1024},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk("64k");
+        if (!disk.mounted())
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        const QString path = disk.filePath(QStringLiteral("config.json"));
+        JsonFileWriter::write(path, nlohmann::json{{"v", 1}});
+        const QByteArray before = contents(path);
+        if (c.filler > 0) {
+            QFile filler(disk.filePath(QStringLiteral("filler")));
+            ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+            filler.write(QByteArray(c.filler, 'f'));
+            filler.close();
+        }
+        const QStringList entriesBefore = disk.entries();
+        try {
+            JsonFileWriter::write(path, nlohmann::json{{"v", std::string(200 * 1024, 'x')}});
+            ADD_FAILURE() << "a save larger than the disk succeeded";
+        } catch (const JsonWriteError &error) {
+            EXPECT_TRUE(error.message().endsWith(L10nRuntime::text(L10nKeys::Reason::diskFull))) << error.what();
+            EXPECT_TRUE(error.message().startsWith(path)) << error.what();
+        }
+        EXPECT_EQ(contents(path), before);
+        EXPECT_EQ(disk.entries(), entriesBefore);
+    }
+}
+
+// Leftovers of a writer killed in an earlier run go when the file is next
+// written; a file of a similar name that is not one, or a temporary younger
+// than this process (another writer's, still at work), stays.
+TEST(JsonFileWriter, NextSaveRemovesOnlyOurOwnStaleTemporaries)
+{
+    QTemporaryDir dir;
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const QDateTime now = QDateTime::currentDateTimeUtc().addSecs(5);
+    enum class Kind { file, folder, link };
+    const struct {
+        const char *name;
+        Kind kind;
+        QDateTime modified;
+        bool removed;
+    } cases[] = {
+        {"subtitle.json.AZSNNe", Kind::file, old, true},
+        {"subtitle.json.uxYtSH", Kind::file, old, true},
+        {"subtitle.json.aDuASx", Kind::file, now, false}, // another writer's, at work now
+        {"subtitle.json.backup", Kind::file, old, false},
+        {"subtitle.json.BACKUP", Kind::file, old, false},
+        {"subtitle.json.Backup", Kind::file, old, false},
+        {"subtitle.json.bak", Kind::file, old, false},
+        {"subtitle.json.AZSNNe7", Kind::file, old, false},
+        {"subtitle.json.AZ-NNe", Kind::file, old, false},
+        {"other.json.AZSNNe", Kind::file, old, false},
+        {"subtitle.jsonxAZSNNe", Kind::file, old, false},
+        {"subtitle.json.QwErTy", Kind::folder, old, false},
+        {"subtitle.json.ZxCvBn", Kind::link, old, false},
+    };
+    const QString outside = dir.filePath(QStringLiteral("outside.txt"));
+    {
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        switch (c.kind) {
+        case Kind::file: {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("{\n  \"cues\": [");
+            file.close();
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(c.modified, QFileDevice::FileModificationTime));
+            break;
+        }
+        case Kind::folder:
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(c.name)));
+            break;
+        case Kind::link:
+            ASSERT_TRUE(QFile::link(outside, path));
+            break;
+        }
+    }
+    const QString target = dir.filePath(QStringLiteral("subtitle.json"));
+    JsonFileWriter::write(target, nlohmann::json{{"v", 1}});
+    for (const auto &c : cases) {
+        const QFileInfo entry(dir.filePath(QString::fromLatin1(c.name)));
+        EXPECT_EQ(!entry.exists() && !entry.isSymLink(), c.removed) << c.name;
+    }
+    EXPECT_EQ(contents(outside), QByteArray("keep"));
+    EXPECT_EQ(nlohmann::json::parse(contents(target).toStdString())["v"], 1);
 }

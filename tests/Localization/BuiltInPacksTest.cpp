@@ -88,7 +88,8 @@ TEST(BuiltInPacks, PlatformKeysAreTheirOwnTable)
                                &L10nPlatformKeys::Export::runStopped,
                                &L10nPlatformKeys::FileDialog::videos, &L10nPlatformKeys::FileDialog::subtitles,
                                &L10nPlatformKeys::FileDialog::presets, &L10nPlatformKeys::FileDialog::languagePacks,
-                               &L10nPlatformKeys::FileDialog::audio, &L10nPlatformKeys::Credentials::notKept})
+                               &L10nPlatformKeys::FileDialog::audio, &L10nPlatformKeys::Credentials::notKept,
+                               &L10nPlatformKeys::Batch::unreadableName})
         named.insert(key->rawValue());
     EXPECT_EQ(named, platform);
     EXPECT_FALSE(L10nPlatformKeys::contains(QStringLiteral("common.ok")));

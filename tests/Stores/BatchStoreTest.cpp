@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 using Kind = BatchItemStatus::Kind;
@@ -93,6 +96,50 @@ TEST_F(BatchStoreTest, OpenListsTheVideosOfTheOpenVideosFolderAllSelected)
     EXPECT_TRUE(batch->isWindowPresented());
     EXPECT_EQ(batch->step(), BatchStep::selectFiles);
     EXPECT_EQ(batch->selectedOperationID(), QStringLiteral("first"));
+}
+
+// A name that is not valid UTF-8 cannot be reached through a decoded path: the
+// file is listed with that reason, never selected, and never handed to a run.
+TEST_F(BatchStoreTest, AFileWhoseNameIsNotUtf8IsListedButNeverProcessed)
+{
+    touch(QStringLiteral("b.mp4"));
+    touch(QStringLiteral("notes.txt"));
+    const struct {
+        QByteArray rawName;
+        bool video;
+    } raws[] = {{"caf\xe9.mp4", true}, {"d\xe9j\xe0.MOV", true}, {"n\xf6te.txt", false}};
+    for (const auto &raw : raws) {
+        const QByteArray path = QFile::encodeName(dir.path()) + '/' + raw.rawName;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << raw.rawName.toStdString();
+        ASSERT_EQ(::write(fd, "12345", 5), 5);
+        ::close(fd);
+        ASSERT_NE(QFile::encodeName(QFile::decodeName(raw.rawName)), raw.rawName) << "the name must not round-trip";
+    }
+    loadProbedVideo(path(QStringLiteral("b.mp4")), 10);
+
+    batch->open();
+
+    QStringList unreadable;
+    for (const BatchFileItem &file : batch->files()) {
+        if (file.unreadableName) {
+            unreadable.append(file.fileName);
+            EXPECT_EQ(file.fileSize, 5) << "its size is read through its real name";
+        }
+    }
+    ASSERT_EQ(batch->files().size(), 3) << "the two videos of unreadable names are listed, the text file is not";
+    EXPECT_EQ(unreadable.size(), 2);
+    EXPECT_EQ(batch->selectedFilePaths(), QSet<QString>{path(QStringLiteral("b.mp4"))});
+    for (const BatchFileItem &file : batch->files())
+        batch->setSelected(file.filePath, true);
+    batch->selectAll();
+    EXPECT_EQ(batch->selectedFilePaths(), QSet<QString>{path(QStringLiteral("b.mp4"))});
+
+    batch->goToOperationSelection();
+    batch->start();
+    ASSERT_TRUE(waitFinished());
+    EXPECT_EQ(operation->executed, QStringList{QStringLiteral("b.mp4")});
+    EXPECT_EQ(batch->itemStatuses().size(), 1);
 }
 
 TEST_F(BatchStoreTest, SelectionAndStepsFollowTheirRules)

@@ -8,7 +8,11 @@
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 #include <QTimeZone>
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <system_error>
+#include <unistd.h>
 #include <openssl/evp.h>
 
 namespace StorageSupport {
@@ -57,19 +61,29 @@ QString sha256Hex(const QString &text) { return sha256Hex(text.toUtf8()); }
 
 QString sha256HexOfFile(const QString &filePath, qint64 chunkSize)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw StorageError::fileReadFailed(file.errorString());
+    // Opened and read through the system calls themselves, so a failure carries
+    // the system's own error (errno) and not a text made from it.
+    int fd;
+    do
+        fd = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category());
+    // Closed on every way out; an error while closing changes nothing read.
+    const std::unique_ptr<int, void (*)(int *)> closing(&fd, [](int *handle) { ::close(*handle); });
     // libcrypto's SHA-256 uses the processor's SHA instructions where there are any:
     // several times faster than QCryptographicHash on hundreds of megabytes of audio.
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        throw StorageError::fileReadFailed(QStringLiteral("SHA-256 unavailable"));
+        throw std::system_error(ENOSYS, std::generic_category(), "SHA-256");
     QByteArray chunk(qMax<qint64>(chunkSize, 1), Qt::Uninitialized);
     for (;;) {
-        const qint64 n = file.read(chunk.data(), chunk.size());
-        if (n < 0)
-            throw StorageError::fileReadFailed(file.errorString());
+        const ssize_t n = ::read(fd, chunk.data(), size_t(chunk.size()));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::system_error(errno, std::generic_category());
+        }
         if (n == 0)
             break;
         EVP_DigestUpdate(context.get(), chunk.constData(), size_t(n));

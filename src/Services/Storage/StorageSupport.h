@@ -18,7 +18,9 @@ QString encodePath(const QString &text);
 QString hex(const QByteArray &bytes);
 QString sha256Hex(const QByteArray &bytes);
 QString sha256Hex(const QString &text);
-// SHA-256 of a file read in chunks of `chunkSize` bytes; throws StorageError::fileReadFailed.
+// SHA-256 of a file read in chunks of `chunkSize` bytes. A file that cannot be
+// opened or read throws the system's error unchanged (std::system_error with
+// errno), for the caller to word.
 QString sha256HexOfFile(const QString &filePath, qint64 chunkSize);
 
 QByteArray hmacSHA256(const QByteArray &key, const QString &message);

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <optional>
+#include <system_error>
 
 namespace {
 constexpr qint64 hashChunkSize = 1024 * 1024;
@@ -137,7 +138,12 @@ QCoro::Task<AudioObjectRef> VolcengineTOSStorage::upload(QString filePath, QStri
     if (!file.open(QIODevice::ReadOnly))
         throw StorageError::fileReadFailed(file.errorString());
     // Hashed in chunks, then streamed: the file is never held in memory whole.
-    const QString payloadHash = StorageSupport::sha256HexOfFile(filePath, hashChunkSize);
+    QString payloadHash;
+    try {
+        payloadHash = StorageSupport::sha256HexOfFile(filePath, hashChunkSize);
+    } catch (const std::system_error &error) {
+        throw StorageError::fileReadFailed(QString::fromLocal8Bit(error.code().message()));
+    }
     const Endpoint target = endpoint();
     SignedRequest put = signedRequest("PUT", objectKey, payloadHash, target, contentType);
     put.request.body = &file;

@@ -6,6 +6,8 @@
 #include "Services/Recognition/RecognitionParseError.h"
 #include "Services/Storage/StorageError.h"
 
+#include <system_error>
+
 namespace RecognitionErrorText {
 
 QString describe(const std::exception_ptr &error)
@@ -22,6 +24,9 @@ QString describe(const std::exception_ptr &error)
         return e.errorDescription();
     } catch (const CancellationError &) {
         return KadrelError::userCancelled().message();
+    } catch (const std::system_error &e) {
+        // The system's own text for its error, in the locale's encoding.
+        return QString::fromLocal8Bit(e.code().message());
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {

@@ -7,8 +7,9 @@
 namespace RecognitionErrorText {
 
 // The text a recognition run shows and logs for a failure: the error's own
-// description for the project's error types, "cancelled" for a cancellation,
-// and what() for anything else.
+// description for the project's error types, the system's text for a system
+// error (a file that cannot be read), "cancelled" for a cancellation, and
+// what() for anything else.
 QString describe(const std::exception_ptr &error);
 
 } // namespace RecognitionErrorText

@@ -258,14 +258,11 @@ void KadrelMainWindow::showVersionAlertIfDue()
     const auto &warning = m_bootstrap.toolVersionWarning();
     if (!warning || !m_ready || m_alert)
         return;
-    m_alert = new ToolVersionAlert(*warning, this);
-    m_alert->setAttribute(Qt::WA_DeleteOnClose);
-    m_alert->setWindowModality(Qt::WindowModal);
+    m_alert = ToolVersionAlert::openOver(*warning, this);
     // The alert blocks the menu bar; quitting must still work from it.
     m_alert->addAction(m_commands->quitAction());
     // Any way the alert closes dismisses the warning for good.
     connect(m_alert, &QMessageBox::finished, this, [this] { m_bootstrap.dismissToolVersionWarning(); });
-    m_alert->open();
 }
 
 void KadrelMainWindow::closeEvent(QCloseEvent *event)

@@ -40,6 +40,17 @@ ToolVersionAlert::ToolVersionAlert(const ToolVersionWarning &warning, std::optio
     setEscapeButton(m_ok);
 }
 
+ToolVersionAlert *ToolVersionAlert::openOver(const ToolVersionWarning &warning, QWidget *window)
+{
+    // Window-modal to the main window, it holds the sheets over that window
+    // too (the batch window): a Return typed for it never reaches them.
+    auto *alert = new ToolVersionAlert(warning, window);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->open();
+    return alert;
+}
+
 std::optional<QString> ToolVersionAlert::upgradeCommand() const
 {
     if (!m_manager)

@@ -20,6 +20,10 @@ public:
     ToolVersionAlert(const ToolVersionWarning &warning, std::optional<PackageManager> manager,
                      QWidget *parent = nullptr);
 
+    // Opens the alert window-modal over `window` and returns it; it deletes
+    // itself when closed.
+    static ToolVersionAlert *openOver(const ToolVersionWarning &warning, QWidget *window);
+
     // The command the first button copies; none when it opens the download page.
     std::optional<QString> upgradeCommand() const;
     // Copies the upgrade command, or opens the download page.

@@ -8,6 +8,7 @@
 #include "Infrastructure/FormatUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Stores/BatchStore.h"
 #include "Stores/VideoStore.h"
 #include "Views/Batch/BatchViewParts.h"
@@ -193,6 +194,15 @@ void BatchFileSelectionStep::rebuildRows()
         QLabel *size = plainLabel(Typography::caption(), Palette::textSecondary(), row);
         size->setText(sizeText(file.fileSize));
         texts->addWidget(size);
+        if (file.unreadableName) {
+            // Listed so that no file of the folder goes missing without a word.
+            check->setEnabled(false);
+            QLabel *reason = plainLabel(Typography::caption(), Palette::warning(), row);
+            reason->setObjectName(QStringLiteral("batchFileSkipReason"));
+            reason->setWordWrap(true);
+            texts->addWidget(reason);
+            row->setCursor(Qt::ArrowCursor);
+        }
         line->addLayout(texts, 1);
         const QString path = file.filePath;
         QPointer<BatchStore> store = m_store;
@@ -228,6 +238,8 @@ void BatchFileSelectionStep::retranslate()
     m_emptyMessage->setText(L10n::text(K::emptyMessage));
     for (QLabel *badge : m_currentBadges)
         badge->setText(L10n::text(K::current));
+    for (QLabel *reason : m_list->findChildren<QLabel *>(QStringLiteral("batchFileSkipReason")))
+        reason->setText(L10n::text(L10nPlatformKeys::Batch::unreadableName));
 }
 
 void BatchFileSelectionStep::changeEvent(QEvent *event)

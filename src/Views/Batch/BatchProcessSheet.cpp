@@ -21,6 +21,7 @@
 #include "Views/App/DialogLayerStack.h"
 #include "Views/Subtitle/QuitQuestionPresenter.h"
 #include "Views/Subtitle/RecognitionCancelConfirmDialog.h"
+#include "Views/Shared/HeldKeyRepeats.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -87,6 +88,7 @@ private:
 BatchProcessSheet::BatchProcessSheet(Stores stores, QWidget *parent) : QDialog(parent), m_stores(stores)
 {
     setObjectName(QStringLiteral("batchProcessSheet"));
+    HeldKeyRepeats::watch();
     setWindowModality(Qt::WindowModal);
     setFixedSize(720, 520);
     AppSurface::appSurfaceBackground(this);
@@ -317,7 +319,9 @@ void BatchProcessSheet::syncConfirmation()
 void BatchProcessSheet::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-        if (m_default && m_default->isEnabled())
+        // Only a fresh press: the repeats of a held key (or of the press that
+        // brought this up) would run on through the next step's default.
+        if (HeldKeyRepeats::isFreshPress(*event) && m_default && m_default->isEnabled())
             m_default->click();
         event->accept();
         return;

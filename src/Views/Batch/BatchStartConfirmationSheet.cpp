@@ -15,6 +15,7 @@
 #include "Stores/ConfigStore.h"
 #include "Views/Batch/BatchViewParts.h"
 #include "Views/Shared/RoundedFill.h"
+#include "Views/Shared/HeldKeyRepeats.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -96,6 +97,7 @@ BatchStartConfirmationSheet::BatchStartConfirmationSheet(BatchStartConfirmation 
     , m_privacyAcknowledged(!m_confirmation.requiresPrivacyConsent)
 {
     setObjectName(QStringLiteral("batchStartConfirmationSheet"));
+    HeldKeyRepeats::watch();
     setWindowModality(Qt::WindowModal);
     setWindowTitle(m_confirmation.title);
     setFixedWidth(480);
@@ -357,7 +359,9 @@ QStringList BatchStartConfirmationSheet::shownTexts() const
 void BatchStartConfirmationSheet::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-        if (m_confirm && m_confirm->isEnabled())
+        // Only a fresh press: the repeats of a held key (or of the press that
+        // brought this up) would run on through the next step's default.
+        if (HeldKeyRepeats::isFreshPress(*event) && m_confirm && m_confirm->isEnabled())
             m_confirm->click();
         event->accept();
         return;

@@ -1,10 +1,18 @@
 #include "Services/Storage/StorageSupport.h"
 #include "Services/Storage/V4RequestSigner.h"
+#include "Services/Subtitle/RecognitionErrorText.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
+#include "Localization/LocalizationStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -36,12 +44,44 @@ TEST(StorageSupportTest, DigestsOfTextAndOfFilesReadInChunks)
         file.close();
         EXPECT_EQ(StorageSupport::sha256HexOfFile(path, 4), StorageSupport::sha256Hex(bytes)) << c.size;
     }
-    try {
-        StorageSupport::sha256HexOfFile(dir.filePath(QStringLiteral("missing")), 4);
-        FAIL() << "a missing file was hashed";
-    } catch (const StorageError &error) {
-        EXPECT_EQ(error.errorCase(), StorageError::Case::fileReadFailed);
+}
+
+// A file that cannot be hashed fails with the system's own error, and the cloud
+// run's line for it names that error once, after its own words.
+TEST(StorageSupportTest, UnreadableFileFailsWithTheSystemsErrorNamedOnce)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *name;
+        QString path;
+        int error;
+    } cases[] = {
+        {"missing", dir.filePath(QStringLiteral("missing")), ENOENT},
+        {"folder", dir.path(), EISDIR},
+    };
+    const auto selection = LocalizationStore::shared().selection();
+    LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::exception_ptr failure;
+        try {
+            StorageSupport::sha256HexOfFile(c.path, 4);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ASSERT_TRUE(failure);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::system_error &error) {
+            EXPECT_EQ(error.code(), std::error_code(c.error, std::generic_category()));
+        } catch (...) {
+            ADD_FAILURE() << "not the system's error";
+        }
+        const QString systemText = QString::fromLocal8Bit(std::strerror(c.error));
+        EXPECT_EQ(L10nRuntime::text(L10nKeys::SubtitleLog::audioExtractFailed, {RecognitionErrorText::describe(failure)}),
+                  QStringLiteral("Audio extraction failed: ") + systemText);
     }
+    LocalizationStore::shared().setSelection(selection);
 }
 
 TEST(StorageSupportTest, StatusMappingCutsTrimmedExcerpts)

@@ -3,6 +3,7 @@
 #include "DesignSystem/Palette.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Localization/LocalizedDomain.h"
 #include "DesignSystem/Components/ToastView.h"
@@ -13,6 +14,8 @@
 #include "Views/Batch/BatchFileSelectionStep.h"
 #include "Views/Batch/BatchOperationSelectionStep.h"
 #include "Views/Batch/BatchProcessSheet.h"
+#include "Views/Batch/BatchSheetPresenter.h"
+#include "Views/App/ToolVersionAlert.h"
 #include "Views/Batch/BatchStartConfirmationSheet.h"
 #include "Views/Subtitle/RecognitionCancelConfirmDialog.h"
 #include "support/AsyncTest.h"
@@ -26,11 +29,16 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -98,6 +106,34 @@ TEST_F(BatchViewsTest, FileRowsToggleTheSelectionAndMarkTheOpenVideo)
     EXPECT_TRUE(step.checkBoxFor(a)->isChecked());
 }
 
+// A video whose name is not valid UTF-8 is in the list with the reason it is
+// left out, its box off and not to be ticked.
+TEST_F(BatchViewsTest, AnUnreadableNameIsListedWithItsReason)
+{
+    const QString a = file(QStringLiteral("a.mp4"), 1);
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/caf\xe9.mp4";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    openOn(a);
+    BatchFileSelectionStep step(batch.get(), store.get());
+    ASSERT_EQ(batch->files().size(), 2);
+    const BatchFileItem unreadable = batch->files().at(1).unreadableName ? batch->files().at(1) : batch->files().at(0);
+    ASSERT_TRUE(unreadable.unreadableName);
+    QCheckBox *check = step.checkBoxFor(unreadable.filePath);
+    ASSERT_TRUE(check);
+    EXPECT_FALSE(check->isEnabled());
+    check->click();
+    QTest::mouseClick(check->parentWidget(), Qt::LeftButton);
+    EXPECT_FALSE(check->isChecked());
+    EXPECT_FALSE(batch->selectedFilePaths().contains(unreadable.filePath));
+    const auto reasons = step.findChildren<QLabel *>(QStringLiteral("batchFileSkipReason"));
+    ASSERT_EQ(reasons.size(), 1);
+    EXPECT_EQ(reasons.first()->text(), L10n::text(L10nPlatformKeys::Batch::unreadableName));
+    EXPECT_FALSE(reasons.first()->text().isEmpty());
+    EXPECT_TRUE(step.checkBoxFor(a)->isEnabled());
+}
+
 TEST_F(BatchViewsTest, AFolderWithoutVideosShowsTheEmptyState)
 {
     const QString notes = file(QStringLiteral("notes.txt"), 1);
@@ -133,6 +169,106 @@ TEST_F(BatchViewsTest, FooterFollowsTheStepAndReturnPressesOnlyAnEnabledDefault)
     QTest::keyClick(&sheet, Qt::Key_Return);
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return batch->isFinished(); }));
     EXPECT_EQ(sheet.defaultButton()->text(), L10n::text(K::done));
+}
+
+// A Return held down repeats, but only its first press is a press: holding it
+// must not carry the window from Next through Start into a run, nor answer the
+// confirmation that Start brought up. The repeats come as X11 sends them:
+// release/press pairs of one time each, which Qt flags as repeats except now
+// and then, and which may reach a window that just opened.
+TEST_F(BatchViewsTest, AHeldReturnPressesTheDefaultButtonOnce)
+{
+    const QString a = file(QStringLiteral("a.mp4"), 1);
+    openOn(a);
+    BatchStartConfirmation confirmation;
+    confirmation.title = QStringLiteral("Cost");
+    confirmation.confirmTitle = QStringLiteral("Start and pay");
+    operation->confirmation = confirmation;
+    BatchProcessSheet sheet(stores());
+    quint64 now = 1000;
+    const auto send = [&](QWidget *target, QEvent::Type type, bool flagged) {
+        QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QString(), flagged);
+        event.setTimestamp(now);
+        QApplication::sendEvent(target, &event);
+    };
+    // A fresh press, then `repeats` pairs (every third unflagged), the pairs'
+    // presses going to `repeatsTo`; the key stays down.
+    const auto hold = [&](QWidget *target, QWidget *repeatsTo, int repeats) {
+        now += 500;
+        send(target, QEvent::KeyPress, false);
+        for (int i = 1; i <= repeats; ++i) {
+            now += 33;
+            const bool flagged = i % 3 != 0;
+            send(target, QEvent::KeyRelease, flagged);
+            send(repeatsTo, QEvent::KeyPress, flagged);
+        }
+    };
+    const auto letGo = [&](QWidget *target) {
+        now += 40;
+        send(target, QEvent::KeyRelease, false);
+    };
+
+    hold(&sheet, &sheet, 6);
+    EXPECT_EQ(batch->step(), BatchStep::chooseOperation) << "one step, not a run";
+    EXPECT_FALSE(batch->pendingConfirmation());
+    letGo(&sheet);
+
+    hold(&sheet, &sheet, 0);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return batch->pendingConfirmation().has_value(); }));
+    BatchStartConfirmationSheet confirm(*batch->pendingConfirmation(), batch.get(), nullptr, nullptr);
+    for (int i = 1; i <= 6; ++i) {
+        now += 33;
+        const bool flagged = i % 3 != 0;
+        send(&sheet, QEvent::KeyRelease, flagged);
+        send(&confirm, QEvent::KeyPress, flagged);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(batch->pendingConfirmation()) << "a repeat of the Start press is no answer";
+    EXPECT_EQ(operation->acknowledged, 0);
+    EXPECT_FALSE(batch->isRunning());
+    letGo(&confirm);
+
+    hold(&confirm, &confirm, 0); // a new press answers
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return batch->isFinished(); }));
+    EXPECT_EQ(operation->acknowledged, 1);
+}
+
+// The version alert can come up while the batch window is open. Its Return
+// (pressed while the window manager left the focus on the batch window) must
+// not walk the batch window through Next, Start and Hide: the alert lies over
+// the batch window and holds its keys until it is answered.
+TEST_F(BatchViewsTest, AnAlertOverTheBatchWindowKeepsReturnFromStartingARun)
+{
+    const QString a = file(QStringLiteral("a.mp4"), 1);
+    auto window = std::make_unique<QWidget>();
+    window->resize(900, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto *presenter = new BatchSheetPresenter(stores(), window.get());
+    openOn(a);
+    QPointer<BatchProcessSheet> sheet = presenter->sheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+
+    QPointer<ToolVersionAlert> alert =
+        ToolVersionAlert::openOver(ToolVersionWarning{QStringLiteral("5.1.4"), QStringLiteral("7.0")}, window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(sheet->windowHandle(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(batch->step(), BatchStep::selectFiles);
+    EXPECT_FALSE(batch->isRunning());
+    EXPECT_EQ(operation->begun, 0);
+    EXPECT_TRUE(batch->isWindowPresented());
+
+    alert->okButton()->click();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !alert; }));
+    // Answered, the alert gives the keys back to the batch window.
+    QTest::keyClick(sheet->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(batch->step(), BatchStep::chooseOperation);
+    EXPECT_FALSE(batch->isRunning());
+    batch->close();
 }
 
 // The batch window lies over the main window, whose toast it covers: a start
