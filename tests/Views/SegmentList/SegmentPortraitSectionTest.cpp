@@ -113,12 +113,12 @@ TEST(SegmentPortraitSection, HeaderShowsTheRunAndExportsEverySegment)
         ASSERT_TRUE(badge);
         ASSERT_TRUE(exportAll);
         ASSERT_TRUE(more);
-        for (QWidget *piece : {static_cast<QWidget *>(stats), static_cast<QWidget *>(badge),
+        for (QWidget *shown : {static_cast<QWidget *>(stats), static_cast<QWidget *>(badge),
                                static_cast<QWidget *>(exportAll), static_cast<QWidget *>(more)}) {
-            const char *name = piece->metaObject()->className();
-            EXPECT_TRUE(page->rect().contains(rectIn(piece, page))) << name;
-            EXPECT_GE(piece->width(), piece->minimumSizeHint().width()) << name;
-            EXPECT_FALSE(rectIn(piece, page).intersects(rectIn(section->collapsibleTitle()->isVisible()
+            const char *name = shown->metaObject()->className();
+            EXPECT_TRUE(page->rect().contains(rectIn(shown, page))) << name;
+            EXPECT_GE(shown->width(), shown->minimumSizeHint().width()) << name;
+            EXPECT_FALSE(rectIn(shown, page).intersects(rectIn(section->collapsibleTitle()->isVisible()
                                                                    ? static_cast<QWidget *>(section->collapsibleTitle())
                                                                    : section->plainTitle(),
                                                                page)))
