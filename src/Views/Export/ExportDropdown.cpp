@@ -1,5 +1,6 @@
 #include "Views/Export/ExportDropdown.h"
 
+#include "DesignSystem/AnchoredPopup.h"
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/FieldChrome.h"
 #include "DesignSystem/Palette.h"
@@ -135,10 +136,8 @@ void ExportDropdown::showPopup()
         });
     }
     popup->setMinimumWidth(int(std::ceil(resolvedWidth())));
-    popup->adjustSize();
-    popup->move(mapToGlobal(QPoint(0, height() + 2)));
     m_popup = popup;
-    popup->show();
+    AnchoredPopup::show(popup, this);
 }
 
 void ExportDropdown::paintEvent(QPaintEvent *)

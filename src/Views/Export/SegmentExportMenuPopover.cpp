@@ -1,5 +1,6 @@
 #include "Views/Export/SegmentExportMenuPopover.h"
 
+#include "DesignSystem/AnchoredPopup.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/LocalizationStore.h"
@@ -54,9 +55,7 @@ SegmentExportMenuPopover::SegmentExportMenuPopover(CutPointStore *cutPointStore,
 
 void SegmentExportMenuPopover::popUp(QWidget *anchor)
 {
-    adjustSize();
-    move(anchor->mapToGlobal(QPoint(0, anchor->height() + 2)));
-    show();
+    AnchoredPopup::show(this, anchor);
 }
 
 void SegmentExportMenuPopover::rebuild()

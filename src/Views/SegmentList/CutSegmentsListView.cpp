@@ -26,6 +26,8 @@
 #include "Views/SegmentList/SegmentRowOverlay.h"
 #include "Views/SegmentList/SegmentSeamOverlay.h"
 #include "Views/SegmentList/CutSegmentsAvailableStats.h"
+#include "Views/SegmentList/CutSegmentsCutPointBadge.h"
+#include "Views/SegmentList/CutSegmentsHeaderActions.h"
 
 #include <QCoroTask>
 #include <QCursor>
@@ -206,45 +208,10 @@ void CutSegmentsListView::buildHeader()
     m_title->setFont(Typography::title());
 
     m_stats = new CutSegmentsAvailableStats(c->cutPointStore(), m_env.presetStore, m_header);
-    // The cut-point badge: a faint scissors and the count, tertiary.
-    m_badgeBox = new QWidget(m_header);
-    auto *badgeRow = new QHBoxLayout(m_badgeBox);
-    badgeRow->setContentsMargins(0, 0, 0, 0);
-    badgeRow->setSpacing(4);
-    m_badgeIcon = new QLabel(m_badgeBox);
-    m_badge = new QLabel(m_badgeBox);
-    m_badge->setFont(Typography::caption());
-    badgeRow->addWidget(m_badgeIcon);
-    badgeRow->addWidget(m_badge);
-
-    m_batch = new AppButton(L10n::text(Keys::batchExport), AppButtonStyle::secondary(), m_header);
-    m_batch->setSystemImage(QStringLiteral("square.and.arrow.up"));
-    m_batch->setFocusPolicy(Qt::NoFocus);
-    connect(m_batch, &QAbstractButton::clicked, c, &SegmentListController::handleBatchExport);
-
-    m_more = new QToolButton(m_header);
-    m_more->setIcon(AppIcons::icon(QStringLiteral("ellipsis")));
-    m_more->setAutoRaise(true);
-    m_more->setFocusPolicy(Qt::NoFocus);
-    m_more->setPopupMode(QToolButton::InstantPopup);
-    m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-    m_more->setToolTip(L10n::text(Keys::moreHelp));
-    auto *menu = new QMenu(m_more);
-    m_extractAudio = menu->addAction(L10n::text(Keys::extractAudioMenu), c, &SegmentListController::handleExtractAudio);
-    menu->addSeparator();
-    m_clearAll = menu->addAction(L10n::text(Keys::clearCutPointsMenu), this, &CutSegmentsListView::showClearAllDialog);
-    m_more->setMenu(menu);
-    // An entry that opens a dialog or a window takes the pointer away before the
-    // button hears it leave, and the button would stay lit; it is unlit once the
-    // menu has closed unless the pointer is really over it.
-    connect(menu, &QMenu::aboutToHide, m_more, [more = m_more] {
-        QTimer::singleShot(0, more, [more] {
-            if (more->underMouse() && !more->rect().contains(more->mapFromGlobal(QCursor::pos()))) {
-                more->setAttribute(Qt::WA_UnderMouse, false);
-                more->update();
-            }
-        });
-    });
+    // The badge sits beside the statistics in the compact form and before the
+    // actions in the wide form; the list places it itself in both.
+    m_badge = new CutSegmentsCutPointBadge(c->cutPointStore(), m_header);
+    m_actions = new CutSegmentsHeaderActions(m_env, false, m_header);
 }
 
 void CutSegmentsListView::arrangeHeader()
@@ -262,46 +229,23 @@ void CutSegmentsListView::arrangeHeader()
         m_firstRow->addWidget(title);
         m_firstRow->addWidget(m_stats);
         m_firstRow->addStretch(1);
-        m_firstRow->addWidget(m_badgeBox);
-        m_firstRow->addWidget(m_batch);
-        m_firstRow->addWidget(m_more);
+        m_firstRow->addWidget(m_badge);
+        m_firstRow->addWidget(m_actions);
     } else {
         m_firstRow->addWidget(title);
         m_firstRow->addStretch(1);
-        m_firstRow->addWidget(m_batch);
-        m_firstRow->addWidget(m_more);
+        m_firstRow->addWidget(m_actions);
         m_secondRow->addWidget(m_stats);
-        m_secondRow->addWidget(m_badgeBox);
+        m_secondRow->addWidget(m_badge);
         m_secondRow->addStretch(1);
     }
 }
 
 void CutSegmentsListView::refreshHeader()
 {
-    SegmentListController *c = m_env.controller;
-    CutPointStore *cuts = c->cutPointStore();
     m_stats->refresh();
-
-    const qsizetype cutCount = cuts->cutPoints().size();
-    // Tinted here so that it follows the appearance.
-    m_more->setIcon(QIcon(AppIcons::tinted(QStringLiteral("ellipsis"), 16, Palette::textSecondary(), devicePixelRatioF())));
-    m_badgeBox->setVisible(cutCount > 0);
-    m_badge->setText(L10n::plural(L10nKeys::Root::cutPointCount, cutCount));
-    QPalette badgePalette = m_badge->palette();
-    badgePalette.setColor(QPalette::WindowText, Palette::textTertiary());
-    m_badge->setPalette(badgePalette);
-    m_badgeIcon->setPixmap(AppIcons::tinted(QStringLiteral("scissors"), 10,
-                                            Palette::withOpacity(Palette::textTertiary(),
-                                                                 Palette::textTertiary().alphaF() * 0.65),
-                                            devicePixelRatioF()));
-
-    // Without the export workflow there is nothing these would start.
-    const bool canExport = c->exportRequester() != nullptr;
-    m_batch->setVisible(canExport);
-    m_batch->setEnabled(c->isBatchExportAvailable());
-    m_batch->setToolTip(c->batchExportHelp());
-    m_extractAudio->setVisible(canExport);
-    m_clearAll->setEnabled(cutCount > 0);
+    m_badge->refresh();
+    m_actions->refresh();
 }
 
 void CutSegmentsListView::setCollapsible(bool collapsible)
@@ -311,6 +255,36 @@ void CutSegmentsListView::setCollapsible(bool collapsible)
     m_options.isCollapsible = collapsible;
     arrangeHeader();
     refreshContent();
+}
+
+AppButton *CutSegmentsListView::batchButton() const
+{
+    return m_actions->batchButton();
+}
+
+QToolButton *CutSegmentsListView::moreButton() const
+{
+    return m_actions->moreButton();
+}
+
+QAction *CutSegmentsListView::extractAudioAction() const
+{
+    return m_actions->extractAudioAction();
+}
+
+QAction *CutSegmentsListView::clearAllAction() const
+{
+    return m_actions->clearAllAction();
+}
+
+QLabel *CutSegmentsListView::cutPointBadge() const
+{
+    return m_badge->countLabel();
+}
+
+QMessageBox *CutSegmentsListView::clearAllDialog() const
+{
+    return m_actions->clearAllDialog();
 }
 
 QLabel *CutSegmentsListView::statsLabel() const
@@ -568,26 +542,6 @@ void CutSegmentsListView::showErrorAlert()
     box->open();
 }
 
-void CutSegmentsListView::showClearAllDialog()
-{
-    SegmentListController *c = m_env.controller;
-    if (c->cutPointStore()->cutPoints().isEmpty() || m_clearDialog)
-        return;
-    auto *box = new QMessageBox(QMessageBox::NoIcon, L10n::text(Keys::clearCutPointsTitle), c->clearAllMessage(),
-                                QMessageBox::NoButton, window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    QPushButton *clear = box->addButton(L10n::text(Keys::clearCutPointsConfirm), QMessageBox::DestructiveRole);
-    QPushButton *cancel = box->addButton(L10n::text(L10nKeys::Common::cancel), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    connect(box, &QMessageBox::finished, c, [c, box, clear] {
-        if (box->clickedButton() == clear)
-            c->clearAllCutPoints();
-    });
-    m_clearDialog = box;
-    box->open();
-}
-
 void CutSegmentsListView::showCustomParamsSheet()
 {
     SegmentListController *c = m_env.controller;
@@ -668,9 +622,6 @@ void CutSegmentsListView::changeEvent(QEvent *event)
             m_title->setText(L10n::text(L10nKeys::Root::panelSegmentList));
         if (m_collapsibleTitle)
             m_collapsibleTitle->setTitle(L10n::text(L10nKeys::Root::panelSegmentList));
-        m_batch->setText(L10n::text(Keys::batchExport));
-        m_extractAudio->setText(L10n::text(Keys::extractAudioMenu));
-        m_clearAll->setText(L10n::text(Keys::clearCutPointsMenu));
         refreshHeader();
         refreshContent();
         m_list->viewport()->update();

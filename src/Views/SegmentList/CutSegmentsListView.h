@@ -14,6 +14,8 @@
 class AppButton;
 class CollapsibleSectionTitle;
 class CutSegmentsAvailableStats;
+class CutSegmentsCutPointBadge;
+class CutSegmentsHeaderActions;
 class QAction;
 class QBoxLayout;
 class QLabel;
@@ -66,16 +68,17 @@ public:
     SegmentSeamOverlay *seamOverlay() const { return m_seamOverlay; }
     SegmentListDelegate *delegate() const { return m_delegate; }
     QWidget *header() const { return m_header; }
-    AppButton *batchButton() const { return m_batch; }
-    QToolButton *moreButton() const { return m_more; }
-    QAction *extractAudioAction() const { return m_extractAudio; }
-    QAction *clearAllAction() const { return m_clearAll; }
-    QLabel *cutPointBadge() const { return m_badge; }
+    CutSegmentsHeaderActions *headerActions() const { return m_actions; }
+    AppButton *batchButton() const;
+    QToolButton *moreButton() const;
+    QAction *extractAudioAction() const;
+    QAction *clearAllAction() const;
+    QLabel *cutPointBadge() const;
     QLabel *statsLabel() const;
     CutSegmentsAvailableStats *statsLine() const { return m_stats; }
     // The dialogs now open, or null.
     QMessageBox *mergeDialog() const { return m_mergeDialog; }
-    QMessageBox *clearAllDialog() const { return m_clearDialog; }
+    QMessageBox *clearAllDialog() const;
     QMessageBox *errorAlert() const { return m_errorAlert; }
     QWidget *customParamsSheet() const { return m_sheet; }
 
@@ -102,7 +105,6 @@ private:
     void applyAnimations();
     void showMergeDialog();
     void showErrorAlert();
-    void showClearAllDialog();
     void showCustomParamsSheet();
     void scrollToSegment(int segmentId);
     void performPendingScroll();
@@ -119,13 +121,8 @@ private:
     QLabel *m_title = nullptr;
     CollapsibleSectionTitle *m_collapsibleTitle = nullptr;
     CutSegmentsAvailableStats *m_stats = nullptr;
-    QWidget *m_badgeBox = nullptr;
-    QLabel *m_badgeIcon = nullptr;
-    QLabel *m_badge = nullptr;
-    AppButton *m_batch = nullptr;
-    QToolButton *m_more = nullptr;
-    QAction *m_extractAudio = nullptr;
-    QAction *m_clearAll = nullptr;
+    CutSegmentsCutPointBadge *m_badge = nullptr;
+    CutSegmentsHeaderActions *m_actions = nullptr;
 
     QStackedWidget *m_content = nullptr;
     QListView *m_list = nullptr;
@@ -148,7 +145,6 @@ private:
     std::optional<int> m_pendingScroll;
 
     QPointer<QMessageBox> m_mergeDialog;
-    QPointer<QMessageBox> m_clearDialog;
     QPointer<QMessageBox> m_errorAlert;
     QPointer<QWidget> m_sheet;
 };

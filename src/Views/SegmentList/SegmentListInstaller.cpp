@@ -5,6 +5,7 @@
 #include "Stores/VideoStore.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/SegmentList/CutSegmentsListView.h"
+#include "Views/SegmentList/SegmentSectionTrailing.h"
 
 void SegmentListInstaller::install(ReadyRootView *root, AppDependencies &dependencies,
                                    std::function<void(const QString &windowId)> openWindow)
@@ -25,5 +26,7 @@ void SegmentListInstaller::install(ReadyRootView *root, AppDependencies &depende
     SidePanelContent content;
     content.landscape = new CutSegmentsListView(environment, {true, false});
     content.portrait = new CutSegmentsListView(environment, {false, false});
+    // The portrait list has no header of its own; its section carries it.
+    content.portraitHeader = new SegmentSectionTrailing(environment);
     root->setSidePanel(SidePanel::segments, content);
 }

@@ -1,5 +1,6 @@
 #include "Views/SegmentList/SegmentRowOverlay.h"
 
+#include "DesignSystem/AnchoredPopup.h"
 #include "DesignSystem/Components/InlineRenameField.h"
 #include "DesignSystem/Components/SegmentGroupPicker.h"
 #include "DesignSystem/Palette.h"
@@ -20,6 +21,7 @@
 #include "Views/SegmentList/SegmentRowButton.h"
 #include "Views/SegmentList/SegmentRowLayout.h"
 
+#include <QVBoxLayout>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -266,11 +268,11 @@ void SegmentRowOverlay::openGroupPicker()
             c->cutPointStore()->setSegmentGroup(id, letter);
         },
         m_env.configStore, popup);
-    picker->move(0, 0);
-    popup->resize(picker->sizeHint());
+    auto *fit = new QVBoxLayout(popup);
+    fit->setContentsMargins(0, 0, 0, 0);
+    fit->addWidget(picker);
     connect(popup, &QObject::destroyed, c, [c, id] { c->setGroupPickerOpen(id, false); });
     c->setGroupPickerOpen(id, true);
     m_picker = popup;
-    popup->move(m_group->mapToGlobal(QPoint(0, m_group->height())));
-    popup->show();
+    AnchoredPopup::show(popup, m_group, {0});
 }

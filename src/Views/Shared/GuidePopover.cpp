@@ -84,20 +84,41 @@ void GuidePopover::placeAt(const QWidget *anchor)
     QWidget *window = parentWidget();
     if (!window || !anchor)
         return;
-    const QPoint origin = window->isAncestorOf(anchor) ? anchor->mapTo(window, QPoint(0, 0))
-                                                       : window->mapFromGlobal(anchor->mapToGlobal(QPoint(0, 0)));
-    const QRect area(origin, anchor->size());
+    const auto inWindow = [window](const QWidget *w) {
+        const QPoint origin = window->isAncestorOf(w) ? w->mapTo(window, QPoint(0, 0))
+                                                      : window->mapFromGlobal(w->mapToGlobal(QPoint(0, 0)));
+        return QRect(origin, w->size());
+    };
+    const QRect area = inWindow(anchor);
+    const QRect inside = window->rect().adjusted(kWindowMargin, kWindowMargin, -kWindowMargin, -kWindowMargin);
+    // The card stays over the part of the window its area belongs to (the
+    // stage for the waveform and quick-cut areas), so that it never lies over
+    // the controls beyond it, which the user is about to press.
+    const QWidget *container = anchor->parentWidget();
+    const QRect bounds = container && container != window ? inWindow(container).intersected(inside) : inside;
 
     setArrowEdge(ArrowEdge::top);
-    QSize size = preferredSize();
-    int y = area.bottom() + 1;
-    if (y + size.height() > window->height() - kWindowMargin && area.top() - size.height() >= kWindowMargin) {
-        setArrowEdge(ArrowEdge::bottom);
-        size = preferredSize();
-        y = area.top() - size.height();
-    }
-    const int maxX = std::max(kWindowMargin, window->width() - size.width() - kWindowMargin);
-    const int x = std::clamp(area.center().x() - size.width() / 2, kWindowMargin, maxX);
+    const QSize belowSize = preferredSize();
+    setArrowEdge(ArrowEdge::bottom);
+    const QSize aboveSize = preferredSize();
+    const int below = area.bottom() + 1;
+    const int above = area.top() - aboveSize.height();
+    const auto fits = [](const QRect &within, int top, int height) {
+        return top >= within.top() && top + height <= within.bottom() + 1;
+    };
+    bool onTop;
+    if (fits(bounds, below, belowSize.height()))
+        onTop = true;
+    else if (fits(bounds, above, aboveSize.height()))
+        onTop = false;
+    else // no room inside its part: the window decides, below first
+        onTop = below + belowSize.height() <= inside.bottom() + 1 || above < inside.top();
+    setArrowEdge(onTop ? ArrowEdge::top : ArrowEdge::bottom);
+    const QSize size = onTop ? belowSize : aboveSize;
+    const int y = onTop ? below : above;
+    const QRect across = bounds.width() >= size.width() ? bounds : inside;
+    const int maxX = std::max(across.left(), across.right() + 1 - size.width());
+    const int x = std::clamp(area.center().x() - size.width() / 2, across.left(), maxX);
     const int inset = cornerRadius + arrowWidth / 2;
     m_arrowX = std::clamp(area.center().x() - x, inset, std::max(inset, size.width() - inset));
     setGeometry(x, y, size.width(), size.height());

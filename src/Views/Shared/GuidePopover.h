@@ -32,7 +32,10 @@ public:
 
     // Places the panel under `anchor` with the arrow on the anchor's bottom
     // edge, or over it with the arrow pointing down when there is no room
-    // below inside the window; kept inside the window horizontally.
+    // below. The room counted is that of the anchor's parent (the part of the
+    // window the area belongs to), so the panel does not reach over the
+    // controls beside that part; where the part is too small for it either
+    // way, the window's room decides. Kept inside the window horizontally.
     void placeAt(const QWidget *anchor);
 
 Q_SIGNALS:

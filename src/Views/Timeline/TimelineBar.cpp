@@ -261,6 +261,7 @@ void TimelineBar::viewportChanged(const StripViewport::Change &change, const Mot
             stopEdgeAutoPan();
     }
     refreshHoveredCutPoint();
+    refreshHoverPreview();
     moveDisplay(animation);
 }
 
@@ -459,6 +460,16 @@ void TimelineBar::refreshHoveredCutPoint()
 {
     if (!m_dragging && m_arbiter.isIdle() && m_hoverLocation && width() > 0)
         updateHoveredCutPoint(m_hoverLocation->x());
+}
+
+void TimelineBar::refreshHoverPreview()
+{
+    if (!m_hoverLocation || m_dragging || !m_video)
+        return;
+    if (auto t = TimelineGeometry::hoverTime(m_hoverLocation->x(), width(), visibleStart(), visibleDuration(),
+                                             m_video->duration()))
+        startHoverThumbnail(*t);
+    updatePreviewGeometry();
 }
 
 void TimelineBar::handleHover(QPointF pos)

@@ -145,6 +145,9 @@ private:
     void startHoverThumbnail(double t);
     void updateHoveredCutPoint(double x);
     void refreshHoveredCutPoint();
+    // A zoom or pan under a resting pointer puts another time under it: the
+    // card shows that time and fetches its picture.
+    void refreshHoverPreview();
     void setHovered(int index);
     void handleDrag(double x);
     void applyDragSeek(double x);

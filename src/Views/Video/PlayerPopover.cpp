@@ -1,5 +1,6 @@
 #include "Views/Video/PlayerPopover.h"
 
+#include "DesignSystem/AnchoredPopup.h"
 #include "DesignSystem/Palette.h"
 
 #include <QPainter>
@@ -18,16 +19,7 @@ PlayerPopover::PlayerPopover(QWidget *content, int padding, QWidget *parent)
 
 void PlayerPopover::showAt(QWidget *anchor)
 {
-    adjustSize();
-    QPoint below = anchor->mapToGlobal(QPoint((anchor->width() - width()) / 2, anchor->height() + 4));
-    if (QScreen *screen = anchor->screen()) {
-        const QRect area = screen->availableGeometry();
-        if (below.y() + height() > area.bottom())
-            below.setY(anchor->mapToGlobal(QPoint(0, 0)).y() - height() - 4);
-        below.setX(std::clamp(below.x(), area.left(), std::max(area.left(), area.right() - width())));
-    }
-    move(below);
-    show();
+    AnchoredPopup::show(this, anchor, {4, PopupPlacement::Alignment::centred});
 }
 
 void PlayerPopover::hideEvent(QHideEvent *event)

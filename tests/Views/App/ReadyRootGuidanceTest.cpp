@@ -3,10 +3,16 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "Infrastructure/AppDelegate.h"
 #include "Infrastructure/AppDependencies.h"
+#include "Stores/CutPointStore.h"
 #include "Stores/GuidanceStore.h"
 #include "Stores/VideoStore.h"
+#include "Views/App/PlayerStage.h"
 #include "Views/App/ReadyRootView.h"
+#include "Views/Segment/QuickCutPanel.h"
+#include "Views/SegmentList/SegmentListInstaller.h"
+#include "Views/Shared/GuidePopover.h"
 #include "Views/Shared/GuidePopoverPresenter.h"
+#include "Views/Timeline/TimelineBar.h"
 #include "Views/Timeline/TimelineView.h"
 #include "Views/Waveform/WaveformView.h"
 #include "support/AsyncTest.h"
@@ -17,6 +23,7 @@
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -77,4 +84,74 @@ TEST(ReadyRootGuidance, OpeningAVideoOffersTheTimelineGuideThenTheWaveformGuide)
     dependencies.videoStore()->closeVideo();
     EXPECT_TRUE(AsyncTest::waitUntil([&] { return !waveform->isPresented(); }, 20000));
     EXPECT_FALSE(guidance->hasSeenWaveform());
+}
+
+// The waveform's and the quick-cut panel's cards appear while the user works
+// on the timeline under the stage: the timeline keeps every press.
+TEST(ReadyRootGuidance, AGuideCardLeavesTheTimelineUnderTheStageFree)
+{
+    // A tall window leaves the card room under its area, over the timeline.
+    struct Case {
+        GuidanceStore::Guide guide;
+        int windowHeight;
+    };
+    const Case cases[] = {{GuidanceStore::Guide::waveform, 720}, {GuidanceStore::Guide::waveform, 950},
+                          {GuidanceStore::Guide::quickCut, 720}, {GuidanceStore::Guide::quickCut, 950}};
+    for (const auto &[guide, windowHeight] : cases) {
+        SCOPED_TRACE(GuidanceStore::storageKey(guide).toStdString() + " " + std::to_string(windowHeight));
+        {
+            QSettings defaults;
+            for (auto other : {GuidanceStore::Guide::timeline, GuidanceStore::Guide::waveform,
+                               GuidanceStore::Guide::quickCut})
+                defaults.setValue(GuidanceStore::storageKey(other), other != guide);
+        }
+        QTemporaryDir home;
+        const QString clip = QDir(home.path()).filePath(QStringLiteral("lake.mp4"));
+        ASSERT_TRUE(TestMedia::makeClip(clip, 4));
+        AppDelegate delegate;
+        AppDependencies::Options options;
+        options.configFolder = QDir(home.path()).filePath(QStringLiteral("config"));
+        options.makePlayerBackend = [] { return std::make_unique<FakePlayerBackend>(); };
+        AppDependencies dependencies(MediaToolTestSupport::systemTools(), &delegate, std::move(options));
+        ReadyRootView page(dependencies, nullptr, {});
+        QuickCutEnvironment quickCut;
+        quickCut.cutPointStore = dependencies.cutPointStore();
+        quickCut.videoStore = dependencies.videoStore();
+        page.setQuickCutPanel(new QuickCutPanel(quickCut));
+        // The segment list under the player, as in the application.
+        SegmentListInstaller::install(&page, dependencies, {});
+        page.resize(1100, windowHeight);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        VideoStore *video = dependencies.videoStore();
+        AsyncTest::run(video->loadVideo(clip));
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return video->duration() > 3.5; }, 20000));
+        // The first cut, then the card of the guide.
+        video->seekTo(1);
+        dependencies.cutPointStore()->addCutPoint();
+        GuidePopoverPresenter *presenter = guide == GuidanceStore::Guide::waveform
+                                               ? presenterOf(page.waveformView(), guide)
+                                               : page.playerStage()->quickCutGuide();
+        ASSERT_TRUE(presenter);
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return presenter->isPresented(); }, 30000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        ASSERT_TRUE(presenter->isPresented());
+
+        TimelineBar *bar = page.timelineView()->bar();
+        const QRect card = presenter->popover()->geometry();
+        const QRect timeline(page.timelineView()->mapTo(&page, QPoint(0, 0)), page.timelineView()->size());
+        EXPECT_FALSE(card.intersects(timeline)) << "card " << card.y() << "-" << card.bottom() << ", timeline "
+                                                << timeline.y() << "-" << timeline.bottom();
+
+        // A press in the middle of the bar lands on the bar: it seeks there, and the guide goes.
+        const QPoint middle = bar->mapTo(&page, bar->rect().center());
+        QWidget *receiver = page.childAt(middle);
+        ASSERT_TRUE(receiver);
+        EXPECT_TRUE(receiver == bar || bar->isAncestorOf(receiver)) << receiver->metaObject()->className();
+        const double before = video->currentTime();
+        QTest::mouseClick(receiver, Qt::LeftButton, {}, receiver->mapFrom(&page, middle));
+        EXPECT_NE(video->currentTime(), before);
+        EXPECT_FALSE(presenter->isPresented());
+    }
 }

@@ -5,11 +5,15 @@
 #include "Views/Timeline/TimelineHoverPreview.h"
 #include "Views/Waveform/WaveformView.h"
 #include "support/AsyncTest.h"
+#include "Services/ThumbnailService.h"
+#include "support/MediaToolTestSupport.h"
 #include "support/PlayerStoreFixture.h"
+#include "support/TestMedia.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -125,6 +129,40 @@ TEST_F(TimelineViewsTest, HoverCardFollowsThePointerInsideTheBar)
         EXPECT_EQ(preview->pos(), bar->mapTo(bar->window(), QPoint(int(std::lround(center - card / 2)), -178)))
             << x;
     }
+}
+
+TEST_F(TimelineViewsTest, ZoomUnderARestingPointerShowsTheNewTimeAndItsPicture)
+{
+    // Red for the first minute, blue after: the picture tells the two times apart.
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("red-then-blue.mp4"));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=32x32:r=1:d=60", "-f", "lavfi", "-i",
+                                   "color=c=blue:s=32x32:r=1:d=540", "-filter_complex", "[0][1]concat=n=2:v=1",
+                                   "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip}));
+    store->attach(std::make_shared<ThumbnailService>(MediaToolTestSupport::systemTools()));
+    loadReadyVideoWithCuts(clip, 600, {10.0, 30.0});
+    bar = std::make_unique<TimelineBar>(store.get(), cuts.get());
+    bar->resize(600, 20);
+    bar->show();
+    auto *preview = bar->findChild<TimelineHoverPreview *>();
+    ASSERT_NE(preview, nullptr);
+    const auto centre = [&] {
+        const QImage &image = bar->hoverPreviewImage();
+        return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    const auto isRed = [](QColor c) { return c.isValid() && c.red() > 200 && c.blue() < 60; };
+    const auto isBlue = [](QColor c) { return c.isValid() && c.blue() > 200 && c.red() < 60; };
+
+    mouse(bar.get(), QEvent::MouseMove, 303, Qt::NoButton); // zoom 10: 30.3 s
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return isRed(centre()); }, 120000));
+    EXPECT_NEAR(preview->time(), 30.3, 1e-9);
+
+    // Shift+Z: the whole video in the bar, 303 s under the same pointer.
+    store->toggleGlobalZoom();
+    ASSERT_DOUBLE_EQ(bar->zoomLevel(), 1);
+    EXPECT_NEAR(preview->time(), 303, 1e-9);
+    EXPECT_TRUE(preview->isVisibleTo(bar.get()));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return isBlue(centre()); }, 120000));
 }
 
 TEST_F(TimelineViewsTest, WheelZoomsPansAndIgnoresBadInput)
