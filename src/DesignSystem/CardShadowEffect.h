@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QGraphicsEffect>
+
+#include <functional>
+
+// The floating shadow of a rounded card, made from the card's shape instead
+// of from what the card shows. A drop-shadow graphics effect renders its
+// widget into a picture and blurs it on every paint, and a card over the
+// playing video is painted again with every frame; this effect puts down a
+// blurred shape made once per size (Shadow::paint) and draws the widget
+// straight onto the screen. The shadow follows the light or dark scheme.
+class CardShadowEffect : public QGraphicsEffect
+{
+    Q_OBJECT
+
+public:
+    // `hasCard`, when given, says whether the widget shows its card at all
+    // (a card with nothing to show casts no shadow).
+    explicit CardShadowEffect(double cornerRadius, std::function<bool()> hasCard = {}, QObject *parent = nullptr);
+
+    QRectF boundingRectFor(const QRectF &rect) const override;
+
+protected:
+    void draw(QPainter *painter) override;
+
+private:
+    double m_cornerRadius;
+    std::function<bool()> m_hasCard;
+};
