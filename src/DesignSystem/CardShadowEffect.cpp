@@ -17,10 +17,10 @@ double reach(const Shadow::Spec &spec)
 
 } // namespace
 
-CardShadowEffect::CardShadowEffect(double cornerRadius, std::function<bool()> hasCard, QObject *parent)
+CardShadowEffect::CardShadowEffect(double cornerRadius, CardRect card, QObject *parent)
     : QGraphicsEffect(parent)
     , m_cornerRadius(cornerRadius)
-    , m_hasCard(std::move(hasCard))
+    , m_card(std::move(card))
 {
 }
 
@@ -34,10 +34,10 @@ QRectF CardShadowEffect::boundingRectFor(const QRectF &rect) const
 
 void CardShadowEffect::draw(QPainter *painter)
 {
-    if (!m_hasCard || m_hasCard()) {
+    const std::optional<QRectF> card = m_card ? m_card() : std::optional(sourceBoundingRect(Qt::LogicalCoordinates));
+    if (card) {
         painter->save();
-        Shadow::paint(*painter, sourceBoundingRect(Qt::LogicalCoordinates), m_cornerRadius,
-                      Shadow::floating(Palette::currentScheme()));
+        Shadow::paint(*painter, *card, m_cornerRadius, Shadow::floating(Palette::currentScheme()));
         painter->restore();
     }
     drawSource(painter);

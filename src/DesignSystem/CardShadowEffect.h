@@ -3,6 +3,7 @@
 #include <QGraphicsEffect>
 
 #include <functional>
+#include <optional>
 
 // The floating shadow of a rounded card, made from the card's shape instead
 // of from what the card shows. A drop-shadow graphics effect renders its
@@ -15,9 +16,12 @@ class CardShadowEffect : public QGraphicsEffect
     Q_OBJECT
 
 public:
-    // `hasCard`, when given, says whether the widget shows its card at all
-    // (a card with nothing to show casts no shadow).
-    explicit CardShadowEffect(double cornerRadius, std::function<bool()> hasCard = {}, QObject *parent = nullptr);
+    // The card's rectangle in the widget; none while it shows no card (a card
+    // with nothing to show casts no shadow).
+    using CardRect = std::function<std::optional<QRectF>()>;
+
+    // `card` empty: the card fills the widget.
+    explicit CardShadowEffect(double cornerRadius, CardRect card = {}, QObject *parent = nullptr);
 
     QRectF boundingRectFor(const QRectF &rect) const override;
 
@@ -26,5 +30,5 @@ protected:
 
 private:
     double m_cornerRadius;
-    std::function<bool()> m_hasCard;
+    CardRect m_card;
 };

@@ -91,7 +91,11 @@ TEST(CardShadowEffectTest, TheShadowFallsAroundTheCardOnlyWhileItShowsOne)
     picture->setGeometry(window.rect());
     auto *card = new Card(&window);
     card->setGeometry(100, 60, 100, 50);
-    card->setGraphicsEffect(new CardShadowEffect(6, [&] { return hasCard; }));
+    card->setGraphicsEffect(new CardShadowEffect(6, [&]() -> std::optional<QRectF> {
+        if (!hasCard)
+            return std::nullopt;
+        return QRectF(card->rect());
+    }));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 

@@ -45,7 +45,14 @@ QuickCutPanel::QuickCutPanel(const QuickCutEnvironment &environment, QWidget *pa
     connect(m_hover, &MotionAnimator::valueChanged, this, qOverload<>(&QWidget::update));
     // The panel floats over the playing video: its shadow is drawn from its
     // shape, not by blurring the panel again with every frame.
-    setGraphicsEffect(new CardShadowEffect(kCornerRadius, [this] { return !m_visible.isEmpty(); }, this));
+    setGraphicsEffect(new CardShadowEffect(
+        kCornerRadius,
+        [this]() -> std::optional<QRectF> {
+            if (m_visible.isEmpty())
+                return std::nullopt;
+            return QRectF(rect());
+        },
+        this));
 
     if (CutPointStore *cuts = m_env.cutPointStore) {
         connect(cuts, &CutPointStore::cutPointsChanged, this, &QuickCutPanel::reloadSegments);
