@@ -137,6 +137,25 @@ QHash<QByteArray, qint64> threadTicks()
     return ticks;
 }
 
+// The longest wait between two paints of a widget, while it watches.
+class PaintGaps : public QObject
+{
+public:
+    QElapsedTimer clock;
+    qint64 last = -1;
+    qint64 longest = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const qint64 now = clock.elapsed();
+            if (last >= 0)
+                longest = std::max(longest, now - last);
+            last = now;
+        }
+        return false;
+    }
+};
+
 qint64 heapInUse()
 {
     return qint64(mallinfo2().uordblks);
@@ -242,17 +261,26 @@ int main(int argc, char **argv)
         const double start = video->currentTime();
         const double cpuBefore = cpuSeconds(RUSAGE_SELF);
         const QHash<QByteArray, qint64> ticksBefore = threadTicks();
+        PaintGaps gaps;
         QElapsedTimer playing;
         playing.start();
         video->togglePlay();
+        // From the first frame after the start, the gaps between frames on screen.
+        runUntil([&] { return shown() > shownBefore; }, 10000);
+        gaps.clock.start();
+        if (surface)
+            surface->installEventFilter(&gaps);
         runUntil([&] { return video->currentTime() >= start + playSeconds; }, playSeconds * 10000);
         const double elapsed = BenchSupport::secondsSince(playing);
         const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+        if (surface)
+            surface->removeEventFilter(&gaps);
         video->togglePlay();
         const double played = video->currentTime() - start;
-        std::printf("playing %.1f s: %.1f %% of a core, %d frames shown of %d; load average %s\n", played,
-                    cpu / elapsed * 100, shown() - shownBefore, int(std::lround(played * 25)),
-                    loadAverage().constData());
+        std::printf("playing %.1f s: %.1f %% of a core, %d frames shown of %d, longest wait between frames %lld ms "
+                    "(goal: under 100); load average %s\n",
+                    played, cpu / elapsed * 100, shown() - shownBefore, int(std::lround(played * 25)),
+                    static_cast<long long>(gaps.longest), loadAverage().constData());
         const QHash<QByteArray, qint64> ticksAfter = threadTicks();
         const double tick = double(sysconf(_SC_CLK_TCK));
         for (auto it = ticksAfter.cbegin(); it != ticksAfter.cend(); ++it) {
