@@ -1,11 +1,15 @@
 // Processor time of playing a 1080p25 clip through each of the player's two
 // surfaces, and how many of its frames reach the screen, beside a bare
-// `ffmpeg -i clip -f null -` run as the floor: decoding alone. The goal for the
-// software surface is within 1.5 times the floor with every frame shown.
+// `ffmpeg -i clip -f null -` run as the floor: decoding alone. The goals for
+// the surface the application chooses: within 1.5 times the floor and 1.2
+// times mpv, with every frame shown.
 //
 // Runs in an X server: without DISPLAY the program starts itself again under
 // xvfb-run (the Xvfb server draws OpenGL with Mesa's llvmpipe, as a machine
 // without a graphics processor does).
+//
+// Beside them, when it is installed, the mpv player with its plain X11 output
+// on the same clip in a window of the same size.
 //
 //   bench_playbackcpubench [--seconds=12] [--width=1280] [--height=720] [--software-only=1]
 //                          [--mpv=name=value ...]
@@ -15,17 +19,20 @@
 #include "Views/Video/MpvSoftwareSurface.h"
 #include "Views/Video/PlayerView.h"
 #include "support/BenchSupport.h"
+#include "support/XServer.h"
 
 #include <mpv/client.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QDir>
 #include <QFile>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -51,22 +58,6 @@ double cpuSeconds(int who)
     getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Starts this program again inside a private Xvfb; returns only when that fails.
-void reexecUnderXvfb(int argc, char **argv)
-{
-    std::vector<char *> args;
-    args.push_back(const_cast<char *>("xvfb-run"));
-    args.push_back(const_cast<char *>("-a"));
-    args.push_back(const_cast<char *>("-s"));
-    args.push_back(const_cast<char *>("-screen 0 1920x1080x24 +extension GLX"));
-    for (int i = 0; i < argc; ++i)
-        args.push_back(argv[i]);
-    args.push_back(nullptr);
-    setenv("KADREL_BENCH_UNDER_XVFB", "1", 1);
-    execvp("xvfb-run", args.data());
-    std::perror("xvfb-run");
 }
 
 // Runs the event loop until `condition` holds, looking every 20 ms (the loop
@@ -183,12 +174,47 @@ std::optional<Figures> play(const QString &clip, bool software, QSize size, cons
     return f;
 }
 
+// The mpv player on the same clip, drawing with its plain X11 output into a
+// window of the same size, without sound; none when mpv is not installed.
+// Its processor time is that of the whole run over the clip's length.
+std::optional<Figures> playInMpv(const QString &folder, const QString &clip, int seconds, QSize size)
+{
+    const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
+    if (mpv.isEmpty())
+        return std::nullopt;
+    // Reports the frames mpv's video output dropped, as it ends.
+    const QString script = QDir(folder).filePath(QStringLiteral("count.lua"));
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly))
+        return std::nullopt;
+    file.write("local dropped = 0\n"
+               "mp.observe_property('frame-drop-count', 'number', function(_, v) if v then dropped = v end end)\n"
+               "mp.register_event('shutdown', function() io.stdout:write('dropped=' .. dropped .. '\\n') end)\n");
+    file.close();
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    const double before = cpuSeconds(RUSAGE_CHILDREN);
+    process.start(mpv, {QStringLiteral("--no-config"), QStringLiteral("--vo=x11"), QStringLiteral("--ao=null"),
+                        QStringLiteral("--really-quiet"),
+                        QStringLiteral("--geometry=%1x%2").arg(size.width()).arg(size.height()),
+                        QStringLiteral("--script=") + script, clip});
+    if (!process.waitForFinished(seconds * 20000) || process.exitCode() != 0)
+        return std::nullopt;
+    const QByteArray out = process.readAllStandardOutput();
+    const qsizetype at = out.lastIndexOf("dropped=");
+    Figures f;
+    f.played = seconds;
+    f.cpuPerSecond = (cpuSeconds(RUSAGE_CHILDREN) - before) / seconds;
+    f.mpvDropped = at < 0 ? 0 : out.mid(at + 8).trimmed().toLongLong();
+    f.framesShown = int(seconds * kFrameRate - f.mpvDropped);
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("KADREL_BENCH_UNDER_XVFB"))
-        reexecUnderXvfb(argc, argv);
+    XServer::ensure(argc, argv);
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
@@ -245,22 +271,32 @@ int main(int argc, char **argv)
     std::printf("%-26s %13s %8s %14s %9s %12s\n", "", "CPU (% core)", "x floor", "frames shown", "rendered",
                 "mpv dropped");
     std::printf("%-26s %12.1f%% %8s %14s %9s %12s\n", "ffmpeg -i clip -f null -", floor * 100, "1.00", "-", "-", "-");
-    for (const bool software : {true, false}) {
+    // The surface the application would choose here first.
+    const bool chosenSoftware = PlayerView::prefersSoftwareRendering();
+    for (const bool software : {chosenSoftware, !chosenSoftware}) {
         if (!software && softwareOnly)
             continue;
         const std::optional<Figures> f = play(clip, software, QSize(width, height), mpvOptions);
-        const char *name = software ? "software surface" : "OpenGL surface";
+        const QByteArray name = QByteArray(software ? "software surface" : "OpenGL surface")
+            + (software == chosenSoftware ? " (chosen)" : "");
         if (!f) {
-            std::printf("%-26s did not play\n", name);
+            std::printf("%-26s did not play\n", name.constData());
             continue;
         }
         // The frames after the first one, up to the last frame of the clip.
         const int expected = std::min(int(std::lround(f->played * kFrameRate)), int(seconds * kFrameRate) - 1);
-        std::printf("%-26s %12.1f%% %8.2f %8d / %-4d %9d %12lld\n", name, f->cpuPerSecond * 100,
+        std::printf("%-26s %12.1f%% %8.2f %8d / %-4d %9d %12lld\n", name.constData(), f->cpuPerSecond * 100,
                     f->cpuPerSecond / floor, f->framesShown, expected, f->framesRendered,
                     static_cast<long long>(f->mpvDropped));
     }
+    if (const std::optional<Figures> f = playInMpv(folder.path(), clip, seconds, QSize(width, height))) {
+        const int expected = int(seconds * kFrameRate);
+        std::printf("%-26s %12.1f%% %8.2f %8d / %-4d %9s %12lld\n", "mpv --vo=x11", f->cpuPerSecond * 100,
+                    f->cpuPerSecond / floor, f->framesShown, expected, "-", static_cast<long long>(f->mpvDropped));
+    } else {
+        std::printf("%-26s not installed or did not play\n", "mpv --vo=x11");
+    }
     std::printf("frames shown: frames put on screen after the first one, of the frames the playhead passed\n");
-    std::printf("goal: software surface within 1.5x the floor, every frame shown\n");
+    std::printf("goal: the chosen surface within 1.5x the floor and 1.2x mpv, every frame shown\n");
     return 0;
 }

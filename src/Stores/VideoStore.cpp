@@ -196,6 +196,14 @@ QCoro::Task<void> VideoStore::loadVideo(QString path)
     setIsLoading(true);
     setErrorMessage(std::nullopt);
 
+    // The player opens the file while ffprobe reads it: the first picture
+    // comes as soon as the player has it, not after the probe. A proxy beside
+    // the video is what plays.
+    const QString proxy = VideoService::proxyVideoPath(path);
+    const bool hasProxy = QFileInfo(proxy).isFile();
+    m_readyDurationWhileLoading = qQNaN();
+    installItem(hasProxy ? proxy : path);
+
     std::optional<VideoInfo> info;
     QString failure;
     try {
@@ -237,14 +245,15 @@ QCoro::Task<void> VideoStore::loadVideo(QString path)
                                            .arg(info->height)
                                            .arg(number(info->duration, 3));
 
-    const QString proxy = VideoService::proxyVideoPath(path);
-    if (QFileInfo(proxy).isFile()) {
+    // The player's duration, once it knows it, stands over the probed one.
+    if (std::isfinite(m_readyDurationWhileLoading) && m_readyDurationWhileLoading > 0)
+        setDuration(m_readyDurationWhileLoading);
+    if (hasProxy) {
         setProxyVideoPath(proxy);
         setIsUsingProxy(true);
         qCInfo(AppLog::proxy).noquote() << QStringLiteral("检测到代理视频，切换播放源: %1").arg(QFileInfo(proxy).fileName());
     }
 
-    installItem(m_isUsingProxy ? proxy : path);
     syncThumbnailSource();
     m_player->pause();
     applyVolume();
@@ -266,7 +275,13 @@ void VideoStore::onItemStatus(quint64 item, PlayerBackend::ItemStatus status, do
         return; // a replaced item
     switch (status) {
     case PlayerBackend::ItemStatus::readyToPlay:
-        if (std::isfinite(itemDuration) && itemDuration > 0)
+        if (!std::isfinite(itemDuration) || !(itemDuration > 0))
+            break;
+        // While the probe runs its duration is still to come; the player's
+        // is applied after it.
+        if (m_isLoading)
+            m_readyDurationWhileLoading = itemDuration;
+        else
             setDuration(itemDuration);
         break;
     case PlayerBackend::ItemStatus::failed: {

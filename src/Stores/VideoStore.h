@@ -303,6 +303,9 @@ private:
 
     // Internal bookkeeping.
     quint64 m_itemInStore = 0;         // the player item whose status is observed
+    // The player's own duration of an item that became ready while its probe
+    // still ran; it replaces the probed one when the probe is done.
+    double m_readyDurationWhileLoading = qQNaN();
     quint64 m_loadGeneration = 0;      // newest load; older probes are dropped
     CancellationToken m_loadToken;     // cancels the probe of a superseded load
     quint64 m_waveformJob = 0;         // newest waveform job

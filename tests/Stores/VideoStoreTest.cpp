@@ -127,8 +127,65 @@ TEST_F(VideoStoreTest, ASlowerEarlierProbeNeverOverwritesTheNewerVideo)
     EXPECT_EQ(store->videoInfo()->filePath, fast);
     EXPECT_DOUBLE_EQ(store->duration(), 7);
     EXPECT_EQ(player->itemPath, fast);
-    EXPECT_EQ(player->replaceCount, 1);
+    // Each load hands its file to the player at once; the newer one's stays.
+    EXPECT_EQ(player->replaceCount, 2);
     EXPECT_FALSE(store->isLoading());
+}
+
+// The player opens the file while the probe still runs, and the loading ends
+// as it did when the player was given the file after the probe: the probed
+// information, the player's own duration standing over the probed one.
+TEST_F(VideoStoreTest, ThePlayerOpensTheFileWhileTheProbeRuns)
+{
+    struct Case {
+        const char *name;
+        bool proxy;
+        bool readyDuringProbe;
+    };
+    const Case cases[] = {
+        {"ready during the probe", false, true},
+        {"ready after the probe", false, false},
+        {"proxy ready during the probe", true, true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString video = path(QStringLiteral("clip%1.mp4").arg(++n));
+        const QString proxy = VideoService::proxyVideoPath(video);
+        if (c.proxy) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(proxy).path()));
+            QFile file(proxy);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        const QString played = c.proxy ? proxy : video;
+        probes.set(video, {ScriptedProbe::info(video, 10, 1280, 720), 30});
+        const int replacedBefore = player->replaceCount;
+
+        auto task = store->loadVideo(video);
+        ASSERT_TRUE(store->isLoading());
+        EXPECT_EQ(player->itemPath, played);
+        if (c.readyDuringProbe) {
+            player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, 9.96);
+            EXPECT_TRUE(store->isLoading());
+        }
+        AsyncTest::run(std::move(task));
+        if (!c.readyDuringProbe)
+            player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, 9.96);
+
+        EXPECT_FALSE(store->isLoading());
+        EXPECT_EQ(player->replaceCount, replacedBefore + 1);
+        EXPECT_EQ(player->itemPath, played);
+        EXPECT_EQ(store->playbackPath(), played);
+        EXPECT_EQ(store->isUsingProxy(), c.proxy);
+        ASSERT_TRUE(store->videoInfo());
+        EXPECT_EQ(store->videoInfo()->filePath, video);
+        EXPECT_EQ(store->videoInfo()->width, 1280);
+        EXPECT_DOUBLE_EQ(store->duration(), 9.96);
+        EXPECT_EQ(store->currentTime(), 0);
+        EXPECT_FALSE(store->isPlaying());
+        EXPECT_FALSE(player->playing);
+        EXPECT_FALSE(store->errorMessage());
+    }
 }
 
 TEST_F(VideoStoreTest, AFailedLoadClearsThePreviousVideo)

@@ -4,6 +4,7 @@
 #include "DesignSystem/FocusRingOverlay.h"
 #include "DesignSystem/Motion.h"
 #include "DesignSystem/Palette.h"
+#include "DesignSystem/SpinnerAnimation.h"
 #include "DesignSystem/Typography.h"
 
 #include <QEnterEvent>
@@ -12,7 +13,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 
 #include <cmath>
 
@@ -70,6 +70,7 @@ void AppButton::init()
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_spinner = new SpinnerAnimation(this);
     for (MotionAnimator *anim : {&m_hoverAnim, &m_pressAnim, &m_focusAnim})
         connect(anim, &MotionAnimator::valueChanged, this, [this] { update(); });
     connect(&m_focusAnim, &MotionAnimator::valueChanged, this, [this](double v) {
@@ -109,21 +110,14 @@ void AppButton::setLoading(bool loading)
     if (m_loading == loading)
         return;
     m_loading = loading;
-    if (loading) {
-        if (!m_spinTimer) {
-            m_spinTimer = new QTimer(this);
-            m_spinTimer->setInterval(80);
-            connect(m_spinTimer, &QTimer::timeout, this, [this] {
-                m_spinPhase = (m_spinPhase + 1) % 8;
-                update();
-            });
-        }
-        m_spinTimer->start();
-    } else if (m_spinTimer) {
-        m_spinTimer->stop();
-    }
+    m_spinner->setWanted(loading);
     updateGeometry();
     update();
+}
+
+bool AppButton::isSpinning() const
+{
+    return m_spinner->isTurning();
 }
 
 AppButtonLook AppButton::look(const AppButtonStyle &style, const AppButtonState &state)
@@ -433,19 +427,7 @@ void AppButton::paintLabel(QPainter &p, const QRectF &rect, const QColor &foregr
         const QRectF iconRect(x, cy - iconSide / 2.0, iconSide, iconSide);
         if (m_loading) {
             // A small eight-spoke spinner in the progress tint.
-            p.save();
-            p.translate(iconRect.center());
-            const double outer = iconSide * 0.45, inner = iconSide * 0.22;
-            for (int i = 0; i < 8; ++i) {
-                const int age = (m_spinPhase - i + 8) % 8;
-                QPen pen(Palette::withOpacity(tint, 1.0 - age * 0.11), std::max(1.2, iconSide / 9.0));
-                pen.setCapStyle(Qt::RoundCap);
-                p.setPen(pen);
-                const double angle = i * M_PI / 4.0;
-                p.drawLine(QPointF(std::cos(angle) * inner, std::sin(angle) * inner),
-                           QPointF(std::cos(angle) * outer, std::sin(angle) * outer));
-            }
-            p.restore();
+            m_spinner->paint(p, iconRect.center(), iconSide, tint);
         } else {
             m_symbolFade.paint(p, iconRect, iconSide, foreground);
         }

@@ -9,7 +9,7 @@
 #include <QString>
 
 class FocusRingOverlay;
-class QTimer;
+class SpinnerAnimation;
 
 // The application's button: a custom-painted rounded control in one of five
 // variants, three sizes and three shapes, with hover, press and keyboard-focus
@@ -39,9 +39,11 @@ public:
     // True while the previous symbol is still fading out.
     bool isReplacingSymbol() const { return m_symbolFade.isReplacing(); }
 
-    // Shows a spinner in place of the symbol, in the same square.
+    // Shows a spinner in place of the symbol, in the same square. It turns
+    // only while the button is on screen.
     bool isLoading() const { return m_loading; }
     void setLoading(bool loading);
+    bool isSpinning() const;
 
     bool isHovering() const { return m_hovering; }
     // Focus that came from the keyboard (Tab, Backtab, a shortcut): shows the ring.
@@ -86,8 +88,7 @@ private:
     MotionAnimator m_hoverAnim;
     MotionAnimator m_pressAnim;
     MotionAnimator m_focusAnim;
-    QTimer *m_spinTimer = nullptr;
+    SpinnerAnimation *m_spinner = nullptr;
     FocusRingOverlay *m_ring = nullptr;
     bool m_keyboardFocus = false;
-    int m_spinPhase = 0;
 };

@@ -1,6 +1,7 @@
 #include "Platform/Widgets/MpvPlayerBackend.h"
 
 #include "Infrastructure/AppLog.h"
+#include "Platform/AudioOutputChoice.h"
 
 #include <mpv/client.h>
 
@@ -8,6 +9,7 @@
 #include <QMetaObject>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -39,8 +41,12 @@ MpvPlayerBackend::MpvPlayerBackend(Options options, QObject *parent)
         return;
     }
     setOption("vo", options.videoOutput);
-    if (!options.audioOutput.isEmpty())
-        setOption("ao", options.audioOutput);
+    m_needsRenderer = options.videoOutput == QLatin1String("libmpv");
+    // Settled once for the process rather than found again by mpv on every file.
+    const QString audioOutput =
+        options.audioOutput.isEmpty() ? AudioOutputChoice::forThisProcess() : options.audioOutput;
+    if (!audioOutput.isEmpty())
+        setOption("ao", audioOutput);
     setOption("keep-open", QStringLiteral("always"));
     setOption("idle", QStringLiteral("yes"));
     setOption("pause", QStringLiteral("yes"));
@@ -154,6 +160,7 @@ quint64 MpvPlayerBackend::replaceCurrentItem(const std::optional<QString> &path)
     m_position = qQNaN();
     m_duration = qQNaN();
     m_timeTimer.stop();
+    m_loadAwaitingRenderer.reset();
 
     if (!path) {
         m_item = 0;
@@ -166,39 +173,59 @@ quint64 MpvPlayerBackend::replaceCurrentItem(const std::optional<QString> &path)
 
     const quint64 item = ++m_nextItem;
     m_item = item;
-    QString failure;
     if (!m_mpv) {
-        failure = QStringLiteral("libmpv is unavailable");
-    } else {
-        // An absolute path can never be read as a URL or an option by mpv.
-        const QByteArray file = QFileInfo(*path).absoluteFilePath().toUtf8();
-        const char *args[] = {"loadfile", file.constData(), "replace", nullptr};
-        mpv_node result{};
-        const int status = mpv_command_ret(m_mpv, args, &result);
-        if (status < 0) {
-            failure = QString::fromUtf8(mpv_error_string(status));
-        } else {
-            bool mapped = false;
-            if (result.format == MPV_FORMAT_NODE_MAP) {
-                for (int i = 0; i < result.u.list->num; ++i) {
-                    if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0
-                        && result.u.list->values[i].format == MPV_FORMAT_INT64) {
-                        m_itemOfEntry.insert(result.u.list->values[i].u.int64, item);
-                        mapped = true;
-                    }
-                }
-            }
-            mpv_free_node_contents(&result);
-            // Without an entry id the next file mpv starts is this item.
-            m_itemAwaitingEntry = mapped ? 0 : item;
-        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, item] {
+                Q_EMIT itemStatusChanged(item, ItemStatus::failed, qQNaN(), QStringLiteral("libmpv is unavailable"));
+            },
+            Qt::QueuedConnection);
+        return item;
     }
-    if (!failure.isEmpty()) {
+    // An absolute path can never be read as a URL or an option by mpv.
+    const QByteArray file = QFileInfo(*path).absoluteFilePath().toUtf8();
+    if (m_needsRenderer && !m_rendererAttached) {
+        m_loadAwaitingRenderer = file;
+        return item;
+    }
+    loadFile(item, file);
+    return item;
+}
+
+void MpvPlayerBackend::setRendererAttached(bool attached)
+{
+    m_rendererAttached = attached;
+    if (attached && m_loadAwaitingRenderer && m_item != 0) {
+        const QByteArray file = *std::exchange(m_loadAwaitingRenderer, std::nullopt);
+        loadFile(m_item, file);
+    }
+}
+
+void MpvPlayerBackend::loadFile(quint64 item, const QByteArray &file)
+{
+    const char *args[] = {"loadfile", file.constData(), "replace", nullptr};
+    mpv_node result{};
+    const int status = mpv_command_ret(m_mpv, args, &result);
+    if (status < 0) {
+        const QString failure = QString::fromUtf8(mpv_error_string(status));
         QMetaObject::invokeMethod(
             this, [this, item, failure] { Q_EMIT itemStatusChanged(item, ItemStatus::failed, qQNaN(), failure); },
             Qt::QueuedConnection);
+        return;
     }
-    return item;
+    bool mapped = false;
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        for (int i = 0; i < result.u.list->num; ++i) {
+            if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0
+                && result.u.list->values[i].format == MPV_FORMAT_INT64) {
+                m_itemOfEntry.insert(result.u.list->values[i].u.int64, item);
+                mapped = true;
+            }
+        }
+    }
+    mpv_free_node_contents(&result);
+    // Without an entry id the next file mpv starts is this item.
+    m_itemAwaitingEntry = mapped ? 0 : item;
 }
 
 void MpvPlayerBackend::play()

@@ -34,7 +34,8 @@ public:
         // "libmpv" for the render API (the player surface draws the frames);
         // "null" to decode without showing anything (tests, benchmarks).
         QString videoOutput = QStringLiteral("libmpv");
-        // Empty: mpv's default audio output; "null" for tests.
+        // Empty: mpv's default audio output, or its null output on a machine
+        // without any (see AudioOutputChoice); "null" for tests.
         QString audioOutput;
     };
 
@@ -70,6 +71,12 @@ public:
     void setSurfaceTurnsPicture(bool turns);
     int pictureRotation() const { return m_surfaceTurnsPicture ? (m_fileRotation + m_userRotation) % 360 : 0; }
 
+    // A surface tells the player when its render context exists. With the
+    // "libmpv" video output mpv can only open a file's picture into a render
+    // context, so an item given before one exists is opened when it comes.
+    void setRendererAttached(bool attached);
+    bool isWaitingForRenderer() const { return m_loadAwaitingRenderer.has_value(); }
+
     // Whether a playhead report is due: the picture moves, or a last report
     // after a stop or a seek is still to come.
     bool isReportingTime() const { return m_timeTimer.isActive(); }
@@ -95,6 +102,8 @@ private:
     void setText(const char *name, const QString &value);
     void setOption(const char *name, const QString &value);
     void updatePictureRotation(int fileRotation, int userRotation);
+    // Hands the item's file to mpv; a refusal reports the item failed.
+    void loadFile(quint64 item, const QByteArray &file);
     // Whether the position advances by itself: an item is open and mpv's core
     // is neither paused, held at the end, nor restarting after a seek.
     bool isAdvancing() const { return m_item != 0 && m_loaded && !m_coreIdle; }
@@ -104,6 +113,10 @@ private:
     void onTimeTick();
 
     mpv_handle *m_mpv = nullptr;
+    bool m_needsRenderer = false;
+    bool m_rendererAttached = false;
+    // The current item's file, held until a render context exists.
+    std::optional<QByteArray> m_loadAwaitingRenderer;
     quint64 m_item = 0;
     quint64 m_nextItem = 0;
     // mpv's playlist entry of each of our items still loading or loaded.

@@ -1,9 +1,9 @@
 #include "Views/Segment/QuickCutPanel.h"
 
+#include "DesignSystem/CardShadowEffect.h"
 #include "DesignSystem/Motion.h"
 #include "DesignSystem/MotionAnimator.h"
 #include "DesignSystem/Palette.h"
-#include "DesignSystem/Shadow.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/VideoStore.h"
 #include "Views/Segment/QuickCutRow.h"
@@ -43,7 +43,16 @@ QuickCutPanel::QuickCutPanel(const QuickCutEnvironment &environment, QWidget *pa
 
     m_hover = new MotionAnimator(this);
     connect(m_hover, &MotionAnimator::valueChanged, this, qOverload<>(&QWidget::update));
-    Shadow::floatingShadow(this);
+    // The panel floats over the playing video: its shadow is drawn from its
+    // shape, not by blurring the panel again with every frame.
+    setGraphicsEffect(new CardShadowEffect(
+        kCornerRadius,
+        [this]() -> std::optional<QRectF> {
+            if (m_visible.isEmpty())
+                return std::nullopt;
+            return QRectF(rect());
+        },
+        this));
 
     if (CutPointStore *cuts = m_env.cutPointStore) {
         connect(cuts, &CutPointStore::cutPointsChanged, this, &QuickCutPanel::reloadSegments);

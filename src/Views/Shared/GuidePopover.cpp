@@ -1,7 +1,7 @@
 #include "Views/Shared/GuidePopover.h"
 
+#include "DesignSystem/CardShadowEffect.h"
 #include "DesignSystem/Palette.h"
-#include "DesignSystem/Shadow.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -51,7 +51,9 @@ GuidePopover::GuidePopover(QWidget *content, QWidget *window)
     layout->setSpacing(0);
     layout->addWidget(content);
     setArrowEdge(ArrowEdge::top);
-    Shadow::floatingShadow(this);
+    // Guides may float over the playing video: the shadow is drawn from the
+    // card's shape, not by blurring the card again with every frame.
+    setGraphicsEffect(new CardShadowEffect(cornerRadius, [this] { return std::optional(bodyRect()); }, this));
     hide();
 }
 
@@ -126,13 +128,18 @@ void GuidePopover::placeAt(const QWidget *anchor)
     update();
 }
 
+QRectF GuidePopover::bodyRect() const
+{
+    const bool top = m_arrowEdge == ArrowEdge::top;
+    return QRectF(rect()).adjusted(0.5, top ? arrowHeight + 0.5 : 0.5, -0.5, top ? -0.5 : -arrowHeight - 0.5);
+}
+
 void GuidePopover::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool top = m_arrowEdge == ArrowEdge::top;
-    const QRectF body = QRectF(rect())
-                            .adjusted(0.5, top ? arrowHeight + 0.5 : 0.5, -0.5, top ? -0.5 : -arrowHeight - 0.5);
+    const QRectF body = bodyRect();
     QPainterPath path;
     path.addRoundedRect(body, cornerRadius, cornerRadius);
     QPainterPath arrow;

@@ -49,6 +49,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The card without its arrow.
+    QRectF bodyRect() const;
     void setArrowEdge(ArrowEdge edge);
     QSize preferredSize() const;
 

@@ -33,6 +33,8 @@ MpvOpenGLSurface::~MpvOpenGLSurface()
     makeCurrent();
     m_context.free();
     doneCurrent();
+    if (m_player)
+        m_player->setRendererAttached(false);
 }
 
 void MpvOpenGLSurface::initializeGL()
@@ -46,7 +48,8 @@ void MpvOpenGLSurface::initializeGL()
         {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &init},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    m_context.create(m_player->handle(), params, this, "OpenGL");
+    if (m_context.create(m_player->handle(), params, this, "OpenGL"))
+        m_player->setRendererAttached(true);
 }
 
 void MpvOpenGLSurface::frameReady()

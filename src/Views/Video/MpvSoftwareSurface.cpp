@@ -76,6 +76,7 @@ MpvSoftwareSurface::MpvSoftwareSurface(MpvPlayerBackend *player, QWidget *parent
     if (!m_context.create(player->handle(), params, this, "software"))
         return;
     player->setSurfaceTurnsPicture(true);
+    player->setRendererAttached(true);
     connect(player, &MpvPlayerBackend::aboutToShutDown, this, [this] { m_context.free(); });
     connect(player, &MpvPlayerBackend::pictureRotationChanged, this, [this] {
         if (render())
@@ -86,8 +87,10 @@ MpvSoftwareSurface::MpvSoftwareSurface(MpvPlayerBackend *player, QWidget *parent
 MpvSoftwareSurface::~MpvSoftwareSurface()
 {
     m_context.free();
-    if (m_player)
+    if (m_player) {
+        m_player->setRendererAttached(false);
         m_player->setSurfaceTurnsPicture(false);
+    }
 }
 
 void MpvSoftwareSurface::frameReady()

@@ -2,6 +2,7 @@
 
 #include "Services/VideoService.h"
 #include "Stores/VideoStore.h"
+#include "Views/Video/MpvSoftwareSurface.h"
 #include "support/AsyncTest.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"
@@ -231,3 +232,39 @@ TEST_F(MpvPlayerBackendTest, UnreadableItemsFailAndSeeksWithoutAnItemAreRefused)
 }
 
 } // namespace
+
+// A file opened before the picture has a surface (the window is still being
+// built) is opened once the surface is there, and its picture is shown; mpv
+// would otherwise fail the item for want of a render context.
+TEST_F(MpvPlayerBackendTest, AFileOpenedBeforeTheSurfaceIsShownWhenItComes)
+{
+    MpvPlayerBackend::Options options;
+    options.audioOutput = QStringLiteral("null");
+    MpvPlayerBackend player(options);
+    ASSERT_TRUE(player.isValid());
+    QStringList failures;
+    QObject::connect(&player, &PlayerBackend::itemStatusChanged, &player,
+                     [&](quint64, PlayerBackend::ItemStatus status, double, const QString &error) {
+                         if (status == PlayerBackend::ItemStatus::failed)
+                             failures.append(error);
+                     });
+
+    const quint64 item = player.replaceCurrentItem(s_clip);
+    EXPECT_NE(item, 0u);
+    EXPECT_TRUE(player.isWaitingForRenderer());
+
+    MpvSoftwareSurface surface(&player);
+    surface.resize(320, 180);
+    surface.show();
+    EXPECT_FALSE(player.isWaitingForRenderer());
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return player.isItemLoaded() && surface.renderedFrames() > 0; }, 60000))
+        << failures.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(player.currentItem(), item);
+
+    // Closing the item drops a file still waiting for a surface.
+    MpvPlayerBackend waiting(options);
+    waiting.replaceCurrentItem(s_clip);
+    waiting.replaceCurrentItem(std::nullopt);
+    EXPECT_FALSE(waiting.isWaitingForRenderer());
+}

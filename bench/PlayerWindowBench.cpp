@@ -1,0 +1,342 @@
+// The main window with a 1080p25 clip open in the real player, as a user
+// sees it, in an X server:
+//  - opening: from asking for the video to its first picture on screen;
+//  - paused: the wakeups over 10 s with nothing changing (context switches of
+//    the interface thread and of the whole process, and the timers that fired,
+//    by the kind of object they woke). Goal: none of our own;
+//  - playing: the processor time per second of playback and the frames shown;
+//  - frame steps: the heap in use and the resident set before and after 1,000
+//    steps, once idle. Goal: within 2 MiB of before.
+//
+//   bench_playerwindowbench [--idle-seconds=10] [--play-seconds=8] [--steps=1000]
+
+#include "Infrastructure/AppDependencies.h"
+#include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Stores/VideoChangeHandler.h"
+#include "Stores/VideoStore.h"
+#include "Views/App/ReadyRootView.h"
+#include "Views/Video/MpvSoftwareSurface.h"
+#include "Views/Video/PlayerView.h"
+#include "support/BenchSupport.h"
+#include "support/ProcessMemory.h"
+#include "support/XServer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <QCoroTask>
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long contextSwitches(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "?";
+    return file.readAll().split(' ').value(0);
+}
+
+// Runs the event loop until `condition` holds or `timeoutMs` passed, looking
+// every 20 ms (the loop sleeps in between, costing no processor time).
+bool runUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer timer;
+    timer.start();
+    bool met = false;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        met = condition();
+        if (met || timer.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
+    return met;
+}
+
+// Sleeps in the event loop for `ms` without a timer of our own firing inside.
+void idleFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Counts timer events by the class of the object they woke.
+class TimerCensus : public QObject
+{
+public:
+    QHash<QByteArray, int> counts;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer) {
+            const QObject *owner = watched->parent() ? watched->parent() : watched;
+            ++counts[QByteArray(watched->metaObject()->className()) + " in "
+                     + owner->metaObject()->className()];
+        }
+        return false;
+    }
+};
+
+// Processor ticks of each thread of this process by its name, from /proc.
+QHash<QByteArray, qint64> threadTicks()
+{
+    QHash<QByteArray, qint64> ticks;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        // After the name: state, then fields 4..; utime and stime are fields 14 and 15.
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        ticks[line.mid(open + 1, close - open - 1)] += fields[11].toLongLong() + fields[12].toLongLong();
+    }
+    return ticks;
+}
+
+// The longest wait between two paints of a widget, while it watches.
+class PaintGaps : public QObject
+{
+public:
+    QElapsedTimer clock;
+    qint64 last = -1;
+    qint64 longest = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const qint64 now = clock.elapsed();
+            if (last >= 0)
+                longest = std::max(longest, now - last);
+            last = now;
+        }
+        return false;
+    }
+};
+
+qint64 heapInUse()
+{
+    return qint64(mallinfo2().uordblks);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    XServer::ensure(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral("config")).toUtf8());
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    BenchSupport::silenceLogs("com.kadrel.app.*.info=false");
+
+    int idleSeconds = 10;
+    int steps = 1000;
+    BenchSupport::takeIntegerOption(argc, argv, "--idle-seconds=", 1, idleSeconds);
+    BenchSupport::takeIntegerOption(argc, argv, "--steps=", 0, steps);
+    int playSeconds = 8;
+    BenchSupport::takeIntegerOption(argc, argv, "--play-seconds=", 0, playSeconds);
+
+    const std::optional<ToolLocator> tools = BenchSupport::locateTools();
+    if (!tools)
+        return 1;
+    const QString clip = QDir(home.path()).filePath(QStringLiteral("clip1080p25.mp4"));
+    if (!BenchSupport::runBareFFmpeg(
+            *tools, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("testsrc2=size=1920x1080:rate=25:duration=20"), QStringLiteral("-f"),
+                     QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("sine=frequency=440:sample_rate=48000:duration=20"), QStringLiteral("-c:v"),
+                     QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+                     QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+                     QStringLiteral("aac"), QStringLiteral("-shortest"), clip})) {
+        std::fprintf(stderr, "the clip could not be made\n");
+        return 1;
+    }
+
+    AppDependencies::Options options;
+    options.configFolder = QDir(home.path()).filePath(QStringLiteral("config"));
+    MpvPlayerBackend *player = nullptr;
+    options.makePlayerBackend = [&player] {
+        auto backend = std::make_unique<MpvPlayerBackend>();
+        player = backend.get();
+        return backend;
+    };
+    auto dependencies = std::make_unique<AppDependencies>(*tools, nullptr, std::move(options));
+    auto root = std::make_unique<ReadyRootView>(*dependencies);
+    root->resize(1600, 900);
+    root->show();
+    VideoStore *video = dependencies->videoStore();
+    auto *surface = qobject_cast<MpvSoftwareSurface *>(root->playerView()->surface());
+    const auto shown = [&] { return surface ? surface->shownFrames() : 0; };
+    runUntil([&] { return root->isVisible(); }, 5000);
+
+    std::printf("main window 1600x900, 1080p25 clip of 20 s with sound; %s surface; load average %s on %d processors\n",
+                surface ? "software" : "OpenGL", loadAverage().constData(), QThread::idealThreadCount());
+
+    // Opening.
+    QElapsedTimer wall;
+    wall.start();
+    const double openCpu = cpuSeconds(RUSAGE_SELF);
+    QCoro::Task<void> load = video->loadVideo(clip);
+    const bool pictured = runUntil([&] { return !surface || shown() > 0; }, 30000);
+    const double firstPicture = BenchSupport::secondsSince(wall);
+    runUntil([&] { return !video->isLoading(); }, 30000);
+    const double loaded = BenchSupport::secondsSince(wall);
+    std::printf("opening: first picture %s at %.3f s, loading done at %.3f s, %.3f s of CPU\n",
+                pictured ? "shown" : "NOT shown", firstPicture, loaded, cpuSeconds(RUSAGE_SELF) - openCpu);
+    runUntil([&] { return dependencies->videoChangeHandler()->pendingLoads() == 0 && !video->isWaveformLoading(); },
+             60000);
+    idleFor(2000);
+
+    // Paused, nothing changing.
+    {
+        TimerCensus census;
+        app.installEventFilter(&census);
+        const long threadBefore = contextSwitches(RUSAGE_THREAD);
+        const long processBefore = contextSwitches(RUSAGE_SELF);
+        const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+        idleFor(idleSeconds * 1000);
+        const long thread = contextSwitches(RUSAGE_THREAD) - threadBefore;
+        const long process = contextSwitches(RUSAGE_SELF) - processBefore;
+        app.removeEventFilter(&census);
+        // The loop's own timer ending the wait is one of them.
+        std::printf("paused %d s: interface thread %.1f wakeups/s, whole process %.1f/s, CPU %.2f %% of a core\n",
+                    idleSeconds, double(thread) / idleSeconds, double(process) / idleSeconds,
+                    (cpuSeconds(RUSAGE_SELF) - cpuBefore) / idleSeconds * 100);
+        for (auto it = census.counts.cbegin(); it != census.counts.cend(); ++it)
+            std::printf("  timer fired %5d x  %s\n", it.value(), it.key().constData());
+    }
+
+    // Playing in the window: the processor time of the whole process per
+    // second of playback, and the frames that reached the screen.
+    if (playSeconds > 0) {
+        video->seekTo(0);
+        runUntil([&] { return !player->isReportingTime(); }, 10000);
+        idleFor(500);
+        const int shownBefore = shown();
+        const double start = video->currentTime();
+        const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+        const QHash<QByteArray, qint64> ticksBefore = threadTicks();
+        PaintGaps gaps;
+        QElapsedTimer playing;
+        playing.start();
+        video->togglePlay();
+        // From the first frame after the start, the gaps between frames on screen.
+        runUntil([&] { return shown() > shownBefore; }, 10000);
+        gaps.clock.start();
+        if (surface)
+            surface->installEventFilter(&gaps);
+        runUntil([&] { return video->currentTime() >= start + playSeconds; }, playSeconds * 10000);
+        const double elapsed = BenchSupport::secondsSince(playing);
+        const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+        if (surface)
+            surface->removeEventFilter(&gaps);
+        video->togglePlay();
+        const double played = video->currentTime() - start;
+        std::printf("playing %.1f s: %.1f %% of a core, %d frames shown of %d, longest wait between frames %lld ms "
+                    "(goal: under 100); load average %s\n",
+                    played, cpu / elapsed * 100, shown() - shownBefore, int(std::lround(played * 25)),
+                    static_cast<long long>(gaps.longest), loadAverage().constData());
+        const QHash<QByteArray, qint64> ticksAfter = threadTicks();
+        const double tick = double(sysconf(_SC_CLK_TCK));
+        for (auto it = ticksAfter.cbegin(); it != ticksAfter.cend(); ++it) {
+            const double share = double(it.value() - ticksBefore.value(it.key())) / tick / elapsed * 100;
+            if (share >= 0.5)
+                std::printf("  %-24s %5.1f %% of a core\n", it.key().constData(), share);
+        }
+    }
+
+    // Frame steps. The decoder keeps a pool of pictures that grows to its
+    // working size the first time it runs at full pace, whether by playing or
+    // by stepping; the figure after a second of playback shows what the steps
+    // themselves keep.
+    if (steps > 0) {
+        struct Mark {
+            qint64 heap;
+            qint64 rssKiB;
+        };
+        const auto settled = [&] {
+            runUntil([&] { return !player->isReportingTime(); }, 10000);
+            idleFor(1000);
+            malloc_trim(0);
+            return Mark{heapInUse(), ProcessMemory::currentRssKiB()};
+        };
+        const Mark opened = settled();
+        video->togglePlay();
+        runUntil([&] { return video->currentTime() > 1.0; }, 30000);
+        video->togglePlay();
+        video->seekTo(0);
+        const Mark played = settled();
+        const auto report = [&](const char *what, const Mark &mark) {
+            std::printf("  %-34s heap in use %+7.2f MiB, resident %+7.2f MiB (from just opened: %+.2f, %+.2f)\n",
+                        what, double(mark.heap - played.heap) / (1 << 20),
+                        double(mark.rssKiB - played.rssKiB) / 1024, double(mark.heap - opened.heap) / (1 << 20),
+                        double(mark.rssKiB - opened.rssKiB) / 1024);
+        };
+        std::printf("frame steps, memory against the player after a second of playback, once idle:\n");
+        report("after a second of playback", played);
+        const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+        int done = 0;
+        for (int i = 1; i <= steps; ++i) {
+            // Back to the start a little before the end.
+            if (video->currentTime() > video->duration() - 1)
+                video->seekTo(0);
+            const int before = shown();
+            video->nextFrame();
+            if (runUntil([&] { return !surface || shown() > before; }, 10000))
+                ++done;
+            if (i == steps / 10)
+                report(qPrintable(QStringLiteral("after %1 steps").arg(i)), settled());
+        }
+        const double stepCpu = (cpuSeconds(RUSAGE_SELF) - cpuBefore) * 1000 / steps;
+        report(qPrintable(QStringLiteral("after %1 steps (%2 shown)").arg(steps).arg(done)), settled());
+        std::printf("  %.1f ms of CPU a step; goal: within 2 MiB after the steps\n", stepCpu);
+    }
+    root.reset();
+    dependencies.reset();
+    return 0;
+}
