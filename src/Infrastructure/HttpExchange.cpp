@@ -15,7 +15,7 @@ namespace {
 // Bytes of the request body kept queued in the socket: enough to keep the
 // connection busy, little enough that a 500 MiB upload stays flat in memory.
 constexpr qint64 sendWindow = 256 * 1024;
-constexpr qint64 readPiece = 64 * 1024;
+constexpr qint64 readChunk = 64 * 1024;
 constexpr qsizetype maxHeadBytes = 64 * 1024;
 constexpr qsizetype maxLineBytes = 8 * 1024;
 
@@ -136,6 +136,14 @@ void HttpExchange::start()
         socket->setSslConfiguration(configuration);
         connect(socket, &QSslSocket::encrypted, this, &HttpExchange::onConnected);
         connect(socket, &QAbstractSocket::connected, this, [this] { m_stall.start(m_limits.stallTimeoutMs); });
+        // Plain bytes count as written once encrypted; the window is kept on
+        // what has really left for the network.
+        connect(socket, &QSslSocket::encryptedBytesWritten, this, [this] {
+            if (m_done)
+                return;
+            m_stall.start(m_limits.stallTimeoutMs);
+            pumpBody();
+        });
         m_socket = socket;
     } else {
         m_socket = new QTcpSocket(this);
@@ -195,17 +203,23 @@ void HttpExchange::onConnected()
 
 void HttpExchange::pumpBody()
 {
-    if (m_done || !m_request.body)
+    // Nothing of the body goes before the head (the TLS handshake reports
+    // written bytes too).
+    if (m_done || !m_connected || !m_request.body)
         return;
-    while (m_bodyQueued < m_bodyTotal && m_socket->bytesToWrite() < sendWindow) {
-        const QByteArray piece = m_request.body->read(std::min(readPiece, m_bodyTotal - m_bodyQueued));
-        if (piece.isEmpty()) {
+    const auto backlog = [this] {
+        const auto *tls = qobject_cast<QSslSocket *>(m_socket);
+        return m_socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+    };
+    while (m_bodyQueued < m_bodyTotal && backlog() < sendWindow) {
+        const QByteArray chunk = m_request.body->read(std::min(readChunk, m_bodyTotal - m_bodyQueued));
+        if (chunk.isEmpty()) {
             const QString reason = m_request.body->errorString();
             fail(Failure::bodyUnreadable, reason.isEmpty() ? QStringLiteral("The upload ended early") : reason);
             return;
         }
-        m_socket->write(piece);
-        m_bodyQueued += piece.size();
+        m_socket->write(chunk);
+        m_bodyQueued += chunk.size();
     }
 }
 

@@ -52,7 +52,7 @@ public:
     struct Hooks {
         // Bytes of the body handed to the connection so far, and the body's size.
         std::function<void(qint64 sent, qint64 total)> uploadProgress;
-        // Each piece of the answer's body as it arrives (decoded from chunks);
+        // Each chunk of the answer's body as it arrives (decoded from chunks);
         // returning false ends the exchange with Failure::refused. Without it
         // the body is dropped.
         std::function<bool(QByteArrayView)> body;

@@ -319,21 +319,28 @@ TEST_F(ObjectStorageTest, LargeUploadIsStreamedFromDisk)
             expected.addData(chunk);
         }
     }
-    // Reset the peak resident size so the upload alone is measured.
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    const bool canMeasure = clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-    clearRefs.close();
-    const qint64 before = peakResidentKiB();
+    for (const FakeHttpPeer::Mode mode : {FakeHttpPeer::Plain, FakeHttpPeer::Tls}) {
+        FakeHttpPeer peer(mode);
+        SCOPED_TRACE(peer.isTls() ? "over TLS" : "over plain HTTP");
+        StorageHttpSession::Options options;
+        options.loopbackPort = peer.port();
+        options.loopbackTls = peer.isTls();
+        // Reset the peak resident size so the upload alone is measured.
+        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+        const bool canMeasure = clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+        clearRefs.close();
+        const qint64 before = peakResidentKiB();
 
-    VolcengineTOSStorage store(tosConfig(), 3600, session(), fixedClock);
-    AsyncTest::run(store.upload(path, QStringLiteral("audios/big.mp3"), QStringLiteral("audio/mpeg")));
+        VolcengineTOSStorage store(tosConfig(), 3600, std::make_shared<StorageHttpSession>(options), fixedClock);
+        AsyncTest::run(store.upload(path, QStringLiteral("audios/big.mp3"), QStringLiteral("audio/mpeg")));
 
-    ASSERT_EQ(m_peer.requests().size(), 1);
-    EXPECT_EQ(m_peer.requests()[0].bodySize, 50 * 1024 * 1024);
-    EXPECT_EQ(m_peer.requests()[0].bodySha256Hex, expected.result().toHex());
-    EXPECT_EQ(m_peer.requests()[0].header("X-Tos-Content-Sha256"), expected.result().toHex());
-    if (canMeasure && before > 0)
-        EXPECT_LT(peakResidentKiB() - before, 20 * 1024) << "the upload held the file in memory";
+        ASSERT_EQ(peer.requests().size(), 1);
+        EXPECT_EQ(peer.requests()[0].bodySize, 50 * 1024 * 1024);
+        EXPECT_EQ(peer.requests()[0].bodySha256Hex, expected.result().toHex());
+        EXPECT_EQ(peer.requests()[0].header("X-Tos-Content-Sha256"), expected.result().toHex());
+        if (canMeasure && before > 0)
+            EXPECT_LT(peakResidentKiB() - before, 20 * 1024) << "the upload held the file in memory";
+    }
 }
 
 // A connection the storage service closes before answering fails the upload;
