@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
+
 namespace {
 
 class DoubaoASRClientTest : public ::testing::Test
@@ -157,6 +161,61 @@ TEST(DoubaoPollIntervalTest, GrowsWithTheAudioLengthAndTheRetryIndex)
                  {1200, 1, 32},   {1200.5, 0, 30}, {3600, 359, 5415},     {std::nan(""), 1, 45}};
     for (const auto &c : cases)
         EXPECT_EQ(DoubaoASRClient::calculatePollInterval(c.duration, c.index), c.seconds) << c.duration << " " << c.index;
+}
+
+// A connection the service closes before answering fails the call; the submit
+// (which starts a billed task) and the query reached it exactly once per call,
+// never resent behind the caller's back. The polling loop's next query is one
+// more arrival.
+TEST(DoubaoASRClientSendOnceTest, AConnectionClosedBeforeAnyAnswerIsNeverResent)
+{
+    const struct {
+        const char *name;
+        QByteArray target;
+        std::function<QCoro::Task<void>(DoubaoASRClient &)> call;
+        KadrelError::Case failure;
+    } cases[] = {
+        {"submit", "/api/v3/auc/bigmodel/submit",
+         [](DoubaoASRClient &c) -> QCoro::Task<void> {
+             auto calling = c.submit(QStringLiteral("https://cdn.example/a.mp3"), QStringLiteral("k"));
+             co_await calling;
+         },
+         KadrelError::Case::asrSubmitFailed},
+        {"query", "/api/v3/auc/bigmodel/query",
+         [](DoubaoASRClient &c) -> QCoro::Task<void> {
+             auto calling = c.query(QStringLiteral("rid"), QStringLiteral("k"));
+             co_await calling;
+         },
+         KadrelError::Case::asrPollFailed},
+    };
+    for (const FakeHttpPeer::Mode mode : {FakeHttpPeer::Plain, FakeHttpPeer::Tls}) {
+        FakeHttpPeer peer(mode);
+        peer.setResponder([](const FakeHttpPeer::Recorded &) {
+            FakeHttpPeer::Reply reply;
+            reply.closeWithoutAnswer = true;
+            return reply;
+        });
+        StorageHttpSession::Options options;
+        options.loopbackPort = peer.port();
+        options.loopbackTls = peer.isTls();
+        DoubaoASRClient client(std::make_shared<StorageHttpSession>(options));
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (peer.isTls() ? " over TLS" : " over plain HTTP"));
+            for (int attempt = 1; attempt <= 2; ++attempt) {
+                std::optional<KadrelError> error;
+                try {
+                    AsyncTest::run(c.call(client));
+                } catch (const KadrelError &e) {
+                    error = e;
+                }
+                ASSERT_TRUE(error.has_value());
+                EXPECT_EQ(error->errorCase(), c.failure);
+                const auto arrivals = std::count_if(peer.requests().cbegin(), peer.requests().cend(),
+                                                    [&](const auto &r) { return r.target == c.target; });
+                EXPECT_EQ(arrivals, attempt);
+            }
+        }
+    }
 }
 
 } // namespace

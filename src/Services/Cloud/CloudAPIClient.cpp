@@ -1,20 +1,17 @@
 #include "Services/Cloud/CloudAPIClient.h"
 
 #include "Infrastructure/AppLog.h"
+#include "Infrastructure/HttpExchange.h"
 #include "Infrastructure/JsonInput.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/CloudJsonReading.h"
 #include "Services/Recognition/RecognitionParseError.h"
 
-#include <QCoroNetworkReply>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -115,12 +112,7 @@ void CloudAPIClient::Request::setHeader(const QByteArray &name, const QByteArray
 
 CloudAPIClient::CloudAPIClient(QUrl baseURL) : CloudAPIClient(std::move(baseURL), Limits()) {}
 
-CloudAPIClient::CloudAPIClient(QUrl baseURL, Limits limits)
-    : m_baseURL(std::move(baseURL)), m_limits(limits), m_network(std::make_unique<QNetworkAccessManager>())
-{
-    m_network->setCookieJar(nullptr);
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-}
+CloudAPIClient::CloudAPIClient(QUrl baseURL, Limits limits) : m_baseURL(std::move(baseURL)), m_limits(limits) {}
 
 CloudAPIClient::~CloudAPIClient() = default;
 
@@ -209,103 +201,75 @@ std::optional<qint64> CloudAPIClient::retryAfterMs(const std::optional<QByteArra
 
 QCoro::Task<CloudAPIClient::Reply> CloudAPIClient::perform(Request request, Transfer transfer)
 {
-    QNetworkRequest networkRequest(request.url);
-    networkRequest.setTransferTimeout(transfer.stallTimeoutMs);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    networkRequest.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    for (const auto &[name, value] : request.headers)
-        networkRequest.setRawHeader(name, value.isNull() ? QByteArray("") : value); // a null value would drop it
-
-    QNetworkReply *reply = nullptr;
+    HttpExchange::Request exchange;
+    exchange.method = request.method;
+    exchange.url = request.url;
+    exchange.headers = request.headers;
+    QBuffer bodyBuffer;
     if (transfer.uploadBody) {
-        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader,
-                                 transfer.uploadBody->size() - transfer.uploadBody->pos());
-        reply = m_network->sendCustomRequest(networkRequest, request.method, transfer.uploadBody);
+        exchange.body = transfer.uploadBody;
     } else if (request.body) {
-        reply = m_network->sendCustomRequest(networkRequest, request.method, *request.body);
-    } else {
-        reply = m_network->sendCustomRequest(networkRequest, request.method);
+        bodyBuffer.setData(*request.body);
+        bodyBuffer.open(QIODevice::ReadOnly);
+        exchange.body = &bodyBuffer;
     }
+    HttpExchange::Limits limits;
+    limits.stallTimeoutMs = transfer.stallTimeoutMs;
+    limits.overallTimeoutMs = transfer.resourceTimeoutMs;
 
     QByteArray body;
     qint64 received = 0;
     bool tooLarge = false;
     bool sinkFailed = false;
-    bool timedOut = false;
-    const auto take = [&] {
-        if (!reply->isOpen())
-            return;
-        const QByteArray chunk = reply->readAll();
-        if (chunk.isEmpty() || tooLarge || sinkFailed)
-            return;
+    HttpExchange::Hooks hooks;
+    hooks.body = [&](QByteArrayView chunk) {
         if (!transfer.keepBody)
-            return;
+            return true;
         received += chunk.size();
         if (received > transfer.maxBytes) {
             tooLarge = true;
-            reply->abort();
-            return;
+            return false;
         }
         if (transfer.sink) {
-            if (transfer.sink->write(chunk) != chunk.size()) {
-                sinkFailed = true;
-                reply->abort();
-            }
-        } else {
-            body += chunk;
+            sinkFailed = transfer.sink->write(chunk.data(), chunk.size()) != chunk.size();
+            return !sinkFailed;
         }
+        body.append(chunk);
+        return true;
     };
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
     if (transfer.onProgress) {
-        auto onProgress = transfer.onProgress;
-        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [onProgress](qint64 sent, qint64 total) {
+        hooks.uploadProgress = [onProgress = transfer.onProgress](qint64 sent, qint64 total) {
             if (total > 0)
                 onProgress(std::clamp(double(sent) / double(total), 0.0, 1.0));
-        });
+        };
     }
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, [&timedOut, reply] {
-        timedOut = true;
-        reply->abort();
-    });
-    deadline.start(transfer.resourceTimeoutMs);
 
-    auto finished = qCoro(reply).waitForFinished();
-    co_await finished;
-    deadline.stop();
-    take();
-    QObject::disconnect(reply, nullptr, nullptr, nullptr);
-
-    const QNetworkReply::NetworkError error = reply->error();
-    const QString errorText = reply->errorString();
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    Reply result;
-    result.status = statusAttribute.toInt();
-    result.headers = reply->rawHeaderPairs();
-    result.body = std::move(body);
-    reply->deleteLater();
-
+    std::optional<HttpExchange::Response> response;
+    std::optional<HttpExchange::Error> failure;
+    try {
+        auto exchanging = HttpExchange::send(std::move(exchange), limits, std::move(hooks));
+        response = co_await exchanging;
+    } catch (const HttpExchange::Error &error) {
+        failure = error;
+    }
     if (tooLarge) {
         qCWarning(AppLog::cloud) << "云端响应超出大小上限：" << loggable(request.url);
         throw CloudAPIError::transport(L10nRuntime::text(K::invalidResponse));
     }
     if (sinkFailed)
         throw CloudAPIError::transport(transfer.sink->errorString());
-    if (timedOut)
-        throw CloudAPIError::transport(QNetworkReply::tr("Operation timed out"));
-    // A status error of HTTP (4xx/5xx) still counts as a reply; everything
-    // else (no connection, a reply cut short, a stall) is a failure below the protocol.
-    const int e = int(error);
-    const bool httpStatusError = (e >= 201 && e <= 299) || (e >= 401 && e <= 499);
-    if (!statusAttribute.isValid() || (error != QNetworkReply::NoError && !httpStatusError)) {
-        throw CloudAPIError::transport(error == QNetworkReply::NoError ? L10nRuntime::text(K::invalidResponse)
-                                                                       : errorText);
+    // Everything below an HTTP answer (no connection, an answer cut short or
+    // not HTTP, a stall) is a transport failure; any status is an answer.
+    if (failure) {
+        qCWarning(AppLog::cloud).noquote() << QStringLiteral("云端请求未得到完整应答：%1").arg(loggable(request.url));
+        throw CloudAPIError::transport(failure->failure == HttpExchange::Failure::malformed
+                                           ? L10nRuntime::text(K::invalidResponse)
+                                           : failure->detail);
     }
+    Reply result;
+    result.status = response->status;
+    result.headers = std::move(response->headers);
+    result.body = std::move(body);
     co_return result;
 }
 

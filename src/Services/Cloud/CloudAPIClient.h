@@ -22,7 +22,6 @@
 #include <utility>
 
 class QIODevice;
-class QNetworkAccessManager;
 
 // The raw result of a finished cloud task, as downloaded.
 struct DownloadedRawRecognition {
@@ -34,6 +33,10 @@ struct DownloadedRawRecognition {
 // under the API base URL, unwraps the service's JSON envelope and turns every
 // failure into a CloudAPIError. Keeps no state between calls; several requests
 // may be in flight. Lives on the thread that made it (the interface thread).
+//
+// Every request goes out once on a connection of its own (HttpExchange): a
+// submit or an upload ticket resent behind our back could start and bill a
+// second task. Nothing is retried here; the callers decide.
 //
 // Safety: the base and every address the service hands out (upload, result)
 // must be https; nothing follows redirects; no cookies, cache or stored
@@ -140,5 +143,4 @@ private:
 
     QUrl m_baseURL;
     Limits m_limits;
-    std::unique_ptr<QNetworkAccessManager> m_network;
 };

@@ -1,16 +1,13 @@
 #include "Services/Storage/StorageHttpSession.h"
 
+#include "Infrastructure/HttpExchange.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/Storage/StorageError.h"
 
-#include <QCoroNetworkReply>
 #include <QIODevice>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QTimer>
+
+#include <algorithm>
 
 QByteArray StorageHttpSession::Response::header(const QByteArray &name) const
 {
@@ -28,55 +25,41 @@ std::shared_ptr<StorageHttpSession> StorageHttpSession::shared()
 
 QCoro::Task<StorageHttpSession::Response> StorageHttpSession::send(Request request)
 {
-    // One manager per request: the stores run in their caller's thread, and a
-    // manager must live in the thread that uses it. It keeps no cookies or cache.
-    QNetworkAccessManager manager;
-    manager.setCookieJar(nullptr);
-    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-
-    QUrl url = request.url;
-    QNetworkRequest networkRequest;
+    HttpExchange::Request exchange;
+    exchange.method = request.method;
+    exchange.url = request.url;
     if (m_options.loopbackPort) {
-        networkRequest.setRawHeader("Host", url.host().toUtf8());
-        url.setScheme(QStringLiteral("http"));
-        url.setHost(QStringLiteral("127.0.0.1"));
-        url.setPort(*m_options.loopbackPort);
+        exchange.headers.append({"Host", request.url.host().toUtf8()});
+        exchange.url.setScheme(m_options.loopbackTls ? QStringLiteral("https") : QStringLiteral("http"));
+        exchange.url.setHost(QStringLiteral("127.0.0.1"));
+        exchange.url.setPort(*m_options.loopbackPort);
     }
-    networkRequest.setUrl(url);
-    networkRequest.setTransferTimeout(m_options.transferTimeoutMs);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    networkRequest.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    for (const auto &[name, value] : request.headers)
-        networkRequest.setRawHeader(name, value);
-    if (request.body)
-        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.body->size() - request.body->pos());
+    exchange.headers.append(request.headers);
+    exchange.body = request.body;
+    HttpExchange::Limits limits;
+    limits.stallTimeoutMs = m_options.transferTimeoutMs;
+    limits.overallTimeoutMs = m_options.resourceTimeoutMs;
 
-    QNetworkReply *reply = manager.sendCustomRequest(networkRequest, request.method, request.body);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
-    deadline.start(m_options.resourceTimeoutMs);
-
-    auto finished = qCoro(reply).waitForFinished();
-    co_await finished;
-    deadline.stop();
-
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid()) {
-        const QString detail = reply->error() == QNetworkReply::NoError
-                                   ? L10nRuntime::text(L10nKeys::Reason::invalidHTTPResponse)
-                                   : reply->errorString();
-        reply->deleteLater();
-        throw StorageError::network(detail);
-    }
+    // The answer's body is kept up to the cap; the rest is read and dropped.
     Response response;
-    response.status = statusAttribute.toInt();
-    response.headers = reply->rawHeaderPairs();
-    response.body = reply->read(m_options.maxBodyBytes);
-    reply->deleteLater();
+    HttpExchange::Hooks hooks;
+    hooks.body = [&body = response.body, cap = m_options.maxBodyBytes](QByteArrayView chunk) {
+        if (body.size() < cap)
+            body.append(chunk.first(std::min<qint64>(chunk.size(), cap - body.size())));
+        return true;
+    };
+    std::optional<HttpExchange::Error> failure;
+    try {
+        auto exchanging = HttpExchange::send(std::move(exchange), limits, std::move(hooks));
+        const HttpExchange::Response answer = co_await exchanging;
+        response.status = answer.status;
+        response.headers = answer.headers;
+    } catch (const HttpExchange::Error &error) {
+        failure = error;
+    }
+    if (failure)
+        throw StorageError::network(failure->failure == HttpExchange::Failure::malformed
+                                        ? L10nRuntime::text(L10nKeys::Reason::invalidHTTPResponse)
+                                        : failure->detail);
     co_return response;
 }

@@ -12,9 +12,11 @@
 
 class QIODevice;
 
-// Sends the stores' signed requests: no cookies, no cache, no redirects (a
-// redirect would carry the signature elsewhere), 60 s without data or 600 s in
-// all and the request is aborted. A failure before an HTTP answer throws
+// Sends the stores' signed requests, each once on a connection of its own
+// (HttpExchange: a PUT or a recognition submit is never resent behind the
+// caller's back): no cookies, no cache, no redirects (a redirect would carry
+// the signature elsewhere), 60 s without data or 600 s in all and the request
+// is aborted. A failure before an HTTP answer throws
 // StorageError::network; any HTTP answer is returned whatever its status.
 // Bodies are never logged.
 class StorageHttpSession
@@ -39,8 +41,10 @@ public:
         int resourceTimeoutMs = 600'000; // a whole exchange
         qint64 maxBodyBytes = 64 * 1024;
         // Only for tests: every request goes to http://127.0.0.1:port with the
-        // path and query unchanged and the original host in "Host".
+        // path and query unchanged and the original host in "Host" (https
+        // with `loopbackTls`, the peer's authority trusted by the test).
         std::optional<quint16> loopbackPort;
+        bool loopbackTls = false;
     };
 
     StorageHttpSession() = default;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -558,4 +559,75 @@ TEST(CloudAPIClientTlsTest, SpeaksHttpsThroughTheSystemTrustStore)
     // Plain http is refused for addresses the service hands out, even on the loopback.
     ticket.uploadUrl = QStringLiteral("http://127.0.0.1:%1/put").arg(peer.port());
     EXPECT_EQ(cloudErrorOf(api.upload(file, ticket, {})).code, 42202);
+}
+
+// A connection the server closes before answering fails the call; the request
+// reached the server exactly once for that call, never resent behind the
+// caller's back (a second submit could start and bill a second task). The
+// caller's own next attempt is one more arrival, and fails the same way.
+TEST(CloudAPIClientSendOnceTest, AConnectionClosedBeforeAnyAnswerIsNeverResent)
+{
+    struct Case {
+        const char *name;
+        QByteArray target; // the arrivals counted
+        std::function<QCoro::Task<void>(CloudAPIClient &, const FakeHttpPeer &, const QString &)> call;
+    };
+    const QList<Case> cases = {
+        {"submit", "/api/v1/tasks/t1/submit",
+         [](CloudAPIClient &c, const FakeHttpPeer &, const QString &) -> QCoro::Task<void> {
+             auto calling = c.submit(QStringLiteral("k"), QStringLiteral("t1"));
+             co_await calling;
+         }},
+        {"upload ticket", "/api/v1/uploads",
+         [](CloudAPIClient &c, const FakeHttpPeer &, const QString &) -> QCoro::Task<void> {
+             auto calling = c.createUpload(QStringLiteral("k"), QStringLiteral("a.mp3"), 5, QStringLiteral("audio/mpeg"),
+                                           std::nullopt, QStringLiteral("ab12"), QStringLiteral("idem-1"));
+             co_await calling;
+         }},
+        {"cancel", "/api/v1/tasks/t1/cancel",
+         [](CloudAPIClient &c, const FakeHttpPeer &, const QString &) -> QCoro::Task<void> {
+             auto calling = c.cancel(QStringLiteral("k"), QStringLiteral("t1"));
+             co_await calling;
+         }},
+        {"account", "/api/v1/account",
+         [](CloudAPIClient &c, const FakeHttpPeer &, const QString &) -> QCoro::Task<void> {
+             auto calling = c.account(QStringLiteral("k"));
+             co_await calling;
+         }},
+        {"audio upload", "/put?sig=1",
+         [](CloudAPIClient &c, const FakeHttpPeer &peer, const QString &file) -> QCoro::Task<void> {
+             CloudUploadTicket ticket;
+             ticket.taskId = QStringLiteral("t1");
+             ticket.uploadUrl = QString::fromLatin1(peer.baseUrl("/put?sig=1"));
+             auto calling = c.upload(file, ticket, {});
+             co_await calling;
+         }},
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a.mp3"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(256 * 1024, 'a'));
+    }
+    for (const FakeHttpPeer::Mode mode : {FakeHttpPeer::Plain, FakeHttpPeer::Tls}) {
+        FakeHttpPeer peer(mode);
+        peer.setResponder([](const FakeHttpPeer::Recorded &) {
+            FakeHttpPeer::Reply reply;
+            reply.closeWithoutAnswer = true;
+            return reply;
+        });
+        CloudAPIClient::Limits limits;
+        limits.allowPlainLoopback = true;
+        CloudAPIClient api(QUrl(QString::fromLatin1(peer.baseUrl("/api"))), limits);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (peer.isTls() ? " over TLS" : " over plain HTTP"));
+            for (int attempt = 1; attempt <= 2; ++attempt) {
+                EXPECT_EQ(cloudErrorOf(c.call(api, peer, file)).kind, Kind::transport);
+                const auto arrivals = std::count_if(peer.requests().cbegin(), peer.requests().cend(),
+                                                    [&](const auto &r) { return r.target == c.target; });
+                EXPECT_EQ(arrivals, attempt);
+            }
+        }
+    }
 }

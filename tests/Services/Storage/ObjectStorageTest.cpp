@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -318,21 +319,70 @@ TEST_F(ObjectStorageTest, LargeUploadIsStreamedFromDisk)
             expected.addData(chunk);
         }
     }
-    // Reset the peak resident size so the upload alone is measured.
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    const bool canMeasure = clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-    clearRefs.close();
-    const qint64 before = peakResidentKiB();
+    for (const FakeHttpPeer::Mode mode : {FakeHttpPeer::Plain, FakeHttpPeer::Tls}) {
+        FakeHttpPeer peer(mode);
+        SCOPED_TRACE(peer.isTls() ? "over TLS" : "over plain HTTP");
+        StorageHttpSession::Options options;
+        options.loopbackPort = peer.port();
+        options.loopbackTls = peer.isTls();
+        // Reset the peak resident size so the upload alone is measured.
+        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+        const bool canMeasure = clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+        clearRefs.close();
+        const qint64 before = peakResidentKiB();
 
-    VolcengineTOSStorage store(tosConfig(), 3600, session(), fixedClock);
-    AsyncTest::run(store.upload(path, QStringLiteral("audios/big.mp3"), QStringLiteral("audio/mpeg")));
+        VolcengineTOSStorage store(tosConfig(), 3600, std::make_shared<StorageHttpSession>(options), fixedClock);
+        AsyncTest::run(store.upload(path, QStringLiteral("audios/big.mp3"), QStringLiteral("audio/mpeg")));
 
-    ASSERT_EQ(m_peer.requests().size(), 1);
-    EXPECT_EQ(m_peer.requests()[0].bodySize, 50 * 1024 * 1024);
-    EXPECT_EQ(m_peer.requests()[0].bodySha256Hex, expected.result().toHex());
-    EXPECT_EQ(m_peer.requests()[0].header("X-Tos-Content-Sha256"), expected.result().toHex());
-    if (canMeasure && before > 0)
-        EXPECT_LT(peakResidentKiB() - before, 20 * 1024) << "the upload held the file in memory";
+        ASSERT_EQ(peer.requests().size(), 1);
+        EXPECT_EQ(peer.requests()[0].bodySize, 50 * 1024 * 1024);
+        EXPECT_EQ(peer.requests()[0].bodySha256Hex, expected.result().toHex());
+        EXPECT_EQ(peer.requests()[0].header("X-Tos-Content-Sha256"), expected.result().toHex());
+        if (canMeasure && before > 0)
+            EXPECT_LT(peakResidentKiB() - before, 20 * 1024) << "the upload held the file in memory";
+    }
+}
+
+// A connection the storage service closes before answering fails the upload;
+// the PUT reached it exactly once per upload, never resent behind the
+// caller's back. The caller's own next upload is one more arrival.
+TEST_F(ObjectStorageTest, AConnectionClosedBeforeAnyAnswerIsNeverResent)
+{
+    const QString path = writeFile(QStringLiteral("a.mp3"), QByteArray(256 * 1024, 'a'));
+    using Make = std::function<std::unique_ptr<AudioObjectStorage>(std::shared_ptr<StorageHttpSession>)>;
+    const struct {
+        const char *name;
+        Make make;
+    } stores[] = {
+        {"OSS", [&](auto s) { return std::make_unique<AliyunOSSStorage>(ossConfig(), 3600, s, fixedClock); }},
+        {"TOS", [&](auto s) { return std::make_unique<VolcengineTOSStorage>(tosConfig(), 3600, s, fixedClock); }},
+    };
+    for (const FakeHttpPeer::Mode mode : {FakeHttpPeer::Plain, FakeHttpPeer::Tls}) {
+        FakeHttpPeer peer(mode);
+        peer.setResponder([](const FakeHttpPeer::Recorded &) {
+            FakeHttpPeer::Reply reply;
+            reply.closeWithoutAnswer = true;
+            return reply;
+        });
+        StorageHttpSession::Options options;
+        options.loopbackPort = peer.port();
+        options.loopbackTls = peer.isTls();
+        const auto session = std::make_shared<StorageHttpSession>(options);
+        for (const auto &s : stores) {
+            SCOPED_TRACE(std::string(s.name) + (peer.isTls() ? " over TLS" : " over plain HTTP"));
+            const auto store = s.make(session);
+            const QString key = QStringLiteral("audios/%1.mp3").arg(QString::fromLatin1(s.name));
+            for (int attempt = 1; attempt <= 2; ++attempt) {
+                const auto error = failure(store->upload(path, key, QStringLiteral("audio/mpeg")));
+                ASSERT_TRUE(error.has_value());
+                EXPECT_EQ(error->errorCase(), StorageError::Case::network);
+                const auto arrivals = std::count_if(peer.requests().cbegin(), peer.requests().cend(), [&](const auto &r) {
+                    return r.method == "PUT" && r.target == "/" + key.toUtf8();
+                });
+                EXPECT_EQ(arrivals, attempt);
+            }
+        }
+    }
 }
 
 TEST(AudioObjectStorageFactoryTest, PicksTheChosenServiceAndClampsTheLinkLifetime)

@@ -444,6 +444,9 @@ TEST_F(CloudRecognitionRunTest, SubmissionRetryMatrix)
         {"already submitted", {fail(40902, 409)}, {}, 1, true, std::nullopt},
         {"rate limited then accepted", {fail(42901, 429)}, {}, 2, true, std::nullopt},
         {"transport twice, task queued", {{500, "not json", {}}, {500, "not json", {}}}, {ok(snapshot(10, 3))}, 2, true, std::nullopt},
+        // Each submit of ours reaches the service once, however the connection ends.
+        {"closed before any answer twice, task queued", {Reply{.closeWithoutAnswer = true}, Reply{.closeWithoutAnswer = true}},
+         {ok(snapshot(10, 3))}, 2, true, std::nullopt},
         {"twice refused, task still waiting for audio", {fail(50301, 503), fail(50301, 503)}, {ok(snapshot(2, 2))}, 2, false, Kind::maintenance},
         {"twice refused, task failed", {fail(50301, 503), fail(50301, 503)}, {ok(snapshot(51, 51))}, 2, false, Kind::maintenance},
         {"twice refused, query fails", {fail(50301, 503), fail(50301, 503)}, {fail(40401, 404)}, 2, false, Kind::maintenance},

@@ -259,6 +259,9 @@ TEST_F(SubtitleServiceTest, DoubaoRunFailuresEndAtTheirStepAndCleanUp)
         {"submit refused", {{200, {}, {}}}, {doubao("45000001")}, {4, SubtitleLogStatus::error}, true, false},
         {"task failed", {{200, {}, {}}}, {doubao("20000000"), doubao("45000002", {}, "bad audio")}, {5, SubtitleLogStatus::error}, true, false},
         {"silent", {{200, {}, {}}}, {doubao("20000000"), doubao("20000003")}, {6, SubtitleLogStatus::done}, true, false},
+        // A connection closed before any answer ends the step; nothing is sent again.
+        {"upload hung up", {{.closeWithoutAnswer = true}}, {}, {3, SubtitleLogStatus::error}, false, false},
+        {"submit hung up", {{200, {}, {}}}, {{.closeWithoutAnswer = true}}, {4, SubtitleLogStatus::error}, true, false},
     };
     const QString video = makeVideo();
     qsizetype deletes = 0;
@@ -268,7 +271,11 @@ TEST_F(SubtitleServiceTest, DoubaoRunFailuresEndAtTheirStepAndCleanUp)
             m_storagePeer.enqueue(reply);
         for (const auto &reply : c.service)
             m_doubaoPeer.enqueue(reply);
+        const qsizetype puts = storageMethods().count("PUT");
+        const qsizetype calls = m_doubaoPeer.requests().size();
         const Drained run = drain(m_service->recognize(direct(video)));
+        EXPECT_EQ(storageMethods().count("PUT") - puts, 1);
+        EXPECT_EQ(m_doubaoPeer.requests().size() - calls, c.service.size());
         ASSERT_FALSE(run.steps().empty());
         EXPECT_EQ(run.steps().back(), c.last);
         if (c.last.second == SubtitleLogStatus::error)

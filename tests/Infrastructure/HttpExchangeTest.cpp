@@ -1,0 +1,170 @@
+// One request on a connection of its own: how answers are framed and read,
+// what counts as a failure, and that nothing is sent twice.
+#include "Infrastructure/HttpExchange.h"
+#include "support/AsyncTest.h"
+#include "support/FakeHttpPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include <optional>
+
+namespace {
+
+using Failure = HttpExchange::Failure;
+
+struct Outcome {
+    std::optional<HttpExchange::Response> response;
+    QByteArray body;
+    Failure failure = Failure::none;
+};
+
+Outcome exchange(HttpExchange::Request request, HttpExchange::Limits limits = {}, HttpExchange::Hooks hooks = {})
+{
+    Outcome outcome;
+    if (!hooks.body)
+        hooks.body = [&outcome](QByteArrayView chunk) {
+            outcome.body.append(chunk);
+            return true;
+        };
+    try {
+        outcome.response = AsyncTest::run(HttpExchange::send(std::move(request), limits, std::move(hooks)));
+    } catch (const HttpExchange::Error &error) {
+        outcome.failure = error.failure;
+    }
+    return outcome;
+}
+
+HttpExchange::Request get(const FakeHttpPeer &peer, const QByteArray &path = "/x", const QByteArray &method = "GET")
+{
+    return {method, QUrl(QString::fromLatin1(peer.baseUrl(path))), {}, nullptr};
+}
+
+FakeHttpPeer::Reply raw(const QByteArray &bytes)
+{
+    FakeHttpPeer::Reply reply;
+    reply.raw = bytes;
+    return reply;
+}
+
+} // namespace
+
+TEST(HttpExchangeTest, AnswersAreFramedByLengthChunksOrClose)
+{
+    const struct {
+        const char *name;
+        QByteArray method;
+        QByteArray answer;
+        int status;
+        QByteArray body;
+    } cases[] = {
+        {"length", "GET", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nX-A: 1\r\n\r\nhello", 200, "hello"},
+        {"chunked with extension and trailer", "POST",
+         "HTTP/1.1 201 Created\r\nTransfer-Encoding: chunked\r\n\r\n5;x=y\r\nhello\r\n6\r\n world\r\n0\r\nT: 1\r\n\r\n",
+         201, "hello world"},
+        {"until close", "GET", "HTTP/1.0 200 OK\r\n\r\nto the end", 200, "to the end"},
+        {"interim answers skipped", "PUT",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: x\r\n\r\nHTTP/1.1 412 No\r\nContent-Length: 2\r\n\r\nno",
+         412, "no"},
+        {"no content", "DELETE", "HTTP/1.1 204 No Content\r\n\r\n", 204, ""},
+        {"head has no body", "HEAD", "HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n", 200, ""},
+        {"redirect is an answer", "GET", "HTTP/1.1 307 Moved\r\nLocation: http://127.0.0.1:1/\r\nContent-Length: 0\r\n\r\n",
+         307, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHttpPeer peer;
+        peer.enqueue(raw(c.answer));
+        const Outcome outcome = exchange(get(peer, "/x", c.method));
+        ASSERT_TRUE(outcome.response.has_value()) << int(outcome.failure);
+        EXPECT_EQ(outcome.response->status, c.status);
+        EXPECT_EQ(outcome.body, c.body);
+        EXPECT_EQ(peer.requests().size(), 1);
+    }
+}
+
+TEST(HttpExchangeTest, BrokenAnswersAndRefusalsFail)
+{
+    const struct {
+        const char *name;
+        FakeHttpPeer::Reply reply;
+        Failure failure;
+    } cases[] = {
+        {"closed without answer", {.closeWithoutAnswer = true}, Failure::closed},
+        {"cut short", {.status = 200, .body = "abc", .declaredLength = 10}, Failure::closed},
+        {"not http", raw("SSH-2.0-OpenSSH\r\n\r\n"), Failure::malformed},
+        {"bad chunk size", raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"), Failure::malformed},
+        {"lengths disagree", raw("HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab"), Failure::malformed},
+        {"switching protocols", raw("HTTP/1.1 101 Switching\r\n\r\n"), Failure::malformed},
+        {"stalled", {.stall = true, .raw = QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nab")}, Failure::stalled},
+    };
+    HttpExchange::Limits limits;
+    limits.stallTimeoutMs = 300;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHttpPeer peer;
+        peer.enqueue(c.reply);
+        EXPECT_EQ(exchange(get(peer), limits).failure, c.failure);
+        EXPECT_EQ(peer.requests().size(), 1);
+    }
+
+    FakeHttpPeer peer;
+    peer.enqueue({200, QByteArray(1000, 'a')});
+    HttpExchange::Hooks refusing;
+    refusing.body = [](QByteArrayView) { return false; };
+    EXPECT_EQ(exchange(get(peer), {}, refusing).failure, Failure::refused);
+
+    for (const QByteArray &value : {QByteArray("a\r\nX-Forged: 1"), QByteArray("a\nb"), QByteArray("a\0b", 3)}) {
+        HttpExchange::Request forged = get(peer);
+        forged.headers.append({"X-Value", value});
+        EXPECT_EQ(exchange(forged).failure, Failure::invalidRequest);
+    }
+    EXPECT_EQ(exchange({"GET", QUrl(QStringLiteral("ftp://127.0.0.1/x")), {}, nullptr}).failure, Failure::invalidRequest);
+    EXPECT_EQ(peer.requests().size(), 1);
+}
+
+// The head as sent: our Host unless one is given, the caller's headers in
+// order, the body's length, and a connection that is not kept.
+TEST(HttpExchangeTest, SendsOneHeadAndStreamsTheBodyWithProgress)
+{
+    FakeHttpPeer peer(FakeHttpPeer::Tls);
+    const QByteArray payload(3 * 1024 * 1024 + 7, 'p');
+    QBuffer body;
+    body.setData(payload);
+    body.open(QIODevice::ReadOnly);
+    HttpExchange::Request request{"PUT", QUrl(QString::fromLatin1(peer.baseUrl("/o/a%20b?sig=1&x"))),
+                                  {{"Content-Type", "audio/mpeg"}, {"X-Empty", ""}}, &body};
+    qint64 lastSent = -1;
+    bool growing = true;
+    HttpExchange::Hooks hooks;
+    hooks.uploadProgress = [&](qint64 sent, qint64 total) {
+        EXPECT_EQ(total, payload.size());
+        growing = growing && sent >= lastSent;
+        lastSent = sent;
+    };
+    peer.enqueue({200, "ok"});
+    const Outcome outcome = exchange(request, {}, hooks);
+    ASSERT_TRUE(outcome.response.has_value()) << int(outcome.failure);
+    EXPECT_EQ(outcome.body, "ok");
+    EXPECT_TRUE(growing);
+    EXPECT_EQ(lastSent, payload.size());
+
+    ASSERT_EQ(peer.requests().size(), 1);
+    const auto &sent = peer.requests()[0];
+    EXPECT_EQ(sent.method, "PUT");
+    EXPECT_EQ(sent.target, "/o/a%20b?sig=1&x");
+    EXPECT_EQ(sent.header("Host"), "127.0.0.1:" + QByteArray::number(peer.port()));
+    EXPECT_EQ(sent.header("Content-Length"), QByteArray::number(payload.size()));
+    EXPECT_EQ(sent.header("Connection"), "close");
+    EXPECT_TRUE(sent.hasHeader("X-Empty"));
+    EXPECT_EQ(sent.headers[1].first, "Content-Type");
+    EXPECT_EQ(sent.bodySize, payload.size());
+
+    HttpExchange::Request named = get(peer, "/", "POST");
+    named.headers = {{"Host", "bucket.example.com"}};
+    peer.enqueue({200, {}});
+    ASSERT_TRUE(exchange(named).response.has_value());
+    EXPECT_EQ(peer.requests()[1].header("Host"), "bucket.example.com");
+    EXPECT_EQ(peer.requests()[1].header("Content-Length"), "0");
+}
