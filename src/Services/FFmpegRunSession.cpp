@@ -187,7 +187,8 @@ void FFmpegRunSession::terminateAndEscalate()
     m_terminating = true;
     m_watchdog.stop();
     m_process->terminate(); // SIGTERM
-    QTimer::singleShot(m_limits.terminateGrace, this, [this] {
+    // A coarse timer may fire up to 5 % early; the process is promised its whole grace.
+    QTimer::singleShot(m_limits.terminateGrace, Qt::PreciseTimer, this, [this] {
         if (m_processDone || m_process->state() == QProcess::NotRunning)
             return;
         if (m_cancelled)

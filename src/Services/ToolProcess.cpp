@@ -62,7 +62,7 @@ QCoro::Task<ToolProcess::Result> ToolProcess::run(Request request, CancellationT
             return;
         cancelled = true;
         raw->terminate();
-        QTimer::singleShot(grace, raw, [raw] {
+        QTimer::singleShot(grace, Qt::PreciseTimer, raw, [raw] { // the whole grace, never early
             if (raw->state() != QProcess::NotRunning)
                 raw->kill();
         });
