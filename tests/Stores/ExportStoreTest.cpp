@@ -357,6 +357,50 @@ TEST_F(ExportStoreTest, BatchRunEndsWithAReceiptThatMatchesTheDisk)
     EXPECT_FALSE(cuts->segments()[3].audioExported);
 }
 
+// The progress card shows the store's progress state from the moment a run
+// starts, before the runner has reported anything.
+TEST_F(ExportStoreTest, ProgressNamesTheFirstOfTheRunsOutputsBeforeTheRunnerReports)
+{
+    useTools(gatedFFmpeg());
+    cutAt({3, 6});
+    struct Case {
+        const char *name;
+        std::function<void()> begin;
+        int outputs;
+    };
+    const Case cases[] = {
+        {"batch", [&] { exports->beginBatchExport(); }, 3},
+        {"segment", [&] { exports->beginSegmentExport(1); }, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_tools.filePath(QStringLiteral("go")));
+        QList<std::pair<int, int>> seen; // (current, total) while exporting
+        const auto record = [&] {
+            if (exports->isExporting())
+                seen.append({exports->progressState().currentSegment, exports->progressState().totalSegments});
+        };
+        const QMetaObject::Connection a = QObject::connect(exports.get(), &ExportStore::isExportingChanged, record);
+        const QMetaObject::Connection b = QObject::connect(exports.get(), &ExportStore::progressStateChanged, record);
+        c.begin();
+        ASSERT_TRUE(exports->pendingRequest().has_value());
+        exports->beginPreflight(options(QStringLiteral("out-") + QLatin1String(c.name)));
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return exports->isExporting(); }, runBound));
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_EQ(seen.first(), std::make_pair(1, c.outputs));
+        ASSERT_TRUE(writeAll(m_tools.filePath(QStringLiteral("go")), "go"));
+        ASSERT_TRUE(waitIdle());
+        QObject::disconnect(a);
+        QObject::disconnect(b);
+        EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
+        for (const auto &[current, total] : std::as_const(seen)) {
+            EXPECT_GE(current, 1);
+            EXPECT_EQ(total, c.outputs);
+        }
+        exports->dismissCompletion();
+    }
+}
+
 TEST_F(ExportStoreTest, BatchRunListsAnOutputWhoseFolderClosedAndKeepsTheOthers)
 {
     // The reason is shown in the active language, with the folder in it.
