@@ -86,6 +86,10 @@ TEST(BuiltInPacks, PlatformKeysAreTheirOwnTable)
                                &L10nPlatformKeys::Setup::packageManagerMissing,
                                &L10nPlatformKeys::Setup::openDownloadPage, &L10nPlatformKeys::Export::notWritten,
                                &L10nPlatformKeys::Export::runStopped,
+                               &L10nPlatformKeys::Export::shorterThanFrame,
+                               &L10nPlatformKeys::Export::shorterThanFrameFix, &L10nPlatformKeys::Video::missing,
+                               &L10nPlatformKeys::Video::openFailedTitle,
+                               &L10nPlatformKeys::Video::openFailedMessage,
                                &L10nPlatformKeys::FileDialog::videos, &L10nPlatformKeys::Credentials::notKept})
         named.insert(key->rawValue());
     EXPECT_EQ(named, platform);

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -189,11 +191,41 @@ TEST(VideoServiceFailures, ToolFailuresBecomeProbeErrors)
     EXPECT_EQ(created, QFileInfo(clip).lastModified().toUTC());
 }
 
-TEST(VideoServiceFailures, MissingFileAfterAGoodProbeIsAFileError)
+TEST(VideoServiceFailures, AFileGoneAfterAGoodProbeIsSaidToBeMissing)
 {
     QTemporaryDir dir;
-    VideoService service(MediaToolTestSupport::fakeProbe(dir.path(), QStringLiteral("echo '{}'\n")));
-    EXPECT_EQ(probeErrorCase(service, dir.filePath(QStringLiteral("gone.mp4"))), KadrelError::Case::fileIOFailed);
+    const QString clip = dir.filePath(QStringLiteral("gone.mp4"));
+    QFile(clip).open(QIODevice::WriteOnly);
+    // The probe answers, and the file is deleted before its size is read.
+    VideoService service(
+        MediaToolTestSupport::fakeProbe(dir.path(), QStringLiteral("rm -f '%1'\necho '{}'\n").arg(clip)));
+    EXPECT_EQ(probeErrorCase(service, clip), KadrelError::Case::sourceMissing);
+}
+
+// A video deleted or moved away is named as missing, with its path, by every
+// probe that an open or an export starts; ffprobe is not even run.
+TEST(VideoServiceFailures, AMissingVideoIsSaidToBeMissingWithItsPath)
+{
+    QTemporaryDir dir;
+    const QString ran = dir.filePath(QStringLiteral("ran"));
+    VideoService service(
+        MediaToolTestSupport::fakeProbe(dir.path(), QStringLiteral("touch '%1'\nexit 1\n").arg(ran)));
+    const QString clip = dir.filePath(QStringLiteral("moved away.mp4"));
+    const std::function<void()> probes[] = {
+        [&] { AsyncTest::run(service.videoInfo(clip)); },
+        [&] { AsyncTest::run(service.sourceFacts(clip)); },
+    };
+    for (const auto &probe : probes) {
+        try {
+            probe();
+            ADD_FAILURE() << "no error";
+        } catch (const KadrelError &error) {
+            EXPECT_EQ(error.errorCase(), KadrelError::Case::sourceMissing);
+            EXPECT_EQ(error.detail(), clip);
+            EXPECT_TRUE(error.message().contains(clip)) << error.message().toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(ran));
 }
 
 TEST(VideoServiceFailures, HungProbeTimesOutAndTheQueueMovesOn)
