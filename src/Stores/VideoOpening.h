@@ -11,5 +11,6 @@ public:
 
     // Sets the open video's path at once, then probes and prepares playback;
     // a failure to load is shown and handled by the player store itself.
-    virtual QCoro::Task<void> loadVideo(QString path) = 0;
+    // True when the video opened (not when it failed or was superseded).
+    virtual QCoro::Task<bool> loadVideo(QString path) = 0;
 };

@@ -207,10 +207,11 @@ class FakeVideoOpening : public QObject, public VideoOpening
 {
 public:
     QStringList loaded;
-    QCoro::Task<void> loadVideo(QString path) override
+    bool opens = true; // what every load answers
+    QCoro::Task<bool> loadVideo(QString path) override
     {
         loaded.append(path);
-        co_return;
+        co_return opens;
     }
 };
 
