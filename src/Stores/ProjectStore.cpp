@@ -158,11 +158,12 @@ QCoro::Task<void> ProjectStore::openAndRemember(QString path, QString fileName)
     VideoOpening *player = m_videoStore.get();
     if (!player)
         co_return;
-    QCoro::Task<bool> loading = player->loadVideo(path);
-    const bool opened = co_await std::move(loading);
-    // Only a video that opened joins the history: a file that is not a
-    // video, or is gone, would only fail again from there.
-    if (!opened || !self)
+    QCoro::Task<VideoLoadOutcome> loading = player->loadVideo(path);
+    const VideoLoadOutcome outcome = co_await std::move(loading);
+    // A file that could not be opened as a video stays out of the history:
+    // from there it would only fail again. One overtaken by a later pick
+    // (several files handed over at once) was still picked.
+    if (outcome == VideoLoadOutcome::failed || !self)
         co_return;
     if (FileHistoryAccess *config = self->m_configStore.get())
         config->addFileHistory(path, fileName);

@@ -160,12 +160,12 @@ void VideoStore::selectVideoFile()
             self->m_openChosenVideo(path, QFileInfo(path).fileName());
             return;
         }
-        QCoro::Task<bool> detached = self->loadVideo(path);
+        QCoro::Task<VideoLoadOutcome> detached = self->loadVideo(path);
         Q_UNUSED(detached);
     });
 }
 
-QCoro::Task<bool> VideoStore::loadVideo(QString path)
+QCoro::Task<VideoLoadOutcome> VideoStore::loadVideo(QString path)
 {
     QPointer<VideoStore> self(this);
 
@@ -202,13 +202,13 @@ QCoro::Task<bool> VideoStore::loadVideo(QString path)
         auto task = m_probe(path, token);
         info = co_await std::move(task);
     } catch (const CancellationError &) {
-        co_return false; // superseded by a newer load or by closing
+        co_return VideoLoadOutcome::superseded; // by a newer load or by closing
     } catch (const std::exception &error) {
         failure = describe(error);
     }
 
     if (!self || generation != self->m_loadGeneration)
-        co_return false;
+        co_return VideoLoadOutcome::superseded;
 
     // A file that probes but holds no picture (sound only, subtitles) is not
     // a video that can be cut.
@@ -237,7 +237,7 @@ QCoro::Task<bool> VideoStore::loadVideo(QString path)
         setVideoPath(QString());
         setLoadFailure(VideoLoadFailure{QUuid::createUuid(), path, failure});
         setIsLoading(false);
-        co_return false;
+        co_return VideoLoadOutcome::failed;
     }
 
     setVideoInfo(info);
@@ -265,7 +265,7 @@ QCoro::Task<bool> VideoStore::loadVideo(QString path)
 
     loadWaveform();
     setIsLoading(false);
-    co_return true;
+    co_return VideoLoadOutcome::opened;
 }
 
 void VideoStore::installItem(const QString &path)

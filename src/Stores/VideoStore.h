@@ -143,7 +143,7 @@ public:
     // Opens a video; never throws. A newer load supersedes an older one still
     // probing: the older one's result is dropped. A file that cannot be opened
     // as a video leaves no video open and is reported through loadFailure.
-    QCoro::Task<bool> loadVideo(QString path) override;
+    QCoro::Task<VideoLoadOutcome> loadVideo(QString path) override;
     void closeVideo();
     void dismissLoadFailure();
     void refreshProxyAvailability();

@@ -2,6 +2,8 @@
 
 #include "Infrastructure/CancellationError.h"
 #include "Infrastructure/KadrelError.h"
+#include "Localization/L10nPlatformKeys.h"
+#include "Localization/L10nRuntime.h"
 #include "support/AsyncTest.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"
@@ -222,7 +224,7 @@ TEST(VideoServiceFailures, AMissingVideoIsSaidToBeMissingWithItsPath)
         } catch (const KadrelError &error) {
             EXPECT_EQ(error.errorCase(), KadrelError::Case::sourceMissing);
             EXPECT_EQ(error.detail(), clip);
-            EXPECT_TRUE(error.message().contains(clip)) << error.message().toStdString();
+            EXPECT_EQ(error.message(), L10nRuntime::text(L10nPlatformKeys::Video::missing, {clip}));
         }
     }
     EXPECT_FALSE(QFileInfo::exists(ran));

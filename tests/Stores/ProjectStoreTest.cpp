@@ -99,7 +99,7 @@ TEST_F(ProjectStoreTest, ExternalFilesMustBeRegularFiles)
     EXPECT_EQ(video.loaded, QStringList{real});
 }
 
-// Only a file that opened as a video is remembered: every way in.
+// A file that could not be opened as a video is not remembered, whichever way it came in.
 TEST_F(ProjectStoreTest, AFileThatFailsToOpenDoesNotJoinTheHistory)
 {
     const QString a = touch("a.mp4");

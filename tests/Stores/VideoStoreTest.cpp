@@ -137,7 +137,7 @@ TEST_F(VideoStoreTest, AFailedLoadClearsThePreviousVideo)
     store->seekTo(4);
     const QString bad = path(QStringLiteral("bad.mp4"));
     probes.set(bad, {VideoInfo{}, 0, true});
-    EXPECT_FALSE(AsyncTest::run(store->loadVideo(bad)));
+    EXPECT_EQ(AsyncTest::run(store->loadVideo(bad)), VideoLoadOutcome::failed);
 
     // Nothing stays open under the failed path; the failure names the file.
     EXPECT_TRUE(store->videoPath().isEmpty());
@@ -234,7 +234,7 @@ TEST_F(VideoStoreTest, APlayerFailureOnAFileThatIsGoneSaysItIsMissing)
         const QString file = path(QStringLiteral("%1.mp4").arg(QLatin1String(c.name)));
         QFile(file).open(QIODevice::WriteOnly);
         probes.set(file, {ScriptedProbe::info(file, 10)});
-        ASSERT_TRUE(AsyncTest::run(store->loadVideo(file)));
+        ASSERT_EQ(AsyncTest::run(store->loadVideo(file)), VideoLoadOutcome::opened);
         if (c.removed)
             ASSERT_TRUE(QFile::remove(file));
         player->reportStatus(PlayerBackend::ItemStatus::failed, 0, c.playerError);
@@ -624,7 +624,7 @@ TEST(VideoStoreMediaTest, MissingOrCorruptFilesReportTheLoadFailure)
         L10n::text(L10nKeys::Message::videoInfoLoadFailed, {QStringLiteral("\x01")}).split(QLatin1Char('\x01'));
     ASSERT_EQ(around.size(), 2);
     for (const QString &path : {missing, corrupt, empty, soundOnly}) {
-        EXPECT_FALSE(AsyncTest::run(store.loadVideo(path)));
+        EXPECT_EQ(AsyncTest::run(store.loadVideo(path)), VideoLoadOutcome::failed);
         EXPECT_FALSE(store.isLoading());
         EXPECT_TRUE(store.videoPath().isEmpty());
         ASSERT_TRUE(store.loadFailure()) << path.toStdString();
