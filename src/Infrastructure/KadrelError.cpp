@@ -1,6 +1,7 @@
 #include "Infrastructure/KadrelError.h"
 
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Localization/L10nRuntime.h"
 
 namespace {
@@ -38,6 +39,7 @@ const L10nKey *keyFor(KadrelError::Case c)
     case C::hardwareEncoderUnavailable: return &L10nKeys::Error::hardwareEncoderUnavailable;
     case C::cloudPrecheck: return nullptr;
     case C::exportSettingsUnavailable: return &L10nKeys::Error::exportSettingsUnavailable;
+    case C::sourceMissing: return &L10nPlatformKeys::Video::missing;
     }
     return nullptr;
 }
@@ -114,6 +116,7 @@ const char *KadrelError::caseName(Case c)
     case Case::hardwareEncoderUnavailable: return "hardwareEncoderUnavailable";
     case Case::cloudPrecheck: return "cloudPrecheck";
     case Case::exportSettingsUnavailable: return "exportSettingsUnavailable";
+    case Case::sourceMissing: return "sourceMissing";
     }
     return "unknown";
 }

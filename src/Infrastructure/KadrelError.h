@@ -43,6 +43,8 @@ public:
         hardwareEncoderUnavailable,
         cloudPrecheck,
         exportSettingsUnavailable,
+        // The video is no longer at its path (deleted or moved); carries the path.
+        sourceMissing,
     };
 
     static KadrelError toolNotFound(const QString &detail) { return KadrelError(Case::toolNotFound, detail); }
@@ -74,6 +76,7 @@ public:
     static KadrelError hardwareEncoderUnavailable(const QStringList &segmentNames) { return KadrelError(Case::hardwareEncoderUnavailable, {}, segmentNames); }
     static KadrelError cloudPrecheck(const QString &detail) { return KadrelError(Case::cloudPrecheck, detail); }
     static KadrelError exportSettingsUnavailable() { return KadrelError(Case::exportSettingsUnavailable); }
+    static KadrelError sourceMissing(const QString &path) { return KadrelError(Case::sourceMissing, path); }
 
     Case errorCase() const { return m_case; }
     // The detail text of a case with a text payload (empty otherwise).

@@ -21,7 +21,15 @@ const L10nKey openDownloadPage{QStringLiteral("platform.setup.openDownloadPage")
 namespace Export {
 const L10nKey notWritten{QStringLiteral("platform.export.notWritten")};
 const L10nKey runStopped{QStringLiteral("platform.export.runStopped")};
+const L10nKey shorterThanFrame{QStringLiteral("platform.export.shorterThanFrame")};
+const L10nKey shorterThanFrameFix{QStringLiteral("platform.export.shorterThanFrame.fix")};
 } // namespace Export
+
+namespace Video {
+const L10nKey missing{QStringLiteral("platform.video.missing")};
+const L10nKey openFailedTitle{QStringLiteral("platform.video.openFailed.title")};
+const L10nKey openFailedMessage{QStringLiteral("platform.video.openFailed.message")};
+} // namespace Video
 
 namespace FileDialog {
 const L10nKey videos{QStringLiteral("platform.fileDialog.videos")};
@@ -52,6 +60,11 @@ const L10nKeys::Entry kEntries[] = {
     {"Platform.Setup", "openDownloadPage", "platform.setup.openDownloadPage"},
     {"Platform.Export", "notWritten", "platform.export.notWritten"},
     {"Platform.Export", "runStopped", "platform.export.runStopped"},
+    {"Platform.Export", "shorterThanFrame", "platform.export.shorterThanFrame"},
+    {"Platform.Export", "shorterThanFrameFix", "platform.export.shorterThanFrame.fix"},
+    {"Platform.Video", "missing", "platform.video.missing"},
+    {"Platform.Video", "openFailedTitle", "platform.video.openFailed.title"},
+    {"Platform.Video", "openFailedMessage", "platform.video.openFailed.message"},
     {"Platform.FileDialog", "videos", "platform.fileDialog.videos"},
     {"Platform.FileDialog", "subtitles", "platform.fileDialog.subtitles"},
     {"Platform.FileDialog", "presets", "platform.fileDialog.presets"},

@@ -38,7 +38,20 @@ namespace Export {
 extern const L10nKey notWritten;
 // Why an output of a batch that stopped part-way (a full disk) was not written.
 extern const L10nKey runStopped;
+// A segment too short to hold one frame of its video gets no output; the
+// preflight says so (segment name) and how to lengthen it.
+extern const L10nKey shorterThanFrame;
+extern const L10nKey shorterThanFrameFix;
 } // namespace Export
+
+namespace Video {
+// A video that is no longer where it was opened from (its path).
+extern const L10nKey missing;
+// The alert of a file that could not be opened as a video: its title, and its
+// message with the file's path and the reason.
+extern const L10nKey openFailedTitle;
+extern const L10nKey openFailedMessage;
+} // namespace Video
 
 namespace FileDialog {
 // The names of the panels' type filters: "Videos (*.mp4 …)".

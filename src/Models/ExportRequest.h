@@ -14,6 +14,9 @@ struct ExportRequest {
     QList<ExportRequestItem> items; // segment order; empty for wholeAudio
     bool hasGroupedSegments = false;
     bool hasAudio = false;
+    // Segments of a batch left out for being too short to hold one frame:
+    // nothing is written for them, and the preflight names them.
+    QList<ExportRequestItem> skippedItems;
 
     friend bool operator==(const ExportRequest &, const ExportRequest &) = default;
 };

@@ -9,7 +9,9 @@
 #include "Infrastructure/LocalJobRegistry.h"
 #include "Infrastructure/TimeUtils.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Models/FrameSpan.h"
 #include "Services/CutCommandBuilder.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/HardwareEncoderService.h"
@@ -234,6 +236,11 @@ QString defaultSegmentName()
 QString noExportableSegmentsText()
 {
     return L10nRuntime::text(L10nKeys::Reason::noExportableSegments);
+}
+
+QString shorterThanFrameText(const QString &segmentName)
+{
+    return L10nRuntime::text(L10nPlatformKeys::Export::shorterThanFrame, {segmentName});
 }
 
 // The plan of the request lost this segment's folder: say which segment has no
@@ -597,10 +604,18 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
         const QString &audioCodec = facts.audioCodec;
         const QDateTime &creationTime = facts.creationTime;
 
+        // A segment too short for one frame would only give an empty file;
+        // it is left out like a discarded one (the preflight has said so).
         QList<Segment> exportable;
         for (const Segment &entry : segments) {
-            if (!entry.properties.isDiscarded)
-                exportable.append(entry);
+            if (entry.properties.isDiscarded)
+                continue;
+            if (!FrameSpan::holdsAFrame(entry.segment.start, entry.segment.end, videoInfo.frameRate)) {
+                qCInfo(AppLog::exportLog).noquote()
+                    << QStringLiteral("批量导出: 片段 %1 不足一帧，不导出").arg(entry.segment.id);
+                continue;
+            }
+            exportable.append(entry);
         }
         if (exportable.isEmpty())
             throw KadrelError::exportFailed(noExportableSegmentsText());
@@ -859,10 +874,12 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
         const VideoService::SourceFacts facts = co_await std::move(probing);
         const VideoInfo &videoInfo = facts.info;
         const QString &audioCodec = facts.audioCodec;
-
         const QString resolutionName = segmentDisplayName   ? *segmentDisplayName
                                        : segmentName        ? *segmentName
                                                             : defaultSegmentName();
+        // Nothing is written for a segment too short to hold a frame.
+        if (!FrameSpan::holdsAFrame(start, end, videoInfo.frameRate))
+            throw KadrelError::exportFailed(shorterThanFrameText(resolutionName));
         auto resolving = resolveForExport(exportSettings, videoInfo, audioCodec, resolutionName);
         const SegmentExportSettings resolved = co_await std::move(resolving);
         ExportEvent prepared = ExportEvent::prepared(QList<PreparedExportSettings>(1, PreparedExportSettings{int(segmentId), resolved}));

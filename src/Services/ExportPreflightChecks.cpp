@@ -2,6 +2,7 @@
 
 #include "Infrastructure/ExportParamsBuilder.h"
 #include "Localization/L10n.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Models/ExportExecutionMode.h"
 #include "Models/ExportPreflightSeverity.h"
 
@@ -72,6 +73,13 @@ bool needsHardwareCheck(const SegmentExportSettings &settings, const VideoInfo *
         != ExportExecutionMode::structured)
         return false;
     return ExportParamsBuilder::resolvedCodec(settings, videoInfo) != ResolvedVideoCodec::av1;
+}
+
+ExportPreflightIssue shorterThanFrameIssue(const ExportRequestItem &item)
+{
+    return issue(ExportPreflightSeverity::auto_, item,
+                 L10n::text(L10nPlatformKeys::Export::shorterThanFrame, {item.displayName}),
+                 L10n::text(L10nPlatformKeys::Export::shorterThanFrameFix));
 }
 
 QList<ExportPreflightIssue> issues(const ExportRequestItem &item, const Facts &facts)

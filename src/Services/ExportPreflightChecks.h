@@ -33,6 +33,10 @@ bool needsHardwareCheck(const SegmentExportSettings &settings, const VideoInfo *
 // The item's findings, in check order.
 QList<ExportPreflightIssue> issues(const ExportRequestItem &item, const Facts &facts);
 
+// The finding for an item left out of the run because it is too short to
+// hold one frame: the run handles it by itself, writing nothing for it.
+ExportPreflightIssue shorterThanFrameIssue(const ExportRequestItem &item);
+
 // 25 for 25 and 29.9996, "29.97" for 29.97003; a point, whatever the locale.
 QString formatFPS(double value);
 // The share of the source's bytes a segment of this length stands for.

@@ -259,12 +259,23 @@ QString fileSystemErrorText(int error)
 
 // Size of a regular file in bytes (0 for anything else); throws fileIOFailed
 // when the attributes cannot be read at all.
+// A video deleted or moved away is said to be gone, with its path, rather
+// than as ffprobe's failure to read it.
+void requireFile(const QString &filePath)
+{
+    if (!QFileInfo::exists(filePath))
+        throw KadrelError::sourceMissing(filePath);
+}
+
 qint64 fileSizeOf(const QString &filePath)
 {
     struct stat attributes;
     std::memset(&attributes, 0, sizeof attributes);
-    if (::stat(QFile::encodeName(filePath).constData(), &attributes) != 0)
+    if (::stat(QFile::encodeName(filePath).constData(), &attributes) != 0) {
+        if (errno == ENOENT)
+            throw KadrelError::sourceMissing(filePath);
         throw KadrelError::fileIOFailed(fileSystemErrorText(errno));
+    }
     return S_ISREG(attributes.st_mode) ? qint64(attributes.st_size) : 0;
 }
 
@@ -349,6 +360,7 @@ QCoro::Task<VideoInfo> VideoService::videoInfo(QString path, CancellationToken t
     auto waiting = m_queue.acquire(token);
     auto turn = co_await std::move(waiting);
     const QString filePath = absolutePath(path);
+    requireFile(filePath);
     auto probing = runFFprobe(videoInfoArguments(filePath), token);
     const QByteArray output = co_await std::move(probing);
     token.throwIfCancelled();
@@ -477,6 +489,7 @@ QCoro::Task<VideoService::SourceFacts> VideoService::sourceFacts(QString path, C
     auto waiting = m_queue.acquire(token);
     auto turn = co_await std::move(waiting);
     const QString filePath = absolutePath(path);
+    requireFile(filePath);
     auto probing = runFFprobe(FFprobeCall::fullReportArguments(filePath), token);
     QByteArray output = co_await std::move(probing);
     token.throwIfCancelled();

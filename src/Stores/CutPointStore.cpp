@@ -222,6 +222,10 @@ void CutPointStore::addCutPoint()
     const double t = player->currentTime();
     // Playback stops even when the cut is refused below.
     player->pauseAndSeek(t);
+    // Near either end (or with no video, whose length is 0) the cut would
+    // leave a segment too short to hold a frame.
+    if (t < minimumCutDistance || player->duration() - t < minimumCutDistance)
+        return;
     for (double c : std::as_const(m_cutPoints)) {
         if (std::abs(c - t) < minimumCutDistance)
             return;

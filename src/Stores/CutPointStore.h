@@ -51,6 +51,7 @@ public:
     };
 
     static constexpr int maxHistorySize = 100;
+    // Closest a new cut may come to another cut or to either end of the video.
     static constexpr double minimumCutDistance = 0.1;
     static constexpr std::chrono::milliseconds saveDelay{1000};
 

@@ -46,7 +46,7 @@ void ExportRuns::startProxy()
     if (!hasStores())
         return;
     m_store.m_videoStore->markGeneratingProxy();
-    startExport([this](RunScope s) { return runProxy(std::move(s)); }, {});
+    startExport(1, [this](RunScope s) { return runProxy(std::move(s)); }, {});
 }
 
 std::optional<ExportRuns::RunScope> ExportRuns::makeRunScope() const
@@ -87,6 +87,7 @@ void ExportRuns::startSegmentExport(const ExportRequestItem &item, const ExportD
     const QString root = plan.rootDirectory;
     QPointer<ExportRuns> self(this);
     startExport(
+        1,
         [this, item, directory, root, overwrite](RunScope s) {
             return runSegment(item, directory, root, overwrite, std::move(s));
         },
@@ -103,6 +104,7 @@ void ExportRuns::startSegmentAudioExport(const ExportRequestItem &item, const Ex
     const QString root = plan.rootDirectory;
     QPointer<ExportRuns> self(this);
     startExport(
+        1,
         [this, item, directory, root, overwrite](RunScope s) {
             return runSegmentAudio(item, directory, root, overwrite, std::move(s));
         },
@@ -115,7 +117,8 @@ void ExportRuns::startSegmentAudioExport(const ExportRequestItem &item, const Ex
 void ExportRuns::startBatchExport(const ExportRequest &request, const ExportDestinationPlan &plan, bool overwrite)
 {
     QPointer<ExportRuns> self(this);
-    startExport([this, request, plan, overwrite](RunScope s) { return runBatch(request, plan, overwrite, std::move(s)); },
+    startExport(int(request.items.size()),
+                [this, request, plan, overwrite](RunScope s) { return runBatch(request, plan, overwrite, std::move(s)); },
                 [self, request, plan] {
                     if (self)
                         self->startBatchExport(request, plan, true);
@@ -125,18 +128,25 @@ void ExportRuns::startBatchExport(const ExportRequest &request, const ExportDest
 void ExportRuns::startWholeAudioExport(const ExportDestinationPlan &plan, bool overwrite)
 {
     QPointer<ExportRuns> self(this);
-    startExport([this, plan, overwrite](RunScope s) { return runWholeAudio(plan, overwrite, std::move(s)); },
+    startExport(1, [this, plan, overwrite](RunScope s) { return runWholeAudio(plan, overwrite, std::move(s)); },
                 [self, plan] {
                     if (self)
                         self->startWholeAudioExport(plan, true);
                 });
 }
 
-void ExportRuns::startExport(Operation operation, Repeat repeatWithOverwrite)
+void ExportRuns::startExport(int outputs, Operation operation, Repeat repeatWithOverwrite)
 {
     std::optional<RunScope> scope = makeRunScope();
     if (!scope)
         return;
+    // Until the runner reports, the card names the first of the run's
+    // outputs; it is set before the card appears so it never reads "0 of 0".
+    // No output is under way yet (segmentOutputIndex stays 0).
+    ExportProgressState starting;
+    starting.totalSegments = outputs;
+    starting.currentSegment = 1;
+    m_store.setProgressState(starting);
     m_store.setIsExporting(true);
     m_store.setIsProgressWindowHidden(false);
     m_store.setErrorMessage(std::nullopt);
@@ -144,7 +154,6 @@ void ExportRuns::startExport(Operation operation, Repeat repeatWithOverwrite)
     m_store.setLastResult(std::nullopt);
     m_store.setCompletionMessage(std::nullopt);
     m_store.setCompletionReceipt(std::nullopt);
-    m_store.setProgressState(ExportProgressState());
     scope->generation = ++m_runGeneration;
     m_runToken = scope->token;
     QCoro::Task<void> detached = runTask(std::move(operation), std::move(*scope), std::move(repeatWithOverwrite));

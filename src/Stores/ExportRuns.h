@@ -72,7 +72,8 @@ private:
     // Repeats the run that found an existing file, with overwriting allowed.
     using Repeat = std::function<void()>;
 
-    void startExport(Operation operation, Repeat repeatWithOverwrite);
+    // `outputs`: how many files the run is to write, as far as is known before it starts.
+    void startExport(int outputs, Operation operation, Repeat repeatWithOverwrite);
     std::optional<RunScope> makeRunScope() const;
     // Both stores a run reads are attached (a run started without them does nothing).
     bool hasStores() const;

@@ -9,8 +9,10 @@
 #include "Infrastructure/SegmentGroupFolderResolver.h"
 #include "Infrastructure/TimeUtils.h"
 #include "Localization/L10n.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/ExportDestinationItem.h"
+#include "Models/FrameSpan.h"
 #include "Services/CutService.h"
 #include "Services/ExportPreflightChecks.h"
 #include "Stores/ConfigStore.h"
@@ -173,25 +175,55 @@ bool ExportStore::openBegin(bool needsCutPoints, bool isBatch)
     return true;
 }
 
+double ExportStore::sourceFrameRate() const
+{
+    const std::optional<VideoInfo> info = m_videoStore ? m_videoStore->videoInfo() : std::nullopt;
+    return info ? info->frameRate : 0;
+}
+
+bool ExportStore::refuseShorterThanFrame(const CutSegment &segment)
+{
+    if (FrameSpan::holdsAFrame(segment.start, segment.end, sourceFrameRate()))
+        return false;
+    setErrorMessage(
+        L10n::text(L10nPlatformKeys::Export::shorterThanFrame, {m_cutPointStore->segmentDisplayName(segment.id)}));
+    return true;
+}
+
+ExportRequest ExportStore::makeBatchRequest() const
+{
+    ExportRequest request;
+    request.kind = ExportRequestKind::batch();
+    const double frameRate = sourceFrameRate();
+    for (const auto &[segment, properties] : segmentPairs()) {
+        if (properties.isDiscarded)
+            continue;
+        ExportRequestItem item = makeRequestItem(segment, properties);
+        if (FrameSpan::holdsAFrame(segment.start, segment.end, frameRate))
+            request.items.append(std::move(item));
+        else
+            request.skippedItems.append(std::move(item));
+    }
+    for (const ExportRequestItem &item : std::as_const(request.items)) {
+        request.hasGroupedSegments = request.hasGroupedSegments || item.groupId.has_value();
+        request.hasAudio = request.hasAudio || item.isAudioOnly;
+    }
+    return request;
+}
+
 void ExportStore::beginBatchExport()
 {
     if (!openBegin(true, true))
         return;
     m_cutPointStore->refreshTemplateExportSettings();
-    ExportRequest request;
-    request.kind = ExportRequestKind::batch();
-    for (const auto &[segment, properties] : segmentPairs()) {
-        if (!properties.isDiscarded)
-            request.items.append(makeRequestItem(segment, properties));
-    }
+    const ExportRequest request = makeBatchRequest();
     if (request.items.isEmpty()) {
         // Said, never an empty run.
-        setErrorMessage(text("reason.noExportableSegments"));
+        setErrorMessage(request.skippedItems.isEmpty()
+                            ? text("reason.noExportableSegments")
+                            : L10n::text(L10nPlatformKeys::Export::shorterThanFrame,
+                                         {request.skippedItems.first().displayName}));
         return;
-    }
-    for (const ExportRequestItem &item : std::as_const(request.items)) {
-        request.hasGroupedSegments = request.hasGroupedSegments || item.groupId.has_value();
-        request.hasAudio = request.hasAudio || item.isAudioOnly;
     }
     setPendingRequest(request);
 }
@@ -206,6 +238,8 @@ void ExportStore::beginSegmentExport(int segmentIndex)
         setErrorMessage(text("message.segmentNotFound"));
         return;
     }
+    if (refuseShorterThanFrame(cuts.at(segmentIndex)))
+        return;
     ExportRequest request;
     request.kind = ExportRequestKind::segment(segmentIndex);
     request.items = {makeRequestItem(cuts.at(segmentIndex), m_cutPointStore->segments().at(segmentIndex))};
@@ -224,6 +258,9 @@ void ExportStore::beginSegmentAudioExport(int segmentIndex)
         return;
     }
     const CutSegment &segment = cuts.at(segmentIndex);
+    // An empty range would be read as "to the end of the file".
+    if (refuseShorterThanFrame(segment))
+        return;
     const SegmentProperties &properties = m_cutPointStore->segments().at(segmentIndex);
     ExportRequestItem item;
     item.segmentId = segment.id;
@@ -280,18 +317,10 @@ ExportRequest ExportStore::refreshedRequest(const ExportRequest &request) const
         return out;
     }
     case ExportRequestKind::Case::batch: {
-        ExportRequest out;
+        ExportRequest out = makeBatchRequest();
         out.kind = request.kind;
-        for (const auto &[segment, properties] : segmentPairs()) {
-            if (!properties.isDiscarded)
-                out.items.append(makeRequestItem(segment, properties));
-        }
         if (out.items.isEmpty())
             return request;
-        for (const ExportRequestItem &item : std::as_const(out.items)) {
-            out.hasGroupedSegments = out.hasGroupedSegments || item.groupId.has_value();
-            out.hasAudio = out.hasAudio || item.isAudioOnly;
-        }
         return out;
     }
     case ExportRequestKind::Case::segmentAudio:
@@ -388,6 +417,8 @@ void ExportStore::notePreflightSettingsChanged(qint64 segmentId)
 QCoro::Task<QList<ExportPreflightIssue>> ExportStore::makePreflightIssues(ExportRequest request)
 {
     QList<ExportPreflightIssue> out;
+    for (const ExportRequestItem &item : std::as_const(request.skippedItems))
+        out.append(ExportPreflightChecks::shorterThanFrameIssue(item));
     if (!m_videoStore || request.items.isEmpty())
         co_return out;
     QPointer<ExportStore> self(this);

@@ -167,6 +167,13 @@ private:
     // --- Requests ---
     QList<std::pair<CutSegment, SegmentProperties>> segmentPairs() const;
     ExportRequestItem makeRequestItem(const CutSegment &segment, const SegmentProperties &properties) const;
+    // The open video's frame rate; 0 while not known.
+    double sourceFrameRate() const;
+    // The batch of the segments not discarded; those too short to hold a
+    // frame go to its skippedItems instead of its items.
+    ExportRequest makeBatchRequest() const;
+    // Says so and answers true when `segment` is too short to hold a frame.
+    bool refuseShorterThanFrame(const CutSegment &segment);
     static ExportSpecDescriptor specDescriptor(const SegmentExportSettings &settings);
     bool isLostPreset(const SegmentExportSettings &settings) const;
     QString defaultSegmentName(qint64 segmentId) const;

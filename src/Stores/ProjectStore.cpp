@@ -147,13 +147,26 @@ void ProjectStore::openVideo(const QString &path, const QString &fileName)
 void ProjectStore::commitOpenVideo(const QString &path, const QString &fileName)
 {
     setPendingVideoSwitch(std::nullopt);
-    if (FileHistoryAccess *config = m_configStore.get())
+    // Runs on by itself; the player store reports its own failures.
+    QCoro::Task<void> detached = openAndRemember(path, fileName);
+    Q_UNUSED(detached);
+}
+
+QCoro::Task<void> ProjectStore::openAndRemember(QString path, QString fileName)
+{
+    const QPointer<ProjectStore> self(this);
+    VideoOpening *player = m_videoStore.get();
+    if (!player)
+        co_return;
+    QCoro::Task<VideoLoadOutcome> loading = player->loadVideo(path);
+    const VideoLoadOutcome outcome = co_await std::move(loading);
+    // A file that could not be opened as a video stays out of the history:
+    // from there it would only fail again. One overtaken by a later pick
+    // (several files handed over at once) was still picked.
+    if (outcome == VideoLoadOutcome::failed || !self)
+        co_return;
+    if (FileHistoryAccess *config = self->m_configStore.get())
         config->addFileHistory(path, fileName);
-    if (VideoOpening *player = m_videoStore.get()) {
-        // Runs on by itself; the player store reports its own failures.
-        QCoro::Task<void> detached = player->loadVideo(path);
-        Q_UNUSED(detached);
-    }
 }
 
 void ProjectStore::setSiblingVideos(QList<SiblingVideoItem> items)

@@ -53,6 +53,7 @@ Q_SIGNALS:
 private:
     void openVideo(const QString &path, const QString &fileName);
     void commitOpenVideo(const QString &path, const QString &fileName);
+    QCoro::Task<void> openAndRemember(QString path, QString fileName);
     void setSiblingVideos(QList<SiblingVideoItem> items);
     void setCurrentVideoPath(const QString &path);
     void setPendingVideoSwitch(std::optional<PendingVideoSwitch> pending);

@@ -3,6 +3,10 @@
 #include <QCoroTask>
 #include <QString>
 
+// How a load ended: the video opened; the file could not be opened as a
+// video (nothing is open then); or a newer load, or closing, overtook it.
+enum class VideoLoadOutcome { opened, failed, superseded };
+
 // What the project store needs of the player store: loading a video.
 class VideoOpening
 {
@@ -11,5 +15,5 @@ public:
 
     // Sets the open video's path at once, then probes and prepares playback;
     // a failure to load is shown and handled by the player store itself.
-    virtual QCoro::Task<void> loadVideo(QString path) = 0;
+    virtual QCoro::Task<VideoLoadOutcome> loadVideo(QString path) = 0;
 };

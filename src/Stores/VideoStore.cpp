@@ -160,12 +160,12 @@ void VideoStore::selectVideoFile()
             self->m_openChosenVideo(path, QFileInfo(path).fileName());
             return;
         }
-        QCoro::Task<void> detached = self->loadVideo(path);
+        QCoro::Task<VideoLoadOutcome> detached = self->loadVideo(path);
         Q_UNUSED(detached);
     });
 }
 
-QCoro::Task<void> VideoStore::loadVideo(QString path)
+QCoro::Task<VideoLoadOutcome> VideoStore::loadVideo(QString path)
 {
     QPointer<VideoStore> self(this);
 
@@ -210,13 +210,20 @@ QCoro::Task<void> VideoStore::loadVideo(QString path)
         auto task = m_probe(path, token);
         info = co_await std::move(task);
     } catch (const CancellationError &) {
-        co_return; // superseded by a newer load or by closing
+        co_return VideoLoadOutcome::superseded; // by a newer load or by closing
     } catch (const std::exception &error) {
         failure = describe(error);
     }
 
     if (!self || generation != self->m_loadGeneration)
-        co_return;
+        co_return VideoLoadOutcome::superseded;
+
+    // A file that probes but holds no picture (sound only, subtitles) is not
+    // a video that can be cut.
+    if (info && (info->width <= 0 || info->height <= 0)) {
+        failure = L10n::text(L10nKeys::Message::playerLoadFailed);
+        info.reset();
+    }
 
     if (!info) {
         // Nothing of the previous video may stay behind under the failed path.
@@ -232,8 +239,13 @@ QCoro::Task<void> VideoStore::loadVideo(QString path)
             m_thumbnailService->updateSource(std::nullopt);
         setErrorMessage(L10n::text(L10nKeys::Message::videoInfoLoadFailed, {failure}));
         qCCritical(AppLog::video).noquote() << QStringLiteral("loadVideo failed: %1").arg(failure);
+        // No video stays open under the failed path: nothing can be cut,
+        // saved into a data folder or remembered for a file that is not a
+        // video. The user is told through loadFailure instead.
+        setVideoPath(QString());
+        setLoadFailure(VideoLoadFailure{QUuid::createUuid(), path, failure});
         setIsLoading(false);
-        co_return;
+        co_return VideoLoadOutcome::failed;
     }
 
     setVideoInfo(info);
@@ -262,6 +274,7 @@ QCoro::Task<void> VideoStore::loadVideo(QString path)
 
     loadWaveform();
     setIsLoading(false);
+    co_return VideoLoadOutcome::opened;
 }
 
 void VideoStore::installItem(const QString &path)
@@ -285,7 +298,12 @@ void VideoStore::onItemStatus(quint64 item, PlayerBackend::ItemStatus status, do
             setDuration(itemDuration);
         break;
     case PlayerBackend::ItemStatus::failed: {
-        const QString message = error.isEmpty() ? L10n::text(L10nKeys::Message::playerLoadFailed) : error;
+        // The player cannot say why it failed on a file that was deleted or
+        // moved away; the path that is gone says it better.
+        const QString playing = playbackPath().value_or(m_videoPath);
+        QString message = error.isEmpty() ? L10n::text(L10nKeys::Message::playerLoadFailed) : error;
+        if (!playing.isEmpty() && !QFileInfo::exists(playing))
+            message = KadrelError::sourceMissing(playing).message();
         setErrorMessage(message);
         setIsPlaying(false);
         qCCritical(AppLog::video).noquote() << QStringLiteral("AVPlayerItem failed: %1").arg(message);
@@ -999,6 +1017,16 @@ void VideoStore::setErrorMessage(const std::optional<QString> &v)
     m_errorMessage = v;
     Q_EMIT errorMessageChanged();
 }
+
+void VideoStore::setLoadFailure(const std::optional<VideoLoadFailure> &v)
+{
+    if (m_loadFailure == v)
+        return;
+    m_loadFailure = v;
+    Q_EMIT loadFailureChanged();
+}
+
+void VideoStore::dismissLoadFailure() { setLoadFailure(std::nullopt); }
 
 void VideoStore::setWaveformSamples(std::optional<WaveformSamples> v)
 {

@@ -5,6 +5,7 @@
 #include "Models/ThumbnailImage.h"
 #include "Models/TimeAdjustmentUnit.h"
 #include "Models/VideoInfo.h"
+#include "Models/VideoLoadFailure.h"
 #include "Models/WaveformSamples.h"
 #include "Services/PlayerBackend.h"
 #include "Stores/CutPointPlayback.h"
@@ -108,6 +109,9 @@ public:
     float currentSpeed() const { return speedValues[std::size_t(m_speedLevel)]; }
     bool isLoading() const { return m_isLoading; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }
+    // The last file that could not be opened, until the user has been told
+    // (dismissLoadFailure); no video is open after such a failure.
+    const std::optional<VideoLoadFailure> &loadFailure() const { return m_loadFailure; }
     bool segmentPause() const { return m_segmentPause; }
     const std::optional<WaveformSamples> &waveformSamples() const { return m_waveformSamples; }
     bool isWaveformLoading() const { return m_isWaveformLoading; }
@@ -137,9 +141,11 @@ public:
     // Shows the open panel ("mp4", "mov", "m4v") and loads the chosen file.
     void selectVideoFile() override;
     // Opens a video; never throws. A newer load supersedes an older one still
-    // probing: the older one's result is dropped.
-    QCoro::Task<void> loadVideo(QString path) override;
+    // probing: the older one's result is dropped. A file that cannot be opened
+    // as a video leaves no video open and is reported through loadFailure.
+    QCoro::Task<VideoLoadOutcome> loadVideo(QString path) override;
     void closeVideo();
+    void dismissLoadFailure();
     void refreshProxyAvailability();
     // Adopts a freshly made proxy and plays it (paused). A proxy that is not
     // the open video's is only recorded as the end of proxy generation.
@@ -207,6 +213,7 @@ Q_SIGNALS:
     void speedLevelChanged();
     void isLoadingChanged();
     void errorMessageChanged();
+    void loadFailureChanged();
     void segmentPauseChanged();
     void waveformSamplesChanged();
     void isWaveformLoadingChanged();
@@ -252,6 +259,7 @@ private:
     void setVolumeMuted(bool v);
     void setIsLoading(bool v);
     void setErrorMessage(const std::optional<QString> &v);
+    void setLoadFailure(const std::optional<VideoLoadFailure> &v);
     void setWaveformSamples(std::optional<WaveformSamples> v);
     void setIsWaveformLoading(bool v);
     void setWaveformError(const std::optional<QString> &v);
@@ -283,6 +291,7 @@ private:
     int m_speedLevel = 3;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
+    std::optional<VideoLoadFailure> m_loadFailure;
     bool m_segmentPause = false;
     std::optional<WaveformSamples> m_waveformSamples;
     bool m_isWaveformLoading = false;

@@ -10,6 +10,7 @@
 #include "Stores/VideoStore.h"
 #include "support/AsyncTest.h"
 #include "support/FakePlayerBackend.h"
+#include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,14 @@ ToolLocatorCheck found(const QString &folder, std::optional<ToolVersionWarning> 
     check.locator = fakeLocator(folder);
     check.searchedDirectories = {folder};
     check.versionWarning = warning;
+    return check;
+}
+
+// The system's ffmpeg and ffprobe: for tests that open real videos.
+ToolLocatorCheck foundOnTheSystem()
+{
+    ToolLocatorCheck check;
+    check.locator = MediaToolTestSupport::systemTools();
     return check;
 }
 
@@ -165,10 +174,10 @@ TEST_F(BootstrapFixture, FilesHandedOverBeforeReadyOpenOnceReady)
     const QString first = media.filePath(QStringLiteral("first.MOV"));
     const QString second = media.filePath(QStringLiteral("second.mp4"));
     const QString deletedLater = media.filePath(QStringLiteral("gone.m4v"));
-    for (const QString &path : {first, second, deletedLater}) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
+    // Only files that open as videos join the history.
+    for (const QString &path : {first, second})
+        ASSERT_TRUE(TestMedia::makeClip(path, 1));
+    ASSERT_TRUE(QFile(deletedLater).open(QIODevice::WriteOnly));
     const QString matroska = media.filePath(QStringLiteral("clip.mkv"));
     QFile(matroska).open(QIODevice::WriteOnly);
 
@@ -177,7 +186,7 @@ TEST_F(BootstrapFixture, FilesHandedOverBeforeReadyOpenOnceReady)
     EXPECT_EQ(delegate.pendingFiles().size(), 4);
     QFile::remove(deletedLater);
 
-    AppBootstrap bootstrap([&](const auto &) { return found(home.path()); }, factory());
+    AppBootstrap bootstrap([&](const auto &) { return foundOnTheSystem(); }, factory());
     AsyncTest::run(bootstrap.run());
     ASSERT_EQ(bootstrap.state().kind, BootstrapState::Kind::ready);
     AppDependencies &dependencies = *bootstrap.state().dependencies;
@@ -185,6 +194,8 @@ TEST_F(BootstrapFixture, FilesHandedOverBeforeReadyOpenOnceReady)
     EXPECT_EQ(delegate.projectStore(), dependencies.projectStore());
     // Both existing videos were handed to the project store in order; the last one is open.
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return dependencies.videoStore()->videoPath() == second; }));
+    // Each joins the history once its load has ended.
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return dependencies.projectStore()->historyItems().size() == 2; }));
     const auto history = dependencies.projectStore()->historyItems();
     ASSERT_EQ(history.size(), 2);
     EXPECT_EQ(history[0].filePath, second);
@@ -208,12 +219,13 @@ TEST_F(BootstrapFixture, HistoryEntryWhoseFileIsGoneOpensNothing)
 {
     QTemporaryDir media;
     const QString path = media.filePath(QStringLiteral("old.mp4"));
-    QFile(path).open(QIODevice::WriteOnly);
-    AppBootstrap bootstrap([&](const auto &) { return found(home.path()); }, factory());
+    ASSERT_TRUE(TestMedia::makeClip(path, 1));
+    AppBootstrap bootstrap([&](const auto &) { return foundOnTheSystem(); }, factory());
     AsyncTest::run(bootstrap.run());
     AppDependencies &dependencies = *bootstrap.state().dependencies;
     dependencies.projectStore()->openVideoExternal(path, QStringLiteral("old.mp4"));
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return dependencies.videoStore()->videoPath() == path; }));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return dependencies.projectStore()->historyItems().size() == 1; }));
+    EXPECT_EQ(dependencies.videoStore()->videoPath(), path);
     dependencies.videoStore()->closeVideo();
     QFile::remove(path);
 

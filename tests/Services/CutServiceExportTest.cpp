@@ -2,6 +2,7 @@
 #include "Infrastructure/KadrelError.h"
 #include "Localization/LocalizationStore.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/CutService.h"
 #include "Services/FFmpegRunner.h"
@@ -245,6 +246,11 @@ TEST_F(CutServiceExportTest, WholeRunRefusalsComeBeforeAnythingIsWritten)
         {"legacy settings in the middle",
          {segment(0, 0, 1), segment(1, 1, 2, false, std::nullopt, legacy), segment(2, 2, 3)}, QString(),
          KadrelError::Case::exportSettingsUnavailable, QString()},
+        {"every segment shorter than a frame", {segment(0, 0, 0), segment(1, 1, 1.01)}, QString(),
+         KadrelError::Case::exportFailed, none},
+        // Deleted or moved since it was opened: said so, with its path.
+        {"source gone", {segment(0, 0, 1)}, path(QStringLiteral("moved.mp4")), KadrelError::Case::sourceMissing,
+         path(QStringLiteral("moved.mp4"))},
     };
     const QMap<qint64, QString> directories{{0, path(QStringLiteral("out"))},
                                             {1, path(QStringLiteral("out"))},
@@ -258,6 +264,37 @@ TEST_F(CutServiceExportTest, WholeRunRefusalsComeBeforeAnythingIsWritten)
         EXPECT_TRUE(outcome.events.isEmpty()) << c.what; // no prepared event
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out")))) << c.what;
     }
+}
+
+// A cut at the very start (kept by a project saved before such cuts were
+// refused) or two cuts a hair apart leave a segment too short for one frame:
+// it is passed over like a discarded one, never written as an empty file.
+TEST_F(CutServiceExportTest, ASegmentShorterThanAFrameIsNeverWritten)
+{
+    const QString out = path(QStringLiteral("out"));
+    const QList<CutService::Segment> segments{segment(0, 0, 0), segment(1, 0, 2), segment(2, 2, 2.01),
+                                              segment(3, 2.01, 4)};
+    const StreamOutcome outcome = wholeRun(segments, {{0, out}, {1, out}, {2, out}, {3, out}});
+    ASSERT_FALSE(outcome.error) << outcome.error->message().toStdString();
+    ASSERT_TRUE(outcome.prepared());
+    QList<int> prepared;
+    for (const PreparedExportSettings &p : *outcome.prepared())
+        prepared.append(p.segmentId);
+    EXPECT_EQ(prepared, (QList<int>{1, 3}));
+    ASSERT_TRUE(outcome.completed());
+    EXPECT_EQ(outcome.completed()->outputFiles.size(), 2);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 2);
+    for (const ExportProgressState &p : outcome.progress())
+        EXPECT_EQ(p.totalSegments, 2);
+
+    const StreamOutcome alone = single(masterSettings(), 1.0, 1.0, false, QStringLiteral("blink"),
+                                       path(QStringLiteral("single")));
+    ASSERT_TRUE(alone.error);
+    EXPECT_EQ(alone.error->errorCase(), KadrelError::Case::exportFailed);
+    EXPECT_EQ(alone.error->detail(),
+              L10nRuntime::text(L10nPlatformKeys::Export::shorterThanFrame, {QStringLiteral("blink")}));
+    EXPECT_TRUE(alone.events.isEmpty());
+    EXPECT_TRUE(QDir(path(QStringLiteral("single"))).entryList(QDir::Files).isEmpty());
 }
 
 // Like a single export, a whole run replaces nothing unless told to, and it

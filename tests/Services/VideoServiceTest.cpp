@@ -2,6 +2,8 @@
 
 #include "Infrastructure/CancellationError.h"
 #include "Infrastructure/KadrelError.h"
+#include "Localization/L10nPlatformKeys.h"
+#include "Localization/L10nRuntime.h"
 #include "support/AsyncTest.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"
@@ -13,6 +15,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -189,11 +193,41 @@ TEST(VideoServiceFailures, ToolFailuresBecomeProbeErrors)
     EXPECT_EQ(created, QFileInfo(clip).lastModified().toUTC());
 }
 
-TEST(VideoServiceFailures, MissingFileAfterAGoodProbeIsAFileError)
+TEST(VideoServiceFailures, AFileGoneAfterAGoodProbeIsSaidToBeMissing)
 {
     QTemporaryDir dir;
-    VideoService service(MediaToolTestSupport::fakeProbe(dir.path(), QStringLiteral("echo '{}'\n")));
-    EXPECT_EQ(probeErrorCase(service, dir.filePath(QStringLiteral("gone.mp4"))), KadrelError::Case::fileIOFailed);
+    const QString clip = dir.filePath(QStringLiteral("gone.mp4"));
+    QFile(clip).open(QIODevice::WriteOnly);
+    // The probe answers, and the file is deleted before its size is read.
+    VideoService service(
+        MediaToolTestSupport::fakeProbe(dir.path(), QStringLiteral("rm -f '%1'\necho '{}'\n").arg(clip)));
+    EXPECT_EQ(probeErrorCase(service, clip), KadrelError::Case::sourceMissing);
+}
+
+// A video deleted or moved away is named as missing, with its path, by every
+// probe that an open or an export starts; ffprobe is not even run.
+TEST(VideoServiceFailures, AMissingVideoIsSaidToBeMissingWithItsPath)
+{
+    QTemporaryDir dir;
+    const QString ran = dir.filePath(QStringLiteral("ran"));
+    VideoService service(
+        MediaToolTestSupport::fakeProbe(dir.path(), QStringLiteral("touch '%1'\nexit 1\n").arg(ran)));
+    const QString clip = dir.filePath(QStringLiteral("moved away.mp4"));
+    const std::function<void()> probes[] = {
+        [&] { AsyncTest::run(service.videoInfo(clip)); },
+        [&] { AsyncTest::run(service.sourceFacts(clip)); },
+    };
+    for (const auto &probe : probes) {
+        try {
+            probe();
+            ADD_FAILURE() << "no error";
+        } catch (const KadrelError &error) {
+            EXPECT_EQ(error.errorCase(), KadrelError::Case::sourceMissing);
+            EXPECT_EQ(error.detail(), clip);
+            EXPECT_EQ(error.message(), L10nRuntime::text(L10nPlatformKeys::Video::missing, {clip}));
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(ran));
 }
 
 TEST(VideoServiceFailures, HungProbeTimesOutAndTheQueueMovesOn)

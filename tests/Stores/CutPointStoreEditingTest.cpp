@@ -40,10 +40,37 @@ TEST_F(CutPointStoreEditing, CutsCloserThanATenthOfASecondAreRefusedButStillPaus
 
     addAt(10.15);
     EXPECT_EQ(store->cutPoints(), (QList<double>{10, 10.15}));
-    // A cut at 0 s is accepted.
+    EXPECT_EQ(store->segments().size(), 3);
+}
+
+// A cut at either end of the video would make a segment of (almost) no length,
+// which nothing can be exported from.
+TEST_F(CutPointStoreEditing, CutsWithinATenthOfASecondOfEitherEndAreRefusedButStillPause)
+{
+    struct Case {
+        double time;
+        bool accepted;
+    };
+    const Case cases[] = {{0, false}, {0.05, false}, {0.15, true}, {50, true},
+                          {99.85, true}, {99.95, false}, {100, false}, {100.5, false}};
+    for (const Case &c : cases) {
+        store->resetState();
+        player.playing = true;
+        addAt(c.time);
+        EXPECT_EQ(store->cutPoints(), c.accepted ? QList<double>{c.time} : QList<double>{}) << c.time;
+        EXPECT_EQ(store->historyCount(), c.accepted ? 1 : 0) << c.time;
+        EXPECT_FALSE(player.playing) << c.time;
+        EXPECT_EQ(player.seeks.last(), c.time);
+    }
+}
+
+TEST_F(CutPointStoreEditing, WithNoVideoLoadedNoCutIsAdded)
+{
+    player.length = 0;
     addAt(0);
-    EXPECT_EQ(store->cutPoints().first(), 0);
-    EXPECT_EQ(store->segments().size(), 4);
+    addAt(5);
+    EXPECT_TRUE(store->cutPoints().isEmpty());
+    EXPECT_EQ(store->historyCount(), 0);
 }
 
 TEST_F(CutPointStoreEditing, RemovingKeepsTheChosenSidesProperties)

@@ -3,8 +3,10 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Infrastructure/JsonFileWriter.h"
 #include "Services/CutService.h"
 #include "Services/FFmpegRunner.h"
+#include "Services/ProjectRepository.h"
 #include "Services/VideoService.h"
 #include "Stores/ExportStore.h"
 
@@ -355,6 +357,124 @@ TEST_F(ExportStoreTest, BatchRunEndsWithAReceiptThatMatchesTheDisk)
     }
     EXPECT_FALSE(cuts->segments()[3].videoExported);
     EXPECT_FALSE(cuts->segments()[3].audioExported);
+}
+
+// The progress card shows the store's progress state from the moment a run
+// starts, before the runner has reported anything.
+TEST_F(ExportStoreTest, ProgressNamesTheFirstOfTheRunsOutputsBeforeTheRunnerReports)
+{
+    useTools(gatedFFmpeg());
+    cutAt({3, 6});
+    struct Case {
+        const char *name;
+        std::function<void()> begin;
+        int outputs;
+    };
+    const Case cases[] = {
+        {"batch", [&] { exports->beginBatchExport(); }, 3},
+        {"segment", [&] { exports->beginSegmentExport(1); }, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_tools.filePath(QStringLiteral("go")));
+        QList<std::pair<int, int>> seen; // (current, total) while exporting
+        const auto record = [&] {
+            if (exports->isExporting())
+                seen.append({exports->progressState().currentSegment, exports->progressState().totalSegments});
+        };
+        const QMetaObject::Connection a = QObject::connect(exports.get(), &ExportStore::isExportingChanged, record);
+        const QMetaObject::Connection b = QObject::connect(exports.get(), &ExportStore::progressStateChanged, record);
+        c.begin();
+        ASSERT_TRUE(exports->pendingRequest().has_value());
+        exports->beginPreflight(options(QStringLiteral("out-") + QLatin1String(c.name)));
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return exports->isExporting(); }, runBound));
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_EQ(seen.first(), std::make_pair(1, c.outputs));
+        ASSERT_TRUE(writeAll(m_tools.filePath(QStringLiteral("go")), "go"));
+        ASSERT_TRUE(waitIdle());
+        QObject::disconnect(a);
+        QObject::disconnect(b);
+        EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
+        for (const auto &[current, total] : std::as_const(seen)) {
+            EXPECT_GE(current, 1);
+            EXPECT_EQ(total, c.outputs);
+        }
+        exports->dismissCompletion();
+    }
+}
+
+// A project saved before cuts near the ends were refused may hold a segment
+// of no length, and two cuts may sit a hair apart: the batch writes nothing
+// for such a segment and the preflight says so before the run.
+TEST_F(ExportStoreTest, ASegmentShorterThanAFrameIsNamedByThePreflightAndNotWritten)
+{
+    nlohmann::json segments = nlohmann::json::array();
+    for (int id = 0; id < 4; ++id)
+        segments.push_back({{"id", id}, {"isDiscarded", false}, {"videoExported", false}, {"audioExported", false}});
+    const nlohmann::json project = {{"version", 3},          {"videoPath", m_source.toStdString()},
+                                    {"segmentPrefix", ""},   {"cutPoints", {0.0, 3.0, 3.01}},
+                                    {"segments", segments},  {"lastOpenedAt", "2025-03-01T08:15:30Z"},
+                                    {"subtitlePointsOfInterest", nlohmann::json::array()}};
+    ASSERT_TRUE(QDir().mkpath(ProjectRepository::dataDirectory(m_source)));
+    JsonFileWriter::write(ProjectRepository::projectFilePath(m_source), project);
+    // A cut-point store that reads project files, with the export store on it.
+    cuts = std::make_unique<CutPointStore>(store.get(), std::make_shared<ProjectRepository>());
+    useTools(systemTools());
+    ASSERT_EQ(AsyncTest::run(cuts->loadProject()), ProjectLoadResult::loaded());
+    ASSERT_EQ(cuts->cutSegments().size(), 4);
+
+    // Alone, such a segment is refused at once.
+    exports->beginSegmentExport(0);
+    exports->beginSegmentAudioExport(2);
+    EXPECT_FALSE(exports->pendingRequest());
+    EXPECT_EQ(exports->errorMessage(),
+              L10n::text(L10nPlatformKeys::Export::shorterThanFrame, {cuts->segmentDisplayName(2)}));
+    exports->dismissError();
+
+    exports->beginBatchExport();
+    ASSERT_TRUE(exports->pendingRequest());
+    QList<qint64> kept, skipped;
+    for (const ExportRequestItem &item : exports->pendingRequest()->items)
+        kept.append(item.segmentId);
+    for (const ExportRequestItem &item : exports->pendingRequest()->skippedItems)
+        skipped.append(item.segmentId);
+    EXPECT_EQ(kept, (QList<qint64>{1, 3}));
+    EXPECT_EQ(skipped, (QList<qint64>{0, 2}));
+
+    exports->beginPreflight(options(QStringLiteral("out")));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return exports->pendingPreflight().has_value(); }, runBound));
+    const QList<ExportPreflightIssue> issues = exports->pendingPreflight()->issues;
+    ASSERT_EQ(issues.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const qint64 id = skipped[i];
+        EXPECT_EQ(issues[i].severity, ExportPreflightSeverity::auto_);
+        EXPECT_EQ(issues[i].segmentId, id);
+        EXPECT_EQ(issues[i].message,
+                  L10n::text(L10nPlatformKeys::Export::shorterThanFrame, {cuts->segmentDisplayName(int(id))}));
+    }
+
+    exports->confirmPreflight();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !exports->pendingPreflight() && !exports->isRecheckingPreflight(); },
+                                     runBound));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
+    ASSERT_TRUE(exports->lastResult());
+    EXPECT_EQ(exports->lastResult()->outputFiles.size(), 2);
+    EXPECT_EQ(filesBelow(m_dir.filePath(QStringLiteral("out"))).size(), 2);
+    ASSERT_TRUE(exports->completionReceipt());
+    EXPECT_EQ(exports->completionReceipt()->items.size(), 2);
+}
+
+// A video deleted or moved while open: the export says so, with its path,
+// instead of reporting that ffprobe could not read it.
+TEST_F(ExportStoreTest, ExportingAVideoThatWasMovedAwaySaysItIsMissing)
+{
+    cutAt({3});
+    ASSERT_TRUE(QFile::rename(m_source, m_dir.filePath(QStringLiteral("elsewhere.mp4"))));
+    exportAndWait([&] { exports->beginBatchExport(); }, QStringLiteral("out"));
+    EXPECT_EQ(exports->errorMessage(), KadrelError::sourceMissing(m_source).message());
+    EXPECT_TRUE(exports->errorMessage().value_or(QString()).contains(m_source));
+    EXPECT_TRUE(filesBelow(m_dir.filePath(QStringLiteral("out"))).isEmpty());
 }
 
 TEST_F(ExportStoreTest, BatchRunListsAnOutputWhoseFolderClosedAndKeepsTheOthers)

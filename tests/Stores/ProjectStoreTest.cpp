@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 class ProjectStoreTest : public ::testing::Test
 {
 protected:
@@ -95,6 +97,30 @@ TEST_F(ProjectStoreTest, ExternalFilesMustBeRegularFiles)
     const QString real = touch("my clip.final.mov");
     store.openVideoExternal(real, "my clip.final.mov");
     EXPECT_EQ(video.loaded, QStringList{real});
+}
+
+// A file that could not be opened as a video is not remembered, whichever way it came in.
+TEST_F(ProjectStoreTest, AFileThatFailsToOpenDoesNotJoinTheHistory)
+{
+    const QString a = touch("a.mp4");
+    const QString b = touch("b.mp4");
+    history.addFileHistory(a, "a.mp4");
+    const QList<std::function<void()>> opens = {
+        [&] { store.openVideoExternal(b, "b.mp4"); },
+        [&] { store.openSibling({b, "b.mp4"}); },
+        [&] { store.openFromHistory(0); },
+    };
+    video.opens = false;
+    for (const auto &open : opens)
+        open();
+    EXPECT_EQ(video.loaded, (QStringList{b, b, a}));
+    ASSERT_EQ(history.entries.size(), 1);
+    EXPECT_EQ(history.entries[0].filePath, a) << "not even re-stamped";
+
+    video.opens = true;
+    store.openVideoExternal(b, "b.mp4");
+    ASSERT_EQ(history.entries.size(), 2);
+    EXPECT_EQ(history.entries[0].filePath, b);
 }
 
 TEST_F(ProjectStoreTest, History)
@@ -203,5 +229,5 @@ TEST_F(ProjectStoreTest, LinksToDestroyedStoresReadAsAbsent)
     other.attach(transient.get(), &history, nullptr);
     transient.reset();
     other.openVideoExternal(a, "a.mp4");
-    EXPECT_EQ(history.entries.size(), 1) << "the history is still recorded";
+    EXPECT_TRUE(history.entries.isEmpty()) << "nothing opened, so nothing is remembered";
 }

@@ -7,10 +7,12 @@
 #include "Stores/ProjectStore.h"
 #include "Stores/VideoChangeHandler.h"
 #include "support/AsyncTest.h"
+#include "support/CutPointStoreFakes.h"
 #include "support/PlayerStoreFixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -114,6 +116,50 @@ TEST_F(VideoChangeHandlerTest, EachVideoKeepsItsOwnCutPointsAcrossSwitches)
     // The sibling list follows the open video.
     EXPECT_EQ(projects->currentVideoPath(), a);
     EXPECT_EQ(projects->siblingVideos().size(), 2);
+}
+
+// A file that cannot be opened as a video (not a video at all, 0 bytes, gone)
+// never becomes the open video: nothing can be cut for it, no data folder
+// appears beside it, it does not join the recent files, and the project of
+// the video open before keeps its edits.
+TEST_F(VideoChangeHandlerTest, AFileThatIsNotAVideoOpensNothingAndLeavesTheOpenProjectAlone)
+{
+    FakeFileHistory history;
+    projects->attach(store.get(), &history, nullptr);
+    probes.set(a, {ScriptedProbe::info(a, 100)});
+    projects->openVideoExternal(a, QStringLiteral("A.mp4"));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return store->videoInfo() && handler->pendingLoads() == 0; }));
+    addCutsAt({10, 20}); // still waiting for the delayed save
+
+    struct Case {
+        const char *name;
+        ScriptedProbe::Answer answer;
+    };
+    const Case cases[] = {
+        {"sound only", {ScriptedProbe::info(b, 5, 0, 0)}},
+        {"unreadable", {VideoInfo{}, 0, true}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        probes.set(b, c.answer);
+        projects->openVideoExternal(b, QStringLiteral("B.mp4"));
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return store->loadFailure().has_value(); }));
+        EXPECT_EQ(store->loadFailure()->path, b);
+        EXPECT_FALSE(store->loadFailure()->reason.isEmpty());
+        EXPECT_TRUE(store->videoPath().isEmpty());
+        EXPECT_EQ(projects->currentVideoPath(), QString());
+
+        addCutsAt({0, 2});
+        EXPECT_TRUE(cuts->cutPoints().isEmpty());
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return handler->pendingLoads() == 0; }));
+        cuts->flushPendingSave();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(QFileInfo::exists(ProjectRepository::dataDirectory(b)));
+        ASSERT_EQ(history.entries.size(), 1);
+        EXPECT_EQ(history.entries[0].filePath, a);
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return storedCuts(a) == std::vector<double>{10, 20}; }));
+        store->dismissLoadFailure();
+    }
 }
 
 TEST_F(VideoChangeHandlerTest, AnUnreadableProjectShowsTheAlertClosesTheVideoAndStaysAsItWas)

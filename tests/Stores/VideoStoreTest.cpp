@@ -194,9 +194,13 @@ TEST_F(VideoStoreTest, AFailedLoadClearsThePreviousVideo)
     store->seekTo(4);
     const QString bad = path(QStringLiteral("bad.mp4"));
     probes.set(bad, {VideoInfo{}, 0, true});
-    AsyncTest::run(store->loadVideo(bad));
+    EXPECT_EQ(AsyncTest::run(store->loadVideo(bad)), VideoLoadOutcome::failed);
 
-    EXPECT_EQ(store->videoPath(), bad);
+    // Nothing stays open under the failed path; the failure names the file.
+    EXPECT_TRUE(store->videoPath().isEmpty());
+    ASSERT_TRUE(store->loadFailure());
+    EXPECT_EQ(store->loadFailure()->path, bad);
+    EXPECT_EQ(store->loadFailure()->reason, KadrelError::ffprobeFailed(QStringLiteral("cannot read ") + bad).message());
     EXPECT_FALSE(store->isLoading());
     EXPECT_FALSE(store->videoInfo());
     EXPECT_FALSE(player->itemPath);
@@ -268,8 +272,38 @@ TEST_F(VideoStoreTest, ClosingDuringALoadDropsTheLoad)
     EXPECT_FALSE(player->itemPath);
 }
 
+// A video deleted or moved while open: when the player gives up on it, the
+// message says that the file is gone and where it was.
+TEST_F(VideoStoreTest, APlayerFailureOnAFileThatIsGoneSaysItIsMissing)
+{
+    struct Case {
+        const char *name;
+        bool removed;
+        QString playerError;
+    };
+    const Case cases[] = {
+        {"removed", true, QStringLiteral("Failed to open")},
+        {"removed, no reason", true, QString()},
+        {"still there", false, QStringLiteral("Failed to open")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("%1.mp4").arg(QLatin1String(c.name)));
+        QFile(file).open(QIODevice::WriteOnly);
+        probes.set(file, {ScriptedProbe::info(file, 10)});
+        ASSERT_EQ(AsyncTest::run(store->loadVideo(file)), VideoLoadOutcome::opened);
+        if (c.removed)
+            ASSERT_TRUE(QFile::remove(file));
+        player->reportStatus(PlayerBackend::ItemStatus::failed, 0, c.playerError);
+        EXPECT_EQ(store->errorMessage(), c.removed ? KadrelError::sourceMissing(file).message() : c.playerError);
+        EXPECT_FALSE(store->isPlaying());
+    }
+}
+
 TEST_F(VideoStoreTest, StaleItemReportsAreIgnored)
 {
+    for (const char *name : {"a.mp4", "b.mp4"})
+        QFile(path(QString::fromLatin1(name))).open(QIODevice::WriteOnly);
     load(QStringLiteral("a.mp4"));
     const quint64 old = player->currentItem();
     load(QStringLiteral("b.mp4"));
@@ -631,6 +665,14 @@ TEST(VideoStoreMediaTest, MissingOrCorruptFilesReportTheLoadFailure)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, '\x17'));
     file.close();
+    const QString empty = dir.filePath(QStringLiteral("empty.mp4"));
+    ASSERT_TRUE(QFile(empty).open(QIODevice::WriteOnly));
+    // Sound only, in an mp4 container: probes fine, but there is no picture.
+    const QString soundOnly = dir.filePath(QStringLiteral("sound.mp4"));
+    ASSERT_TRUE(TestMedia::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                   QStringLiteral("sine=frequency=440:duration=1"), QStringLiteral("-c:a"),
+                                   QStringLiteral("aac"), soundOnly}));
+    const QString missing = dir.filePath(QStringLiteral("missing.mp4"));
 
     auto service = std::make_shared<VideoService>(MediaToolTestSupport::systemTools());
     VideoStore store(service, std::make_unique<FakePlayerBackend>());
@@ -638,9 +680,13 @@ TEST(VideoStoreMediaTest, MissingOrCorruptFilesReportTheLoadFailure)
     const QStringList around =
         L10n::text(L10nKeys::Message::videoInfoLoadFailed, {QStringLiteral("\x01")}).split(QLatin1Char('\x01'));
     ASSERT_EQ(around.size(), 2);
-    for (const QString &path : {dir.filePath(QStringLiteral("missing.mp4")), corrupt}) {
-        AsyncTest::run(store.loadVideo(path));
+    for (const QString &path : {missing, corrupt, empty, soundOnly}) {
+        EXPECT_EQ(AsyncTest::run(store.loadVideo(path)), VideoLoadOutcome::failed);
         EXPECT_FALSE(store.isLoading());
+        EXPECT_TRUE(store.videoPath().isEmpty());
+        ASSERT_TRUE(store.loadFailure()) << path.toStdString();
+        EXPECT_EQ(store.loadFailure()->path, path);
+        EXPECT_FALSE(store.loadFailure()->reason.isEmpty());
         ASSERT_TRUE(store.errorMessage()) << path.toStdString();
         EXPECT_FALSE(store.errorMessage()->isEmpty());
         EXPECT_TRUE(store.errorMessage()->startsWith(around[0]) && store.errorMessage()->endsWith(around[1]))
@@ -648,6 +694,9 @@ TEST(VideoStoreMediaTest, MissingOrCorruptFilesReportTheLoadFailure)
         EXPECT_GT(store.errorMessage()->size(), around[0].size() + around[1].size());
         EXPECT_FALSE(store.videoInfo());
     }
+    EXPECT_EQ(store.loadFailure()->reason, L10n::text(L10nKeys::Message::playerLoadFailed));
+    AsyncTest::run(store.loadVideo(missing));
+    EXPECT_EQ(store.loadFailure()->reason, KadrelError::sourceMissing(missing).message());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "support/AsyncTest.h"
 #include "support/FakeFileDialogService.h"
 #include "support/FakePlayerBackend.h"
+#include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,14 @@ struct WelcomeFixture : ::testing::Test {
         file.open(QIODevice::WriteOnly);
         return path;
     }
+    // A real (short) video: only a file that opens as a video stays open and
+    // joins the recent videos.
+    QString makeVideo(const QString &name)
+    {
+        const QString path = media.filePath(name);
+        EXPECT_TRUE(TestMedia::makeClip(path, 1));
+        return path;
+    }
     QString openPath() const { return dependencies->videoStore()->videoPath(); }
 };
 
@@ -72,8 +81,8 @@ TEST_F(WelcomeFixture, DropOpensOnlyTheFirstSupportedVideo)
     QTest::qWait(20);
     EXPECT_TRUE(openPath().isEmpty());
 
-    const QString upper = makeFile(QStringLiteral("CLIP.MOV"));
-    const QString second = makeFile(QStringLiteral("second.mp4"));
+    const QString upper = makeVideo(QStringLiteral("CLIP.MOV"));
+    const QString second = makeVideo(QStringLiteral("second.mp4"));
     EXPECT_TRUE(zone->handleDrop({QUrl::fromLocalFile(upper), QUrl::fromLocalFile(second)}));
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return openPath() == upper; }));
     QTest::qWait(20);
@@ -83,9 +92,10 @@ TEST_F(WelcomeFixture, DropOpensOnlyTheFirstSupportedVideo)
 TEST_F(WelcomeFixture, HistoryRowsOpenRemoveAndClear)
 {
     EXPECT_TRUE(view->showsEmptyHistory());
-    const QString a = makeFile(QStringLiteral("a.mp4"));
-    const QString b = makeFile(QStringLiteral("b.mp4"));
+    const QString a = makeVideo(QStringLiteral("a.mp4"));
+    const QString b = makeVideo(QStringLiteral("b.mp4"));
     dependencies->projectStore()->openVideoExternal(a, QStringLiteral("a.mp4"));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return view->historyRows().size() == 1; }));
     dependencies->projectStore()->openVideoExternal(b, QStringLiteral("b.mp4"));
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return view->historyRows().size() == 2; }));
     EXPECT_FALSE(view->showsEmptyHistory());
@@ -112,7 +122,7 @@ TEST_F(WelcomeFixture, HistoryRowsOpenRemoveAndClear)
 
 TEST_F(WelcomeFixture, OpenButtonAndZoneClickShowTheOpenPanel)
 {
-    const QString clip = makeFile(QStringLiteral("pick.m4v"));
+    const QString clip = makeVideo(QStringLiteral("pick.m4v"));
     dialogs.openAnswers.append(clip);
     view->dropZone()->openButton()->click();
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return openPath() == clip; }));
@@ -132,8 +142,8 @@ TEST_F(WelcomeFixture, OpenButtonAndZoneClickShowTheOpenPanel)
 // first in the recent videos, like one opened any other way.
 TEST_F(WelcomeFixture, AVideoChosenInTheOpenPanelJoinsTheRecentVideos)
 {
-    const QString first = makeFile(QStringLiteral("first.mp4"));
-    const QString chosen = makeFile(QStringLiteral("chosen.mp4"));
+    const QString first = makeVideo(QStringLiteral("first.mp4"));
+    const QString chosen = makeVideo(QStringLiteral("chosen.mp4"));
     dependencies->projectStore()->openVideoExternal(first, QStringLiteral("first.mp4"));
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return view->historyRows().size() == 1; }));
 

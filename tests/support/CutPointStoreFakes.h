@@ -207,10 +207,11 @@ class FakeVideoOpening : public QObject, public VideoOpening
 {
 public:
     QStringList loaded;
-    QCoro::Task<void> loadVideo(QString path) override
+    bool opens = true; // whether every load opens its file or fails
+    QCoro::Task<VideoLoadOutcome> loadVideo(QString path) override
     {
         loaded.append(path);
-        co_return;
+        co_return opens ? VideoLoadOutcome::opened : VideoLoadOutcome::failed;
     }
 };
 

@@ -19,6 +19,7 @@
 #include "Views/App/PlayerStage.h"
 #include "Views/App/ProjectLoadErrorAlert.h"
 #include "Views/App/ProjectSaveErrorBanner.h"
+#include "Views/App/VideoLoadFailureAlert.h"
 #include "Views/Shared/GuidePopoverPresenter.h"
 #include "Views/Timeline/TimelineView.h"
 #include "Views/Video/PlayerView.h"
@@ -78,6 +79,7 @@ ReadyRootView::ReadyRootView(AppDependencies &dependencies, QWidget *parent, Win
     connect(dependencies.videoStore(), &VideoStore::videoPathChanged, this, &ReadyRootView::follow);
     connect(dependencies.videoStore(), &VideoStore::isWaveVisibleChanged, this, &ReadyRootView::followWaveVisibility);
     connect(dependencies.videoStore(), &VideoStore::errorMessageChanged, this, &ReadyRootView::followVideoError);
+    connect(dependencies.videoStore(), &VideoStore::loadFailureChanged, this, &ReadyRootView::followVideoLoadFailure);
     if (VideoChangeHandler *handler = dependencies.videoChangeHandler())
         connect(handler, &VideoChangeHandler::projectLoadErrorChanged, this, &ReadyRootView::followProjectLoadError);
     attachGuides();
@@ -90,6 +92,7 @@ ReadyRootView::ReadyRootView(AppDependencies &dependencies, QWidget *parent, Win
             guidance->handleVideoLoaded();
     }
     followProjectLoadError();
+    followVideoLoadFailure();
 }
 
 VideoInfoTooltip *ReadyRootView::videoInfoButton() const
@@ -100,6 +103,11 @@ VideoInfoTooltip *ReadyRootView::videoInfoButton() const
 ProjectLoadErrorAlert *ReadyRootView::projectLoadAlert() const
 {
     return m_loadAlert;
+}
+
+VideoLoadFailureAlert *ReadyRootView::videoLoadFailureAlert() const
+{
+    return m_videoFailureAlert;
 }
 
 void ReadyRootView::attachGuides()
@@ -220,6 +228,30 @@ void ReadyRootView::followProjectLoadError()
             handler->dismissProjectLoadError();
     });
     m_loadAlert->open();
+}
+
+void ReadyRootView::followVideoLoadFailure()
+{
+    VideoStore *videoStore = m_dependencies.videoStore();
+    const std::optional<VideoLoadFailure> &failure = videoStore->loadFailure();
+    if (!failure) {
+        if (m_videoFailureAlert)
+            m_videoFailureAlert->close();
+        return;
+    }
+    // A newer failure replaces the one on screen.
+    if (m_videoFailureAlert)
+        m_videoFailureAlert->deleteLater();
+    m_videoFailureAlert = new VideoLoadFailureAlert(*failure, this);
+    m_videoFailureAlert->setAttribute(Qt::WA_DeleteOnClose);
+    m_videoFailureAlert->setWindowModality(Qt::WindowModal);
+    // Any way the alert closes clears the failure it tells of.
+    connect(m_videoFailureAlert, &QMessageBox::finished, this, [videoStore = QPointer<VideoStore>(videoStore),
+                                                                 id = failure->id] {
+        if (videoStore && videoStore->loadFailure() && videoStore->loadFailure()->id == id)
+            videoStore->dismissLoadFailure();
+    });
+    m_videoFailureAlert->open();
 }
 
 bool ReadyRootView::showsWelcome() const

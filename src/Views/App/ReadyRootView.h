@@ -17,6 +17,7 @@ class PlayerStage;
 class PlayheadReactions;
 class PlayerView;
 class ProjectLoadErrorAlert;
+class VideoLoadFailureAlert;
 class ProjectSaveErrorBanner;
 class QStackedLayout;
 class StatusView;
@@ -65,6 +66,7 @@ public:
     VideoInfoTooltip *videoInfoButton() const;
     // The alert shown now for a project that failed to load; null when none.
     ProjectLoadErrorAlert *projectLoadAlert() const;
+    VideoLoadFailureAlert *videoLoadFailureAlert() const;
     WaveformView *waveformView() const { return m_waveform; }
     TimelineView *timelineView() const { return m_timeline; }
     bool showsWelcome() const;
@@ -93,6 +95,7 @@ private:
     void reportWaveformAnchor();
     void followVideoError();
     void followProjectLoadError();
+    void followVideoLoadFailure();
     QWidget *makeVideoPage();
     QWidget *makePlayerArea(QWidget *parent);
 
@@ -114,4 +117,5 @@ private:
     PlayheadReactions *m_playheadReactions = nullptr;
     StatusView *m_videoError = nullptr;
     QPointer<ProjectLoadErrorAlert> m_loadAlert;
+    QPointer<VideoLoadFailureAlert> m_videoFailureAlert;
 };

@@ -277,7 +277,7 @@ TEST_F(HeaderToolbarTest, SpinnerIsTheLastItemWhileAVideoLoads)
     probes.set(path, {ScriptedProbe::info(path, 10), 300, false});
     EXPECT_TRUE(header->loadingSpinner()->isHidden());
     // The probe waits, so the store is loading until the task is run to its end.
-    QCoro::Task<void> loading = store->loadVideo(path);
+    auto loading = store->loadVideo(path);
     ASSERT_TRUE(store->isLoading());
     EXPECT_EQ(header->shownItems().constLast(), header->loadingSpinner());
     EXPECT_EQ(header->shownItems().value(header->shownItems().size() - 2), header->settingsButton());

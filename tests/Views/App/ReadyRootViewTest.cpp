@@ -1,12 +1,13 @@
 // The main window's content as a user meets it: controls that never steal
-// the keyboard, the save-error banner with its retry, the notice of a video
-// that cannot be opened, and the alert of a project that cannot be read.
+// the keyboard, the save-error banner with its retry, the alert of a file that
+// cannot be opened as a video, and the alert of a project that cannot be read.
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/StatusView.h"
 #include "DesignSystem/Components/ToastView.h"
 #include "Infrastructure/AppDependencies.h"
 #include "Services/ProjectRepository.h"
 #include "Stores/CutPointStore.h"
+#include "Stores/ProjectStore.h"
 #include "Stores/ToastStore.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
@@ -18,6 +19,7 @@
 #include "Views/App/ReadyRootView.h"
 #include "Views/App/SectionCard.h"
 #include "Views/App/SubtitleOverlay.h"
+#include "Views/App/VideoLoadFailureAlert.h"
 #include "Views/Timeline/ShortcutRowButton.h"
 #include "Views/Timeline/TimelineShortcutRow.h"
 #include "Views/Timeline/TimelineView.h"
@@ -142,17 +144,30 @@ TEST_F(ReadyRootViewTest, AVideoThatCannotBeOpenedSaysWhyAndCanBeClosed)
         QFile file(broken);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    AsyncTest::run(dependencies->videoStore()->loadVideo(broken));
-    ASSERT_TRUE(dependencies->videoStore()->errorMessage().has_value());
-    StatusView *notice = page->videoErrorView();
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return notice->isVisible(); }));
-    EXPECT_EQ(notice->config().title, *dependencies->videoStore()->errorMessage());
-    EXPECT_TRUE(page->videoInfoButton()->isVisible());
-
-    ASSERT_TRUE(notice->primaryButton());
-    QTest::mouseClick(notice->primaryButton(), Qt::LeftButton);
-    EXPECT_TRUE(dependencies->videoStore()->videoPath().isEmpty());
+    openClip(clip);
+    EXPECT_FALSE(page->showsWelcome());
+    // Opened the way every open goes: the open panel, a drop, the history.
+    dependencies->projectStore()->openVideoExternal(broken, QStringLiteral("empty.mp4"));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return page->videoLoadFailureAlert() != nullptr; }));
+    VideoLoadFailureAlert *alert = page->videoLoadFailureAlert();
+    ASSERT_TRUE(dependencies->videoStore()->loadFailure());
+    const QString reason = dependencies->videoStore()->loadFailure()->reason;
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_TRUE(alert->informativeText().contains(broken));
+    EXPECT_TRUE(alert->informativeText().contains(reason));
+    EXPECT_EQ(alert->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(alert->isVisible());
+    // Nothing is open behind it: the welcome screen, nothing to cut.
     EXPECT_TRUE(page->showsWelcome());
+    EXPECT_TRUE(dependencies->videoStore()->videoPath().isEmpty());
+
+    QTest::mouseClick(alert->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return page->videoLoadFailureAlert() == nullptr; }));
+    EXPECT_FALSE(dependencies->videoStore()->loadFailure());
+    EXPECT_TRUE(page->showsWelcome());
+    EXPECT_FALSE(QFileInfo::exists(ProjectRepository::dataDirectory(broken)));
+    for (const auto &entry : dependencies->projectStore()->historyItems())
+        EXPECT_NE(entry.filePath, broken);
 }
 
 TEST_F(ReadyRootViewTest, AnUnreadableProjectShowsTheAlertOverTheWelcomeScreen)
