@@ -221,7 +221,7 @@ int main(int argc, char **argv)
     QElapsedTimer wall;
     wall.start();
     const double openCpu = cpuSeconds(RUSAGE_SELF);
-    QCoro::Task<void> load = video->loadVideo(clip);
+    auto load = video->loadVideo(clip);
     const bool pictured = runUntil([&] { return !surface || shown() > 0; }, 30000);
     const double firstPicture = BenchSupport::secondsSince(wall);
     runUntil([&] { return !video->isLoading(); }, 30000);
