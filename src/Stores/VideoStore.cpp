@@ -195,6 +195,11 @@ QCoro::Task<VideoLoadOutcome> VideoStore::loadVideo(QString path)
 
     setIsLoading(true);
     setErrorMessage(std::nullopt);
+    // Until the probe says what the new file is, it has no length and no
+    // playhead: the old video's would let a cut land in a file that may turn
+    // out not to be a video at all.
+    setCurrentTime(0);
+    setDuration(0);
 
     // The player opens the file while ffprobe reads it: the first picture
     // comes as soon as the player has it, not after the probe. A proxy beside

@@ -110,6 +110,23 @@ TEST_F(VideoStoreTest, ANewLoadPausesTheOldVideoAtOnce)
     AsyncTest::run(std::move(task));
 }
 
+// While the next video is probed it has no length yet: the old one's would let
+// a cut land in a file that may not even be a video.
+TEST_F(VideoStoreTest, TheOldVideosLengthAndPlayheadGoWhileTheNextIsProbed)
+{
+    load(QStringLiteral("a.mp4"));
+    store->seekTo(6);
+    ASSERT_DOUBLE_EQ(store->duration(), 10);
+    const QString next = path(QStringLiteral("b.mp4"));
+    probes.set(next, {ScriptedProbe::info(next, 5), 50});
+    auto task = store->loadVideo(next);
+    EXPECT_TRUE(store->isLoading());
+    EXPECT_DOUBLE_EQ(store->duration(), 0);
+    EXPECT_DOUBLE_EQ(store->currentTime(), 0);
+    AsyncTest::run(std::move(task));
+    EXPECT_DOUBLE_EQ(store->duration(), 5);
+}
+
 TEST_F(VideoStoreTest, ASlowerEarlierProbeNeverOverwritesTheNewerVideo)
 {
     const QString slow = path(QStringLiteral("slow.mp4"));
