@@ -60,26 +60,6 @@ double cpuSeconds(int who)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Runs the event loop until `condition` holds, looking every 20 ms (the loop
-// sleeps in between, so the waiting costs no processor time of its own).
-bool processEventsUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer timer;
-    timer.start();
-    bool met = false;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        met = condition();
-        if (met || timer.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    poll.start(20);
-    loop.exec();
-    return met;
-}
 
 QString openGLRenderer()
 {
@@ -146,10 +126,10 @@ std::optional<Figures> play(const QString &clip, bool software, QSize size, cons
     };
 
     player.replaceCurrentItem(clip);
-    if (!processEventsUntil([&] { return player.isItemLoaded() && shown() > 0; }, 20000))
+    if (!BenchSupport::processEventsUntil([&] { return player.isItemLoaded() && shown() > 0; }, 20000))
         return std::nullopt;
     // Settle: the first frame is up and nothing else is pending.
-    processEventsUntil([] { return false; }, 300);
+    BenchSupport::processEventsUntil([] { return false; }, 300);
 
     const double startPosition = player.currentTime();
     const int startFrames = shown();
@@ -160,8 +140,8 @@ std::optional<Figures> play(const QString &clip, bool software, QSize size, cons
     wall.start();
     player.play();
     // Until the playhead has moved, then until mpv holds the last frame at the end and it stops.
-    processEventsUntil([&] { return player.currentTime() > startPosition + 0.5; }, 20000);
-    processEventsUntil([&] { return !player.isReportingTime(); }, 120000);
+    BenchSupport::processEventsUntil([&] { return player.currentTime() > startPosition + 0.5; }, 20000);
+    BenchSupport::processEventsUntil([&] { return !player.isReportingTime(); }, 120000);
     const double elapsed = BenchSupport::secondsSince(wall);
     const double cpu = cpuSeconds(RUSAGE_SELF) - startCpu;
 

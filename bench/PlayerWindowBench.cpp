@@ -69,26 +69,6 @@ QByteArray loadAverage()
     return file.readAll().split(' ').value(0);
 }
 
-// Runs the event loop until `condition` holds or `timeoutMs` passed, looking
-// every 20 ms (the loop sleeps in between, costing no processor time).
-bool runUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer timer;
-    timer.start();
-    bool met = false;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        met = condition();
-        if (met || timer.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    poll.start(20);
-    loop.exec();
-    return met;
-}
 
 // Sleeps in the event loop for `ms` without a timer of our own firing inside.
 void idleFor(int ms)
@@ -212,7 +192,7 @@ int main(int argc, char **argv)
     VideoStore *video = dependencies->videoStore();
     auto *surface = qobject_cast<MpvSoftwareSurface *>(root->playerView()->surface());
     const auto shown = [&] { return surface ? surface->shownFrames() : 0; };
-    runUntil([&] { return root->isVisible(); }, 5000);
+    BenchSupport::processEventsUntil([&] { return root->isVisible(); }, 5000);
 
     std::printf("main window 1600x900, 1080p25 clip of 20 s with sound; %s surface; load average %s on %d processors\n",
                 surface ? "software" : "OpenGL", loadAverage().constData(), QThread::idealThreadCount());
@@ -222,13 +202,13 @@ int main(int argc, char **argv)
     wall.start();
     const double openCpu = cpuSeconds(RUSAGE_SELF);
     auto load = video->loadVideo(clip);
-    const bool pictured = runUntil([&] { return !surface || shown() > 0; }, 30000);
+    const bool pictured = BenchSupport::processEventsUntil([&] { return !surface || shown() > 0; }, 30000);
     const double firstPicture = BenchSupport::secondsSince(wall);
-    runUntil([&] { return !video->isLoading(); }, 30000);
+    BenchSupport::processEventsUntil([&] { return !video->isLoading(); }, 30000);
     const double loaded = BenchSupport::secondsSince(wall);
     std::printf("opening: first picture %s at %.3f s, loading done at %.3f s, %.3f s of CPU\n",
                 pictured ? "shown" : "NOT shown", firstPicture, loaded, cpuSeconds(RUSAGE_SELF) - openCpu);
-    runUntil([&] { return dependencies->videoChangeHandler()->pendingLoads() == 0 && !video->isWaveformLoading(); },
+    BenchSupport::processEventsUntil([&] { return dependencies->videoChangeHandler()->pendingLoads() == 0 && !video->isWaveformLoading(); },
              60000);
     idleFor(2000);
 
@@ -255,7 +235,7 @@ int main(int argc, char **argv)
     // second of playback, and the frames that reached the screen.
     if (playSeconds > 0) {
         video->seekTo(0);
-        runUntil([&] { return !player->isReportingTime(); }, 10000);
+        BenchSupport::processEventsUntil([&] { return !player->isReportingTime(); }, 10000);
         idleFor(500);
         const int shownBefore = shown();
         const double start = video->currentTime();
@@ -266,11 +246,11 @@ int main(int argc, char **argv)
         playing.start();
         video->togglePlay();
         // From the first frame after the start, the gaps between frames on screen.
-        runUntil([&] { return shown() > shownBefore; }, 10000);
+        BenchSupport::processEventsUntil([&] { return shown() > shownBefore; }, 10000);
         gaps.clock.start();
         if (surface)
             surface->installEventFilter(&gaps);
-        runUntil([&] { return video->currentTime() >= start + playSeconds; }, playSeconds * 10000);
+        BenchSupport::processEventsUntil([&] { return video->currentTime() >= start + playSeconds; }, playSeconds * 10000);
         const double elapsed = BenchSupport::secondsSince(playing);
         const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
         if (surface)
@@ -300,14 +280,14 @@ int main(int argc, char **argv)
             qint64 rssKiB;
         };
         const auto settled = [&] {
-            runUntil([&] { return !player->isReportingTime(); }, 10000);
+            BenchSupport::processEventsUntil([&] { return !player->isReportingTime(); }, 10000);
             idleFor(1000);
             malloc_trim(0);
             return Mark{heapInUse(), ProcessMemory::currentRssKiB()};
         };
         const Mark opened = settled();
         video->togglePlay();
-        runUntil([&] { return video->currentTime() > 1.0; }, 30000);
+        BenchSupport::processEventsUntil([&] { return video->currentTime() > 1.0; }, 30000);
         video->togglePlay();
         video->seekTo(0);
         const Mark played = settled();
@@ -327,7 +307,7 @@ int main(int argc, char **argv)
                 video->seekTo(0);
             const int before = shown();
             video->nextFrame();
-            if (runUntil([&] { return !surface || shown() > before; }, 10000))
+            if (BenchSupport::processEventsUntil([&] { return !surface || shown() > before; }, 10000))
                 ++done;
             if (i == steps / 10)
                 report(qPrintable(QStringLiteral("after %1 steps").arg(i)), settled());

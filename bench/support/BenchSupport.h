@@ -10,19 +10,44 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace BenchSupport {
+
+// Runs the event loop until `condition` holds or `timeoutMs` passed, looking
+// every 20 ms (the loop sleeps in between, so the waiting costs no processor
+// time of its own).
+inline bool processEventsUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer timer;
+    timer.start();
+    bool met = false;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        met = condition();
+        if (met || timer.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
+    return met;
+}
 
 // Keeps the named log channels quiet ("com.kadrel.app.*=false"), so the
 // figures stay readable.

@@ -190,11 +190,7 @@ TEST(DoubaoASRClientSendOnceTest, AConnectionClosedBeforeAnyAnswerIsNeverResent)
     };
     for (const FakeHttpPeer::Mode mode : {FakeHttpPeer::Plain, FakeHttpPeer::Tls}) {
         FakeHttpPeer peer(mode);
-        peer.setResponder([](const FakeHttpPeer::Recorded &) {
-            FakeHttpPeer::Reply reply;
-            reply.closeWithoutAnswer = true;
-            return reply;
-        });
+        peer.hangUpOnEveryRequest();
         StorageHttpSession::Options options;
         options.loopbackPort = peer.port();
         options.loopbackTls = peer.isTls();

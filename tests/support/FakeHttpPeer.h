@@ -105,6 +105,15 @@ public:
     }
     void enqueue(Reply reply) { m_replies.push_back(std::move(reply)); }
     void setResponder(Responder responder) { m_responder = std::move(responder); }
+    // Every request is met by the connection closing before any answer.
+    void hangUpOnEveryRequest()
+    {
+        setResponder([](const Recorded &) {
+            Reply reply;
+            reply.closeWithoutAnswer = true;
+            return reply;
+        });
+    }
     const QList<Recorded> &requests() const { return m_requests; }
     // Connections the peer still holds open (stalled answers included).
     int openConnections() const { return m_open; }

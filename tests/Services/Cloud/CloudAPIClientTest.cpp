@@ -612,11 +612,7 @@ TEST(CloudAPIClientSendOnceTest, AConnectionClosedBeforeAnyAnswerIsNeverResent)
     }
     for (const FakeHttpPeer::Mode mode : {FakeHttpPeer::Plain, FakeHttpPeer::Tls}) {
         FakeHttpPeer peer(mode);
-        peer.setResponder([](const FakeHttpPeer::Recorded &) {
-            FakeHttpPeer::Reply reply;
-            reply.closeWithoutAnswer = true;
-            return reply;
-        });
+        peer.hangUpOnEveryRequest();
         CloudAPIClient::Limits limits;
         limits.allowPlainLoopback = true;
         CloudAPIClient api(QUrl(QString::fromLatin1(peer.baseUrl("/api"))), limits);

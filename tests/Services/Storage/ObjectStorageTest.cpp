@@ -359,11 +359,7 @@ TEST_F(ObjectStorageTest, AConnectionClosedBeforeAnyAnswerIsNeverResent)
     };
     for (const FakeHttpPeer::Mode mode : {FakeHttpPeer::Plain, FakeHttpPeer::Tls}) {
         FakeHttpPeer peer(mode);
-        peer.setResponder([](const FakeHttpPeer::Recorded &) {
-            FakeHttpPeer::Reply reply;
-            reply.closeWithoutAnswer = true;
-            return reply;
-        });
+        peer.hangUpOnEveryRequest();
         StorageHttpSession::Options options;
         options.loopbackPort = peer.port();
         options.loopbackTls = peer.isTls();
