@@ -54,14 +54,19 @@ bool isTemporaryName(const QString &entryName, const QString &fileName)
 
 void removeOnce(const QString &filePath)
 {
-    static QMutex mutex;
-    static QSet<QString> swept;
+    // Never destroyed: a save still running on a worker while the program
+    // exits must not find these gone.
+    struct Swept {
+        QMutex mutex;
+        QSet<QString> paths;
+    };
+    static Swept *const swept = new Swept;
     const QFileInfo target(filePath);
     {
-        const QMutexLocker lock(&mutex);
-        if (swept.contains(target.absoluteFilePath()))
+        const QMutexLocker lock(&swept->mutex);
+        if (swept->paths.contains(target.absoluteFilePath()))
             return;
-        swept.insert(target.absoluteFilePath());
+        swept->paths.insert(target.absoluteFilePath());
     }
     const QString fileName = target.fileName();
     const QDir folder = target.absoluteDir();
