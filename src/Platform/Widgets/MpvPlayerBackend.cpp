@@ -444,6 +444,7 @@ void MpvPlayerBackend::handleEvent(const mpv_event &event)
     case MPV_EVENT_PLAYBACK_RESTART: {
         // The position jumped: report it once even while paused.
         reportTimeSoon();
+        Q_EMIT pictureRestarted();
         // The seeks mpv has taken are done (it merges seeks that come quickly).
         for (auto it = m_seeks.begin(); it != m_seeks.end();) {
             if (it->accepted) {

@@ -85,6 +85,9 @@ Q_SIGNALS:
     // Sent before the core goes away: render contexts must be freed now.
     void aboutToShutDown();
     void pictureRotationChanged();
+    // The picture starts anew (a file opened, a seek done): a surface draws
+    // what mpv holds now, even if the update notice for it never came.
+    void pictureRestarted();
 
 private:
     struct PendingSeek {

@@ -25,6 +25,12 @@ MpvOpenGLSurface::MpvOpenGLSurface(MpvPlayerBackend *player, QWidget *parent)
         m_context.free();
         doneCurrent();
     });
+    // mpv's notice of a paused file's first frame can be lost under load;
+    // drawing again shows whatever it holds now.
+    connect(player, &MpvPlayerBackend::pictureRestarted, this, [this] {
+        m_newFrame = true;
+        update();
+    });
 }
 
 MpvOpenGLSurface::~MpvOpenGLSurface()

@@ -78,6 +78,12 @@ MpvSoftwareSurface::MpvSoftwareSurface(MpvPlayerBackend *player, QWidget *parent
     player->setSurfaceTurnsPicture(true);
     player->setRendererAttached(true);
     connect(player, &MpvPlayerBackend::aboutToShutDown, this, [this] { m_context.free(); });
+    // Under load mpv's notice of a paused file's first frame is sometimes
+    // lost, which left the previous video's picture on screen.
+    connect(player, &MpvPlayerBackend::pictureRestarted, this, [this] {
+        if (render())
+            repaint();
+    });
     connect(player, &MpvPlayerBackend::pictureRotationChanged, this, [this] {
         if (render())
             update();

@@ -235,6 +235,8 @@ TEST(PlayerViewScreenshotTest, SoftwareSurfaceShowsTheNextVideoOpenedWhilePaused
         ASSERT_TRUE(AsyncTest::waitUntil([&] { return store.currentTime() > 0.5; }, 20000));
         store.togglePlay();
         AsyncTest::run(store.loadVideo(to));
-        EXPECT_TRUE(AsyncTest::waitUntil([&] { return player->isItemLoaded() && middleIs(toSide); }, 20000)) << round;
+        EXPECT_TRUE(AsyncTest::waitUntil([&] { return player->isItemLoaded() && middleIs(toSide); }, 20000))
+            << round << " loaded=" << player->isItemLoaded() << " frameNull=" << surface->frame().isNull()
+            << " middleFrom=" << middleIs(fromSide) << " rendered=" << surface->renderedFrames();
     }
 }
