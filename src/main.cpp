@@ -18,6 +18,7 @@
 #include "Stores/UserPresetStore.h"
 #include "Views/App/KadrelMainWindow.h"
 #include "Views/App/ScreenshotHook.h"
+#include "Views/Video/PlayerView.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -56,6 +57,9 @@ int main(int argc, char *argv[])
         return 0;
     }
     channel.listen();
+    // The video surface's OpenGL question loads the driver: begun now (not in a
+    // start that only hands its files over), it is answered by the time the player is built.
+    PlayerView::prepareRenderingChoice();
 
     // Every text comes from the localization store: it is loaded before the first one.
     LocalizationStore &localization = LocalizationStore::shared();

@@ -24,7 +24,10 @@ AppBootstrap::~AppBootstrap()
 AppBootstrap::CheckFunction AppBootstrap::systemCheck()
 {
     // The context is read here, on the interface thread; the search itself runs on a worker.
-    const ToolLocator::SearchContext context = ToolLocator::SearchContext::current();
+    ToolLocator::SearchContext context = ToolLocator::SearchContext::current();
+    // The version probe runs beside building the window and opening the first
+    // video (see run()), not before them.
+    context.deferVersionCheck = true;
     return [context](const std::optional<QString> &toolsDirectory) {
         return ToolLocator::check(toolsDirectory, true, context);
     };
@@ -35,6 +38,18 @@ namespace {
 QFuture<ToolLocatorCheck> startSearch(AppBootstrap::CheckFunction search, std::optional<QString> stored)
 {
     return QtConcurrent::run([search = std::move(search), stored = std::move(stored)] { return search(stored); });
+}
+
+QFuture<std::optional<ToolVersionWarning>> startVersionProbe(std::function<std::optional<ToolVersionWarning>()> probe)
+{
+    return QtConcurrent::run([probe = std::move(probe)]() -> std::optional<ToolVersionWarning> {
+        try {
+            return probe();
+        } catch (...) {
+            // A probe that fails says nothing about the version: no alert.
+            return std::nullopt;
+        }
+    });
 }
 
 } // namespace
@@ -67,9 +82,21 @@ QCoro::Task<void> AppBootstrap::run()
     }
     if (!*alive)
         co_return;
+    // The tools' paths are all the window and the first video need: the
+    // "ffmpeg -version" probe runs on a worker while they are built, and the
+    // old-version alert follows once it has answered.
+    std::optional<QFuture<std::optional<ToolVersionWarning>>> probe;
+    if (check.locator && check.pendingVersionCheck)
+        probe = startVersionProbe(std::move(check.pendingVersionCheck));
     BootstrapState next = stateFor(check);
     setRunning(false);
     setState(std::move(next));
+    if (!probe)
+        co_return;
+    std::optional<ToolVersionWarning> warning = co_await *probe;
+    if (!*alive)
+        co_return;
+    setToolVersionWarning(std::move(warning));
 }
 
 QCoro::Task<void> AppBootstrap::selectToolsDirectory(QString directory)

@@ -11,9 +11,11 @@
 #include <optional>
 
 // The start-up check: finds an ffmpeg/ffprobe pair and, once found, builds the
-// composition root. The search (which may run "ffmpeg -version" for up to its
-// time-out) runs on a worker thread and is awaited, so the window stays
-// responsive meanwhile; the root is built on the interface thread.
+// composition root. The search runs on a worker thread and is awaited, so the
+// window stays responsive meanwhile; the root is built on the interface thread.
+// A version probe the search left pending ("ffmpeg -version", up to its
+// time-out) runs on a worker while the root is built: the first video does not
+// wait for it, and its alert comes when it answers.
 //
 // States: checking → ready | missing | failed; missing and failed go anywhere
 // by a new check; ready is final.
@@ -34,13 +36,15 @@ public:
     static CheckFunction systemCheck();
 
     const BootstrapState &state() const { return m_state; }
-    // Present while the version alert is due (set together with the ready state).
+    // Present while the version alert is due: set together with the ready state,
+    // or once a pending version probe has answered.
     const std::optional<ToolVersionWarning> &toolVersionWarning() const { return m_toolVersionWarning; }
     void dismissToolVersionWarning();
     // A check is in flight.
     bool isRunning() const { return m_running; }
 
-    // Runs the check and replaces the state with its result. The state stays
+    // Runs the check and replaces the state with its result; once ready, ends
+    // when a pending version probe has answered. The state stays
     // as it is while the search runs (a retry shows no progress page in
     // between). A call while a check runs, or once ready, does nothing.
     QCoro::Task<void> run();

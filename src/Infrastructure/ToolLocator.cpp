@@ -70,9 +70,16 @@ ToolLocatorCheck ready(const ToolPair &pair, std::optional<QString> binDirectory
                                                  .arg(toolSourceName(source), pair.ffmpeg, pair.ffprobe);
     ToolLocatorCheck check;
     // Bundled tools are ours and not version-checked.
-    if (source != ToolSource::bundled)
-        check.versionWarning = ToolchainRequirement::versionWarning(pair.ffmpeg, context.environment,
-                                                                   context.versionProbeTimeoutMs);
+    if (source != ToolSource::bundled) {
+        auto probe = [ffmpeg = pair.ffmpeg, environment = context.environment,
+                      timeoutMs = context.versionProbeTimeoutMs] {
+            return ToolchainRequirement::versionWarning(ffmpeg, environment, timeoutMs);
+        };
+        if (context.deferVersionCheck)
+            check.pendingVersionCheck = std::move(probe);
+        else
+            check.versionWarning = probe();
+    }
     check.locator = ToolLocator(pair.ffmpeg, pair.ffprobe, std::move(binDirectory), source);
     check.searchedDirectories = std::move(searched);
     return check;

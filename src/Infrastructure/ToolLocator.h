@@ -33,6 +33,9 @@ public:
                                            QStringLiteral("/usr/bin"), QStringLiteral("/bin")};
         // Bound on the "ffmpeg -version" probe, so a hung binary cannot freeze start-up.
         int versionProbeTimeoutMs = 10000;
+        // Leave the probe to the caller (ToolLocatorCheck::pendingVersionCheck), so
+        // that start-up need not wait for a child process before opening a video.
+        bool deferVersionCheck = false;
 
         static SearchContext current();
     };

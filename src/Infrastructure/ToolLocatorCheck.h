@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <optional>
 
 // The outcome of one tool search.
@@ -17,4 +19,9 @@ struct ToolLocatorCheck {
     QStringList searchedDirectories;
     // Present only for tools found outside the bundle whose ffmpeg is older than the minimum.
     std::optional<ToolVersionWarning> versionWarning;
+    // Set instead of running the "ffmpeg -version" probe when the search was asked
+    // to leave it (SearchContext::deferVersionCheck): gives what versionWarning
+    // would have held. It blocks for up to the probe's time-out, so callers run
+    // it off the interface thread.
+    std::function<std::optional<ToolVersionWarning>()> pendingVersionCheck;
 };

@@ -168,6 +168,41 @@ TEST_F(BootstrapFixture, TheWindowStaysResponsiveWhileTheCheckRuns)
     EXPECT_EQ(bootstrap.state().kind, BootstrapState::Kind::missing);
 }
 
+// The root (and with it the first video) comes before the "ffmpeg -version"
+// probe ends; its alert follows once the probe has answered.
+TEST_F(BootstrapFixture, ReadyComesBeforeTheVersionProbeEndsAndItsWarningFollows)
+{
+    QSemaphore release;
+    std::atomic<bool> probed = false;
+    const ToolVersionWarning warning{QStringLiteral("6.1"), QStringLiteral("7.0")};
+    AppBootstrap bootstrap(
+        [&](const auto &) {
+            ToolLocatorCheck check = found(home.path());
+            check.pendingVersionCheck = [&]() -> std::optional<ToolVersionWarning> {
+                release.acquire(); // a slow "ffmpeg -version"
+                probed = true;
+                return warning;
+            };
+            return check;
+        },
+        factory());
+    int warningChanges = 0;
+    QObject::connect(&bootstrap, &AppBootstrap::toolVersionWarningChanged, [&] { ++warningChanges; });
+    auto task = bootstrap.run();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return bootstrap.state().kind == BootstrapState::Kind::ready; }, 20000));
+    EXPECT_TRUE(bootstrap.state().dependencies);
+    EXPECT_EQ(built, 1);
+    EXPECT_FALSE(probed);
+    EXPECT_FALSE(bootstrap.toolVersionWarning());
+
+    release.release();
+    AsyncTest::run(std::move(task));
+    EXPECT_TRUE(probed);
+    EXPECT_EQ(bootstrap.toolVersionWarning(), warning);
+    EXPECT_EQ(warningChanges, 1);
+    EXPECT_EQ(built, 1);
+}
+
 TEST_F(BootstrapFixture, FilesHandedOverBeforeReadyOpenOnceReady)
 {
     QTemporaryDir media;

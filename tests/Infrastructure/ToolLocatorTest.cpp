@@ -106,6 +106,43 @@ TEST_F(ToolLocatorTest, ToolsInTheUserFolderAreVersionCheckedAndKeepTheEnvironme
     EXPECT_EQ(check.locator->environment(base), base);
 }
 
+// At start-up the search only finds the pair; the "ffmpeg -version" probe is
+// handed back to run beside opening the first video, and still finds an old ffmpeg.
+TEST_F(ToolLocatorTest, ADeferredVersionProbeRunsOnlyWhenAskedAndStillWarns)
+{
+    struct Case {
+        const char *folder;
+        const char *version;
+        std::optional<ToolVersionWarning> warning;
+    };
+    const Case cases[] = {{"old", "6.1", ToolVersionWarning{"6.1", "7.0"}}, {"new", "7.1", std::nullopt}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder);
+        writeTools(dir(c.folder), c.version);
+        ToolLocator::SearchContext context = isolated();
+        context.deferVersionCheck = true;
+
+        const ToolLocatorCheck check = ToolLocator::check(dir(c.folder), true, context);
+        ASSERT_TRUE(check.locator);
+        EXPECT_FALSE(check.versionWarning);
+        EXPECT_FALSE(QFileInfo::exists(dir(c.folder) + "/ran")) << "the search itself ran ffmpeg";
+        ASSERT_TRUE(check.pendingVersionCheck);
+        EXPECT_EQ(check.pendingVersionCheck(), c.warning);
+        EXPECT_TRUE(QFileInfo::exists(dir(c.folder) + "/ran"));
+    }
+
+    // Bundled tools are ours: nothing is left to probe.
+    const QString resources = dir("share/kadrel");
+    writeTools(resources + "/bin", "5.0");
+    ToolLocator::SearchContext context = isolated();
+    context.resourcesDirectory = resources;
+    context.deferVersionCheck = true;
+    const ToolLocatorCheck bundled = ToolLocator::check(std::nullopt, true, context);
+    ASSERT_TRUE(bundled.locator);
+    EXPECT_FALSE(bundled.pendingVersionCheck);
+    EXPECT_FALSE(bundled.versionWarning);
+}
+
 TEST_F(ToolLocatorTest, WithoutSystemFallbackTheExtraFolderIsNeitherTestedNorListed)
 {
     writeTools(dir("user"));

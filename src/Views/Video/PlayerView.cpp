@@ -11,11 +11,9 @@
 #include "Stores/VideoStore.h"
 #include "Views/Video/MpvOpenGLSurface.h"
 #include "Views/Video/MpvSoftwareSurface.h"
+#include "Views/Video/OpenGLRendererProbe.h"
 
 #include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -64,35 +62,29 @@ bool PlayerView::isSoftwareRasteriser(const QString &renderer)
 
 namespace {
 
-// The renderer string of the platform's default OpenGL context; none when no
-// context can be made current.
-std::optional<QString> openGLRenderer()
-{
-    QOpenGLContext context;
-    if (!context.create())
-        return std::nullopt;
-    QOffscreenSurface surface;
-    surface.setFormat(context.format());
-    surface.create();
-    if (!context.makeCurrent(&surface))
-        return std::nullopt;
-    const auto *name = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
-    const QString renderer = name ? QString::fromUtf8(name) : QString();
-    context.doneCurrent();
-    return renderer;
-}
-
-} // namespace
-
-bool PlayerView::prefersSoftwareRendering()
+// Software without asking OpenGL: the platform draws offscreen, or the user asked for it.
+bool softwareWithoutProbe()
 {
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return true;
-    if (qEnvironmentVariableIntValue("KADREL_SOFTWARE_VIDEO") == 1)
+    return qEnvironmentVariableIntValue("KADREL_SOFTWARE_VIDEO") == 1;
+}
+
+} // namespace
+
+void PlayerView::prepareRenderingChoice()
+{
+    if (!softwareWithoutProbe())
+        OpenGLRendererProbe::start();
+}
+
+bool PlayerView::prefersSoftwareRendering()
+{
+    if (softwareWithoutProbe())
         return true;
     static const bool software = [] {
-        const std::optional<QString> renderer = openGLRenderer();
+        const std::optional<QString> renderer = OpenGLRendererProbe::renderer();
         if (!renderer) {
             qCInfo(AppLog::video) << "no OpenGL: the video is drawn by the software renderer";
             return true;

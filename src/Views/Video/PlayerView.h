@@ -41,6 +41,9 @@ public:
     // unavailable, or OpenGL itself runs on the processor. The one place the
     // automatic choice is made; the OpenGL probe runs once per process.
     static bool prefersSoftwareRendering();
+    // Starts that probe on a worker thread where the choice will need it, so the
+    // driver loads while the window is built (main, right after the application).
+    static void prepareRenderingChoice();
     // Whether an OpenGL renderer string (GL_RENDERER) names one of Mesa's
     // software rasterisers (llvmpipe, softpipe, swrast) or another rasteriser
     // that runs on the processor. Through one of these, mpv's OpenGL renderer
