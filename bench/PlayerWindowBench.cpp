@@ -6,9 +6,16 @@
 //    by the kind of object they woke). Goal: none of our own;
 //  - playing: the processor time per second of playback and the frames shown;
 //  - frame steps: the heap in use and the resident set before and after 1,000
-//    steps, once idle. Goal: within 2 MiB of before.
+//    steps, once idle (and the anonymous resident memory before the heap is
+//    trimmed: what a user's process monitor shows). Goal: within 2 MiB of before.
 //
 //   bench_playerwindowbench [--idle-seconds=10] [--play-seconds=8] [--steps=1000]
+//                           [--warm-up=1] [--decoder-threads=0] [--mpv-frame-step=0]
+//
+// --warm-up=0 steps from the just-opened player, without the second of
+// playback first; --decoder-threads=N caps mpv's video decoder threads (0: its
+// own choice); --mpv-frame-step=1 steps with mpv's own "frame-step" command
+// instead of the application's exact seeks, to compare the two.
 
 #include "Infrastructure/AppDependencies.h"
 #include "Platform/Widgets/MpvPlayerBackend.h"
@@ -32,6 +39,8 @@
 #include <QTimer>
 
 #include <QCoroTask>
+
+#include <mpv/client.h>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -158,6 +167,12 @@ int main(int argc, char **argv)
     int steps = 1000;
     BenchSupport::takeIntegerOption(argc, argv, "--idle-seconds=", 1, idleSeconds);
     BenchSupport::takeIntegerOption(argc, argv, "--steps=", 0, steps);
+    int warmUp = 1;
+    BenchSupport::takeIntegerOption(argc, argv, "--warm-up=", 0, warmUp);
+    int decoderThreads = 0;
+    BenchSupport::takeIntegerOption(argc, argv, "--decoder-threads=", 0, decoderThreads);
+    int mpvFrameStep = 0;
+    BenchSupport::takeIntegerOption(argc, argv, "--mpv-frame-step=", 0, mpvFrameStep);
     int playSeconds = 8;
     BenchSupport::takeIntegerOption(argc, argv, "--play-seconds=", 0, playSeconds);
 
@@ -201,6 +216,11 @@ int main(int argc, char **argv)
     QElapsedTimer wall;
     wall.start();
     const double openCpu = cpuSeconds(RUSAGE_SELF);
+    if (decoderThreads > 0) {
+        const QByteArray threads = QByteArray::number(decoderThreads);
+        if (mpv_set_property_string(player->handle(), "vd-lavc-threads", threads.constData()) < 0)
+            std::fprintf(stderr, "mpv refused vd-lavc-threads=%s\n", threads.constData());
+    }
     auto load = video->loadVideo(clip);
     const bool pictured = BenchSupport::processEventsUntil([&] { return !surface || shown() > 0; }, 30000);
     const double firstPicture = BenchSupport::secondsSince(wall);
@@ -278,27 +298,36 @@ int main(int argc, char **argv)
         struct Mark {
             qint64 heap;
             qint64 rssKiB;
+            qint64 untrimmedAnonKiB;
         };
         const auto settled = [&] {
             BenchSupport::processEventsUntil([&] { return !player->isReportingTime(); }, 10000);
             idleFor(1000);
+            const qint64 untrimmed = ProcessMemory::statusKiB("RssAnon");
             malloc_trim(0);
-            return Mark{heapInUse(), ProcessMemory::currentRssKiB()};
+            return Mark{heapInUse(), ProcessMemory::currentRssKiB(), untrimmed};
         };
         const Mark opened = settled();
-        video->togglePlay();
-        BenchSupport::processEventsUntil([&] { return video->currentTime() > 1.0; }, 30000);
-        video->togglePlay();
+        if (warmUp > 0) {
+            video->togglePlay();
+            BenchSupport::processEventsUntil([&] { return video->currentTime() > 1.0; }, 30000);
+            video->togglePlay();
+        }
         video->seekTo(0);
         const Mark played = settled();
         const auto report = [&](const char *what, const Mark &mark) {
-            std::printf("  %-34s heap in use %+7.2f MiB, resident %+7.2f MiB (from just opened: %+.2f, %+.2f)\n",
+            std::printf("  %-34s heap in use %+7.2f MiB, resident %+7.2f MiB (from just opened: %+.2f, %+.2f; "
+                        "anonymous before trim %+.2f)\n",
                         what, double(mark.heap - played.heap) / (1 << 20),
                         double(mark.rssKiB - played.rssKiB) / 1024, double(mark.heap - opened.heap) / (1 << 20),
-                        double(mark.rssKiB - opened.rssKiB) / 1024);
+                        double(mark.rssKiB - opened.rssKiB) / 1024,
+                        double(mark.untrimmedAnonKiB - opened.untrimmedAnonKiB) / 1024);
         };
-        std::printf("frame steps, memory against the player after a second of playback, once idle:\n");
-        report("after a second of playback", played);
+        const char *start = warmUp > 0 ? "after a second of playback" : "just opened, sought to 0";
+        std::printf("frame steps by %s (decoder threads: %s), memory against the player %s, once idle:\n",
+                    mpvFrameStep > 0 ? "mpv's frame-step" : "the store's exact seeks",
+                    decoderThreads > 0 ? qPrintable(QString::number(decoderThreads)) : "mpv's choice", start);
+        report(start, played);
         const double cpuBefore = cpuSeconds(RUSAGE_SELF);
         int done = 0;
         for (int i = 1; i <= steps; ++i) {
@@ -306,7 +335,13 @@ int main(int argc, char **argv)
             if (video->currentTime() > video->duration() - 1)
                 video->seekTo(0);
             const int before = shown();
-            video->nextFrame();
+            if (mpvFrameStep > 0) {
+                // Past the store, which hears of the new position from the player's report.
+                const char *args[] = {"frame-step", nullptr};
+                mpv_command(player->handle(), args);
+            } else {
+                video->nextFrame();
+            }
             if (BenchSupport::processEventsUntil([&] { return !surface || shown() > before; }, 10000))
                 ++done;
             if (i == steps / 10)
