@@ -25,6 +25,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QEvent>
 
 #include <clocale>
@@ -60,6 +61,11 @@ int main(int argc, char *argv[])
     // The video surface's OpenGL question loads the driver: begun now (not in a
     // start that only hands its files over), it is answered by the time the player is built.
     PlayerView::prepareRenderingChoice();
+    // The player starts on the first file now: mpv opens and reads it while
+    // the window is built, and the player store takes it over when it loads it.
+    auto earlyPlayer = std::make_unique<MpvPlayerBackend>();
+    if (!files.isEmpty() && QFileInfo(files.first()).isFile())
+        earlyPlayer->openAhead(files.first());
 
     // Every text comes from the localization store: it is loaded before the first one.
     LocalizationStore &localization = LocalizationStore::shared();
@@ -81,12 +87,16 @@ int main(int argc, char *argv[])
     hooks.bringToFront = [] { AppActivator::bringAppToFrontIfNeeded(); };
     AppQuitCoordinator::shared().setHooks(std::move(hooks));
 
-    AppBootstrap bootstrap(AppBootstrap::systemCheck(), [&delegate, &dialogs](const ToolLocator &locator) {
+    AppBootstrap bootstrap(AppBootstrap::systemCheck(), [&delegate, &dialogs, &earlyPlayer](const ToolLocator &locator) {
         AppDependencies::Options options;
         options.applyAppearance = [](AppearanceMode mode) { AppearanceApplier::apply(mode); };
         options.fileDialogs = &dialogs;
         options.copyText = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
-        options.makePlayerBackend = [] { return std::make_unique<MpvPlayerBackend>(); };
+        options.makePlayerBackend = [&earlyPlayer]() -> std::unique_ptr<PlayerBackend> {
+            if (earlyPlayer)
+                return std::move(earlyPlayer);
+            return std::make_unique<MpvPlayerBackend>();
+        };
         options.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
         options.observeAppActivation = [](QObject *context, std::function<void()> onActive) {
             QObject::connect(qApp, &QGuiApplication::applicationStateChanged, context,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -60,6 +61,10 @@ Q_SIGNALS:
     // Status of item `item`; `duration` (seconds, may be NaN or 0) with
     // readyToPlay, `error` (may be empty) with failed.
     void itemStatusChanged(quint64 item, PlayerBackend::ItemStatus status, double duration, const QString &error);
+    // The picture size of item `item` as stored (before any turning) and the
+    // file's own rotation in degrees, as soon as the player has read them;
+    // it may come before readyToPlay.
+    void pictureSizeKnown(quint64 item, QSize size, int rotation);
     // The position, about ten times a second while the current item plays,
     // and once after it stops, after each seek and after it opens; nothing
     // while it stands still.

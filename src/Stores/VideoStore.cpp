@@ -92,6 +92,7 @@ void VideoStore::init()
     m_player->setMuted(false);
     m_player->setRotation(0);
     connect(m_player.get(), &PlayerBackend::itemStatusChanged, this, &VideoStore::onItemStatus);
+    connect(m_player.get(), &PlayerBackend::pictureSizeKnown, this, &VideoStore::onPictureSizeKnown);
     connect(m_player.get(), &PlayerBackend::periodicTime, this, &VideoStore::onPeriodicTime);
     // At the end the player stops by itself: the play button and Space must
     // offer to play again rather than to pause something already still.
@@ -207,6 +208,7 @@ QCoro::Task<VideoLoadOutcome> VideoStore::loadVideo(QString path)
     const QString proxy = VideoService::proxyVideoPath(path);
     const bool hasProxy = QFileInfo(proxy).isFile();
     m_readyDurationWhileLoading = qQNaN();
+    m_playerPictureWhileLoading.reset();
     installItem(hasProxy ? proxy : path);
 
     std::optional<VideoInfo> info;
@@ -234,6 +236,7 @@ QCoro::Task<VideoLoadOutcome> VideoStore::loadVideo(QString path)
         // Nothing of the previous video may stay behind under the failed path.
         m_player->pause();
         m_itemInStore = m_player->replaceCurrentItem(std::nullopt);
+        m_playerPictureWhileLoading.reset();
         setVideoInfo(std::nullopt);
         setIsPlaying(false);
         setCurrentTime(0);
@@ -253,6 +256,8 @@ QCoro::Task<VideoLoadOutcome> VideoStore::loadVideo(QString path)
         co_return VideoLoadOutcome::failed;
     }
 
+    // From here the probe's size and rotation stand.
+    m_playerPictureWhileLoading.reset();
     setVideoInfo(info);
     setDuration(info->duration);
     calculateContainerSize();
@@ -319,6 +324,16 @@ void VideoStore::onItemStatus(quint64 item, PlayerBackend::ItemStatus status, do
     }
 }
 
+void VideoStore::onPictureSizeKnown(quint64 item, QSize size, int rotation)
+{
+    // Only the picture of the file still being probed; once the probe has
+    // answered, its size stands.
+    if (item == 0 || item != m_itemInStore || !m_isLoading || size.isEmpty())
+        return;
+    m_playerPictureWhileLoading = PlayerPicture{size, rotation};
+    calculateContainerSize();
+}
+
 void VideoStore::closeVideo()
 {
     // A load still probing would otherwise reopen the video after it closed.
@@ -330,6 +345,7 @@ void VideoStore::closeVideo()
 
     m_player->pause();
     m_itemInStore = m_player->replaceCurrentItem(std::nullopt);
+    m_playerPictureWhileLoading.reset();
 
     setVideoPath(QString());
     setVideoInfo(std::nullopt);
@@ -768,11 +784,25 @@ void VideoStore::updateContentSize(double width, double height)
 
 void VideoStore::calculateContainerSize()
 {
-    if (!m_videoInfo || !(m_contentWidth > 0) || !(m_contentHeight > 0))
+    if (!(m_contentWidth > 0) || !(m_contentHeight > 0))
         return;
-    double dw = m_videoInfo->width;
-    double dh = m_videoInfo->height;
-    if (m_videoInfo->rotation % 180 == 90)
+    // While the probe runs, the player's reading of the picture gives the
+    // shape (of the new video, not the one before it).
+    double dw = 0;
+    double dh = 0;
+    int fileRotation = 0;
+    if (m_playerPictureWhileLoading) {
+        dw = m_playerPictureWhileLoading->size.width();
+        dh = m_playerPictureWhileLoading->size.height();
+        fileRotation = m_playerPictureWhileLoading->rotation;
+    } else if (m_videoInfo) {
+        dw = m_videoInfo->width;
+        dh = m_videoInfo->height;
+        fileRotation = m_videoInfo->rotation;
+    } else {
+        return;
+    }
+    if (((fileRotation % 360) + 360) % 180 == 90)
         std::swap(dw, dh);
 
     if (!(dw > 0) || !(dh > 0)) {
@@ -800,7 +830,7 @@ void VideoStore::calculateContainerSize()
 
     qCDebug(AppLog::video).noquote()
         << QStringLiteral("calculateContainerSize: videoRotation=%1 userRotation=%2 display=%3x%4 portrait=%5 container=%6x%7")
-               .arg(m_videoInfo->rotation)
+               .arg(fileRotation)
                .arg(m_rotation)
                .arg(number(dw, 6), number(dh, 6))
                .arg(portrait ? 1 : 0)

@@ -237,6 +237,7 @@ private:
     void installItem(const QString &path);
     void sourceSwitch(const QString &path);
     void onItemStatus(quint64 item, PlayerBackend::ItemStatus status, double itemDuration, const QString &error);
+    void onPictureSizeKnown(quint64 item, QSize size, int rotation);
     void onPeriodicTime(double seconds);
     void applySpeed();
     void applyVolume();
@@ -315,6 +316,14 @@ private:
     // The player's own duration of an item that became ready while its probe
     // still ran; it replaces the probed one when the probe is done.
     double m_readyDurationWhileLoading = qQNaN();
+    // The picture size and file rotation the player read while the probe
+    // still ran: the stage takes the picture's shape from them, so the first
+    // picture is drawn at its size rather than after the probe.
+    struct PlayerPicture {
+        QSize size;
+        int rotation = 0;
+    };
+    std::optional<PlayerPicture> m_playerPictureWhileLoading;
     quint64 m_loadGeneration = 0;      // newest load; older probes are dropped
     CancellationToken m_loadToken;     // cancels the probe of a superseded load
     quint64 m_waveformJob = 0;         // newest waveform job

@@ -149,6 +149,60 @@ TEST_F(VideoStoreTest, ASlowerEarlierProbeNeverOverwritesTheNewerVideo)
     EXPECT_FALSE(store->isLoading());
 }
 
+// The stage takes the picture's shape from the player as soon as it has read
+// the file, while the probe still runs, so the first picture is drawn at its
+// size; the probe's answer then stands, and reports of other items or after
+// the probe change nothing.
+TEST_F(VideoStoreTest, TheStageTakesThePicturesShapeFromThePlayerBeforeTheProbe)
+{
+    store->updateContentSize(1400, 900);
+    load(QStringLiteral("landscape.mp4"));
+    const double landscapeHeight = store->containerHeight();
+    ASSERT_GT(landscapeHeight, 0);
+    ASSERT_FALSE(store->isPortraitDisplay());
+
+    struct Case {
+        const char *name;
+        QSize size;
+        int rotation;
+        bool portrait;
+    };
+    const Case cases[] = {
+        {"portrait as stored", QSize(1080, 1920), 0, true},
+        {"landscape turned by the file", QSize(1920, 1080), 90, true},
+        {"landscape turned upside down", QSize(1920, 1080), 180, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The last video stays landscape, whatever the player said of this one.
+        const QString video = path(QStringLiteral("next%1.mp4").arg(++n));
+        probes.set(video, {ScriptedProbe::info(video, 10, 1920, 1080), 30});
+        auto task = store->loadVideo(video);
+        ASSERT_TRUE(store->isLoading());
+        const quint64 item = player->currentItem();
+
+        player->reportPictureSize(c.size, c.rotation, item + 1);
+        EXPECT_FALSE(store->isPortraitDisplay()) << "another item's picture";
+
+        player->reportPictureSize(c.size, c.rotation);
+        EXPECT_TRUE(store->isLoading());
+        EXPECT_EQ(store->isPortraitDisplay(), c.portrait);
+        EXPECT_GT(store->containerWidth(), 0);
+        EXPECT_GT(store->containerHeight(), 0);
+        if (!c.portrait)
+            EXPECT_DOUBLE_EQ(store->containerHeight(), landscapeHeight);
+
+        AsyncTest::run(std::move(task));
+        ASSERT_FALSE(store->isLoading());
+        EXPECT_FALSE(store->isPortraitDisplay()) << "the probe's size stands";
+        EXPECT_DOUBLE_EQ(store->containerHeight(), landscapeHeight);
+
+        player->reportPictureSize(QSize(1080, 1920));
+        EXPECT_FALSE(store->isPortraitDisplay()) << "a report after the probe";
+    }
+}
+
 // The player opens the file while the probe still runs, and the loading ends
 // as it did when the player was given the file after the probe: the probed
 // information, the player's own duration standing over the probed one.

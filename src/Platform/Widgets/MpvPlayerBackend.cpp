@@ -17,6 +17,7 @@ constexpr quint64 timePosObservation = 1;
 constexpr quint64 durationObservation = 2;
 constexpr quint64 coreIdleObservation = 3;
 constexpr quint64 eofReachedObservation = 4;
+constexpr quint64 preloadedHook = 5;
 constexpr int timeReportInterval = 100; // ms
 
 void wakeup(void *context)
@@ -63,6 +64,10 @@ MpvPlayerBackend::MpvPlayerBackend(Options options, QObject *parent)
     // Only what the user opened: no playlists, subtitles or config of mpv's own.
     setOption("load-scripts", QStringLiteral("no"));
     setOption("ytdl", QStringLiteral("no"));
+    // Nor mpv's built-in scripts: each starts a Lua interpreter while the first file opens.
+    setOption("load-stats-overlay", QStringLiteral("no"));
+    setOption("load-osd-console", QStringLiteral("no"));
+    setOption("load-auto-profiles", QStringLiteral("no"));
     setOption("sub-auto", QStringLiteral("no"));
     setOption("audio-file-auto", QStringLiteral("no"));
 
@@ -79,6 +84,7 @@ MpvPlayerBackend::MpvPlayerBackend(Options options, QObject *parent)
     // playhead stands still.
     mpv_observe_property(m_mpv, coreIdleObservation, "core-idle", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, eofReachedObservation, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_hook_add(m_mpv, preloadedHook, "on_preloaded", 0);
     mpv_set_wakeup_callback(m_mpv, wakeup, this);
 
     // Started only while there is something to report; see reportTimeSoon().
@@ -118,6 +124,7 @@ MpvPlayerBackend::~MpvPlayerBackend()
     if (!m_mpv)
         return;
     mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+    releaseHeldHook();
     mpv_terminate_destroy(m_mpv);
     m_mpv = nullptr;
 }
@@ -153,20 +160,43 @@ void MpvPlayerBackend::setText(const char *name, const QString &value)
     mpv_set_property_async(m_mpv, 0, name, MPV_FORMAT_STRING, &data);
 }
 
+quint64 MpvPlayerBackend::openAhead(const QString &path)
+{
+    const quint64 item = replaceCurrentItem(path);
+    if (item != 0 && m_mpv)
+        m_ahead = Ahead{item, QFileInfo(path).absoluteFilePath().toUtf8()};
+    return item;
+}
+
 quint64 MpvPlayerBackend::replaceCurrentItem(const std::optional<QString> &path)
 {
+    // The file opened ahead is taken over as it stands, not opened again.
+    if (path && m_ahead && m_item == m_ahead->item && QFileInfo(*path).absoluteFilePath().toUtf8() == m_ahead->file) {
+        const quint64 item = std::exchange(m_ahead, std::nullopt)->item;
+        QMetaObject::invokeMethod(this, [this, item] { repeatReports(item); }, Qt::QueuedConnection);
+        return item;
+    }
+    m_ahead.reset();
+
     failAllSeeks();
     m_loaded = false;
     m_position = qQNaN();
     m_duration = qQNaN();
     m_timeTimer.stop();
-    m_loadAwaitingRenderer.reset();
 
     if (!path) {
         m_item = 0;
         if (m_mpv) {
             const char *args[] = {"stop", nullptr};
-            mpv_command_async(m_mpv, 0, args);
+            if (m_heldHook) {
+                // mpv waits on us and answers at once. Queued instead, the
+                // stop could come after a file asked for next (a direct call
+                // goes ahead of the queue) and end that one.
+                mpv_command(m_mpv, args);
+                releaseHeldHook();
+            } else {
+                mpv_command_async(m_mpv, 0, args);
+            }
         }
         return 0;
     }
@@ -183,21 +213,38 @@ quint64 MpvPlayerBackend::replaceCurrentItem(const std::optional<QString> &path)
         return item;
     }
     // An absolute path can never be read as a URL or an option by mpv.
-    const QByteArray file = QFileInfo(*path).absoluteFilePath().toUtf8();
-    if (m_needsRenderer && !m_rendererAttached) {
-        m_loadAwaitingRenderer = file;
-        return item;
-    }
-    loadFile(item, file);
+    loadFile(item, QFileInfo(*path).absoluteFilePath().toUtf8());
+    // A file held for a surface is replaced now; let go of it only after the
+    // new one is queued, so that mpv ends it rather than carrying on with it.
+    releaseHeldHook();
     return item;
 }
 
 void MpvPlayerBackend::setRendererAttached(bool attached)
 {
     m_rendererAttached = attached;
-    if (attached && m_loadAwaitingRenderer && m_item != 0) {
-        const QByteArray file = *std::exchange(m_loadAwaitingRenderer, std::nullopt);
-        loadFile(m_item, file);
+    if (attached)
+        releaseHeldHook();
+}
+
+void MpvPlayerBackend::releaseHeldHook()
+{
+    if (m_heldHook && m_mpv)
+        mpv_hook_continue(m_mpv, *std::exchange(m_heldHook, std::nullopt));
+    m_heldHook.reset();
+}
+
+void MpvPlayerBackend::repeatReports(quint64 item)
+{
+    if (item == 0 || item != m_item)
+        return;
+    if (m_pictureReport.item == item)
+        Q_EMIT pictureSizeKnown(item, m_pictureReport.size, m_pictureReport.rotation);
+    if (m_loaded) {
+        Q_EMIT itemStatusChanged(item, ItemStatus::readyToPlay, m_duration, QString());
+        reportTimeSoon();
+    } else if (m_failureReport.first == item) {
+        Q_EMIT itemStatusChanged(item, ItemStatus::failed, qQNaN(), m_failureReport.second);
     }
 }
 
@@ -332,6 +379,61 @@ void MpvPlayerBackend::issueSeek(qint64 ticks, SeekTolerance tolerance, SeekComp
         completeLater(m_seeks.take(id).completion, false);
 }
 
+void MpvPlayerBackend::readOpenedFile()
+{
+    m_openedFile.reset();
+    const quint64 item = m_itemOfEntry.value(m_startedEntry, 0);
+    if (item == 0 || item != m_item)
+        return;
+    mpv_node tracks{};
+    if (mpv_get_property(m_mpv, "track-list", MPV_FORMAT_NODE, &tracks) < 0)
+        return;
+    // The tracks are not chosen yet; a file with one video track (besides
+    // cover art) can only play that one.
+    const auto field = [](const mpv_node &map, const char *key) -> const mpv_node * {
+        if (map.format != MPV_FORMAT_NODE_MAP)
+            return nullptr;
+        for (int i = 0; i < map.u.list->num; ++i)
+            if (qstrcmp(map.u.list->keys[i], key) == 0)
+                return &map.u.list->values[i];
+        return nullptr;
+    };
+    const auto integer = [&field](const mpv_node &map, const char *key) -> qint64 {
+        const mpv_node *value = field(map, key);
+        return value && value->format == MPV_FORMAT_INT64 ? value->u.int64 : 0;
+    };
+    const mpv_node *video = nullptr;
+    int videoTracks = 0;
+    if (tracks.format == MPV_FORMAT_NODE_ARRAY) {
+        for (int i = 0; i < tracks.u.list->num; ++i) {
+            const mpv_node &track = tracks.u.list->values[i];
+            const mpv_node *type = field(track, "type");
+            const mpv_node *coverArt = field(track, "albumart");
+            if (!type || type->format != MPV_FORMAT_STRING || qstrcmp(type->u.string, "video") != 0)
+                continue;
+            if (coverArt && coverArt->format == MPV_FORMAT_FLAG && coverArt->u.flag)
+                continue;
+            ++videoTracks;
+            video = &track;
+        }
+    }
+    if (videoTracks == 1) {
+        OpenedFile opened;
+        opened.item = item;
+        double duration = qQNaN();
+        if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0)
+            opened.duration = duration;
+        opened.rotation = int(((integer(*video, "demux-rotation") % 360) + 360) % 360);
+        const QSize size(int(integer(*video, "demux-w")), int(integer(*video, "demux-h")));
+        m_openedFile = opened;
+        if (!size.isEmpty()) {
+            m_pictureReport = PictureReport{item, size, opened.rotation};
+            Q_EMIT pictureSizeKnown(item, size, opened.rotation);
+        }
+    }
+    mpv_free_node_contents(&tracks);
+}
+
 void MpvPlayerBackend::failAllSeeks()
 {
     const auto seeks = std::exchange(m_seeks, {});
@@ -391,21 +493,46 @@ void MpvPlayerBackend::handleEvent(const mpv_event &event)
         }
         break;
     }
+    case MPV_EVENT_HOOK: {
+        const auto *hook = static_cast<const mpv_event_hook *>(event.data);
+        if (event.reply_userdata == preloadedHook) {
+            readOpenedFile();
+            // Without a render context mpv could not make the video output:
+            // the file waits here, open and read, until the surface comes.
+            if (m_needsRenderer && !m_rendererAttached) {
+                releaseHeldHook();
+                m_heldHook = hook->id;
+                break;
+            }
+        }
+        // mpv waits for every hook to be continued, whatever it was for.
+        mpv_hook_continue(m_mpv, hook->id);
+        break;
+    }
     case MPV_EVENT_FILE_LOADED: {
         const quint64 item = m_itemOfEntry.value(m_startedEntry, 0);
         if (item == 0 || item != m_item)
             break;
         m_loaded = true;
         double duration = qQNaN();
-        if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &duration) < 0)
-            duration = qQNaN();
-        m_duration = duration;
-        if (m_surfaceTurnsPicture) {
+        int fileRotation = 0;
+        if (m_openedFile && m_openedFile->item == item) {
+            duration = m_openedFile->duration;
+            fileRotation = m_openedFile->rotation;
+        } else {
+            // Not read at the hook (a file with several video tracks): asked
+            // now, which waits for the core.
+            if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &duration) < 0)
+                duration = qQNaN();
             qint64 rotation = 0;
             if (mpv_get_property(m_mpv, "current-tracks/video/demux-rotation", MPV_FORMAT_INT64, &rotation) < 0)
                 rotation = 0;
-            updatePictureRotation(int(((rotation % 360) + 360) % 360), m_userRotation);
+            fileRotation = int(((rotation % 360) + 360) % 360);
         }
+        m_openedFile.reset();
+        m_duration = duration;
+        if (m_surfaceTurnsPicture)
+            updatePictureRotation(fileRotation, m_userRotation);
         if (m_deferredSeek) {
             DeferredSeek deferred = std::move(*m_deferredSeek);
             m_deferredSeek.reset();
@@ -425,6 +552,7 @@ void MpvPlayerBackend::handleEvent(const mpv_event &event)
         failAllSeeks();
         if (end->reason == MPV_END_FILE_REASON_ERROR) {
             const QString error = QString::fromUtf8(mpv_error_string(end->error));
+            m_failureReport = {item, error};
             Q_EMIT itemStatusChanged(item, ItemStatus::failed, qQNaN(), error);
         }
         break;

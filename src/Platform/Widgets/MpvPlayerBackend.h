@@ -72,10 +72,16 @@ public:
     int pictureRotation() const { return m_surfaceTurnsPicture ? (m_fileRotation + m_userRotation) % 360 : 0; }
 
     // A surface tells the player when its render context exists. With the
-    // "libmpv" video output mpv can only open a file's picture into a render
-    // context, so an item given before one exists is opened when it comes.
+    // "libmpv" video output mpv can only make a file's picture in a render
+    // context: an item given before one exists is opened and read at once,
+    // and held there (before any decoder starts) until it comes.
     void setRendererAttached(bool attached);
-    bool isWaitingForRenderer() const { return m_loadAwaitingRenderer.has_value(); }
+    bool isWaitingForRenderer() const { return m_item != 0 && m_needsRenderer && !m_rendererAttached; }
+
+    // Starts opening `path` before anyone asked for it (at start-up, while the
+    // window is still being built). A replaceCurrentItem() of the same file
+    // that follows takes the item over, with the reports given before it.
+    quint64 openAhead(const QString &path);
 
     // Whether a playhead report is due: the picture moves, or a last report
     // after a stop or a seek is still to come.
@@ -105,6 +111,12 @@ private:
     void setText(const char *name, const QString &value);
     void setOption(const char *name, const QString &value);
     void updatePictureRotation(int fileRotation, int userRotation);
+    // At mpv's "on_preloaded" hook: the file is open but no decoder runs yet,
+    // so mpv answers at once (after it, the core is busy decoding the first
+    // picture and a question would hold the interface thread until it is done).
+    void readOpenedFile();
+    void releaseHeldHook();
+    void repeatReports(quint64 item);
     // Hands the item's file to mpv; a refusal reports the item failed.
     void loadFile(quint64 item, const QByteArray &file);
     // Whether the position advances by itself: an item is open and mpv's core
@@ -118,8 +130,24 @@ private:
     mpv_handle *m_mpv = nullptr;
     bool m_needsRenderer = false;
     bool m_rendererAttached = false;
-    // The current item's file, held until a render context exists.
-    std::optional<QByteArray> m_loadAwaitingRenderer;
+    // mpv's "on_preloaded" hook of a file opened before a render context
+    // existed; continued when one does.
+    std::optional<quint64> m_heldHook;
+    // The item opened ahead and its file, until it is taken over or replaced.
+    struct Ahead {
+        quint64 item = 0;
+        QByteArray file;
+    };
+    std::optional<Ahead> m_ahead;
+    // The last picture size reported and the last failure, given again to
+    // whoever takes over an item opened ahead.
+    struct PictureReport {
+        quint64 item = 0;
+        QSize size;
+        int rotation = 0;
+    };
+    PictureReport m_pictureReport;
+    QPair<quint64, QString> m_failureReport;
     quint64 m_item = 0;
     quint64 m_nextItem = 0;
     // mpv's playlist entry of each of our items still loading or loaded.
@@ -133,6 +161,13 @@ private:
     bool m_surfaceTurnsPicture = false;
     int m_userRotation = 0; // 0, 90, 180 or 270
     int m_fileRotation = 0; // of the current item, when the surface turns the picture
+    // What was read of an item's file at the "on_preloaded" hook.
+    struct OpenedFile {
+        quint64 item = 0;
+        double duration = qQNaN();
+        int rotation = 0; // clockwise degrees, 0...359
+    };
+    std::optional<OpenedFile> m_openedFile;
 
     // Seeks waiting for mpv's playback restart, by command id.
     QHash<quint64, PendingSeek> m_seeks;

@@ -268,3 +268,142 @@ TEST_F(MpvPlayerBackendTest, AFileOpenedBeforeTheSurfaceIsShownWhenItComes)
     waiting.replaceCurrentItem(std::nullopt);
     EXPECT_FALSE(waiting.isWaitingForRenderer());
 }
+
+namespace {
+
+// What a listener that connects late (as the player store does) hears of an item.
+struct Reports {
+    QList<PlayerBackend::ItemStatus> statuses;
+    QList<QPair<QSize, int>> pictures;
+    QStringList failures;
+
+    void listen(MpvPlayerBackend &player, quint64 &item)
+    {
+        QObject::connect(&player, &PlayerBackend::itemStatusChanged, &player,
+                         [this, &item](quint64 of, PlayerBackend::ItemStatus status, double, const QString &error) {
+                             if (of != item)
+                                 return;
+                             statuses.append(status);
+                             if (status == PlayerBackend::ItemStatus::failed)
+                                 failures.append(error);
+                         });
+        QObject::connect(&player, &PlayerBackend::pictureSizeKnown, &player,
+                         [this, &item](quint64 of, QSize size, int rotation) {
+                             if (of == item)
+                                 pictures.append({size, rotation});
+                         });
+    }
+    int ready() const { return int(statuses.count(PlayerBackend::ItemStatus::readyToPlay)); }
+};
+
+} // namespace
+
+// The picture's size and the file's own rotation are reported as soon as mpv
+// has read the file, before it is ready to play, even while the file waits
+// for a surface.
+TEST_F(MpvPlayerBackendTest, ThePicturesSizeAndRotationComeBeforeTheSurface)
+{
+    const QString turned = s_dir->filePath(QStringLiteral("turned.mp4"));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-i", s_clip, "-c", "copy", "-metadata:s:v:0", "rotate=90", turned}));
+    MpvPlayerBackend::Options options;
+    options.audioOutput = QStringLiteral("null");
+    MpvPlayerBackend player(options);
+    ASSERT_TRUE(player.isValid());
+    quint64 item = 0;
+    Reports reports;
+    reports.listen(player, item);
+
+    item = player.replaceCurrentItem(turned);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !reports.pictures.isEmpty(); }, 60000));
+    EXPECT_TRUE(player.isWaitingForRenderer());
+    EXPECT_EQ(reports.ready(), 0) << "held before any decoder runs";
+    EXPECT_EQ(reports.pictures.first().first, QSize(320, 240));
+    EXPECT_EQ(reports.pictures.first().second % 180, 90);
+    EXPECT_TRUE(reports.failures.isEmpty()) << reports.failures.join(QLatin1Char(' ')).toStdString();
+}
+
+// A file opened ahead (at start-up, before the player store exists) is taken
+// over by the store's request for the same file: the same item, not a second
+// opening, and the reports given before the store listened are given again.
+TEST_F(MpvPlayerBackendTest, AFileOpenedAheadIsTakenOverWithItsReports)
+{
+    struct Case {
+        const char *name;
+        bool needsSurface; // the file waits for it, read but not loaded
+    };
+    for (const Case &c : {Case{"held for the surface", true}, Case{"loaded without a picture", false}}) {
+        SCOPED_TRACE(c.name);
+        MpvPlayerBackend::Options options = headless();
+        if (c.needsSurface)
+            options.videoOutput = QStringLiteral("libmpv");
+        MpvPlayerBackend player(options);
+        ASSERT_TRUE(player.isValid());
+        quint64 early = 0;
+        Reports before;
+        before.listen(player, early);
+        early = player.openAhead(s_clip);
+        ASSERT_NE(early, 0u);
+        ASSERT_TRUE(AsyncTest::waitUntil(
+            [&] { return c.needsSurface ? !before.pictures.isEmpty() : player.isItemLoaded(); }, 60000));
+
+        quint64 item = 0;
+        Reports after;
+        after.listen(player, item);
+        item = player.replaceCurrentItem(s_clip);
+        EXPECT_EQ(item, early);
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return !after.pictures.isEmpty(); }, 60000));
+        EXPECT_EQ(after.pictures.first().first, QSize(320, 240));
+
+        std::unique_ptr<MpvSoftwareSurface> surface;
+        if (c.needsSurface) {
+            EXPECT_EQ(after.ready(), 0);
+            surface = std::make_unique<MpvSoftwareSurface>(&player);
+            surface->resize(320, 240);
+            surface->show();
+            ASSERT_TRUE(AsyncTest::waitUntil([&] { return surface->renderedFrames() > 0 && player.isItemLoaded(); },
+                                             60000));
+        }
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return after.ready() > 0; }, 60000));
+        EXPECT_EQ(after.ready(), 1);
+        EXPECT_EQ(before.ready(), c.needsSurface ? 1 : 2) << "loaded once, its report given again";
+        EXPECT_TRUE(after.failures.isEmpty()) << after.failures.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(player.currentItem(), early);
+    }
+}
+
+// A file waiting for the surface gives way to the next one asked for, or to
+// none; mpv is never left stuck on it.
+TEST_F(MpvPlayerBackendTest, AFileWaitingForTheSurfaceGivesWayToTheNext)
+{
+    const QString other = s_dir->filePath(QStringLiteral("other.mp4"));
+    ASSERT_TRUE(TestMedia::makeClip(other, 4));
+    MpvPlayerBackend::Options options;
+    options.audioOutput = QStringLiteral("null");
+    MpvPlayerBackend player(options);
+    ASSERT_TRUE(player.isValid());
+    quint64 item = 0;
+    Reports reports;
+    reports.listen(player, item);
+
+    const auto waitUntilHeld = [&] {
+        return AsyncTest::waitUntil([&] { return !reports.pictures.isEmpty(); }, 60000);
+    };
+    item = player.openAhead(s_clip);
+    ASSERT_TRUE(waitUntilHeld());
+    EXPECT_EQ(player.replaceCurrentItem(std::nullopt), 0u);
+    reports = {};
+    item = player.replaceCurrentItem(s_clip);
+    ASSERT_TRUE(waitUntilHeld());
+    reports = {};
+    item = player.replaceCurrentItem(other);
+    ASSERT_TRUE(waitUntilHeld());
+
+    MpvSoftwareSurface surface(&player);
+    surface.resize(320, 240);
+    surface.show();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return reports.ready() > 0 && surface.renderedFrames() > 0; }, 60000));
+    double duration = 0;
+    ASSERT_GE(mpv_get_property(player.handle(), "duration", MPV_FORMAT_DOUBLE, &duration), 0);
+    EXPECT_NEAR(duration, 4, 0.1) << "the last file asked for is the one open";
+    EXPECT_TRUE(reports.failures.isEmpty()) << reports.failures.join(QLatin1Char(' ')).toStdString();
+}
