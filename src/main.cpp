@@ -63,8 +63,10 @@ int main(int argc, char *argv[])
     PlayerView::prepareRenderingChoice();
     // The player starts on the first file now: mpv opens and reads it while
     // the window is built, and the player store takes it over when it loads it.
+    // (One video handed over, as from a file manager; anything else goes
+    // through the usual checks first.)
     auto earlyPlayer = std::make_unique<MpvPlayerBackend>();
-    if (!files.isEmpty() && QFileInfo(files.first()).isFile())
+    if (files.size() == 1 && AppDelegate::isSupportedVideo(files.first()) && QFileInfo(files.first()).isFile())
         earlyPlayer->openAhead(files.first());
 
     // Every text comes from the localization store: it is loaded before the first one.

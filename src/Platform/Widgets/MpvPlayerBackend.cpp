@@ -379,15 +379,15 @@ void MpvPlayerBackend::issueSeek(qint64 ticks, SeekTolerance tolerance, SeekComp
         completeLater(m_seeks.take(id).completion, false);
 }
 
-void MpvPlayerBackend::readOpenedFile()
+bool MpvPlayerBackend::readOpenedFile()
 {
     m_openedFile.reset();
     const quint64 item = m_itemOfEntry.value(m_startedEntry, 0);
     if (item == 0 || item != m_item)
-        return;
+        return false;
     mpv_node tracks{};
     if (mpv_get_property(m_mpv, "track-list", MPV_FORMAT_NODE, &tracks) < 0)
-        return;
+        return true;
     // The tracks are not chosen yet; a file with one video track (besides
     // cover art) can only play that one.
     const auto field = [](const mpv_node &map, const char *key) -> const mpv_node * {
@@ -432,6 +432,7 @@ void MpvPlayerBackend::readOpenedFile()
         }
     }
     mpv_free_node_contents(&tracks);
+    return true;
 }
 
 void MpvPlayerBackend::failAllSeeks()
@@ -496,10 +497,10 @@ void MpvPlayerBackend::handleEvent(const mpv_event &event)
     case MPV_EVENT_HOOK: {
         const auto *hook = static_cast<const mpv_event_hook *>(event.data);
         if (event.reply_userdata == preloadedHook) {
-            readOpenedFile();
             // Without a render context mpv could not make the video output:
-            // the file waits here, open and read, until the surface comes.
-            if (m_needsRenderer && !m_rendererAttached) {
+            // the current item's file waits here, open and read, until the
+            // surface comes. A replaced one goes on, to be ended by mpv.
+            if (readOpenedFile() && m_needsRenderer && !m_rendererAttached) {
                 releaseHeldHook();
                 m_heldHook = hook->id;
                 break;

@@ -114,7 +114,8 @@ private:
     // At mpv's "on_preloaded" hook: the file is open but no decoder runs yet,
     // so mpv answers at once (after it, the core is busy decoding the first
     // picture and a question would hold the interface thread until it is done).
-    void readOpenedFile();
+    // False when the file is no longer the current item's.
+    bool readOpenedFile();
     void releaseHeldHook();
     void repeatReports(quint64 item);
     // Hands the item's file to mpv; a refusal reports the item failed.

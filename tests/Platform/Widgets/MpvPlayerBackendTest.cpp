@@ -397,6 +397,11 @@ TEST_F(MpvPlayerBackendTest, AFileWaitingForTheSurfaceGivesWayToTheNext)
     reports = {};
     item = player.replaceCurrentItem(other);
     ASSERT_TRUE(waitUntilHeld());
+    // Replaced again before mpv had read it: the one in between goes on and ends.
+    reports = {};
+    item = player.replaceCurrentItem(s_clip);
+    item = player.replaceCurrentItem(other);
+    ASSERT_TRUE(waitUntilHeld());
 
     MpvSoftwareSurface surface(&player);
     surface.resize(320, 240);
