@@ -145,9 +145,12 @@ public:
     }
 };
 
+// Allocated bytes, both from the heap's arenas and in blocks of their own
+// (large ones, such as pictures, are mapped one by one).
 qint64 heapInUse()
 {
-    return qint64(mallinfo2().uordblks);
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
 }
 
 } // namespace
