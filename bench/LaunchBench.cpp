@@ -177,6 +177,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the clip could not be made\n");
         return 1;
     }
+    {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 10; ++i)
+            markerPixels();
+        std::printf("one look at the screen takes %.1f ms\n", double(t.nsecsElapsed()) / 1e7);
+    }
     if (markerPixels() >= kMarkerPixelsNeeded) {
         std::fprintf(stderr, "the screen already shows the clip's magenta; close what shows it\n");
         return 1;

@@ -7,6 +7,8 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -75,8 +77,18 @@ std::optional<bool> DesktopAppearanceSettings::parseBool(const QVariant &value)
     return std::nullopt;
 }
 
+bool DesktopAppearanceSettings::sessionBusConfigured()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath(QStringLiteral("bus")));
+}
+
 std::optional<QVariant> DesktopAppearanceSettings::readOverDBus(const QString &nameSpace, const QString &key)
 {
+    if (!sessionBusConfigured())
+        return std::nullopt;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return std::nullopt;
@@ -112,7 +124,7 @@ std::optional<bool> DesktopAppearanceSettings::animationsEnabled() const
 
 void DesktopAppearanceSettings::startWatching()
 {
-    if (!m_usesDBus || m_watching)
+    if (!m_usesDBus || m_watching || !sessionBusConfigured())
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())

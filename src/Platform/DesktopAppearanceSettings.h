@@ -42,6 +42,12 @@ public:
     static std::optional<bool> parseBool(const QVariant &value);
     static QVariant unwrap(const QVariant &value);
 
+    // Whether this session has a message bus to join: its address is given,
+    // or the bus socket sits in the runtime folder. Without one the portal
+    // cannot be there, and asking would only have libdbus start a bus of its
+    // own (forking "dbus-launch") while the window waits.
+    static bool sessionBusConfigured();
+
     // Feeds a change as the portal reports it (also used by the D-Bus slot).
     void handleSettingChanged(const QString &nameSpace, const QString &key, const QVariant &value);
 

@@ -15,9 +15,12 @@
 #include <QLabel>
 #include <QGraphicsDropShadowEffect>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -249,6 +252,31 @@ TEST(DesktopAppearanceSettingsTest, ReadsThroughTheReaderAndAnnouncesChanges)
     EXPECT_EQ(schemeSpy.at(0).at(0).value<DesktopColorScheme>(), DesktopColorScheme::preferLight);
     ASSERT_EQ(animSpy.count(), 1);
     EXPECT_FALSE(animSpy.at(0).at(0).toBool());
+}
+
+// No bus address and no bus socket in the runtime folder: there is no bus to
+// ask, and the portal is not asked at all (libdbus would fork "dbus-launch").
+TEST(DesktopAppearanceSettingsTest, TheBusIsOnlyAskedWhenTheSessionHasOne)
+{
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("XDG_RUNTIME_DIR", folder.path().toUtf8());
+    EXPECT_FALSE(DesktopAppearanceSettings::sessionBusConfigured());
+    DesktopAppearanceSettings portal;
+    EXPECT_FALSE(portal.colorScheme().has_value());
+
+    QFile bus(QDir(folder.path()).filePath(QStringLiteral("bus")));
+    ASSERT_TRUE(bus.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(DesktopAppearanceSettings::sessionBusConfigured());
+    bus.remove();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    EXPECT_TRUE(DesktopAppearanceSettings::sessionBusConfigured());
+
+    address.isNull() ? qunsetenv("DBUS_SESSION_BUS_ADDRESS") : qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    runtime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", runtime);
 }
 
 TEST(AppearanceThemeTest, ResolvesModes)
