@@ -68,6 +68,9 @@ int main(int argc, char *argv[])
     auto earlyPlayer = std::make_unique<MpvPlayerBackend>();
     if (files.size() == 1 && AppDelegate::isSupportedVideo(files.first()) && QFileInfo(files.first()).isFile())
         earlyPlayer->openAhead(files.first());
+    // Where the picture is drawn in software anyway, its surface is made now
+    // too, and mpv decodes the first picture while the window is built.
+    QPointer<QWidget> preparedSurface = PlayerView::prepareSurface(earlyPlayer.get());
 
     // Every text comes from the localization store: it is loaded before the first one.
     LocalizationStore &localization = LocalizationStore::shared();
@@ -144,6 +147,8 @@ int main(int argc, char *argv[])
     // stopped and briefly waited for, and its partial files are removed: quitting
     // leaves no ffmpeg behind and no half-written file that looks finished.
     window.hide();
+    if (preparedSurface && !preparedSurface->parent())
+        delete preparedSurface.data();
     LocalJobRegistry::shared().shutDown(LocalJobRegistry::quitWaitLimit);
     return status;
 }

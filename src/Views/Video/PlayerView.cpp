@@ -5,6 +5,7 @@
 #include "DesignSystem/VerticalScrollRegionArbiter.h"
 #include "Infrastructure/AppLog.h"
 #include "Infrastructure/TimeUtils.h"
+#include "Platform/GraphicsDevices.h"
 #include "Models/SpeedPreset.h"
 #include "Platform/Widgets/MpvPlayerBackend.h"
 #include "Stores/ConfigStore.h"
@@ -19,6 +20,45 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
+
+namespace {
+
+// Software without asking OpenGL: the platform draws offscreen, or the user asked for it.
+bool softwareWithoutProbe()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return true;
+    return qEnvironmentVariableIntValue("KADREL_SOFTWARE_VIDEO") == 1;
+}
+
+// Without a graphics device OpenGL could only rasterise on the processor:
+// known without loading a driver to ask.
+bool noGraphicsDevice()
+{
+    static const bool none = [] {
+        const bool absent = !GraphicsDevices::present();
+        if (absent)
+            qCInfo(AppLog::video) << "no graphics device: the video is drawn by the software renderer";
+        return absent;
+    }();
+    return none;
+}
+
+// The surface made ahead of the first view, and the player it draws.
+struct PreparedSurface {
+    QPointer<MpvSoftwareSurface> surface;
+    QPointer<MpvPlayerBackend> player;
+};
+
+PreparedSurface &prepared()
+{
+    static PreparedSurface instance;
+    return instance;
+}
+
+} // namespace
 
 PlayerView::PlayerView(VideoStore *videoStore, ConfigStore *configStore, QWidget *parent, RenderPath path)
     : QWidget(parent)
@@ -30,9 +70,14 @@ PlayerView::PlayerView(VideoStore *videoStore, ConfigStore *configStore, QWidget
     auto *mpv = videoStore ? qobject_cast<MpvPlayerBackend *>(videoStore->player()) : nullptr;
     if (mpv && mpv->isValid()) {
         m_software = path == RenderPath::software || (path == RenderPath::automatic && prefersSoftwareRendering());
-        if (m_software)
+        PreparedSurface &ahead = prepared();
+        if (m_software && ahead.surface && ahead.player == mpv) {
+            m_surface = std::exchange(ahead.surface, nullptr);
+            m_surface->setParent(this);
+            m_surface->show();
+        } else if (m_software) {
             m_surface = new MpvSoftwareSurface(mpv, this);
-        else
+        } else
             m_surface = new MpvOpenGLSurface(mpv, this);
         // The surface never takes the pointer: clicks and scrolls reach this view
         // and the views of the player area.
@@ -60,28 +105,27 @@ bool PlayerView::isSoftwareRasteriser(const QString &renderer)
     return false;
 }
 
-namespace {
-
-// Software without asking OpenGL: the platform draws offscreen, or the user asked for it.
-bool softwareWithoutProbe()
-{
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-        return true;
-    return qEnvironmentVariableIntValue("KADREL_SOFTWARE_VIDEO") == 1;
-}
-
-} // namespace
 
 void PlayerView::prepareRenderingChoice()
 {
-    if (!softwareWithoutProbe())
+    if (!softwareWithoutProbe() && !noGraphicsDevice())
         OpenGLRendererProbe::start();
+}
+
+QPointer<QWidget> PlayerView::prepareSurface(MpvPlayerBackend *player)
+{
+    // Only where the choice is known without waiting for the OpenGL probe.
+    if (!player || !player->isValid() || prepared().surface || !(softwareWithoutProbe() || noGraphicsDevice()))
+        return nullptr;
+    // Never shown on its own: the first view takes it as a child.
+    auto *surface = new MpvSoftwareSurface(player);
+    prepared() = PreparedSurface{surface, player};
+    return surface;
 }
 
 bool PlayerView::prefersSoftwareRendering()
 {
-    if (softwareWithoutProbe())
+    if (softwareWithoutProbe() || noGraphicsDevice())
         return true;
     static const bool software = [] {
         const std::optional<QString> renderer = OpenGLRendererProbe::renderer();

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class ConfigStore;
+class MpvPlayerBackend;
 class VideoStore;
 
 // The picture of the open video. It hosts the surface that draws the player's
@@ -44,6 +45,13 @@ public:
     // Starts that probe on a worker thread where the choice will need it, so the
     // driver loads while the window is built (main, right after the application).
     static void prepareRenderingChoice();
+    // Where software drawing is known without the OpenGL probe, makes the
+    // surface for `player` ahead of the view (at start-up, before the window is
+    // built), so that mpv decodes the first picture while the window is made;
+    // the first view built over `player` takes it. None otherwise (the OpenGL
+    // surface needs the window's own context). The caller deletes a surface
+    // no view took (one without a parent) before the application ends.
+    static QPointer<QWidget> prepareSurface(MpvPlayerBackend *player);
     // Whether an OpenGL renderer string (GL_RENDERER) names one of Mesa's
     // software rasterisers (llvmpipe, softpipe, swrast) or another rasteriser
     // that runs on the processor. Through one of these, mpv's OpenGL renderer

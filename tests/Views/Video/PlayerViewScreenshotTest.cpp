@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QTemporaryDir>
 
 // Draws a playing clip through libmpv's software renderer and, when
@@ -239,4 +240,53 @@ TEST(PlayerViewScreenshotTest, SoftwareSurfaceShowsTheNextVideoOpenedWhilePaused
             << round << " loaded=" << player->isItemLoaded() << " frameNull=" << surface->frame().isNull()
             << " middleFrom=" << middleIs(fromSide) << " rendered=" << surface->renderedFrames();
     }
+}
+
+// Where the picture is drawn in software anyway, the surface is made with the
+// player at start-up, before any view: mpv opens the file and decodes its first
+// picture meanwhile, and the first view over that player takes the surface and
+// shows the picture. A surface made for one player is never given to another.
+TEST(PlayerViewScreenshotTest, ASurfaceMadeAheadDrawsBeforeTheViewAndTheViewTakesIt)
+{
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(makeTwoColourClip(clip, false));
+    MpvPlayerBackend::Options options;
+    options.audioOutput = QStringLiteral("null");
+    auto backend = std::make_unique<MpvPlayerBackend>(options);
+    MpvPlayerBackend *player = backend.get();
+    const quint64 item = player->openAhead(clip);
+    QPointer<QWidget> ahead = PlayerView::prepareSurface(player);
+    ASSERT_NE(ahead, nullptr);
+    EXPECT_EQ(PlayerView::prepareSurface(player), nullptr) << "one at a time";
+    EXPECT_FALSE(ahead->isVisible());
+    auto *surface = qobject_cast<MpvSoftwareSurface *>(ahead.data());
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return player->isItemLoaded() && surface->renderedFrames() > 0; }, 15000))
+        << "decoded before any view exists";
+
+    {
+        // A view over another player makes its own.
+        VideoStore other(std::make_shared<VideoService>(MediaToolTestSupport::systemTools()),
+                         std::make_unique<MpvPlayerBackend>(options));
+        PlayerView elsewhere(&other, nullptr, nullptr, PlayerView::RenderPath::automatic);
+        EXPECT_NE(elsewhere.surface(), ahead.data());
+        EXPECT_EQ(ahead->parent(), nullptr);
+    }
+
+    VideoStore store(std::make_shared<VideoService>(MediaToolTestSupport::systemTools()), std::move(backend));
+    PlayerView view(&store, nullptr, nullptr, PlayerView::RenderPath::automatic);
+    EXPECT_EQ(view.surface(), ahead.data());
+    EXPECT_EQ(ahead->parent(), &view);
+    view.resize(480, 270);
+    view.show();
+    AsyncTest::run(store.loadVideo(clip));
+    EXPECT_EQ(player->currentItem(), item) << "the file opened ahead is taken over";
+    const auto upperHalfRed = [&] {
+        const QImage shown = surface->frame();
+        return shown.size() == QSize(480, 270) && sideAt(shown, 0.5, 0.25) == Side::red
+            && sideAt(shown, 0.5, 0.75) == Side::blue;
+    };
+    ASSERT_TRUE(AsyncTest::waitUntil(upperHalfRed, 15000));
+    EXPECT_TRUE(surface->isVisible());
 }
