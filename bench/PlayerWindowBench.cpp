@@ -18,6 +18,7 @@
 // instead of the application's exact seeks, to compare the two.
 
 #include "Infrastructure/AppDependencies.h"
+#include "Platform/MallocPolicy.h"
 #include "Platform/Widgets/MpvPlayerBackend.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
@@ -157,6 +158,8 @@ qint64 heapInUse()
 
 int main(int argc, char **argv)
 {
+    // The allocator as the application sets it.
+    MallocPolicy::apply();
     XServer::ensure(argc, argv);
     qputenv("QT_QPA_PLATFORM", "xcb");
     QTemporaryDir home;
@@ -302,13 +305,14 @@ int main(int argc, char **argv)
             qint64 heap;
             qint64 rssKiB;
             qint64 untrimmedAnonKiB;
+            qint64 anonKiB;
         };
         const auto settled = [&] {
             BenchSupport::processEventsUntil([&] { return !player->isReportingTime(); }, 10000);
             idleFor(1000);
             const qint64 untrimmed = ProcessMemory::statusKiB("RssAnon");
             malloc_trim(0);
-            return Mark{heapInUse(), ProcessMemory::currentRssKiB(), untrimmed};
+            return Mark{heapInUse(), ProcessMemory::currentRssKiB(), untrimmed, ProcessMemory::statusKiB("RssAnon")};
         };
         const Mark opened = settled();
         if (warmUp > 0) {
@@ -320,11 +324,12 @@ int main(int argc, char **argv)
         const Mark played = settled();
         const auto report = [&](const char *what, const Mark &mark) {
             std::printf("  %-34s heap in use %+7.2f MiB, resident %+7.2f MiB (from just opened: %+.2f, %+.2f; "
-                        "anonymous before trim %+.2f)\n",
+                        "anonymous before trim %+.2f, after %+.2f)\n",
                         what, double(mark.heap - played.heap) / (1 << 20),
                         double(mark.rssKiB - played.rssKiB) / 1024, double(mark.heap - opened.heap) / (1 << 20),
                         double(mark.rssKiB - opened.rssKiB) / 1024,
-                        double(mark.untrimmedAnonKiB - opened.untrimmedAnonKiB) / 1024);
+                        double(mark.untrimmedAnonKiB - opened.untrimmedAnonKiB) / 1024,
+                        double(mark.anonKiB - opened.anonKiB) / 1024);
         };
         const char *start = warmUp > 0 ? "after a second of playback" : "just opened, sought to 0";
         std::printf("frame steps by %s (decoder threads: %s), memory against the player %s, once idle:\n",

@@ -13,6 +13,7 @@
 #include "Platform/Widgets/KeyboardManager.h"
 #include "Platform/Widgets/MpvPlayerBackend.h"
 #include "Platform/Widgets/QtFileDialogService.h"
+#include "Platform/MallocPolicy.h"
 #include "Platform/TerminationSignals.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/UserPresetStore.h"
@@ -33,6 +34,7 @@
 
 int main(int argc, char *argv[])
 {
+    MallocPolicy::apply();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kadrel"));
     QApplication::setOrganizationName(QStringLiteral("Kadrel"));
