@@ -5,9 +5,10 @@
 // of each, and the medians are compared (goal: within 1.2 times mpv).
 //
 // The clip is 1080p25 with a magenta band across its top: the picture counts as
-// shown once the screen holds enough magenta pixels. The application's log
-// lines are timed as they arrive, so the round's milestones can be read beside
-// the figure.
+// shown once the screen holds enough magenta pixels; one look at the screen
+// takes some milliseconds (printed), which bounds how finely both are timed.
+// The application logs with its own clock time (a message pattern set here),
+// so the last round's milestones can be read beside the figure.
 //
 //   bench_launchbench [--rounds=5] [--log=1] [--mpv=--name=value ...] [--app=path]
 //
