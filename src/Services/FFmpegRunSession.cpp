@@ -67,6 +67,14 @@ void FFmpegRunSession::start(const QStringList &arguments)
     m_localJob = LocalJobRegistry::shared().begin();
     m_quitRegistration = std::make_unique<CancellationRegistration>(
         m_localJob.quitToken(), [this] { stopForQuit(); }, this);
+    // Asked for while the application quits: stopped before it began, the
+    // process is never started (it would otherwise hold the quit up until
+    // its termination grace ran out).
+    if (m_cancelled) {
+        m_processDone = true;
+        releaseWhenDone();
+        return;
+    }
     m_clock.start();
     m_lastDataMs = 0;
     m_watchdog.start();

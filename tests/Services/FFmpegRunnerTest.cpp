@@ -1,4 +1,6 @@
+#include "Infrastructure/CancellationError.h"
 #include "Infrastructure/KadrelError.h"
+#include "Infrastructure/LocalJobRegistry.h"
 #include "Infrastructure/ToolLocatorCheck.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <csignal>
 #include <functional>
@@ -344,4 +347,35 @@ TEST_F(FFmpegRunnerTest, RunsAtTheSameTimeKeepTheirOwnProgress)
     ASSERT_TRUE(y.error);
     EXPECT_EQ(y.error->detail(), L10nRuntime::text(L10nKeys::Reason::ffmpegExitCode, {3}));
     EXPECT_EQ(outTimes(y.progress), (QList<qint64>{100, 200}));
+}
+
+// A run asked for while the application quits (a probe answering during the
+// wait for local work, say) never starts its process, so the quit is not held
+// up by it and no ffmpeg is left behind.
+TEST_F(FFmpegRunnerTest, ARunAskedForWhileTheApplicationQuitsNeverStartsItsProcess)
+{
+    const QString pidFile = path("pid");
+    const QString tool = script("ffmpeg", QString("echo $$ > '%1'\nexec sleep 30\n").arg(pidFile));
+    // Other work that ends a moment into the quit keeps the registry waiting.
+    LocalJobRegistry::Job other = LocalJobRegistry::shared().begin();
+    std::optional<QCoro::Task<void>> late;
+    bool stoppedForQuit = false;
+    QTimer::singleShot(0, [&] {
+        late.emplace([&]() -> QCoro::Task<void> {
+            try {
+                co_await drain(FFmpegRunner(fakeTool(tool)).run({}));
+            } catch (const CancellationError &) {
+                stoppedForQuit = true;
+            }
+        }());
+    });
+    QTimer::singleShot(300, [&] { other.end(); });
+    const LocalJobRegistry::ShutdownReport report = LocalJobRegistry::shared().shutDown(10s);
+    EXPECT_TRUE(report.allEnded);
+    ASSERT_TRUE(late.has_value());
+    // Its consumer hears that the work stopped for the quit, as for any run the quit stops.
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return stoppedForQuit; }, 5000));
+    EXPECT_FALSE(QFileInfo::exists(pidFile)) << "the process was started";
+    if (const pid_t pid = readPid(pidFile))
+        EXPECT_FALSE(processAlive(pid));
 }
