@@ -46,14 +46,6 @@ namespace {
 
 constexpr int kMarkerPixelsNeeded = 40;
 
-QByteArray loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "?";
-    return file.readAll().split(' ').mid(0, 3).join(' ');
-}
-
 // Magenta pixels on a sparse grid of the whole screen.
 int markerPixels()
 {
@@ -166,18 +158,9 @@ int main(int argc, char **argv)
         return 1;
     QTemporaryDir home;
     const QString clip = QDir(home.path()).filePath(QStringLiteral("clip1080p25.mp4"));
-    if (!BenchSupport::runBareFFmpeg(
-            *tools, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("testsrc2=size=1920x1080:rate=25:duration=20,"
-                                    "drawbox=x=0:y=0:w=iw:h=ih/5:color=0xFF00FF@1:t=fill"),
-                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("sine=frequency=440:sample_rate=48000:duration=20"), QStringLiteral("-c:v"),
-                     QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-                     QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
-                     QStringLiteral("aac"), QStringLiteral("-shortest"), clip})) {
-        std::fprintf(stderr, "the clip could not be made\n");
+    if (!BenchSupport::makeClip1080p25(*tools, clip, 20,
+                                       QStringLiteral("drawbox=x=0:y=0:w=iw:h=ih/5:color=0xFF00FF@1:t=fill")))
         return 1;
-    }
     {
         QElapsedTimer t;
         t.start();
@@ -219,7 +202,7 @@ int main(int argc, char **argv)
 
     std::printf("launch with a 1080p25 clip until its first picture is on screen; %d rounds; load average %s on %d "
                 "processors\n",
-                rounds, loadAverage().constData(), QThread::idealThreadCount());
+                rounds, BenchSupport::loadAverage().constData(), QThread::idealThreadCount());
     // Unmeasured: the first launch fills the disk cache and writes the settings.
     launch(kadrel, {clip}, environment);
     if (!mpv.isEmpty())
@@ -245,7 +228,7 @@ int main(int argc, char **argv)
         std::printf("  (%s)\n", qPrintable(mpvArguments.mid(0, mpvArguments.size() - 1).join(QLatin1Char(' '))));
         if (ourMedian > 0 && theirMedian > 0)
             std::printf("ratio %.2f (goal: 1.2 at most); load average %s\n", ourMedian / theirMedian,
-                        loadAverage().constData());
+                        BenchSupport::loadAverage().constData());
     }
     if (showLog > 0) {
         std::printf("the application's log in the last round, timed from its launch:\n");

@@ -220,18 +220,8 @@ int main(int argc, char **argv)
         return 1;
     QTemporaryDir folder;
     const QString clip = folder.filePath(QStringLiteral("clip1080p25.mp4"));
-    const QString duration = QString::number(seconds);
-    if (!BenchSupport::runBareFFmpeg(
-            *tools, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("testsrc2=size=1920x1080:rate=25:duration=") + duration, QStringLiteral("-f"),
-                     QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("sine=frequency=440:sample_rate=48000:duration=") + duration,
-                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                     QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                     QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), clip})) {
-        std::fprintf(stderr, "the clip could not be made\n");
+    if (!BenchSupport::makeClip1080p25(*tools, clip, seconds))
         return 1;
-    }
 
     // The floor: the same clip decoded and thrown away by ffmpeg.
     const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
@@ -242,10 +232,8 @@ int main(int argc, char **argv)
 
     std::printf("1080p25 clip of %d s with sound, player surface %dx%d\n", seconds, width, height);
     // The figures move with what else the machine does.
-    QFile loadAverage(QStringLiteral("/proc/loadavg"));
-    if (loadAverage.open(QIODevice::ReadOnly))
-        std::printf("load average %s on %d processors\n", loadAverage.readAll().split(' ').value(0).constData(),
-                    QThread::idealThreadCount());
+    std::printf("load average %s on %d processors\n", BenchSupport::loadAverage().constData(),
+                QThread::idealThreadCount());
     std::printf("OpenGL renderer: %s; the player picks the %s surface\n", qPrintable(openGLRenderer()),
                 PlayerView::prefersSoftwareRendering() ? "software" : "OpenGL");
     std::printf("%-26s %13s %8s %14s %9s %12s\n", "", "CPU (% core)", "x floor", "frames shown", "rendered",

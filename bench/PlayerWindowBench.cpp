@@ -71,14 +71,6 @@ long contextSwitches(int who)
     return usage.ru_nvcsw + usage.ru_nivcsw;
 }
 
-QByteArray loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "?";
-    return file.readAll().split(' ').value(0);
-}
-
 
 // Sleeps in the event loop for `ms` without a timer of our own firing inside.
 void idleFor(int ms)
@@ -186,17 +178,8 @@ int main(int argc, char **argv)
     if (!tools)
         return 1;
     const QString clip = QDir(home.path()).filePath(QStringLiteral("clip1080p25.mp4"));
-    if (!BenchSupport::runBareFFmpeg(
-            *tools, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("testsrc2=size=1920x1080:rate=25:duration=20"), QStringLiteral("-f"),
-                     QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("sine=frequency=440:sample_rate=48000:duration=20"), QStringLiteral("-c:v"),
-                     QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-                     QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
-                     QStringLiteral("aac"), QStringLiteral("-shortest"), clip})) {
-        std::fprintf(stderr, "the clip could not be made\n");
+    if (!BenchSupport::makeClip1080p25(*tools, clip, 20))
         return 1;
-    }
 
     AppDependencies::Options options;
     options.configFolder = QDir(home.path()).filePath(QStringLiteral("config"));
@@ -216,7 +199,7 @@ int main(int argc, char **argv)
     BenchSupport::processEventsUntil([&] { return root->isVisible(); }, 5000);
 
     std::printf("main window 1600x900, 1080p25 clip of 20 s with sound; %s surface; load average %s on %d processors\n",
-                surface ? "software" : "OpenGL", loadAverage().constData(), QThread::idealThreadCount());
+                surface ? "software" : "OpenGL", BenchSupport::loadAverage().constData(), QThread::idealThreadCount());
 
     // Opening.
     QElapsedTimer wall;
@@ -286,7 +269,7 @@ int main(int argc, char **argv)
         std::printf("playing %.1f s: %.1f %% of a core, %d frames shown of %d, longest wait between frames %lld ms "
                     "(goal: under 100); load average %s\n",
                     played, cpu / elapsed * 100, shown() - shownBefore, int(std::lround(played * 25)),
-                    static_cast<long long>(gaps.longest), loadAverage().constData());
+                    static_cast<long long>(gaps.longest), BenchSupport::loadAverage().constData());
         const QHash<QByteArray, qint64> ticksAfter = threadTicks();
         const double tick = double(sysconf(_SC_CLK_TCK));
         for (auto it = ticksAfter.cbegin(); it != ticksAfter.cend(); ++it) {

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QString>
@@ -111,6 +112,37 @@ inline bool runBareFFmpeg(const ToolLocator &tools, const QStringList &arguments
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start();
     return process.waitForFinished(-1) && process.exitCode() == 0;
+}
+
+// A 1080p25 H.264 clip of `seconds` with a 440 Hz tone, as a camera or a
+// screen recorder would give; `videoFilter` (say a drawbox) is applied to the
+// picture. False, after saying so on standard error, when it cannot be made.
+inline bool makeClip1080p25(const ToolLocator &tools, const QString &path, int seconds,
+                            const QString &videoFilter = {})
+{
+    const QString duration = QString::number(seconds);
+    QString picture = QStringLiteral("testsrc2=size=1920x1080:rate=25:duration=") + duration;
+    if (!videoFilter.isEmpty())
+        picture += QLatin1Char(',') + videoFilter;
+    const bool made = runBareFFmpeg(
+        tools, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), picture, QStringLiteral("-f"),
+                QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("sine=frequency=440:sample_rate=48000:duration=") + duration, QStringLiteral("-c:v"),
+                QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+                QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                QStringLiteral("-shortest"), path});
+    if (!made)
+        std::fprintf(stderr, "the clip could not be made\n");
+    return made;
+}
+
+// The machine's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
+inline QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "?";
+    return file.readAll().split(' ').mid(0, 3).join(' ');
 }
 
 inline double secondsSince(const QElapsedTimer &timer)
