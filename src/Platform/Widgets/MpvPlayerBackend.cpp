@@ -170,8 +170,10 @@ quint64 MpvPlayerBackend::openAhead(const QString &path)
 
 quint64 MpvPlayerBackend::replaceCurrentItem(const std::optional<QString> &path)
 {
+    // An absolute path can never be read as a URL or an option by mpv.
+    const QByteArray file = path ? QFileInfo(*path).absoluteFilePath().toUtf8() : QByteArray();
     // The file opened ahead is taken over as it stands, not opened again.
-    if (path && m_ahead && m_item == m_ahead->item && QFileInfo(*path).absoluteFilePath().toUtf8() == m_ahead->file) {
+    if (path && m_ahead && m_item == m_ahead->item && file == m_ahead->file) {
         const quint64 item = std::exchange(m_ahead, std::nullopt)->item;
         QMetaObject::invokeMethod(this, [this, item] { repeatReports(item); }, Qt::QueuedConnection);
         return item;
@@ -212,8 +214,7 @@ quint64 MpvPlayerBackend::replaceCurrentItem(const std::optional<QString> &path)
             Qt::QueuedConnection);
         return item;
     }
-    // An absolute path can never be read as a URL or an option by mpv.
-    loadFile(item, QFileInfo(*path).absoluteFilePath().toUtf8());
+    loadFile(item, file);
     // A file held for a surface is replaced now; let go of it only after the
     // new one is queued, so that mpv ends it rather than carrying on with it.
     releaseHeldHook();

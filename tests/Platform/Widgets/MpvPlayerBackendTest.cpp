@@ -29,6 +29,14 @@ MpvPlayerBackend::Options headless()
     return options;
 }
 
+// As the application's player: the picture goes to a surface's render context.
+MpvPlayerBackend::Options forASurface()
+{
+    MpvPlayerBackend::Options options;
+    options.audioOutput = QStringLiteral("null");
+    return options;
+}
+
 QString mpvText(MpvPlayerBackend &player, const char *property)
 {
     char *value = mpv_get_property_string(player.handle(), property);
@@ -238,9 +246,7 @@ TEST_F(MpvPlayerBackendTest, UnreadableItemsFailAndSeeksWithoutAnItemAreRefused)
 // would otherwise fail the item for want of a render context.
 TEST_F(MpvPlayerBackendTest, AFileOpenedBeforeTheSurfaceIsShownWhenItComes)
 {
-    MpvPlayerBackend::Options options;
-    options.audioOutput = QStringLiteral("null");
-    MpvPlayerBackend player(options);
+    MpvPlayerBackend player(forASurface());
     ASSERT_TRUE(player.isValid());
     QStringList failures;
     QObject::connect(&player, &PlayerBackend::itemStatusChanged, &player,
@@ -263,7 +269,7 @@ TEST_F(MpvPlayerBackendTest, AFileOpenedBeforeTheSurfaceIsShownWhenItComes)
     EXPECT_EQ(player.currentItem(), item);
 
     // Closing the item drops a file still waiting for a surface.
-    MpvPlayerBackend waiting(options);
+    MpvPlayerBackend waiting(forASurface());
     waiting.replaceCurrentItem(s_clip);
     waiting.replaceCurrentItem(std::nullopt);
     EXPECT_FALSE(waiting.isWaitingForRenderer());
@@ -305,9 +311,7 @@ TEST_F(MpvPlayerBackendTest, ThePicturesSizeAndRotationComeBeforeTheSurface)
 {
     const QString turned = s_dir->filePath(QStringLiteral("turned.mp4"));
     ASSERT_TRUE(TestMedia::ffmpeg({"-i", s_clip, "-c", "copy", "-metadata:s:v:0", "rotate=90", turned}));
-    MpvPlayerBackend::Options options;
-    options.audioOutput = QStringLiteral("null");
-    MpvPlayerBackend player(options);
+    MpvPlayerBackend player(forASurface());
     ASSERT_TRUE(player.isValid());
     quint64 item = 0;
     Reports reports;
@@ -333,10 +337,7 @@ TEST_F(MpvPlayerBackendTest, AFileOpenedAheadIsTakenOverWithItsReports)
     };
     for (const Case &c : {Case{"held for the surface", true}, Case{"loaded without a picture", false}}) {
         SCOPED_TRACE(c.name);
-        MpvPlayerBackend::Options options = headless();
-        if (c.needsSurface)
-            options.videoOutput = QStringLiteral("libmpv");
-        MpvPlayerBackend player(options);
+        MpvPlayerBackend player(c.needsSurface ? forASurface() : headless());
         ASSERT_TRUE(player.isValid());
         quint64 early = 0;
         Reports before;
@@ -377,9 +378,7 @@ TEST_F(MpvPlayerBackendTest, AFileWaitingForTheSurfaceGivesWayToTheNext)
 {
     const QString other = s_dir->filePath(QStringLiteral("other.mp4"));
     ASSERT_TRUE(TestMedia::makeClip(other, 4));
-    MpvPlayerBackend::Options options;
-    options.audioOutput = QStringLiteral("null");
-    MpvPlayerBackend player(options);
+    MpvPlayerBackend player(forASurface());
     ASSERT_TRUE(player.isValid());
     quint64 item = 0;
     Reports reports;
