@@ -11,11 +11,18 @@
 //
 //   bench_playerwindowbench [--idle-seconds=10] [--play-seconds=8] [--steps=1000]
 //                           [--warm-up=1] [--decoder-threads=0] [--mpv-frame-step=0]
+//                           [--mpv=name=value ...]
 //
 // --warm-up=0 steps from the just-opened player, without the second of
 // playback first; --decoder-threads=N caps mpv's video decoder threads (0: its
 // own choice); --mpv-frame-step=1 steps with mpv's own "frame-step" command
-// instead of the application's exact seeks, to compare the two.
+// instead of the application's exact seeks, to compare the two; --mpv= sets a
+// property of the application's player.
+//
+// Beside the frame steps, when it is installed, the mpv player takes the same
+// exact steps on the same clip (driven over its JSON socket), from its own
+// just-opened state: the decoder's working set that any player of this clip
+// keeps.
 
 #include "Infrastructure/AppDependencies.h"
 #include "Platform/MallocPolicy.h"
@@ -35,6 +42,12 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -146,6 +159,113 @@ qint64 heapInUse()
     return qint64(info.uordblks + info.hblkhd);
 }
 
+
+// One figure of another process's /proc/<pid>/status in KiB; -1 when it cannot be read.
+qint64 processStatusKiB(qint64 pid, const char *key)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// The mpv player paused on `clip` with its plain X11 output, taking `steps`
+// exact seeks of one frame each as the application does; prints its anonymous
+// resident memory against its just-opened state. Nothing when mpv is not installed.
+void mpvFrameSteps(const QString &clip, int steps, int decoderThreads)
+{
+    const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
+    if (mpv.isEmpty()) {
+        std::printf("mpv is not installed: no figure of its own for the same steps\n");
+        return;
+    }
+    QTemporaryDir folder;
+    const QString socketPath = folder.filePath(QStringLiteral("mpv.socket"));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(mpv, {QStringLiteral("--no-config"), QStringLiteral("--vo=x11"), QStringLiteral("--ao=null"),
+                        QStringLiteral("--pause"), QStringLiteral("--keep-open=always"), QStringLiteral("--really-quiet"),
+                        QStringLiteral("--vd-lavc-threads=%1").arg(decoderThreads),
+                        QStringLiteral("--input-ipc-server=") + socketPath, clip});
+    if (!process.waitForStarted())
+        return;
+    QLocalSocket socket;
+    for (int tries = 0; tries < 500 && socket.state() != QLocalSocket::ConnectedState; ++tries) {
+        socket.connectToServer(socketPath);
+        if (!socket.waitForConnected(100))
+            QThread::msleep(20);
+    }
+    if (socket.state() != QLocalSocket::ConnectedState) {
+        std::printf("mpv's socket did not answer\n");
+        process.kill();
+        process.waitForFinished();
+        return;
+    }
+    // Sends a command and reads until the line with its answer, or until `event` arrives after it.
+    int requestId = 0;
+    const auto send = [&](const QJsonArray &command, const char *event = nullptr) -> QJsonValue {
+        const int id = ++requestId;
+        socket.write(QJsonDocument(QJsonObject{{QStringLiteral("command"), command}, {QStringLiteral("request_id"), id}})
+                         .toJson(QJsonDocument::Compact) + '\n');
+        bool answered = false;
+        QJsonValue data;
+        bool seen = event == nullptr;
+        while (!answered || !seen) {
+            if (!socket.canReadLine() && !socket.waitForReadyRead(30000))
+                return QJsonValue();
+            while (socket.canReadLine()) {
+                const QJsonObject message = QJsonDocument::fromJson(socket.readLine()).object();
+                if (message.value(QStringLiteral("request_id")).toInt() == id) {
+                    answered = true;
+                    data = message.value(QStringLiteral("data"));
+                } else if (event && answered && message.value(QStringLiteral("event")).toString() == QLatin1String(event)) {
+                    seen = true;
+                }
+            }
+        }
+        return data;
+    };
+    const auto settledKiB = [&] {
+        QThread::msleep(1000);
+        return processStatusKiB(process.processId(), "RssAnon");
+    };
+    double duration = 0;
+    for (int tries = 0; tries < 500 && duration <= 0; ++tries) {
+        duration = send(QJsonArray{QStringLiteral("get_property"), QStringLiteral("duration")}).toDouble();
+        if (duration <= 0)
+            QThread::msleep(20);
+    }
+    const qint64 opened = settledKiB();
+    const auto seek = [&](double t) {
+        send(QJsonArray{QStringLiteral("seek"), QString::number(t, 'f', 3), QStringLiteral("absolute+exact")},
+             "playback-restart");
+    };
+    seek(0);
+    const qint64 sought = settledKiB();
+    qint64 tenth = 0;
+    double t = 0;
+    for (int i = 1; i <= steps; ++i) {
+        t = t + 0.04 > duration - 1 ? 0 : t + 0.04;
+        seek(t);
+        if (i == steps / 10)
+            tenth = settledKiB();
+    }
+    const qint64 after = settledKiB();
+    std::printf("mpv on the same clip (decoder threads: %s), anonymous memory against mpv just opened: sought to 0 "
+                "%+.2f MiB, after %d steps %+.2f, after %d steps %+.2f\n",
+                decoderThreads > 0 ? qPrintable(QString::number(decoderThreads)) : "its choice",
+                double(sought - opened) / 1024, steps / 10, double(tenth - opened) / 1024, steps,
+                double(after - opened) / 1024);
+    send(QJsonArray{QStringLiteral("quit")});
+    process.waitForFinished();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -173,6 +293,12 @@ int main(int argc, char **argv)
     BenchSupport::takeIntegerOption(argc, argv, "--mpv-frame-step=", 0, mpvFrameStep);
     int playSeconds = 8;
     BenchSupport::takeIntegerOption(argc, argv, "--play-seconds=", 0, playSeconds);
+    // mpv properties to try on the application's player, "--mpv=name=value".
+    QList<QByteArray> mpvOptions;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrncmp(argv[i], "--mpv=", 6) == 0)
+            mpvOptions.append(QByteArray(argv[i] + 6));
+    }
 
     const std::optional<ToolLocator> tools = BenchSupport::locateTools();
     if (!tools)
@@ -209,6 +335,11 @@ int main(int argc, char **argv)
         const QByteArray threads = QByteArray::number(decoderThreads);
         if (mpv_set_property_string(player->handle(), "vd-lavc-threads", threads.constData()) < 0)
             std::fprintf(stderr, "mpv refused vd-lavc-threads=%s\n", threads.constData());
+    }
+    for (const QByteArray &option : mpvOptions) {
+        const qsizetype eq = option.indexOf('=');
+        if (eq <= 0 || mpv_set_property_string(player->handle(), option.left(eq).constData(), option.mid(eq + 1).constData()) < 0)
+            std::fprintf(stderr, "mpv refused %s\n", option.constData());
     }
     auto load = video->loadVideo(clip);
     const bool pictured = BenchSupport::processEventsUntil([&] { return !surface || shown() > 0; }, 30000);
@@ -341,6 +472,7 @@ int main(int argc, char **argv)
         const double stepCpu = (cpuSeconds(RUSAGE_SELF) - cpuBefore) * 1000 / steps;
         report(qPrintable(QStringLiteral("after %1 steps (%2 shown)").arg(steps).arg(done)), settled());
         std::printf("  %.1f ms of CPU a step; goal: within 2 MiB after the steps\n", stepCpu);
+        mpvFrameSteps(clip, steps, decoderThreads);
     }
     root.reset();
     dependencies.reset();
