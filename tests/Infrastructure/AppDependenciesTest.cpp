@@ -133,13 +133,14 @@ TEST(AppDependencies, FilePanelsStartInTheOpenVideosFolder)
 TEST(AppDependencies, CutPointStoreKnowsTheUserAndBuiltInPresets)
 {
     QTemporaryDir home;
+    // Made before the stores, so it outlives the last save they make as they go.
+    QTemporaryDir media;
     AppDependencies::Options options;
     options.configFolder = home.path();
     options.makePlayerBackend = [] { return std::make_unique<FakePlayerBackend>(); };
     AppDependencies dependencies(systemTools(), nullptr, std::move(options));
     UserPresetStore *presets = dependencies.presetStore();
     CutPointStore *cuts = dependencies.cutPointStore();
-    QTemporaryDir media;
     const QString clip = media.filePath(QStringLiteral("marks.mp4"));
     ASSERT_TRUE(TestMedia::makeClip(clip, 2.0));
     dependencies.projectStore()->openVideoExternal(clip, QStringLiteral("marks.mp4"));

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -108,6 +109,11 @@ TEST_F(BatchStoreTest, AFileWhoseNameIsNotUtf8IsListedButNeverProcessed)
         QByteArray rawName;
         bool video;
     } raws[] = {{"caf\xe9.mp4", true}, {"d\xe9j\xe0.MOV", true}, {"n\xf6te.txt", false}};
+    // The temporary folder cannot remove names it cannot decode.
+    const auto removeRaws = qScopeGuard([&] {
+        for (const auto &raw : raws)
+            ::unlink((QFile::encodeName(dir.path()) + '/' + raw.rawName).constData());
+    });
     for (const auto &raw : raws) {
         const QByteArray path = QFile::encodeName(dir.path()) + '/' + raw.rawName;
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);

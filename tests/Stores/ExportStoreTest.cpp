@@ -207,6 +207,14 @@ protected:
         ASSERT_TRUE(waitIdle());
     }
 
+    // The fixture's cut-point store writes its last edits as it goes; that must
+    // happen while the clip's folder still exists, not recreate it afterwards.
+    void TearDown() override
+    {
+        exports.reset();
+        cuts.reset();
+    }
+
     bool waitIdle()
     {
         return AsyncTest::waitUntil([this] { return !exports->isExporting() && !exports->isPreparingExport(); },

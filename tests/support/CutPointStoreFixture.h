@@ -2,7 +2,6 @@
 
 #include "support/CutPointStoreFakes.h"
 #include "support/AsyncTest.h"
-#include "support/AsyncTest.h"
 
 #include "Infrastructure/JsonFileWriter.h"
 #include "Stores/CutPointStore.h"
@@ -29,6 +28,13 @@ protected:
         store = std::make_unique<CutPointStore>(&player, repository);
         store->setSaveDelayTimer(std::make_unique<VirtualSaveDelayTimer>(clock));
         store->attachSubtitleStore(&poi);
+    }
+
+    // A save still on its way would write after the temporary folder is gone
+    // and leave the data folder behind in its place.
+    void TearDown() override
+    {
+        AsyncTest::waitUntil([&] { return repository->finished == repository->writes.size(); });
     }
 
     static void touch(const QString &path)

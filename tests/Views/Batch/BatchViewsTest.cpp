@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -112,6 +113,8 @@ TEST_F(BatchViewsTest, AnUnreadableNameIsListedWithItsReason)
 {
     const QString a = file(QStringLiteral("a.mp4"), 1);
     const QByteArray raw = QFile::encodeName(dir.path()) + "/caf\xe9.mp4";
+    // The temporary folder cannot remove a name it cannot decode.
+    const auto removeRaw = qScopeGuard([&] { ::unlink(raw.constData()); });
     const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     ASSERT_GE(fd, 0);
     ::close(fd);
