@@ -11,6 +11,7 @@
 #include "Platform/Widgets/ApplicationIcon.h"
 #include "Platform/Widgets/FocusDismissMonitor.h"
 #include "Platform/Widgets/KeyboardManager.h"
+#include "Platform/Widgets/MpvLibrary.h"
 #include "Platform/Widgets/MpvPlayerBackend.h"
 #include "Platform/Widgets/QtFileDialogService.h"
 #include "Platform/MallocPolicy.h"
@@ -63,16 +64,13 @@ int main(int argc, char *argv[])
     // The video surface's OpenGL question loads the driver: begun now (not in a
     // start that only hands its files over), it is answered by the time the player is built.
     PlayerView::prepareRenderingChoice();
-    // The player starts on the first file now: mpv opens and reads it while
-    // the window is built, and the player store takes it over when it loads it.
-    // (One video handed over, as from a file manager; anything else goes
-    // through the usual checks first.)
-    auto earlyPlayer = std::make_unique<MpvPlayerBackend>();
-    if (files.size() == 1 && AppDelegate::isSupportedVideo(files.first()) && QFileInfo(files.first()).isFile())
-        earlyPlayer->openAhead(files.first());
-    // Where the picture is drawn in software anyway, its surface is made now
-    // too, and mpv decodes the first picture while the window is built.
-    QPointer<QWidget> preparedSurface = PlayerView::prepareSurface(earlyPlayer.get());
+    // libmpv takes the dynamic loader longer than all of Qt. It is mapped on a
+    // thread of its own while the texts and the appearance are loaded (which
+    // start no thread and open no library: both would wait for the loader),
+    // and the player is made after them.
+    MpvLibrary::loadInBackground();
+    std::unique_ptr<MpvPlayerBackend> earlyPlayer;
+    QPointer<QWidget> preparedSurface;
 
     // Every text comes from the localization store: it is loaded before the first one.
     LocalizationStore &localization = LocalizationStore::shared();
@@ -85,6 +83,17 @@ int main(int argc, char *argv[])
     // The system appearance until the configuration (read once the tools are found) says otherwise.
     AppearanceApplier::apply(AppearanceMode::system);
     FocusDismissMonitor::shared().start();
+
+    // The player starts on the first file now: mpv opens and reads it while
+    // the start-up check runs and the stores are made, and the player store
+    // takes it over when it loads it. (One video handed over, as from a file
+    // manager; anything else goes through the usual checks first.)
+    earlyPlayer = std::make_unique<MpvPlayerBackend>();
+    if (files.size() == 1 && AppDelegate::isSupportedVideo(files.first()) && QFileInfo(files.first()).isFile())
+        earlyPlayer->openAhead(files.first());
+    // Where the picture is drawn in software anyway, its surface is made now
+    // too, and mpv decodes the first picture before the player's view exists.
+    preparedSurface = PlayerView::prepareSurface(earlyPlayer.get());
 
     QtFileDialogService dialogs;
     AppDelegate delegate;

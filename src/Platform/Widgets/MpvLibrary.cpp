@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -90,6 +91,11 @@ namespace MpvLibrary {
 bool ensureLoaded()
 {
     return library().usable;
+}
+
+void loadInBackground()
+{
+    std::thread([] { ensureLoaded(); }).detach();
 }
 
 } // namespace MpvLibrary

@@ -16,4 +16,9 @@ namespace MpvLibrary {
 // is usable. Concurrent callers wait for the one that opens it.
 bool ensureLoaded();
 
+// Starts opening libmpv on a thread of its own and returns at once; the first
+// mpv_* call waits for it to finish. Mapping and relocating the library then
+// goes on while the caller builds what needs no player.
+void loadInBackground();
+
 } // namespace MpvLibrary

@@ -1,5 +1,7 @@
 #include "Platform/Widgets/MpvPlayerBackend.h"
 
+#include "Platform/Widgets/MpvLibrary.h"
+
 #include "Services/VideoService.h"
 #include "Stores/VideoStore.h"
 #include "Views/Video/MpvSoftwareSurface.h"
@@ -67,6 +69,18 @@ protected:
 
 QTemporaryDir *MpvPlayerBackendTest::s_dir = nullptr;
 QString MpvPlayerBackendTest::s_clip;
+
+// At start-up the library is opened on a thread of its own while the first
+// player is asked for: the player waits for it and starts (each test runs in a
+// process of its own, so the library is not open yet here).
+TEST(MpvLibrary, APlayerAskedForWhileTheLibraryOpensElsewhereStarts)
+{
+    MpvLibrary::loadInBackground();
+    MpvPlayerBackend player(headless());
+    ASSERT_NE(player.handle(), nullptr);
+    EXPECT_EQ(mpvText(player, "pause"), QStringLiteral("yes"));
+    EXPECT_TRUE(MpvLibrary::ensureLoaded());
+}
 
 TEST_F(MpvPlayerBackendTest, StoreOverMpvReadsTheDurationAndSeeksExactly)
 {
