@@ -155,6 +155,13 @@ protected:
         store->resetState();
     }
 
+    // A project save still on its way would write after the temporary folder
+    // is gone and leave the data folder behind in its place.
+    void TearDown() override
+    {
+        AsyncTest::waitUntil([&] { return projects->finished == projects->writes.size(); });
+    }
+
     QTemporaryDir folder;
     std::shared_ptr<VirtualClock> clock;
     std::shared_ptr<RecordingRepository> projects;
