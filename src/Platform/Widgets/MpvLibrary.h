@@ -3,8 +3,9 @@
 // libmpv is opened at run time instead of being linked: with its few hundred
 // dependent libraries it takes the dynamic loader longer to map and relocate
 // than all of Qt, and linked it would hold up the start of main() for that
-// long. Opened when the first player is made (early in main(), before the
-// window), the application object and the graphics probe are under way by then.
+// long. The application starts opening it on a thread of its own once it
+// knows it is the only instance (loadInBackground); elsewhere it is opened
+// when the first player is made.
 //
 // The mpv_* functions this program calls are defined in MpvLibrary.cpp; each
 // forwards to the loaded library, waiting for it on first use. When libmpv
