@@ -160,20 +160,6 @@ qint64 heapInUse()
 }
 
 
-// One figure of another process's /proc/<pid>/status in KiB; -1 when it cannot be read.
-qint64 processStatusKiB(qint64 pid, const char *key)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // The mpv player paused on `clip` with its plain X11 output, taking `steps`
 // exact seeks of one frame each as the application does; prints its anonymous
 // resident memory against its just-opened state. Nothing when mpv is not installed.
@@ -233,7 +219,7 @@ void mpvFrameSteps(const QString &clip, int steps, int decoderThreads)
     };
     const auto settledKiB = [&] {
         QThread::msleep(1000);
-        return processStatusKiB(process.processId(), "RssAnon");
+        return ProcessMemory::processStatusKiB(process.processId(), "RssAnon");
     };
     double duration = 0;
     for (int tries = 0; tries < 500 && duration <= 0; ++tries) {
