@@ -188,16 +188,12 @@ int main(int argc, char **argv)
     if (!environment.contains(QStringLiteral("QT_MESSAGE_PATTERN")))
         environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("[%{time boot}] %{category}: %{message}"));
 
-    QString kadrel = QStringLiteral(KADREL_APP_PATH);
-    for (int i = 1; i < argc; ++i)
-        if (qstrncmp(argv[i], "--app=", 6) == 0)
-            kadrel = QString::fromUtf8(argv[i] + 6);
+    const QStringList apps = BenchSupport::repeatedOption(argc, argv, "--app=");
+    const QString kadrel = apps.isEmpty() ? QStringLiteral(KADREL_APP_PATH) : apps.last();
     const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
     QStringList mpvArguments = {QStringLiteral("--no-config"), QStringLiteral("--vo=x11"),
                                 QStringLiteral("--ao=null"), QStringLiteral("--pause"), QStringLiteral("--really-quiet")};
-    for (int i = 1; i < argc; ++i)
-        if (qstrncmp(argv[i], "--mpv=", 6) == 0)
-            mpvArguments << QString::fromUtf8(argv[i] + 6);
+    mpvArguments << BenchSupport::repeatedOption(argc, argv, "--mpv=");
     mpvArguments << clip;
 
     std::printf("launch with a 1080p25 clip until its first picture is on screen; %d rounds; load average %s on %d "

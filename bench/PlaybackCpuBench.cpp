@@ -19,6 +19,7 @@
 #include "Views/Video/MpvSoftwareSurface.h"
 #include "Views/Video/PlayerView.h"
 #include "support/BenchSupport.h"
+#include "support/MpvProperties.h"
 #include "support/XServer.h"
 
 #include <mpv/client.h>
@@ -100,12 +101,7 @@ std::optional<Figures> play(const QString &clip, bool software, QSize size, cons
     MpvPlayerBackend player(options);
     if (!player.isValid())
         return std::nullopt;
-    for (const QString &option : mpvOptions) {
-        const qsizetype eq = option.indexOf(QLatin1Char('='));
-        if (eq > 0)
-            mpv_set_property_string(player.handle(), option.left(eq).toUtf8().constData(),
-                                    option.mid(eq + 1).toUtf8().constData());
-    }
+    MpvProperties::set(player.handle(), mpvOptions);
 
     QWidget window;
     window.setWindowTitle(software ? QStringLiteral("software") : QStringLiteral("OpenGL"));
@@ -209,11 +205,7 @@ int main(int argc, char **argv)
     int softwareOnly = 0;
     BenchSupport::takeIntegerOption(argc, argv, "--software-only=", 0, softwareOnly);
     // mpv properties to try, "--mpv=name=value".
-    QStringList mpvOptions;
-    for (int i = 1; i < argc; ++i) {
-        if (qstrncmp(argv[i], "--mpv=", 6) == 0)
-            mpvOptions.append(QString::fromUtf8(argv[i] + 6));
-    }
+    const QStringList mpvOptions = BenchSupport::repeatedOption(argc, argv, "--mpv=");
 
     const std::optional<ToolLocator> tools = BenchSupport::locateTools();
     if (!tools)

@@ -33,6 +33,7 @@
 #include "Views/Video/MpvSoftwareSurface.h"
 #include "Views/Video/PlayerView.h"
 #include "support/BenchSupport.h"
+#include "support/MpvProperties.h"
 #include "support/ProcessMemory.h"
 #include "support/XServer.h"
 
@@ -280,11 +281,7 @@ int main(int argc, char **argv)
     int playSeconds = 8;
     BenchSupport::takeIntegerOption(argc, argv, "--play-seconds=", 0, playSeconds);
     // mpv properties to try on the application's player, "--mpv=name=value".
-    QList<QByteArray> mpvOptions;
-    for (int i = 1; i < argc; ++i) {
-        if (qstrncmp(argv[i], "--mpv=", 6) == 0)
-            mpvOptions.append(QByteArray(argv[i] + 6));
-    }
+    const QStringList mpvOptions = BenchSupport::repeatedOption(argc, argv, "--mpv=");
 
     const std::optional<ToolLocator> tools = BenchSupport::locateTools();
     if (!tools)
@@ -322,11 +319,7 @@ int main(int argc, char **argv)
         if (mpv_set_property_string(player->handle(), "vd-lavc-threads", threads.constData()) < 0)
             std::fprintf(stderr, "mpv refused vd-lavc-threads=%s\n", threads.constData());
     }
-    for (const QByteArray &option : mpvOptions) {
-        const qsizetype eq = option.indexOf('=');
-        if (eq <= 0 || mpv_set_property_string(player->handle(), option.left(eq).constData(), option.mid(eq + 1).constData()) < 0)
-            std::fprintf(stderr, "mpv refused %s\n", option.constData());
-    }
+    MpvProperties::set(player->handle(), mpvOptions);
     auto load = video->loadVideo(clip);
     const bool pictured = BenchSupport::processEventsUntil([&] { return !surface || shown() > 0; }, 30000);
     const double firstPicture = BenchSupport::secondsSince(wall);

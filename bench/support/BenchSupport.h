@@ -72,6 +72,19 @@ inline std::vector<char *> takeIntegerOption(int argc, char **argv, const char *
     return rest;
 }
 
+// The text after `prefix` of every argument that starts with it (say each
+// "--mpv=name=value"), in the order given.
+inline QStringList repeatedOption(int argc, char **argv, const char *prefix)
+{
+    const std::size_t prefixLength = std::strlen(prefix);
+    QStringList values;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], prefix, prefixLength) == 0)
+            values.append(QString::fromUtf8(argv[i] + prefixLength));
+    }
+    return values;
+}
+
 // Runs the registered benchmarks with the given command line.
 inline void runRegistered(std::vector<char *> arguments)
 {
