@@ -69,8 +69,6 @@ int main(int argc, char *argv[])
     // start no thread and open no library: both would wait for the loader),
     // and the player is made after them.
     MpvLibrary::loadInBackground();
-    std::unique_ptr<MpvPlayerBackend> earlyPlayer;
-    QPointer<QWidget> preparedSurface;
 
     // Every text comes from the localization store: it is loaded before the first one.
     LocalizationStore &localization = LocalizationStore::shared();
@@ -88,12 +86,12 @@ int main(int argc, char *argv[])
     // the start-up check runs and the stores are made, and the player store
     // takes it over when it loads it. (One video handed over, as from a file
     // manager; anything else goes through the usual checks first.)
-    earlyPlayer = std::make_unique<MpvPlayerBackend>();
+    auto earlyPlayer = std::make_unique<MpvPlayerBackend>();
     if (files.size() == 1 && AppDelegate::isSupportedVideo(files.first()) && QFileInfo(files.first()).isFile())
         earlyPlayer->openAhead(files.first());
     // Where the picture is drawn in software anyway, its surface is made now
     // too, and mpv decodes the first picture before the player's view exists.
-    preparedSurface = PlayerView::prepareSurface(earlyPlayer.get());
+    QPointer<QWidget> preparedSurface = PlayerView::prepareSurface(earlyPlayer.get());
 
     QtFileDialogService dialogs;
     AppDelegate delegate;

@@ -20,6 +20,22 @@ constexpr quint64 eofReachedObservation = 4;
 constexpr quint64 preloadedHook = 5;
 constexpr int timeReportInterval = 100; // ms
 
+// Degrees clockwise in 0...359, from any whole number of degrees.
+int clockwiseDegrees(qint64 degrees)
+{
+    return int(((degrees % 360) + 360) % 360);
+}
+
+// The rotation the open file's video track asks for; 0 when mpv cannot say.
+// Waits for mpv's core.
+int fileRotationOf(mpv_handle *mpv)
+{
+    qint64 rotation = 0;
+    if (mpv_get_property(mpv, "current-tracks/video/demux-rotation", MPV_FORMAT_INT64, &rotation) < 0)
+        rotation = 0;
+    return clockwiseDegrees(rotation);
+}
+
 void wakeup(void *context)
 {
     // Called on one of mpv's threads: only hand over to the interface thread.
@@ -230,9 +246,9 @@ void MpvPlayerBackend::setRendererAttached(bool attached)
 
 void MpvPlayerBackend::releaseHeldHook()
 {
-    if (m_heldHook && m_mpv)
-        mpv_hook_continue(m_mpv, *std::exchange(m_heldHook, std::nullopt));
-    m_heldHook.reset();
+    const std::optional<quint64> held = std::exchange(m_heldHook, std::nullopt);
+    if (held && m_mpv)
+        mpv_hook_continue(m_mpv, *held);
 }
 
 void MpvPlayerBackend::repeatReports(quint64 item)
@@ -305,7 +321,7 @@ void MpvPlayerBackend::setMuted(bool muted)
 
 void MpvPlayerBackend::setRotation(int degrees)
 {
-    const int normalised = ((degrees % 360) + 360) % 360;
+    const int normalised = clockwiseDegrees(degrees);
     if (m_surfaceTurnsPicture)
         updatePictureRotation(m_fileRotation, normalised);
     else
@@ -320,12 +336,8 @@ void MpvPlayerBackend::setSurfaceTurnsPicture(bool turns)
     m_surfaceTurnsPicture = turns;
     // "no" also drops the file's own rotation from what mpv hands the renderer.
     setText("video-rotate", turns ? QStringLiteral("no") : QString::number(m_userRotation));
-    if (turns && m_loaded) {
-        qint64 rotation = 0;
-        if (mpv_get_property(m_mpv, "current-tracks/video/demux-rotation", MPV_FORMAT_INT64, &rotation) < 0)
-            rotation = 0;
-        m_fileRotation = int(((rotation % 360) + 360) % 360);
-    }
+    if (turns && m_loaded)
+        m_fileRotation = fileRotationOf(m_mpv);
     Q_EMIT pictureRotationChanged();
 }
 
@@ -424,7 +436,7 @@ bool MpvPlayerBackend::readOpenedFile()
         double duration = qQNaN();
         if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0)
             opened.duration = duration;
-        opened.rotation = int(((integer(*video, "demux-rotation") % 360) + 360) % 360);
+        opened.rotation = clockwiseDegrees(integer(*video, "demux-rotation"));
         const QSize size(int(integer(*video, "demux-w")), int(integer(*video, "demux-h")));
         m_openedFile = opened;
         if (!size.isEmpty()) {
@@ -526,10 +538,7 @@ void MpvPlayerBackend::handleEvent(const mpv_event &event)
             // now, which waits for the core.
             if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &duration) < 0)
                 duration = qQNaN();
-            qint64 rotation = 0;
-            if (mpv_get_property(m_mpv, "current-tracks/video/demux-rotation", MPV_FORMAT_INT64, &rotation) < 0)
-                rotation = 0;
-            fileRotation = int(((rotation % 360) + 360) % 360);
+            fileRotation = fileRotationOf(m_mpv);
         }
         m_openedFile.reset();
         m_duration = duration;

@@ -105,7 +105,6 @@ bool PlayerView::isSoftwareRasteriser(const QString &renderer)
     return false;
 }
 
-
 void PlayerView::prepareRenderingChoice()
 {
     if (!softwareWithoutProbe() && !noGraphicsDevice())
