@@ -1,6 +1,9 @@
 // A 500 MiB audio upload to a loopback sink through the cloud client, as a
-// cloud run sends it: memory must stay flat (the file is streamed, never
-// held). Prints the time, the throughput and the peak memory before and after.
+// cloud run sends it, then a 500 MiB answer read from a loopback source
+// through the same transport (HttpExchange, the body handed on piece by
+// piece): memory must stay flat both ways (nothing is held whole). Prints
+// the time, the throughput and the peak memory before and after each.
+#include "Infrastructure/HttpExchange.h"
 #include "Services/Cloud/CloudAPIClient.h"
 #include "support/ProcessMemory.h"
 
@@ -13,12 +16,15 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
-// Reads a request, throws its body away and answers 200 once it has all of it.
+// Reads a request, throws its body away and answers 200 once it has all of
+// it; a GET is answered with `answerBytes` of zeros, written as the socket
+// drains.
 class Sink : public QObject
 {
 public:
@@ -36,9 +42,14 @@ public:
                         const qsizetype end = head->indexOf("\r\n\r\n");
                         if (end < 0)
                             return;
+                        *remaining = 0;
                         for (const QByteArray &line : head->left(end).split('\n'))
                             if (line.toLower().startsWith("content-length:"))
                                 *remaining = line.mid(15).trimmed().toLongLong();
+                        if (head->startsWith("GET ")) {
+                            stream(socket);
+                            return;
+                        }
                         data = head->mid(end + 4);
                         head->clear();
                     }
@@ -55,8 +66,28 @@ public:
     }
     quint16 port() const { return m_server.serverPort(); }
     qint64 received = 0;
+    qint64 answerBytes = 0;
 
 private:
+    void stream(QTcpSocket *socket)
+    {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(answerBytes)
+                      + "\r\nConnection: close\r\n\r\n");
+        auto left = std::make_shared<qint64>(answerBytes);
+        const auto more = [socket, left] {
+            static const QByteArray zeros(1024 * 1024, '\0');
+            while (*left > 0 && socket->bytesToWrite() < 4 * zeros.size()) {
+                const qint64 piece = std::min<qint64>(*left, zeros.size());
+                socket->write(zeros.constData(), piece);
+                *left -= piece;
+            }
+            if (*left == 0 && socket->bytesToWrite() == 0)
+                socket->disconnectFromHost();
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+    }
+
     QTcpServer m_server;
 };
 
@@ -69,6 +100,49 @@ QCoro::Task<void> uploadOnce(CloudAPIClient &client, QString path, CloudUploadTi
         std::fprintf(stderr, "upload failed: %s\n", e.what());
         failed = true;
     }
+}
+
+QCoro::Task<void> downloadOnce(QUrl url, qint64 &received, bool &failed)
+{
+    HttpExchange::Limits limits;
+    limits.maxAnswerBytes = qint64(512) * 1024 * 1024;
+    HttpExchange::Hooks hooks;
+    hooks.body = [&received](QByteArrayView piece) {
+        received += piece.size();
+        return true;
+    };
+    try {
+        auto exchanging = HttpExchange::send({"GET", url, {}}, limits, std::move(hooks));
+        const HttpExchange::Response answer = co_await exchanging;
+        failed = answer.status != 200;
+    } catch (const HttpExchange::Error &e) {
+        std::fprintf(stderr, "download failed: %s\n", qPrintable(e.detail));
+        failed = true;
+    }
+}
+
+void runToEnd(QCoro::Task<void> task)
+{
+    bool done = false;
+    QEventLoop loop;
+    auto finished = [&]() -> QCoro::Task<void> {
+        co_await task;
+        done = true;
+        loop.quit();
+    };
+    auto waiting = finished();
+    if (!done)
+        loop.exec();
+}
+
+void report(const char *what, qint64 moved, qint64 size, qint64 elapsedMs, qint64 before, qint64 after)
+{
+    std::printf("%s %lld of %lld bytes in %lld ms (%.1f MiB/s)\n", what, static_cast<long long>(moved),
+                static_cast<long long>(size), static_cast<long long>(elapsedMs),
+                double(size) / (1024.0 * 1024.0) / (double(qMax<qint64>(elapsedMs, 1)) / 1000.0));
+    std::printf("peak RSS: %lld KiB before, %lld KiB after, extra %lld KiB (flat: far below the file's %lld KiB)\n",
+                static_cast<long long>(before), static_cast<long long>(after), static_cast<long long>(after - before),
+                static_cast<long long>(size / 1024));
 }
 
 } // namespace
@@ -99,26 +173,21 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     bool failed = false;
-    bool done = false;
-    QEventLoop loop;
-    auto task = uploadOnce(client, path, ticket, failed);
-    auto finished = [&]() -> QCoro::Task<void> {
-        co_await task;
-        done = true;
-        loop.quit();
-    };
-    auto waiting = finished();
-    if (!done)
-        loop.exec();
+    runToEnd(uploadOnce(client, path, ticket, failed));
     const qint64 elapsed = timer.elapsed();
     const qint64 after = ProcessMemory::peakRssKiB();
     if (failed)
         return 1;
-    std::printf("uploaded %lld of %lld bytes in %lld ms (%.1f MiB/s)\n", static_cast<long long>(sink.received),
-                static_cast<long long>(size), static_cast<long long>(elapsed),
-                double(size) / (1024.0 * 1024.0) / (double(qMax<qint64>(elapsed, 1)) / 1000.0));
-    std::printf("peak RSS: %lld KiB before, %lld KiB after, extra %lld KiB (flat: far below the file's %lld KiB)\n",
-                static_cast<long long>(before), static_cast<long long>(after), static_cast<long long>(after - before),
-                static_cast<long long>(size / 1024));
+    report("uploaded", sink.received, size, elapsed, before, after);
+
+    sink.answerBytes = size;
+    qint64 received = 0;
+    timer.restart();
+    runToEnd(downloadOnce(QUrl(QStringLiteral("http://127.0.0.1:%1/raw").arg(sink.port())), received, failed));
+    const qint64 downloadElapsed = timer.elapsed();
+    const qint64 afterDownload = ProcessMemory::peakRssKiB();
+    if (failed || received != size)
+        return 1;
+    report("downloaded", received, size, downloadElapsed, after, afterDownload);
     return 0;
 }

@@ -1,23 +1,24 @@
 #include "Infrastructure/HttpExchange.h"
 
+#include "Infrastructure/CancellationError.h"
+#include "Infrastructure/CurlMulti.h"
+
 #include <QCoroSignal>
 #include <QIODevice>
-#include <QSslConfiguration>
-#include <QSslSocket>
-#include <QTcpSocket>
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <cctype>
-#include <optional>
+#include <mutex>
 
 namespace {
 
-// Bytes of the request body kept queued in the socket: enough to keep the
-// connection busy, little enough that a 500 MiB upload stays flat in memory.
-constexpr qint64 sendWindow = 256 * 1024;
-constexpr qint64 readChunk = 64 * 1024;
-constexpr qsizetype maxHeadBytes = 64 * 1024;
-constexpr qsizetype maxLineBytes = 8 * 1024;
+// Bigger buffers than curl's defaults: fewer turns of the event loop for a
+// large upload or download, still little memory.
+constexpr long receiveBuffer = 256 * 1024;
+constexpr long sendBuffer = 1024 * 1024;
 
 bool isToken(QByteArrayView text)
 {
@@ -38,9 +39,9 @@ bool isSafeValue(QByteArrayView text)
     return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
 }
 
-bool isNamed(const QByteArray &name, const char *wanted)
+bool isNamed(QByteArrayView name, const char *wanted)
 {
-    return name.compare(wanted, Qt::CaseInsensitive) == 0;
+    return QByteArrayView(name).compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
 std::optional<qint64> decimal(QByteArrayView text)
@@ -54,55 +55,117 @@ std::optional<qint64> decimal(QByteArrayView text)
     return trimmed.toLongLong();
 }
 
-std::optional<qint64> hexadecimal(QByteArrayView text)
+// curl takes a TLS connection that ends without a close notify as an orderly
+// end. For an answer framed by the close, such an end may be a cut made by
+// someone in between, so whether the server's close notify came is watched
+// here, through the connection's own OpenSSL context.
+int closeNotifiedIndex()
 {
-    const QByteArray trimmed = text.trimmed().toByteArray();
-    if (trimmed.isEmpty() || trimmed.size() > 15)
-        return std::nullopt;
-    for (const char c : trimmed)
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return std::nullopt;
-    bool ok = false;
-    const qint64 value = trimmed.toLongLong(&ok, 16);
-    return ok ? std::optional(value) : std::nullopt;
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+void onTlsInfo(const SSL *ssl, int where, int value)
+{
+    // Read, not written: curl sends its own when it closes.
+    if ((where & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT || (value & 0xff) != SSL_AD_CLOSE_NOTIFY)
+        return;
+    if (auto *notified = static_cast<bool *>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), closeNotifiedIndex())))
+        *notified = true;
+}
+
+CURLcode watchCloseNotify(CURL *, void *context, void *notified)
+{
+    // Each connection has a context of its own (none is reused here).
+    auto *tls = static_cast<SSL_CTX *>(context);
+    SSL_CTX_set_ex_data(tls, closeNotifiedIndex(), notified);
+    SSL_CTX_set_info_callback(tls, &onTlsInfo);
+    return CURLE_OK;
+}
+
+std::mutex authoritiesMutex;
+QByteArray &testAuthorities()
+{
+    static QByteArray pem;
+    return pem;
+}
+
+const QString notHttp = QStringLiteral("The answer is not HTTP");
+
+// Short, whatever the server sent: the cap, not the answer.
+QString largerThan(qint64 cap)
+{
+    constexpr qint64 kib = 1024;
+    const QString amount = cap > 0 && cap % (kib * kib) == 0 ? QStringLiteral("%1 MiB").arg(cap / (kib * kib))
+                           : cap > 0 && cap % kib == 0    ? QStringLiteral("%1 KiB").arg(cap / kib)
+                                                          : QStringLiteral("%1 bytes").arg(cap);
+    return QStringLiteral("The answer is larger than %1").arg(amount);
 }
 
 } // namespace
 
-void HttpExchange::LaterDelete::operator()(HttpExchange *exchange) const
+// The answer's head as it arrives, line by line (interim answers included).
+struct HttpExchange::Head {
+    std::optional<int> status;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    bool complete = false; // the final head; later lines are trailers
+};
+
+HttpExchange::Call::Call(QCoro::Task<Response> task, HttpExchange *exchange)
+    : QCoro::Task<Response>(std::move(task)), m_exchange(exchange)
 {
-    // Nothing may resume a caller that is gone.
-    QObject::disconnect(exchange, nullptr, nullptr, nullptr);
-    exchange->m_done = true;
-    if (exchange->m_socket) {
-        QObject::disconnect(exchange->m_socket, nullptr, exchange, nullptr);
-        exchange->m_socket->abort();
-    }
-    exchange->m_stall.stop();
-    exchange->m_overall.stop();
-    exchange->deleteLater();
+}
+
+HttpExchange::Call::~Call()
+{
+    // A moved-from or finished call holds nothing to stop.
+    if (!isReady() && m_exchange)
+        m_exchange->abandon();
+}
+
+void HttpExchange::setTrustedAuthoritiesForTesting(QByteArray pem)
+{
+    const std::lock_guard lock(authoritiesMutex);
+    testAuthorities() = std::move(pem);
 }
 
 HttpExchange::HttpExchange(Request request, Limits limits, Hooks hooks)
-    : m_request(std::move(request)), m_limits(limits), m_hooks(std::move(hooks))
+    : m_request(std::move(request)), m_limits(limits), m_hooks(std::move(hooks)), m_head(std::make_unique<Head>())
 {
     m_stall.setSingleShot(true);
     m_overall.setSingleShot(true);
     connect(&m_stall, &QTimer::timeout, this,
-            [this] { fail(Failure::stalled, QStringLiteral("No data moved on the connection in time")); });
-    connect(&m_overall, &QTimer::timeout, this, [this] { fail(Failure::timedOut, QStringLiteral("Operation timed out")); });
+            [this] { stop(Failure::stalled, QStringLiteral("No data moved on the connection in time")); });
+    connect(&m_overall, &QTimer::timeout, this, [this] { stop(Failure::timedOut, QStringLiteral("Operation timed out")); });
 }
 
-HttpExchange::~HttpExchange() = default;
-
-QCoro::Task<HttpExchange::Response> HttpExchange::send(Request request, Limits limits, Hooks hooks)
+HttpExchange::~HttpExchange()
 {
-    std::unique_ptr<HttpExchange, LaterDelete> exchange(new HttpExchange(std::move(request), limits, std::move(hooks)));
+    release();
+}
+
+HttpExchange::Call HttpExchange::send(Request request, Limits limits, Hooks hooks)
+{
+    auto *exchange = new HttpExchange(std::move(request), limits, std::move(hooks));
     exchange->start();
+    const auto laterDelete = [](HttpExchange *gone) {
+        // Nothing may resume a caller that is gone.
+        QObject::disconnect(gone, &HttpExchange::finished, nullptr, nullptr);
+        gone->finish();
+        gone->deleteLater();
+    };
+    return Call(run(std::unique_ptr<HttpExchange, void (*)(HttpExchange *)>(exchange, laterDelete)), exchange);
+}
+
+QCoro::Task<HttpExchange::Response>
+HttpExchange::run(std::unique_ptr<HttpExchange, void (*)(HttpExchange *)> exchange)
+{
     if (!exchange->m_done) {
         auto finishing = qCoro(exchange.get(), &HttpExchange::finished);
         co_await finishing;
     }
+    if (exchange->m_cancelled)
+        throw CancellationError();
     if (exchange->m_failure != Failure::none)
         throw Error(exchange->m_failure, exchange->m_detail);
     co_return std::move(exchange->m_response);
@@ -112,325 +175,395 @@ void HttpExchange::start()
 {
     const QUrl &url = m_request.url;
     const QString scheme = url.scheme().toLower();
-    const bool tls = scheme == QLatin1String("https");
-    bool usable = url.isValid() && (tls || scheme == QLatin1String("http")) && !url.host().isEmpty()
-                  && isToken(m_request.method);
+    bool usable = url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"))
+                  && !url.host().isEmpty() && isToken(m_request.method);
     for (const auto &[name, value] : m_request.headers)
         usable = usable && isToken(name) && isSafeValue(value);
     if (!usable) {
-        fail(Failure::invalidRequest, QStringLiteral("The request cannot be sent"));
+        stop(Failure::invalidRequest, QStringLiteral("The request cannot be sent"));
         return;
     }
-    if (m_request.body)
-        m_bodyTotal = std::max<qint64>(0, m_request.body->size() - m_request.body->pos());
-
-    if (tls) {
-        if (!QSslSocket::supportsSsl()) {
-            fail(Failure::connection, QStringLiteral("TLS is not available"));
-            return;
-        }
-        auto *socket = new QSslSocket(this);
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        configuration.setAllowedNextProtocols({QByteArray(QSslConfiguration::NextProtocolHttp1_1)});
-        socket->setSslConfiguration(configuration);
-        connect(socket, &QSslSocket::encrypted, this, &HttpExchange::onConnected);
-        connect(socket, &QAbstractSocket::connected, this, [this] { m_stall.start(m_limits.stallTimeoutMs); });
-        // Plain bytes count as written once encrypted; the window is kept on
-        // what has really left for the network.
-        connect(socket, &QSslSocket::encryptedBytesWritten, this, [this] {
-            if (m_done)
-                return;
-            m_stall.start(m_limits.stallTimeoutMs);
-            pumpBody();
-        });
-        m_socket = socket;
-    } else {
-        m_socket = new QTcpSocket(this);
-        connect(m_socket, &QAbstractSocket::connected, this, &HttpExchange::onConnected);
+    if (m_request.cancellation.isCancelled()) {
+        m_cancelled = true;
+        finish();
+        return;
     }
-    connect(m_socket, &QIODevice::bytesWritten, this, &HttpExchange::onBytesWritten);
-    connect(m_socket, &QIODevice::readyRead, this, &HttpExchange::onReadable);
-    connect(m_socket, &QAbstractSocket::errorOccurred, this, &HttpExchange::onSocketError);
-    connect(m_socket, &QAbstractSocket::disconnected, this, &HttpExchange::onEndOfStream);
-
+    if (!configure()) {
+        stop(Failure::invalidRequest, QStringLiteral("The request cannot be sent"));
+        return;
+    }
+    // Queued to this thread: the transfer is taken off outside curl's
+    // callbacks; those check the token themselves, so no hook runs after it.
+    m_cancelRegistration = m_request.cancellation.onCancel([this] { abandon(); }, this);
     m_stall.start(m_limits.stallTimeoutMs);
     m_overall.start(m_limits.overallTimeoutMs);
-    const QString host = url.host(QUrl::FullyEncoded);
-    const auto port = quint16(url.port(tls ? 443 : 80));
-    if (tls)
-        static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(host, port);
-    else
-        m_socket->connectToHost(host, port);
+    CurlMulti::forThisThread().add(m_easy, [this](CURLcode code) { completed(int(code)); });
 }
 
-void HttpExchange::onConnected()
+bool HttpExchange::configure()
 {
-    if (m_done || m_connected)
-        return;
-    m_connected = true;
-    m_stall.start(m_limits.stallTimeoutMs);
+    m_easy = curl_easy_init();
+    if (!m_easy)
+        return false;
+    const auto set = [this](CURLoption option, auto value) { return curl_easy_setopt(m_easy, option, value) == CURLE_OK; };
 
-    const QUrl &url = m_request.url;
-    QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    if (!target.startsWith('/'))
-        target.prepend('/');
-    QByteArray head = m_request.method + ' ' + target + " HTTP/1.1\r\n";
-    const bool hostGiven = std::any_of(m_request.headers.cbegin(), m_request.headers.cend(),
-                                       [](const auto &header) { return isNamed(header.first, "Host"); });
-    if (!hostGiven) {
-        QByteArray host = url.host(QUrl::FullyEncoded).toUtf8();
-        if (host.contains(':'))
-            host = '[' + host + ']';
-        const int defaultPort = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
-        if (url.port() != -1 && url.port() != defaultPort)
-            host += ':' + QByteArray::number(url.port());
-        head += "Host: " + host + "\r\n";
+    m_url = m_request.url.toEncoded(QUrl::RemoveFragment);
+    m_method = m_request.method.toUpper();
+    bool ok = set(CURLOPT_URL, m_url.constData()) && set(CURLOPT_PROTOCOLS_STR, "http,https")
+              && set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") && set(CURLOPT_FOLLOWLOCATION, 0L)
+              && set(CURLOPT_PATH_AS_IS, 1L) && set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1))
+              && set(CURLOPT_FRESH_CONNECT, 1L) && set(CURLOPT_FORBID_REUSE, 1L) && set(CURLOPT_NOSIGNAL, 1L)
+              && set(CURLOPT_SSL_VERIFYPEER, 1L) && set(CURLOPT_SSL_VERIFYHOST, 2L)
+              && set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) && set(CURLOPT_SSL_CTX_FUNCTION, &watchCloseNotify)
+              && set(CURLOPT_SSL_CTX_DATA, &m_closeNotified) && set(CURLOPT_ERRORBUFFER, m_curlError)
+              && set(CURLOPT_BUFFERSIZE, receiveBuffer) && set(CURLOPT_UPLOAD_BUFFERSIZE, sendBuffer)
+              && set(CURLOPT_HEADERFUNCTION, &HttpExchange::onHeader) && set(CURLOPT_HEADERDATA, this)
+              && set(CURLOPT_WRITEFUNCTION, &HttpExchange::onBody) && set(CURLOPT_WRITEDATA, this)
+              && set(CURLOPT_NOPROGRESS, 0L) && set(CURLOPT_XFERINFOFUNCTION, &HttpExchange::onProgress)
+              && set(CURLOPT_XFERINFODATA, this);
+    {
+        const std::lock_guard lock(authoritiesMutex);
+        if (!testAuthorities().isEmpty()) {
+            curl_blob blob{testAuthorities().data(), size_t(testAuthorities().size()), CURL_BLOB_COPY};
+            ok = ok && set(CURLOPT_CAINFO_BLOB, &blob);
+        }
     }
+
+    const bool sendsBody = m_request.body || m_method == "POST" || m_method == "PUT" || m_method == "PATCH";
+    if (m_method == "HEAD") {
+        ok = ok && set(CURLOPT_NOBODY, 1L);
+    } else if (sendsBody) {
+        ok = ok && set(CURLOPT_UPLOAD, 1L) && set(CURLOPT_READFUNCTION, &HttpExchange::onRead)
+             && set(CURLOPT_READDATA, this);
+        QIODevice *body = m_request.body;
+        if (!body) {
+            m_bodyTotal = 0;
+        } else if (!body->isSequential()) {
+            m_bodyTotal = std::max<qint64>(0, body->size() - body->pos());
+        } else {
+            // Sent chunked as it arrives; the read callback pauses until more comes.
+            const auto more = [this] {
+                if (!m_bodyPaused || m_done)
+                    return;
+                m_bodyPaused = false;
+                CurlMulti::forThisThread().resume(m_easy);
+            };
+            connect(body, &QIODevice::readyRead, this, more);
+            connect(body, &QIODevice::readChannelFinished, this, [this, more] {
+                m_bodyEnded = true;
+                more();
+            });
+            connect(body, &QIODevice::aboutToClose, this, [this, more] {
+                m_bodyEnded = true;
+                more();
+            });
+        }
+        if (m_bodyTotal)
+            ok = ok && set(CURLOPT_INFILESIZE_LARGE, curl_off_t(*m_bodyTotal));
+    }
+    if (m_method != "GET" && m_method != "HEAD")
+        ok = ok && set(CURLOPT_CUSTOMREQUEST, m_method.constData());
+
+    // curl's own "Expect: 100-continue" would hold the body back for a second
+    // and "Accept: */*" was never ours; an empty value is sent as "Name;".
+    QList<QByteArray> lines{"Expect:"};
+    const bool acceptGiven = std::any_of(m_request.headers.cbegin(), m_request.headers.cend(),
+                                         [](const auto &header) { return isNamed(header.first, "Accept"); });
+    if (!acceptGiven)
+        lines.append("Accept:");
     for (const auto &[name, value] : m_request.headers) {
-        if (isNamed(name, "Content-Length") || isNamed(name, "Connection") || isNamed(name, "Transfer-Encoding"))
+        if (isNamed(name, "Content-Length") || isNamed(name, "Connection") || isNamed(name, "Transfer-Encoding")
+            || isNamed(name, "Expect"))
             continue;
-        head += name + ": " + value + "\r\n";
+        lines.append(value.isEmpty() ? name + ';' : name + ": " + value);
     }
-    const QByteArray method = m_request.method.toUpper();
-    if (m_request.body || method == "POST" || method == "PUT" || method == "PATCH")
-        head += "Content-Length: " + QByteArray::number(m_bodyTotal) + "\r\n";
-    head += "Connection: close\r\n\r\n";
-    m_headBytes = head.size();
-    m_socket->write(head);
-    pumpBody();
+    lines.append("Connection: close");
+    for (const QByteArray &line : lines) {
+        curl_slist *grown = curl_slist_append(m_headerList, line.constData());
+        if (!grown)
+            return false;
+        m_headerList = grown;
+    }
+    return ok && set(CURLOPT_HTTPHEADER, m_headerList);
 }
 
-void HttpExchange::pumpBody()
+size_t HttpExchange::onHeader(char *data, size_t size, size_t count, void *self)
 {
-    // Nothing of the body goes before the head (the TLS handshake reports
-    // written bytes too).
-    if (m_done || !m_connected || !m_request.body)
-        return;
-    const auto backlog = [this] {
-        const auto *tls = qobject_cast<QSslSocket *>(m_socket);
-        return m_socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
-    };
-    while (m_bodyQueued < m_bodyTotal && backlog() < sendWindow) {
-        const QByteArray chunk = m_request.body->read(std::min(readChunk, m_bodyTotal - m_bodyQueued));
-        if (chunk.isEmpty()) {
-            const QString reason = m_request.body->errorString();
-            fail(Failure::bodyUnreadable, reason.isEmpty() ? QStringLiteral("The upload ended early") : reason);
-            return;
+    auto *exchange = static_cast<HttpExchange *>(self);
+    const size_t bytes = size * count;
+    if (exchange->m_done || exchange->m_failure != Failure::none || exchange->m_request.cancellation.isCancelled())
+        return 0;
+    exchange->m_answerStarted = true;
+    exchange->moved();
+    return exchange->headLine(QByteArrayView(data, qsizetype(bytes))) ? bytes : 0;
+}
+
+bool HttpExchange::headLine(QByteArrayView line)
+{
+    if (m_head->complete)
+        return true; // a trailer after a chunked body
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.startsWith("HTTP/")) {
+        const QList<QByteArray> parts = line.toByteArray().split(' ');
+        const std::optional<qint64> status = parts.size() >= 2 && parts[1].size() == 3 ? decimal(parts[1]) : std::nullopt;
+        if (!status || *status < 100) {
+            note(Failure::malformed, notHttp);
+            return false;
         }
-        m_socket->write(chunk);
-        m_bodyQueued += chunk.size();
-    }
-}
-
-void HttpExchange::onBytesWritten(qint64 written)
-{
-    if (m_done)
-        return;
-    m_written += written;
-    m_stall.start(m_limits.stallTimeoutMs);
-    progress();
-    pumpBody();
-}
-
-void HttpExchange::progress()
-{
-    if (!m_hooks.uploadProgress || !m_request.body)
-        return;
-    m_hooks.uploadProgress(std::clamp<qint64>(m_written - m_headBytes, 0, m_bodyTotal), m_bodyTotal);
-}
-
-void HttpExchange::onReadable()
-{
-    if (m_done)
-        return;
-    m_in += m_socket->readAll();
-    m_stall.start(m_limits.stallTimeoutMs);
-    parse();
-}
-
-void HttpExchange::onSocketError()
-{
-    if (m_done)
-        return;
-    if (m_socket->error() == QAbstractSocket::RemoteHostClosedError) {
-        onEndOfStream();
-        return;
-    }
-    fail(Failure::connection, m_socket->errorString());
-}
-
-void HttpExchange::onEndOfStream()
-{
-    if (m_done)
-        return;
-    m_in += m_socket->readAll();
-    if (!parse() || m_done)
-        return;
-    if (m_framing == Framing::untilClose) {
-        succeed();
-        return;
-    }
-    fail(Failure::closed, m_framing == Framing::head && m_in.isEmpty()
-                              ? QStringLiteral("The server closed the connection without answering")
-                              : QStringLiteral("The server closed the connection before the answer was whole"));
-}
-
-bool HttpExchange::deliver(QByteArrayView bytes)
-{
-    if (bytes.isEmpty() || !m_hooks.body || m_hooks.body(bytes))
+        m_head->status = int(*status);
+        m_head->headers.clear();
         return true;
-    fail(Failure::refused, QString());
-    return false;
-}
-
-bool HttpExchange::parse()
-{
-    const auto malformed = [this] {
-        fail(Failure::malformed, QStringLiteral("The answer is not HTTP"));
-        return false;
-    };
-    while (!m_done) {
-        switch (m_framing) {
-        case Framing::head:
-            if (!parseHead())
-                return !m_done;
-            break;
-        case Framing::length:
-        case Framing::chunkData: {
-            const qint64 take = std::min<qint64>(m_remaining, m_in.size());
-            if (!deliver(QByteArrayView(m_in).first(take)))
-                return false;
-            m_in.remove(0, take);
-            m_remaining -= take;
-            if (m_remaining > 0)
-                return true;
-            m_framing = m_framing == Framing::length ? Framing::done : Framing::chunkEnd;
-            break;
-        }
-        case Framing::chunkSize: {
-            const qsizetype end = m_in.indexOf("\r\n");
-            if (end < 0)
-                return m_in.size() <= maxLineBytes || malformed();
-            const QByteArray line = m_in.left(end);
-            m_in.remove(0, end + 2);
-            const qsizetype extension = line.indexOf(';');
-            const std::optional<qint64> size = hexadecimal(extension < 0 ? line : line.left(extension));
-            if (!size)
-                return malformed();
-            m_remaining = *size;
-            m_framing = *size == 0 ? Framing::trailers : Framing::chunkData;
-            break;
-        }
-        case Framing::chunkEnd:
-            if (m_in.size() < 2)
-                return true;
-            if (!m_in.startsWith("\r\n"))
-                return malformed();
-            m_in.remove(0, 2);
-            m_framing = Framing::chunkSize;
-            break;
-        case Framing::trailers: {
-            const qsizetype end = m_in.indexOf("\r\n");
-            if (end < 0)
-                return m_in.size() <= maxLineBytes || malformed();
-            m_in.remove(0, end + 2);
-            if (end == 0)
-                m_framing = Framing::done;
-            break;
-        }
-        case Framing::untilClose:
-            if (!deliver(m_in))
-                return false;
-            m_in.clear();
-            return true;
-        case Framing::done:
-            succeed();
-            return true;
-        }
     }
-    return !m_done || m_failure == Failure::none;
-}
-
-bool HttpExchange::parseHead()
-{
-    const qsizetype end = m_in.indexOf("\r\n\r\n");
-    if (end < 0) {
-        if (m_in.size() > maxHeadBytes || (m_in.size() >= 5 && !m_in.startsWith("HTTP/")))
-            fail(Failure::malformed, QStringLiteral("The answer is not HTTP"));
+    if (!m_head->status) {
+        note(Failure::malformed, notHttp);
         return false;
     }
-    const QList<QByteArray> lines = m_in.left(end).split('\n');
-    m_in.remove(0, end + 4);
-
-    // "HTTP/1.x 200 reason"
-    const QByteArray statusLine = lines.first().trimmed();
-    const std::optional<qint64> status = statusLine.size() >= 12 && statusLine.startsWith("HTTP/1.") && statusLine[8] == ' '
-                                             && (statusLine.size() == 12 || statusLine[12] == ' ')
-                                             ? decimal(statusLine.mid(9, 3))
-                                             : std::nullopt;
-    if (!status || *status < 100) {
-        fail(Failure::malformed, QStringLiteral("The answer is not HTTP"));
+    if (line.isEmpty())
+        return headDone();
+    // A folded line continues the field above it: taken as a field of its own
+    // it could carry a second framing, so an answer with one is refused.
+    const qsizetype colon = line.indexOf(':');
+    if (line.front() == ' ' || line.front() == '\t' || colon <= 0 || !isToken(line.first(colon))) {
+        note(Failure::malformed, notHttp);
         return false;
     }
-    Response response;
-    response.status = int(*status);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        if (line.isEmpty())
-            continue;
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0 || !isToken(line.left(colon))) {
-            fail(Failure::malformed, QStringLiteral("The answer is not HTTP"));
-            return false;
-        }
-        response.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
-    }
-    if (response.status < 200) {
-        // An interim answer ("100 Continue", hints); nothing was asked to switch protocols.
-        if (response.status == 101)
-            fail(Failure::malformed, QStringLiteral("The answer is not HTTP"));
-        return !m_done;
-    }
-
-    std::optional<QByteArray> transferCoding;
-    std::optional<qint64> length;
-    bool lengthsDisagree = false;
-    for (const auto &[name, value] : response.headers) {
-        if (isNamed(name, "Transfer-Encoding")) {
-            transferCoding = value.split(',').last().trimmed().toLower();
-        } else if (isNamed(name, "Content-Length")) {
-            const std::optional<qint64> given = decimal(value);
-            lengthsDisagree = lengthsDisagree || !given || (length && *length != *given);
-            length = given;
-        }
-    }
-    m_response = std::move(response);
-    const bool noBody = m_request.method.toUpper() == "HEAD" || m_response.status == 204 || m_response.status == 304;
-    if (noBody) {
-        m_framing = Framing::done;
-    } else if (transferCoding) {
-        m_framing = *transferCoding == "chunked" ? Framing::chunkSize : Framing::untilClose;
-    } else if (length || lengthsDisagree) {
-        if (lengthsDisagree) {
-            fail(Failure::malformed, QStringLiteral("The answer is not HTTP"));
-            return false;
-        }
-        m_remaining = *length;
-        m_framing = *length == 0 ? Framing::done : Framing::length;
-    } else {
-        m_framing = Framing::untilClose;
-    }
+    m_head->headers.append({line.first(colon).toByteArray(), line.sliced(colon + 1).trimmed().toByteArray()});
     return true;
 }
 
-void HttpExchange::succeed()
+bool HttpExchange::headDone()
 {
-    m_failure = Failure::none;
+    const int status = *m_head->status;
+    if (status == 101) {
+        // Nothing was asked to switch protocols.
+        note(Failure::malformed, notHttp);
+        return false;
+    }
+    if (status < 200) {
+        // An interim answer ("100 Continue", hints): the real one follows.
+        m_head->status.reset();
+        m_head->headers.clear();
+        return true;
+    }
+
+    // Framing must be read one way only: a second Transfer-Encoding field or
+    // an empty element, or lengths that disagree, could be read another way
+    // by whoever sits between us and the server.
+    int codings = 0;
+    std::optional<qint64> length;
+    for (const auto &[name, value] : m_head->headers) {
+        if (isNamed(name, "Transfer-Encoding")) {
+            ++codings;
+            const QList<QByteArray> elements = value.split(',');
+            const bool emptyElement = std::any_of(elements.cbegin(), elements.cend(),
+                                                  [](const QByteArray &element) { return element.trimmed().isEmpty(); });
+            if (codings > 1 || emptyElement) {
+                note(Failure::malformed, notHttp);
+                return false;
+            }
+        } else if (isNamed(name, "Content-Length")) {
+            const std::optional<qint64> given = decimal(value);
+            if (!given || (length && *length != *given)) {
+                note(Failure::malformed, notHttp);
+                return false;
+            }
+            length = given;
+        }
+    }
+    const bool noBody = m_method == "HEAD" || status == 204 || status == 304;
+    if (!noBody && codings == 0 && length && m_limits.maxAnswerBytes >= 0 && *length > m_limits.maxAnswerBytes) {
+        note(Failure::tooLarge, largerThan(m_limits.maxAnswerBytes));
+        return false;
+    }
+    // Neither a length nor chunks: the answer ends where the connection does.
+    const QByteArray lastCoding = codings == 0 ? QByteArray()
+                                               : [&] {
+                                                     for (const auto &[name, value] : m_head->headers)
+                                                         if (isNamed(name, "Transfer-Encoding"))
+                                                             return value.split(',').last().trimmed().toLower();
+                                                     return QByteArray();
+                                                 }();
+    m_closeDelimited = !noBody && lastCoding != "chunked" && (codings > 0 || !length);
+    m_head->complete = true;
+    m_response.status = status;
+    m_response.headers = m_head->headers;
+    return true;
+}
+
+size_t HttpExchange::onBody(char *data, size_t size, size_t count, void *self)
+{
+    auto *exchange = static_cast<HttpExchange *>(self);
+    const size_t bytes = size * count;
+    if (exchange->m_done || exchange->m_failure != Failure::none || exchange->m_request.cancellation.isCancelled())
+        return CURL_WRITEFUNC_ERROR;
+    exchange->moved();
+    exchange->m_answerBytes += qint64(bytes);
+    if (exchange->m_limits.maxAnswerBytes >= 0 && exchange->m_answerBytes > exchange->m_limits.maxAnswerBytes) {
+        exchange->note(Failure::tooLarge, largerThan(exchange->m_limits.maxAnswerBytes));
+        return CURL_WRITEFUNC_ERROR;
+    }
+    if (bytes == 0 || !exchange->m_hooks.body)
+        return bytes;
+    if (!exchange->m_hooks.body(QByteArrayView(data, qsizetype(bytes)))) {
+        exchange->note(Failure::refused, QString());
+        return CURL_WRITEFUNC_ERROR;
+    }
+    // The hook may have cancelled, or dropped the call.
+    if (exchange->m_done || exchange->m_request.cancellation.isCancelled())
+        return CURL_WRITEFUNC_ERROR;
+    return bytes;
+}
+
+size_t HttpExchange::onRead(char *data, size_t size, size_t count, void *self)
+{
+    auto *exchange = static_cast<HttpExchange *>(self);
+    const qint64 room = qint64(size * count);
+    if (exchange->m_done || exchange->m_failure != Failure::none || exchange->m_request.cancellation.isCancelled())
+        return CURL_READFUNC_ABORT;
+    QIODevice *body = exchange->m_request.body;
+    if (!body)
+        return 0;
+    if (exchange->m_bodyTotal) {
+        const qint64 wanted = std::min(room, *exchange->m_bodyTotal - exchange->m_bodyRead);
+        if (wanted <= 0)
+            return 0;
+        const qint64 got = body->read(data, wanted);
+        if (got <= 0) {
+            const QString reason = body->errorString();
+            exchange->note(Failure::bodyUnreadable,
+                           got < 0 && !reason.isEmpty() ? reason : QStringLiteral("The upload ended early"));
+            return CURL_READFUNC_ABORT;
+        }
+        exchange->m_bodyRead += got;
+        return size_t(got);
+    }
+    const qint64 got = body->read(data, room);
+    if (got > 0) {
+        exchange->m_bodyRead += got;
+        return size_t(got);
+    }
+    if (exchange->m_bodyEnded || (got < 0 && !body->isOpen()))
+        return 0; // the last chunk
+    if (got < 0) {
+        const QString reason = body->errorString();
+        exchange->note(Failure::bodyUnreadable, reason.isEmpty() ? QStringLiteral("The upload ended early") : reason);
+        return CURL_READFUNC_ABORT;
+    }
+    exchange->m_bodyPaused = true;
+    return CURL_READFUNC_PAUSE;
+}
+
+int HttpExchange::onProgress(void *self, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow)
+{
+    auto *exchange = static_cast<HttpExchange *>(self);
+    if (exchange->m_done || exchange->m_failure != Failure::none || exchange->m_request.cancellation.isCancelled())
+        return 1;
+    if (downNow != exchange->m_lastDown) {
+        exchange->m_lastDown = downNow;
+        exchange->moved();
+    }
+    if (upNow != exchange->m_lastUp) {
+        exchange->m_lastUp = upNow;
+        exchange->moved();
+        if (exchange->m_hooks.uploadProgress && exchange->m_request.body)
+            exchange->m_hooks.uploadProgress(upNow, exchange->m_bodyTotal.value_or(-1));
+    }
+    return 0;
+}
+
+void HttpExchange::moved()
+{
+    m_stall.start(m_limits.stallTimeoutMs);
+}
+
+void HttpExchange::completed(int code)
+{
+    if (m_done)
+        return;
+    if (m_request.cancellation.isCancelled()) {
+        m_cancelled = true;
+        finish();
+        return;
+    }
+    if (m_failure != Failure::none) {
+        finish(); // what a callback noted
+        return;
+    }
+    const QString curlSays = m_curlError[0] ? QString::fromUtf8(m_curlError) : QString::fromUtf8(curl_easy_strerror(CURLcode(code)));
+    switch (CURLcode(code)) {
+    case CURLE_OK:
+        if (!m_head->complete) {
+            stop(Failure::malformed, notHttp);
+            return;
+        }
+        if (m_closeDelimited && m_url.startsWith("https:") && !m_closeNotified) {
+            stop(Failure::closed, QStringLiteral("The connection ended without TLS's close notify before the answer was known to be whole"));
+            return;
+        }
+        if (m_hooks.uploadProgress && m_request.body && m_bodyTotal && m_lastUp < *m_bodyTotal && m_bodyRead == *m_bodyTotal)
+            m_hooks.uploadProgress(*m_bodyTotal, *m_bodyTotal);
+        m_failure = Failure::none;
+        finish();
+        return;
+    case CURLE_GOT_NOTHING:
+        stop(Failure::closed, QStringLiteral("The server closed the connection without answering"));
+        return;
+    case CURLE_PARTIAL_FILE:
+        stop(Failure::closed, QStringLiteral("The server closed the connection before the answer was whole"));
+        return;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        // curl reports broken chunk framing as a receive error too.
+        if (curlSays.contains(QLatin1String("chunked-encoding")))
+            stop(Failure::malformed, notHttp);
+        else if (m_answerStarted)
+            stop(Failure::closed, QStringLiteral("The connection broke before the answer was whole"));
+        else
+            stop(Failure::connection, curlSays);
+        return;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_HTTP3:
+        stop(Failure::malformed, notHttp);
+        return;
+    case CURLE_FILESIZE_EXCEEDED:
+        stop(Failure::tooLarge, largerThan(m_limits.maxAnswerBytes));
+        return;
+    case CURLE_OPERATION_TIMEDOUT:
+        stop(Failure::timedOut, QStringLiteral("Operation timed out"));
+        return;
+    case CURLE_URL_MALFORMAT:
+        stop(Failure::invalidRequest, QStringLiteral("The request cannot be sent"));
+        return;
+    default:
+        stop(Failure::connection, curlSays);
+        return;
+    }
+}
+
+void HttpExchange::abandon()
+{
+    if (m_done)
+        return;
+    m_cancelled = true;
     finish();
 }
 
-void HttpExchange::fail(Failure failure, const QString &detail)
+void HttpExchange::note(Failure failure, const QString &detail)
+{
+    if (m_failure != Failure::none)
+        return;
+    m_failure = failure;
+    m_detail = detail;
+}
+
+void HttpExchange::stop(Failure failure, const QString &detail)
 {
     if (m_done)
         return;
@@ -446,11 +579,24 @@ void HttpExchange::finish()
     m_done = true;
     m_stall.stop();
     m_overall.stop();
-    if (m_socket) {
-        QObject::disconnect(m_socket, nullptr, this, nullptr);
-        m_socket->abort();
-    }
+    release();
     // Queued: the caller resumes on a later turn of the event loop, never
-    // inside one of this object's own slots.
+    // inside one of this object's own slots or curl's callbacks.
     QMetaObject::invokeMethod(this, [this] { Q_EMIT finished(); }, Qt::QueuedConnection);
+}
+
+void HttpExchange::release()
+{
+    if (m_cancelRegistration != 0) {
+        m_request.cancellation.removeCallback(m_cancelRegistration);
+        m_cancelRegistration = 0;
+    }
+    // The caller's device may be gone by the time this object is.
+    if (QIODevice *body = std::exchange(m_request.body, nullptr))
+        QObject::disconnect(body, nullptr, this, nullptr);
+    if (m_easy) {
+        CurlMulti::forThisThread().discard(std::exchange(m_easy, nullptr), std::exchange(m_headerList, nullptr));
+    } else if (m_headerList) {
+        curl_slist_free_all(std::exchange(m_headerList, nullptr));
+    }
 }

@@ -1,11 +1,12 @@
 // A stand-in for the application in the restart test: runs one cloud
 // recognition ("run") or resumes the recorded one ("resume") of a video
 // against the given cloud address, trusting only the given test authority
-// besides the system's, and prints one line per event. The test kills it
+// (in place of the system's), and prints one line per event. The test kills it
 // with SIGKILL in the middle of a run.
 //
 // Usage: kadrel_cloud_run_helper run|resume <api base url> <ca.pem> <video>
 #include "Models/SubtitleRecognitionRequest.h"
+#include "Infrastructure/HttpExchange.h"
 #include "Infrastructure/ToolLocator.h"
 #include "Services/Cloud/CloudAPIClient.h"
 #include "Services/FFmpegRunner.h"
@@ -16,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -68,10 +68,7 @@ int main(int argc, char **argv)
     QFile pem(args[3]);
     if (!pem.open(QIODevice::ReadOnly))
         return 2;
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    for (const QSslCertificate &certificate : QSslCertificate::fromData(pem.readAll()))
-        tls.addCaCertificate(certificate);
-    QSslConfiguration::setDefaultConfiguration(tls);
+    HttpExchange::setTrustedAuthoritiesForTesting(pem.readAll());
 
     const ToolLocator tools(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
                             QStandardPaths::findExecutable(QStringLiteral("ffprobe")), std::nullopt, ToolSource::systemPath);

@@ -5,10 +5,14 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <sys/socket.h>
 
 #include <deque>
 #include <functional>
@@ -54,6 +58,11 @@ public:
             return false;
         }
     };
+    enum class Ending {
+        close,          // an orderly close (with TLS, after a close notify)
+        reset,          // a TCP reset
+        noCloseNotify,  // TLS: the TCP connection ends without a close notify
+    };
     struct Reply {
         int status = 200;
         QByteArray body;
@@ -69,6 +78,10 @@ public:
         // HTTP, a head cut short; empty: silence), then the connection is closed,
         // or held open without another byte with `stall`.
         std::optional<QByteArray> raw;
+        // The answer goes out a byte at a time, each on its own.
+        bool trickle = false;
+        // How the connection ends after the answer (not with `stall`).
+        Ending ending = Ending::close;
     };
     using Responder = std::function<Reply(const Recorded &)>;
     enum Mode { Plain, Tls };
@@ -117,11 +130,18 @@ public:
     const QList<Recorded> &requests() const { return m_requests; }
     // Connections the peer still holds open (stalled answers included).
     int openConnections() const { return m_open; }
+    // Bytes of request bodies received so far, on every connection, counted
+    // as they arrive (a request still coming in included).
+    qint64 bodyBytesReceived() const { return m_bodyBytes; }
+    // Connections closed, by either side.
+    int closedConnections() const { return m_closed; }
 
 private:
     struct Connection {
         QByteArray head;
         bool inBody = false;
+        bool chunked = false;
+        QByteArray framing; // of a chunked body, not yet taken apart
         qint64 remaining = 0;
         Recorded recorded;
         std::unique_ptr<QCryptographicHash> hash;
@@ -133,6 +153,7 @@ private:
         ++m_open;
         QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             --m_open;
+            ++m_closed;
             socket->deleteLater();
         });
         QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket, state] { onData(socket, *state); });
@@ -157,20 +178,56 @@ private:
                     c.recorded.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
             }
             c.remaining = c.recorded.header("Content-Length").toLongLong();
+            c.chunked = c.recorded.header("Transfer-Encoding").compare("chunked", Qt::CaseInsensitive) == 0;
             c.hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
             c.inBody = true;
-            consume(c, rest);
+            if (c.chunked)
+                c.framing = rest;
+            else
+                consume(c, rest);
+        } else if (c.chunked) {
+            c.framing += socket->readAll();
         } else {
             consume(c, socket->readAll());
         }
-        if (c.remaining <= 0)
+        if (c.chunked ? dechunk(c) : c.remaining <= 0)
             respond(socket, c);
+    }
+
+    // Takes whole chunks out of what arrived; true once the last one is in.
+    bool dechunk(Connection &c)
+    {
+        while (true) {
+            if (c.remaining > 0) {
+                const QByteArray data = c.framing.left(c.remaining);
+                c.framing.remove(0, data.size());
+                consume(c, data);
+                if (c.remaining > 0)
+                    return false;
+                c.remaining = -2; // the CRLF after the data
+            }
+            if (c.remaining == -2) {
+                if (c.framing.size() < 2)
+                    return false;
+                c.framing.remove(0, 2);
+                c.remaining = 0;
+            }
+            const qsizetype end = c.framing.indexOf("\r\n");
+            if (end < 0)
+                return false;
+            const qint64 size = c.framing.left(end).split(';').first().trimmed().toLongLong(nullptr, 16);
+            c.framing.remove(0, end + 2);
+            if (size == 0)
+                return c.framing.contains("\r\n"); // no trailers are sent to us
+            c.remaining = size;
+        }
     }
 
     void consume(Connection &c, const QByteArray &bytes)
     {
         c.hash->addData(bytes);
         c.recorded.bodySize += bytes.size();
+        m_bodyBytes += bytes.size();
         if (c.recorded.body.size() + bytes.size() <= 1024 * 1024)
             c.recorded.body += bytes;
         c.remaining -= bytes.size();
@@ -195,9 +252,7 @@ private:
             return;
         }
         if (reply.raw) {
-            socket->write(*reply.raw);
-            if (!reply.stall)
-                socket->disconnectFromHost();
+            answer(socket, *reply.raw, reply);
             return;
         }
         const qint64 length = reply.declaredLength.value_or(reply.body.size());
@@ -210,13 +265,65 @@ private:
             socket->write(out); // and nothing more, ever
             return;
         }
-        socket->write(out + reply.body);
-        socket->disconnectFromHost();
+        answer(socket, out + reply.body, reply);
+    }
+
+    void answer(QTcpSocket *socket, QByteArray bytes, const Reply &reply)
+    {
+        if (!reply.trickle) {
+            socket->write(bytes);
+            socket->flush();
+            if (!reply.stall)
+                end(socket, reply.ending);
+            return;
+        }
+        // One byte now, the rest on later turns of the event loop.
+        QPointer<QTcpSocket> alive(socket);
+        auto step = std::make_shared<std::function<void(QByteArray)>>();
+        *step = [alive, reply, step, this](QByteArray rest) {
+            if (!alive || rest.isEmpty()) {
+                if (alive && !reply.stall)
+                    end(alive, reply.ending);
+                QTimer::singleShot(0, [step] { *step = nullptr; }); // breaks the cycle, later
+                return;
+            }
+            alive->write(rest.left(1));
+            alive->flush();
+            // A millisecond apart, so the client reads each byte on its own
+            // (a chain of zero timers would keep its socket from being read).
+            QTimer::singleShot(1, alive, [step, rest = rest.mid(1)] {
+                if (*step)
+                    (*step)(rest);
+            });
+        };
+        (*step)(std::move(bytes));
+    }
+
+    static void end(QTcpSocket *socket, Ending ending)
+    {
+        const auto descriptor = int(socket->socketDescriptor());
+        switch (ending) {
+        case Ending::close:
+            socket->disconnectFromHost();
+            return;
+        case Ending::reset: {
+            const linger now{1, 0};
+            ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            socket->abort();
+            return;
+        }
+        case Ending::noCloseNotify:
+            ::shutdown(descriptor, SHUT_RDWR);
+            socket->abort();
+            return;
+        }
     }
 
     std::unique_ptr<QTcpServer> m_server;
     bool m_tls = false;
     int m_open = 0;
+    int m_closed = 0;
+    qint64 m_bodyBytes = 0;
     Responder m_responder;
     std::deque<Reply> m_replies;
     QList<Recorded> m_requests;

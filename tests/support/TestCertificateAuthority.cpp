@@ -1,5 +1,7 @@
 #include "support/TestCertificateAuthority.h"
 
+#include "Infrastructure/HttpExchange.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -100,6 +102,7 @@ QSslConfiguration TestCertificateAuthority::serverConfiguration() const
 
 void TestCertificateAuthority::trustForThisProcess() const
 {
+    HttpExchange::setTrustedAuthoritiesForTesting(m_ca.toPem());
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     if (configuration.caCertificates().contains(m_ca))
         return;

@@ -8,7 +8,8 @@
 #include <clocale>
 
 // Every test program runs inside a Qt application (offscreen) with private
-// XDG folders, so no test reads or writes the user's real settings or data.
+// XDG folders, so no test reads or writes the user's real settings or data,
+// and without a proxy.
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
@@ -18,6 +19,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(false);
+    // The peers of the tests are on the loopback: a proxy of the developer's
+    // machine must not stand in between.
+    for (const char *proxy : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(proxy);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kadrel"));

@@ -90,6 +90,7 @@ struct CloudAPIClient::Transfer {
     QIODevice *uploadBody = nullptr;
     std::function<void(double)> onProgress;
     QFile *sink = nullptr; // the body goes here instead of into memory
+    CancellationToken cancellation = CancellationToken::none();
 };
 
 QByteArray CloudAPIClient::Request::header(const QByteArray &name) const
@@ -213,23 +214,19 @@ QCoro::Task<CloudAPIClient::Reply> CloudAPIClient::perform(Request request, Tran
         bodyBuffer.open(QIODevice::ReadOnly);
         exchange.body = &bodyBuffer;
     }
+    exchange.cancellation = transfer.cancellation;
     HttpExchange::Limits limits;
     limits.stallTimeoutMs = transfer.stallTimeoutMs;
     limits.overallTimeoutMs = transfer.resourceTimeoutMs;
+    if (transfer.keepBody)
+        limits.maxAnswerBytes = transfer.maxBytes;
 
     QByteArray body;
-    qint64 received = 0;
-    bool tooLarge = false;
     bool sinkFailed = false;
     HttpExchange::Hooks hooks;
     hooks.body = [&](QByteArrayView chunk) {
         if (!transfer.keepBody)
             return true;
-        received += chunk.size();
-        if (received > transfer.maxBytes) {
-            tooLarge = true;
-            return false;
-        }
         if (transfer.sink) {
             sinkFailed = transfer.sink->write(chunk.data(), chunk.size()) != chunk.size();
             return !sinkFailed;
@@ -252,16 +249,14 @@ QCoro::Task<CloudAPIClient::Reply> CloudAPIClient::perform(Request request, Tran
     } catch (const HttpExchange::Error &error) {
         failure = error;
     }
-    if (tooLarge) {
-        qCWarning(AppLog::cloud) << "云端响应超出大小上限：" << loggable(request.url);
-        throw CloudAPIError::transport(L10nRuntime::text(K::invalidResponse));
-    }
     if (sinkFailed)
         throw CloudAPIError::transport(transfer.sink->errorString());
-    // Everything below an HTTP answer (no connection, an answer cut short or
-    // not HTTP, a stall) is a transport failure; any status is an answer.
+    // Everything below an HTTP answer (no connection, an answer cut short,
+    // too large or not HTTP, a stall) is a transport failure; any status is an
+    // answer. A cut answer is never read on.
     if (failure) {
-        qCWarning(AppLog::cloud).noquote() << QStringLiteral("云端请求未得到完整应答：%1").arg(loggable(request.url));
+        qCWarning(AppLog::cloud).noquote()
+            << QStringLiteral("云端请求未得到完整应答：%1（%2）").arg(loggable(request.url), failure->detail);
         throw CloudAPIError::transport(failure->failure == HttpExchange::Failure::malformed
                                            ? L10nRuntime::text(K::invalidResponse)
                                            : failure->detail);
@@ -431,7 +426,7 @@ QCoro::Task<CloudUploadTicket> CloudAPIClient::createUpload(QString apiKey, QStr
 }
 
 QCoro::Task<void> CloudAPIClient::upload(QString filePath, CloudUploadTicket ticket,
-                                         std::function<void(double)> onProgress)
+                                         std::function<void(double)> onProgress, CancellationToken cancellation)
 {
     // A ticket whose address or headers cannot be used safely is refused like
     // one whose address does not parse: nothing is sent.
@@ -461,6 +456,7 @@ QCoro::Task<void> CloudAPIClient::upload(QString filePath, CloudUploadTicket tic
     transfer.keepBody = false;
     transfer.uploadBody = &file;
     transfer.onProgress = std::move(onProgress);
+    transfer.cancellation = std::move(cancellation);
     auto performing = perform(std::move(request), std::move(transfer));
     const Reply reply = co_await performing;
     if (reply.status == 412) {
@@ -555,7 +551,8 @@ QCoro::Task<QList<CloudUsageTask>> CloudAPIClient::recentTasks(QString apiKey, q
     co_return QList<CloudUsageTask>();
 }
 
-QCoro::Task<DownloadedRawRecognition> CloudAPIClient::downloadRaw(QString urlText, QString destinationPath)
+QCoro::Task<DownloadedRawRecognition> CloudAPIClient::downloadRaw(QString urlText, QString destinationPath,
+                                                                  CancellationToken cancellation)
 {
     const std::optional<QUrl> url = acceptedServiceURL(urlText);
     if (!url)
@@ -580,18 +577,19 @@ QCoro::Task<DownloadedRawRecognition> CloudAPIClient::downloadRaw(QString urlTex
     transfer.resourceTimeoutMs = m_limits.downloadResourceTimeoutMs;
     transfer.maxBytes = m_limits.maxDownloadBytes;
     transfer.sink = &part;
+    transfer.cancellation = std::move(cancellation);
     std::optional<Reply> reply;
-    std::optional<CloudAPIError> failure;
+    std::exception_ptr failure; // a cancel included: the part goes either way
     try {
         auto performing = perform(std::move(request), std::move(transfer));
         reply = co_await performing;
-    } catch (const CloudAPIError &e) {
-        failure = e;
+    } catch (...) {
+        failure = std::current_exception();
     }
     part.close();
     if (failure) {
         QFile::remove(partPath);
-        throw *failure;
+        std::rethrow_exception(failure);
     }
     if (!isSuccessStatus(reply->status)) {
         QFile::remove(partPath);

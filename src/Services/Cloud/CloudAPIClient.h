@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Infrastructure/CancellationToken.h"
 #include "Models/CloudAccount.h"
 #include "Models/CloudFeedback.h"
 #include "Models/CloudPricing.h"
@@ -99,17 +100,21 @@ public:
                                                         QString contentType, std::optional<qint64> durationHintMs,
                                                         QString sha256, QString idempotencyKey);
     // Streams the file to the ticket's address; `onProgress` gets the sent
-    // fraction (0 … 1) when the size is known.
+    // fraction (0 … 1) when the size is known. Cancelling stops the transfer
+    // at once (CancellationError).
     virtual QCoro::Task<void> upload(QString filePath, CloudUploadTicket ticket,
-                                     std::function<void(double)> onProgress);
+                                     std::function<void(double)> onProgress,
+                                     CancellationToken cancellation = CancellationToken::none());
     virtual QCoro::Task<CloudSubmitResult> submit(QString apiKey, QString taskId);
     virtual QCoro::Task<CloudTaskSnapshot> task(QString apiKey, QString taskId);
     virtual QCoro::Task<CloudCancelResponse> cancel(QString apiKey, QString taskId);
     virtual QCoro::Task<QList<CloudUsageTask>> recentTasks(QString apiKey, qint64 limit);
     // Streams the result to "<destination>.part" and publishes it by renaming
     // to `destination` (an empty destination: a temporary file, removed after
-    // reading). Throws CloudAPIError or RecognitionParseError.
-    virtual QCoro::Task<DownloadedRawRecognition> downloadRaw(QString url, QString destinationPath = {});
+    // reading). Throws CloudAPIError or RecognitionParseError, or
+    // CancellationError when cancelled (the part is removed).
+    virtual QCoro::Task<DownloadedRawRecognition> downloadRaw(QString url, QString destinationPath = {},
+                                                              CancellationToken cancellation = CancellationToken::none());
 
     // The request of one API call: "<base>/v1/<path…>", "Accept: application/json",
     // a bearer key when `requiresAuth` and the key is not empty (sent as given),

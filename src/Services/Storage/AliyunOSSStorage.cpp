@@ -70,7 +70,8 @@ QUrl AliyunOSSStorage::presignedURL(const QString &objectKey) const
     return url;
 }
 
-QCoro::Task<void> AliyunOSSStorage::send(QByteArray method, QString objectKey, QString contentType, QIODevice *body)
+QCoro::Task<void> AliyunOSSStorage::send(QByteArray method, QString objectKey, QString contentType, QIODevice *body,
+                                         CancellationToken cancellation)
 {
     const QUrl url = objectURL(objectKey);
     const QString date = StorageSupport::rfc1123(m_clock());
@@ -87,19 +88,21 @@ QCoro::Task<void> AliyunOSSStorage::send(QByteArray method, QString objectKey, Q
                                               + sign(stringToSign))
                                                  .toUtf8()});
     request.body = body;
+    request.cancellation = std::move(cancellation);
     auto sent = m_session->send(std::move(request));
     const StorageHttpSession::Response response = co_await sent;
     if (response.status < 200 || response.status > 299)
         throw StorageSupport::mapHTTPError(response.status, response.body, m_config.bucket);
 }
 
-QCoro::Task<AudioObjectRef> AliyunOSSStorage::upload(QString filePath, QString objectKey, QString contentType)
+QCoro::Task<AudioObjectRef> AliyunOSSStorage::upload(QString filePath, QString objectKey, QString contentType,
+                                                     CancellationToken cancellation)
 {
     checkUsable();
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         throw StorageError::fileReadFailed(file.errorString());
-    auto put = send("PUT", objectKey, contentType, &file);
+    auto put = send("PUT", objectKey, contentType, &file, std::move(cancellation));
     co_await put;
     file.close();
 

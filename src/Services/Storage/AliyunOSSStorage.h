@@ -22,7 +22,8 @@ public:
     qint64 presignExpirySeconds() const { return m_presignExpirySeconds; }
 
     StorageKind kind() const override { return StorageKind::aliyunOSS; }
-    QCoro::Task<AudioObjectRef> upload(QString filePath, QString objectKey, QString contentType) override;
+    QCoro::Task<AudioObjectRef> upload(QString filePath, QString objectKey, QString contentType,
+                                       CancellationToken cancellation) override;
     QCoro::Task<void> deleteObject(QString objectKey) override;
 
     // "<bucket>.oss-<region>.<domain>"; a region already starting with "oss-" is not prefixed again.
@@ -35,7 +36,8 @@ public:
 private:
     void checkUsable() const;
     QUrl objectURL(const QString &objectKey) const;
-    QCoro::Task<void> send(QByteArray method, QString objectKey, QString contentType, QIODevice *body);
+    QCoro::Task<void> send(QByteArray method, QString objectKey, QString contentType, QIODevice *body,
+                           CancellationToken cancellation = CancellationToken::none());
 
     OSSConfig m_config;
     qint64 m_presignExpirySeconds;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Infrastructure/CancellationToken.h"
 #include "Services/Storage/AudioObjectRef.h"
 
 #include <QCoroTask>
@@ -15,7 +16,9 @@ public:
 
     virtual StorageKind kind() const = 0;
     // Streams the local file into the bucket under `objectKey` and returns a
-    // presigned GET link to it.
-    virtual QCoro::Task<AudioObjectRef> upload(QString filePath, QString objectKey, QString contentType) = 0;
+    // presigned GET link to it. Cancelling stops the upload at once
+    // (CancellationError).
+    virtual QCoro::Task<AudioObjectRef> upload(QString filePath, QString objectKey, QString contentType,
+                                               CancellationToken cancellation) = 0;
     virtual QCoro::Task<void> deleteObject(QString objectKey) = 0;
 };

@@ -7,7 +7,6 @@
 
 #include <QIODevice>
 
-#include <algorithm>
 
 QByteArray StorageHttpSession::Response::header(const QByteArray &name) const
 {
@@ -36,16 +35,16 @@ QCoro::Task<StorageHttpSession::Response> StorageHttpSession::send(Request reque
     }
     exchange.headers.append(request.headers);
     exchange.body = request.body;
+    exchange.cancellation = request.cancellation;
     HttpExchange::Limits limits;
     limits.stallTimeoutMs = m_options.transferTimeoutMs;
     limits.overallTimeoutMs = m_options.resourceTimeoutMs;
+    limits.maxAnswerBytes = m_options.maxBodyBytes;
 
-    // The answer's body is kept up to the cap; the rest is read and dropped.
     Response response;
     HttpExchange::Hooks hooks;
-    hooks.body = [&body = response.body, cap = m_options.maxBodyBytes](QByteArrayView chunk) {
-        if (body.size() < cap)
-            body.append(chunk.first(std::min<qint64>(chunk.size(), cap - body.size())));
+    hooks.body = [&body = response.body](QByteArrayView chunk) {
+        body.append(chunk);
         return true;
     };
     std::optional<HttpExchange::Error> failure;

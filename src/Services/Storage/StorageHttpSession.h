@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Infrastructure/CancellationToken.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
@@ -16,8 +18,9 @@ class QIODevice;
 // (HttpExchange: a PUT or a recognition submit is never resent behind the
 // caller's back): no cookies, no cache, no redirects (a redirect would carry
 // the signature elsewhere), 60 s without data or 600 s in all and the request
-// is aborted. A failure before an HTTP answer throws
-// StorageError::network; any HTTP answer is returned whatever its status.
+// is aborted. A failure before a whole HTTP answer (an answer larger than the
+// cap included: it is never read on) throws StorageError::network; any whole
+// HTTP answer is returned whatever its status.
 // Bodies are never logged.
 class StorageHttpSession
 {
@@ -27,11 +30,13 @@ public:
         QUrl url;
         QList<std::pair<QByteArray, QByteArray>> headers; // in sending order
         QIODevice *body = nullptr;                        // read from its current position to its end
+        // Cancelling stops the transfer at once (CancellationError).
+        CancellationToken cancellation = CancellationToken::none();
     };
     struct Response {
         int status = 0;
         QList<std::pair<QByteArray, QByteArray>> headers;
-        QByteArray body; // at most `maxBodyBytes`
+        QByteArray body; // an answer past `maxBodyBytes` is a failure
 
         // Matched without regard to case; empty when absent.
         QByteArray header(const QByteArray &name) const;

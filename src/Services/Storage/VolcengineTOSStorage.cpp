@@ -131,7 +131,8 @@ QCoro::Task<void> VolcengineTOSStorage::send(StorageHttpSession::Request request
         throw StorageSupport::mapHTTPError(response.status, response.body, m_config.bucket);
 }
 
-QCoro::Task<AudioObjectRef> VolcengineTOSStorage::upload(QString filePath, QString objectKey, QString contentType)
+QCoro::Task<AudioObjectRef> VolcengineTOSStorage::upload(QString filePath, QString objectKey, QString contentType,
+                                                         CancellationToken cancellation)
 {
     checkUsable();
     QFile file(filePath);
@@ -147,6 +148,7 @@ QCoro::Task<AudioObjectRef> VolcengineTOSStorage::upload(QString filePath, QStri
     const Endpoint target = endpoint();
     SignedRequest put = signedRequest("PUT", objectKey, payloadHash, target, contentType);
     put.request.body = &file;
+    put.request.cancellation = std::move(cancellation);
     auto sent = send(std::move(put.request));
     co_await sent;
     file.close();

@@ -29,7 +29,8 @@ public:
     qint64 presignExpirySeconds() const { return m_presignExpirySeconds; }
 
     StorageKind kind() const override { return StorageKind::volcengineTOS; }
-    QCoro::Task<AudioObjectRef> upload(QString filePath, QString objectKey, QString contentType) override;
+    QCoro::Task<AudioObjectRef> upload(QString filePath, QString objectKey, QString contentType,
+                                       CancellationToken cancellation) override;
     QCoro::Task<void> deleteObject(QString objectKey) override;
 
     // The override's host (HTTPS only), else "<bucket>.tos-<region>.<domain>";

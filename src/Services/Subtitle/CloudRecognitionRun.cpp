@@ -370,7 +370,7 @@ QCoro::Task<void> CloudRecognitionRun::uploadWithRenewal(QString audioPath, Clou
     };
     bool refused = false;
     try {
-        auto uploading = client->upload(audioPath, ticket, onProgress);
+        auto uploading = client->upload(audioPath, ticket, onProgress, m_token);
         auto firstUpload = CancellableAwait::run(std::move(uploading), m_token, client);
         co_await firstUpload;
         co_return;
@@ -395,7 +395,7 @@ QCoro::Task<void> CloudRecognitionRun::uploadWithRenewal(QString audioPath, Clou
     if (renewed.maxSize && *renewed.maxSize < size)
         throw KadrelError::cloudPrecheck(L10nRuntime::text(L10nKeys::CloudError::audioTooLarge,
                                                            {FormatUtils::fileSize(size), FormatUtils::fileSize(*renewed.maxSize)}));
-    auto again = client->upload(audioPath, renewed, onProgress);
+    auto again = client->upload(audioPath, renewed, onProgress, m_token);
     auto secondUpload = CancellableAwait::run(std::move(again), m_token, client);
     co_await secondUpload;
 }
@@ -621,7 +621,7 @@ QCoro::Task<DownloadedRawRecognition> CloudRecognitionRun::download(QString apiK
     std::optional<CloudAPIError> refused;
     if (const auto link = usable(initial.result)) {
         try {
-            auto downloading = client->downloadRaw(*link);
+            auto downloading = client->downloadRaw(*link, {}, m_token);
             auto firstDownload = CancellableAwait::run(std::move(downloading), m_token, client);
             DownloadedRawRecognition raw = co_await firstDownload;
             co_return raw;
@@ -645,7 +645,7 @@ QCoro::Task<DownloadedRawRecognition> CloudRecognitionRun::download(QString apiK
     const auto link = fresh ? usable(fresh->result) : std::nullopt;
     if (!link)
         throw noLink;
-    auto downloading = client->downloadRaw(*link);
+    auto downloading = client->downloadRaw(*link, {}, m_token);
     auto lastDownload = CancellableAwait::run(std::move(downloading), m_token, client);
     DownloadedRawRecognition raw = co_await lastDownload;
     co_return raw;

@@ -583,7 +583,7 @@ QCoro::Task<void> SubtitleService::runDoubao(QString videoPath, QString apiKey, 
     const QString objectKey = audioObjectKey(videoPath);
     AudioObjectRef uploaded;
     try {
-        auto uploading = store->upload(audioPath, objectKey, QStringLiteral("audio/mpeg"));
+        auto uploading = store->upload(audioPath, objectKey, QStringLiteral("audio/mpeg"), token);
         uploaded = co_await CancellableAwait::run(std::move(uploading), token, store);
     } catch (...) {
         const auto error = std::current_exception();

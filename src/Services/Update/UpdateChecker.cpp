@@ -1,30 +1,11 @@
 #include "Services/Update/UpdateChecker.h"
 
 #include "Infrastructure/AppLog.h"
+#include "Infrastructure/HttpExchange.h"
 #include "Infrastructure/JsonInput.h"
 #include "Services/Update/UpdateCheckError.h"
 
-#include <QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-
-namespace {
-
-// What arrived of one exchange, filled by the reply's signals.
-struct Transfer {
-    QByteArray body;
-    bool tooLarge = false;
-    bool timedOut = false;
-};
-
-bool isOk(QNetworkReply *reply)
-{
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
-}
-
-} // namespace
+#include <optional>
 
 QCoro::Task<UpdateFetchOutcome> UpdateChecker::fetch(QUrl url, std::chrono::milliseconds timeout)
 {
@@ -33,79 +14,36 @@ QCoro::Task<UpdateFetchOutcome> UpdateChecker::fetch(QUrl url, std::chrono::mill
         throw UpdateCheckError(UpdateCheckError::Kind::network);
     }
 
-    // A manager of its own for each fetch: nothing is kept between checks.
-    QNetworkAccessManager manager;
-    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setTransferTimeout(0);
-
-    QNetworkReply *reply = manager.get(request);
-    Transfer transfer;
-    const qint64 limit = UpdateManifest::maxDocumentBytes;
-    const auto abortFor = [reply](bool &flag) {
-        flag = true;
-        reply->abort();
-    };
-
     // The request's own time-out runs until the answer starts and again
     // between pieces of it; the resource time-out bounds the whole exchange.
-    QTimer idle;
-    idle.setSingleShot(true);
-    idle.setInterval(timeout);
-    QObject::connect(&idle, &QTimer::timeout, reply, [&] { abortFor(transfer.timedOut); });
-    QTimer whole;
-    whole.setSingleShot(true);
-    whole.setInterval(m_options.resourceTimeout);
-    QObject::connect(&whole, &QTimer::timeout, reply, [&] { abortFor(transfer.timedOut); });
-
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
-        idle.start();
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (isOk(reply) && length.isValid() && length.toLongLong() > limit)
-            abortFor(transfer.tooLarge);
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        idle.start();
-        if (transfer.tooLarge || transfer.timedOut)
-            return;
-        if (!isOk(reply)) {
-            reply->readAll(); // only a 200 has a body we read
-            return;
-        }
-        transfer.body += reply->read(limit + 1 - transfer.body.size());
-        if (transfer.body.size() > limit)
-            abortFor(transfer.tooLarge);
-    });
-    idle.start();
-    whole.start();
-
-    auto finished = qCoro(reply).waitForFinished();
-    co_await finished;
-    idle.stop();
-    whole.stop();
-    if (!transfer.tooLarge && !transfer.timedOut && isOk(reply))
-        transfer.body += reply->read(limit + 1 - transfer.body.size());
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
-    const QString errorText = reply->errorString();
-    reply->deleteLater();
-
-    if (transfer.tooLarge || transfer.body.size() > limit)
-        throw UpdateCheckError(UpdateCheckError::Kind::payloadTooLarge);
-    if (transfer.timedOut || error == QNetworkReply::TimeoutError) {
-        qCWarning(AppLog::update).noquote() << QStringLiteral("清单请求失败: %1").arg(QStringLiteral("timed out"));
-        throw UpdateCheckError(UpdateCheckError::Kind::timeout);
+    // A body past the document limit ends the exchange while it arrives.
+    HttpExchange::Limits limits;
+    limits.stallTimeoutMs = int(timeout.count());
+    limits.overallTimeoutMs = int(m_options.resourceTimeout.count());
+    limits.maxAnswerBytes = UpdateManifest::maxDocumentBytes;
+    QByteArray body;
+    HttpExchange::Hooks hooks;
+    hooks.body = [&body](QByteArrayView chunk) {
+        body.append(chunk);
+        return true;
+    };
+    std::optional<HttpExchange::Response> answer;
+    std::optional<HttpExchange::Error> failure;
+    try {
+        auto exchanging = HttpExchange::send({"GET", url, {}}, limits, std::move(hooks));
+        answer = co_await exchanging;
+    } catch (const HttpExchange::Error &error) {
+        failure = error;
     }
-    if (!status.isValid()) {
-        qCWarning(AppLog::update).noquote() << QStringLiteral("清单请求失败: %1").arg(errorText);
-        throw UpdateCheckError(UpdateCheckError::Kind::network);
+    if (failure) {
+        using Failure = HttpExchange::Failure;
+        if (failure->failure == Failure::tooLarge)
+            throw UpdateCheckError(UpdateCheckError::Kind::payloadTooLarge);
+        const bool late = failure->failure == Failure::stalled || failure->failure == Failure::timedOut;
+        qCWarning(AppLog::update).noquote() << QStringLiteral("清单请求失败: %1").arg(failure->detail);
+        throw UpdateCheckError(late ? UpdateCheckError::Kind::timeout : UpdateCheckError::Kind::network);
     }
-    const int code = status.toInt();
+    const int code = answer->status;
     if (code == 404) {
         qCInfo(AppLog::update).noquote() << QStringLiteral("远端未发布更新清单（HTTP 404），按暂无更新处理");
         co_return UpdateFetchOutcome::notPublished();
@@ -114,12 +52,7 @@ QCoro::Task<UpdateFetchOutcome> UpdateChecker::fetch(QUrl url, std::chrono::mill
         qCWarning(AppLog::update).noquote() << QStringLiteral("清单请求返回 %1").arg(code);
         throw UpdateCheckError::httpStatus(code);
     }
-    if (error != QNetworkReply::NoError) {
-        // A 200 whose body broke off.
-        qCWarning(AppLog::update).noquote() << QStringLiteral("清单请求失败: %1").arg(errorText);
-        throw UpdateCheckError(UpdateCheckError::Kind::network);
-    }
-    co_return judge(transfer.body);
+    co_return judge(body);
 }
 
 UpdateFetchOutcome UpdateChecker::judge(const QByteArray &body)

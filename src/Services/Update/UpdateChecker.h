@@ -7,8 +7,9 @@
 // refused while it arrives (by its announced length or the running count),
 // the schema is probed before the whole record is read, and the record is
 // validated against the trusted hosts. No cookies, no cache, no redirects;
-// the system's trust store decides about certificates. Keeps nothing between
-// fetches. Interface thread.
+// the system's trust store decides about certificates (HttpExchange, so
+// proxies come from the environment). Keeps nothing between fetches.
+// Interface thread.
 class UpdateChecker : public UpdateFeedFetcher
 {
 public:

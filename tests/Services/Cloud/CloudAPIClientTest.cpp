@@ -4,6 +4,7 @@
 #include "Services/Recognition/RecognitionParseError.h"
 #include "support/AsyncTest.h"
 #include "support/FakeHttpPeer.h"
+#include "support/UploadCancelCheck.h"
 #include "support/TestMedia.h"
 
 #include <QCryptographicHash>
@@ -323,8 +324,10 @@ TEST_F(CloudAPIClientTest, BrokenRepliesFailWithoutHanging)
         EXPECT_EQ(cloudErrorOf(api.pricing()).kind, Kind::transport);
     }
     reply(200, R"({"code":0,"data":{"announcement":")" + QByteArray(4096, 'a') + "\"}}");
+    // Past the cap: a short error naming it, and the answer is never read.
     const CloudAPIError oversized = cloudErrorOf(client(QString(), limits)->pricing());
-    EXPECT_EQ(oversized, CloudAPIError::transport(L10nRuntime::text(K::invalidResponse)));
+    EXPECT_EQ(oversized.kind, Kind::transport);
+    EXPECT_EQ(oversized.transportDescription, QStringLiteral("The answer is larger than 1 KiB"));
 }
 
 TEST_F(CloudAPIClientTest, UploadStreamsTheFileByTheTicket)
@@ -626,4 +629,20 @@ TEST(CloudAPIClientSendOnceTest, AConnectionClosedBeforeAnyAnswerIsNeverResent)
             }
         }
     }
+}
+
+TEST(CloudAPIClientTransport, ACancelledUploadStopsOnTheWire)
+{
+    FakeHttpPeer peer;
+    CloudAPIClient::Limits limits;
+    limits.allowPlainLoopback = true;
+    CloudAPIClient api(QUrl(QString::fromLatin1(peer.baseUrl("/api"))), limits);
+    CloudUploadTicket ticket;
+    ticket.uploadUrl = QString::fromLatin1(peer.baseUrl("/put?sig=1"));
+    int progressAfterCancel = 0;
+    expectCancelStopsTheUpload(peer, [&](const QString &path, const CancellationToken &token) {
+        return api.upload(
+            path, ticket, [&](double) { progressAfterCancel += token.isCancelled() ? 1 : 0; }, token);
+    });
+    EXPECT_EQ(progressAfterCancel, 0);
 }

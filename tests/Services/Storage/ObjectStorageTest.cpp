@@ -4,6 +4,7 @@
 #include "Services/Storage/VolcengineTOSStorage.h"
 #include "support/AsyncTest.h"
 #include "support/FakeHttpPeer.h"
+#include "support/UploadCancelCheck.h"
 
 #include <QFile>
 #include <QMessageAuthenticationCode>
@@ -94,7 +95,7 @@ TEST_F(ObjectStorageTest, OssPutPresignAndDeleteAreSignedWithVersionOne)
     AliyunOSSStorage store(ossConfig(), 3600, session(), fixedClock);
     const QString key = QStringLiteral("audios/0123456789abcdef.mp3");
 
-    const AudioObjectRef ref = AsyncTest::run(store.upload(path, key, QStringLiteral("audio/mpeg")));
+    const AudioObjectRef ref = AsyncTest::run(store.upload(path, key, QStringLiteral("audio/mpeg"), CancellationToken::none()));
 
     ASSERT_EQ(m_peer.requests().size(), 1);
     const auto &put = m_peer.requests()[0];
@@ -136,7 +137,7 @@ TEST_F(ObjectStorageTest, TosPutPresignAndDeleteAreSignedWithTos4)
     const QString key = QStringLiteral("audios/k.mp3");
     const QString host = QStringLiteral("b.tos-cn-beijing.volces.com");
 
-    const AudioObjectRef ref = AsyncTest::run(store.upload(path, key, QStringLiteral("audio/mpeg")));
+    const AudioObjectRef ref = AsyncTest::run(store.upload(path, key, QStringLiteral("audio/mpeg"), CancellationToken::none()));
 
     ASSERT_EQ(m_peer.requests().size(), 1);
     const auto &put = m_peer.requests()[0];
@@ -244,7 +245,7 @@ TEST_F(ObjectStorageTest, FailuresMapToStorageErrorsWithLocalisedMessages)
         for (const auto &answer : answers) {
             const qsizetype before = m_peer.requests().size();
             m_peer.enqueue(answer.reply);
-            const auto error = failure(store->upload(path, key, QStringLiteral("audio/mpeg")));
+            const auto error = failure(store->upload(path, key, QStringLiteral("audio/mpeg"), CancellationToken::none()));
             ASSERT_TRUE(error.has_value());
             EXPECT_EQ(*error, answer.expected) << error->errorDescription().toStdString();
             EXPECT_EQ(m_peer.requests().size(), before + 1);
@@ -252,7 +253,7 @@ TEST_F(ObjectStorageTest, FailuresMapToStorageErrorsWithLocalisedMessages)
         m_peer.enqueue({404, {}, {}});
         EXPECT_EQ(failure(store->deleteObject(key)), StorageError::bucketNotFound(QStringLiteral("b")));
 
-        const auto missing = failure(store->upload(m_dir.filePath(QStringLiteral("none.mp3")), key, QStringLiteral("audio/mpeg")));
+        const auto missing = failure(store->upload(m_dir.filePath(QStringLiteral("none.mp3")), key, QStringLiteral("audio/mpeg"), CancellationToken::none()));
         ASSERT_TRUE(missing.has_value());
         EXPECT_EQ(missing->errorCase(), StorageError::Case::fileReadFailed);
 
@@ -264,7 +265,7 @@ TEST_F(ObjectStorageTest, FailuresMapToStorageErrorsWithLocalisedMessages)
             closedPort = probe.serverPort();
         }
         auto unreachable = make(std::make_shared<StorageHttpSession>(closedPort));
-        const auto network = failure(unreachable->upload(path, key, QStringLiteral("audio/mpeg")));
+        const auto network = failure(unreachable->upload(path, key, QStringLiteral("audio/mpeg"), CancellationToken::none()));
         ASSERT_TRUE(network.has_value());
         EXPECT_EQ(network->errorCase(), StorageError::Case::network);
         EXPECT_FALSE(network->detail().isEmpty());
@@ -288,7 +289,7 @@ TEST_F(ObjectStorageTest, UnusableCredentialsFailBeforeAnyFileOrNetworkAccess)
     };
     for (auto &store : stores) {
         const StorageError expected = StorageError::incompleteConfiguration(store->kind());
-        EXPECT_EQ(failure(store->upload(missingFile, QStringLiteral("k"), QStringLiteral("audio/mpeg"))), expected);
+        EXPECT_EQ(failure(store->upload(missingFile, QStringLiteral("k"), QStringLiteral("audio/mpeg"), CancellationToken::none())), expected);
         EXPECT_EQ(failure(store->deleteObject(QStringLiteral("k"))), expected);
     }
     EXPECT_TRUE(m_peer.requests().isEmpty());
@@ -332,7 +333,7 @@ TEST_F(ObjectStorageTest, LargeUploadIsStreamedFromDisk)
         const qint64 before = peakResidentKiB();
 
         VolcengineTOSStorage store(tosConfig(), 3600, std::make_shared<StorageHttpSession>(options), fixedClock);
-        AsyncTest::run(store.upload(path, QStringLiteral("audios/big.mp3"), QStringLiteral("audio/mpeg")));
+        AsyncTest::run(store.upload(path, QStringLiteral("audios/big.mp3"), QStringLiteral("audio/mpeg"), CancellationToken::none()));
 
         ASSERT_EQ(peer.requests().size(), 1);
         EXPECT_EQ(peer.requests()[0].bodySize, 50 * 1024 * 1024);
@@ -369,7 +370,7 @@ TEST_F(ObjectStorageTest, AConnectionClosedBeforeAnyAnswerIsNeverResent)
             const auto store = s.make(session);
             const QString key = QStringLiteral("audios/%1.mp3").arg(QString::fromLatin1(s.name));
             for (int attempt = 1; attempt <= 2; ++attempt) {
-                const auto error = failure(store->upload(path, key, QStringLiteral("audio/mpeg")));
+                const auto error = failure(store->upload(path, key, QStringLiteral("audio/mpeg"), CancellationToken::none()));
                 ASSERT_TRUE(error.has_value());
                 EXPECT_EQ(error->errorCase(), StorageError::Case::network);
                 const auto arrivals = std::count_if(peer.requests().cbegin(), peer.requests().cend(), [&](const auto &r) {
@@ -406,3 +407,19 @@ TEST(AudioObjectStorageFactoryTest, PicksTheChosenServiceAndClampsTheLinkLifetim
 }
 
 } // namespace
+
+TEST_F(ObjectStorageTest, ACancelledUploadStopsOnTheWire)
+{
+    for (const StorageKind kind : {StorageKind::aliyunOSS, StorageKind::volcengineTOS}) {
+        FakeHttpPeer peer;
+        std::shared_ptr<AudioObjectStorage> store;
+        const auto loopback = std::make_shared<StorageHttpSession>(peer.port());
+        if (kind == StorageKind::aliyunOSS)
+            store = std::make_shared<AliyunOSSStorage>(ossConfig(), 3600, loopback, fixedClock);
+        else
+            store = std::make_shared<VolcengineTOSStorage>(tosConfig(), 3600, loopback, fixedClock);
+        expectCancelStopsTheUpload(peer, [&](const QString &path, const CancellationToken &token) {
+            return store->upload(path, QStringLiteral("audios/big.mp3"), QStringLiteral("audio/mpeg"), token);
+        });
+    }
+}
