@@ -33,10 +33,12 @@ public:
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                // Read in bounded pieces: what the sink buffers is not the client's memory.
+                socket->setReadBufferSize(256 * 1024);
                 auto head = std::make_shared<QByteArray>();
                 auto remaining = std::make_shared<qint64>(-1);
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head, remaining] {
-                    QByteArray data = socket->readAll();
+                    QByteArray data = socket->read(256 * 1024);
                     if (*remaining < 0) {
                         *head += data;
                         const qsizetype end = head->indexOf("\r\n\r\n");
@@ -75,7 +77,7 @@ private:
                       + "\r\nConnection: close\r\n\r\n");
         auto left = std::make_shared<qint64>(answerBytes);
         const auto more = [socket, left] {
-            static const QByteArray zeros(1024 * 1024, '\0');
+            static const QByteArray zeros(256 * 1024, '\0');
             while (*left > 0 && socket->bytesToWrite() < 4 * zeros.size()) {
                 const qint64 piece = std::min<qint64>(*left, zeros.size());
                 socket->write(zeros.constData(), piece);
@@ -169,10 +171,17 @@ int main(int argc, char **argv)
     ticket.taskId = QStringLiteral("bench");
     ticket.uploadUrl = QStringLiteral("http://127.0.0.1:%1/put/bench").arg(sink.port());
 
+    // One small exchange first: the transport's one-time set-up (curl's and
+    // OpenSSL's libraries) is not what an upload costs.
+    bool failed = false;
+    qint64 warmUp = 0;
+    runToEnd(downloadOnce(QUrl(QStringLiteral("http://127.0.0.1:%1/warm-up").arg(sink.port())), warmUp, failed));
+    if (failed)
+        return 1;
+
     const qint64 before = ProcessMemory::peakRssKiB();
     QElapsedTimer timer;
     timer.start();
-    bool failed = false;
     runToEnd(uploadOnce(client, path, ticket, failed));
     const qint64 elapsed = timer.elapsed();
     const qint64 after = ProcessMemory::peakRssKiB();

@@ -18,7 +18,7 @@ namespace {
 // Bigger buffers than curl's defaults: fewer turns of the event loop for a
 // large upload or download, still little memory.
 constexpr long receiveBuffer = 256 * 1024;
-constexpr long sendBuffer = 1024 * 1024;
+constexpr long sendBuffer = 256 * 1024;
 
 bool isToken(QByteArrayView text)
 {
