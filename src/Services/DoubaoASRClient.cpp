@@ -1,6 +1,7 @@
 #include "Services/DoubaoASRClient.h"
 
 #include "Infrastructure/AppLog.h"
+#include "Infrastructure/ErrorTextExcerpt.h"
 #include "Infrastructure/JsonInput.h"
 #include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
@@ -19,11 +20,12 @@ namespace {
 const QString serviceHost = QStringLiteral("openspeech.bytedance.com");
 constexpr const char *resourceId = "volc.seedasr.auc";
 
+// The service's own texts (an error page, a message header) are quoted short.
 QString bodyText(const QByteArray &body)
 {
     auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(body);
-    return decoder.hasError() ? L10nRuntime::text(L10nKeys::Reason::binaryResponse) : text;
+    return decoder.hasError() ? L10nRuntime::text(L10nKeys::Reason::binaryResponse) : ErrorTextExcerpt::of(text);
 }
 
 qint64 statusAsInteger(const QString &status)
@@ -158,7 +160,8 @@ QCoro::Task<QString> DoubaoASRClient::submit(QString audioURL, QString apiKey)
     }
     const QString message = QString::fromUtf8(response.header("X-Api-Message"));
     qCWarning(AppLog::asr, "ASR submit 业务失败: status=%s, message=%s", qPrintable(status), qPrintable(message));
-    throw KadrelError::asrSubmitFailed(L10nRuntime::text(L10nKeys::Reason::statusCode, {statusAsInteger(status), message}));
+    throw KadrelError::asrSubmitFailed(
+        L10nRuntime::text(L10nKeys::Reason::statusCode, {statusAsInteger(status), ErrorTextExcerpt::of(message)}));
 }
 
 QCoro::Task<ASRQueryResult> DoubaoASRClient::query(QString requestID, QString apiKey)

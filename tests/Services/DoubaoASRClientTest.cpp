@@ -3,6 +3,7 @@
 #include "Localization/L10nRuntime.h"
 #include "Services/DoubaoASRClient.h"
 #include "support/AsyncTest.h"
+#include "support/EditorWindowFixture.h"
 #include "support/FakeHttpPeer.h"
 
 #include <QRegularExpression>
@@ -77,6 +78,8 @@ TEST_F(DoubaoASRClientTest, SubmitSendsTheFixedPayloadAndReturnsItsRequestId)
 TEST_F(DoubaoASRClientTest, SubmitFailuresCarryTheirReasons)
 {
     namespace R = L10nKeys::Reason;
+    // Real texts, so that what they quote is compared too.
+    const ScopedLanguage english(QStringLiteral("en"));
     const struct {
         FakeHttpPeer::Reply reply;
         QString reason;
@@ -89,6 +92,11 @@ TEST_F(DoubaoASRClientTest, SubmitFailuresCarryTheirReasons)
         {{200, {}, {{"X-Api-Status-Code", "4x"}}}, L10nRuntime::text(R::statusCode, {-1, QString()})},
         // The service's redirect is not followed with the key attached.
         {{302, {}, {{"Location", "http://127.0.0.1:1/steal"}}}, L10nRuntime::text(R::httpStatus, {302, QString()})},
+        // The service's own texts are quoted short, however long they come.
+        {{500, QByteArray(1 << 20, 'z'), {}},
+         L10nRuntime::text(R::httpStatus, {500, QString(200, QLatin1Char('z')) + QStringLiteral("…")})},
+        {{200, {}, {{"X-Api-Status-Code", "45000001"}, {"X-Api-Message", QByteArray(1000, 'm')}}},
+         L10nRuntime::text(R::statusCode, {45000001, QString(200, QLatin1Char('m')) + QStringLiteral("…")})},
     };
     for (const auto &c : cases) {
         const qsizetype before = m_peer.requests().size();
