@@ -149,10 +149,14 @@ TEST_F(DoubaoASRClientTest, QueryReturnsTheStatusAndOnlyAFinishedResult)
               (QList<QByteArray>{"Content-Type", "x-api-key", "X-Api-Resource-Id", "X-Api-Request-Id"}));
     EXPECT_EQ(request.header("X-Api-Request-Id"), "rid");
 
-    m_peer.enqueue({200, "not json", {{"X-Api-Status-Code", "20000000"}}});
-    auto parse = failure(m_client.query(QStringLiteral("rid"), QStringLiteral("k")));
-    ASSERT_TRUE(parse.has_value());
-    EXPECT_EQ(parse->errorCase(), KadrelError::Case::asrPollFailed);
+    // A finished answer that is no result record is still the paid result:
+    // it goes on as it came, for the run to keep.
+    for (const QByteArray body : {QByteArray("not json"), QByteArray("[1]"), QByteArray(R"({"result":"hi"})")}) {
+        m_peer.enqueue({200, body, {{"X-Api-Status-Code", "20000000"}}});
+        const ASRQueryResult unreadable = AsyncTest::run(m_client.query(QStringLiteral("rid"), QStringLiteral("k")));
+        EXPECT_FALSE(unreadable.response) << body.constData();
+        EXPECT_EQ(unreadable.rawData, body);
+    }
     m_peer.enqueue({503, "busy", {}});
     auto http = failure(m_client.query(QStringLiteral("rid"), QStringLiteral("k")));
     ASSERT_TRUE(http.has_value());

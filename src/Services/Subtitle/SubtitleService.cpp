@@ -450,8 +450,9 @@ QCoro::Task<ASRQueryResult> SubtitleService::pollASRResult(QString requestID, QS
 
 namespace {
 
-// An answer beyond what our reader takes is kept as its text, so it is on disk
-// for a later reader; the parser reports it as an answer it cannot read.
+// An answer that is not JSON, or JSON beyond what our reader takes, is kept as
+// its text, so it is on disk for a later reader; the parser reports it as an
+// answer it cannot read.
 void keepBodyAsText(RecognitionRawEnvelope &envelope, const QByteArray &body)
 {
     envelope.raw.format = RecognitionRawEnvelope::textBodyFormat;
@@ -479,8 +480,6 @@ QByteArray SubtitleService::makeDirectRawData(const ASRQueryResult &result, cons
         try {
             envelope.raw.body = SubtitleJSONValue::fromJson(JsonInput::parse(*result.rawData));
         } catch (const nlohmann::json::exception &) {
-            if (!JsonInput::exceedsLimits(*result.rawData))
-                throw;
             keepBodyAsText(envelope, *result.rawData);
         }
     }
