@@ -17,7 +17,9 @@ inline constexpr int maxDepth = 64;
 
 // Parses the whole text. Throws nlohmann::json::parse_error for a text that is
 // not JSON or nests deeper than maxDepth, and nlohmann::json::out_of_range for
-// a number no double can hold (1e400), like nlohmann::json::parse.
+// a number no double can hold (1e400), like nlohmann::json::parse; their
+// messages quote at most an excerpt of the text (ErrorTextExcerpt), never a
+// whole unterminated string.
 nlohmann::json parse(const char *begin, const char *end);
 nlohmann::json parse(const QByteArray &text);
 

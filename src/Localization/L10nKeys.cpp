@@ -182,6 +182,7 @@ const L10nKey unsupportedEnvelopeSchema{QStringLiteral("recognition.error.unsupp
 const L10nKey unsupportedProvider{QStringLiteral("recognition.error.unsupportedProvider")};
 const L10nKey malformedBody{QStringLiteral("recognition.error.malformedBody")};
 const L10nKey unexpectedStatus{QStringLiteral("recognition.error.unexpectedStatus")};
+const L10nKey bodyNotJSON{QStringLiteral("recognition.error.bodyNotJSON")};
 const L10nKey sectionBackend{QStringLiteral("recognition.section.backend")};
 const L10nKey backendDoubao{QStringLiteral("recognition.backend.doubao")};
 const L10nKey backendAppleSpeech{QStringLiteral("recognition.backend.appleSpeech")};
@@ -1871,6 +1872,7 @@ const Entry kEntries[] = {
     {"Recognition", "unsupportedProvider", "recognition.error.unsupportedProvider"},
     {"Recognition", "malformedBody", "recognition.error.malformedBody"},
     {"Recognition", "unexpectedStatus", "recognition.error.unexpectedStatus"},
+    {"Recognition", "bodyNotJSON", "recognition.error.bodyNotJSON"},
     {"Recognition", "sectionBackend", "recognition.section.backend"},
     {"Recognition", "backendDoubao", "recognition.backend.doubao"},
     {"Recognition", "backendAppleSpeech", "recognition.backend.appleSpeech"},

@@ -188,6 +188,7 @@ extern const L10nKey unsupportedEnvelopeSchema;
 extern const L10nKey unsupportedProvider;
 extern const L10nKey malformedBody;
 extern const L10nKey unexpectedStatus;
+extern const L10nKey bodyNotJSON;
 extern const L10nKey sectionBackend;
 extern const L10nKey backendDoubao;
 extern const L10nKey backendAppleSpeech;

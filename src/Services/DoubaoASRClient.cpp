@@ -1,10 +1,12 @@
 #include "Services/DoubaoASRClient.h"
 
 #include "Infrastructure/AppLog.h"
+#include "Infrastructure/ErrorTextExcerpt.h"
 #include "Infrastructure/JsonInput.h"
 #include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Models/SubtitleDecodingError.h"
 #include "Services/Storage/StorageError.h"
 
 #include <QBuffer>
@@ -19,11 +21,12 @@ namespace {
 const QString serviceHost = QStringLiteral("openspeech.bytedance.com");
 constexpr const char *resourceId = "volc.seedasr.auc";
 
+// The service's own texts (an error page, a message header) are quoted short.
 QString bodyText(const QByteArray &body)
 {
     auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(body);
-    return decoder.hasError() ? L10nRuntime::text(L10nKeys::Reason::binaryResponse) : text;
+    return decoder.hasError() ? L10nRuntime::text(L10nKeys::Reason::binaryResponse) : ErrorTextExcerpt::of(text);
 }
 
 qint64 statusAsInteger(const QString &status)
@@ -158,7 +161,8 @@ QCoro::Task<QString> DoubaoASRClient::submit(QString audioURL, QString apiKey)
     }
     const QString message = QString::fromUtf8(response.header("X-Api-Message"));
     qCWarning(AppLog::asr, "ASR submit 业务失败: status=%s, message=%s", qPrintable(status), qPrintable(message));
-    throw KadrelError::asrSubmitFailed(L10nRuntime::text(L10nKeys::Reason::statusCode, {statusAsInteger(status), message}));
+    throw KadrelError::asrSubmitFailed(
+        L10nRuntime::text(L10nKeys::Reason::statusCode, {statusAsInteger(status), ErrorTextExcerpt::of(message)}));
 }
 
 QCoro::Task<ASRQueryResult> DoubaoASRClient::query(QString requestID, QString apiKey)
@@ -189,34 +193,30 @@ QCoro::Task<ASRQueryResult> DoubaoASRClient::query(QString requestID, QString ap
     if (result.statusCode != QLatin1String(successStatus))
         co_return result;
 
-    nlohmann::json decoded;
-    QString problem;
+    // The paid result, whatever its form: the body goes on as it came, and
+    // the run keeps it in the video's data folder. One our reader cannot turn
+    // into a result record (not JSON, JSON beyond the reader's limits, another
+    // shape) goes on undecoded; the run then reports a result it cannot read,
+    // not a failed query, and nothing paid for is lost. An empty body has
+    // nothing to keep.
+    if (response.body.isEmpty()) {
+        qCWarning(AppLog::asr, "ASR 完成应答没有响应体");
+        co_return result;
+    }
+    result.rawData = response.body;
     std::optional<DoubaoASRResultResponse> record;
     try {
-        decoded = JsonInput::parse(response.body);
-        if (!decoded.is_object())
-            problem = QStringLiteral("the answer is not a JSON object");
-        else
-            record = DoubaoASRResultResponse::fromJson(decoded);
-    } catch (const nlohmann::json::exception &error) {
-        // A finished answer beyond what our reader takes is still the paid
-        // result: it goes on undecoded, so the run keeps it and reports it as
-        // a result it cannot turn into subtitles.
-        if (JsonInput::exceedsLimits(response.body)) {
-            qCWarning(AppLog::asr, "ASR 响应超出读取限制，原样保留 (%lld bytes)", qint64(response.body.size()));
-            result.rawData = response.body;
-            co_return result;
-        }
-        problem = QString::fromUtf8(error.what());
+        record = DoubaoASRResultResponse::fromJson(JsonInput::parse(response.body));
+    } catch (const nlohmann::json::exception &) {
+    } catch (const SubtitleDecodingError &) {
     }
-    if (!problem.isEmpty()) {
+    if (!record) {
         // The body is a transcript: only its size reaches the log.
-        qCWarning(AppLog::asr, "ASR 响应解析失败 (%lld bytes)", qint64(response.body.size()));
-        throw KadrelError::asrPollFailed(L10nRuntime::text(L10nKeys::Reason::responseParseFailed, {problem}));
+        qCWarning(AppLog::asr, "ASR 响应无法读取，原样保留 (%lld bytes)", qint64(response.body.size()));
+        co_return result;
     }
     qCInfo(AppLog::asr, "ASR 查询成功: %lld 条 utterance, 文本长度 %lld", qint64(record->result.utterances.size()),
            qint64(record->result.text.size()));
     result.response = std::move(record);
-    result.rawData = response.body;
     co_return result;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <string>
 
 namespace {
@@ -85,4 +87,54 @@ TEST(JsonInput, TextsRefusedOnlyForTheLimitsAreTold)
     };
     for (const auto &[text, beyond] : cases)
         EXPECT_EQ(JsonInput::exceedsLimits(QByteArray::fromStdString(text)), beyond) << text.substr(0, 80);
+}
+
+// The library's messages quote the token they stopped at, and an unterminated
+// string is all of the rest of the text: a broken file of hundreds of
+// megabytes would put all of it into a text that is logged and shown. The
+// quote is cut short; the kind of failure and its position stay the library's.
+TEST(JsonInput, FailuresQuoteAShortExcerptOfTheText)
+{
+    const std::size_t huge = 4u << 20;
+    struct Case {
+        const char *name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"unterminated string", "{\"a\": \"" + std::string(huge, 'x')},
+        {"unterminated string of non-ASCII letters", "[\"" + [] {
+             std::string letters;
+             for (std::size_t i = 0; i < huge / 2; ++i)
+                 letters += "\xc3\xa9";
+             return letters;
+         }()},
+        {"number beyond a double", "[1" + std::string(huge, '0') + "]"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string expected;
+        int expectedId = 0;
+        try {
+            (void)nlohmann::json::parse(c.text);
+        } catch (const nlohmann::json::exception &library) {
+            expected = library.what();
+            expectedId = library.id;
+        }
+        ASSERT_GT(expected.size(), c.text.size() / 2) << "the library quotes it whole";
+        try {
+            (void)JsonInput::parse(QByteArray::fromStdString(c.text));
+            ADD_FAILURE() << "parsed";
+        } catch (const nlohmann::json::exception &error) {
+            const std::string message = error.what();
+            EXPECT_LT(message.size(), 600u) << message.substr(0, 300);
+            // The same failure at the same place, its quote cut after 200 letters.
+            EXPECT_EQ(error.id, expectedId);
+            const std::size_t cut = expected.find('\'') + 1;
+            EXPECT_EQ(message.substr(0, cut), expected.substr(0, cut));
+            const QString quote = QString::fromStdString(message.substr(cut));
+            EXPECT_TRUE(quote.endsWith(QStringLiteral("…'"))) << message;
+            EXPECT_FALSE(quote.contains(QChar::ReplacementCharacter)) << message;
+            EXPECT_EQ(quote.left(200), QString::fromStdString(expected.substr(cut, 1000)).left(200));
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include "Localization/L10nRuntime.h"
 #include "Services/DoubaoASRClient.h"
 #include "support/AsyncTest.h"
+#include "support/EditorWindowFixture.h"
 #include "support/FakeHttpPeer.h"
 
 #include <QRegularExpression>
@@ -77,6 +78,8 @@ TEST_F(DoubaoASRClientTest, SubmitSendsTheFixedPayloadAndReturnsItsRequestId)
 TEST_F(DoubaoASRClientTest, SubmitFailuresCarryTheirReasons)
 {
     namespace R = L10nKeys::Reason;
+    // Real texts, so that what they quote is compared too.
+    const ScopedLanguage english(QStringLiteral("en"));
     const struct {
         FakeHttpPeer::Reply reply;
         QString reason;
@@ -89,6 +92,11 @@ TEST_F(DoubaoASRClientTest, SubmitFailuresCarryTheirReasons)
         {{200, {}, {{"X-Api-Status-Code", "4x"}}}, L10nRuntime::text(R::statusCode, {-1, QString()})},
         // The service's redirect is not followed with the key attached.
         {{302, {}, {{"Location", "http://127.0.0.1:1/steal"}}}, L10nRuntime::text(R::httpStatus, {302, QString()})},
+        // The service's own texts are quoted short, however long they come.
+        {{500, QByteArray(1 << 20, 'z'), {}},
+         L10nRuntime::text(R::httpStatus, {500, QString(200, QLatin1Char('z')) + QStringLiteral("…")})},
+        {{200, {}, {{"X-Api-Status-Code", "45000001"}, {"X-Api-Message", QByteArray(1000, 'm')}}},
+         L10nRuntime::text(R::statusCode, {45000001, QString(200, QLatin1Char('m')) + QStringLiteral("…")})},
     };
     for (const auto &c : cases) {
         const qsizetype before = m_peer.requests().size();
@@ -141,10 +149,14 @@ TEST_F(DoubaoASRClientTest, QueryReturnsTheStatusAndOnlyAFinishedResult)
               (QList<QByteArray>{"Content-Type", "x-api-key", "X-Api-Resource-Id", "X-Api-Request-Id"}));
     EXPECT_EQ(request.header("X-Api-Request-Id"), "rid");
 
-    m_peer.enqueue({200, "not json", {{"X-Api-Status-Code", "20000000"}}});
-    auto parse = failure(m_client.query(QStringLiteral("rid"), QStringLiteral("k")));
-    ASSERT_TRUE(parse.has_value());
-    EXPECT_EQ(parse->errorCase(), KadrelError::Case::asrPollFailed);
+    // A finished answer that is no result record is still the paid result:
+    // it goes on as it came, for the run to keep.
+    for (const QByteArray body : {QByteArray("not json"), QByteArray("[1]"), QByteArray(R"({"result":"hi"})")}) {
+        m_peer.enqueue({200, body, {{"X-Api-Status-Code", "20000000"}}});
+        const ASRQueryResult unreadable = AsyncTest::run(m_client.query(QStringLiteral("rid"), QStringLiteral("k")));
+        EXPECT_FALSE(unreadable.response) << body.constData();
+        EXPECT_EQ(unreadable.rawData, body);
+    }
     m_peer.enqueue({503, "busy", {}});
     auto http = failure(m_client.query(QStringLiteral("rid"), QStringLiteral("k")));
     ASSERT_TRUE(http.has_value());

@@ -165,11 +165,15 @@ ParsedRecognition VolcRawParser::parse(const RecognitionRawEnvelope &envelope,
     } else if (status == successStatus) {
         if (!envelope.raw.body)
             throw RecognitionParseError::malformedBody(QStringLiteral("缺少 raw.body"));
-        if (envelope.raw.format != RecognitionRawEnvelope::jsonBodyFormat)
+        if (envelope.raw.format != RecognitionRawEnvelope::jsonBodyFormat) {
+            const QString *text = envelope.raw.body->asString();
+            if (text && !JsonInput::exceedsLimits(text->toUtf8()))
+                throw RecognitionParseError::malformedBody(L10nRuntime::text(L10nKeys::Recognition::bodyNotJSON));
             throw RecognitionParseError::malformedBody(
                 QStringLiteral("raw.body 以 \"%1\" 形式保存：应答嵌套超过 %2 层或含有超出范围的数值，无法读取")
                     .arg(envelope.raw.format)
                     .arg(JsonInput::maxDepth));
+        }
         try {
             answer = DoubaoASRResultResponse::fromJson(envelope.raw.body->toJson());
         } catch (const SubtitleDecodingError &e) {

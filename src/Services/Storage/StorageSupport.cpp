@@ -1,12 +1,13 @@
 #include "Services/Storage/StorageSupport.h"
 
+#include "Infrastructure/ErrorTextExcerpt.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QLocale>
 #include <QMessageAuthenticationCode>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTextBoundaryFinder>
 #include <QTimeZone>
 #include <cerrno>
 #include <fcntl.h>
@@ -116,19 +117,8 @@ StorageError mapHTTPError(int status, const QByteArray &body, const QString &buc
     QString excerpt;
     auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = decoder(body);
-    if (!decoder.hasError()) {
-        const QString trimmed = decoded.trimmed();
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, trimmed);
-        int clusters = 0;
-        qsizetype end = trimmed.size();
-        while (finder.toNextBoundary() != -1) {
-            if (++clusters == 200) {
-                end = finder.position();
-                break;
-            }
-        }
-        excerpt = trimmed.left(end);
-    }
+    if (!decoder.hasError())
+        excerpt = ErrorTextExcerpt::of(decoded.trimmed());
     if (status == 401 || status == 403)
         return StorageError::unauthorized(excerpt);
     return StorageError::requestFailed(status, excerpt);

@@ -31,7 +31,8 @@ QString dateStamp(const QDateTime &moment);
 QString amzDate(const QDateTime &moment);
 QString rfc1123(const QDateTime &moment);
 
-// The error of an answer whose status is outside 200…299.
+// The error of an answer whose status is outside 200…299, quoting an excerpt
+// of its body (ErrorTextExcerpt), none of a body that is no UTF-8.
 StorageError mapHTTPError(int status, const QByteArray &body, const QString &bucket);
 
 // A DNS host name made only of letters, digits, hyphens and dots, each label

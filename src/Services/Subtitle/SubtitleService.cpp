@@ -3,6 +3,7 @@
 #include "Infrastructure/AppLog.h"
 #include "Infrastructure/CancellableAwait.h"
 #include "Infrastructure/CancellationError.h"
+#include "Infrastructure/ErrorTextExcerpt.h"
 #include "Infrastructure/Iso8601WholeSeconds.h"
 #include "Infrastructure/JsonInput.h"
 #include "Infrastructure/KadrelError.h"
@@ -431,7 +432,7 @@ QCoro::Task<ASRQueryResult> SubtitleService::pollASRResult(QString requestID, QS
         if (status == QLatin1String("20000001") || status == QLatin1String("20000002")) {
             m_collaborators.tasks.touch(videoPath, 2);
             emitLog(*channel, 5, totalSteps, SubtitleLogStatus::running,
-                    L10nRuntime::text(Log::processingStatus, {answer.message, attempt + 1, wait}));
+                    L10nRuntime::text(Log::processingStatus, {ErrorTextExcerpt::of(answer.message), attempt + 1, wait}));
             auto sleeping = m_sleep(std::chrono::seconds(wait), token);
             co_await sleeping;
             if (!self)
@@ -442,14 +443,16 @@ QCoro::Task<ASRQueryResult> SubtitleService::pollASRResult(QString requestID, QS
         }
         if (status == QLatin1String(DoubaoASRClient::silentStatus))
             co_return answer;
-        throw KadrelError::asrPollFailed(L10nRuntime::text(R::asrTaskFailed, {requestID, statusAsInteger(status), answer.message}));
+        throw KadrelError::asrPollFailed(
+            L10nRuntime::text(R::asrTaskFailed, {requestID, statusAsInteger(status), ErrorTextExcerpt::of(answer.message)}));
     }
 }
 
 namespace {
 
-// An answer beyond what our reader takes is kept as its text, so it is on disk
-// for a later reader; the parser reports it as an answer it cannot read.
+// An answer that is not JSON, or JSON beyond what our reader takes, is kept as
+// its text, so it is on disk for a later reader; the parser reports it as an
+// answer it cannot read.
 void keepBodyAsText(RecognitionRawEnvelope &envelope, const QByteArray &body)
 {
     envelope.raw.format = RecognitionRawEnvelope::textBodyFormat;
@@ -477,8 +480,6 @@ QByteArray SubtitleService::makeDirectRawData(const ASRQueryResult &result, cons
         try {
             envelope.raw.body = SubtitleJSONValue::fromJson(JsonInput::parse(*result.rawData));
         } catch (const nlohmann::json::exception &) {
-            if (!JsonInput::exceedsLimits(*result.rawData))
-                throw;
             keepBodyAsText(envelope, *result.rawData);
         }
     }

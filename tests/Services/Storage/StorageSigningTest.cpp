@@ -92,13 +92,13 @@ TEST(StorageSupportTest, StatusMappingCutsTrimmedExcerpts)
     EXPECT_EQ(StorageSupport::mapHTTPError(401, "", bucket), StorageError::unauthorized(QString()));
     EXPECT_EQ(StorageSupport::mapHTTPError(404, "whatever", bucket), StorageError::bucketNotFound(bucket));
     EXPECT_EQ(StorageSupport::mapHTTPError(500, QByteArray(300, 'z'), bucket),
-              StorageError::requestFailed(500, QString(200, QLatin1Char('z'))));
+              StorageError::requestFailed(500, QString(200, QLatin1Char('z')) + QStringLiteral("…")));
     EXPECT_EQ(StorageSupport::mapHTTPError(500, "\xff\xfe", bucket), StorageError::requestFailed(500, QString()));
     // A letter with a combining mark counts once.
     QString accented;
     for (int i = 0; i < 201; ++i)
         accented += QStringLiteral("e\u0301");
-    EXPECT_EQ(StorageSupport::mapHTTPError(502, accented.toUtf8(), bucket).detail().size(), 400);
+    EXPECT_EQ(StorageSupport::mapHTTPError(502, accented.toUtf8(), bucket).detail(), accented.left(400) + QStringLiteral("…"));
 }
 
 TEST(StorageSupportTest, DateStampsAreUtcAndEnglish)

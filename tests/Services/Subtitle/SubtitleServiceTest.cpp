@@ -14,6 +14,7 @@
 #include "Services/Subtitle/SubtitleService.h"
 #include "Services/VideoService.h"
 #include "support/AsyncTest.h"
+#include "support/EditorWindowFixture.h"
 #include "support/FakeHttpPeer.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/QuietAppLog.h"
@@ -346,7 +347,10 @@ TEST_F(SubtitleServiceTest, DoubaoAnswerWithNonFiniteExtrasSavesItsDocumentAndKe
     EXPECT_EQ(again.cues, saved->cues);
 }
 
-TEST_F(SubtitleServiceTest, DoubaoAnswersBeyondTheReadersLimitsEndAsResultProblemsWithTheAnswerKept)
+// A finished task's answer is paid for, whatever its form: one the reader
+// cannot turn into subtitles ends the run as a result it cannot read, with the
+// answer kept in the video's data folder, never as a failed query.
+TEST_F(SubtitleServiceTest, DoubaoAnswersItCannotReadEndAsResultProblemsWithTheAnswerKept)
 {
     const QByteArray nested = R"({"result":{"text":"x","utterances":[]},"extra":)"
                               + QByteArray(JsonInput::maxDepth + 1, '[') + QByteArray(JsonInput::maxDepth + 1, ']') + "}";
@@ -355,21 +359,39 @@ TEST_F(SubtitleServiceTest, DoubaoAnswersBeyondTheReadersLimitsEndAsResultProble
                                   + QByteArray(JsonInput::maxDepth - 1, '[') + QByteArray(JsonInput::maxDepth - 1, ']') + "}";
     const QByteArray overflowing = R"({"result":{"text":"x","utterances":[{"text":"x","start_time":0,"end_time":900,
         "additions":{"volume":1e400}}]}})";
+    const struct {
+        const char *name;
+        QByteArray body;
+        bool keptAsText; // else kept as the JSON it is
+    } cases[] = {
+        {"nested too deep", nested, true},
+        {"nested too deep in the envelope", atTheLimit, true},
+        {"number beyond a double", overflowing, true},
+        {"not JSON", "<html><body>502 Bad Gateway</body></html>", true},
+        {"cut short", R"({"result":{"text":"hello wor)", true},
+        {"not an object", "[1,2]", false},
+        {"not a result", R"({"result":"hello"})", false},
+    };
+    const ScopedLanguage english(QStringLiteral("en"));
     const QString video = makeVideo();
     const QString pending = m_dir.filePath(QStringLiteral("kadrel-data/talk.final/recognition.raw.pending.json"));
-    for (const QByteArray &body : {nested, atTheLimit, overflowing}) {
-        SCOPED_TRACE(body.left(60).toStdString());
+    const QString unreadable = L10nRuntime::text(L10nKeys::Recognition::malformedBody, {QString()});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         QFile::remove(pending);
         m_storagePeer.enqueue({200, {}, {}});
         m_doubaoPeer.enqueue(doubao("20000000"));
-        m_doubaoPeer.enqueue(doubao("20000000", body));
+        m_doubaoPeer.enqueue(doubao("20000000", c.body));
 
         const Drained run = drain(m_service->recognize(direct(video)));
 
         EXPECT_FALSE(run.error);
         ASSERT_FALSE(run.steps().empty());
-        EXPECT_EQ(run.steps().back(), (std::pair<int, SubtitleLogStatus>{6, SubtitleLogStatus::error}));
+        EXPECT_EQ(run.steps().back(), (std::pair<int, SubtitleLogStatus>{6, SubtitleLogStatus::error}))
+            << run.messages().back().toStdString();
         ASSERT_TRUE(run.events.back().resultIssue());
+        EXPECT_TRUE(run.events.back().resultIssue()->message.startsWith(unreadable))
+            << run.events.back().resultIssue()->message.toStdString();
         EXPECT_EQ(run.events.back().resultIssue()->rawFileName, QStringLiteral("recognition.raw.json"));
         EXPECT_FALSE(m_tasks.record(video));
 
@@ -377,8 +399,14 @@ TEST_F(SubtitleServiceTest, DoubaoAnswersBeyondTheReadersLimitsEndAsResultProble
         QFile kept(pending);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         const auto envelope = RecognitionRawEnvelope::decode(kept.readAll());
-        ASSERT_TRUE(envelope.raw.body && envelope.raw.body->asString());
-        EXPECT_EQ(*envelope.raw.body->asString(), QString::fromUtf8(body));
+        ASSERT_TRUE(envelope.raw.body);
+        if (c.keptAsText) {
+            EXPECT_EQ(envelope.raw.format, RecognitionRawEnvelope::textBodyFormat);
+            ASSERT_TRUE(envelope.raw.body->asString());
+            EXPECT_EQ(*envelope.raw.body->asString(), QString::fromUtf8(c.body));
+        } else {
+            EXPECT_EQ(*envelope.raw.body, SubtitleJSONValue::fromJson(nlohmann::json::parse(c.body.toStdString())));
+        }
         EXPECT_FALSE(m_service->isBusy());
     }
 }
