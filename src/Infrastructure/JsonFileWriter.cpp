@@ -1,10 +1,9 @@
 #include "Infrastructure/JsonFileWriter.h"
 
+#include "Infrastructure/SaveTemporary.h"
 #include "Infrastructure/StaleSaveTemporaries.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
-
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cmath>
@@ -181,28 +180,18 @@ QByteArray encode(const nlohmann::ordered_json &document, Layout layout)
 
 void writeBytes(const QString &path, const QByteArray &bytes, const Options &options)
 {
-    StaleSaveTemporaries::removeOnce(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw JsonWriteError(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    const int handle = file.handle();
-    if (options.permissions) {
-        // The temporary file is private until here; set the final mode on it
-        // before any content is written, so the data never has wider permissions.
-        if (::fchmod(handle, toMode(*options.permissions)) != 0) {
-            file.cancelWriting();
-            throw JsonWriteError(QStringLiteral("%1: cannot set permissions").arg(path));
-        }
-    }
-    // Written and flushed through the handle, so that a failure keeps the
-    // system's reason: a short write leaves QSaveFile with none ("Unknown error").
-    const int error = writeAllAndSync(handle, bytes);
-    if (error != 0) {
-        file.cancelWriting();
+    if (options.ownFolder)
+        StaleSaveTemporaries::removeOnce(path);
+    // The temporary has its final permissions before any content is written,
+    // so the data never has wider ones. A failure removes it (its destructor).
+    SaveTemporary temporary(path, options.permissions ? std::optional(toMode(*options.permissions)) : std::nullopt);
+    int error = temporary.error();
+    if (error == 0)
+        error = writeAllAndSync(temporary.handle(), bytes);
+    if (error == 0)
+        error = temporary.commit();
+    if (error != 0)
         throw JsonWriteError(QStringLiteral("%1: %2").arg(path, writeErrorText(error)));
-    }
-    if (!file.commit())
-        throw JsonWriteError(QStringLiteral("%1: %2").arg(path, file.errorString()));
 }
 
 void write(const QString &path, const nlohmann::json &document, const Options &options)

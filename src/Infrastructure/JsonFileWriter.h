@@ -44,6 +44,12 @@ struct Options {
     // and gives a new file the usual ones.
     std::optional<QFileDevice::Permissions> permissions;
     Layout layout = Layout::standard;
+    // The file lies in a folder that is the application's own (a video's data
+    // folder, the settings folder): before the first save of the file in this
+    // process, the leftovers of earlier saves of it that were killed halfway
+    // are removed there. Never set for a folder a person chose (the
+    // destination of an export).
+    bool ownFolder = false;
 };
 
 // The text as written to disk: two-space indentation, UTF-8, a final newline.
@@ -51,7 +57,7 @@ struct Options {
 QByteArray encode(const nlohmann::json &document, Layout layout = Layout::standard);
 QByteArray encode(const nlohmann::ordered_json &document, Layout layout = Layout::standard);
 
-// Encodes and replaces `path` atomically. The parent folder must exist.
+// Encodes and replaces `path` atomically (SaveTemporary). The parent folder must exist.
 // Throws JsonWriteError with a message naming the path.
 void write(const QString &path, const nlohmann::json &document, const Options &options = {});
 void write(const QString &path, const nlohmann::ordered_json &document, const Options &options = {});

@@ -2,21 +2,18 @@
 
 #include <QString>
 
-// The leftovers of an atomic save that was killed before it could rename its
-// temporary over the file: "<file name>.XXXXXX" beside the file, the six
-// characters letters chosen at random. They are removed the first time this
-// process writes the file, and only those made before this process started:
-// a younger one may belong to another writer that is still at work.
+// The leftovers of atomic saves that were killed before they could put their
+// temporary in place of the file (SaveTemporary: a hidden name of a form only
+// that writer makes). Removed the first time this process writes the file,
+// and only in folders that are the application's own (a video's data folder,
+// the settings folder), never in one a person chose: a temporary another
+// writer still holds, and anything a person made, whatever its name, stays.
+// Temporaries of the form older versions used ("<file>.XXXXXX") are not told
+// apart from a person's copies and stay as well.
 namespace StaleSaveTemporaries {
 
-// Whether `entryName` has the form of a temporary of the file `fileName`.
-// Six letters of one case only, or a capitalised word ("backup", "BACKUP",
-// "Backup"), read as a name a person gave: rather leave a leftover than
-// remove someone's copy.
-bool isTemporaryName(const QString &entryName, const QString &fileName);
-
-// Removes the stale temporaries of `filePath` (regular files only, never
-// through a link), once per path in the life of the process.
+// Removes the leftovers of saves of `filePath` beside it, once per path in the
+// life of the process.
 void removeOnce(const QString &filePath);
 
 } // namespace StaleSaveTemporaries

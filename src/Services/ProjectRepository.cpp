@@ -91,6 +91,7 @@ void ProjectRepository::writeProjectFile(const ProjectData &project, const QStri
     const QString path = projectFilePath(videoPath);
     JsonFileWriter::Options options;
     options.layout = JsonFileWriter::Layout::spacedColonsEscapedSlashes;
+    options.ownFolder = true;
     JsonFileWriter::write(path, project.toJson(), options);
     qCInfo(AppLog::repository).noquote() << "已保存项目数据:" << path;
 }

@@ -679,6 +679,7 @@ void ConfigStore::writeToDisk()
     }
     JsonFileWriter::Options options;
     options.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    options.ownFolder = true;
     // The configuration is copied (cheaply: its lists share their data) and
     // encoded on the writer's thread.
     const AppConfiguration snapshot = m_configuration;

@@ -194,7 +194,9 @@ quint64 UserPresetStore::save()
             };
         }
     }
-    m_writer->write(m_filePath, std::move(produce), {}, this,
+    JsonFileWriter::Options options;
+    options.ownFolder = true;
+    m_writer->write(m_filePath, std::move(produce), options, this,
                     [this, generation, state](const std::optional<QString> &error) {
                         writeEnded(generation, state, error);
                     });

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +11,7 @@
 
 #include <limits>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 TEST(JsonFileWriter, WritesSortedPrettyJsonWithFinalNewline)
 {
@@ -185,67 +185,32 @@ TEST(JsonFileWriter, FullDiskIsNamedAndKeepsTheOldFile)
     }
 }
 
-// Leftovers of a writer killed in an earlier run go when the file is next
-// written; a file of a similar name that is not one, or a temporary younger
-// than this process (another writer's, still at work), stays.
-TEST(JsonFileWriter, NextSaveRemovesOnlyOurOwnStaleTemporaries)
+// What a save keeps of the file it replaces: its permissions, a symbolic link
+// a person put in its place (the file it names gets the content), and a name
+// as long as the file system allows (the temporary's own name is shortened).
+TEST(JsonFileWriter, KeepsPermissionsAndLinksOfTheReplacedFile)
 {
     QTemporaryDir dir;
-    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-3600);
-    const QDateTime now = QDateTime::currentDateTimeUtc().addSecs(5);
-    enum class Kind { file, folder, link };
-    const struct {
-        const char *name;
-        Kind kind;
-        QDateTime modified;
-        bool removed;
-    } cases[] = {
-        {"subtitle.json.AZSNNe", Kind::file, old, true},
-        {"subtitle.json.uxYtSH", Kind::file, old, true},
-        {"subtitle.json.aDuASx", Kind::file, now, false}, // another writer's, at work now
-        {"subtitle.json.backup", Kind::file, old, false},
-        {"subtitle.json.BACKUP", Kind::file, old, false},
-        {"subtitle.json.Backup", Kind::file, old, false},
-        {"subtitle.json.bak", Kind::file, old, false},
-        {"subtitle.json.AZSNNe7", Kind::file, old, false},
-        {"subtitle.json.AZ-NNe", Kind::file, old, false},
-        {"other.json.AZSNNe", Kind::file, old, false},
-        {"subtitle.jsonxAZSNNe", Kind::file, old, false},
-        {"subtitle.json.QwErTy", Kind::folder, old, false},
-        {"subtitle.json.ZxCvBn", Kind::link, old, false},
-    };
-    const QString outside = dir.filePath(QStringLiteral("outside.txt"));
-    {
-        QFile file(outside);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("keep");
-    }
-    for (const auto &c : cases) {
-        const QString path = dir.filePath(QString::fromLatin1(c.name));
-        switch (c.kind) {
-        case Kind::file: {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("{\n  \"cues\": [");
-            file.close();
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(file.setFileTime(c.modified, QFileDevice::FileModificationTime));
-            break;
-        }
-        case Kind::folder:
-            ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(c.name)));
-            break;
-        case Kind::link:
-            ASSERT_TRUE(QFile::link(outside, path));
-            break;
-        }
-    }
-    const QString target = dir.filePath(QStringLiteral("subtitle.json"));
-    JsonFileWriter::write(target, nlohmann::json{{"v", 1}});
-    for (const auto &c : cases) {
-        const QFileInfo entry(dir.filePath(QString::fromLatin1(c.name)));
-        EXPECT_EQ(!entry.exists() && !entry.isSymLink(), c.removed) << c.name;
-    }
-    EXPECT_EQ(contents(outside), QByteArray("keep"));
-    EXPECT_EQ(nlohmann::json::parse(contents(target).toStdString())["v"], 1);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("elsewhere")));
+    const QString real = dir.filePath(QStringLiteral("elsewhere/real.json"));
+    const QString link = dir.filePath(QStringLiteral("linked.json"));
+    const QString shared = dir.filePath(QStringLiteral("shared.json"));
+    const QString longName = dir.filePath(QString(255 - 5, u'x') + QStringLiteral(".json"));
+    JsonFileWriter::write(real, nlohmann::json{{"v", 0}});
+    JsonFileWriter::write(longName, nlohmann::json{{"v", 0}});
+    ASSERT_TRUE(QFile::link(real, link));
+    JsonFileWriter::write(shared, nlohmann::json{{"v", 0}});
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0640), 0);
+
+    for (const QString &path : {link, shared, longName})
+        JsonFileWriter::write(path, nlohmann::json{{"v", 1}});
+
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(nlohmann::json::parse(contents(real).toStdString())["v"], 1);
+    struct stat attributes;
+    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &attributes), 0);
+    EXPECT_EQ(attributes.st_mode & 07777, mode_t(0640));
+    EXPECT_EQ(nlohmann::json::parse(contents(longName).toStdString())["v"], 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4);
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("elsewhere"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
 }

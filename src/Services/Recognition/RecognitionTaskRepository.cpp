@@ -41,7 +41,9 @@ void RecognitionTaskRepository::save(const RecognitionTaskRecord &record, const 
     try {
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
             throw JsonWriteError(QStringLiteral("cannot create the folder of %1").arg(path));
-        JsonFileWriter::write(path, record.toJson());
+        JsonFileWriter::Options options;
+        options.ownFolder = true;
+        JsonFileWriter::write(path, record.toJson(), options);
     } catch (const JsonWriteError &error) {
         qCWarning(AppLog::cloud, "写入识别任务记录失败: %s", qPrintable(error.message()));
     }

@@ -189,5 +189,7 @@ void SubtitleDocumentRepository::writeBytes(const QByteArray &bytes, const QStri
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw JsonWriteError(QStringLiteral("cannot create the folder %1").arg(folder));
-    JsonFileWriter::writeBytes(path, bytes);
+    JsonFileWriter::Options options;
+    options.ownFolder = true; // always the video's data folder
+    JsonFileWriter::writeBytes(path, bytes, options);
 }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <sys/types.h>
+
+// The file an atomic save writes before it puts it in place of the real one.
+//
+// Unnamed (O_TMPFILE) where the file system has such files, so that a save
+// killed while writing leaves nothing. Elsewhere (a USB stick, an SD card, a
+// network share), and for the moment of the rename in any case, it is named
+// ".<file name>.kadrel-save-XXXXXXXX" beside the file (eight letters or digits
+// chosen at random): a hidden name of a form only this writer makes.
+//
+// From the moment it has a name until it is renamed or removed, the writer
+// holds an advisory lock (flock) on it. Whoever can take that lock knows no
+// writer is at work on the file: a sweep of leftovers skips every temporary
+// whose lock it cannot take.
+class SaveTemporary
+{
+public:
+    // Opens a temporary for replacing `target`; a symbolic link is followed to
+    // the file it names, which is replaced in its place. `mode` gives the
+    // permissions from the first byte; unset keeps those of an existing file
+    // and gives a new one the usual ones.
+    SaveTemporary(const QString &target, std::optional<mode_t> mode);
+    // Removes the temporary unless it was committed.
+    ~SaveTemporary();
+    SaveTemporary(const SaveTemporary &) = delete;
+    SaveTemporary &operator=(const SaveTemporary &) = delete;
+
+    // 0 once the temporary is open, else the errno of the failure.
+    int error() const { return m_error; }
+    // Where to write the content; the caller flushes it to disk before commit().
+    int handle() const { return m_handle; }
+
+    // Puts the temporary in place of the file: 0, or an errno (the file is then
+    // as it was).
+    int commit();
+
+    // Whether `entryName` has the form of a temporary of the file `fileName`.
+    static bool isNameOf(QStringView entryName, const QString &fileName);
+    // Removes the temporary at `path` if it was left behind: a regular file of
+    // this user, with no other name, whose lock no writer holds. True if removed.
+    static bool removeIfAbandoned(const QString &path);
+
+private:
+    void openUnnamed(const QString &folder, mode_t createMode);
+    void openNamed(mode_t createMode);
+    int applyMode(std::optional<mode_t> mode, bool targetExists, mode_t existingMode);
+
+    QString m_target;      // the file replaced, links followed
+    QString m_prefix;      // folder and the fixed part of the temporary's name
+    QString m_path;        // the temporary's name while it has one
+    int m_handle = -1;
+    int m_error = 0;
+    bool m_unnamed = false;
+    bool m_committed = false;
+};
