@@ -2,12 +2,14 @@
 
 #include "Infrastructure/AppLog.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -50,6 +52,12 @@ void LocalJobRegistry::Job::keepFiles()
     setPartialFiles({});
 }
 
+void LocalJobRegistry::Job::addMadeFolders(const QStringList &folders)
+{
+    if (m_registry && !folders.isEmpty())
+        m_registry->addMadeFolders(m_id, folders);
+}
+
 void LocalJobRegistry::Job::discardFiles()
 {
     if (m_registry)
@@ -79,7 +87,7 @@ LocalJobRegistry::Job LocalJobRegistry::begin(const QStringList &partialFiles)
     {
         QMutexLocker lock(&m_mutex);
         id = m_nextId++;
-        m_entries.emplace(id, Entry{quitToken, partialFiles});
+        m_entries.emplace(id, Entry{quitToken, partialFiles, {}});
         quitting = m_quitting;
         if (quitting)
             ++m_stoppedCount;
@@ -103,6 +111,13 @@ void LocalJobRegistry::setPartialFiles(quint64 id, const QStringList &paths)
         it->second.partialFiles = paths;
 }
 
+void LocalJobRegistry::addMadeFolders(quint64 id, const QStringList &folders)
+{
+    QMutexLocker lock(&m_mutex);
+    if (const auto it = m_entries.find(id); it != m_entries.end())
+        it->second.madeFolders += folders;
+}
+
 void LocalJobRegistry::discardPartialFiles(quint64 id)
 {
     QStringList files;
@@ -121,8 +136,10 @@ void LocalJobRegistry::end(quint64 id)
     const auto it = m_entries.find(id);
     if (it == m_entries.end())
         return;
-    if (m_quitting)
+    if (m_quitting) {
         m_sweep += it->second.partialFiles;
+        m_sweepFolders += it->second.madeFolders;
+    }
     m_entries.erase(it);
     if (m_entries.empty() && m_waiter)
         QMetaObject::invokeMethod(m_waiter.data(), &QEventLoop::quit, Qt::QueuedConnection);
@@ -135,6 +152,7 @@ LocalJobRegistry::ShutdownReport LocalJobRegistry::shutDown(std::chrono::millise
         QMutexLocker lock(&m_mutex);
         m_quitting = true;
         m_sweep.clear();
+        m_sweepFolders.clear();
         m_stoppedCount = int(m_entries.size());
         for (const auto &[id, entry] : m_entries)
             running.push_back(entry.quitToken);
@@ -161,16 +179,20 @@ LocalJobRegistry::ShutdownReport LocalJobRegistry::shutDown(std::chrono::millise
 
     ShutdownReport report;
     QStringList partial;
+    QStringList folders;
     {
         QMutexLocker lock(&m_mutex);
         m_waiter = nullptr;
         report.stopped = m_stoppedCount;
         report.allEnded = m_entries.empty();
         partial = std::exchange(m_sweep, {});
+        folders = std::exchange(m_sweepFolders, {});
         // Work still running past the limit gets its files removed all the same:
         // the process is about to end and nothing will finish them.
-        for (auto &[id, entry] : m_entries)
+        for (auto &[id, entry] : m_entries) {
             partial += std::exchange(entry.partialFiles, {});
+            folders += std::exchange(entry.madeFolders, {});
+        }
         m_quitting = false;
         m_stoppedCount = 0;
     }
@@ -179,9 +201,20 @@ LocalJobRegistry::ShutdownReport LocalJobRegistry::shutDown(std::chrono::millise
         if (QFileInfo(path).isFile() && QFile::remove(path))
             report.removedFiles.append(path);
     }
+    // Deepest first, so that a folder made inside another made one empties it;
+    // rmdir never removes a folder that holds anything.
+    folders.removeDuplicates();
+    std::sort(folders.begin(), folders.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &folder : std::as_const(folders)) {
+        if (QFileInfo(folder).isDir() && QDir().rmdir(folder))
+            report.removedFolders.append(folder);
+    }
     if (!report.allEnded)
         qCWarning(AppLog::general) << "local work still running after" << limit.count() << "ms";
     if (!report.removedFiles.isEmpty())
         qCInfo(AppLog::general).noquote() << "removed partial files:" << report.removedFiles.join(QStringLiteral(", "));
+    if (!report.removedFolders.isEmpty())
+        qCInfo(AppLog::general).noquote() << "removed empty folders:" << report.removedFolders.join(QStringLiteral(", "));
     return report;
 }

@@ -20,8 +20,9 @@ class QEventLoop;
 // `shutDown`: every job's quit token is cancelled (a job begun while it waits is
 // cancelled at once), the event loop runs without user input until all jobs have
 // ended or the limit passes, and then the partial files of every job stopped this
-// way are removed. A job that completed its files says so with `keepFiles()`
-// first, so nothing finished is ever removed. The child processes react to their
+// way are removed, then the folders those jobs made that are left empty. A job
+// that completed its files says so with `keepFiles()` first, so nothing
+// finished is ever removed. The child processes react to their
 // quit token as to any cancellation: SIGTERM, then SIGKILL after their grace.
 //
 // One registry serves the whole process (`shared()`), as its child processes do:
@@ -53,6 +54,9 @@ public:
         void setPartialFiles(const QStringList &paths);
         // The partial files are complete (or were moved into place): never removed.
         void keepFiles();
+        // Folders the work made for its files. Quitting removes those left
+        // empty once the partial files are gone; a folder holding anything stays.
+        void addMadeFolders(const QStringList &folders);
         // The work was given up (the user cancelled it): its partial files are
         // removed now, so no incomplete output is left behind.
         void discardFiles();
@@ -72,6 +76,7 @@ public:
         int stopped = 0;           // jobs running when it began or begun while it waited
         bool allEnded = true;      // every one ended within the limit
         QStringList removedFiles;  // partial files that existed and were removed
+        QStringList removedFolders; // made folders that were left empty and were removed
     };
 
     LocalJobRegistry() = default;
@@ -92,9 +97,11 @@ private:
     struct Entry {
         CancellationToken quitToken;
         QStringList partialFiles;
+        QStringList madeFolders;
     };
 
     void setPartialFiles(quint64 id, const QStringList &paths);
+    void addMadeFolders(quint64 id, const QStringList &folders);
     void discardPartialFiles(quint64 id);
     void end(quint64 id);
 
@@ -104,5 +111,6 @@ private:
     bool m_quitting = false;
     int m_stoppedCount = 0;
     QStringList m_sweep; // partial files of jobs that ended while quitting
+    QStringList m_sweepFolders; // the folders those jobs made
     QPointer<QEventLoop> m_waiter;
 };

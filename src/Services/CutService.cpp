@@ -46,12 +46,20 @@ QString baseName(const QString &path)
 }
 
 // Creates the folder with its missing parents; the system's description of the
-// failure, or none.
-std::optional<QString> createDirectory(const QString &path)
+// failure, or none. The folders it made are handed to `job`, so that quitting
+// before anything was written into them takes them away again.
+std::optional<QString> createDirectory(const QString &path, LocalJobRegistry::Job *job = nullptr)
 {
+    QStringList missing;
+    for (QFileInfo folder(path); !folder.exists() && !folder.isRoot(); folder = QFileInfo(folder.absolutePath()))
+        missing.append(folder.absoluteFilePath());
     std::error_code error;
     const std::filesystem::path target(QFile::encodeName(path).toStdString());
     std::filesystem::create_directories(target, error);
+    if (job) {
+        missing.removeIf([](const QString &folder) { return !QFileInfo(folder).isDir(); });
+        job->addMadeFolders(missing);
+    }
     if (!error && std::filesystem::is_directory(target, error))
         return std::nullopt;
     if (!error)
@@ -59,9 +67,9 @@ std::optional<QString> createDirectory(const QString &path)
     return QString::fromLocal8Bit(error.message());
 }
 
-void createOutputDirectory(const QString &path)
+void createOutputDirectory(const QString &path, LocalJobRegistry::Job &job)
 {
-    if (const auto failure = createDirectory(path))
+    if (const auto failure = createDirectory(path, &job))
         throw KadrelError::fileIOFailed(path + QStringLiteral(": ") + *failure);
 }
 
@@ -84,7 +92,8 @@ std::optional<KadrelError> unwritableFolder(const QString &path)
 // The folders of a batch's outputs that have existed during the run: the
 // ancestors found at its start and those made for it. One of them gone means
 // the user removed or unmounted it, and it is not made again (that would
-// write onto another disk or where the user no longer wants it).
+// write onto another disk or where the user no longer wants it). Those it
+// made are the run's: quitting removes them again when they are left empty.
 class OutputFolders
 {
 public:
@@ -105,7 +114,7 @@ public:
                 break;
             }
         }
-        if (const auto failure = createDirectory(directory))
+        if (const auto failure = createDirectory(directory, &m_made))
             return KadrelError::fileIOFailed(directory + QStringLiteral(": ") + *failure);
         noteExisting(directory);
         return unwritableFolder(directory);
@@ -127,6 +136,7 @@ private:
     }
 
     QSet<QString> m_known;
+    LocalJobRegistry::Job m_made = LocalJobRegistry::shared().begin();
 };
 
 double secondsSince(Clock::time_point start)
@@ -521,7 +531,8 @@ QCoro::AsyncGenerator<ExportEvent> CutService::runAudioExtraction(AudioOutput ou
     const QString source = absolutePath(output.sourcePath);
     const QString prefix = output.segmentPrefix.isEmpty() ? baseName(source) : output.segmentPrefix;
     const QString directory = absolutePath(output.outputDirectory);
-    createOutputDirectory(directory);
+    LocalJobRegistry::Job madeFolders = LocalJobRegistry::shared().begin();
+    createOutputDirectory(directory, madeFolders);
 
     QDateTime creationTime;
     if (output.creationTime) {
@@ -868,7 +879,8 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
 
         const QString namePrefix = segmentPrefix.isEmpty() ? baseName(source) : segmentPrefix;
         const QString directory = absolutePath(outputDirectory);
-        createOutputDirectory(directory);
+        LocalJobRegistry::Job madeFolders = LocalJobRegistry::shared().begin();
+        createOutputDirectory(directory, madeFolders);
 
         auto probing = m_videoService.sourceFacts(source, token);
         const VideoService::SourceFacts facts = co_await std::move(probing);

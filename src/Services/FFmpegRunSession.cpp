@@ -37,7 +37,7 @@ FFmpegRunSession::FFmpegRunSession(ToolLocator toolLocator, FFmpegRunner::Limits
     : m_toolLocator(std::move(toolLocator)),
       m_limits(limits),
       m_reader([this](const FFmpegProgress &progress) {
-          if (m_cancelled || !m_consumerAttached)
+          if (m_cancelled || m_stoppedForQuit || !m_consumerAttached)
               return;
           m_progressQueue.enqueue(progress);
           wakeConsumer();
@@ -70,8 +70,9 @@ void FFmpegRunSession::start(const QStringList &arguments)
     // Asked for while the application quits: stopped before it began, the
     // process is never started (it would otherwise hold the quit up until
     // its termination grace ran out).
-    if (m_cancelled) {
+    if (m_cancelled || m_stoppedForQuit) {
         m_processDone = true;
+        endStream(std::nullopt);
         releaseWhenDone();
         return;
     }
@@ -98,7 +99,8 @@ void FFmpegRunSession::onErrorOccurred(QProcess::ProcessError error)
     qCWarning(AppLog::ffmpeg).noquote() << QStringLiteral("启动失败: %1").arg(description);
     m_processDone = true;
     m_watchdog.stop();
-    endStream(m_cancelled ? std::nullopt : std::optional(KadrelError::processLaunchFailed(description)));
+    endStream(m_cancelled || m_stoppedForQuit ? std::nullopt
+                                              : std::optional(KadrelError::processLaunchFailed(description)));
     releaseWhenDone();
 }
 
@@ -137,7 +139,14 @@ void FFmpegRunSession::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
     qCInfo(AppLog::ffmpeg).noquote() << QStringLiteral("ffmpeg 结束: %1").arg(result.summary());
 
     std::optional<KadrelError> error;
-    if (m_cancelled) {
+    if (m_stoppedForQuit && !bySignal && exitCode == 0) {
+        // ffmpeg had written its output to the end before the quit reached it
+        // (stopped, it exits with a status of its own): the output is finished.
+        qCInfo(AppLog::ffmpeg) << "ffmpeg 在退出应用前已完成输出";
+        m_stoppedForQuit = false;
+    } else if (m_stoppedForQuit) {
+        qCInfo(AppLog::ffmpeg) << "ffmpeg 已因退出应用而停止";
+    } else if (m_cancelled) {
         qCInfo(AppLog::ffmpeg) << "ffmpeg 已被取消，不当作错误";
     } else if (m_stalled) {
         const qint64 limit = limitSeconds(m_limits.stallLimit);
@@ -217,7 +226,7 @@ void FFmpegRunSession::onExitWaitExpired()
                                             .arg(m_process->state() != QProcess::NotRunning);
     // Without an exit status the output cannot be trusted to be complete. The session
     // stays alive until the process is finally reaped.
-    if (m_cancelled)
+    if (m_cancelled || m_stoppedForQuit)
         endStream(std::nullopt);
     else if (m_stalled)
         endStream(KadrelError::processStalled(
@@ -243,11 +252,14 @@ void FFmpegRunSession::stopForQuit()
 {
     if (m_processDone)
         return;
-    if (!m_ended && !m_cancelled)
+    // The stream goes on until the process has gone: only its exit status tells
+    // whether ffmpeg finished the output just before the quit reached it (it
+    // may have exited already, not yet reaped). A stream that already ended
+    // (cancelled, or its exit unconfirmed) only needs its process stopped.
+    if (!m_ended && !m_cancelled) {
         m_stoppedForQuit = true;
-    cancel();
-    // A consumer that already let go has had its process terminated; one whose
-    // stream already ended (exit unconfirmed) still needs it.
+        m_progressQueue.clear();
+    }
     terminateAndEscalate();
 }
 

@@ -39,8 +39,9 @@ public:
     void cancel();
     // The consumer is gone (its generator was destroyed); like cancel, without a waiter.
     void detachConsumer();
-    // The application quits: like cancel, but the consumer learns it through
-    // `stoppedForQuit`, since its own token was not cancelled.
+    // The application quits: the process is stopped and the stream ends with
+    // it; the consumer learns it through `stoppedForQuit`, since its own token
+    // was not cancelled, unless ffmpeg had finished (exit status 0) first.
     void stopForQuit();
     bool stoppedForQuit() const { return m_stoppedForQuit; }
 

@@ -26,7 +26,9 @@
 //  - with KadrelError::processTerminatedBySignal when ffmpeg is ended by a signal the
 //    runner did not send (a crash, the out-of-memory killer);
 //  - with CancellationError when the application quits (every run is local work of
-//    LocalJobRegistry, stopped like a cancelled one).
+//    LocalJobRegistry): the process is stopped and the stream ends once it has gone,
+//    normally when ffmpeg had exited with status 0 all the same (its output is then
+//    finished).
 // Error texts never contain ffmpeg's output; that goes to the log only.
 //
 // Cancelling the token, or destroying the generator before it has finished, ends the

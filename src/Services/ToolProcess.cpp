@@ -22,7 +22,6 @@ QCoro::Task<ToolProcess::Result> ToolProcess::run(Request request, CancellationT
     process->setArguments(request.arguments);
     process->setProcessEnvironment(request.environment);
     process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
 
     // Wait for the start to be confirmed or refused without blocking the thread.
     auto startup = std::make_shared<QPromise<void>>();
@@ -76,6 +75,14 @@ QCoro::Task<ToolProcess::Result> ToolProcess::run(Request request, CancellationT
     QByteArray output;
     QObject::connect(raw, &QProcess::readyReadStandardOutput, raw,
                      [raw, &output] { output += raw->readAllStandardOutput(); });
+    // Standard error likewise; only its end is kept.
+    QByteArray errorTail;
+    const auto readErrors = [raw, &errorTail] {
+        errorTail += raw->readAllStandardError();
+        if (errorTail.size() > standardErrorLimit)
+            errorTail = errorTail.right(standardErrorLimit);
+    };
+    QObject::connect(raw, &QProcess::readyReadStandardError, raw, readErrors);
 
     while (raw->state() != QProcess::NotRunning) {
         auto exited = qCoro(raw, &QProcess::finished);
@@ -83,12 +90,14 @@ QCoro::Task<ToolProcess::Result> ToolProcess::run(Request request, CancellationT
     }
     deadline.stop();
     output += raw->readAllStandardOutput();
+    readErrors();
 
     if (cancelled || token.isCancelled())
         throw CancellationError();
 
     Result result;
     result.standardOutput = std::move(output);
+    result.standardErrorTail = std::move(errorTail);
     result.exitCode = raw->exitCode();
     if (timedOut)
         result.ending = Ending::timedOut;

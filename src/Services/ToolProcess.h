@@ -13,8 +13,8 @@
 #include <stdexcept>
 
 // Runs one short-lived tool (ffprobe, a one-frame ffmpeg) as a child process
-// without a shell and collects its standard output; standard error and input go
-// to the null device. Every run has a time limit and follows a cancellation
+// without a shell and collects its standard output and the end of its standard
+// error (where it says why it failed); standard input is the null device. Every run has a time limit and follows a cancellation
 // token, so a hung binary or file never holds up the caller's queue.
 class ToolProcess
 {
@@ -29,6 +29,8 @@ public:
         Ending ending = Ending::exited;
         int exitCode = 0;
         QByteArray standardOutput;
+        // The last standardErrorLimit bytes the tool wrote to standard error.
+        QByteArray standardErrorTail;
 
         bool succeeded() const { return ending == Ending::exited && exitCode == 0; }
     };
@@ -55,6 +57,9 @@ public:
         // Grace between the termination request and the kill on cancellation.
         std::chrono::milliseconds killGrace{2000};
     };
+
+    // How much of standard error is kept: its end, a few lines.
+    static constexpr qsizetype standardErrorLimit = 4096;
 
     // Throws LaunchError when the tool cannot start and CancellationError when the
     // token is cancelled or the application quits (the run is local work of

@@ -283,7 +283,7 @@ qint64 fileSizeOf(const QString &filePath)
 // coroutine body trip a GCC 12 code-generation bug.
 QStringList videoInfoArguments(const QString &filePath)
 {
-    return {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-print_format"), QStringLiteral("json"),
+    return {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"), QStringLiteral("json"),
             QStringLiteral("-show_format"), QStringLiteral("-show_entries"),
             QStringLiteral("stream:stream_side_data=rotation"), filePath};
 }

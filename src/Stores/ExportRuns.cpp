@@ -342,8 +342,10 @@ QCoro::Task<void> ExportRuns::runBatch(ExportRequest request, ExportDestinationP
     QCoro::AsyncGenerator<ExportEvent> stream = service->cutVideo(scope.sourcePath, segments, scope.segmentPrefix,
                                                                   plan.directories, overwrite, scope.token);
     const QString rootDirectory = plan.rootDirectory;
-    const ResultHandler onResult = [this, request, rootDirectory](const ExportResult &result,
-                                                                  const RunScope &scope) {
+    auto resulted = std::make_shared<bool>(false);
+    const ResultHandler onResult = [this, request, rootDirectory, resulted](const ExportResult &result,
+                                                                            const RunScope &scope) {
+        *resulted = true;
         // The outputs that were written, in order, then those that were not.
         QHash<qint64, QString> failures;
         for (const ExportResult::FailedOutput &failed : result.failedOutputs)
@@ -371,13 +373,15 @@ QCoro::Task<void> ExportRuns::runBatch(ExportRequest request, ExportDestinationP
     QCoro::Task<void> following = follow(std::move(stream), std::move(scope), onResult, onOutcome);
     try {
         co_await following;
-    } catch (const CancellationError &) {
-        throw;
     } catch (...) {
         if (self)
             self->keepStoppedBatch(request, rootDirectory, *outcomes, started);
         throw;
     }
+    // A stream that ends without its result was stopped on the way: by the
+    // user, or by quitting, whose finished outputs stay and are marked.
+    if (self && !*resulted)
+        self->keepStoppedBatch(request, rootDirectory, *outcomes, started);
 }
 
 void ExportRuns::keepStoppedBatch(const ExportRequest &request, const QString &rootDirectory,

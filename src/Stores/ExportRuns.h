@@ -94,8 +94,9 @@ private:
     QCoro::Task<void> runBatch(ExportRequest request, ExportDestinationPlan plan, bool overwrite, RunScope scope);
     QCoro::Task<void> runWholeAudio(ExportDestinationPlan plan, bool overwrite, RunScope scope);
     QCoro::Task<void> runProxy(RunScope scope);
-    // A batch that failed after some outputs were finished: they stay on disk,
-    // so their segments are marked exported and the error card lists them.
+    // A batch that failed or was stopped by quitting after some outputs were
+    // finished: they stay on disk, so their segments are marked exported and
+    // the error card lists them. Nothing for a batch the user cancelled.
     void keepStoppedBatch(const ExportRequest &request, const QString &rootDirectory,
                           const QList<ExportOutputOutcome> &outcomes, const RunScope &scope);
     // Marks the batch's segments whose outputs were written, as a finished

@@ -101,6 +101,8 @@ void VideoStore::init()
             return;
         m_player->pause();
         setIsPlaying(false);
+        if (!m_isSeekInFlight && !m_isScrubbing)
+            setCurrentTime(lastFrameTime());
     });
 }
 
@@ -457,18 +459,28 @@ qint64 VideoStore::ceilToGrid(double seconds)
     return qint64(std::ceil(seconds * double(PlayerBackend::timescale) - 0.000001));
 }
 
+double VideoStore::lastFrameTime() const
+{
+    const double rate = m_videoInfo ? m_videoInfo->frameRate : 0;
+    if (!(rate > 0) || !std::isfinite(rate) || !(m_duration * rate > 1))
+        return m_duration;
+    // The frames stand on a grid from 0; the last begins a frame before the end.
+    const double index = std::floor((m_duration * rate - 1) + 1e-6);
+    return index / rate;
+}
+
 double VideoStore::clampTime(double seconds) const
 {
     if (std::isnan(seconds))
         return 0;
-    return std::max(0.0, std::min(m_duration, seconds));
+    return std::max(0.0, std::min(lastFrameTime(), seconds));
 }
 
 void VideoStore::onPeriodicTime(double seconds)
 {
     if (m_isScrubbing || m_isSeekInFlight || !std::isfinite(seconds) || m_itemInStore == 0)
         return;
-    setCurrentTime(seconds);
+    setCurrentTime(m_duration > 0 ? std::min(seconds, lastFrameTime()) : seconds);
 }
 
 void VideoStore::togglePlay()
@@ -480,6 +492,10 @@ void VideoStore::togglePlay()
     }
     if (m_itemInStore == 0)
         return; // nothing to play
+    // From the last frame there is nothing left to play (and the player,
+    // standing at its end, would not move): it plays again from the start.
+    if (m_duration > 0 && m_currentTime >= lastFrameTime())
+        seekTo(0);
     m_player->play();
     setIsPlaying(true);
     applySpeed();

@@ -102,6 +102,12 @@ public:
     qint64 seekSequence() const { return m_seekSequence; }
     bool isScrubbing() const { return m_isScrubbing; }
     double duration() const override { return m_duration; }
+    // Where the playhead stops at the end: the start of the last frame. The
+    // player's position runs on past it to the end of the longest stream (the
+    // audio's, a few milliseconds later), and a seek onto the last frame or
+    // past it lands there too, still showing the last picture. The duration
+    // without a known frame rate.
+    double lastFrameTime() const;
     int rotation() const { return m_rotation; }
     float volumeLevel() const { return m_volumeLevel; }
     bool volumeMuted() const { return m_volumeMuted; }

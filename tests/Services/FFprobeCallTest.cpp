@@ -61,6 +61,18 @@ TEST(FFprobeCall, AnswersWithStandardOutputAndTurnsEveryFailureIntoTheCallersErr
         EXPECT_EQ(exited.error->detail(), L10nRuntime::text(*reason, {3}));
     }
 
+    // What ffprobe says of a file it cannot read is the reason, without its prefixes.
+    FFprobeCall::Request refused{{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("/v/x.mp4")}, 30s,
+                                 L10nKeys::Reason::ffprobeExitCode,
+                                 [](const QString &reason) { return KadrelError::ffprobeFailed(reason); }};
+    const CallOutcome unreadable = AsyncTest::run(calling(
+        MediaToolTestSupport::fakeProbe(dir.path(), QStringLiteral("echo '[mov,mp4,m4a @ 0x55d0] moov atom not found' >&2\n"
+                                                                   "printf '%s: Invalid data found when processing input\\n\\n' \"$3\" >&2\n"
+                                                                   "exit 1\n")),
+        std::move(refused)));
+    ASSERT_TRUE(unreadable.error);
+    EXPECT_EQ(unreadable.error->detail(), QStringLiteral("Invalid data found when processing input"));
+
     const CallOutcome hung = call(MediaToolTestSupport::fakeProbe(dir.path(), QStringLiteral("exec sleep 30\n")),
                                   L10nKeys::Reason::exitCode, 300ms);
     ASSERT_TRUE(hung.error);

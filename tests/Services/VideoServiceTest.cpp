@@ -193,6 +193,40 @@ TEST(VideoServiceFailures, ToolFailuresBecomeProbeErrors)
     EXPECT_EQ(created, QFileInfo(clip).lastModified().toUTC());
 }
 
+// A file ffprobe cannot read is refused with ffprobe's own reason, its last
+// error line, rather than with its exit status.
+TEST(VideoServiceFailures, AnUnreadableFileIsRefusedWithFFprobesOwnReason)
+{
+    QTemporaryDir dir;
+    const QString whole = dir.filePath(QStringLiteral("whole.mp4"));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x64:rate=5:duration=2", "-c:v", "libx264",
+                                   "-preset", "ultrafast", whole}));
+    QFile source(whole);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    const QList<std::pair<const char *, QByteArray>> files{
+        {"text.mp4", QByteArray("Shopping list: milk, bread\n")},
+        {"empty.mp4", QByteArray()},
+        {"truncated.mp4", bytes.left(bytes.size() / 2)}, // its index comes last and is cut off
+    };
+    VideoService service(MediaToolTestSupport::systemTools());
+    for (const auto &[name, content] : files) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        try {
+            AsyncTest::run(service.videoInfo(path));
+            ADD_FAILURE() << "read";
+        } catch (const KadrelError &error) {
+            EXPECT_EQ(error.errorCase(), KadrelError::Case::ffprobeFailed);
+            EXPECT_EQ(error.detail(), QStringLiteral("Invalid data found when processing input"));
+        }
+    }
+}
+
 TEST(VideoServiceFailures, AFileGoneAfterAGoodProbeIsSaidToBeMissing)
 {
     QTemporaryDir dir;

@@ -456,7 +456,7 @@ TEST_F(VideoStoreTest, SeekTargetsAreClampedAndBadOnesGoToZero)
     struct Case {
         double target;
         double expected;
-    } cases[] = {{std::nan(""), 0}, {-3, 0}, {42, 10}, {std::numeric_limits<double>::infinity(), 10}, {2.5, 2.5}};
+    } cases[] = {{std::nan(""), 0}, {-3, 0}, {42, 9.96}, {std::numeric_limits<double>::infinity(), 9.96}, {2.5, 2.5}};
     for (const auto &c : cases) {
         store->seekTo(c.target);
         EXPECT_DOUBLE_EQ(store->currentTime(), c.expected) << c.target;
@@ -499,10 +499,10 @@ TEST_F(VideoStoreTest, JumpsAndFrameSteps)
     store->rewind(); // no configuration: 10 s
     EXPECT_DOUBLE_EQ(store->currentTime(), 0);
     store->seekTo(8);
-    store->fastForward();
-    EXPECT_DOUBLE_EQ(store->currentTime(), 10);
-    store->previousFrame();
+    store->fastForward(); // the last frame
     EXPECT_DOUBLE_EQ(store->currentTime(), 9.96);
+    store->previousFrame();
+    EXPECT_DOUBLE_EQ(store->currentTime(), 9.92);
 
     EXPECT_DOUBLE_EQ(store->configurableAdjustment(10, TimeAdjustmentUnit::frames), 0.4);
     EXPECT_DOUBLE_EQ(store->configurableAdjustment(10, TimeAdjustmentUnit::seconds), 10);

@@ -75,6 +75,7 @@ public:
         Q_EMIT itemStatusChanged(m_item, status, duration, error);
     }
     void reportTime(double seconds) { Q_EMIT periodicTime(seconds); }
+    void reportEnd() { Q_EMIT playedToEnd(); }
     void reportPictureSize(QSize size, int rotation = 0, std::optional<quint64> item = std::nullopt)
     {
         Q_EMIT pictureSizeKnown(item.value_or(m_item), size, rotation);

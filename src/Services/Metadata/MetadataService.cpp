@@ -16,7 +16,7 @@ namespace {
 
 QStringList streamArguments(const QString &videoPath)
 {
-    return {QStringLiteral("-v"),   QStringLiteral("quiet"),         QStringLiteral("-print_format"),
+    return {QStringLiteral("-v"),   QStringLiteral("error"),         QStringLiteral("-print_format"),
             QStringLiteral("json"), QStringLiteral("-show_streams"), videoPath};
 }
 

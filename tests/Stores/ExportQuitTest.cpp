@@ -1,0 +1,232 @@
+// Quitting during an export, with real ffmpeg runs stopped by the quit clean-up
+// the application runs once its event loop has ended: every output that
+// finished stays and is marked exported in the project file, the one being
+// written goes, and so do the folders the run made that it leaves empty.
+#include "Infrastructure/LocalJobRegistry.h"
+#include "Models/ProjectData.h"
+#include "Services/CutService.h"
+#include "Services/FFmpegRunner.h"
+#include "Services/ProjectRepository.h"
+#include "Services/VideoService.h"
+#include "Stores/ExportStore.h"
+
+#include "support/AsyncTest.h"
+#include "support/CutServiceTestSupport.h"
+#include "support/PlayerStoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace CutServiceTestSupport;
+
+namespace {
+
+constexpr int runBound = 180000; // generous: other builds share the machine
+constexpr std::chrono::seconds quitBound{30};
+
+// The ffmpeg child of this program writing into `folder`, or 0.
+pid_t ffmpegWritingInto(const QString &folder)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly) || !commandLine.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' '); // state, ppid, ...
+        const QList<QByteArray> arguments = commandLine.readAll().split('\0');
+        if (rest.size() < 2 || rest.at(1).toLongLong() != qint64(::getpid()) || arguments.size() < 2
+            || !arguments.first().endsWith("ffmpeg"))
+            continue;
+        // The output is the last argument (the list ends with an empty piece).
+        if (QString::fromLocal8Bit(arguments.at(arguments.size() - 2)).startsWith(folder + QLatin1Char('/')))
+            return pid_t(entry.toInt());
+    }
+    return 0;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    QStringList files;
+    for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
+        files.append(info.filePath());
+    return files;
+}
+
+SegmentExportSettings slowReencode()
+{
+    SegmentExportSettings s;
+    s.type = ExportType::custom;
+    s.paramVersion = 2;
+    s.codec = ExportCodec::h264;
+    s.audioMode = ExportAudioMode::aac128;
+    // Minutes of work for the clip: the quit comes while it is being written.
+    s.preset = EncoderPreset::veryslow;
+    return s;
+}
+
+class ExportQuitTest : public ::testing::Test, public PlayerStoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_source = copyClip(hdClip(), m_dir.path(), QStringLiteral("clip.mp4"));
+        ASSERT_FALSE(m_source.isEmpty());
+        makeVideoStore();
+        cuts = std::make_unique<CutPointStore>(store.get(), std::make_shared<ProjectRepository>());
+        VideoInfo info = ScriptedProbe::info(m_source, 12);
+        info.fileSize = QFileInfo(m_source).size();
+        info.codecName = QStringLiteral("h264");
+        info.pixFmt = QStringLiteral("yuv420p");
+        info.bitDepth = 8;
+        info.audioCodecName = QStringLiteral("aac");
+        probes.set(m_source, {info});
+        AsyncTest::run(store->loadVideo(m_source));
+        player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, 12);
+        m_runner = std::make_unique<FFmpegRunner>(systemTools());
+        m_cutService = std::make_shared<CutService>(*m_runner, m_videoService, m_metadataService, noHardware());
+        exports = std::make_unique<ExportStore>(m_cutService);
+        exports->attach(store.get(), cuts.get(), nullptr, nullptr);
+    }
+
+    void TearDown() override
+    {
+        exports.reset();
+        cuts.reset();
+    }
+
+    void cutAt(const QList<double> &times)
+    {
+        for (double t : times) {
+            store->seekTo(t);
+            cuts->addCutPoint();
+        }
+        store->seekTo(0);
+    }
+
+    // Confirms the pending request's options, the outputs going to `folder`.
+    void confirm(const QString &folder)
+    {
+        ASSERT_TRUE(exports->pendingRequest().has_value());
+        ExportDestinationOptions o;
+        o.baseDirectory = folder;
+        o.appendVideoNameFolder = false;
+        o.videoBaseName = QStringLiteral("clip");
+        exports->beginPreflight(o);
+    }
+
+    // What the project file says of each segment's video: exported or not.
+    QList<bool> exportedInProjectFile()
+    {
+        // The application writes its last edits as its stores go, after the quit clean-up.
+        exports.reset();
+        cuts.reset();
+        QList<bool> exported;
+        if (const std::optional<ProjectData> project = ProjectRepository::readProjectFile(m_source)) {
+            for (const SegmentProperties &segment : project->segments)
+                exported.append(segment.videoExported);
+        }
+        return exported;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_source;
+    VideoService m_videoService{systemTools()};
+    MetadataService m_metadataService{systemTools()};
+    std::unique_ptr<FFmpegRunner> m_runner;
+    std::shared_ptr<CutService> m_cutService;
+    std::unique_ptr<ExportStore> exports;
+};
+
+} // namespace
+
+// The quit comes just as ffmpeg has finished an output (it has exited, and the
+// run has not yet heard of it): that output is finished, like those before it.
+TEST_F(ExportQuitTest, QuitAsAStreamCopyOutputEndsKeepsAndMarksEveryFinishedOutput)
+{
+    cutAt({1.2, 2.4, 3.6, 4.8, 6, 7.2, 8.4, 9.6, 10.8});
+    ASSERT_EQ(cuts->segments().size(), 10);
+    const QString out = m_dir.filePath(QStringLiteral("out"));
+    exports->beginBatchExport();
+    confirm(out);
+
+    // A later output under way: the first is finished.
+    pid_t writer = 0;
+    ASSERT_TRUE(AsyncTest::waitUntil(
+        [&] {
+            writer = filesIn(out).size() >= 2 ? ffmpegWritingInto(out) : 0;
+            return writer != 0;
+        },
+        runBound));
+    // Its end, not yet collected: no event is handled until the quit.
+    siginfo_t exit{};
+    ASSERT_EQ(::waitid(P_PID, id_t(writer), &exit, WEXITED | WNOWAIT), 0);
+    ASSERT_EQ(exit.si_code, CLD_EXITED);
+    ASSERT_EQ(exit.si_status, 0);
+    const QStringList finished = filesIn(out);
+
+    const LocalJobRegistry::ShutdownReport report = LocalJobRegistry::shared().shutDown(quitBound);
+
+    EXPECT_TRUE(report.allEnded);
+    EXPECT_EQ(report.removedFiles, QStringList());
+    ASSERT_EQ(filesIn(out), finished);
+    for (const QString &file : finished) {
+        const std::optional<MediaFacts> facts = probe(file);
+        ASSERT_TRUE(facts) << file.toStdString();
+        EXPECT_NEAR(facts->duration, 1.2, 0.15) << file.toStdString();
+    }
+    QList<bool> expected;
+    for (int i = 0; i < 10; ++i)
+        expected.append(i < finished.size());
+    QList<bool> marked;
+    for (const SegmentProperties &segment : cuts->segments())
+        marked.append(segment.videoExported);
+    EXPECT_EQ(marked, expected);
+    EXPECT_EQ(exportedInProjectFile(), expected);
+}
+
+// A re-encode stopped by the quit: its output goes, and so do the folders the
+// run made for it; nothing is marked.
+TEST_F(ExportQuitTest, QuitDuringAReencodeRemovesItsOutputAndTheFoldersTheRunMade)
+{
+    const QList<std::pair<const char *, std::function<void()>>> starts{
+        {"one segment", [&] { exports->beginSegmentExport(0); }},
+        {"export all", [&] { exports->beginBatchExport(); }},
+    };
+    cutAt({6});
+    cuts->setSegmentExportSettings(0, slowReencode());
+    cuts->toggleDiscardSegment(1);
+    for (const auto &[name, start] : starts) {
+        SCOPED_TRACE(name);
+        const QString made = m_dir.filePath(QStringLiteral("made"));
+        const QString out = made + QStringLiteral("/deeper");
+        start();
+        confirm(out);
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return ffmpegWritingInto(out) != 0 && !filesIn(out).isEmpty(); },
+                                         runBound));
+
+        const LocalJobRegistry::ShutdownReport report = LocalJobRegistry::shared().shutDown(quitBound);
+
+        EXPECT_TRUE(report.allEnded);
+        EXPECT_EQ(report.removedFiles.size(), 1);
+        EXPECT_FALSE(QFileInfo::exists(made));
+        EXPECT_TRUE(QFileInfo::exists(m_source));
+        EXPECT_FALSE(cuts->segments().at(0).videoExported);
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return !exports->isExporting(); }, runBound));
+    }
+    EXPECT_EQ(exportedInProjectFile(), (QList<bool>{false, false}));
+}
