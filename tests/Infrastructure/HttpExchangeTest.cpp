@@ -353,3 +353,15 @@ TEST(HttpExchangeTest, AProxyFromTheEnvironmentIsUsed)
     ASSERT_EQ(proxy.requests().size(), 1);
     EXPECT_EQ(proxy.requests()[0].target, "http://speech.example.com/x?a=1");
 }
+
+// The peer is verified against the trusted authorities: a server whose
+// certificate no trusted authority signed never sees the request.
+TEST(HttpExchangeTest, AnUntrustedServerIsRefusedBeforeTheRequest)
+{
+    FakeHttpPeer peer(FakeHttpPeer::Tls);
+    HttpExchange::setTrustedAuthoritiesForTesting({}); // the system's store alone
+    const Outcome outcome = exchange(get(peer, "/x", "POST"));
+    TestCertificateAuthority::shared().trustForThisProcess();
+    EXPECT_EQ(outcome.failure, Failure::connection);
+    EXPECT_TRUE(peer.requests().isEmpty());
+}
