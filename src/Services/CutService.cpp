@@ -5,6 +5,7 @@
 #include "Infrastructure/ExportCommandPlanner.h"
 #include "Infrastructure/ExportFileNaming.h"
 #include "Infrastructure/ExportParamsBuilder.h"
+#include "Infrastructure/FolderCreation.h"
 #include "Infrastructure/KadrelError.h"
 #include "Infrastructure/LocalJobRegistry.h"
 #include "Infrastructure/TimeUtils.h"
@@ -45,23 +46,9 @@ QString baseName(const QString &path)
     return QFileInfo(path).completeBaseName();
 }
 
-// Creates the folder with its missing parents; the system's description of the
-// failure, or none.
-std::optional<QString> createDirectory(const QString &path)
-{
-    std::error_code error;
-    const std::filesystem::path target(QFile::encodeName(path).toStdString());
-    std::filesystem::create_directories(target, error);
-    if (!error && std::filesystem::is_directory(target, error))
-        return std::nullopt;
-    if (!error)
-        error = std::make_error_code(std::errc::not_a_directory);
-    return QString::fromLocal8Bit(error.message());
-}
-
 void createOutputDirectory(const QString &path)
 {
-    if (const auto failure = createDirectory(path))
+    if (const auto failure = FolderCreation::create(path))
         throw KadrelError::fileIOFailed(path + QStringLiteral(": ") + *failure);
 }
 
@@ -105,7 +92,7 @@ public:
                 break;
             }
         }
-        if (const auto failure = createDirectory(directory))
+        if (const auto failure = FolderCreation::create(directory))
             return KadrelError::fileIOFailed(directory + QStringLiteral(": ") + *failure);
         noteExisting(directory);
         return unwritableFolder(directory);
@@ -952,7 +939,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::generateProxyVideo(QString filePa
     const Clock::time_point runStart = Clock::now();
     const QString source = absolutePath(filePath);
     const QString dataDirectory = ProjectRepository::dataDirectory(source);
-    if (const auto failure = createDirectory(dataDirectory))
+    if (const auto failure = FolderCreation::create(dataDirectory))
         throw KadrelError::fileIOFailed(*failure);
     const QString proxyPath = VideoService::proxyVideoPath(source);
     const QString temporaryPath = proxyPath + QStringLiteral(".part");
