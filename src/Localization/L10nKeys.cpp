@@ -896,6 +896,7 @@ const L10nKey stageSucceeded{QStringLiteral("subtitleLog.stage.succeeded")};
 const L10nKey stageFailed{QStringLiteral("subtitleLog.stage.failed")};
 const L10nKey stageCanceled{QStringLiteral("subtitleLog.stage.canceled")};
 const L10nKey stageExpired{QStringLiteral("subtitleLog.stage.expired")};
+const L10nKey taskRecordFailed{QStringLiteral("subtitleLog.taskRecordFailed")};
 } // namespace SubtitleLog
 
 namespace StorageError {
@@ -2511,6 +2512,7 @@ const Entry kEntries[] = {
     {"SubtitleLog", "stageFailed", "subtitleLog.stage.failed"},
     {"SubtitleLog", "stageCanceled", "subtitleLog.stage.canceled"},
     {"SubtitleLog", "stageExpired", "subtitleLog.stage.expired"},
+    {"SubtitleLog", "taskRecordFailed", "subtitleLog.taskRecordFailed"},
     {"StorageError", "incompleteConfiguration", "storageError.incompleteConfiguration"},
     {"StorageError", "unauthorized", "storageError.unauthorized"},
     {"StorageError", "bucketNotFound", "storageError.bucketNotFound"},

@@ -902,6 +902,7 @@ extern const L10nKey stageSucceeded;
 extern const L10nKey stageFailed;
 extern const L10nKey stageCanceled;
 extern const L10nKey stageExpired;
+extern const L10nKey taskRecordFailed;
 } // namespace SubtitleLog
 
 namespace StorageError {

@@ -5,6 +5,7 @@
 #include "Infrastructure/ExportCommandPlanner.h"
 #include "Infrastructure/ExportFileNaming.h"
 #include "Infrastructure/ExportParamsBuilder.h"
+#include "Infrastructure/FolderCreation.h"
 #include "Infrastructure/KadrelError.h"
 #include "Infrastructure/LocalJobRegistry.h"
 #include "Infrastructure/TimeUtils.h"
@@ -53,18 +54,12 @@ std::optional<QString> createDirectory(const QString &path, LocalJobRegistry::Jo
     QStringList missing;
     for (QFileInfo folder(path); !folder.exists() && !folder.isRoot(); folder = QFileInfo(folder.absolutePath()))
         missing.append(folder.absoluteFilePath());
-    std::error_code error;
-    const std::filesystem::path target(QFile::encodeName(path).toStdString());
-    std::filesystem::create_directories(target, error);
+    std::optional<QString> failure = FolderCreation::create(path);
     if (job) {
         missing.removeIf([](const QString &folder) { return !QFileInfo(folder).isDir(); });
         job->addMadeFolders(missing);
     }
-    if (!error && std::filesystem::is_directory(target, error))
-        return std::nullopt;
-    if (!error)
-        error = std::make_error_code(std::errc::not_a_directory);
-    return QString::fromLocal8Bit(error.message());
+    return failure;
 }
 
 void createOutputDirectory(const QString &path, LocalJobRegistry::Job &job)
@@ -964,7 +959,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::generateProxyVideo(QString filePa
     const Clock::time_point runStart = Clock::now();
     const QString source = absolutePath(filePath);
     const QString dataDirectory = ProjectRepository::dataDirectory(source);
-    if (const auto failure = createDirectory(dataDirectory))
+    if (const auto failure = FolderCreation::create(dataDirectory))
         throw KadrelError::fileIOFailed(*failure);
     const QString proxyPath = VideoService::proxyVideoPath(source);
     const QString temporaryPath = proxyPath + QStringLiteral(".part");

@@ -1,11 +1,11 @@
 #include "Services/Recognition/RecognitionTaskRepository.h"
 
 #include "Infrastructure/AppLog.h"
+#include "Infrastructure/FolderCreation.h"
 #include "Infrastructure/JsonFileWriter.h"
 #include "Infrastructure/JsonInput.h"
 #include "Services/ProjectRepository.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -35,18 +35,25 @@ std::optional<RecognitionTaskRecord> RecognitionTaskRepository::record(const QSt
     return std::nullopt;
 }
 
-void RecognitionTaskRepository::save(const RecognitionTaskRecord &record, const QString &videoPath) const
+std::optional<QString> RecognitionTaskRepository::save(const RecognitionTaskRecord &record, const QString &videoPath) const
 {
     const QString path = filePath(videoPath);
-    try {
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-            throw JsonWriteError(QStringLiteral("cannot create the folder of %1").arg(path));
-        JsonFileWriter::Options options;
-        options.ownFolder = true;
-        JsonFileWriter::write(path, record.toJson(), options);
-    } catch (const JsonWriteError &error) {
-        qCWarning(AppLog::cloud, "写入识别任务记录失败: %s", qPrintable(error.message()));
+    QString failure;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (const auto reason = FolderCreation::create(folder)) {
+        failure = folder + QStringLiteral(": ") + *reason;
+    } else {
+        try {
+            JsonFileWriter::Options options;
+            options.ownFolder = true;
+            JsonFileWriter::write(path, record.toJson(), options);
+            return std::nullopt;
+        } catch (const JsonWriteError &error) {
+            failure = error.message();
+        }
     }
+    qCWarning(AppLog::cloud, "写入识别任务记录失败: %s", qPrintable(failure));
+    return failure;
 }
 
 void RecognitionTaskRepository::clear(const QString &videoPath) const
@@ -63,5 +70,5 @@ void RecognitionTaskRepository::touch(const QString &videoPath, qint64 stage, st
     stored->lastSnapshotAt = now();
     if (estimatePoints)
         stored->estimatePoints = estimatePoints;
-    save(*stored, videoPath);
+    (void)save(*stored, videoPath);
 }

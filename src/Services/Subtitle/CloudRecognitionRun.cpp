@@ -277,7 +277,10 @@ QCoro::Task<void> CloudRecognitionRun::run(QString videoPath, QString apiKey, Re
         record.videoPath = videoPath;
         record.createdAt = m_env.tasks.now();
         record.stage = cloudStageCode(CloudStage::awaitingUpload);
-        m_env.tasks.save(record, videoPath);
+        // The task goes on; without its record it cannot be picked up again
+        // after a quit, and the user must know that before paying for it.
+        if (const auto failure = m_env.tasks.save(record, videoPath))
+            log(2, Status::error, L10nRuntime::text(Log::taskRecordFailed, {*failure}), Stage::submitting, 0.11);
         updateRun([&](SubtitleService::ActiveRun &run) { run.taskId = ticket.taskId; });
 
         log(2, Status::done, L10nRuntime::text(Log::cloudUploadReady), Stage::submitting, 0.12);
@@ -389,7 +392,8 @@ QCoro::Task<void> CloudRecognitionRun::uploadWithRenewal(QString audioPath, Clou
     // the first one is dead, and a resumption or cancel of it would miss the real one.
     if (auto record = m_env.tasks.record(videoPath); record && record->backend == RecognitionBackend::cloud) {
         record->taskId = renewed.taskId;
-        m_env.tasks.save(*record, videoPath);
+        if (const auto failure = m_env.tasks.save(*record, videoPath))
+            log(3, Status::error, L10nRuntime::text(Log::taskRecordFailed, {*failure}), Stage::uploading, 0.12);
     }
     updateRun([&](SubtitleService::ActiveRun &run) { run.taskId = renewed.taskId; });
     if (renewed.maxSize && *renewed.maxSize < size)

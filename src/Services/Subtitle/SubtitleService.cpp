@@ -617,7 +617,10 @@ QCoro::Task<void> SubtitleService::runDoubao(QString videoPath, QString apiKey, 
     record.createdAt = tasks.now();
     record.stage = 1;
     record.uploadLocation = uploadLocation(storage);
-    tasks.save(record, videoPath);
+    // The task is paid for and goes on; without its record it cannot be picked
+    // up again after a quit, and the user must know that now.
+    if (const auto failure = tasks.save(record, videoPath))
+        emitLog(out, 4, doubaoSteps, SubtitleLogStatus::error, L10nRuntime::text(Log::taskRecordFailed, {*failure}));
     if (!self) {
         remoteAudio.keep();
         serviceGone(4);

@@ -10,6 +10,7 @@
 #include "Infrastructure/FormatUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Views/Shared/HeldKeyRepeats.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -31,6 +32,7 @@ CloudRecognitionPreflightSheet::CloudRecognitionPreflightSheet(CloudPreflightCon
       m_onStart(std::move(onStart)), m_onCancel(std::move(onCancel))
 {
     setObjectName(QStringLiteral("cloudPreflightSheet"));
+    HeldKeyRepeats::watch();
     setWindowModality(Qt::WindowModal);
     setWindowTitle(L10n::text(K::preflightTitle));
     AppSurface::appSurfaceBackground(this);
@@ -268,8 +270,10 @@ void CloudRecognitionPreflightSheet::showEvent(QShowEvent *event)
 void CloudRecognitionPreflightSheet::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // Start is the default action, while it is enabled.
-        if (m_start->isEnabled())
+        // Start is the default action, while it is enabled, and only for a
+        // fresh press: Start pays, and the repeats of a Return held down (or
+        // of the press that brought the sheet up) are no answer.
+        if (HeldKeyRepeats::isFreshPress(*event) && m_start->isEnabled())
             m_start->click();
         return;
     }

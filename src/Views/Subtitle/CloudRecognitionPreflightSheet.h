@@ -21,7 +21,8 @@ class QVBoxLayout;
 // when the store has none, so a price list or balance that arrives while the
 // sheet is open changes them at once. Asks for the privacy consent while it
 // has not been given; warns when the balance is below the estimate. Start
-// (also Return, while enabled) and Cancel call back; closing otherwise cancels.
+// (also a fresh press of Return, while enabled: never the repeats of a held
+// one) and Cancel call back; closing otherwise cancels.
 class CloudRecognitionPreflightSheet : public QDialog
 {
     Q_OBJECT

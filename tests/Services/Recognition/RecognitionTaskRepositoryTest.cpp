@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 const QDateTime readingTime = QDateTime(QDate(2026, 12, 16), QTime(9, 0, 0), Qt::UTC);
@@ -107,7 +109,7 @@ TEST_F(RecognitionTaskRepositoryTest, SaveCreatesTheDataFolderAndReadsBackTheSam
     record.videoPath = path;
     record.createdAt = at("2026-12-16T09:59:00Z");
     record.stage = 1;
-    m_repository.save(record, path);
+    EXPECT_FALSE(m_repository.save(record, path));
     EXPECT_EQ(m_repository.record(path), record);
 
     QFile file(RecognitionTaskRepository::filePath(path));
@@ -127,6 +129,43 @@ TEST_F(RecognitionTaskRepositoryTest, SaveCreatesTheDataFolderAndReadsBackTheSam
     m_repository.clear(path);
     m_repository.clear(path);
     EXPECT_FALSE(QFileInfo::exists(RecognitionTaskRepository::filePath(path)));
+}
+
+// A record that cannot be written is answered with the place and the system's
+// reason, for the run to tell the user; nothing is left behind.
+TEST_F(RecognitionTaskRepositoryTest, AFailedSaveAnswersWhereAndWhy)
+{
+    const QString path = video(QStringLiteral("b.mp4"));
+    const QString dataRoot = m_dir.filePath(QStringLiteral("kadrel-data"));
+    const QString recordPath = RecognitionTaskRepository::filePath(path);
+    const struct {
+        const char *name;
+        std::function<void()> block;
+        QString named; // the place the answer names
+    } cases[] = {
+        {"the data folder's parent is a file",
+         [&] {
+             QFile file(dataRoot);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         dataRoot + QStringLiteral("/b")},
+        {"a folder stands where the record goes", [&] { ASSERT_TRUE(QDir().mkpath(recordPath)); }, recordPath},
+    };
+    RecognitionTaskRecord record;
+    record.taskId = QStringLiteral("rid");
+    record.videoPath = path;
+    record.createdAt = at("2026-12-16T09:59:00Z");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.block();
+        const std::optional<QString> failure = m_repository.save(record, path);
+        ASSERT_TRUE(failure);
+        EXPECT_TRUE(failure->startsWith(c.named + QStringLiteral(": "))) << failure->toStdString();
+        EXPECT_GT(failure->size(), c.named.size() + 2) << "the system's reason follows";
+        EXPECT_FALSE(m_repository.record(path));
+        QDir(dataRoot).removeRecursively();
+        QFile::remove(dataRoot);
+    }
 }
 
 TEST_F(RecognitionTaskRepositoryTest, UnusableFilesReadAsNoneAndTouchNeverCreatesOne)

@@ -1,6 +1,7 @@
 #include "Infrastructure/CancellableAwait.h"
 #include "Infrastructure/CancellationError.h"
 #include "Infrastructure/FormatUtils.h"
+#include "Infrastructure/JsonFileWriter.h"
 #include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
@@ -24,6 +25,7 @@
 #include "support/TestMedia.h"
 
 #include <QCoroTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -146,7 +148,7 @@ protected:
         record.videoPath = video();
         record.createdAt = QDateTime::currentDateTimeUtc();
         record.stage = 6;
-        m_tasks.save(record, video());
+        EXPECT_FALSE(m_tasks.save(record, video()));
     }
     // The waits between consecutive status queries, in virtual milliseconds.
     std::vector<qint64> queryGaps() const
@@ -371,6 +373,33 @@ TEST_F(CloudRecognitionRunTest, LaterFailuresCancelUnsubmittedTasksAndKeepOnlyRe
         }
         m_cloud.queue.clear();
     }
+}
+
+// The record is what lets a paid task be picked up again after a quit: when
+// it cannot be written the run goes on, but tells that, with the disk's reason.
+TEST_F(CloudRecognitionRunTest, ATaskThatCannotBeRecordedIsToldWithTheReason)
+{
+    // Something that is no file stands where the record goes: every write of it fails.
+    const QString recordPath = RecognitionTaskRepository::filePath(video());
+    ASSERT_TRUE(QDir().mkpath(recordPath));
+    QString reason;
+    try {
+        JsonFileWriter::writeBytes(recordPath, "{}");
+    } catch (const JsonWriteError &error) {
+        reason = error.message();
+    }
+    ASSERT_FALSE(reason.isEmpty());
+
+    const Drained run = drain(m_service->recognize(fresh()));
+
+    ASSERT_FALSE(run.error) << run.lastMessage().toStdString();
+    ASSERT_TRUE(run.events.back().completed()) << "the paid run goes on";
+    const auto logs = run.logs();
+    const auto told = std::find_if(logs.begin(), logs.end(), [&](const SubtitleLogEntry *log) {
+        return log->status == S::error && log->message.contains(reason);
+    });
+    ASSERT_NE(told, logs.end()) << reason.toStdString();
+    EXPECT_EQ((*told)->step, 2);
 }
 
 TEST_F(CloudRecognitionRunTest, RenewedTicketBecomesTheTaskOfTheRunItsRecordAndItsCancel)

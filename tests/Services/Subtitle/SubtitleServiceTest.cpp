@@ -1,5 +1,6 @@
 #include "Infrastructure/CancellableAwait.h"
 #include "Infrastructure/CancellationError.h"
+#include "Infrastructure/JsonFileWriter.h"
 #include "Infrastructure/JsonInput.h"
 #include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
@@ -21,6 +22,7 @@
 #include "support/TestMedia.h"
 
 #include <QCoroTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -167,7 +169,7 @@ protected:
         record.createdAt = QDateTime::currentDateTimeUtc();
         record.stage = 1;
         record.uploadLocation = location;
-        m_tasks.save(record, video);
+        EXPECT_FALSE(m_tasks.save(record, video));
     }
     QList<QByteArray> storageMethods() const
     {
@@ -409,6 +411,37 @@ TEST_F(SubtitleServiceTest, DoubaoAnswersItCannotReadEndAsResultProblemsWithTheA
         }
         EXPECT_FALSE(m_service->isBusy());
     }
+}
+
+// A task whose record cannot be written cannot be resumed after a quit: the
+// run still finishes what is paid for, but says so, with the disk's reason.
+TEST_F(SubtitleServiceTest, ADoubaoTaskThatCannotBeRecordedIsToldWithTheReason)
+{
+    const ScopedLanguage english(QStringLiteral("en"));
+    const QString video = makeVideo();
+    // Something that is no file stands where the record goes: every write of it fails.
+    const QString recordPath = RecognitionTaskRepository::filePath(video);
+    ASSERT_TRUE(QDir().mkpath(recordPath));
+    QString reason;
+    try {
+        JsonFileWriter::writeBytes(recordPath, "{}");
+    } catch (const JsonWriteError &error) {
+        reason = error.message();
+    }
+    ASSERT_FALSE(reason.isEmpty());
+    m_storagePeer.enqueue({200, {}, {}});
+    m_doubaoPeer.enqueue(doubao("20000000"));
+    m_doubaoPeer.enqueue(doubao("20000000", resultBody));
+
+    const Drained run = drain(m_service->recognize(direct(video)));
+
+    ASSERT_FALSE(run.error);
+    ASSERT_TRUE(run.events.back().completed()) << "the paid run goes on";
+    const auto told = std::find_if(run.events.begin(), run.events.end(), [&](const SubtitleEvent &event) {
+        return event.log() && event.log()->status == SubtitleLogStatus::error && event.log()->message.contains(reason);
+    });
+    ASSERT_NE(told, run.events.end()) << reason.toStdString();
+    EXPECT_EQ(told->log()->step, 4);
 }
 
 TEST_F(SubtitleServiceTest, OneRunAtATimeAndCancelNowFreesTheServiceAtOnce)

@@ -126,7 +126,7 @@ protected:
         record.taskId = QStringLiteral("rid");
         record.videoPath = video;
         record.createdAt = QDateTime::currentDateTimeUtc();
-        RecognitionTaskRepository().save(record, video);
+        EXPECT_FALSE(RecognitionTaskRepository().save(record, video));
         ASSERT_TRUE(TestMedia::makeClip(video, 1.0));
         m_peer.enqueue({200, {}, {{"X-Api-Status-Code", "20000001"}}});
         m_stream.emplace(m_service->recognize(

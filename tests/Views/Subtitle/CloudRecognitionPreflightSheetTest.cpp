@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -162,6 +164,41 @@ TEST_F(CloudPreflightSheetTest, StartCancelAndReturn)
     EXPECT_EQ(starts, 1) << "Return starts only while Start is enabled";
     second->cancelButton()->click();
     EXPECT_EQ(cancels, 1);
+}
+
+// Start pays for a run: the Return held down from whatever opened the sheet
+// must not answer it. Only a new press starts; the repeats come as X11 sends
+// them, flagged, or now and then as an unflagged press of the time of the
+// release just before it.
+TEST_F(CloudPreflightSheetTest, OnlyAFreshReturnStarts)
+{
+    auto store = makeStore();
+    CloudPreflightContext context;
+    context.durationMs = 60'000;
+    context.estimatePoints = 10;
+    context.availablePoints = 1000;
+    auto sheet = makeSheet(context, store.get());
+    sheet->show();
+    ASSERT_TRUE(sheet->startButton()->isEnabled());
+    const auto send = [&](QEvent::Type type, bool flagged, quint64 time) {
+        QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QString(), flagged);
+        event.setTimestamp(time);
+        QApplication::sendEvent(sheet.get(), &event);
+    };
+    const struct {
+        bool flagged;
+        quint64 releasedAt; // 0: no release before the press
+        quint64 pressedAt;
+    } repeats[] = {{true, 0, 0}, {true, 1033, 1033}, {false, 1066, 1066}};
+    for (const auto &r : repeats) {
+        if (r.releasedAt)
+            send(QEvent::KeyRelease, r.flagged, r.releasedAt);
+        send(QEvent::KeyPress, r.flagged, r.pressedAt);
+    }
+    EXPECT_EQ(starts, 0) << "a repeat of a press made elsewhere is no answer";
+    send(QEvent::KeyRelease, false, 1100);
+    send(QEvent::KeyPress, false, 1500);
+    EXPECT_EQ(starts, 1);
 }
 
 } // namespace
