@@ -37,14 +37,18 @@ std::optional<QString> decodeStrict(QStringConverter::Encoding encoding, QByteAr
     return text;
 }
 
-std::optional<QString> decodeGB18030(const QByteArray &bytes)
+// Strict decoding through ICU: any byte sequence the encoding does not allow
+// (a lone surrogate, a code point past U+10FFFF, a unit cut off at the end)
+// fails the whole text rather than turning into U+FFFD, which would be saved
+// as something else than what the file holds.
+std::optional<QString> decodeICU(const char *encoding, QByteArrayView bytes)
 {
     UErrorCode status = U_ZERO_ERROR;
-    UConverter *converter = ucnv_open("GB18030", &status);
+    UConverter *converter = ucnv_open(encoding, &status);
     if (U_FAILURE(status))
         return std::nullopt;
     ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    // GB18030 never needs more UTF-16 units than bytes.
+    // None of these encodings needs more UTF-16 units than bytes.
     QString text(bytes.size() + 1, Qt::Uninitialized);
     const int32_t length = ucnv_toUChars(converter, reinterpret_cast<UChar *>(text.data()), int32_t(text.size()),
                                          bytes.constData(), int32_t(bytes.size()), &status);
@@ -155,20 +159,17 @@ std::optional<QString> decodeText(const QByteArray &bytes)
             text->remove(0, 1);
         return text;
     }
-    // A UTF-32 mark begins with a UTF-16 one (FF FE 00 00), so it is tested first.
-    const bool utf32LittleEndian = bytes.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4));
-    if (utf32LittleEndian || bytes.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4))) {
-        if (auto text = decodeStrict(utf32LittleEndian ? QStringConverter::Utf32LE : QStringConverter::Utf32BE,
-                                     QByteArrayView(bytes).sliced(4)))
-            return text;
-    }
-    const bool littleEndian = bytes.startsWith("\xFF\xFE");
-    if (littleEndian || bytes.startsWith("\xFE\xFF")) {
-        if (auto text = decodeStrict(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                                     QByteArrayView(bytes).sliced(2)))
-            return text;
-    }
-    return decodeGB18030(bytes);
+    // A byte-order mark names the encoding: text it does not decode is damaged,
+    // not text of another encoding. A UTF-32 mark begins with a UTF-16 one
+    // (FF FE 00 00), so it is tested first; no subtitle file begins with U+0000.
+    const QByteArrayView view(bytes);
+    const bool utf32LittleEndian = view.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4));
+    if (utf32LittleEndian || view.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4)))
+        return decodeICU(utf32LittleEndian ? "UTF-32LE" : "UTF-32BE", view.sliced(4));
+    const bool littleEndian = view.startsWith("\xFF\xFE");
+    if (littleEndian || view.startsWith("\xFE\xFF"))
+        return decodeICU(littleEndian ? "UTF-16LE" : "UTF-16BE", view.sliced(2));
+    return decodeICU("GB18030", view);
 }
 
 std::optional<qint64> parseTimecode(QStringView text)

@@ -29,7 +29,8 @@ SubtitleImportSource read(const QString &filePath, const QString &videoPath, std
 // The steps, for tests and benchmarks.
 
 // UTF-8 (one leading BOM dropped), UTF-32 or UTF-16 only with its BOM, else GB18030;
-// none when no decoding fits.
+// none when no decoding fits, and none for text its BOM names but that is
+// damaged (a lone surrogate, a code point past U+10FFFF, a cut-off unit).
 std::optional<QString> decodeText(const QByteArray &bytes);
 
 struct TextParse {

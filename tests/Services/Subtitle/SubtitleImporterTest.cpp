@@ -258,3 +258,29 @@ TEST_F(SubtitleImporterTest, CanonicalJSON)
         importBytes(QStringLiteral("u.json"), QByteArray("\xFF\xFE") + QByteArray(le.encode(QStringLiteral(R"({"language": "中文"})"))));
     EXPECT_EQ(utf16.document.language, "中文");
 }
+
+TEST_F(SubtitleImporterTest, DamagedUTF16AndUTF32AreRefusedAsUndecodable)
+{
+    const QByteArray le16("\xFF\xFE", 2), be16("\xFE\xFF", 2);
+    const QByteArray le32("\xFF\xFE\x00\x00", 4), be32("\x00\x00\xFE\xFF", 4);
+    // "1\n00:00:01,000 --> 00:00:02,000\n" in each form, then the damage.
+    const QString head = QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n");
+    QStringEncoder e16le(QStringEncoder::Utf16LE), e16be(QStringEncoder::Utf16BE);
+    QStringEncoder e32le(QStringEncoder::Utf32LE), e32be(QStringEncoder::Utf32BE);
+    const QByteArray h16le = e16le.encode(head), h16be = e16be.encode(head);
+    const QByteArray h32le = e32le.encode(head), h32be = e32be.encode(head);
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"UTF-16LE odd length", le16 + h16le + QByteArray("a\x00" "b", 3)},
+        {"UTF-16LE lone high surrogate", le16 + h16le + QByteArray("a\x00\x3D\xD8" "b\x00", 6)},
+        {"UTF-16LE lone low surrogate", le16 + h16le + QByteArray("\x00\xDE" "b\x00", 4)},
+        {"UTF-16BE lone high surrogate", be16 + h16be + QByteArray("\xD8\x3D\x00" "b", 4)},
+        {"UTF-16BE surrogate at the end", be16 + h16be + QByteArray("\x00" "a\xD8\x3D", 4)},
+        {"UTF-32LE above U+10FFFF", le32 + h32le + QByteArray("\x00\x00\x11\x00", 4)},
+        {"UTF-32BE above U+10FFFF", be32 + h32be + QByteArray("\x7F\xFF\xFF\xFF", 4)},
+        {"UTF-32LE surrogate code point", le32 + h32le + QByteArray("\x00\xD8\x00\x00", 4)},
+        {"UTF-32BE cut short", be32 + h32be + QByteArray("\x00\x00\x00", 3)},
+    };
+    for (const auto &[name, bytes] : cases)
+        EXPECT_EQ(refusal(QStringLiteral("damaged.srt"), bytes), L10nRuntime::text(L10nKeys::Reason::encodingUnknown))
+            << name;
+}
