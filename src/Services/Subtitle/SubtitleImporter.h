@@ -12,8 +12,9 @@
 #include <vector>
 
 // Reads a subtitle file the user picked (SubRip, WebVTT or our JSON document)
-// into a document for the open video. Lenient with content (a bad timing line
-// costs a warning and that cue), strict with form: a file whose kind, text
+// into a document for the open video. Lenient with
+// content (a bad timing line costs that cue and a warning, one for a whole run
+// of them, so that no cue is lost unseen), strict with form: a file whose kind, text
 // encoding, JSON syntax, schema or structure cannot be read is refused with
 // KadrelError::fileIOFailed naming what failed. Saves nothing; stateless and
 // blocking, so callers run it off the interface thread.
