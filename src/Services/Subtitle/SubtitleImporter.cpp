@@ -1,11 +1,13 @@
 #include "Services/Subtitle/SubtitleImporter.h"
 
 #include "Infrastructure/BoundedFileRead.h"
+#include "Infrastructure/HtmlCharacterReferenceDecoder.h"
 #include "Infrastructure/JsonInput.h"
 #include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/SubtitleDecodingError.h"
+#include "Services/Subtitle/SubtitleTextEscaping.h"
 
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -261,34 +263,6 @@ std::optional<std::pair<qint64, qint64>> parseTimecodeLine(QStringView line)
     return std::pair{*start, *end};
 }
 
-QString stripVTTMarkup(QStringView line)
-{
-    QString out;
-    out.reserve(line.size());
-    qsizetype i = 0;
-    while (i < line.size()) {
-        if (line[i] == u'<') {
-            const qsizetype close = line.indexOf(u'>', i + 1);
-            if (close > i + 1) {
-                i = close + 1;
-                continue;
-            }
-        }
-        out += line[i];
-        ++i;
-    }
-    if (out.contains(u'&')) {
-        out.replace(QLatin1String("&lt;"), QLatin1String("<"));
-        out.replace(QLatin1String("&gt;"), QLatin1String(">"));
-        out.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
-        out.replace(QLatin1String("&quot;"), QLatin1String("\""));
-        out.replace(QLatin1String("&#39;"), QLatin1String("'"));
-        // Last, so "&amp;lt;" stays the text "&lt;" as its author wrote it.
-        out.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    }
-    return out;
-}
-
 TextParse parseSRT(const QString &text)
 {
     TextParse result;
@@ -301,7 +275,7 @@ TextParse parseSRT(const QString &text)
         if (range) {
             QStringList textLines;
             for (QStringView line : cueLines)
-                textLines.append(line.toString());
+                textLines.append(SubtitleTextEscaping::readSubRipLine(line));
             SubtitleCue cue;
             cue.id = SubtitleCue::positionalId(qint64(result.cues.size()) + 1);
             cue.startMs = range->first;
@@ -358,6 +332,7 @@ TextParse parseVTT(const QString &text)
 {
     TextParse result;
     const std::vector<QStringView> lines = normalizedLines(text);
+    HtmlCharacterReferenceDecoder references;
     const auto isTiming = [](QStringView line) { return line.contains(u"-->"); };
     // Bad timing lines since the last cue that was read: one warning for each run.
     QStringView firstBadTiming;
@@ -399,7 +374,7 @@ TextParse parseVTT(const QString &text)
                 warnBadTimings();
                 QStringList textLines;
                 for (std::size_t k = timing + 1; k < next; ++k)
-                    textLines.append(stripVTTMarkup(lines[k]));
+                    textLines.append(SubtitleTextEscaping::readWebVTTLine(lines[k], references));
                 SubtitleCue cue;
                 cue.id = SubtitleCue::positionalId(qint64(result.cues.size()) + 1);
                 cue.startMs = range->first;

@@ -12,7 +12,8 @@
 #include <vector>
 
 // Reads a subtitle file the user picked (SubRip, WebVTT or our JSON document)
-// into a document for the open video. Lenient with
+// into a document for the open video. Cue texts are read as
+// SubtitleTextEscaping describes (tags dropped, escapes undone). Lenient with
 // content (a bad timing line costs that cue and a warning, one for a whole run
 // of them, so that no cue is lost unseen), strict with form: a file whose kind, text
 // encoding, JSON syntax, schema or structure cannot be read is refused with
@@ -45,7 +46,6 @@ TextParse parseVTT(const QString &text);
 // minutes and seconds 0-59; hours unbounded up to what 64-bit milliseconds hold.
 std::optional<qint64> parseTimecode(QStringView text);
 std::optional<std::pair<qint64, qint64>> parseTimecodeLine(QStringView line);
-QString stripVTTMarkup(QStringView line);
 
 SubtitleImportSource readCanonicalJSON(const QString &text);
 

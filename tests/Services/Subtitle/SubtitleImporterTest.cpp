@@ -127,7 +127,6 @@ TEST(SubtitleTextParseTest, WebVTT)
     EXPECT_EQ(times(p.cues), (std::vector<Times>{{5000, 7000, "Tom & Jerry\n<b> kept"}, {8000, 9000, "<>odd < text"}}));
     EXPECT_EQ(p.warnings, QStringList{L10nRuntime::text(L10nKeys::ImportWarning::vttTimeUnparsable,
                                                         {QStringLiteral("00:xx --> 00:01")})});
-    EXPECT_EQ(stripVTTMarkup(QStringLiteral("&amp;lt;")), "&lt;");
 }
 
 TEST_F(SubtitleImporterTest, EncodingsAndKinds)
@@ -298,6 +297,28 @@ TEST(SubtitleTextParseTest, WebVTTBlockWordsNameABlockOnlyAsAWholeWord)
     }
 }
 
+TEST(SubtitleTextParseTest, SubRipTextIsShownWithoutItsFormattingTags)
+{
+    const QString joiner(QChar(0x2060));
+    const std::pair<QString, QString> cases[] = {
+        {"<i>italic</i>", "italic"},
+        {"<B>bold</B> and <U>under</U>", "bold and under"},
+        {"<font color=\"#ff0000\" face=\"Serif\">red</font>", "red"},
+        {"<i>one</i>\n<b>two</b>", "one\ntwo"},
+        {"1 < 2 and 3 > 2", "1 < 2 and 3 > 2"},
+        {"<i don't know>", "<i don't know>"},
+        {"<c.yellow>not SubRip</c>", "<c.yellow>not SubRip</c>"},
+        {"&lt;i&gt; stays", "&lt;i&gt; stays"},
+        // What an export wrote so that a literal tag is no tag.
+        {"<" + joiner + "i>literal<" + joiner + "/i>", "<i>literal</i>"},
+    };
+    for (const auto &[written, shown] : cases) {
+        const TextParse p = parseSRT(QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n") + written + u'\n');
+        ASSERT_EQ(p.cues.size(), 1u) << written.toStdString();
+        EXPECT_EQ(p.cues[0].text, shown) << written.toStdString();
+    }
+}
+
 TEST_F(SubtitleImporterTest, SubRipLinesThatStartNoCueAreOneWarningPerStretch)
 {
     namespace Warning = L10nKeys::ImportWarning;
@@ -372,4 +393,22 @@ TEST_F(SubtitleImporterTest, DamagedUTF16AndUTF32AreRefusedAsUndecodable)
     for (const auto &[name, bytes] : cases)
         EXPECT_EQ(refusal(QStringLiteral("damaged.srt"), bytes), L10nRuntime::text(L10nKeys::Reason::encodingUnknown))
             << name;
+}
+
+TEST(SubtitleTextParseTest, WebVTTReferencesReadAsTheW3CParserReadsThem)
+{
+    // Every HTML character reference, decoded in the text between tags only.
+    const std::pair<const char *, QString> cases[] = {
+        {"&amp;lt; &lt;b&gt;", "&lt; <b>"},
+        {"&lrm;&rlm;&nbsp;&apos;&quot;", QString(QChar(0x200E)) + QChar(0x200F) + QChar(0x00A0) + "'\""},
+        {"&#65;&#x42;&#X43; &#128;", "ABC " + QString(QChar(0x20AC))},
+        {"&amp &notit; &bogus; & alone", "& \u00ACit; &bogus; & alone"},
+        {"&l<b>t;</b>", "&lt;"},
+        {"&#x110000; &#0;", QString(QChar(0xFFFD)) + " " + QChar(0xFFFD)},
+    };
+    for (const auto &[written, shown] : cases) {
+        const TextParse p = parseVTT(QStringLiteral("WEBVTT\n\n00:01.000 --> 00:02.000\n") + QString::fromUtf8(written));
+        ASSERT_EQ(p.cues.size(), 1u) << written;
+        EXPECT_EQ(p.cues[0].text, shown) << written;
+    }
 }
