@@ -1,16 +1,22 @@
 // Subtitle files at scale. Targets: a 100,000-cue SRT parsed in under 300 ms,
 // with Windows line endings within 1.2 times the time of plain ones,
 // validated in under 100 ms and exported in under 100 ms; a 50,000-cue document
-// decoded and encoded in under 1 s each.
+// decoded and encoded in under 1 s each; a 40 MiB SubRip or WebVTT file of lines
+// holding "-->" that are no timing lines read and reviewed in under 1 s, with
+// one warning and a peak of memory within a few times the file's size.
 #include "Models/SubtitleDocument.h"
 #include "Services/Subtitle/SubtitleExporter.h"
 #include "Services/Subtitle/SubtitleImportValidator.h"
 #include "Services/Subtitle/SubtitleImporter.h"
 
+#include "support/ProcessMemory.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -106,6 +112,49 @@ void BM_EncodeDocument50k(benchmark::State &state)
     }
 }
 BENCHMARK(BM_EncodeDocument50k)->Unit(benchmark::kMillisecond);
+
+// A damaged file: nothing but lines that hold "-->" and are no timing lines,
+// read from disk and reviewed as the import does.
+void readArrowLines(benchmark::State &state, const char *extension, const QByteArray &header)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("arrows.") + QLatin1String(extension));
+    QByteArray bytes = header;
+    const QByteArray line("a --> b\n");
+    bytes.reserve(40 * 1024 * 1024 + line.size());
+    while (bytes.size() < 40 * 1024 * 1024)
+        bytes += line;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    file.close();
+    const QString video = dir.filePath(QStringLiteral("clip.mp4"));
+    ProcessMemory::resetPeakRss();
+    const qint64 before = ProcessMemory::currentRssKiB();
+    qsizetype issues = 0;
+    for (auto _ : state) {
+        const auto prepared = SubtitleImportValidator::validate(SubtitleImporter::read(path, video, 60'000), video, 60'000);
+        issues = qsizetype(prepared.report.issues.size());
+        benchmark::DoNotOptimize(issues);
+    }
+    state.counters["MiB"] = double(bytes.size()) / (1024.0 * 1024.0);
+    state.counters["findings"] = double(issues);
+    state.counters["peakRssGrowthMiB"] = double(ProcessMemory::peakRssKiB() - before) / 1024.0;
+}
+
+void BM_ReadSRTArrowLines40MiB(benchmark::State &state)
+{
+    readArrowLines(state, "srt", {});
+}
+BENCHMARK(BM_ReadSRTArrowLines40MiB)->Unit(benchmark::kMillisecond);
+
+void BM_ReadVTTArrowLines40MiB(benchmark::State &state)
+{
+    readArrowLines(state, "vtt", "WEBVTT\n\n");
+}
+BENCHMARK(BM_ReadVTTArrowLines40MiB)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

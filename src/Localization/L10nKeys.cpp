@@ -934,7 +934,9 @@ namespace ImportWarning {
 const L10nKey missingSchema{QStringLiteral("importWarning.missingSchema")};
 const L10nKey missingVideo{QStringLiteral("importWarning.missingVideo")};
 const L10nKey srtTimeUnparsable{QStringLiteral("importWarning.srtTimeUnparsable")};
+const L10nKey srtLinesSkipped{QStringLiteral("importWarning.srtLinesSkipped")};
 const L10nKey vttTimeUnparsable{QStringLiteral("importWarning.vttTimeUnparsable")};
+const L10nKey vttTimesUnparsable{QStringLiteral("importWarning.vttTimesUnparsable")};
 } // namespace ImportWarning
 
 namespace FormatGuide {
@@ -2541,7 +2543,9 @@ const Entry kEntries[] = {
     {"ImportWarning", "missingSchema", "importWarning.missingSchema"},
     {"ImportWarning", "missingVideo", "importWarning.missingVideo"},
     {"ImportWarning", "srtTimeUnparsable", "importWarning.srtTimeUnparsable"},
+    {"ImportWarning", "srtLinesSkipped", "importWarning.srtLinesSkipped"},
     {"ImportWarning", "vttTimeUnparsable", "importWarning.vttTimeUnparsable"},
+    {"ImportWarning", "vttTimesUnparsable", "importWarning.vttTimesUnparsable"},
     {"FormatGuide", "title", "formatGuide.title"},
     {"FormatGuide", "intro", "formatGuide.intro"},
     {"FormatGuide", "showExample", "formatGuide.showExample"},

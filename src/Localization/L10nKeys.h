@@ -940,7 +940,9 @@ namespace ImportWarning {
 extern const L10nKey missingSchema;
 extern const L10nKey missingVideo;
 extern const L10nKey srtTimeUnparsable;
+extern const L10nKey srtLinesSkipped;
 extern const L10nKey vttTimeUnparsable;
+extern const L10nKey vttTimesUnparsable;
 } // namespace ImportWarning
 
 namespace FormatGuide {

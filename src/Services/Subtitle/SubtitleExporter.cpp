@@ -1,6 +1,7 @@
 #include "Services/Subtitle/SubtitleExporter.h"
 
 #include "Infrastructure/JsonFileWriter.h"
+#include "Services/Subtitle/SubtitleTextEscaping.h"
 
 namespace SubtitleExporter {
 
@@ -58,7 +59,7 @@ QString makeSRT(const std::vector<SubtitleCue> &cues)
         out += QLatin1String(" --> ");
         appendTimecode(out, cues[i].endMs, u',');
         out += QLatin1Char('\n');
-        out += cues[i].text;
+        out += SubtitleTextEscaping::subRipLines(cues[i].text);
     }
     out += QLatin1Char('\n');
     return out;
@@ -75,7 +76,7 @@ QString makeVTT(const std::vector<SubtitleCue> &cues)
         out += QLatin1String(" --> ");
         appendTimecode(out, cues[i].endMs, u'.');
         out += QLatin1Char('\n');
-        out += cues[i].text;
+        out += SubtitleTextEscaping::webVTTLines(cues[i].text);
     }
     out += QLatin1Char('\n');
     return out;

@@ -9,8 +9,9 @@
 #include <vector>
 
 // Writes a subtitle document as SubRip, WebVTT or our JSON document. Cues are
-// written as the document holds them (no sorting, filtering or escaping); SRT
-// and WebVTT carry only times and texts. Writes are whole and atomic; errors of
+// written in the document's order, none left out; SRT and WebVTT carry only
+// times and texts, escaped as SubtitleTextEscaping describes so that the
+// importer reads every text back as it is. Writes are whole and atomic; errors of
 // the encoder (JsonWriteError) and of the file system are thrown.
 namespace SubtitleExporter {
 

@@ -1,11 +1,13 @@
 #include "Services/Subtitle/SubtitleImporter.h"
 
 #include "Infrastructure/BoundedFileRead.h"
+#include "Infrastructure/HtmlCharacterReferenceDecoder.h"
 #include "Infrastructure/JsonInput.h"
 #include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/SubtitleDecodingError.h"
+#include "Services/Subtitle/SubtitleTextEscaping.h"
 
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -37,14 +39,18 @@ std::optional<QString> decodeStrict(QStringConverter::Encoding encoding, QByteAr
     return text;
 }
 
-std::optional<QString> decodeGB18030(const QByteArray &bytes)
+// Strict decoding through ICU: any byte sequence the encoding does not allow
+// (a lone surrogate, a code point past U+10FFFF, a unit cut off at the end)
+// fails the whole text rather than turning into U+FFFD, which would be saved
+// as something else than what the file holds.
+std::optional<QString> decodeICU(const char *encoding, QByteArrayView bytes)
 {
     UErrorCode status = U_ZERO_ERROR;
-    UConverter *converter = ucnv_open("GB18030", &status);
+    UConverter *converter = ucnv_open(encoding, &status);
     if (U_FAILURE(status))
         return std::nullopt;
     ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    // GB18030 never needs more UTF-16 units than bytes.
+    // None of these encodings needs more UTF-16 units than bytes.
     QString text(bytes.size() + 1, Qt::Uninitialized);
     const int32_t length = ucnv_toUChars(converter, reinterpret_cast<UChar *>(text.data()), int32_t(text.size()),
                                          bytes.constData(), int32_t(bytes.size()), &status);
@@ -116,6 +122,20 @@ QString cueText(const Lines &lines)
     return QStringView(joined).trimmed().toString();
 }
 
+// A line as a warning quotes it: a line of a damaged file can be megabytes long.
+QString excerpt(QStringView line)
+{
+    constexpr qsizetype shown = 80;
+    return line.size() <= shown ? line.toString() : line.first(shown).toString() + QChar(0x2026);
+}
+
+// Whether a WebVTT block word ("NOTE", "STYLE", "REGION") starts the line as a
+// word of its own: followed by a space, a tab or the end of the line.
+bool startsBlock(QStringView line, QStringView word)
+{
+    return line.startsWith(word) && (line.size() == word.size() || line[word.size()] == u' ' || line[word.size()] == u'\t');
+}
+
 SubtitleDocument makeDocument(std::vector<SubtitleCue> cues, const QString &videoPath, std::optional<qint64> durationMs)
 {
     SubtitleDocument doc;
@@ -155,20 +175,17 @@ std::optional<QString> decodeText(const QByteArray &bytes)
             text->remove(0, 1);
         return text;
     }
-    // A UTF-32 mark begins with a UTF-16 one (FF FE 00 00), so it is tested first.
-    const bool utf32LittleEndian = bytes.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4));
-    if (utf32LittleEndian || bytes.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4))) {
-        if (auto text = decodeStrict(utf32LittleEndian ? QStringConverter::Utf32LE : QStringConverter::Utf32BE,
-                                     QByteArrayView(bytes).sliced(4)))
-            return text;
-    }
-    const bool littleEndian = bytes.startsWith("\xFF\xFE");
-    if (littleEndian || bytes.startsWith("\xFE\xFF")) {
-        if (auto text = decodeStrict(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                                     QByteArrayView(bytes).sliced(2)))
-            return text;
-    }
-    return decodeGB18030(bytes);
+    // A byte-order mark names the encoding: text it does not decode is damaged,
+    // not text of another encoding. A UTF-32 mark begins with a UTF-16 one
+    // (FF FE 00 00), so it is tested first; no subtitle file begins with U+0000.
+    const QByteArrayView view(bytes);
+    const bool utf32LittleEndian = view.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4));
+    if (utf32LittleEndian || view.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4)))
+        return decodeICU(utf32LittleEndian ? "UTF-32LE" : "UTF-32BE", view.sliced(4));
+    const bool littleEndian = view.startsWith("\xFF\xFE");
+    if (littleEndian || view.startsWith("\xFE\xFF"))
+        return decodeICU(littleEndian ? "UTF-16LE" : "UTF-16BE", view.sliced(2));
+    return decodeICU("GB18030", view);
 }
 
 std::optional<qint64> parseTimecode(QStringView text)
@@ -246,71 +263,68 @@ std::optional<std::pair<qint64, qint64>> parseTimecodeLine(QStringView line)
     return std::pair{*start, *end};
 }
 
-QString stripVTTMarkup(QStringView line)
-{
-    QString out;
-    out.reserve(line.size());
-    qsizetype i = 0;
-    while (i < line.size()) {
-        if (line[i] == u'<') {
-            const qsizetype close = line.indexOf(u'>', i + 1);
-            if (close > i + 1) {
-                i = close + 1;
-                continue;
-            }
-        }
-        out += line[i];
-        ++i;
-    }
-    if (out.contains(u'&')) {
-        out.replace(QLatin1String("&lt;"), QLatin1String("<"));
-        out.replace(QLatin1String("&gt;"), QLatin1String(">"));
-        out.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
-        out.replace(QLatin1String("&quot;"), QLatin1String("\""));
-        out.replace(QLatin1String("&#39;"), QLatin1String("'"));
-        // Last, so "&amp;lt;" stays the text "&lt;" as its author wrote it.
-        out.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    }
-    return out;
-}
-
 TextParse parseSRT(const QString &text)
 {
     TextParse result;
-    std::optional<std::pair<qint64, qint64>> pendingRange;
-    std::vector<QStringView> pendingLines;
-    const auto close = [&] {
-        if (pendingRange) {
-            SubtitleCue cue;
-            cue.id = SubtitleCue::positionalId(qint64(result.cues.size()) + 1);
-            cue.startMs = pendingRange->first;
-            cue.endMs = pendingRange->second;
-            cue.text = cueText(pendingLines);
-            result.cues.push_back(std::move(cue));
-            pendingRange.reset();
-        }
-        pendingLines.clear();
-    };
     const std::vector<QStringView> lines = normalizedLines(text);
     // About four lines per cue: number, timing, text, blank.
     result.cues.reserve(lines.size() / 4 + 1);
+    std::optional<std::pair<qint64, qint64>> range;
+    std::vector<QStringView> cueLines;
+    const auto close = [&] {
+        if (range) {
+            QStringList textLines;
+            for (QStringView line : cueLines)
+                textLines.append(SubtitleTextEscaping::readSubRipLine(line));
+            SubtitleCue cue;
+            cue.id = SubtitleCue::positionalId(qint64(result.cues.size()) + 1);
+            cue.startMs = range->first;
+            cue.endMs = range->second;
+            cue.text = cueText(textLines);
+            result.cues.push_back(std::move(cue));
+            range.reset();
+        }
+        cueLines.clear();
+    };
+    // Lines that belong to no cue, from one cue that was read to the next:
+    // however many, they cost one warning, so a damaged file costs memory and
+    // time in proportion to its cues, not its lines. The warning quotes the
+    // line that should have been a timing line rather than a cue number.
+    std::size_t skipped = 0, firstSkipped = 0, lastSkipped = 0;
+    QStringView shown;
+    const auto warnSkipped = [&] {
+        namespace Warning = L10nKeys::ImportWarning;
+        if (skipped == 1)
+            result.warnings.append(L10nRuntime::text(Warning::srtTimeUnparsable, {qint64(firstSkipped) + 1, excerpt(shown)}));
+        else if (skipped > 1)
+            result.warnings.append(L10nRuntime::text(
+                Warning::srtLinesSkipped, {qint64(firstSkipped) + 1, qint64(lastSkipped) + 1, excerpt(shown)}));
+        skipped = 0;
+    };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const QStringView line = lines[i];
         if (line.isEmpty()) {
             close();
-        } else if (line.contains(u"-->")) {
-            if (const auto range = parseTimecodeLine(line)) {
-                close();
-                pendingRange = range;
-            } else {
-                result.warnings.append(
-                    L10nRuntime::text(L10nKeys::ImportWarning::srtTimeUnparsable, {qint64(i) + 1, line.toString()}));
+        } else if (const auto timing = parseTimecodeLine(line)) {
+            // Only a line that reads as a timing line starts a cue.
+            close();
+            warnSkipped();
+            range = timing;
+        } else if (range) {
+            cueLines.push_back(line);
+        } else if (!(isDigits(line) && i + 1 < lines.size() && parseTimecodeLine(lines[i + 1]))) {
+            // Neither a cue's text nor the number before its timing line.
+            if (skipped++ == 0) {
+                firstSkipped = i;
+                shown = line;
+            } else if (isDigits(shown) && !isDigits(line)) {
+                shown = line;
             }
-        } else if (pendingRange) {
-            pendingLines.push_back(line);
+            lastSkipped = i;
         }
     }
     close();
+    warnSkipped();
     return result;
 }
 
@@ -318,7 +332,19 @@ TextParse parseVTT(const QString &text)
 {
     TextParse result;
     const std::vector<QStringView> lines = normalizedLines(text);
+    HtmlCharacterReferenceDecoder references;
     const auto isTiming = [](QStringView line) { return line.contains(u"-->"); };
+    // Bad timing lines since the last cue that was read: one warning for each run.
+    QStringView firstBadTiming;
+    qint64 badTimings = 0;
+    const auto warnBadTimings = [&] {
+        if (badTimings == 1)
+            result.warnings.append(L10nRuntime::text(L10nKeys::ImportWarning::vttTimeUnparsable, {excerpt(firstBadTiming)}));
+        else if (badTimings > 1)
+            result.warnings.append(L10nRuntime::text(L10nKeys::ImportWarning::vttTimesUnparsable,
+                                                     {badTimings, excerpt(firstBadTiming)}));
+        badTimings = 0;
+    };
     std::size_t i = 0;
     while (i < lines.size()) {
         if (lines[i].isEmpty()) {
@@ -328,38 +354,41 @@ TextParse parseVTT(const QString &text)
         std::size_t end = i;
         while (end < lines.size() && !lines[end].isEmpty())
             ++end;
-        const QStringView first = lines[i];
-        // Comments, styles and regions run to the next blank line, whatever they hold.
-        const bool skipped = first.startsWith(QLatin1String("NOTE")) || first.startsWith(QLatin1String("STYLE"))
-                             || first.startsWith(QLatin1String("REGION"));
+        // A comment, style or region runs to the next blank line, whatever it
+        // holds, unless a line of it reads as a timing line: as in the W3C
+        // parser, that line starts a cue (right after the block word, the word
+        // is the cue's identifier).
+        const bool aside = startsBlock(lines[i], u"NOTE") || startsBlock(lines[i], u"STYLE")
+                           || startsBlock(lines[i], u"REGION");
         // Header lines and a cue identifier stand before the first timing line.
         std::size_t timing = i;
-        while (!skipped && timing < end && !isTiming(lines[timing]))
+        while (timing < end && !(aside ? parseTimecodeLine(lines[timing]).has_value() : isTiming(lines[timing])))
             ++timing;
         // A timing line also ends the text before it: captions are often saved
         // without blank lines between cues, and each timing line starts the next.
-        while (!skipped && timing < end) {
+        while (timing < end) {
             std::size_t next = timing + 1;
             while (next < end && !isTiming(lines[next]))
                 ++next;
             if (const auto range = parseTimecodeLine(lines[timing])) {
+                warnBadTimings();
                 QStringList textLines;
                 for (std::size_t k = timing + 1; k < next; ++k)
-                    textLines.append(stripVTTMarkup(lines[k]));
+                    textLines.append(SubtitleTextEscaping::readWebVTTLine(lines[k], references));
                 SubtitleCue cue;
                 cue.id = SubtitleCue::positionalId(qint64(result.cues.size()) + 1);
                 cue.startMs = range->first;
                 cue.endMs = range->second;
                 cue.text = cueText(textLines);
                 result.cues.push_back(std::move(cue));
-            } else {
-                result.warnings.append(
-                    L10nRuntime::text(L10nKeys::ImportWarning::vttTimeUnparsable, {lines[timing].toString()}));
+            } else if (badTimings++ == 0) {
+                firstBadTiming = lines[timing];
             }
             timing = next;
         }
         i = end;
     }
+    warnBadTimings();
     return result;
 }
 

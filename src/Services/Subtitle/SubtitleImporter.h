@@ -12,8 +12,10 @@
 #include <vector>
 
 // Reads a subtitle file the user picked (SubRip, WebVTT or our JSON document)
-// into a document for the open video. Lenient with content (a bad timing line
-// costs a warning and that cue), strict with form: a file whose kind, text
+// into a document for the open video. Cue texts are read as
+// SubtitleTextEscaping describes (tags dropped, escapes undone). Lenient with
+// content (a bad timing line costs that cue and a warning, one for a whole run
+// of them, so that no cue is lost unseen), strict with form: a file whose kind, text
 // encoding, JSON syntax, schema or structure cannot be read is refused with
 // KadrelError::fileIOFailed naming what failed. Saves nothing; stateless and
 // blocking, so callers run it off the interface thread.
@@ -29,7 +31,8 @@ SubtitleImportSource read(const QString &filePath, const QString &videoPath, std
 // The steps, for tests and benchmarks.
 
 // UTF-8 (one leading BOM dropped), UTF-32 or UTF-16 only with its BOM, else GB18030;
-// none when no decoding fits.
+// none when no decoding fits, and none for text its BOM names but that is
+// damaged (a lone surrogate, a code point past U+10FFFF, a cut-off unit).
 std::optional<QString> decodeText(const QByteArray &bytes);
 
 struct TextParse {
@@ -43,7 +46,6 @@ TextParse parseVTT(const QString &text);
 // minutes and seconds 0-59; hours unbounded up to what 64-bit milliseconds hold.
 std::optional<qint64> parseTimecode(QStringView text);
 std::optional<std::pair<qint64, qint64>> parseTimecodeLine(QStringView line);
-QString stripVTTMarkup(QStringView line);
 
 SubtitleImportSource readCanonicalJSON(const QString &text);
 

@@ -71,3 +71,53 @@ TEST(SubtitleExporterTest, FailedWriteLeavesNoFile)
                                                       dir.filePath(QStringLiteral("missing/out.srt"))));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
+
+TEST(SubtitleExporterTest, EveryTextReadsBackFromSubRipAndWebVTT)
+{
+    const QString joiner(QChar(0x2060));
+    const QStringList texts{
+        "1 < 2 and 3 > 2",
+        "Tom & Jerry",
+        "&lt;b&gt;",
+        "&amp; &#60; &nbsp; &lrm;",
+        "a --> b",
+        "--> leading",
+        "trailing -->",
+        "-->",
+        "--->>",
+        "00:00:01,000 --> 00:00:02,000",
+        "12\n00:00:03.000 --> 00:00:04.000",
+        "<i>italic</i> <b>bold</b> <u>under</u> <font color=\"#ff0000\">red</font> <I>upper</I>",
+        "<c.yellow>cue class</c> <v Bob>voice</v>",
+        "<" + joiner + "i>already joined</i> --" + joiner + ">",
+        "<font>plain</font> <" + joiner + joiner + "b> -" + joiner + "-> <" + joiner + ">",
+        joiner,
+        "first\n\nafter a blank line",
+        "NOTE not a comment\nWEBVTT",
+    };
+    QTemporaryDir dir;
+    SubtitleDocument doc;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        doc.cues.push_back(cue(i * 1000 + 1, i * 1000 + 900, texts[i]));
+    const QString video = dir.filePath(QStringLiteral("clip.mp4"));
+    for (auto format : {SubtitleExportFormat::srt, SubtitleExportFormat::vtt}) {
+        const QString extension = SubtitleExportFormats::fileExtension(format);
+        const QString path = dir.filePath(QStringLiteral("out.") + extension);
+        SubtitleExporter::exportDocument(doc, format, path);
+
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(file.readAll());
+        EXPECT_EQ(written.count(QStringLiteral("-->")), doc.cues.size()) << "only timing lines hold \"-->\" in " << extension.toStdString();
+
+        const SubtitleImportSource source = SubtitleImporter::read(path, video, 60000);
+        EXPECT_TRUE(source.warnings.isEmpty()) << extension.toStdString() << ": " << source.warnings.join(u'|').toStdString();
+        ASSERT_EQ(source.document.cues.size(), doc.cues.size()) << extension.toStdString();
+        for (std::size_t i = 0; i < doc.cues.size(); ++i) {
+            EXPECT_EQ(source.document.cues[i].text, doc.cues[i].text) << extension.toStdString();
+            EXPECT_EQ(source.document.cues[i].startMs, doc.cues[i].startMs) << extension.toStdString();
+            EXPECT_EQ(source.document.cues[i].endMs, doc.cues[i].endMs) << extension.toStdString();
+        }
+        EXPECT_TRUE(SubtitleImportValidator::validate(source, video, 60000).report.issues.empty()) << extension.toStdString();
+    }
+}

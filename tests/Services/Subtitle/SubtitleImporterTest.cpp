@@ -1,6 +1,7 @@
 #include "Services/Subtitle/SubtitleImporter.h"
 
 #include "Services/Subtitle/SubtitleExporter.h"
+#include "Services/Subtitle/SubtitleImportValidator.h"
 
 #include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
@@ -110,8 +111,9 @@ TEST(SubtitleTextParseTest, SRT)
     EXPECT_EQ(times(p.cues), (std::vector<Times>{{1500, 3000, "two\nlines"}, {4000, 5000, ""}, {6000, 7000, "last"}}));
     EXPECT_EQ(p.cues[0].id, "c0001");
     EXPECT_EQ(p.cues[2].id, "c0003");
-    EXPECT_EQ(p.warnings, QStringList{L10nRuntime::text(L10nKeys::ImportWarning::srtTimeUnparsable,
-                                                        {qint64(9), QStringLiteral("00:61:00,000 --> 00:62:00,000")})});
+    EXPECT_EQ(p.warnings, (QStringList{L10nRuntime::text(L10nKeys::ImportWarning::srtTimeUnparsable, {1, "stray text"}),
+                                       L10nRuntime::text(L10nKeys::ImportWarning::srtLinesSkipped,
+                                                         {8, 10, "00:61:00,000 --> 00:62:00,000"})}));
     EXPECT_TRUE(parseSRT(QString()).cues.empty());
     EXPECT_TRUE(parseSRT(QString()).warnings.isEmpty());
 }
@@ -125,7 +127,6 @@ TEST(SubtitleTextParseTest, WebVTT)
     EXPECT_EQ(times(p.cues), (std::vector<Times>{{5000, 7000, "Tom & Jerry\n<b> kept"}, {8000, 9000, "<>odd < text"}}));
     EXPECT_EQ(p.warnings, QStringList{L10nRuntime::text(L10nKeys::ImportWarning::vttTimeUnparsable,
                                                         {QStringLiteral("00:xx --> 00:01")})});
-    EXPECT_EQ(stripVTTMarkup(QStringLiteral("&amp;lt;")), "&lt;");
 }
 
 TEST_F(SubtitleImporterTest, EncodingsAndKinds)
@@ -177,8 +178,11 @@ TEST_F(SubtitleImporterTest, WebVTTCuesBackToBackStaySeparateInEveryLineEnding)
                                        "00:00:03.000 --> 00:00:05.000\n<c>brave</c> new\nworld\n"
                                        "00:00:xx --> 00:00:06.000\ndropped\n"
                                        "00:00:06.000 --> 00:00:07.000\nlast\n\n"
-                                       "NOTE a comment\n00:00:08.000 --> 00:00:09.000\nnot a cue\n");
-    const std::vector<Times> expected{{1000, 3000, "Hello"}, {3000, 5000, "brave new\nworld"}, {6000, 7000, "last"}};
+                                       "NOTE\n00:00:08.000 --> 00:00:09.000\na cue named NOTE\n");
+    const std::vector<Times> expected{{1000, 3000, "Hello"},
+                                      {3000, 5000, "brave new\nworld"},
+                                      {6000, 7000, "last"},
+                                      {8000, 9000, "a cue named NOTE"}};
     const QStringList warnings{
         L10nRuntime::text(L10nKeys::ImportWarning::vttTimeUnparsable, {QStringLiteral("00:00:xx --> 00:00:06.000")})};
     for (const char *lineEnd : {"\n", "\r\n", "\r"}) {
@@ -257,4 +261,154 @@ TEST_F(SubtitleImporterTest, CanonicalJSON)
     const SubtitleImportSource utf16 =
         importBytes(QStringLiteral("u.json"), QByteArray("\xFF\xFE") + QByteArray(le.encode(QStringLiteral(R"({"language": "中文"})"))));
     EXPECT_EQ(utf16.document.language, "中文");
+}
+
+TEST(SubtitleTextParseTest, WebVTTBlockWordsNameABlockOnlyAsAWholeWord)
+{
+    // Each table entry follows "WEBVTT\n\n"; none of them costs a warning.
+    struct Case {
+        const char *blocks;
+        std::vector<QString> texts;
+    };
+    const Case cases[] = {
+        {"NOTES\n00:01.000 --> 00:02.000\nx", {"x"}},
+        {"NOTE1\n00:01.000 --> 00:02.000\nx", {"x"}},
+        {"STYLE-2\n00:01.000 --> 00:02.000\nx", {"x"}},
+        {"REGIONAL\n00:01.000 --> 00:02.000\nx", {"x"}},
+        // A block word directly followed by a timing line is that cue's identifier.
+        {"NOTE\n00:01.000 --> 00:02.000\nx\n00:03.000 --> 00:04.000\ny", {"x", "y"}},
+        {"NOTE about\n00:01.000 --> 00:02.000\nx", {"x"}},
+        {"STYLE\n00:01.000 --> 00:02.000\nx", {"x"}},
+        {"REGION\n00:01.000 --> 00:02.000\nx", {"x"}},
+        // A timing line later in a comment ends it and starts a cue.
+        {"NOTE a comment\nmore of it\n00:01.000 --> 00:02.000\nx", {"x"}},
+        // Real comments, styles and regions hold no cue.
+        {"NOTE\ta comment\n\n00:01.000 --> 00:02.000\nx", {"x"}},
+        {"NOTE has --> inside\nand not -> a time\n\n00:01.000 --> 00:02.000\nx", {"x"}},
+        {"STYLE\n::cue { color: red }\n\nREGION\nid:r1\nwidth:40%\n\nNOTE\n\n00:01.000 --> 00:02.000\nx", {"x"}},
+    };
+    for (const Case &c : cases) {
+        const TextParse p = parseVTT(QStringLiteral("WEBVTT\n\n") + QString::fromUtf8(c.blocks));
+        std::vector<QString> texts;
+        for (const SubtitleCue &cue : p.cues)
+            texts.push_back(cue.text);
+        EXPECT_EQ(texts, c.texts) << c.blocks;
+        EXPECT_TRUE(p.warnings.isEmpty()) << c.blocks << ": " << p.warnings.join(u'|').toStdString();
+    }
+}
+
+TEST(SubtitleTextParseTest, SubRipTextIsShownWithoutItsFormattingTags)
+{
+    const QString joiner(QChar(0x2060));
+    const std::pair<QString, QString> cases[] = {
+        {"<i>italic</i>", "italic"},
+        {"<B>bold</B> and <U>under</U>", "bold and under"},
+        {"<font color=\"#ff0000\" face=\"Serif\">red</font>", "red"},
+        {"<i>one</i>\n<b>two</b>", "one\ntwo"},
+        {"1 < 2 and 3 > 2", "1 < 2 and 3 > 2"},
+        {"<i don't know>", "<i don't know>"},
+        {"<c.yellow>not SubRip</c>", "<c.yellow>not SubRip</c>"},
+        {"&lt;i&gt; stays", "&lt;i&gt; stays"},
+        // What an export wrote so that a literal tag is no tag.
+        {"<" + joiner + "i>literal<" + joiner + "/i>", "<i>literal</i>"},
+    };
+    for (const auto &[written, shown] : cases) {
+        const TextParse p = parseSRT(QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n") + written + u'\n');
+        ASSERT_EQ(p.cues.size(), 1u) << written.toStdString();
+        EXPECT_EQ(p.cues[0].text, shown) << written.toStdString();
+    }
+}
+
+TEST_F(SubtitleImporterTest, SubRipLinesThatStartNoCueAreOneWarningPerStretch)
+{
+    namespace Warning = L10nKeys::ImportWarning;
+    const QString cueLines = QStringLiteral("00:00:10,000 --> 00:00:20,000\nKept\n");
+    const QString arrows = QStringLiteral("a --> b\n").repeated(1000);
+    struct Case {
+        QString srt;
+        std::vector<QString> texts;
+        QStringList warnings;
+    };
+    const Case cases[] = {
+        {"1\n00:00:00.000 ->00:01:00.000\nLost\n\n2\n" + cueLines, {"Kept"},
+         {L10nRuntime::text(Warning::srtLinesSkipped, {1, 3, "00:00:00.000 ->00:01:00.000"})}},
+        {"stray\n\n1\n" + cueLines, {"Kept"}, {L10nRuntime::text(Warning::srtTimeUnparsable, {1, "stray"})}},
+        {arrows, {}, {L10nRuntime::text(Warning::srtLinesSkipped, {1, 1000, "a --> b"})}},
+        {QStringLiteral("a --> b\n\n").repeated(1000) + cueLines + "\n" + arrows, {"Kept"},
+         {L10nRuntime::text(Warning::srtLinesSkipped, {1, 1999, "a --> b"}),
+          L10nRuntime::text(Warning::srtLinesSkipped, {2004, 3003, "a --> b"})}},
+        // Inside a cue, a line holding "-->" that is no timing is text.
+        {"1\n00:00:01,000 --> 00:00:02,000\na --> b\nc\n", {"a --> b\nc"}, {}},
+    };
+    for (const Case &c : cases) {
+        const SubtitleImportSource source = importBytes(QStringLiteral("broken.srt"), c.srt.toUtf8());
+        std::vector<QString> texts;
+        for (const SubtitleCue &cue : source.document.cues)
+            texts.push_back(cue.text);
+        EXPECT_EQ(texts, c.texts) << c.srt.left(60).toStdString();
+        EXPECT_EQ(source.warnings, c.warnings) << c.srt.left(60).toStdString();
+    }
+
+    // The review lists it: the file is not shown as valid.
+    const QString video = dir.filePath(QStringLiteral("clip.mp4"));
+    const auto prepared = SubtitleImportValidator::validate(
+        importBytes(QStringLiteral("broken.srt"), ("1\n00:00:00.000 ->00:01:00.000\nLost\n\n2\n" + cueLines).toUtf8()),
+        video, 60000);
+    ASSERT_EQ(prepared.report.issues.size(), 1u);
+    EXPECT_EQ(prepared.report.issues[0].severity, SubtitleImportIssue::Severity::warning);
+}
+
+TEST_F(SubtitleImporterTest, WebVTTRunsOfBadTimingLinesAreOneWarning)
+{
+    const QString text = QStringLiteral("WEBVTT\n\n") + QStringLiteral("a --> b\n").repeated(1000)
+                         + QStringLiteral("\n00:01.000 --> 00:02.000\nx\n\n00:xx --> 00:03.000\nlost\n");
+    const SubtitleImportSource source = importBytes(QStringLiteral("broken.vtt"), text.toUtf8());
+    ASSERT_EQ(source.document.cues.size(), 1u);
+    EXPECT_EQ(source.warnings,
+              (QStringList{L10nRuntime::text(L10nKeys::ImportWarning::vttTimesUnparsable, {1000, "a --> b"}),
+                           L10nRuntime::text(L10nKeys::ImportWarning::vttTimeUnparsable, {"00:xx --> 00:03.000"})}));
+}
+
+TEST_F(SubtitleImporterTest, DamagedUTF16AndUTF32AreRefusedAsUndecodable)
+{
+    const QByteArray le16("\xFF\xFE", 2), be16("\xFE\xFF", 2);
+    const QByteArray le32("\xFF\xFE\x00\x00", 4), be32("\x00\x00\xFE\xFF", 4);
+    // "1\n00:00:01,000 --> 00:00:02,000\n" in each form, then the damage.
+    const QString head = QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n");
+    QStringEncoder e16le(QStringEncoder::Utf16LE), e16be(QStringEncoder::Utf16BE);
+    QStringEncoder e32le(QStringEncoder::Utf32LE), e32be(QStringEncoder::Utf32BE);
+    const QByteArray h16le = e16le.encode(head), h16be = e16be.encode(head);
+    const QByteArray h32le = e32le.encode(head), h32be = e32be.encode(head);
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"UTF-16LE odd length", le16 + h16le + QByteArray("a\x00" "b", 3)},
+        {"UTF-16LE lone high surrogate", le16 + h16le + QByteArray("a\x00\x3D\xD8" "b\x00", 6)},
+        {"UTF-16LE lone low surrogate", le16 + h16le + QByteArray("\x00\xDE" "b\x00", 4)},
+        {"UTF-16BE lone high surrogate", be16 + h16be + QByteArray("\xD8\x3D\x00" "b", 4)},
+        {"UTF-16BE surrogate at the end", be16 + h16be + QByteArray("\x00" "a\xD8\x3D", 4)},
+        {"UTF-32LE above U+10FFFF", le32 + h32le + QByteArray("\x00\x00\x11\x00", 4)},
+        {"UTF-32BE above U+10FFFF", be32 + h32be + QByteArray("\x7F\xFF\xFF\xFF", 4)},
+        {"UTF-32LE surrogate code point", le32 + h32le + QByteArray("\x00\xD8\x00\x00", 4)},
+        {"UTF-32BE cut short", be32 + h32be + QByteArray("\x00\x00\x00", 3)},
+    };
+    for (const auto &[name, bytes] : cases)
+        EXPECT_EQ(refusal(QStringLiteral("damaged.srt"), bytes), L10nRuntime::text(L10nKeys::Reason::encodingUnknown))
+            << name;
+}
+
+TEST(SubtitleTextParseTest, WebVTTReferencesReadAsTheW3CParserReadsThem)
+{
+    // Every HTML character reference, decoded in the text between tags only.
+    const std::pair<const char *, QString> cases[] = {
+        {"&amp;lt; &lt;b&gt;", "&lt; <b>"},
+        {"&lrm;&rlm;&nbsp;&apos;&quot;", QString(QChar(0x200E)) + QChar(0x200F) + QChar(0x00A0) + "'\""},
+        {"&#65;&#x42;&#X43; &#128;", "ABC " + QString(QChar(0x20AC))},
+        {"&amp &notit; &bogus; & alone", "& \u00ACit; &bogus; & alone"},
+        {"&l<b>t;</b>", "&lt;"},
+        {"&#x110000; &#0;", QString(QChar(0xFFFD)) + " " + QChar(0xFFFD)},
+    };
+    for (const auto &[written, shown] : cases) {
+        const TextParse p = parseVTT(QStringLiteral("WEBVTT\n\n00:01.000 --> 00:02.000\n") + QString::fromUtf8(written));
+        ASSERT_EQ(p.cues.size(), 1u) << written;
+        EXPECT_EQ(p.cues[0].text, shown) << written;
+    }
 }
