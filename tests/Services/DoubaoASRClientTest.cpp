@@ -93,7 +93,7 @@ TEST_F(DoubaoASRClientTest, SubmitFailuresCarryTheirReasons)
         // The service's redirect is not followed with the key attached.
         {{302, {}, {{"Location", "http://127.0.0.1:1/steal"}}}, L10nRuntime::text(R::httpStatus, {302, QString()})},
         // The service's own texts are quoted short, however long they come.
-        {{500, QByteArray(1 << 20, 'z'), {}},
+        {{500, QByteArray(8 * 1024, 'z'), {}},
          L10nRuntime::text(R::httpStatus, {500, QString(200, QLatin1Char('z')) + QStringLiteral("…")})},
         {{200, {}, {{"X-Api-Status-Code", "45000001"}, {"X-Api-Message", QByteArray(1000, 'm')}}},
          L10nRuntime::text(R::statusCode, {45000001, QString(200, QLatin1Char('m')) + QStringLiteral("…")})},

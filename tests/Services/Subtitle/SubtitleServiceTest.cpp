@@ -603,7 +603,10 @@ TEST(SubtitleServicePureTest, RawEnvelopeOfAFinalAnswer)
     ASRQueryResult bodiless{QStringLiteral("20000000"), {}, std::nullopt, std::nullopt};
     EXPECT_THROW(SubtitleService::makeDirectRawData(bodiless, QStringLiteral("r"), now), RecognitionParseError);
     ASRQueryResult notJson{QStringLiteral("20000000"), {}, DoubaoASRResultResponse{}, QByteArray("nope")};
-    EXPECT_THROW(SubtitleService::makeDirectRawData(notJson, QStringLiteral("r"), now), nlohmann::json::exception);
+    // A paid answer that is not JSON is kept as it came, as text.
+    QByteArray kept;
+    EXPECT_NO_THROW(kept = SubtitleService::makeDirectRawData(notJson, QStringLiteral("r"), now));
+    EXPECT_TRUE(kept.contains("nope"));
 }
 
 TEST(SubtitleServicePureTest, AudioChecksAndPlaces)

@@ -100,9 +100,10 @@ TEST_F(PlayerViewTest, WheelEdgeCases)
     store->seekTo(0.02);
     PlayerView::handleScroll(store.get(), nullptr, 1, false);
     EXPECT_EQ(store->currentTime(), 0);
+    // Past the end the playhead stops on the last frame (25 fps).
     store->seekTo(9.99);
     PlayerView::handleScroll(store.get(), nullptr, -1, false);
-    EXPECT_EQ(store->currentTime(), 10);
+    EXPECT_NEAR(store->currentTime(), 9.96, 1e-6);
 
     // Without a frame rate the scroll still pauses but never moves.
     load(0);
