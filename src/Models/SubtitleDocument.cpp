@@ -1,5 +1,6 @@
 #include "Models/SubtitleDocument.h"
 
+#include "Infrastructure/ErrorTextExcerpt.h"
 #include "Infrastructure/Iso8601WholeSeconds.h"
 #include "Infrastructure/JsonFileWriter.h"
 #include "Localization/L10nKeys.h"
@@ -42,7 +43,7 @@ SubtitleSource readSource(const json &j, const Path &path)
     if (const auto kind = R::optString(j, "kind", path)) {
         const auto parsed = SubtitleSource::kindFromText(*kind);
         if (!parsed)
-            corrupted(path + Path{QStringLiteral("kind")}, QStringLiteral("unknown source kind \"%1\"").arg(*kind));
+            corrupted(path + Path{QStringLiteral("kind")}, QStringLiteral("unknown source kind \"%1\"").arg(ErrorTextExcerpt::of(*kind)));
         source.kind = *parsed;
     }
     source.recognizerId = R::optString(j, "recognizerId", path);
@@ -62,7 +63,7 @@ SubtitleCapabilities readCapabilities(const json &j, const Path &path)
     if (const auto timing = R::optString(j, "timing", path)) {
         const auto parsed = SubtitleCapabilities::timingFromText(*timing);
         if (!parsed)
-            corrupted(path + Path{QStringLiteral("timing")}, QStringLiteral("unknown timing \"%1\"").arg(*timing));
+            corrupted(path + Path{QStringLiteral("timing")}, QStringLiteral("unknown timing \"%1\"").arg(ErrorTextExcerpt::of(*timing)));
         caps.timing = *parsed;
     }
     caps.speaker = R::optBoolean(j, "speaker", path).value_or(false);

@@ -1,5 +1,6 @@
 #include "Models/SubtitleJsonReader.h"
 
+#include "Infrastructure/ErrorTextExcerpt.h"
 #include "Infrastructure/Iso8601WholeSeconds.h"
 #include "Infrastructure/JsonInput.h"
 #include "Models/JsonFields.h"
@@ -96,7 +97,8 @@ QDateTime date(const nlohmann::json &j, const Path &path)
     const auto parsed = text.endsWith(QLatin1Char('Z')) ? Iso8601WholeSeconds::parse(text) : std::nullopt;
     if (!parsed)
         throw SubtitleDecodingError(SubtitleDecodingError::Kind::dataCorrupted, path,
-                                    QStringLiteral("the date \"%1\" is not in the form YYYY-MM-DDTHH:MM:SSZ").arg(text));
+                                    QStringLiteral("the date \"%1\" is not in the form YYYY-MM-DDTHH:MM:SSZ")
+                                        .arg(ErrorTextExcerpt::of(text)));
     return *parsed;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -96,6 +97,22 @@ TEST(SubtitleDocumentTest, FailuresNameKindAndPath)
         const SubtitleDecodingError e = failure(c.json);
         EXPECT_EQ(e.kind(), c.kind) << c.json;
         EXPECT_EQ(e.joinedPath(), c.path) << c.json;
+    }
+}
+
+// A file's values are quoted short in the texts that refuse them, however long they are.
+TEST(SubtitleDocumentTest, FailuresQuoteOnlyAnExcerptOfTheValue)
+{
+    const std::string huge(1 << 20, 'x');
+    const std::string cases[] = {
+        R"({"source": {"createdAt": ")" + huge + R"("}})",
+        R"({"source": {"kind": ")" + huge + R"("}})",
+        R"({"capabilities": {"timing": ")" + huge + R"("}})",
+    };
+    for (const std::string &json : cases) {
+        const QString text = failure(json.c_str()).description();
+        EXPECT_LT(text.size(), 1000) << json.substr(0, 40);
+        EXPECT_TRUE(text.contains(QString(200, QLatin1Char('x')) + QStringLiteral("…"))) << json.substr(0, 40);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Services/Recognition/RecognitionParseError.h"
 
+#include "Infrastructure/ErrorTextExcerpt.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 
@@ -26,11 +27,13 @@ RecognitionParseError RecognitionParseError::unexpectedStatus(const QString &sta
 QString RecognitionParseError::errorDescription() const
 {
     namespace K = L10nKeys::Recognition;
+    // The schema, provider and status are the answer's own words, of any length.
+    using ErrorTextExcerpt::of;
     switch (m_case) {
-    case Case::unsupportedEnvelopeSchema: return L10nRuntime::text(K::unsupportedEnvelopeSchema, {m_first});
-    case Case::unsupportedProvider: return L10nRuntime::text(K::unsupportedProvider, {m_first, m_second});
+    case Case::unsupportedEnvelopeSchema: return L10nRuntime::text(K::unsupportedEnvelopeSchema, {of(m_first)});
+    case Case::unsupportedProvider: return L10nRuntime::text(K::unsupportedProvider, {of(m_first), of(m_second)});
     case Case::malformedBody: return L10nRuntime::text(K::malformedBody, {m_first});
-    case Case::unexpectedStatus: return L10nRuntime::text(K::unexpectedStatus, {m_first});
+    case Case::unexpectedStatus: return L10nRuntime::text(K::unexpectedStatus, {of(m_first)});
     }
     return {};
 }

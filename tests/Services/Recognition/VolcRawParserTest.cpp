@@ -4,6 +4,7 @@
 #include "Localization/L10nRuntime.h"
 #include "Services/Recognition/RecognitionParseError.h"
 #include "Services/Recognition/RecognitionParserRegistry.h"
+#include "support/EditorWindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -135,4 +136,22 @@ TEST(VolcRawParserTest, Refusals)
     EXPECT_TRUE(RecognitionParserRegistry::parser("volcengine", "volcengine.seedasr.auc/v1"));
     EXPECT_FALSE(RecognitionParserRegistry::parser("volcengine", ""));
     EXPECT_FALSE(RecognitionParserRegistry::parser("", "volcengine.seedasr.auc/v1"));
+}
+
+// What an answer says of itself (its format, provider, status) is quoted
+// short in the texts that refuse it, however long it is.
+TEST(VolcRawParserTest, RefusalsQuoteOnlyAnExcerptOfTheAnswer)
+{
+    const ScopedLanguage english(QStringLiteral("en"));
+    const QByteArray huge(1 << 20, 'x');
+    const QByteArray cases[] = {
+        R"({"schema": ")" + huge + R"("})",
+        R"({"schema": "kadrel.recognition.raw/1", "provider": {"id": ")" + huge + R"(", "responseSchema": "s"}})",
+        envelopeBytes("{}", huge.constData()),
+    };
+    for (const QByteArray &bytes : cases) {
+        const QString text = parseError(bytes).errorDescription();
+        EXPECT_LT(text.size(), 1000) << text.left(100).toStdString();
+        EXPECT_TRUE(text.contains(QString(200, QLatin1Char('x')) + QStringLiteral("…"))) << text.left(100).toStdString();
+    }
 }
