@@ -2,8 +2,9 @@
 // with Windows line endings within 1.2 times the time of plain ones,
 // validated in under 100 ms and exported in under 100 ms; a 50,000-cue document
 // decoded and encoded in under 1 s each; a 40 MiB SubRip or WebVTT file of lines
-// holding "-->" that are no timing lines read and reviewed in under 1 s, with
-// one warning and a peak of memory within a few times the file's size.
+// holding "-->" that are no timing lines read and reviewed in under 2 s, with
+// one warning (beside the finding that it holds no cue) and a peak of memory
+// within five times the file's size.
 #include "Models/SubtitleDocument.h"
 #include "Services/Subtitle/SubtitleExporter.h"
 #include "Services/Subtitle/SubtitleImportValidator.h"

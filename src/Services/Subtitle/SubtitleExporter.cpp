@@ -59,7 +59,7 @@ QString makeSRT(const std::vector<SubtitleCue> &cues)
         out += QLatin1String(" --> ");
         appendTimecode(out, cues[i].endMs, u',');
         out += QLatin1Char('\n');
-        out += SubtitleTextEscaping::subRipLines(cues[i].text);
+        SubtitleTextEscaping::appendSubRipLines(out, cues[i].text);
     }
     out += QLatin1Char('\n');
     return out;
@@ -76,7 +76,7 @@ QString makeVTT(const std::vector<SubtitleCue> &cues)
         out += QLatin1String(" --> ");
         appendTimecode(out, cues[i].endMs, u'.');
         out += QLatin1Char('\n');
-        out += SubtitleTextEscaping::webVTTLines(cues[i].text);
+        SubtitleTextEscaping::appendWebVTTLines(out, cues[i].text);
     }
     out += QLatin1Char('\n');
     return out;

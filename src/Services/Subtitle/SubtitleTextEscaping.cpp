@@ -2,6 +2,7 @@
 
 #include "Infrastructure/HtmlCharacterReferenceDecoder.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace SubtitleTextEscaping {
@@ -72,13 +73,12 @@ std::optional<qsizetype> arrowJoiners(QStringView text, qsizetype at)
     return at - k;
 }
 
+// Appends each line of `text` as `line` writes it, a blank one as joiners.
 template<typename Line>
-QString eachLine(QStringView text, Line line)
+void appendEachLine(QString &out, QStringView text, Line line)
 {
     if (text.isEmpty())
-        return {};
-    QString out;
-    out.reserve(text.size() + 8);
+        return;
     qsizetype begin = 0;
     while (true) {
         const qsizetype end = text.indexOf(u'\n', begin);
@@ -92,36 +92,48 @@ QString eachLine(QStringView text, Line line)
         out += u'\n';
         begin = end + 1;
     }
-    return out;
 }
 
 } // namespace
 
-QString subRipLines(QStringView text)
+void appendSubRipLines(QString &out, QStringView text)
 {
-    return eachLine(text, [](QStringView line, QString &out) {
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            const QChar c = line[i];
-            if (c == u'>' && arrowJoiners(line, i))
-                out += joiner;
-            out += c;
-            if (c == u'<' && subRipTagLength(line.sliced(i + 1 + joinersFrom(line, i + 1))) > 0)
-                out += joiner;
+    appendEachLine(out, text, [](QStringView line, QString &out) {
+        // Most lines need nothing: they go out whole.
+        qsizetype done = 0;
+        for (qsizetype i = line.indexOf(u'<'), j = line.indexOf(u'>'); i >= 0 || j >= 0;) {
+            const qsizetype at = i < 0 ? j : j < 0 ? i : std::min(i, j);
+            out += line.sliced(done, at - done);
+            if (line[at] == u'>') {
+                if (arrowJoiners(line, at))
+                    out += joiner;
+                out += u'>';
+                j = line.indexOf(u'>', at + 1);
+            } else {
+                out += u'<';
+                if (subRipTagLength(line.sliced(at + 1 + joinersFrom(line, at + 1))) > 0)
+                    out += joiner;
+                i = line.indexOf(u'<', at + 1);
+            }
+            done = at + 1;
         }
+        out += line.sliced(done);
     });
 }
 
-QString webVTTLines(QStringView text)
+void appendWebVTTLines(QString &out, QStringView text)
 {
-    return eachLine(text, [](QStringView line, QString &out) {
-        for (QChar c : line) {
-            switch (c.unicode()) {
-            case u'&': out += QLatin1StringView("&amp;"); break;
-            case u'<': out += QLatin1StringView("&lt;"); break;
-            case u'>': out += QLatin1StringView("&gt;"); break;
-            default: out += c;
-            }
+    appendEachLine(out, text, [](QStringView line, QString &out) {
+        qsizetype done = 0;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const char16_t c = line[i].unicode();
+            if (c != u'&' && c != u'<' && c != u'>')
+                continue;
+            out += line.sliced(done, i - done);
+            out += c == u'&' ? QLatin1StringView("&amp;") : c == u'<' ? QLatin1StringView("&lt;") : QLatin1StringView("&gt;");
+            done = i + 1;
         }
+        out += line.sliced(done);
     });
 }
 
@@ -129,6 +141,8 @@ QString readSubRipLine(QStringView line)
 {
     if (const auto count = joinersOnly(line); count && *count > 0)
         return QString(*count - 1, joiner);
+    if (!line.contains(u'<') && !line.contains(u'>'))
+        return line.toString();
     QString out;
     out.reserve(line.size());
     qsizetype i = 0;
@@ -161,6 +175,8 @@ QString readWebVTTLine(QStringView line, HtmlCharacterReferenceDecoder &referenc
 {
     if (const auto count = joinersOnly(line); count && *count > 0)
         return QString(*count - 1, joiner);
+    if (!line.contains(u'<'))
+        return references.decode(line);
     // Tags are dropped and the text between them decoded piece by piece, as
     // the WebVTT tokenizer does. A "<" that no ">" closes is kept as text.
     QString out;

@@ -24,9 +24,9 @@ namespace SubtitleTextEscaping {
 
 inline constexpr char16_t wordJoiner = 0x2060;
 
-// The text lines of a cue, joined with "\n", as written into a file.
-QString subRipLines(QStringView text);
-QString webVTTLines(QStringView text);
+// Appends the text lines of a cue, joined with "\n", as written into a file.
+void appendSubRipLines(QString &out, QStringView text);
+void appendWebVTTLines(QString &out, QStringView text);
 
 // One trimmed text line of a cue as read from a file: SubRip formatting tags
 // (<i>, <b>, <u>, <font ...> and their ends) or WebVTT tags are dropped,
