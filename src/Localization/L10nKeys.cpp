@@ -1309,6 +1309,7 @@ const L10nKey fileImport{QStringLiteral("source.fileImport")};
 const L10nKey manual{QStringLiteral("source.manual")};
 const L10nKey doubao{QStringLiteral("source.doubao")};
 const L10nKey volcengine{QStringLiteral("source.volcengine")};
+const L10nKey onDevice{QStringLiteral("source.onDevice")};
 } // namespace Source
 
 namespace ExportOptions {
@@ -2882,6 +2883,7 @@ const Entry kEntries[] = {
     {"Source", "manual", "source.manual"},
     {"Source", "doubao", "source.doubao"},
     {"Source", "volcengine", "source.volcengine"},
+    {"Source", "onDevice", "source.onDevice"},
     {"ExportOptions", "title", "exportOptions.title"},
     {"ExportOptions", "summarySegments", "exportOptions.summary.segments"},
     {"ExportOptions", "summaryGroups", "exportOptions.summary.groups"},

@@ -1315,6 +1315,8 @@ extern const L10nKey fileImport;
 extern const L10nKey manual;
 extern const L10nKey doubao;
 extern const L10nKey volcengine;
+// The on-device recogniser, named by the engine that runs it.
+extern const L10nKey onDevice;
 } // namespace Source
 
 namespace ExportOptions {

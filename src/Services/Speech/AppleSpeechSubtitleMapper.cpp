@@ -1,5 +1,8 @@
 #include "Services/Speech/AppleSpeechSubtitleMapper.h"
 
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
+
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -122,9 +125,11 @@ SubtitleDocument makeDocument(const std::vector<SpeechTranscriptionResult> &resu
         durationMs = qint64(std::round(durationSeconds * 1000.0));
     document.video = SubtitleVideoRef::ofFile(videoPath, durationMs);
     document.language = localeIdentifier;
+    // The kind and identifier are what stored documents know the on-device
+    // recogniser by; the name shown is the engine that ran, in the interface language.
     document.source.kind = SubtitleSource::Kind::recognizer;
     document.source.recognizerId = QStringLiteral("apple-speech");
-    document.source.displayName = QStringLiteral("Apple Speech");
+    document.source.displayName = L10nRuntime::text(L10nKeys::Source::onDevice);
     document.source.createdAt = QDateTime::currentDateTimeUtc();
     return document;
 }

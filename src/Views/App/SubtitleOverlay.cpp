@@ -6,18 +6,44 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr int kTextFlags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap;
+constexpr int kLineFlags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine;
 constexpr double kShadowOpacity = 0.8;
 constexpr double kShadowRadius = 2;
+// Text that needs more lines than there is room for is drawn down to this much of its set size.
+constexpr double kSmallestScale = 0.75;
 
 double finiteOr(double value, double fallback)
 {
     return std::isfinite(value) ? value : fallback;
+}
+
+// `text` broken into lines of at most `width` in `font`: at spaces, inside a word
+// only when it is wider than a line, and at the line breaks it holds.
+QStringList wrapped(const QString &text, const QFont &font, double width)
+{
+    QString breaks = text;
+    breaks.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(breaks, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        QString piece = breaks.mid(line.textStart(), line.textLength());
+        while (!piece.isEmpty() && (piece.back().isSpace() || piece.back() == QChar::LineSeparator))
+            piece.chop(1);
+        lines.append(piece);
+    }
+    layout.endLayout();
+    return lines;
 }
 } // namespace
 
@@ -102,22 +128,74 @@ QPointF SubtitleOverlay::textCentre(const SubtitleSettings &settings, const QRec
     return {picture.left() + x / 100.0 * picture.width(), picture.top() + y / 100.0 * picture.height()};
 }
 
-QFont SubtitleOverlay::textFont() const
+QFont SubtitleOverlay::fontOfSize(double size) const
 {
     // Sizes below one point cannot be drawn; absurd ones are capped.
-    const double size = std::clamp(double(settings().subtitleFontSize), 1.0, 400.0);
-    return Typography::system(size, QFont::Medium);
+    return Typography::system(std::clamp(size, 1.0, 400.0), QFont::Medium);
+}
+
+SubtitleOverlay::Layout SubtitleOverlay::layout() const
+{
+    const QRectF picture = m_picture.isValid() ? m_picture : QRectF(rect());
+    // The lines stay where they can be seen: on the picture, within this widget,
+    // with room for the shadow below them.
+    QRectF room = picture.intersected(QRectF(rect()));
+    if (room.isEmpty())
+        room = picture;
+    room.adjust(0, 0, 0, -kShadowRadius);
+    const double wrapWidth = std::max(1.0, picture.width() - 2 * kHorizontalPadding);
+    const QPointF centre = textCentre(settings(), picture);
+    const QString shown = text();
+
+    const double setSize = std::clamp(double(settings().subtitleFontSize), 1.0, 400.0);
+    const double smallest = std::max(1.0, std::floor(setSize * kSmallestScale));
+    Layout result;
+    int roomLines = 1;
+    for (double size = setSize;; size = std::max(smallest, size - 1)) {
+        result.font = fontOfSize(size);
+        result.lineHeight = QFontMetricsF(result.font).lineSpacing();
+        result.lines = wrapped(shown, result.font, wrapWidth);
+        // As many lines as fit centred on the centre, and one at least.
+        const double halfRoom = std::min(centre.y() - room.top(), room.bottom() - centre.y());
+        roomLines = std::max(1, int(std::floor(2 * halfRoom / result.lineHeight + 1e-9)));
+        if (result.lines.size() <= roomLines || size <= smallest)
+            break;
+    }
+    if (result.lines.size() > roomLines) {
+        // Still too many: the last line that fits takes the rest of the text, elided.
+        QString rest = result.lines.mid(roomLines - 1).join(QLatin1Char(' '));
+        result.lines = result.lines.mid(0, roomLines - 1);
+        result.lines.append(QFontMetricsF(result.font).elidedText(rest, Qt::ElideRight, wrapWidth));
+    }
+
+    const QFontMetricsF metrics(result.font);
+    double widest = 0;
+    for (const QString &line : std::as_const(result.lines))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    QRectF box(0, 0, std::min(widest, wrapWidth) + 2 * kHorizontalPadding,
+               result.lineHeight * double(result.lines.size()));
+    box.moveCenter(centre);
+    if (box.bottom() > room.bottom())
+        box.moveBottom(room.bottom());
+    if (box.top() < room.top())
+        box.moveTop(room.top());
+    result.box = box;
+    return result;
+}
+
+QFont SubtitleOverlay::textFont() const
+{
+    return layout().font;
 }
 
 QRectF SubtitleOverlay::textRect() const
 {
-    const QRectF picture = m_picture.isValid() ? m_picture : QRectF(rect());
-    const double wrapWidth = std::max(1.0, picture.width() - 2 * kHorizontalPadding);
-    const QFontMetricsF metrics(textFont());
-    QRectF box = metrics.boundingRect(QRectF(0, 0, wrapWidth, 1e6), kTextFlags, text());
-    box.adjust(-kHorizontalPadding, 0, kHorizontalPadding, 0);
-    box.moveCenter(textCentre(settings(), picture));
-    return box;
+    return layout().box;
+}
+
+QStringList SubtitleOverlay::textLines() const
+{
+    return layout().lines;
 }
 
 void SubtitleOverlay::paintEvent(QPaintEvent *)
@@ -128,19 +206,25 @@ void SubtitleOverlay::paintEvent(QPaintEvent *)
     const double opacity = std::clamp(finiteOr(s.subtitleOpacity, 100.0) / 100.0, 0.0, 1.0);
     if (opacity <= 0)
         return;
+    const Layout laid = layout();
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setOpacity(opacity);
-    p.setFont(textFont());
-    const QRectF box = textRect().adjusted(kHorizontalPadding, 0, -kHorizontalPadding, 0);
-    const QString line = text();
+    p.setFont(laid.font);
+    const QRectF box = laid.box.adjusted(kHorizontalPadding, 0, -kHorizontalPadding, 0);
+    const auto drawLines = [&](QPointF offset) {
+        for (qsizetype i = 0; i < laid.lines.size(); ++i) {
+            const QRectF row(box.left(), box.top() + double(i) * laid.lineHeight, box.width(), laid.lineHeight);
+            p.drawText(row.translated(offset), kLineFlags, laid.lines[i]);
+        }
+    };
     // A soft shadow: the text in translucent black around its own outline.
     QColor shadow(0, 0, 0);
     shadow.setAlphaF(kShadowOpacity / 4);
     p.setPen(shadow);
     for (const QPointF offset : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1),
                                  QPointF(-kShadowRadius, kShadowRadius), QPointF(kShadowRadius, kShadowRadius)})
-        p.drawText(box.translated(offset), kTextFlags, line);
+        drawLines(offset);
     p.setPen(textColor(s.subtitleColor));
-    p.drawText(box, kTextFlags, line);
+    drawLines(QPointF());
 }

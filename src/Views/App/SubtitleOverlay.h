@@ -4,7 +4,9 @@
 #include "Stores/CurrentSubtitleSource.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 class ConfigStore;
@@ -12,9 +14,16 @@ class ConfigStore;
 // The current subtitle drawn over the picture, styled and placed by the
 // subtitle settings: size in points, medium weight, a named colour, centred
 // lines with a soft black shadow, an overall opacity, and its centre at a
-// percentage of the picture's width and height. Text is shown as it is. The
-// overlay takes no clicks and shows only while there is a source, the
-// settings show subtitles and the current text is not empty.
+// percentage of the picture's width and height. Text is shown as it is,
+// wrapped to the picture's width. The overlay takes no clicks and shows only
+// while there is a source, the settings show subtitles and the current text
+// is not empty.
+//
+// No line is ever cut at the picture's edge. Around its centre there is room
+// for so many lines; text that needs more is drawn smaller (down to three
+// quarters of the size set) and, if it still needs more, in the lines there
+// is room for, the last one ending in an ellipsis. One line always shows: a
+// centre too close to the edge for it moves it inside.
 class SubtitleOverlay : public QWidget
 {
     Q_OBJECT
@@ -41,9 +50,12 @@ public:
     // Where the text's centre goes in `picture`; non-finite percentages fall
     // back to the default placement.
     static QPointF textCentre(const SubtitleSettings &settings, const QRectF &picture);
-    // The rectangle the text is drawn in, centred on textCentre.
+    // The rectangle the text is drawn in: centred on textCentre, within the picture.
     QRectF textRect() const;
+    // The font the text is drawn in (smaller than set when the text needs it).
     QFont textFont() const;
+    // The lines drawn, top to bottom.
+    QStringList textLines() const;
 
 Q_SIGNALS:
     // Whether the overlay should be on screen changed.
@@ -53,6 +65,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    struct Layout {
+        QFont font;
+        QStringList lines;
+        QRectF box;
+        double lineHeight = 0;
+    };
+    Layout layout() const;
+    QFont fontOfSize(double size) const;
     void refresh();
 
     QPointer<ConfigStore> m_config;

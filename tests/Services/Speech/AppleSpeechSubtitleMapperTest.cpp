@@ -1,5 +1,7 @@
 #include "Services/Speech/AppleSpeechSubtitleMapper.h"
 
+#include "Services/Speech/SpeechTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -100,6 +102,7 @@ TEST(AppleSpeechSubtitleMapperTest, WordsAndCharacterWeightedConfidence)
 
 TEST(AppleSpeechSubtitleMapperTest, DocumentFields)
 {
+    const SpeechTestSupport::EnglishTexts texts;
     QTemporaryDir folder;
     const QString video = folder.filePath(QStringLiteral("clip.mp4"));
     {
@@ -144,7 +147,8 @@ TEST(AppleSpeechSubtitleMapperTest, DocumentFields)
         EXPECT_EQ(d.language, QStringLiteral("en-US")) << c.name;
         EXPECT_EQ(d.source.kind, SubtitleSource::Kind::recognizer) << c.name;
         EXPECT_EQ(d.source.recognizerId, QStringLiteral("apple-speech")) << c.name;
-        EXPECT_EQ(d.source.displayName, QStringLiteral("Apple Speech")) << c.name;
+        // The engine that ran, not the name of another platform's.
+        EXPECT_EQ(d.source.displayName, QStringLiteral("On-device (PocketSphinx)")) << c.name;
         EXPECT_FALSE(d.source.rawFileName || d.source.provider || d.source.responseSchema || d.source.parserVersion)
             << c.name;
         EXPECT_FALSE(d.recognition.has_value()) << c.name;
@@ -152,4 +156,36 @@ TEST(AppleSpeechSubtitleMapperTest, DocumentFields)
     }
 }
 
+TEST(AppleSpeechSubtitleMapperTest, ADocumentAnEarlierRunSavedReadsAsBefore)
+{
+    // The source as on-device runs wrote it before they named their engine.
+    const QByteArray saved = R"({"schema": "kadrel.subtitle/1",
+        "video": {"path": "/videos/clip.mp4"},
+        "language": "en-US",
+        "source": {"kind": "recognizer", "recognizerId": "apple-speech", "displayName": "Apple Speech",
+                   "createdAt": "2024-05-01T10:00:00Z"},
+        "capabilities": {"timing": "word", "confidence": true},
+        "cues": [{"id": "c0001", "startMs": 0, "endMs": 900, "text": "hello",
+                  "words": [{"startMs": 0, "endMs": 900, "text": "hello"}]}]})";
+    const SubtitleDocument document = SubtitleDocument::decode(saved);
+    EXPECT_EQ(document.source.kind, SubtitleSource::Kind::recognizer);
+    EXPECT_EQ(document.source.recognizerId, QStringLiteral("apple-speech"));
+    EXPECT_EQ(document.source.displayName, QStringLiteral("Apple Speech"));
+    // Saved again, the source is written as it was read.
+    const SubtitleDocument again = SubtitleDocument::decode(document.encoded());
+    EXPECT_EQ(again.source, document.source);
+    EXPECT_EQ(again.cues, document.cues);
+
+    // A new run keeps the kind and identifier that documents know it by.
+    const SpeechTestSupport::EnglishTexts texts;
+    const SubtitleDocument fresh
+        = Mapper::makeDocument({result(0, 1, {word("hello", 0, 0.9)})}, QStringLiteral("/videos/clip.mp4"), 1,
+                               QStringLiteral("en-US"));
+    const SubtitleDocument freshRead = SubtitleDocument::decode(fresh.encoded());
+    EXPECT_EQ(freshRead.source.kind, document.source.kind);
+    EXPECT_EQ(freshRead.source.recognizerId, document.source.recognizerId);
+    EXPECT_EQ(freshRead.source.displayName, QStringLiteral("On-device (PocketSphinx)"));
+}
+
 } // namespace
+

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <future>
+#include <string>
 
 namespace {
 
@@ -16,6 +18,22 @@ namespace {
 const QString runOnSentence = QStringLiteral(
     "I like to read books in the morning and then I walk to the station where the trains leave for the city "
     "and after that I sit by the window and watch the fields and the rivers and the small towns go by");
+
+// A minute of talk whose only pauses are a comma's (shorter than the half second
+// that ends an utterance).
+const QString minuteOfTalk = QStringLiteral(
+    "I walked along the river in the morning, and the water was calm and bright, and the birds were singing in "
+    "the trees, while a man on a bicycle rode past with a basket of bread, and a woman waved from her window, and "
+    "the children ran to school with their bags, and the old bridge stood in the sun, and a boat moved slowly "
+    "under it, carrying boxes of apples and pears, and the market was opening in the square, with tables of fish "
+    "and cheese and flowers, and people were talking and laughing, and a dog was sleeping by the door of the "
+    "bakery, and the clock on the church said eight, and the bus came around the corner, full of workers going "
+    "to the city, and I bought a cup of coffee and sat on a bench, and watched the clouds moving over the hills, "
+    "and thought about the long summer days, and the friends I had not seen for years, and the letters I wanted "
+    "to write, and the books I wanted to read, and the places I wanted to visit, before the end of the year");
+
+// Limits no utterance reaches: one result per utterance.
+constexpr SpeechPhraseSplitter::Limits wholeUtterances{1e9, 1 << 30};
 
 class PocketSphinxDecoderTest : public ::testing::Test
 {
@@ -33,9 +51,9 @@ protected:
     };
 
     // Decodes the samples in chunks of a fifth of a second, as a transcription feeds them.
-    Decoded decode(const std::vector<qint16> &samples, double maxUtteranceSeconds) const
+    Decoded decode(const std::vector<qint16> &samples, PocketSphinxDecoder::Options options) const
     {
-        PocketSphinxDecoder decoder(*model, {.maxUtteranceSeconds = maxUtteranceSeconds});
+        PocketSphinxDecoder decoder(*model, options);
         Decoded decoded;
         for (size_t at = 0; at < samples.size(); at += 3200)
             decoder.process(samples.data() + at, qsizetype(std::min<size_t>(3200, samples.size() - at)),
@@ -74,7 +92,7 @@ TEST_F(PocketSphinxDecoderTest, PausesAreNotSearched)
                                                            {SpeechTestSupport::nineSentences.front()},
                                                            {.pause = 20.0, .noiseDbfs = c.noiseDbfs});
         ASSERT_TRUE(clip) << c.name;
-        const Decoded decoded = decode(SpeechTestSupport::samples16k(clip->path), 20.0);
+        const Decoded decoded = decode(SpeechTestSupport::samples16k(clip->path), {.maxUtteranceSeconds = 20.0});
         // The sentence with the detector's lead and tail: about three seconds of the 23.
         const double speech = clip->sentences.front().second - clip->sentences.front().first;
         EXPECT_LE(decoded.framesSearched, qint64((speech + 1.0) * 100)) << c.name;
@@ -93,7 +111,8 @@ TEST_F(PocketSphinxDecoderTest, TheCapCutsOnlyContinuousTalkCountingFromItsStart
     const auto [from, to] = clip->sentences.front();
     ASSERT_GT(to - from, 12.0);
     ASSERT_LT(to - from, 19.0);
-    const Decoded decoded = decode(SpeechTestSupport::samples16k(clip->path), 20.0);
+    const Decoded decoded
+        = decode(SpeechTestSupport::samples16k(clip->path), {.maxUtteranceSeconds = 20.0, .phraseLimits = wholeUtterances});
     ASSERT_EQ(decoded.results.size(), 1u) << describe(decoded.results);
     EXPECT_GE(decoded.results.front().range.start, from - 0.3);
     EXPECT_LE(decoded.results.front().range.end, to + 0.3);
@@ -104,8 +123,8 @@ TEST_F(PocketSphinxDecoderTest, WordsAfterACutInContinuousTalkKeepTheirTimes)
     const auto clip = SpeechTestSupport::speakSentences(QDir(folder.path()), QStringLiteral("talk"), {runOnSentence});
     ASSERT_TRUE(clip);
     const std::vector<qint16> samples = SpeechTestSupport::samples16k(clip->path);
-    const Decoded whole = decode(samples, 60.0);
-    const Decoded cut = decode(samples, 4.0);
+    const Decoded whole = decode(samples, {.maxUtteranceSeconds = 60.0, .phraseLimits = wholeUtterances});
+    const Decoded cut = decode(samples, {.maxUtteranceSeconds = 4.0, .phraseLimits = wholeUtterances});
     ASSERT_EQ(whole.results.size(), 1u) << describe(whole.results);
     ASSERT_GE(cut.results.size(), 3u) << describe(cut.results);
 
@@ -137,6 +156,73 @@ TEST_F(PocketSphinxDecoderTest, WordsAfterACutInContinuousTalkKeepTheirTimes)
     }
     ASSERT_GE(shared, 15) << describe(cut.results) << describe(whole.results);
     EXPECT_GE(sameTime, shared * 9 / 10) << describe(cut.results) << describe(whole.results);
+}
+
+TEST_F(PocketSphinxDecoderTest, ContinuousTalkComesInPhrasesWithNoWordLostAtTheCuts)
+{
+    const auto clip = SpeechTestSupport::speakSentences(QDir(folder.path()), QStringLiteral("minute"), {minuteOfTalk},
+                                                       {.pause = 0.5});
+    ASSERT_TRUE(clip);
+    ASSERT_GE(clip->seconds, 60.0);
+    const std::vector<qint16> samples = SpeechTestSupport::samples16k(clip->path);
+    // The same audio decoded in one piece, for reference, on a thread of its own.
+    auto inOnePiece = std::async(std::launch::async, [&] { return decode(samples, {.maxUtteranceSeconds = 1000.0}); });
+    const Decoded decoded = decode(samples, {});
+    const Decoded reference = inOnePiece.get();
+
+    // Each result reads as one subtitle: at most 7 seconds and two lines of 42 characters.
+    EXPECT_GE(decoded.results.size(), 10u) << describe(decoded.results);
+    for (const auto &result : decoded.results) {
+        EXPECT_LE(result.range.end - result.range.start, 7.0) << describe(decoded.results);
+        EXPECT_LE(result.text().simplified().size(), 84) << describe(decoded.results);
+    }
+
+    // Where a decoder that ends an utterance after 20 s of speech and starts the next
+    // one there cuts this talk (its voice detector hears the speech two tenths of a
+    // second into each). Around those places the words must be those of the
+    // decoding in one piece: none lost, none cut in two. The model names the same
+    // stretch of audio differently after a different start, so the words are
+    // compared by where they lie, not by what they say.
+    struct Placed {
+        std::string text;
+        double start, end;
+    };
+    const auto wordsNear = [](const Decoded &d, double from, double to) {
+        std::vector<Placed> words;
+        for (const auto &result : d.results)
+            for (const auto &run : result.runs)
+                if (run.timeRange && run.timeRange->end > from && run.timeRange->start < to)
+                    words.push_back({run.text.toStdString(), run.timeRange->start, run.timeRange->end});
+        return words;
+    };
+    const auto describeWords = [](const std::vector<Placed> &words) {
+        std::string text;
+        for (const Placed &w : words)
+            text += w.text + "@" + std::to_string(w.start) + "-" + std::to_string(w.end) + " ";
+        return text;
+    };
+    // Each word of `words` in order at the place of one of `in` (within 0.15 s).
+    const auto allPlaced = [](const std::vector<Placed> &words, const std::vector<Placed> &in) {
+        size_t next = 0;
+        for (const Placed &w : words) {
+            while (next < in.size()
+                   && !(std::abs(in[next].start - w.start) <= 0.15 && std::abs(in[next].end - w.end) <= 0.15))
+                ++next;
+            if (next == in.size())
+                return false;
+            ++next;
+        }
+        return true;
+    };
+    for (const double cut : {20.2, 40.4}) {
+        const auto heard = wordsNear(decoded, cut - 0.5, cut + 0.5);
+        const auto expected = wordsNear(reference, cut - 0.5, cut + 0.5);
+        ASSERT_FALSE(expected.empty()) << cut;
+        const std::string both = "at " + std::to_string(cut) + " s\n  decoded:  " + describeWords(heard)
+            + "\n  in one piece: " + describeWords(expected);
+        EXPECT_TRUE(allPlaced(expected, wordsNear(decoded, cut - 1.0, cut + 1.0))) << both;
+        EXPECT_TRUE(allPlaced(heard, wordsNear(reference, cut - 1.0, cut + 1.0))) << both;
+    }
 }
 
 } // namespace

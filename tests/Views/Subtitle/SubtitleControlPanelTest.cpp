@@ -147,7 +147,11 @@ TEST_F(SubtitleControlPanelTest, EachControlWritesItsSettingAndTheOverlayDrawsIt
              EXPECT_DOUBLE_EQ(s.subtitleY, 99.99);
              EXPECT_EQ(p.yReadout()->text(), QStringLiteral("99%"));
          },
-         [](SubtitleOverlay &o) { EXPECT_NEAR(o.textRect().center().y(), 0.9999 * 200, 0.01); }},
+         [](SubtitleOverlay &o) {
+             // Centred there the line would be cut in half: it sits on the picture's bottom edge instead.
+             EXPECT_LE(o.textRect().bottom(), 200);
+             EXPECT_GE(o.textRect().bottom(), 195);
+         }},
         {"opacity",
          [](SubtitleControlPanel &p) { p.opacitySlider()->setValue(5000); },
          [](const SubtitleSettings &s, SubtitleControlPanel &p) {
