@@ -8,12 +8,14 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Platform/PackageManagerDetector.h"
+#include "Models/WindowPlacement.h"
 #include "Platform/Widgets/AuxiliaryWindow.h"
 #include "Stores/ProjectStore.h"
 #include "Stores/SettingsRouter.h"
 #include "Stores/VideoStore.h"
 #include "Views/App/AuxiliaryWindows.h"
 #include "Views/App/BootstrapFailureView.h"
+#include "Views/App/HeaderToolbar.h"
 #include "Views/App/KadrelMainWindow.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/App/ToolVersionAlert.h"
@@ -326,16 +328,16 @@ TEST_F(ShellFixture, AtTheMinimumSizeTheShortcutRowIsWhole)
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return !ready->showsWelcome(); }));
     VideoStore *videoStore = bootstrap->state().dependencies->videoStore();
 
-    EXPECT_EQ(window->minimumWidth(), 900);
-    EXPECT_GE(window->minimumHeight(), 560);
+    EXPECT_EQ(window->minimumWidth(), 780);
+    EXPECT_GE(window->minimumHeight(), 520);
     window->resize(window->minimumSize());
     for (bool strip : {false, true}) {
         SCOPED_TRACE(strip ? "with the waveform strip" : "without the waveform strip");
         videoStore->setWaveVisible(strip);
         QCoreApplication::processEvents();
         ASSERT_EQ(window->size(), window->minimumSize());
-        // The page below the menu bar keeps its own minimum of 900 × 560.
-        EXPECT_GE(ready->height(), 560);
+        // The page below the menu bar keeps its own minimum of 780 × 520.
+        EXPECT_GE(ready->height(), 520);
         EXPECT_TRUE(window->rect().contains(QRect(ready->mapTo(window.get(), QPoint()), ready->size())));
         const QList<QWidget *> elements = ready->timelineView()->shortcutRow()->shownElements();
         ASSERT_GE(elements.size(), 12);
@@ -351,6 +353,59 @@ TEST_F(ShellFixture, AtTheMinimumSizeTheShortcutRowIsWhole)
                     break;
             }
         }
+    }
+}
+
+// An 800 × 600 screen is the smallest Kadrel is made for: every window fits it
+// with room for its frame, the main window placed there shows every button of
+// the editor (the settings gear, the panels' buttons) inside it, and each
+// auxiliary window opens wholly on the screen it is given.
+TEST_F(ShellFixture, OnAnSvgaScreenEveryWindowFitsAndOpensWhollyOnIt)
+{
+    answer = [this] { return found(home.path()); };
+    start();
+    settle(BootstrapState::Kind::ready);
+    const QRect svga(0, 0, 800, 600);
+    const QSize room = svga.marginsRemoved(WindowPlacement::frameAllowance).size();
+    const auto framed = [](const QWidget *w) { return w->geometry().marginsAdded(WindowPlacement::frameAllowance); };
+
+    QTemporaryDir media;
+    const QString clip = media.filePath(QStringLiteral("holiday.mp4"));
+    QFile(clip).open(QIODevice::WriteOnly);
+    dialogs.openAnswers.append(clip);
+    window->commands()->openVideoAction()->trigger();
+    ReadyRootView *ready = window->readyView();
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !ready->showsWelcome(); }));
+    window->setGeometry(WindowPlacement::initialGeometry(QSize(1280, 800), window->minimumSize(), svga));
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(svga.contains(framed(window.get())))
+        << window->x() << "," << window->y() << " " << window->width() << "×" << window->height();
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (!button->isVisibleTo(window.get()) || button->window() != window.get())
+            continue;
+        const QRect placed(button->mapTo(window.get(), QPoint()), button->size());
+        EXPECT_TRUE(window->rect().contains(placed))
+            << button->metaObject()->className() << " " << button->objectName().toStdString() << " "
+            << button->text().toStdString() << " at " << placed.x() << "," << placed.y() << " " << placed.width()
+            << "×" << placed.height();
+    }
+    AppButton *gear = ready->header()->settingsButton();
+    ASSERT_TRUE(gear->isVisible());
+    EXPECT_TRUE(window->rect().contains(QRect(gear->mapTo(window.get(), QPoint()), gear->size())));
+
+    const QRect screen = window->screen()->availableGeometry();
+    for (const AuxiliaryWindows::Scene &scene : AuxiliaryWindows::scenes()) {
+        SCOPED_TRACE(scene.id.toStdString());
+        QWidget *opened = window->auxiliaryWindows()->open(scene.id);
+        ASSERT_TRUE(opened);
+        QCoreApplication::processEvents();
+        EXPECT_LE(opened->minimumWidth(), room.width());
+        EXPECT_LE(opened->minimumHeight(), room.height());
+        EXPECT_TRUE(screen.contains(framed(opened)))
+            << opened->x() << "," << opened->y() << " " << opened->width() << "×" << opened->height();
+        opened->close();
     }
 }
 

@@ -43,7 +43,8 @@ ReadyRootView::ReadyRootView(AppDependencies &dependencies, QWidget *parent, Win
     , m_dependencies(dependencies)
     , m_openWindow(std::move(openWindow))
 {
-    setMinimumSize(900, 560);
+    // Whole on an 800 × 600 screen, with the window's frame and the menu bar.
+    setMinimumSize(780, 520);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
