@@ -7,6 +7,8 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
+#include "Infrastructure/ToolchainRequirement.h"
+#include "Platform/PackageCandidate.h"
 #include "Platform/PackageManagerDetector.h"
 #include "Models/WindowPlacement.h"
 #include "Platform/Widgets/AuxiliaryWindow.h"
@@ -258,7 +260,7 @@ TEST_F(ShellFixture, FailurePageRetriesAndVersionAlertCopiesTheUpgradeCommand)
     ASSERT_TRUE(failureMessage);
     EXPECT_EQ(failureMessage->text(), L10n::text(L10nKeys::App::bootstrapLocateFailure));
 
-    answer = [this] { return found(home.path(), ToolVersionWarning{QStringLiteral("5.1.4"), QStringLiteral("7.0")}); };
+    answer = [this] { return found(home.path(), ToolVersionWarning{QStringLiteral("4.3.6"), QStringLiteral("5.1")}); };
     auto *failure = qobject_cast<BootstrapFailureView *>(window->currentPage());
     ASSERT_TRUE(failure);
     failure->retryButton()->click();
@@ -266,9 +268,13 @@ TEST_F(ShellFixture, FailurePageRetriesAndVersionAlertCopiesTheUpgradeCommand)
     ToolVersionAlert *alert = window->versionAlert();
     ASSERT_TRUE(alert);
     const QString message = alert->informativeText();
-    EXPECT_LT(message.indexOf(QStringLiteral("5.1.4")), message.indexOf(QStringLiteral("7.0")));
-    // The alert names this system's package manager (apt-get on Debian).
-    const std::optional<PackageManager> manager = PackageManagerDetector::detect();
+    EXPECT_LT(message.indexOf(QStringLiteral("4.3.6")), message.indexOf(QStringLiteral("5.1")));
+    // The alert names this system's package manager (apt-get on Debian), whose
+    // ffmpeg is new enough, else the download page.
+    std::optional<PackageManager> manager = PackageManagerDetector::detect();
+    const std::optional<QString> offered = manager ? PackageCandidate::ffmpegVersion(*manager) : std::nullopt;
+    if (!offered || ToolchainRequirement::compare(*offered, QStringLiteral("5.1")) == std::strong_ordering::less)
+        manager.reset();
     EXPECT_EQ(alert->upgradeCommand(), manager ? std::optional(manager->upgradeCommand) : std::nullopt);
     UrlOpenRecorder browser;
     QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
@@ -283,7 +289,7 @@ TEST_F(ShellFixture, FailurePageRetriesAndVersionAlertCopiesTheUpgradeCommand)
 
 TEST_F(ShellFixture, QuitWorksWhileTheVersionAlertIsUp)
 {
-    answer = [this] { return found(home.path(), ToolVersionWarning{QStringLiteral("5.1.4"), QStringLiteral("7.0")}); };
+    answer = [this] { return found(home.path(), ToolVersionWarning{QStringLiteral("4.3.6"), QStringLiteral("5.1")}); };
     start();
     settle(BootstrapState::Kind::ready);
     ToolVersionAlert *alert = window->versionAlert();
@@ -493,26 +499,34 @@ TEST(SetupRequiredViewTest, InstallBoxNamesThePackageManagerOrTheDownloadPage)
     EXPECT_EQ(rechecks, 1);
 }
 
-TEST(ToolVersionAlertTest, OffersTheManagersUpgradeCommandElseTheDownloadPage)
+// The upgrade command only where the manager would bring an ffmpeg new
+// enough; elsewhere (an older distribution, a manager that cannot say, none)
+// the download page.
+TEST(ToolVersionAlertTest, OffersTheUpgradeCommandOnlyWhereItBringsANewEnoughFfmpeg)
 {
-    const ToolVersionWarning warning{QStringLiteral("5.1.4"), QStringLiteral("7.0")};
+    const ToolVersionWarning warning{QStringLiteral("4.3.6"), QStringLiteral("5.1")};
+    const PackageManager apt = PackageManager::of(PackageManager::Kind::apt);
     struct Case {
         std::optional<PackageManager> manager;
+        std::optional<QString> offered;
         std::optional<QString> copied;
     };
     const Case cases[] = {
-        {PackageManager::of(PackageManager::Kind::apt), QStringLiteral("sudo apt install --only-upgrade ffmpeg")},
-        {PackageManager::of(PackageManager::Kind::pacman), QStringLiteral("sudo pacman -Syu ffmpeg")},
-        {PackageManager::of(PackageManager::Kind::brew), QStringLiteral("brew upgrade ffmpeg")},
-        {std::nullopt, std::nullopt},
+        {apt, QStringLiteral("5.1.6-0+deb12u1"), QStringLiteral("sudo apt install --only-upgrade ffmpeg")},
+        {apt, QStringLiteral("4.3.6-0+deb11u1"), std::nullopt},
+        {apt, std::nullopt, std::nullopt},
+        {PackageManager::of(PackageManager::Kind::pacman), QStringLiteral("7.0.2-3"),
+         QStringLiteral("sudo pacman -Syu ffmpeg")},
+        {PackageManager::of(PackageManager::Kind::brew), QStringLiteral("7.1"), QStringLiteral("brew upgrade ffmpeg")},
+        {std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case &c : cases) {
-        ToolVersionAlert alert(warning, c.manager);
-        SCOPED_TRACE(alert.copyUpgradeButton()->text().toStdString());
+        ToolVersionAlert alert(warning, c.manager, c.offered);
+        SCOPED_TRACE(c.offered.value_or(QStringLiteral("-")).toStdString());
         EXPECT_EQ(alert.upgradeCommand(), c.copied);
         EXPECT_EQ(alert.copyUpgradeButton()->text(),
-                  c.manager ? L10n::text(L10nKeys::Setup::copyUpgradeCommand)
-                            : L10n::text(L10nPlatformKeys::Setup::openDownloadPage));
+                  c.copied ? L10n::text(L10nKeys::Setup::copyUpgradeCommand)
+                           : L10n::text(L10nPlatformKeys::Setup::openDownloadPage));
         alert.show();
         UrlOpenRecorder browser;
         QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
