@@ -102,7 +102,7 @@ TEST_F(PlayerViewTest, WheelEdgeCases)
     EXPECT_EQ(store->currentTime(), 0);
     store->seekTo(9.99);
     PlayerView::handleScroll(store.get(), nullptr, -1, false);
-    EXPECT_EQ(store->currentTime(), 10);
+    EXPECT_DOUBLE_EQ(store->currentTime(), 9.96); // the last frame
 
     // Without a frame rate the scroll still pauses but never moves.
     load(0);
