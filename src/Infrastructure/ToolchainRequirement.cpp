@@ -9,7 +9,9 @@ namespace ToolchainRequirement {
 
 QString minimumVersion()
 {
-    return QStringLiteral("7.0");
+    // The ffmpeg of the oldest distribution Kadrel supports (Debian 12), on
+    // which the test suite runs every command Kadrel gives ffmpeg and ffprobe.
+    return QStringLiteral("5.1");
 }
 
 std::optional<ToolVersionWarning> versionWarning(const QString &ffmpegPath,

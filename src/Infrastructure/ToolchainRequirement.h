@@ -14,7 +14,7 @@
 // warned about.
 namespace ToolchainRequirement {
 
-// "7.0".
+// "5.1".
 QString minimumVersion();
 
 // How long the version probe may take before it is killed and counts as unreadable.

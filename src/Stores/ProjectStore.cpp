@@ -95,7 +95,35 @@ void ProjectStore::openFromHistory(int index)
     const QList<FileHistoryAccess::Entry> history = config->fileHistory();
     if (index < 0 || index >= history.size())
         return;
-    openVideo(history[index].filePath, history[index].fileName);
+    const QString &path = history[index].filePath;
+    if (!isRegularFile(path)) {
+        qCWarning(AppLog::general).noquote() << "最近视频的文件不存在:" << path;
+        setMissingHistoryFile(path);
+        return;
+    }
+    openVideo(path, history[index].fileName);
+}
+
+void ProjectStore::removeMissingHistoryFile()
+{
+    const std::optional<QString> missing = m_missingHistoryFile;
+    setMissingHistoryFile(std::nullopt);
+    FileHistoryAccess *config = m_configStore.get();
+    if (!missing || !config)
+        return;
+    // By path: the list may have changed while the user was asked.
+    const QList<FileHistoryAccess::Entry> history = config->fileHistory();
+    for (qsizetype i = 0; i < history.size(); ++i) {
+        if (history[i].filePath == *missing) {
+            config->removeFromHistory(int(i));
+            return;
+        }
+    }
+}
+
+void ProjectStore::dismissMissingHistoryFile()
+{
+    setMissingHistoryFile(std::nullopt);
 }
 
 QList<FileHistoryAccess::Entry> ProjectStore::historyItems() const
@@ -191,4 +219,12 @@ void ProjectStore::setPendingVideoSwitch(std::optional<PendingVideoSwitch> pendi
         return;
     m_pendingVideoSwitch = std::move(pending);
     Q_EMIT pendingVideoSwitchChanged();
+}
+
+void ProjectStore::setMissingHistoryFile(std::optional<QString> path)
+{
+    if (path == m_missingHistoryFile)
+        return;
+    m_missingHistoryFile = std::move(path);
+    Q_EMIT missingHistoryFileChanged();
 }

@@ -37,7 +37,15 @@ public:
     void openSibling(const SiblingVideoItem &item);
     // Nothing when `filePath` is not an existing regular file.
     void openVideoExternal(const QString &filePath, const QString &fileName);
+    // An entry whose file is gone opens nothing: it becomes the missing
+    // history file, for the user to be told and offered its removal.
     void openFromHistory(int index);
+    // The path of a recent entry picked whose file is missing or was moved.
+    const std::optional<QString> &missingHistoryFile() const { return m_missingHistoryFile; }
+    // Removes the missing file's entry from the history (and the question).
+    void removeMissingHistoryFile();
+    // Keeps the entry: the file may come back (a disk plugged in again).
+    void dismissMissingHistoryFile();
     QList<FileHistoryAccess::Entry> historyItems() const;
     void removeFromHistory(int index);
     void clearFileHistory();
@@ -49,6 +57,7 @@ Q_SIGNALS:
     void siblingVideosChanged();
     void currentVideoPathChanged();
     void pendingVideoSwitchChanged();
+    void missingHistoryFileChanged();
 
 private:
     void openVideo(const QString &path, const QString &fileName);
@@ -57,10 +66,12 @@ private:
     void setSiblingVideos(QList<SiblingVideoItem> items);
     void setCurrentVideoPath(const QString &path);
     void setPendingVideoSwitch(std::optional<PendingVideoSwitch> pending);
+    void setMissingHistoryFile(std::optional<QString> path);
 
     QList<SiblingVideoItem> m_siblingVideos;
     QString m_currentVideoPath;
     std::optional<PendingVideoSwitch> m_pendingVideoSwitch;
+    std::optional<QString> m_missingHistoryFile;
 
     WeakLink<VideoOpening> m_videoStore;
     WeakLink<FileHistoryAccess> m_configStore;

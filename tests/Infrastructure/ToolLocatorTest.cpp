@@ -44,7 +44,9 @@ protected:
 
 } // namespace
 
-TEST_F(ToolLocatorTest, FindsTheSystemFfmpegAndWarnsThatItIsOlderThanTheMinimum)
+// The distribution's ffmpeg (5.1 on Debian 12) is the one the test suite proves
+// every command on: it is never called out of date.
+TEST_F(ToolLocatorTest, FindsTheSystemFfmpegAndDoesNotCallItOutOfDate)
 {
     const ToolLocatorCheck check = ToolLocator::check(std::nullopt, true);
     ASSERT_TRUE(check.locator);
@@ -55,16 +57,18 @@ TEST_F(ToolLocatorTest, FindsTheSystemFfmpegAndWarnsThatItIsOlderThanTheMinimum)
     EXPECT_TRUE(check.missingTools.isEmpty());
     EXPECT_TRUE(check.searchedDirectories.contains("/usr/bin"));
     EXPECT_EQ(check.searchedDirectories.last(), "/usr/bin");
-    ASSERT_TRUE(check.versionWarning);
-    EXPECT_TRUE(check.versionWarning->detected.startsWith("5.1")) << check.versionWarning->detected.toStdString();
-    EXPECT_EQ(check.versionWarning->minimum, "7.0");
+    EXPECT_FALSE(check.versionWarning) << check.versionWarning.value_or(ToolVersionWarning{}).detected.toStdString();
+    const std::optional<QString> version = ToolchainRequirement::detectVersion(check.locator->ffmpegURL());
+    ASSERT_TRUE(version);
+    EXPECT_NE(ToolchainRequirement::compare(*version, ToolchainRequirement::minimumVersion()),
+              std::strong_ordering::less);
 }
 
 TEST_F(ToolLocatorTest, BundledToolsWinAreNotVersionCheckedAndLeadPath)
 {
     const QString resources = dir("share/kadrel");
-    writeTools(resources + "/bin", "6.1");
-    writeTools(dir("user"), "6.1");
+    writeTools(resources + "/bin", "4.4");
+    writeTools(dir("user"), "4.4");
     ToolLocator::SearchContext context = isolated("/usr/bin:/bin");
     context.resourcesDirectory = resources;
 
@@ -88,7 +92,7 @@ TEST_F(ToolLocatorTest, ToolsInTheUserFolderAreVersionCheckedAndKeepTheEnvironme
 {
     const QString resources = dir("share/kadrel");
     QDir().mkpath(resources);
-    writeTools(dir("user"), "6.1");
+    writeTools(dir("user"), "4.4");
     ToolLocator::SearchContext context = isolated();
     context.resourcesDirectory = resources;
 
@@ -99,7 +103,7 @@ TEST_F(ToolLocatorTest, ToolsInTheUserFolderAreVersionCheckedAndKeepTheEnvironme
     EXPECT_EQ(check.searchedDirectories, (QStringList{resources + "/bin", resources, dir("user")}));
     EXPECT_FALSE(check.locator->binDirectory());
     ASSERT_TRUE(check.versionWarning);
-    EXPECT_EQ(*check.versionWarning, (ToolVersionWarning{"6.1", "7.0"}));
+    EXPECT_EQ(*check.versionWarning, (ToolVersionWarning{"4.4", "5.1"}));
     QProcessEnvironment base;
     base.insert("PATH", "/a:/b");
     base.insert("X", "1");
@@ -115,7 +119,7 @@ TEST_F(ToolLocatorTest, ADeferredVersionProbeRunsOnlyWhenAskedAndStillWarns)
         const char *version;
         std::optional<ToolVersionWarning> warning;
     };
-    const Case cases[] = {{"old", "6.1", ToolVersionWarning{"6.1", "7.0"}}, {"new", "7.1", std::nullopt}};
+    const Case cases[] = {{"old", "4.4", ToolVersionWarning{"4.4", "5.1"}}, {"new", "5.1.6", std::nullopt}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.folder);
         writeTools(dir(c.folder), c.version);

@@ -46,16 +46,17 @@ TEST(ToolchainRequirement, DetectsTheVersionWordOfTheFirstLine)
         std::optional<QString> version;
         bool warns;
     } cases[] = {
-        {"echo 'ffmpeg version 6.1 built with clang'\necho 'configuration: x'\n", "6.1", true},
+        {"echo 'ffmpeg version 4.4 built with clang'\necho 'configuration: x'\n", "4.4", true},
         {"echo 'ffmpeg version n7.0.2-static https://x'\n", "n7.0.2-static", false},
         {"echo 'ffmpeg version N-113684-gabc'\n", "N-113684-gabc", false},
         {"echo 'ffmpeg version git-2024'\n", "git-2024", false},
-        {"printf '\\n\\n  ffmpeg   version   5.1  \\n'\n", "5.1", true},
+        {"printf '\\n\\n  ffmpeg   version   5.0  \\n'\n", "5.0", true},
+        {"echo 'ffmpeg version 5.1.6-0+deb12u1 Copyright'\n", "5.1.6-0+deb12u1", false},
         {"echo 'ffmpeg version'\n", std::nullopt, false},
         {"echo 'ffmpeg 6.1'\n", std::nullopt, false},
         {"echo 'ffmpeg version 6.1'\nexit 1\n", std::nullopt, false},
         {"printf 'ffmpeg version 6.1\\377\\n'\n", std::nullopt, false},
-        {"echo 'ffmpeg version 6.1' >&2\n", "6.1", true}, // both streams are read
+        {"echo 'ffmpeg version 4.4' >&2\n", "4.4", true}, // both streams are read
         {"exit 0\n", std::nullopt, false},
     };
     int i = 0;
@@ -65,7 +66,7 @@ TEST(ToolchainRequirement, DetectsTheVersionWordOfTheFirstLine)
         const auto warning = ToolchainRequirement::versionWarning(tool);
         EXPECT_EQ(warning.has_value(), c.warns) << c.body;
         if (warning)
-            EXPECT_EQ(warning->minimum, "7.0");
+            EXPECT_EQ(warning->minimum, "5.1");
     }
 }
 

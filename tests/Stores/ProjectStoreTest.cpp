@@ -142,6 +142,7 @@ TEST_F(ProjectStoreTest, History)
     QDir(folder.path()).mkdir(QStringLiteral("a.mp4"));
     store.openFromHistory(1);
     EXPECT_EQ(video.loaded.size(), 1);
+    store.dismissMissingHistoryFile();
 
     store.removeFromHistory(5);
     EXPECT_EQ(store.historyItems().size(), 2);
@@ -153,6 +154,37 @@ TEST_F(ProjectStoreTest, History)
     ProjectStore unlinked;
     unlinked.openFromHistory(0);
     EXPECT_TRUE(unlinked.historyItems().isEmpty());
+}
+
+// A recent entry whose file is gone says which file is missing and offers to
+// remove the entry; kept, it may be picked again once the file is back.
+TEST_F(ProjectStoreTest, ARecentEntryWhoseFileIsGoneIsNamedAndCanBeRemoved)
+{
+    const QString a = touch("a.mp4");
+    const QString b = touch("b.mp4");
+    history.addFileHistory(a, "a.mp4");
+    history.addFileHistory(b, "b.mp4");
+    ASSERT_TRUE(QFile::remove(a));
+    QSignalSpy asked(&store, &ProjectStore::missingHistoryFileChanged);
+
+    store.openFromHistory(1);
+    EXPECT_TRUE(video.loaded.isEmpty());
+    EXPECT_EQ(store.missingHistoryFile(), std::optional<QString>(a));
+    store.dismissMissingHistoryFile();
+    EXPECT_FALSE(store.missingHistoryFile());
+    EXPECT_EQ(store.historyItems().size(), 2);
+
+    store.openFromHistory(1);
+    EXPECT_EQ(store.missingHistoryFile(), std::optional<QString>(a));
+    history.addFileHistory(touch("c.mp4"), "c.mp4"); // the list changes meanwhile
+    store.removeMissingHistoryFile();
+    EXPECT_FALSE(store.missingHistoryFile());
+    QStringList left;
+    for (const FileHistoryAccess::Entry &entry : store.historyItems())
+        left.append(entry.fileName);
+    EXPECT_EQ(left, (QStringList{"c.mp4", "b.mp4"}));
+    EXPECT_EQ(asked.count(), 4);
+    EXPECT_TRUE(video.loaded.isEmpty());
 }
 
 TEST_F(ProjectStoreTest, SwitchWaitsForACancelThatNeedsConfirmation)

@@ -7,13 +7,17 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
+#include "Infrastructure/ToolchainRequirement.h"
+#include "Platform/PackageCandidate.h"
 #include "Platform/PackageManagerDetector.h"
+#include "Models/WindowPlacement.h"
 #include "Platform/Widgets/AuxiliaryWindow.h"
 #include "Stores/ProjectStore.h"
 #include "Stores/SettingsRouter.h"
 #include "Stores/VideoStore.h"
 #include "Views/App/AuxiliaryWindows.h"
 #include "Views/App/BootstrapFailureView.h"
+#include "Views/App/HeaderToolbar.h"
 #include "Views/App/KadrelMainWindow.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/App/ToolVersionAlert.h"
@@ -256,7 +260,7 @@ TEST_F(ShellFixture, FailurePageRetriesAndVersionAlertCopiesTheUpgradeCommand)
     ASSERT_TRUE(failureMessage);
     EXPECT_EQ(failureMessage->text(), L10n::text(L10nKeys::App::bootstrapLocateFailure));
 
-    answer = [this] { return found(home.path(), ToolVersionWarning{QStringLiteral("5.1.4"), QStringLiteral("7.0")}); };
+    answer = [this] { return found(home.path(), ToolVersionWarning{QStringLiteral("4.3.6"), QStringLiteral("5.1")}); };
     auto *failure = qobject_cast<BootstrapFailureView *>(window->currentPage());
     ASSERT_TRUE(failure);
     failure->retryButton()->click();
@@ -264,9 +268,13 @@ TEST_F(ShellFixture, FailurePageRetriesAndVersionAlertCopiesTheUpgradeCommand)
     ToolVersionAlert *alert = window->versionAlert();
     ASSERT_TRUE(alert);
     const QString message = alert->informativeText();
-    EXPECT_LT(message.indexOf(QStringLiteral("5.1.4")), message.indexOf(QStringLiteral("7.0")));
-    // The alert names this system's package manager (apt-get on Debian).
-    const std::optional<PackageManager> manager = PackageManagerDetector::detect();
+    EXPECT_LT(message.indexOf(QStringLiteral("4.3.6")), message.indexOf(QStringLiteral("5.1")));
+    // The alert names this system's package manager (apt-get on Debian), whose
+    // ffmpeg is new enough, else the download page.
+    std::optional<PackageManager> manager = PackageManagerDetector::detect();
+    const std::optional<QString> offered = manager ? PackageCandidate::ffmpegVersion(*manager) : std::nullopt;
+    if (!offered || ToolchainRequirement::compare(*offered, QStringLiteral("5.1")) == std::strong_ordering::less)
+        manager.reset();
     EXPECT_EQ(alert->upgradeCommand(), manager ? std::optional(manager->upgradeCommand) : std::nullopt);
     UrlOpenRecorder browser;
     QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
@@ -281,7 +289,7 @@ TEST_F(ShellFixture, FailurePageRetriesAndVersionAlertCopiesTheUpgradeCommand)
 
 TEST_F(ShellFixture, QuitWorksWhileTheVersionAlertIsUp)
 {
-    answer = [this] { return found(home.path(), ToolVersionWarning{QStringLiteral("5.1.4"), QStringLiteral("7.0")}); };
+    answer = [this] { return found(home.path(), ToolVersionWarning{QStringLiteral("4.3.6"), QStringLiteral("5.1")}); };
     start();
     settle(BootstrapState::Kind::ready);
     ToolVersionAlert *alert = window->versionAlert();
@@ -326,16 +334,16 @@ TEST_F(ShellFixture, AtTheMinimumSizeTheShortcutRowIsWhole)
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return !ready->showsWelcome(); }));
     VideoStore *videoStore = bootstrap->state().dependencies->videoStore();
 
-    EXPECT_EQ(window->minimumWidth(), 900);
-    EXPECT_GE(window->minimumHeight(), 560);
+    EXPECT_EQ(window->minimumWidth(), 780);
+    EXPECT_GE(window->minimumHeight(), 520);
     window->resize(window->minimumSize());
     for (bool strip : {false, true}) {
         SCOPED_TRACE(strip ? "with the waveform strip" : "without the waveform strip");
         videoStore->setWaveVisible(strip);
         QCoreApplication::processEvents();
         ASSERT_EQ(window->size(), window->minimumSize());
-        // The page below the menu bar keeps its own minimum of 900 × 560.
-        EXPECT_GE(ready->height(), 560);
+        // The page below the menu bar keeps its own minimum of 780 × 520.
+        EXPECT_GE(ready->height(), 520);
         EXPECT_TRUE(window->rect().contains(QRect(ready->mapTo(window.get(), QPoint()), ready->size())));
         const QList<QWidget *> elements = ready->timelineView()->shortcutRow()->shownElements();
         ASSERT_GE(elements.size(), 12);
@@ -351,6 +359,59 @@ TEST_F(ShellFixture, AtTheMinimumSizeTheShortcutRowIsWhole)
                     break;
             }
         }
+    }
+}
+
+// An 800 × 600 screen is the smallest Kadrel is made for: every window fits it
+// with room for its frame, the main window placed there shows every button of
+// the editor (the settings gear, the panels' buttons) inside it, and each
+// auxiliary window opens wholly on the screen it is given.
+TEST_F(ShellFixture, OnAnSvgaScreenEveryWindowFitsAndOpensWhollyOnIt)
+{
+    answer = [this] { return found(home.path()); };
+    start();
+    settle(BootstrapState::Kind::ready);
+    const QRect svga(0, 0, 800, 600);
+    const QSize room = svga.marginsRemoved(WindowPlacement::frameAllowance).size();
+    const auto framed = [](const QWidget *w) { return w->geometry().marginsAdded(WindowPlacement::frameAllowance); };
+
+    QTemporaryDir media;
+    const QString clip = media.filePath(QStringLiteral("holiday.mp4"));
+    QFile(clip).open(QIODevice::WriteOnly);
+    dialogs.openAnswers.append(clip);
+    window->commands()->openVideoAction()->trigger();
+    ReadyRootView *ready = window->readyView();
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !ready->showsWelcome(); }));
+    window->setGeometry(WindowPlacement::initialGeometry(QSize(1280, 800), window->minimumSize(), svga));
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(svga.contains(framed(window.get())))
+        << window->x() << "," << window->y() << " " << window->width() << "×" << window->height();
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (!button->isVisibleTo(window.get()) || button->window() != window.get())
+            continue;
+        const QRect placed(button->mapTo(window.get(), QPoint()), button->size());
+        EXPECT_TRUE(window->rect().contains(placed))
+            << button->metaObject()->className() << " " << button->objectName().toStdString() << " "
+            << button->text().toStdString() << " at " << placed.x() << "," << placed.y() << " " << placed.width()
+            << "×" << placed.height();
+    }
+    AppButton *gear = ready->header()->settingsButton();
+    ASSERT_TRUE(gear->isVisible());
+    EXPECT_TRUE(window->rect().contains(QRect(gear->mapTo(window.get(), QPoint()), gear->size())));
+
+    const QRect screen = window->screen()->availableGeometry();
+    for (const AuxiliaryWindows::Scene &scene : AuxiliaryWindows::scenes()) {
+        SCOPED_TRACE(scene.id.toStdString());
+        QWidget *opened = window->auxiliaryWindows()->open(scene.id);
+        ASSERT_TRUE(opened);
+        QCoreApplication::processEvents();
+        EXPECT_LE(opened->minimumWidth(), room.width());
+        EXPECT_LE(opened->minimumHeight(), room.height());
+        EXPECT_TRUE(screen.contains(framed(opened)))
+            << opened->x() << "," << opened->y() << " " << opened->width() << "×" << opened->height();
+        opened->close();
     }
 }
 
@@ -438,26 +499,34 @@ TEST(SetupRequiredViewTest, InstallBoxNamesThePackageManagerOrTheDownloadPage)
     EXPECT_EQ(rechecks, 1);
 }
 
-TEST(ToolVersionAlertTest, OffersTheManagersUpgradeCommandElseTheDownloadPage)
+// The upgrade command only where the manager would bring an ffmpeg new
+// enough; elsewhere (an older distribution, a manager that cannot say, none)
+// the download page.
+TEST(ToolVersionAlertTest, OffersTheUpgradeCommandOnlyWhereItBringsANewEnoughFfmpeg)
 {
-    const ToolVersionWarning warning{QStringLiteral("5.1.4"), QStringLiteral("7.0")};
+    const ToolVersionWarning warning{QStringLiteral("4.3.6"), QStringLiteral("5.1")};
+    const PackageManager apt = PackageManager::of(PackageManager::Kind::apt);
     struct Case {
         std::optional<PackageManager> manager;
+        std::optional<QString> offered;
         std::optional<QString> copied;
     };
     const Case cases[] = {
-        {PackageManager::of(PackageManager::Kind::apt), QStringLiteral("sudo apt install --only-upgrade ffmpeg")},
-        {PackageManager::of(PackageManager::Kind::pacman), QStringLiteral("sudo pacman -Syu ffmpeg")},
-        {PackageManager::of(PackageManager::Kind::brew), QStringLiteral("brew upgrade ffmpeg")},
-        {std::nullopt, std::nullopt},
+        {apt, QStringLiteral("5.1.6-0+deb12u1"), QStringLiteral("sudo apt install --only-upgrade ffmpeg")},
+        {apt, QStringLiteral("4.3.6-0+deb11u1"), std::nullopt},
+        {apt, std::nullopt, std::nullopt},
+        {PackageManager::of(PackageManager::Kind::pacman), QStringLiteral("7.0.2-3"),
+         QStringLiteral("sudo pacman -Syu ffmpeg")},
+        {PackageManager::of(PackageManager::Kind::brew), QStringLiteral("7.1"), QStringLiteral("brew upgrade ffmpeg")},
+        {std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case &c : cases) {
-        ToolVersionAlert alert(warning, c.manager);
-        SCOPED_TRACE(alert.copyUpgradeButton()->text().toStdString());
+        ToolVersionAlert alert(warning, c.manager, c.offered);
+        SCOPED_TRACE(c.offered.value_or(QStringLiteral("-")).toStdString());
         EXPECT_EQ(alert.upgradeCommand(), c.copied);
         EXPECT_EQ(alert.copyUpgradeButton()->text(),
-                  c.manager ? L10n::text(L10nKeys::Setup::copyUpgradeCommand)
-                            : L10n::text(L10nPlatformKeys::Setup::openDownloadPage));
+                  c.copied ? L10n::text(L10nKeys::Setup::copyUpgradeCommand)
+                           : L10n::text(L10nPlatformKeys::Setup::openDownloadPage));
         alert.show();
         UrlOpenRecorder browser;
         QGuiApplication::clipboard()->setText(QStringLiteral("something else"));

@@ -1,7 +1,5 @@
 #include "Platform/Widgets/AuxiliaryWindow.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
 namespace AuxiliaryWindow {
@@ -26,20 +24,6 @@ bool isAuxiliary(const QWidget *window)
     if (window->isWindow() && window->parentWidget())
         return isAuxiliary(window->parentWidget()->window());
     return false;
-}
-
-QPoint centeredOrigin(const QWidget *window, const QWidget *mainWindow)
-{
-    QScreen *screen = nullptr;
-    if (mainWindow && mainWindow->isVisible())
-        screen = mainWindow->screen();
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect visible = screen ? screen->availableGeometry() : QRect();
-    const QSize size = window ? window->frameGeometry().size() : QSize();
-    const double x = visible.x() + 0.5 * visible.width() - 0.5 * size.width();
-    const double y = visible.y() + 0.5 * visible.height() - 0.5 * size.height();
-    return QPoint(qRound(x), qRound(y));
 }
 
 } // namespace AuxiliaryWindow

@@ -21,8 +21,5 @@ const QSet<QString> &ids();
 bool isRoot(const QWidget *window);
 // isRoot, or a dialog whose parent window (at any depth) is.
 bool isAuxiliary(const QWidget *window);
-// The top-left point that centres `window` on the screen of the visible main
-// window (`mainWindow`, may be null), else the primary screen.
-QPoint centeredOrigin(const QWidget *window, const QWidget *mainWindow);
 
 } // namespace AuxiliaryWindow

@@ -5,10 +5,13 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
+#include "Models/WindowPlacement.h"
 #include "Platform/Widgets/AuxiliaryWindow.h"
 #include "Platform/Widgets/EscapeCloseController.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -93,7 +96,7 @@ private:
 const QList<AuxiliaryWindows::Scene> &AuxiliaryWindows::scenes()
 {
     static const QList<Scene> list{
-        {AuxiliaryWindow::helpId, QSize(620, 680), true, QSize(560, 560), false},
+        {AuxiliaryWindow::helpId, QSize(620, 680), true, QSize(560, 520), false},
         {AuxiliaryWindow::tutorialId, QSize(760, 620), false, QSize(), true},
         {AuxiliaryWindow::volcengineGuideId, QSize(1000, 780), false, QSize(), true},
         {AuxiliaryWindow::settingsId, QSize(900, 660), true, QSize(560, 480), true},
@@ -165,8 +168,14 @@ QWidget *AuxiliaryWindows::open(const QString &id)
     shell->setWindowTitle(L10n::text(titleKey(id)));
     m_windows.insert(id, shell);
     refreshContent(id);
-    shell->resize(sceneIt->defaultSize.expandedTo(shell->minimumSize()));
-    shell->move(AuxiliaryWindow::centeredOrigin(shell, m_mainWindow));
+    // Its usual size where the screen has room, else the screen's free area
+    // (never below the minimum, which fits an 800 × 600 screen), centred on
+    // the main window's screen with room for the frame: wholly on the screen.
+    const QScreen *screen = m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    shell->setGeometry(WindowPlacement::initialGeometry(sceneIt->defaultSize, shell->minimumSize(),
+                                                        screen ? screen->availableGeometry() : QRect()));
     shell->show();
     shell->raise();
     shell->activateWindow();

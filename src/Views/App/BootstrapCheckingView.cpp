@@ -12,7 +12,8 @@
 BootstrapCheckingView::BootstrapCheckingView(QWidget *parent)
     : QWidget(parent)
 {
-    setMinimumSize(900, 560);
+    // The editor's minimum: the window keeps its size when the editor replaces this page.
+    setMinimumSize(780, 520);
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
     auto *progress = new QProgressBar(this);

@@ -19,6 +19,8 @@
 #include "Views/App/PlayerStage.h"
 #include "Views/App/ProjectLoadErrorAlert.h"
 #include "Views/App/ProjectSaveErrorBanner.h"
+#include "Stores/ProjectStore.h"
+#include "Views/App/MissingHistoryFileAlert.h"
 #include "Views/App/VideoLoadFailureAlert.h"
 #include "Views/Shared/GuidePopoverPresenter.h"
 #include "Views/Timeline/TimelineView.h"
@@ -41,7 +43,8 @@ ReadyRootView::ReadyRootView(AppDependencies &dependencies, QWidget *parent, Win
     , m_dependencies(dependencies)
     , m_openWindow(std::move(openWindow))
 {
-    setMinimumSize(900, 560);
+    // Whole on an 800 × 600 screen, with the window's frame and the menu bar.
+    setMinimumSize(780, 520);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -80,6 +83,8 @@ ReadyRootView::ReadyRootView(AppDependencies &dependencies, QWidget *parent, Win
     connect(dependencies.videoStore(), &VideoStore::isWaveVisibleChanged, this, &ReadyRootView::followWaveVisibility);
     connect(dependencies.videoStore(), &VideoStore::errorMessageChanged, this, &ReadyRootView::followVideoError);
     connect(dependencies.videoStore(), &VideoStore::loadFailureChanged, this, &ReadyRootView::followVideoLoadFailure);
+    if (ProjectStore *projects = dependencies.projectStore())
+        connect(projects, &ProjectStore::missingHistoryFileChanged, this, &ReadyRootView::followMissingHistoryFile);
     if (VideoChangeHandler *handler = dependencies.videoChangeHandler())
         connect(handler, &VideoChangeHandler::projectLoadErrorChanged, this, &ReadyRootView::followProjectLoadError);
     attachGuides();
@@ -108,6 +113,11 @@ ProjectLoadErrorAlert *ReadyRootView::projectLoadAlert() const
 VideoLoadFailureAlert *ReadyRootView::videoLoadFailureAlert() const
 {
     return m_videoFailureAlert;
+}
+
+MissingHistoryFileAlert *ReadyRootView::missingHistoryFileAlert() const
+{
+    return m_missingHistoryAlert;
 }
 
 void ReadyRootView::attachGuides()
@@ -252,6 +262,33 @@ void ReadyRootView::followVideoLoadFailure()
             videoStore->dismissLoadFailure();
     });
     m_videoFailureAlert->open();
+}
+
+void ReadyRootView::followMissingHistoryFile()
+{
+    ProjectStore *projects = m_dependencies.projectStore();
+    const std::optional<QString> missing = projects ? projects->missingHistoryFile() : std::nullopt;
+    if (!missing) {
+        if (m_missingHistoryAlert)
+            m_missingHistoryAlert->close();
+        return;
+    }
+    if (m_missingHistoryAlert)
+        m_missingHistoryAlert->deleteLater();
+    m_missingHistoryAlert = new MissingHistoryFileAlert(*missing, this);
+    m_missingHistoryAlert->setAttribute(Qt::WA_DeleteOnClose);
+    m_missingHistoryAlert->setWindowModality(Qt::WindowModal);
+    MissingHistoryFileAlert *alert = m_missingHistoryAlert;
+    // Any way the alert closes ends the question; only its remove button removes.
+    connect(alert, &QMessageBox::finished, this, [alert, projects = QPointer<ProjectStore>(projects)] {
+        if (!projects)
+            return;
+        if (alert->clickedButton() == alert->removeButton())
+            projects->removeMissingHistoryFile();
+        else
+            projects->dismissMissingHistoryFile();
+    });
+    alert->open();
 }
 
 bool ReadyRootView::showsWelcome() const

@@ -18,6 +18,7 @@ class PlayheadReactions;
 class PlayerView;
 class ProjectLoadErrorAlert;
 class VideoLoadFailureAlert;
+class MissingHistoryFileAlert;
 class ProjectSaveErrorBanner;
 class QStackedLayout;
 class StatusView;
@@ -67,6 +68,8 @@ public:
     // The alert shown now for a project that failed to load; null when none.
     ProjectLoadErrorAlert *projectLoadAlert() const;
     VideoLoadFailureAlert *videoLoadFailureAlert() const;
+    // The question about a recent video whose file is gone, while it is asked.
+    MissingHistoryFileAlert *missingHistoryFileAlert() const;
     WaveformView *waveformView() const { return m_waveform; }
     TimelineView *timelineView() const { return m_timeline; }
     bool showsWelcome() const;
@@ -96,6 +99,7 @@ private:
     void followVideoError();
     void followProjectLoadError();
     void followVideoLoadFailure();
+    void followMissingHistoryFile();
     QWidget *makeVideoPage();
     QWidget *makePlayerArea(QWidget *parent);
 
@@ -118,4 +122,5 @@ private:
     StatusView *m_videoError = nullptr;
     QPointer<ProjectLoadErrorAlert> m_loadAlert;
     QPointer<VideoLoadFailureAlert> m_videoFailureAlert;
+    QPointer<MissingHistoryFileAlert> m_missingHistoryAlert;
 };

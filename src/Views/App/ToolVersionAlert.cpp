@@ -3,12 +3,23 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
+#include "Infrastructure/ToolchainRequirement.h"
+#include "Platform/PackageCandidate.h"
 #include "Platform/PackageManagerDetector.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QPushButton>
+
+namespace {
+
+std::optional<QString> offeredVersion(const std::optional<PackageManager> &manager)
+{
+    return manager ? PackageCandidate::ffmpegVersion(*manager) : std::nullopt;
+}
+
+} // namespace
 
 ToolVersionAlert::ToolVersionAlert(const ToolVersionWarning &warning, QWidget *parent)
     : ToolVersionAlert(warning, PackageManagerDetector::detect(), parent)
@@ -17,9 +28,18 @@ ToolVersionAlert::ToolVersionAlert(const ToolVersionWarning &warning, QWidget *p
 
 ToolVersionAlert::ToolVersionAlert(const ToolVersionWarning &warning, std::optional<PackageManager> manager,
                                    QWidget *parent)
-    : QMessageBox(parent)
-    , m_manager(std::move(manager))
+    : ToolVersionAlert(warning, manager, offeredVersion(manager), parent)
 {
+}
+
+ToolVersionAlert::ToolVersionAlert(const ToolVersionWarning &warning, std::optional<PackageManager> manager,
+                                   std::optional<QString> offered, QWidget *parent)
+    : QMessageBox(parent)
+{
+    // The upgrade command only where it brings a new enough ffmpeg.
+    if (manager && offered
+        && ToolchainRequirement::compare(*offered, warning.minimum) != std::strong_ordering::less)
+        m_manager = std::move(manager);
     setIcon(QMessageBox::Warning);
     setTextFormat(Qt::PlainText);
     setWindowTitle(L10n::text(L10nKeys::Setup::versionTitle));

@@ -8,17 +8,23 @@
 #include <optional>
 
 // Warns that the installed ffmpeg is older than recommended. With a package
-// manager on the system it offers to copy that manager's upgrade command;
-// without one, to open the ffmpeg download page. Either button closes it.
+// manager on the system that offers a new enough ffmpeg it offers to copy that
+// manager's upgrade command; otherwise (no manager, or one whose ffmpeg is as
+// old) to open the ffmpeg download page. Either button closes it.
 class ToolVersionAlert : public QMessageBox
 {
     Q_OBJECT
 
 public:
-    // Names the package manager detected on the running system.
+    // Names the package manager detected on the running system, asked which
+    // ffmpeg it would upgrade to.
     explicit ToolVersionAlert(const ToolVersionWarning &warning, QWidget *parent = nullptr);
+    // `manager`, asked which ffmpeg it would upgrade to.
     ToolVersionAlert(const ToolVersionWarning &warning, std::optional<PackageManager> manager,
                      QWidget *parent = nullptr);
+    // `offered`: the version `manager` would upgrade ffmpeg to; none when unknown.
+    ToolVersionAlert(const ToolVersionWarning &warning, std::optional<PackageManager> manager,
+                     std::optional<QString> offered, QWidget *parent = nullptr);
 
     // Opens the alert window-modal over `window` and returns it; it deletes
     // itself when closed.

@@ -120,7 +120,8 @@ QUrl VolcengineGuideView::pageURL(const QUrl &page, const QString &language)
 
 VolcengineGuideView::VolcengineGuideView(QUrl page, QWidget *parent) : QWidget(parent), m_page(std::move(page))
 {
-    setMinimumSize(760, 560);
+    // Whole on an 800 × 600 screen, with the window's frame.
+    setMinimumSize(760, 520);
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, Palette::surfacePanel());

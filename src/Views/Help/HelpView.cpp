@@ -8,7 +8,8 @@ HelpView::HelpView(ConfigStore *configStore, HelpContentView::WindowOpener openW
     : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("helpView"));
-    setMinimumSize(560, 560);
+    // Whole on an 800 × 600 screen, with the window's frame.
+    setMinimumSize(560, 520);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

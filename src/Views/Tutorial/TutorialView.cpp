@@ -235,7 +235,8 @@ TutorialView::TutorialView(WindowOpener openWindow, QWidget *parent)
     , m_openWindow(std::move(openWindow))
 {
     setObjectName(QStringLiteral("tutorialView"));
-    setMinimumSize(760, 620);
+    // Whole on an 800 × 600 screen, with the window's frame.
+    setMinimumSize(760, 520);
     AppSurface::appSurfaceBackground(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

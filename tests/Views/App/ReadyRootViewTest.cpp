@@ -12,7 +12,9 @@
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
 #include "Platform/Widgets/ModalSurface.h"
+#include "Stores/ConfigStore.h"
 #include "Views/App/DialogLayerStack.h"
+#include "Views/App/MissingHistoryFileAlert.h"
 #include "Views/App/ProjectLoadErrorAlert.h"
 #include "Views/App/ProjectSaveErrorBanner.h"
 #include "Views/App/PlayerStage.h"
@@ -20,6 +22,7 @@
 #include "Views/App/SectionCard.h"
 #include "Views/App/SubtitleOverlay.h"
 #include "Views/App/VideoLoadFailureAlert.h"
+#include "Infrastructure/KadrelError.h"
 #include "Views/Timeline/ShortcutRowButton.h"
 #include "Views/Timeline/TimelineShortcutRow.h"
 #include "Views/Timeline/TimelineView.h"
@@ -168,6 +171,36 @@ TEST_F(ReadyRootViewTest, AVideoThatCannotBeOpenedSaysWhyAndCanBeClosed)
     EXPECT_FALSE(QFileInfo::exists(ProjectRepository::dataDirectory(broken)));
     for (const auto &entry : dependencies->projectStore()->historyItems())
         EXPECT_NE(entry.filePath, broken);
+}
+
+TEST_F(ReadyRootViewTest, ARecentVideoWhoseFileIsGoneSaysSoAndOffersToRemoveIt)
+{
+    const QString gone = QDir(home.path()).filePath(QStringLiteral("gone.mp4"));
+    ASSERT_TRUE(QFile::copy(clip, gone));
+    dependencies->configStore()->addFileHistory(gone, QStringLiteral("gone.mp4"));
+    ASSERT_TRUE(QFile::remove(gone));
+    ProjectStore *projects = dependencies->projectStore();
+    const auto recent = [&] {
+        QStringList paths;
+        for (const auto &entry : projects->historyItems())
+            paths.append(entry.filePath);
+        return paths;
+    };
+    ASSERT_EQ(recent(), QStringList{gone});
+
+    for (const bool remove : {false, true}) {
+        projects->openFromHistory(0);
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return page->missingHistoryFileAlert() != nullptr; }));
+        MissingHistoryFileAlert *alert = page->missingHistoryFileAlert();
+        EXPECT_TRUE(alert->isVisible());
+        EXPECT_EQ(alert->informativeText(), KadrelError::sourceMissing(gone).message());
+        EXPECT_TRUE(alert->informativeText().contains(gone));
+        QTest::mouseClick(remove ? alert->removeButton() : alert->cancelButton(), Qt::LeftButton);
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return page->missingHistoryFileAlert() == nullptr; }));
+        EXPECT_FALSE(projects->missingHistoryFile());
+        EXPECT_EQ(recent(), remove ? QStringList() : QStringList{gone});
+    }
+    EXPECT_TRUE(page->showsWelcome());
 }
 
 TEST_F(ReadyRootViewTest, AnUnreadableProjectShowsTheAlertOverTheWelcomeScreen)

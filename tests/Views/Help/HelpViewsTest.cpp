@@ -112,7 +112,7 @@ TEST(HelpContentView, EmbeddedHasNoTitleNorTutorialButton)
     EXPECT_EQ(opened, QStringList{AuxiliaryWindow::tutorialId});
 
     HelpView window(config.store.get(), {});
-    EXPECT_EQ(window.minimumSize(), QSize(560, 560));
+    EXPECT_EQ(window.minimumSize(), QSize(560, 520));
     EXPECT_FALSE(window.content()->isEmbedded());
 }
 
@@ -199,7 +199,7 @@ TEST(TutorialView, OpensOnQuickStartAndKeepsTheTabWhenTextsChange)
 {
     QStringList opened;
     TutorialView view([&](const QString &id) { opened.append(id); });
-    EXPECT_EQ(view.minimumSize(), QSize(760, 620));
+    EXPECT_EQ(view.minimumSize(), QSize(760, 520));
     EXPECT_EQ(view.tabWidget()->count(), 4);
     EXPECT_EQ(view.tabWidget()->currentIndex(), 0);
     EXPECT_TRUE(view.shownTexts(0).contains(L10n::text(L10nKeys::Tutorial::quickStartStep1Title)));
