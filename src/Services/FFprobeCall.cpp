@@ -13,6 +13,21 @@ QStringList FFprobeCall::fullReportArguments(const QString &filePath)
             filePath};
 }
 
+QStringList FFprobeCall::videoPacketArguments(const QString &filePath, const QString &readIntervals)
+{
+    return {QStringLiteral("-v"),
+            QStringLiteral("quiet"),
+            QStringLiteral("-select_streams"),
+            QStringLiteral("V:0"),
+            QStringLiteral("-read_intervals"),
+            readIntervals,
+            QStringLiteral("-show_entries"),
+            QStringLiteral("packet=pts_time,dts_time"),
+            QStringLiteral("-print_format"),
+            QStringLiteral("json"),
+            filePath};
+}
+
 QCoro::Task<QByteArray> FFprobeCall::standardOutput(ToolLocator toolLocator, Request request,
                                                     CancellationToken token)
 {
