@@ -14,6 +14,7 @@
 #include "Models/FrameSpan.h"
 #include "Services/CutCommandBuilder.h"
 #include "Services/FFmpegRunner.h"
+#include "Services/FFprobeCall.h"
 #include "Services/HardwareEncoderService.h"
 #include "Services/Metadata/MetadataService.h"
 #include "Services/ProjectRepository.h"
@@ -418,6 +419,31 @@ QCoro::Task<SegmentExportSettings> CutService::resolveForExport(SegmentExportSet
 
 // --- One output ------------------------------------------------------------------
 
+QCoro::Task<std::optional<VideoPacketTimes>> CutService::copyEndPackets(QString sourcePath, QList<double> ends,
+                                                                        double containerStart,
+                                                                        CancellationToken token)
+{
+    if (ends.isEmpty())
+        co_return std::nullopt;
+    FFprobeCall::Request request{
+        FFprobeCall::videoPacketArguments(sourcePath, VideoPacketTimes::readIntervals(ends, containerStart)),
+        std::chrono::milliseconds(30000), L10nKeys::Reason::ffprobeExitCode, &KadrelError::ffprobeFailed};
+    QByteArray answer;
+    try {
+        auto probing = FFprobeCall::standardOutput(m_ffmpegRunner.toolLocator(), std::move(request), token);
+        answer = co_await std::move(probing);
+    } catch (const KadrelError &error) {
+        qCWarning(AppLog::exportLog).noquote() << QStringLiteral("流复制结尾的包时间读取失败, 按 -t 结束: %1")
+                                                      .arg(error.detail());
+        co_return std::nullopt;
+    }
+    token.throwIfCancelled();
+    std::optional<VideoPacketTimes> times = VideoPacketTimes::parse(answer, containerStart);
+    if (!times)
+        qCWarning(AppLog::exportLog) << "流复制结尾的包时间无法解析, 按 -t 结束";
+    co_return times;
+}
+
 QCoro::AsyncGenerator<ExportEvent> CutService::runVideoOutput(VideoOutput output, CancellationToken token)
 {
     const VideoInfo *info = &output.videoInfo;
@@ -433,8 +459,12 @@ QCoro::AsyncGenerator<ExportEvent> CutService::runVideoOutput(VideoOutput output
                == ExportExecutionMode::snapshot) {
         frozenPath = output.settings.resolvedSnapshots->selectedPath(info, output.sourceAudioCodec, isAvailable);
     }
-    const ExportCommandPlan plan =
-        ExportCommandPlanner::makePlan(output.settings, info, output.sourceAudioCodec, frozenPath);
+    // A stream copy's video stops where its last frame before the end is
+    // decoded, not where "-t" stops it (see VideoPacketTimes).
+    const QString decodeLimit =
+        CutCommandBuilder::formatSeconds(output.copyDecodeLimit.value_or(output.end - output.start));
+    const ExportCommandPlan plan = ExportCommandPlanner::withCopyEnd(
+        ExportCommandPlanner::makePlan(output.settings, info, output.sourceAudioCodec, frozenPath), decodeLimit);
     const QStringList effective = plan.effectiveArgs();
     // Without arguments ffmpeg would pick encoders of its own: never run that.
     if (effective.isEmpty())
@@ -593,8 +623,9 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
     const Clock::time_point runStart = Clock::now();
     const QString source = absolutePath(filePath);
     const QString namePrefix = segmentPrefix.isEmpty() ? baseName(source) : segmentPrefix;
-    // Stops the stream-list probe below whichever way the run ends.
-    const CancelOnExit stopStreamReport;
+    // Stops the probes that run beside the outputs (the stream list, the
+    // packet times) whichever way the run ends.
+    const CancelOnExit stopSideProbes;
     try {
         // One ffprobe run answers the media facts, the audio codec and the
         // creation time, and holds what the "-exif.json" snapshot is made of.
@@ -666,9 +697,26 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
             }
         }
 
+        // The packet times that end the stream copies: one ffprobe run for
+        // all of them, beside the run until the first copy needs it.
+        QList<bool> copiesVideo;
+        QList<double> copyEnds;
+        for (qsizetype i = 0; i < exportable.size(); ++i) {
+            const SegmentExportSettings &resolved = prepared.at(i).settings;
+            const bool copies = resolved.type != ExportType::audio
+                && ExportCommandPlanner::copiesVideo(ExportCommandPlanner::makePlan(resolved, &videoInfo, audioCodec));
+            copiesVideo.append(copies);
+            if (copies)
+                copyEnds.append(exportable.at(i).segment.end);
+        }
+        auto packetProbe = copyEndPackets(source, copyEnds, VideoPacketTimes::containerStart(facts.fullReport),
+                                          token.linkedWith(stopSideProbes.token));
+        std::optional<VideoPacketTimes> packetTimes;
+        bool packetTimesRead = false;
+
         // "-format.json" takes an ffprobe run of its own: it runs beside the
         // first output and is read when the outputs are done.
-        auto streamListing = m_metadataService.streamReport(source, token.linkedWith(stopStreamReport.token));
+        auto streamListing = m_metadataService.streamReport(source, token.linkedWith(stopSideProbes.token));
 
         const int total = int(exportable.size());
         QStringList outputDirectories;
@@ -750,6 +798,14 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
                     output.segmentIndex = entry.segment.id;
                     output.outputIndex = outputNumber;
                     output.runStart = runStart;
+                    if (copiesVideo.at(i)) {
+                        if (!packetTimesRead) {
+                            packetTimes = co_await std::move(packetProbe);
+                            packetTimesRead = true;
+                        }
+                        if (packetTimes)
+                            output.copyDecodeLimit = packetTimes->decodeLimit(output.start, output.end);
+                    }
                     QCORO_FOREACH(ExportEvent &event, runVideoOutput(output, token)) {
                         co_yield event;
                     }
@@ -901,6 +957,11 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
         output.videoInfo = videoInfo;
         output.sourceAudioCodec = audioCodec;
         output.runStart = exportStart;
+        if (ExportCommandPlanner::copiesVideo(ExportCommandPlanner::makePlan(resolved, &videoInfo, audioCodec))) {
+            auto probing = copyEndPackets(source, {end}, VideoPacketTimes::containerStart(facts.fullReport), token);
+            if (const std::optional<VideoPacketTimes> times = co_await std::move(probing))
+                output.copyDecodeLimit = times->decodeLimit(start, end);
+        }
         QCORO_FOREACH(ExportEvent &event, runVideoOutput(output, token)) {
             co_yield event;
         }
