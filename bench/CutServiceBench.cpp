@@ -70,7 +70,8 @@ bool makeClip(const QString &path)
     process.setArguments({"-nostdin", "-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
                           "testsrc2=size=320x180:rate=25:duration=" + duration, "-f", "lavfi", "-i",
                           "sine=frequency=440:sample_rate=48000:duration=" + duration, "-c:v", "libx264", "-preset",
-                          "ultrafast", "-bf", "3", "-crf", "35", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "48k",
+                          "ultrafast", "-bf", "3", "-crf", "35", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                          "-b:a", "48k",
                           "-metadata", "creation_time=2024-05-01T09:15:30.000000Z", "-shortest", path});
     process.start();
     return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;

@@ -433,8 +433,8 @@ QCoro::Task<std::optional<VideoPacketTimes>> CutService::copyEndPackets(QString 
         auto probing = FFprobeCall::standardOutput(m_ffmpegRunner.toolLocator(), std::move(request), token);
         answer = co_await std::move(probing);
     } catch (const KadrelError &error) {
-        qCWarning(AppLog::exportLog).noquote() << QStringLiteral("流复制结尾的包时间读取失败, 按 -t 结束: %1")
-                                                      .arg(error.detail());
+        qCWarning(AppLog::exportLog).noquote()
+            << QStringLiteral("流复制结尾的包时间读取失败, 按 -t 结束: %1").arg(error.detail());
         co_return std::nullopt;
     }
     token.throwIfCancelled();
@@ -626,6 +626,19 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
     // Stops the probes that run beside the outputs (the stream list, the
     // packet times) whichever way the run ends.
     const CancelOnExit stopSideProbes;
+    // Where the stream copies end is read from the source's packets near the
+    // ends of the segments stored as master copies: one ffprobe run for all of
+    // them, beside the probe of the source and on the clock of a source that
+    // starts at 0 (nearly every file); read again when the source does not.
+    QList<double> copyEnds;
+    for (const Segment &entry : std::as_const(segments)) {
+        if (!entry.properties.isDiscarded
+            && entry.properties.exportSettings.value_or(defaultSettings(ExportType::master)).type == ExportType::master)
+            copyEnds.append(entry.segment.end);
+    }
+    auto packetProbe = copyEndPackets(source, copyEnds, 0, token.linkedWith(stopSideProbes.token));
+    std::optional<VideoPacketTimes> packetTimes;
+    bool packetTimesRead = false;
     try {
         // One ffprobe run answers the media facts, the audio codec and the
         // creation time, and holds what the "-exif.json" snapshot is made of.
@@ -634,6 +647,8 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
         const VideoInfo &videoInfo = facts.info;
         const QString &audioCodec = facts.audioCodec;
         const QDateTime &creationTime = facts.creationTime;
+        if (const double containerStart = VideoPacketTimes::containerStart(facts.fullReport); containerStart != 0)
+            packetProbe = copyEndPackets(source, copyEnds, containerStart, token.linkedWith(stopSideProbes.token));
 
         // A segment too short for one frame would only give an empty file;
         // it is left out like a discarded one (the preflight has said so).
@@ -696,23 +711,6 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
                     throw KadrelError::fileAlreadyExists(planned);
             }
         }
-
-        // The packet times that end the stream copies: one ffprobe run for
-        // all of them, beside the run until the first copy needs it.
-        QList<bool> copiesVideo;
-        QList<double> copyEnds;
-        for (qsizetype i = 0; i < exportable.size(); ++i) {
-            const SegmentExportSettings &resolved = prepared.at(i).settings;
-            const bool copies = resolved.type != ExportType::audio
-                && ExportCommandPlanner::copiesVideo(ExportCommandPlanner::makePlan(resolved, &videoInfo, audioCodec));
-            copiesVideo.append(copies);
-            if (copies)
-                copyEnds.append(exportable.at(i).segment.end);
-        }
-        auto packetProbe = copyEndPackets(source, copyEnds, VideoPacketTimes::containerStart(facts.fullReport),
-                                          token.linkedWith(stopSideProbes.token));
-        std::optional<VideoPacketTimes> packetTimes;
-        bool packetTimesRead = false;
 
         // "-format.json" takes an ffprobe run of its own: it runs beside the
         // first output and is read when the outputs are done.
@@ -798,7 +796,9 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
                     output.segmentIndex = entry.segment.id;
                     output.outputIndex = outputNumber;
                     output.runStart = runStart;
-                    if (copiesVideo.at(i)) {
+                    if (resolved.type == ExportType::master
+                        && ExportCommandPlanner::copiesVideo(
+                            ExportCommandPlanner::makePlan(resolved, &videoInfo, audioCodec))) {
                         if (!packetTimesRead) {
                             packetTimes = co_await std::move(packetProbe);
                             packetTimesRead = true;
@@ -897,6 +897,12 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
 {
     const Clock::time_point exportStart = Clock::now();
     const QString source = absolutePath(filePath);
+    // As for a whole run: the packet times of a master copy's end are read
+    // beside the probe of the source.
+    const CancelOnExit stopSideProbe;
+    const QList<double> copyEnds =
+        exportSettings.type == ExportType::master ? QList<double>{end} : QList<double>{};
+    auto packetProbe = copyEndPackets(source, copyEnds, 0, token.linkedWith(stopSideProbe.token));
     try {
         if (exportSettings.type == ExportType::audio) {
             AudioOutput output;
@@ -930,6 +936,8 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
         const VideoService::SourceFacts facts = co_await std::move(probing);
         const VideoInfo &videoInfo = facts.info;
         const QString &audioCodec = facts.audioCodec;
+        if (const double containerStart = VideoPacketTimes::containerStart(facts.fullReport); containerStart != 0)
+            packetProbe = copyEndPackets(source, copyEnds, containerStart, token.linkedWith(stopSideProbe.token));
         const QString resolutionName = segmentDisplayName   ? *segmentDisplayName
                                        : segmentName        ? *segmentName
                                                             : defaultSegmentName();
@@ -957,9 +965,9 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
         output.videoInfo = videoInfo;
         output.sourceAudioCodec = audioCodec;
         output.runStart = exportStart;
-        if (ExportCommandPlanner::copiesVideo(ExportCommandPlanner::makePlan(resolved, &videoInfo, audioCodec))) {
-            auto probing = copyEndPackets(source, {end}, VideoPacketTimes::containerStart(facts.fullReport), token);
-            if (const std::optional<VideoPacketTimes> times = co_await std::move(probing))
+        if (resolved.type == ExportType::master
+            && ExportCommandPlanner::copiesVideo(ExportCommandPlanner::makePlan(resolved, &videoInfo, audioCodec))) {
+            if (const std::optional<VideoPacketTimes> times = co_await std::move(packetProbe))
                 output.copyDecodeLimit = times->decodeLimit(start, end);
         }
         QCORO_FOREACH(ExportEvent &event, runVideoOutput(output, token)) {

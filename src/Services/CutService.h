@@ -185,10 +185,11 @@ private:
                                                              std::optional<VideoInfo> videoInfo,
                                                              QString segmentName);
 
-    // The times of the source's video packets around `ends`, for the outputs
-    // that copy the video stream: one ffprobe run. None when there is no end
-    // or the probe fails (said in the log; those copies then end where "-t"
-    // ends them). Throws only CancellationError.
+    // The times of the source's video packets around `ends` (timeline
+    // seconds; `containerStart` is the source's first timestamp), for the
+    // outputs that copy the video stream: one ffprobe run. None when there is
+    // no end or the probe fails (said in the log; those copies then end where
+    // "-t" ends them). Throws only CancellationError.
     QCoro::Task<std::optional<VideoPacketTimes>> copyEndPackets(QString sourcePath, QList<double> ends,
                                                                 double containerStart, CancellationToken token);
 

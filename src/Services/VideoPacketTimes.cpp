@@ -56,7 +56,8 @@ QString VideoPacketTimes::readIntervals(QList<double> ends, double containerStar
     }
     QStringList intervals;
     for (const auto &[from, to] : std::as_const(spans))
-        intervals.append(CutCommandBuilder::formatSeconds(from) + QLatin1Char('%') + CutCommandBuilder::formatSeconds(to));
+        intervals.append(CutCommandBuilder::formatSeconds(from) + QLatin1Char('%')
+                         + CutCommandBuilder::formatSeconds(to));
     return intervals.join(QLatin1Char(','));
 }
 

@@ -28,6 +28,7 @@ struct Clip {
     QString rate; // as lavfi takes it
     double frameDuration;
     QStringList videoCodec;
+    double firstTimestamp = 0; // where the file's clock starts
 };
 
 const Clip h264BFrames30{"h264-b-30", "30", 1.0 / 30,
@@ -38,6 +39,11 @@ const Clip h264NoBFrames25{"h264-p-25", "25", 1.0 / 25,
                            {"-c:v", "libx264", "-bf", "0", "-g", "25", "-keyint_min", "25", "-sc_threshold", "0"}};
 const Clip hevc25{"hevc-25", "25", 1.0 / 25,
                   {"-c:v", "libx265", "-x265-params", "keyint=25:min-keyint=25:scenecut=0:log-level=error"}};
+// Without sound, so that the file's clock starts exactly with the first frame.
+const Clip h264BFrames30Late{"h264-b-30-late", "30", 1.0 / 30,
+                             {"-c:v", "libx264", "-g", "30", "-keyint_min", "30", "-sc_threshold", "0", "-an",
+                              "-output_ts_offset", "2"},
+                             2.0};
 
 QString clipPath(const Clip &clip)
 {
@@ -103,14 +109,15 @@ int neededReferences(const Clip &clip, double end)
                                                            "packet=pts_time", "-of", "csv=p=0", source})));
     }
     const QList<QList<double>> &packets = read[source];
+    const double endTime = end + clip.firstTimestamp;
     qsizetype last = -1;
     for (qsizetype i = 0; i < packets.size(); ++i) {
-        if (beforeEnd(packets.at(i).value(0), end))
+        if (beforeEnd(packets.at(i).value(0), endTime))
             last = i;
     }
     int needed = 0;
     for (qsizetype i = 0; i < last; ++i)
-        needed += beforeEnd(packets.at(i).value(0), end) ? 0 : 1;
+        needed += beforeEnd(packets.at(i).value(0), endTime) ? 0 : 1;
     return needed;
 }
 
@@ -191,6 +198,8 @@ TEST_F(CutServiceStreamCopyEndTest, ACopyShowsItsSegmentAndOnlyTheReferencesItsL
         {&h264NoBFrames25, 50, 110},
         {&hevc25, 50, 125}, // on keyframes (open groups of pictures)
         {&hevc25, 50, 110},
+        {&h264BFrames30Late, 60, 150}, // segment times count from the file's first timestamp
+        {&h264BFrames30Late, 60, 140},
     };
     for (const Case &c : cases) {
         const Clip &clip = *c.clip;
