@@ -4,9 +4,14 @@
 // commands run one after another with QProcess, the two run in pairs. Prints
 // both times, their ratio (target ≤ 1.05), and the runner's overhead split into
 // a fixed part per run and a part per output (from runs of 1 and 100 segments).
+// Then the frame exactness of the last whole run's outputs, decoded: frames shown
+// at or after their segment's end, frames before the end that are missing, and
+// outputs that do not decode cleanly (with the default segment count every cut
+// is on a keyframe, so all three should be 0).
 //
 // The clip is small in picture and bit rate (320x180) so that making it is quick;
-// the ratio is what matters. --segments=N changes the segment count (default 100),
+// the ratio is what matters. It has B-frames, as camera files do, so that
+// packets decoded before a cut are shown after it. --segments=N changes the segment count (default 100),
 // --pairs=N the number of paired whole runs (default 2, rounded up to even).
 #include "Infrastructure/ExportParamsBuilder.h"
 #include "Infrastructure/KadrelError.h"
@@ -26,6 +31,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -40,7 +46,8 @@ int g_pairs = 2; // of the whole run; each order first in half of them
 std::optional<ToolLocator> g_locator;
 QString g_source;
 QString g_workDirectory;
-QStringList g_plan; // the master copy's arguments, as CutService runs them
+QStringList g_plan; // the master copy's arguments, without the trimming of the end
+QStringList g_lastRunOutputs; // of the last whole run, in segment order
 
 struct Totals {
     double seconds = 0;
@@ -63,13 +70,16 @@ bool makeClip(const QString &path)
     process.setArguments({"-nostdin", "-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
                           "testsrc2=size=320x180:rate=25:duration=" + duration, "-f", "lavfi", "-i",
                           "sine=frequency=440:sample_rate=48000:duration=" + duration, "-c:v", "libx264", "-preset",
-                          "ultrafast", "-crf", "35", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "48k",
+                          "ultrafast", "-bf", "3", "-crf", "35", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                          "-b:a", "48k",
                           "-metadata", "creation_time=2024-05-01T09:15:30.000000Z", "-shortest", path});
     process.start();
     return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-// The bare commands: exactly what CutService hands to ffmpeg for each output.
+// The bare commands: the plain stream copy of each output, so that the ratio
+// includes what the runner adds to end each output at its cut (the probe of the
+// packets near the ends and the filter that drops the trailing ones).
 double runBare(int count)
 {
     const QString directory = g_workDirectory + QStringLiteral("/bare%1").arg(count);
@@ -100,7 +110,10 @@ QCoro::Task<bool> consume(CutService &service, int count)
     // Later iterations write the same files again and replace them, as the bare commands do through "-y".
     QCORO_FOREACH(const ExportEvent &event, service.cutVideo(g_source, segments, QString(), directories, true)) {
         benchmark::DoNotOptimize(event.kind());
-        completed = completed || event.result() != nullptr;
+        if (const ExportResult *result = event.result()) {
+            completed = true;
+            g_lastRunOutputs = result->outputFiles;
+        }
     }
     co_return completed;
 }
@@ -168,6 +181,60 @@ void BM_PairedWholeRuns(benchmark::State &state)
     state.counters["ratio"] = bare.average() > 0 ? runner.average() / bare.average() : 0;
 }
 
+struct Exactness {
+    int outputs = 0;
+    int framesAtOrAfterEnd = 0;
+    int framesMissingBeforeEnd = 0;
+    int outputsWithDecodeErrors = 0;
+};
+
+// What a tool prints on standard output (or, with `errors`, on standard error).
+QByteArray toolOutput(const QString &program, const QStringList &arguments, bool errors = false)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.start();
+    process.waitForFinished(-1);
+    return errors ? process.readAllStandardError() : process.readAllStandardOutput();
+}
+
+// Decodes every output of the last whole run. An output's time 0 is its
+// segment's start (the file's edit list hides what lies before it), so a frame
+// at output time t shows the source's frame at start + t.
+Exactness measureExactness()
+{
+    Exactness figures;
+    const int count = int(g_lastRunOutputs.size());
+    const double length = segmentLength(count);
+    const double fps = 25;
+    for (int i = 0; i < count; ++i) {
+        const QString &output = g_lastRunOutputs.at(i);
+        const QByteArray frames = toolOutput(
+            g_locator->ffprobeURL(), {"-v", "error", "-select_streams", "V:0", "-show_entries", "frame=pts_time",
+                                      "-of", "csv=p=0", output});
+        QSet<qint64> shown;
+        // One line per frame, its time first; a frame with side data adds fields and an empty line.
+        for (const QByteArray &line : frames.split('\n')) {
+            bool ok = false;
+            const double t = line.split(',').first().trimmed().toDouble(&ok);
+            if (ok)
+                shown.insert(qRound64((i * length + t) * fps));
+        }
+        const qint64 first = qRound64(i * length * fps);
+        const qint64 end = qRound64((i + 1) * length * fps);
+        for (const qint64 frame : std::as_const(shown))
+            figures.framesAtOrAfterEnd += frame >= end ? 1 : 0;
+        for (qint64 frame = first; frame < end; ++frame)
+            figures.framesMissingBeforeEnd += shown.contains(frame) ? 0 : 1;
+        const QByteArray errors =
+            toolOutput(g_locator->ffmpegURL(), {"-nostdin", "-v", "error", "-i", output, "-f", "null", "-"}, true);
+        figures.outputsWithDecodeErrors += errors.trimmed().isEmpty() ? 0 : 1;
+        ++figures.outputs;
+    }
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -215,5 +282,11 @@ int main(int argc, char **argv)
     std::printf("CutService / bare ffmpeg time ratio: %.3f (target <= 1.05)\n", runnerAll / bareAll);
     std::printf("overhead: %.0f ms per run in all; fixed %.0f ms per run, %.2f ms per output\n", overheadAll * 1000,
                 fixed * 1000, perOutput * 1000);
+
+    const Exactness exactness = measureExactness();
+    std::printf("frame exactness of %d outputs: %d frame(s) shown at or after their end, %d frame(s) before the end "
+                "missing, %d output(s) with decode errors (target 0, 0, 0)\n",
+                exactness.outputs, exactness.framesAtOrAfterEnd, exactness.framesMissingBeforeEnd,
+                exactness.outputsWithDecodeErrors);
     return 0;
 }

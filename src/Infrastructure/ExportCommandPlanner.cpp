@@ -20,6 +20,34 @@ std::optional<ExportCommandPlan> makePreviewPlan(const SegmentExportSettings &ex
     return ExportParamsBuilder::makePlan(exportSettings, videoInfo, QString(), true, std::nullopt);
 }
 
+bool copiesVideo(const ExportCommandPlan &plan)
+{
+    static const QStringList videoCodecOptions{QStringLiteral("-c"), QStringLiteral("-codec"), QStringLiteral("-c:v"),
+                                               QStringLiteral("-codec:v"), QStringLiteral("-vcodec")};
+    const QStringList arguments = plan.effectiveArgs();
+    bool copies = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("-vn"))
+            return false;
+        if (i + 1 < arguments.size() && videoCodecOptions.contains(arguments.at(i)))
+            copies = arguments.at(i + 1) == QLatin1String("copy");
+    }
+    return copies;
+}
+
+QStringList copyEndArguments(const QString &decodeLimit)
+{
+    // The comma is escaped: "-bsf:v" takes a comma-separated list of filters.
+    return {QStringLiteral("-bsf:v"), QStringLiteral("noise=drop=gt(dts*tb\\,") + decodeLimit + QLatin1Char(')')};
+}
+
+ExportCommandPlan withCopyEnd(ExportCommandPlan plan, const QString &decodeLimit)
+{
+    if (copiesVideo(plan))
+        plan.videoArgs += copyEndArguments(decodeLimit);
+    return plan;
+}
+
 namespace {
 
 // Each argument as one word: one that holds white space or a quote is quoted,
@@ -38,9 +66,11 @@ QString previewArguments(const QStringList &arguments)
 
 QString previewCommand(const SegmentExportSettings &exportSettings, ExportFormat format, const VideoInfo *videoInfo)
 {
-    const auto plan = makePreviewPlan(exportSettings, videoInfo);
+    auto plan = makePreviewPlan(exportSettings, videoInfo);
     if (!plan)
         return L10nRuntime::text(L10nKeys::CommandPreview::unavailable);
+    plan = withCopyEnd(*plan, QStringLiteral("<") + L10nRuntime::text(L10nKeys::CommandPreview::decodeLimit)
+                                  + QLatin1Char('>'));
 
     const QString start = L10nRuntime::text(L10nKeys::CommandPreview::startTime);
     const QString source = L10nRuntime::text(L10nKeys::CommandPreview::sourceVideo);

@@ -15,6 +15,7 @@
 #include "Models/FrameSpan.h"
 #include "Services/CutCommandBuilder.h"
 #include "Services/FFmpegRunner.h"
+#include "Services/FFprobeCall.h"
 #include "Services/HardwareEncoderService.h"
 #include "Services/Metadata/MetadataService.h"
 #include "Services/ProjectRepository.h"
@@ -423,6 +424,31 @@ QCoro::Task<SegmentExportSettings> CutService::resolveForExport(SegmentExportSet
 
 // --- One output ------------------------------------------------------------------
 
+QCoro::Task<std::optional<VideoPacketTimes>> CutService::copyEndPackets(QString sourcePath, QList<double> ends,
+                                                                        double containerStart,
+                                                                        CancellationToken token)
+{
+    if (ends.isEmpty())
+        co_return std::nullopt;
+    FFprobeCall::Request request{
+        FFprobeCall::videoPacketArguments(sourcePath, VideoPacketTimes::readIntervals(ends, containerStart)),
+        std::chrono::milliseconds(30000), L10nKeys::Reason::ffprobeExitCode, &KadrelError::ffprobeFailed};
+    QByteArray answer;
+    try {
+        auto probing = FFprobeCall::standardOutput(m_ffmpegRunner.toolLocator(), std::move(request), token);
+        answer = co_await std::move(probing);
+    } catch (const KadrelError &error) {
+        qCWarning(AppLog::exportLog).noquote()
+            << QStringLiteral("流复制结尾的包时间读取失败, 按 -t 结束: %1").arg(error.detail());
+        co_return std::nullopt;
+    }
+    token.throwIfCancelled();
+    std::optional<VideoPacketTimes> times = VideoPacketTimes::parse(answer, containerStart);
+    if (!times)
+        qCWarning(AppLog::exportLog) << "流复制结尾的包时间无法解析, 按 -t 结束";
+    co_return times;
+}
+
 QCoro::AsyncGenerator<ExportEvent> CutService::runVideoOutput(VideoOutput output, CancellationToken token)
 {
     const VideoInfo *info = &output.videoInfo;
@@ -438,8 +464,12 @@ QCoro::AsyncGenerator<ExportEvent> CutService::runVideoOutput(VideoOutput output
                == ExportExecutionMode::snapshot) {
         frozenPath = output.settings.resolvedSnapshots->selectedPath(info, output.sourceAudioCodec, isAvailable);
     }
-    const ExportCommandPlan plan =
-        ExportCommandPlanner::makePlan(output.settings, info, output.sourceAudioCodec, frozenPath);
+    // A stream copy's video stops where its last frame before the end is
+    // decoded, not where "-t" stops it (see VideoPacketTimes).
+    const QString decodeLimit =
+        CutCommandBuilder::formatSeconds(output.copyDecodeLimit.value_or(output.end - output.start));
+    const ExportCommandPlan plan = ExportCommandPlanner::withCopyEnd(
+        ExportCommandPlanner::makePlan(output.settings, info, output.sourceAudioCodec, frozenPath), decodeLimit);
     const QStringList effective = plan.effectiveArgs();
     // Without arguments ffmpeg would pick encoders of its own: never run that.
     if (effective.isEmpty())
@@ -599,8 +629,22 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
     const Clock::time_point runStart = Clock::now();
     const QString source = absolutePath(filePath);
     const QString namePrefix = segmentPrefix.isEmpty() ? baseName(source) : segmentPrefix;
-    // Stops the stream-list probe below whichever way the run ends.
-    const CancelOnExit stopStreamReport;
+    // Stops the probes that run beside the outputs (the stream list, the
+    // packet times) whichever way the run ends.
+    const CancelOnExit stopSideProbes;
+    // Where the stream copies end is read from the source's packets near the
+    // ends of the segments stored as master copies: one ffprobe run for all of
+    // them, beside the probe of the source and on the clock of a source that
+    // starts at 0 (nearly every file); read again when the source does not.
+    QList<double> copyEnds;
+    for (const Segment &entry : std::as_const(segments)) {
+        if (!entry.properties.isDiscarded
+            && entry.properties.exportSettings.value_or(defaultSettings(ExportType::master)).type == ExportType::master)
+            copyEnds.append(entry.segment.end);
+    }
+    auto packetProbe = copyEndPackets(source, copyEnds, 0, token.linkedWith(stopSideProbes.token));
+    std::optional<VideoPacketTimes> packetTimes;
+    bool packetTimesRead = false;
     try {
         // One ffprobe run answers the media facts, the audio codec and the
         // creation time, and holds what the "-exif.json" snapshot is made of.
@@ -609,6 +653,8 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
         const VideoInfo &videoInfo = facts.info;
         const QString &audioCodec = facts.audioCodec;
         const QDateTime &creationTime = facts.creationTime;
+        if (const double containerStart = VideoPacketTimes::containerStart(facts.fullReport); containerStart != 0)
+            packetProbe = copyEndPackets(source, copyEnds, containerStart, token.linkedWith(stopSideProbes.token));
 
         // A segment too short for one frame would only give an empty file;
         // it is left out like a discarded one (the preflight has said so).
@@ -674,7 +720,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
 
         // "-format.json" takes an ffprobe run of its own: it runs beside the
         // first output and is read when the outputs are done.
-        auto streamListing = m_metadataService.streamReport(source, token.linkedWith(stopStreamReport.token));
+        auto streamListing = m_metadataService.streamReport(source, token.linkedWith(stopSideProbes.token));
 
         const int total = int(exportable.size());
         QStringList outputDirectories;
@@ -756,6 +802,16 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
                     output.segmentIndex = entry.segment.id;
                     output.outputIndex = outputNumber;
                     output.runStart = runStart;
+                    if (resolved.type == ExportType::master
+                        && ExportCommandPlanner::copiesVideo(
+                            ExportCommandPlanner::makePlan(resolved, &videoInfo, audioCodec))) {
+                        if (!packetTimesRead) {
+                            packetTimes = co_await std::move(packetProbe);
+                            packetTimesRead = true;
+                        }
+                        if (packetTimes)
+                            output.copyDecodeLimit = packetTimes->decodeLimit(output.start, output.end);
+                    }
                     QCORO_FOREACH(ExportEvent &event, runVideoOutput(output, token)) {
                         co_yield event;
                     }
@@ -847,6 +903,12 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
 {
     const Clock::time_point exportStart = Clock::now();
     const QString source = absolutePath(filePath);
+    // As for a whole run: the packet times of a master copy's end are read
+    // beside the probe of the source.
+    const CancelOnExit stopSideProbe;
+    const QList<double> copyEnds =
+        exportSettings.type == ExportType::master ? QList<double>{end} : QList<double>{};
+    auto packetProbe = copyEndPackets(source, copyEnds, 0, token.linkedWith(stopSideProbe.token));
     try {
         if (exportSettings.type == ExportType::audio) {
             AudioOutput output;
@@ -881,6 +943,8 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
         const VideoService::SourceFacts facts = co_await std::move(probing);
         const VideoInfo &videoInfo = facts.info;
         const QString &audioCodec = facts.audioCodec;
+        if (const double containerStart = VideoPacketTimes::containerStart(facts.fullReport); containerStart != 0)
+            packetProbe = copyEndPackets(source, copyEnds, containerStart, token.linkedWith(stopSideProbe.token));
         const QString resolutionName = segmentDisplayName   ? *segmentDisplayName
                                        : segmentName        ? *segmentName
                                                             : defaultSegmentName();
@@ -908,6 +972,11 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
         output.videoInfo = videoInfo;
         output.sourceAudioCodec = audioCodec;
         output.runStart = exportStart;
+        if (resolved.type == ExportType::master
+            && ExportCommandPlanner::copiesVideo(ExportCommandPlanner::makePlan(resolved, &videoInfo, audioCodec))) {
+            if (const std::optional<VideoPacketTimes> times = co_await std::move(packetProbe))
+                output.copyDecodeLimit = times->decodeLimit(start, end);
+        }
         QCORO_FOREACH(ExportEvent &event, runVideoOutput(output, token)) {
             co_yield event;
         }

@@ -9,6 +9,7 @@
 #include "Models/SegmentProperties.h"
 #include "Models/VideoInfo.h"
 #include "Services/ExportProgressBuilder.h"
+#include "Services/VideoPacketTimes.h"
 
 #include <QList>
 #include <QMap>
@@ -149,6 +150,9 @@ private:
         QString outputPath;
         VideoInfo videoInfo;
         QString sourceAudioCodec;
+        // Where a stream copy's video ends (VideoPacketTimes::decodeLimit);
+        // none: at end − start, where "-t" alone ends it.
+        std::optional<double> copyDecodeLimit;
         int totalSegments = 1;
         int segmentIndex = 0;
         int outputIndex = 1;
@@ -180,6 +184,14 @@ private:
     QCoro::Task<SegmentExportSettings> resolveExportSettings(SegmentExportSettings settings,
                                                              std::optional<VideoInfo> videoInfo,
                                                              QString segmentName);
+
+    // The times of the source's video packets around `ends` (timeline
+    // seconds; `containerStart` is the source's first timestamp), for the
+    // outputs that copy the video stream: one ffprobe run. None when there is
+    // no end or the probe fails (said in the log; those copies then end where
+    // "-t" ends them). Throws only CancellationError.
+    QCoro::Task<std::optional<VideoPacketTimes>> copyEndPackets(QString sourcePath, QList<double> ends,
+                                                                double containerStart, CancellationToken token);
 
     // Progress events of one video output; throws the error of a failed output
     // (after the one software retry of a frozen hardware path) and
