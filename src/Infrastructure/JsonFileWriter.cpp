@@ -2,12 +2,10 @@
 
 #include "Infrastructure/SaveTemporary.h"
 #include "Infrastructure/StaleSaveTemporaries.h"
-#include "Localization/L10nKeys.h"
-#include "Localization/L10nRuntime.h"
+#include "Infrastructure/SystemErrorText.h"
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,14 +154,6 @@ int writeAllAndSync(int handle, const QByteArray &bytes)
     return 0;
 }
 
-// The reason a save failed, in the words the export uses for a full disk.
-QString writeErrorText(int error)
-{
-    if (error == ENOSPC || error == EDQUOT)
-        return L10nRuntime::text(L10nKeys::Reason::diskFull);
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 } // namespace
 
 namespace JsonFileWriter {
@@ -191,7 +181,7 @@ void writeBytes(const QString &path, const QByteArray &bytes, const Options &opt
     if (error == 0)
         error = temporary.commit();
     if (error != 0)
-        throw JsonWriteError(QStringLiteral("%1: %2").arg(path, writeErrorText(error)));
+        throw JsonWriteError(QStringLiteral("%1: %2").arg(path, SystemErrorText::of(error)));
 }
 
 void write(const QString &path, const nlohmann::json &document, const Options &options)

@@ -14,16 +14,4 @@ QString text(const L10nKey &key, const QList<FormatArg> &arguments)
 {
     return L10nRuntimeSnapshot::shared().text(key.rawValue(), arguments);
 }
-
-QString storageKindName(StorageKind kind)
-{
-    switch (kind) {
-    case StorageKind::aliyunOSS:
-        return text(L10nKeys::Storage::kindAliyunOSS);
-    case StorageKind::volcengineTOS:
-        return text(L10nKeys::Storage::kindVolcengineTOS);
-    }
-    return text(L10nKeys::Storage::kindVolcengineTOS);
-}
-
 } // namespace L10nRuntime

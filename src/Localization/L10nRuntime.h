@@ -2,7 +2,6 @@
 
 #include "Localization/FormatArg.h"
 #include "Localization/L10nKey.h"
-#include "Models/StorageKind.h"
 
 #include <QList>
 #include <QString>
@@ -12,8 +11,5 @@ namespace L10nRuntime {
 
 QString text(const L10nKey &key);
 QString text(const L10nKey &key, const QList<FormatArg> &arguments);
-
-// The display name of an object-storage service.
-QString storageKindName(StorageKind kind);
 
 } // namespace L10nRuntime

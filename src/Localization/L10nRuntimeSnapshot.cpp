@@ -1,6 +1,23 @@
 #include "Localization/L10nRuntimeSnapshot.h"
 
+#include "Infrastructure/SystemErrorText.h"
+#include "Localization/L10nKeys.h"
 #include "Localization/TextFormatter.h"
+
+#include <cerrno>
+
+namespace {
+
+// The interface's words for the system errors it names: a full disk is told in
+// the words the export uses for it.
+QString systemErrorWords(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return L10nRuntimeSnapshot::shared().text(L10nKeys::Reason::diskFull.rawValue());
+    return {};
+}
+
+} // namespace
 
 L10nRuntimeSnapshot &L10nRuntimeSnapshot::shared()
 {
@@ -11,6 +28,7 @@ L10nRuntimeSnapshot &L10nRuntimeSnapshot::shared()
 void L10nRuntimeSnapshot::publish(QHash<QString, L10nEntry> strings, const QLocale &locale)
 {
     auto next = std::make_shared<const State>(State{std::move(strings), locale});
+    SystemErrorText::setTranslator(&systemErrorWords);
     QWriteLocker lock(&m_lock);
     m_state = std::move(next);
 }

@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
 
 #include <array>
 #include <utility>
@@ -61,6 +62,18 @@ const BatchKeys *batch(const std::optional<QString> &id)
 }
 
 } // namespace
+
+QString storageKindName(StorageKind kind)
+{
+    switch (kind) {
+    case StorageKind::aliyunOSS:
+        return L10nRuntime::text(L10nKeys::Storage::kindAliyunOSS);
+    case StorageKind::volcengineTOS:
+        return L10nRuntime::text(L10nKeys::Storage::kindVolcengineTOS);
+    }
+    return L10nRuntime::text(L10nKeys::Storage::kindVolcengineTOS);
+}
+
 
 QString builtInPresetName(const QString &presetID)
 {

@@ -4,6 +4,7 @@
 #include "Models/EncoderPreset.h"
 #include "Models/ExportType.h"
 #include "Models/RecognitionBackend.h"
+#include "Models/StorageKind.h"
 
 #include <QString>
 
@@ -35,6 +36,8 @@ struct RecognitionCancelResult {
 // Name of a built-in export preset id ("kadrel.builtin.p01" …); the lost-preset
 // text for any other id.
 QString builtInPresetName(const QString &presetID);
+// The display name of an object-storage service; any thread (read from the runtime snapshot).
+QString storageKindName(StorageKind kind);
 // Default name of the speed preset at `index` (0 … 4), else the numbered fallback.
 QString speedPresetDefaultName(int index);
 // Title and name of a batch operation id ("generate-proxy", "recognize-subtitle");

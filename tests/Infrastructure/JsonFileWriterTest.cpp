@@ -1,6 +1,7 @@
 #include "Infrastructure/JsonFileWriter.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "support/EditorWindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,7 @@ QByteArray contents(const QString &path)
 // left, and the message says the disk is full rather than "Unknown error".
 TEST(JsonFileWriter, FullDiskIsNamedAndKeepsTheOldFile)
 {
+    const ScopedLanguage english(QStringLiteral("en"));
     const struct {
         const char *name;
         qsizetype filler; // bytes taken before the save

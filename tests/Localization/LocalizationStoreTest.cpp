@@ -3,6 +3,7 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Localization/LocalizedDomain.h"
 #include "Localization/L10nRuntimeSnapshot.h"
 #include "Localization/LanguagePackError.h"
 #include "Localization/LocalizationStore.h"
@@ -259,13 +260,13 @@ TEST_F(StoreTest, ErrorMessagesChangeLanguageWithThePublication)
     const KadrelError error = KadrelError::fileIOFailed(QStringLiteral("disk full"));
     EXPECT_EQ(error.message(), QStringLiteral("File error: disk full"));
     EXPECT_EQ(LanguagePackError::unsupportedSchema(2).localizedMessage(), QStringLiteral("Unsupported version 2"));
-    EXPECT_EQ(L10nRuntime::storageKindName(StorageKind::aliyunOSS), QStringLiteral("Aliyun OSS"));
-    EXPECT_EQ(L10nRuntime::storageKindName(StorageKind::volcengineTOS), QStringLiteral("storage.kind.volcengineTOS"));
+    EXPECT_EQ(LocalizedDomain::storageKindName(StorageKind::aliyunOSS), QStringLiteral("Aliyun OSS"));
+    EXPECT_EQ(LocalizedDomain::storageKindName(StorageKind::volcengineTOS), QStringLiteral("storage.kind.volcengineTOS"));
 
     store->setSelection(Selection::language(QStringLiteral("ru")));
     EXPECT_EQ(error.message(), QStringLiteral("Ошибка файла: disk full"));
     // Keys ru lacks come from zh-Hans, the next pack of its chain.
-    EXPECT_EQ(L10nRuntime::storageKindName(StorageKind::aliyunOSS), QStringLiteral("阿里云 OSS"));
+    EXPECT_EQ(LocalizedDomain::storageKindName(StorageKind::aliyunOSS), QStringLiteral("阿里云 OSS"));
     EXPECT_EQ(L10nRuntimeSnapshot::shared().locale().language(), QLocale::Russian);
 
     store->setSelection(Selection::language(QStringLiteral("zh-Hans")));

@@ -2,6 +2,7 @@
 
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Localization/LocalizedDomain.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ QString StorageError::errorDescription() const
     namespace K = L10nKeys::StorageError;
     switch (m_case) {
     case Case::incompleteConfiguration:
-        return L10nRuntime::text(K::incompleteConfiguration, {L10nRuntime::storageKindName(m_kind)});
+        return L10nRuntime::text(K::incompleteConfiguration, {LocalizedDomain::storageKindName(m_kind)});
     case Case::unauthorized:
         return L10nRuntime::text(K::unauthorized, {detailSuffix(m_detail)});
     case Case::bucketNotFound:

@@ -9,6 +9,7 @@
 #include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Localization/LocalizedDomain.h"
 #include "Models/RecognitionCancelPlanner.h"
 #include "Models/RecognitionRawEnvelope.h"
 #include "Models/VideoInfo.h"
@@ -577,7 +578,7 @@ QCoro::Task<void> SubtitleService::runDoubao(QString videoPath, QString apiKey, 
     emitLog(out, 2, doubaoSteps, SubtitleLogStatus::running, L10nRuntime::text(Log::storagePreparing));
     const std::shared_ptr<AudioObjectStorage> store = m_makeStorage(storage);
     emitLog(out, 2, doubaoSteps, SubtitleLogStatus::done,
-            L10nRuntime::text(Log::storageReady, {L10nRuntime::storageKindName(storage.kind)}));
+            L10nRuntime::text(Log::storageReady, {LocalizedDomain::storageKindName(storage.kind)}));
 
     const QString shortName = shortStorageName(storage.kind);
     emitLog(out, 3, doubaoSteps, SubtitleLogStatus::running, L10nRuntime::text(Log::uploading, {shortName}));
