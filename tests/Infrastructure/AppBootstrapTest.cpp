@@ -74,9 +74,21 @@ struct BootstrapFixture : ::testing::Test {
             AppDependencies::Options options;
             options.configFolder = home.path();
             options.makePlayerBackend = [] { return std::make_unique<FakePlayerBackend>(); };
-            return std::make_shared<AppDependencies>(locator, &delegate, std::move(options));
+            auto dependencies = std::make_shared<AppDependencies>(locator, &delegate, std::move(options));
+            // Toasts go by on a timer: each one shown is noted, so a busy machine cannot hide it.
+            // (The files handed over before are opened as the dependencies are made.)
+            ToastStore *toasts = dependencies->toastStore();
+            const auto note = [this, toasts] {
+                if (toasts->message())
+                    toastsShown.append({*toasts->message(), toasts->kind()});
+            };
+            note();
+            QObject::connect(toasts, &ToastStore::messageChanged, toasts, note);
+            return dependencies;
         };
     }
+
+    QList<std::pair<QString, ToastKind>> toastsShown;
 };
 
 } // namespace
@@ -236,8 +248,8 @@ TEST_F(BootstrapFixture, FilesHandedOverBeforeReadyOpenOnceReady)
     EXPECT_EQ(history[0].filePath, second);
     EXPECT_EQ(history[1].filePath, first);
     // The Matroska file handed over before ready is named in a toast once there is a window for it.
-    EXPECT_EQ(dependencies.toastStore()->message(), L10n::text(L10nKeys::Welcome::supportedFormats));
-    EXPECT_EQ(dependencies.toastStore()->kind(), ToastKind::warning);
+    const std::pair<QString, ToastKind> unsupported{L10n::text(L10nKeys::Welcome::supportedFormats), ToastKind::warning};
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return toastsShown.contains(unsupported); }));
 
     // After ready, files open at once; unsupported or deleted ones are skipped,
     // and an unsupported one is named in a toast at once.
