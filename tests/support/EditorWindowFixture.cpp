@@ -17,7 +17,7 @@
 
 EditorWindow::EditorWindow(Options options)
 {
-    dismissPlayerGuides();
+    dismissPlayerGuides(options.unseenGuide);
     AppDependencies::Options dependencyOptions;
     dependencyOptions.configFolder = options.configFolder;
     if (options.player == Player::mpv) {
@@ -43,12 +43,12 @@ EditorWindow::~EditorWindow()
     m_dependencies.reset();
 }
 
-void EditorWindow::dismissPlayerGuides()
+void EditorWindow::dismissPlayerGuides(std::optional<GuidanceStore::Guide> unseen)
 {
     QSettings defaults;
     for (GuidanceStore::Guide guide :
          {GuidanceStore::Guide::timeline, GuidanceStore::Guide::waveform, GuidanceStore::Guide::quickCut})
-        defaults.setValue(GuidanceStore::storageKey(guide), true);
+        defaults.setValue(GuidanceStore::storageKey(guide), guide != unseen);
 }
 
 bool EditorWindow::makePictureClip(const QString &path, const QString &size, int seconds)

@@ -2,6 +2,7 @@
 
 #include "Infrastructure/AppDelegate.h"
 #include "Localization/LocalizationStore.h"
+#include "Stores/GuidanceStore.h"
 
 #include <QString>
 
@@ -15,9 +16,9 @@ class ReadyRootView;
 
 // The editor page as the application puts it together: its dependencies, the
 // ready root view with the segment list and the subtitle panels installed,
-// and the first-run guides already seen, so that none covers the player. For
-// tests of the subtitle panels in their place and for screenshots; the caller
-// sizes, paints and shows the page.
+// and the first-run guides already seen, so that none covers the player
+// (unless one is asked for). For tests of the panels in their place and for
+// screenshots; the caller sizes, paints and shows the page.
 class EditorWindow
 {
 public:
@@ -32,6 +33,8 @@ public:
         // The subtitle toolbar's way to the settings; given, the toolbar
         // offers to recognise, as in the application.
         std::function<void()> openSettings;
+        // The one first-run guide left unseen, as on a first run; none: all seen.
+        std::optional<GuidanceStore::Guide> unseenGuide;
     };
 
     explicit EditorWindow(Options options);
@@ -43,8 +46,8 @@ public:
     ReadyRootView &page() const { return *m_page; }
 
     // Marks the first-run guides of the player as seen in the settings the
-    // next dependencies read.
-    static void dismissPlayerGuides();
+    // next dependencies read, all but `unseen`.
+    static void dismissPlayerGuides(std::optional<GuidanceStore::Guide> unseen = std::nullopt);
     // A silent testsrc2 clip of this size (say "240x426") and length in whole
     // seconds, made with ffmpeg. Fails the current test when ffmpeg fails.
     static bool makePictureClip(const QString &path, const QString &size, int seconds);

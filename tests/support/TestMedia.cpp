@@ -24,11 +24,11 @@ bool ffmpeg(const QStringList &arguments, int timeoutMs)
     return true;
 }
 
-bool makeClip(const QString &path, double seconds)
+bool makeClip(const QString &path, double seconds, const QString &size)
 {
     const QString duration = QString::number(seconds, 'f', 3);
     return ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                   QStringLiteral("testsrc2=size=320x240:rate=25:duration=") + duration,
+                   QStringLiteral("testsrc2=size=%1:rate=25:duration=%2").arg(size, duration),
                    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                    QStringLiteral("sine=frequency=440:sample_rate=48000:duration=") + duration,
                    QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),

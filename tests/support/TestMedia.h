@@ -10,8 +10,9 @@ namespace TestMedia {
 // to `timeoutMs`. Fails the current test (and returns false) when ffmpeg fails.
 bool ffmpeg(const QStringList &arguments, int timeoutMs = 120000);
 
-// A `seconds`-long 320x240 25 fps H.264 + AAC clip (testsrc2 + sine) at `path`.
-bool makeClip(const QString &path, double seconds = 2.0);
+// A `seconds`-long 25 fps H.264 + AAC clip (testsrc2 + sine) at `path`, its
+// picture `size` ("WxH") large.
+bool makeClip(const QString &path, double seconds = 2.0, const QString &size = QStringLiteral("320x240"));
 
 // Writes an executable shell script (for fake tools) and returns its path.
 QString writeScript(const QString &path, const QString &body);

@@ -22,6 +22,7 @@
 #include "Stores/ProjectStore.h"
 #include "Views/App/MissingHistoryFileAlert.h"
 #include "Views/App/VideoLoadFailureAlert.h"
+#include "Views/Shared/GuidePopover.h"
 #include "Views/Shared/GuidePopoverPresenter.h"
 #include "Views/Timeline/TimelineView.h"
 #include "Views/Video/PlayerView.h"
@@ -122,6 +123,10 @@ MissingHistoryFileAlert *ReadyRootView::missingHistoryFileAlert() const
 
 void ReadyRootView::attachGuides()
 {
+    // The controls of a first cut, which a guide's card never covers: the
+    // toolbar and the timeline (its bar, transport and cut buttons).
+    GuidePopover::keepClear(m_header);
+    GuidePopover::keepClear(m_timeline);
     GuidanceStore *guidance = m_dependencies.guidanceStore();
     if (!guidance)
         return;
@@ -191,6 +196,8 @@ void ReadyRootView::setSidePanelShown(SidePanel panel, bool shown)
 
 void ReadyRootView::setQuickCutPanel(QWidget *panel)
 {
+    // It edits the cut just made: no guide's card covers it either.
+    GuidePopover::keepClear(panel);
     m_stage->setQuickCutPanel(panel);
 }
 

@@ -16,7 +16,8 @@ class QLabel;
 // keyboard gestures (the texts of the tutorial's gesture tab), and two
 // buttons, one that closes the guide and one that closes it and opens the
 // tutorial window. Holds no state: the presenter passes the guide and the
-// action that dismisses it. Fixed at 340 pixels wide; draws no background.
+// action that dismisses it. 340 pixels wide (its popover narrows it where a
+// card that wide would have no room beside its area); draws no background.
 class GuidanceCard : public QWidget
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/CardShadowEffect.h"
 #include "DesignSystem/Palette.h"
+#include "Views/Shared/GuidePlacement.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -19,6 +21,12 @@ namespace {
 
 // Distance kept from the window's edges.
 constexpr int kWindowMargin = 6;
+// The narrowest the content is made where a panel of its own width finds no
+// room: narrower, the gesture details wrap to too many lines.
+constexpr int kNarrowestContent = 240;
+constexpr int kNarrowingStep = 20;
+// The dynamic property that marks a control kept clear.
+constexpr char kKeptClearProperty[] = "guidePopoverKeepsClear";
 
 // Esc in an editable text field ends the editing; the guide does not take it.
 bool isEditingText(const QObject *object)
@@ -43,6 +51,7 @@ bool isEscape(const QEvent *event)
 GuidePopover::GuidePopover(QWidget *content, QWidget *window)
     : QWidget(window)
     , m_content(content)
+    , m_contentWidth(content->sizeHint().width())
 {
     // Presses on the panel end here instead of travelling on to the window
     // beneath, which would read them as a press outside.
@@ -66,10 +75,9 @@ GuidePopover::~GuidePopover()
 void GuidePopover::setArrowEdge(ArrowEdge edge)
 {
     m_arrowEdge = edge;
-    if (edge == ArrowEdge::top)
-        layout()->setContentsMargins(0, arrowHeight, 0, 0);
-    else
-        layout()->setContentsMargins(0, 0, 0, arrowHeight);
+    layout()->setContentsMargins(edge == ArrowEdge::left ? arrowHeight : 0, edge == ArrowEdge::top ? arrowHeight : 0,
+                                 edge == ArrowEdge::right ? arrowHeight : 0,
+                                 edge == ArrowEdge::bottom ? arrowHeight : 0);
     update();
 }
 
@@ -81,77 +89,123 @@ QSize GuidePopover::preferredSize() const
     return size;
 }
 
+void GuidePopover::keepClear(QWidget *control)
+{
+    if (control)
+        control->setProperty(kKeptClearProperty, true);
+}
+
+bool GuidePopover::isKeptClear(const QWidget *widget)
+{
+    return widget && widget->property(kKeptClearProperty).toBool();
+}
+
+QList<QRect> GuidePopover::keptClearRects() const
+{
+    QWidget *window = parentWidget();
+    QList<QRect> rects;
+    for (const QWidget *control : window->findChildren<QWidget *>()) {
+        if (isKeptClear(control) && control->isVisible())
+            rects << QRect(control->mapTo(window, QPoint(0, 0)), control->size());
+    }
+    return rects;
+}
+
 void GuidePopover::placeAt(const QWidget *anchor)
 {
     QWidget *window = parentWidget();
+    m_anchor = anchor;
     if (!window || !anchor)
         return;
-    const auto inWindow = [window](const QWidget *w) {
-        const QPoint origin = window->isAncestorOf(w) ? w->mapTo(window, QPoint(0, 0))
-                                                      : window->mapFromGlobal(w->mapToGlobal(QPoint(0, 0)));
-        return QRect(origin, w->size());
-    };
-    const QRect area = inWindow(anchor);
+    const QPoint origin = window->isAncestorOf(anchor) ? anchor->mapTo(window, QPoint(0, 0))
+                                                       : window->mapFromGlobal(anchor->mapToGlobal(QPoint(0, 0)));
+    const QRect area(origin, anchor->size());
     const QRect inside = window->rect().adjusted(kWindowMargin, kWindowMargin, -kWindowMargin, -kWindowMargin);
-    // The card stays over the part of the window its area belongs to (the
-    // stage for the waveform and quick-cut areas), so that it never lies over
-    // the controls beyond it, which the user is about to press.
-    const QWidget *container = anchor->parentWidget();
-    const QRect bounds = container && container != window ? inWindow(container).intersected(inside) : inside;
-
-    setArrowEdge(ArrowEdge::top);
-    const QSize belowSize = preferredSize();
-    setArrowEdge(ArrowEdge::bottom);
-    const QSize aboveSize = preferredSize();
-    const int below = area.bottom() + 1;
-    const int above = area.top() - aboveSize.height();
-    const auto fits = [](const QRect &within, int top, int height) {
-        return top >= within.top() && top + height <= within.bottom() + 1;
+    const auto edgeFacing = [](GuidePlacement::Side side) {
+        switch (side) {
+        case GuidePlacement::Side::below:
+            return ArrowEdge::top;
+        case GuidePlacement::Side::above:
+            return ArrowEdge::bottom;
+        case GuidePlacement::Side::right:
+            return ArrowEdge::left;
+        case GuidePlacement::Side::left:
+            return ArrowEdge::right;
+        }
+        return ArrowEdge::top;
     };
-    bool onTop;
-    if (fits(bounds, below, belowSize.height()))
-        onTop = true;
-    else if (fits(bounds, above, aboveSize.height()))
-        onTop = false;
-    else // no room inside its part: the window decides, below first
-        onTop = below + belowSize.height() <= inside.bottom() + 1 || above < inside.top();
-    setArrowEdge(onTop ? ArrowEdge::top : ArrowEdge::bottom);
-    const QSize size = onTop ? belowSize : aboveSize;
-    const int y = onTop ? below : above;
-    const QRect across = bounds.width() >= size.width() ? bounds : inside;
-    const int maxX = std::max(across.left(), across.right() + 1 - size.width());
-    const int x = std::clamp(area.center().x() - size.width() / 2, across.left(), maxX);
-    const int inset = cornerRadius + arrowWidth / 2;
-    m_arrowX = std::clamp(area.center().x() - x, inset, std::max(inset, size.width() - inset));
-    setGeometry(x, y, size.width(), size.height());
+    GuidePlacement::Card card;
+    card.sizeFor = [this, &edgeFacing](GuidePlacement::Side side, int width) {
+        setArrowEdge(edgeFacing(side));
+        m_content->setFixedWidth(width);
+        return preferredSize();
+    };
+    for (int width = m_contentWidth; width > kNarrowestContent; width -= kNarrowingStep)
+        card.widths << width;
+    card.widths << std::min(m_contentWidth, kNarrowestContent);
+    card.arrowInset = cornerRadius + arrowWidth / 2;
+    const GuidePlacement::Result place = GuidePlacement::choose(area, inside, keptClearRects(), card);
+    m_content->setFixedWidth(place.width);
+    setArrowEdge(edgeFacing(place.side));
+    m_arrowAt = place.arrowAt;
+    setGeometry(place.rect);
     raise();
     update();
 }
 
+void GuidePopover::schedulePlacement()
+{
+    if (m_placementQueued)
+        return;
+    m_placementQueued = true;
+    // Once the layouts have settled.
+    QTimer::singleShot(0, this, [this] {
+        m_placementQueued = false;
+        if (isVisible() && m_anchor)
+            placeAt(m_anchor);
+    });
+}
+
 QRectF GuidePopover::bodyRect() const
 {
-    const bool top = m_arrowEdge == ArrowEdge::top;
-    return QRectF(rect()).adjusted(0.5, top ? arrowHeight + 0.5 : 0.5, -0.5, top ? -0.5 : -arrowHeight - 0.5);
+    const double h = arrowHeight;
+    return QRectF(rect()).adjusted(m_arrowEdge == ArrowEdge::left ? h + 0.5 : 0.5,
+                                   m_arrowEdge == ArrowEdge::top ? h + 0.5 : 0.5,
+                                   m_arrowEdge == ArrowEdge::right ? -h - 0.5 : -0.5,
+                                   m_arrowEdge == ArrowEdge::bottom ? -h - 0.5 : -0.5);
 }
 
 void GuidePopover::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool top = m_arrowEdge == ArrowEdge::top;
     const QRectF body = bodyRect();
     QPainterPath path;
     path.addRoundedRect(body, cornerRadius, cornerRadius);
     QPainterPath arrow;
     const double half = arrowWidth / 2.0;
-    if (top) {
-        arrow.moveTo(m_arrowX - half, body.top() + 1);
-        arrow.lineTo(m_arrowX, 0.5);
-        arrow.lineTo(m_arrowX + half, body.top() + 1);
-    } else {
-        arrow.moveTo(m_arrowX - half, body.bottom() - 1);
-        arrow.lineTo(m_arrowX, height() - 0.5);
-        arrow.lineTo(m_arrowX + half, body.bottom() - 1);
+    const double at = m_arrowAt;
+    switch (m_arrowEdge) {
+    case ArrowEdge::top:
+        arrow.moveTo(at - half, body.top() + 1);
+        arrow.lineTo(at, 0.5);
+        arrow.lineTo(at + half, body.top() + 1);
+        break;
+    case ArrowEdge::bottom:
+        arrow.moveTo(at - half, body.bottom() - 1);
+        arrow.lineTo(at, height() - 0.5);
+        arrow.lineTo(at + half, body.bottom() - 1);
+        break;
+    case ArrowEdge::left:
+        arrow.moveTo(body.left() + 1, at - half);
+        arrow.lineTo(0.5, at);
+        arrow.lineTo(body.left() + 1, at + half);
+        break;
+    case ArrowEdge::right:
+        arrow.moveTo(body.right() - 1, at - half);
+        arrow.lineTo(width() - 0.5, at);
+        arrow.lineTo(body.right() - 1, at + half);
+        break;
     }
     arrow.closeSubpath();
     path = path.united(arrow);
@@ -184,6 +238,14 @@ bool GuidePopover::eventFilter(QObject *watched, QEvent *event)
         return false;
     auto *widget = static_cast<QWidget *>(watched);
     switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+        // A control kept clear came, went or moved: the panel may now lie over it.
+        if (isKeptClear(widget) && widget->window() == window())
+            schedulePlacement();
+        return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         if (widget != this && !isAncestorOf(widget))

@@ -6,6 +6,7 @@
 #include "Stores/CutPointStore.h"
 #include "Stores/GuidanceStore.h"
 #include "Stores/VideoStore.h"
+#include "Views/App/HeaderToolbar.h"
 #include "Views/App/PlayerStage.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/Segment/QuickCutPanel.h"
@@ -13,21 +14,35 @@
 #include "Views/Shared/GuidePopover.h"
 #include "Views/Shared/GuidePopoverPresenter.h"
 #include "Views/Timeline/TimelineBar.h"
+#include "Views/Timeline/ShortcutRowButton.h"
+#include "Views/Timeline/TimelineShortcutRow.h"
 #include "Views/Timeline/TimelineView.h"
 #include "Views/Waveform/WaveformView.h"
 #include "support/AsyncTest.h"
+#include "support/EditorWindowFixture.h"
 #include "support/FakePlayerBackend.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
+
+using Guide = GuidanceStore::Guide;
+
+std::string rectText(const QRect &rect)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()).toStdString();
+}
 
 GuidePopoverPresenter *presenterOf(QWidget *area, GuidanceStore::Guide guide)
 {
@@ -86,72 +101,120 @@ TEST(ReadyRootGuidance, OpeningAVideoOffersTheTimelineGuideThenTheWaveformGuide)
     EXPECT_FALSE(guidance->hasSeenWaveform());
 }
 
-// The waveform's and the quick-cut panel's cards appear while the user works
-// on the timeline under the stage: the timeline keeps every press.
-TEST(ReadyRootGuidance, AGuideCardLeavesTheTimelineUnderTheStageFree)
+// Each card appears while the user makes a first cut: it lies beside its area,
+// inside the window, and over none of the controls that cut needs (the
+// timeline with its scrubber, transport and cut buttons, the toolbar, the
+// quick-cut panel) nor its own area, so that a press on them is theirs. A press
+// on the card stays with the card.
+TEST(ReadyRootGuidance, AGuideCardLeavesTheControlsOfAFirstCutFree)
 {
-    // A tall window leaves the card room under its area, over the timeline.
-    struct Case {
-        GuidanceStore::Guide guide;
-        int windowHeight;
+    struct Size {
+        QSize window;
+        QString picture;
     };
-    const Case cases[] = {{GuidanceStore::Guide::waveform, 720}, {GuidanceStore::Guide::waveform, 950},
-                          {GuidanceStore::Guide::quickCut, 720}, {GuidanceStore::Guide::quickCut, 950}};
-    for (const auto &[guide, windowHeight] : cases) {
-        SCOPED_TRACE(GuidanceStore::storageKey(guide).toStdString() + " " + std::to_string(windowHeight));
-        {
-            QSettings defaults;
-            for (auto other : {GuidanceStore::Guide::timeline, GuidanceStore::Guide::waveform,
-                               GuidanceStore::Guide::quickCut})
-                defaults.setValue(GuidanceStore::storageKey(other), other != guide);
+    const Size sizes[] = {{QSize(1280, 800), QStringLiteral("320x240")},
+                          {QSize(800, 600), QStringLiteral("320x240")},
+                          {QSize(600, 900), QStringLiteral("240x426")}};
+    for (const Size &size : sizes) {
+        for (Guide guide : {Guide::timeline, Guide::waveform, Guide::quickCut}) {
+            SCOPED_TRACE(GuidanceStore::storageKey(guide).toStdString() + " in "
+                         + std::to_string(size.window.width()) + "x" + std::to_string(size.window.height()));
+            QTemporaryDir home;
+            const QString clip = QDir(home.path()).filePath(QStringLiteral("lake.mp4"));
+            ASSERT_TRUE(TestMedia::makeClip(clip, 4, size.picture));
+            EditorWindow::Options options;
+            options.configFolder = QDir(home.path()).filePath(QStringLiteral("config"));
+            options.unseenGuide = guide;
+            EditorWindow editor(std::move(options));
+            ReadyRootView &page = editor.page();
+            QuickCutEnvironment quickCut;
+            quickCut.cutPointStore = editor.dependencies().cutPointStore();
+            quickCut.videoStore = editor.dependencies().videoStore();
+            page.setQuickCutPanel(new QuickCutPanel(quickCut));
+            page.resize(size.window);
+            page.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+            VideoStore *video = editor.dependencies().videoStore();
+            AsyncTest::run(video->loadVideo(clip));
+            ASSERT_TRUE(AsyncTest::waitUntil([&] { return video->duration() > 3.5; }, 20000));
+            // The first cut point, which brings the quick-cut panel.
+            video->seekTo(1);
+            editor.dependencies().cutPointStore()->addCutPoint();
+            GuidePopoverPresenter *presenter = guide == Guide::timeline ? presenterOf(page.timelineView(), guide)
+                                               : guide == Guide::waveform
+                                                   ? presenterOf(page.waveformView(), guide)
+                                                   : page.playerStage()->quickCutGuide();
+            ASSERT_TRUE(presenter);
+            QWidget *quickCutPanel = page.playerStage()->quickCutPanel();
+            ASSERT_TRUE(AsyncTest::waitUntil(
+                [&] { return presenter->isPresented() && quickCutPanel->isVisible() && quickCutPanel->height() > 0; },
+                30000));
+
+            const auto inPage = [&page](const QWidget *w) { return QRect(w->mapTo(&page, QPoint(0, 0)), w->size()); };
+            const QList<QWidget *> controls{presenter->anchor(), page.timelineView(), page.header(), quickCutPanel};
+            const auto isClear = [&] {
+                const QRect card = presenter->popover()->geometry();
+                return page.rect().contains(card)
+                    && std::none_of(controls.begin(), controls.end(),
+                                    [&](const QWidget *control) { return card.intersects(inPage(control)); });
+            };
+            // The card follows the layouts as they settle.
+            AsyncTest::waitUntil(isClear, 5000);
+            ASSERT_TRUE(presenter->isPresented());
+            const QRect card = presenter->popover()->geometry();
+            EXPECT_TRUE(page.rect().contains(card)) << "card " << rectText(card) << " in " << rectText(page.rect());
+            for (const QWidget *control : controls) {
+                EXPECT_FALSE(card.intersects(inPage(control)))
+                    << "card " << rectText(card) << " over " << control->metaObject()->className() << " "
+                    << rectText(inPage(control));
+            }
+            // The card takes no press from a button of the timeline or the
+            // toolbar: each goes where it would go without the card.
+            QList<QWidget *> targets{page.timelineView()->bar()};
+            for (QWidget *row : {static_cast<QWidget *>(page.timelineView()), static_cast<QWidget *>(page.header())}) {
+                for (auto *button : row->findChildren<QAbstractButton *>()) {
+                    if (button->isVisible())
+                        targets << button;
+                }
+            }
+            const auto receivers = [&] {
+                QList<QWidget *> found;
+                for (QWidget *target : targets)
+                    found << page.childAt(target->mapTo(&page, target->rect().center()));
+                return found;
+            };
+            presenter->popover()->setAttribute(Qt::WA_TransparentForMouseEvents);
+            const QList<QWidget *> withoutCard = receivers();
+            presenter->popover()->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+            const QList<QWidget *> withCard = receivers();
+            for (int i = 0; i < targets.size(); ++i) {
+                EXPECT_EQ(withCard[i], withoutCard[i])
+                    << targets[i]->metaObject()->className() << " " << rectText(inPage(targets[i])) << " pressed on "
+                    << (withCard[i] ? withCard[i]->metaObject()->className() : "nothing");
+            }
+            // Among them the bar and the button that adds a cut point.
+            for (QWidget *target : {static_cast<QWidget *>(page.timelineView()->bar()),
+                                    static_cast<QWidget *>(page.timelineView()->shortcutRow()->button(
+                                        TimelineShortcutRow::Element::addCutPoint))}) {
+                QWidget *receiver = withCard[targets.indexOf(target)];
+                EXPECT_TRUE(receiver == target || target->isAncestorOf(receiver)) << target->metaObject()->className();
+            }
+
+            // A press on the card is the card's: it stays, and nothing beneath plays.
+            const bool playing = video->isPlaying();
+            QTest::mouseClick(presenter->card()->titleLabel(), Qt::LeftButton);
+            EXPECT_TRUE(presenter->isPresented());
+            EXPECT_EQ(video->isPlaying(), playing);
+
+            // A press in the middle of the bar seeks there, and the guide goes.
+            TimelineBar *bar = page.timelineView()->bar();
+            const QPoint middle = bar->mapTo(&page, bar->rect().center());
+            QWidget *receiver = page.childAt(middle);
+            ASSERT_TRUE(receiver);
+            const double before = video->currentTime();
+            QTest::mouseClick(receiver, Qt::LeftButton, {}, receiver->mapFrom(&page, middle));
+            EXPECT_NE(video->currentTime(), before);
+            EXPECT_FALSE(presenter->isPresented());
         }
-        QTemporaryDir home;
-        const QString clip = QDir(home.path()).filePath(QStringLiteral("lake.mp4"));
-        ASSERT_TRUE(TestMedia::makeClip(clip, 4));
-        AppDelegate delegate;
-        AppDependencies::Options options;
-        options.configFolder = QDir(home.path()).filePath(QStringLiteral("config"));
-        options.makePlayerBackend = [] { return std::make_unique<FakePlayerBackend>(); };
-        AppDependencies dependencies(MediaToolTestSupport::systemTools(), &delegate, std::move(options));
-        ReadyRootView page(dependencies, nullptr, {});
-        QuickCutEnvironment quickCut;
-        quickCut.cutPointStore = dependencies.cutPointStore();
-        quickCut.videoStore = dependencies.videoStore();
-        page.setQuickCutPanel(new QuickCutPanel(quickCut));
-        // The segment list under the player, as in the application.
-        SegmentListInstaller::install(&page, dependencies, {});
-        page.resize(1100, windowHeight);
-        page.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-        VideoStore *video = dependencies.videoStore();
-        AsyncTest::run(video->loadVideo(clip));
-        ASSERT_TRUE(AsyncTest::waitUntil([&] { return video->duration() > 3.5; }, 20000));
-        // The first cut, then the card of the guide.
-        video->seekTo(1);
-        dependencies.cutPointStore()->addCutPoint();
-        GuidePopoverPresenter *presenter = guide == GuidanceStore::Guide::waveform
-                                               ? presenterOf(page.waveformView(), guide)
-                                               : page.playerStage()->quickCutGuide();
-        ASSERT_TRUE(presenter);
-        ASSERT_TRUE(AsyncTest::waitUntil([&] { return presenter->isPresented(); }, 30000));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QApplication::processEvents();
-        ASSERT_TRUE(presenter->isPresented());
-
-        TimelineBar *bar = page.timelineView()->bar();
-        const QRect card = presenter->popover()->geometry();
-        const QRect timeline(page.timelineView()->mapTo(&page, QPoint(0, 0)), page.timelineView()->size());
-        EXPECT_FALSE(card.intersects(timeline)) << "card " << card.y() << "-" << card.bottom() << ", timeline "
-                                                << timeline.y() << "-" << timeline.bottom();
-
-        // A press in the middle of the bar lands on the bar: it seeks there, and the guide goes.
-        const QPoint middle = bar->mapTo(&page, bar->rect().center());
-        QWidget *receiver = page.childAt(middle);
-        ASSERT_TRUE(receiver);
-        EXPECT_TRUE(receiver == bar || bar->isAncestorOf(receiver)) << receiver->metaObject()->className();
-        const double before = video->currentTime();
-        QTest::mouseClick(receiver, Qt::LeftButton, {}, receiver->mapFrom(&page, middle));
-        EXPECT_NE(video->currentTime(), before);
-        EXPECT_FALSE(presenter->isPresented());
     }
 }
