@@ -104,7 +104,7 @@ void idleFor(int ms)
     loop.exec();
 }
 
-// The top-level window of process `pid` (its _NET_WM_PID), waiting up to 10 s for it.
+// The top-level window of process `pid` (its _NET_WM_PID), waiting up to 30 s for it.
 std::optional<quint32> windowOfProcess(qint64 pid)
 {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
@@ -117,7 +117,7 @@ std::optional<quint32> windowOfProcess(qint64 pid)
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     QElapsedTimer clock;
     clock.start();
-    while (!found && pidAtom != XCB_ATOM_NONE && clock.elapsed() < 10000) {
+    while (!found && pidAtom != XCB_ATOM_NONE && clock.elapsed() < 30000) {
         auto *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
         if (tree) {
             const xcb_window_t *children = xcb_query_tree_children(tree);
@@ -189,15 +189,18 @@ std::optional<Figures> playInMpv(const QString &mpv, const QString &clip, QSize 
     };
     const std::optional<quint32> window = windowOfProcess(process.processId());
     if (!window) {
+        std::fprintf(stderr, "mpv's window did not appear\n");
         end();
         return std::nullopt;
     }
     DamageWatch watch;
     if (!watch.start(*window, QRect(QPoint(0, 0), windowSize(*window)))) {
+        std::fprintf(stderr, "mpv's window could not be watched\n");
         end();
         return std::nullopt;
     }
-    BenchSupport::processEventsUntil([&] { return watch.pictures() > 0; }, 20000);
+    if (!BenchSupport::processEventsUntil([&] { return watch.pictures() > 0; }, 30000))
+        std::fprintf(stderr, "mpv showed no picture\n");
     idleFor(1000);
     const double cpuBefore = processCpuSeconds(process.processId());
     const int picturesBefore = watch.pictures();
