@@ -11,6 +11,10 @@
 // Beside them, when it is installed, the mpv player with its plain X11 output
 // on the same clip in a window of the same size.
 //
+// The bare surfaces only: what the whole main window costs while it plays,
+// with every view that moves with the playhead, is measured beside mpv by
+// bench_windowplaybackbench.
+//
 //   bench_playbackcpubench [--seconds=12] [--width=1280] [--height=720] [--software-only=1]
 //                          [--mpv=name=value ...]
 

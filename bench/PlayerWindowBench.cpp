@@ -4,7 +4,8 @@
 //  - paused: the wakeups over 10 s with nothing changing (context switches of
 //    the interface thread and of the whole process, and the timers that fired,
 //    by the kind of object they woke). Goal: none of our own;
-//  - playing: the processor time per second of playback and the frames shown;
+//  - playing: the processor time per second of playback, the frames shown and
+//    the paints by the kind of widget painted;
 //  - frame steps: the heap in use and the resident set before and after 1,000
 //    steps, once idle (and the anonymous resident memory before the heap is
 //    trimmed: what a user's process monitor shows). Goal: within 2 MiB of before.
@@ -148,6 +149,19 @@ public:
                 longest = std::max(longest, now - last);
             last = now;
         }
+        return false;
+    }
+};
+
+// Paint events by the class of the widget painted: what repaints besides the picture.
+class PaintCensus : public QObject
+{
+public:
+    QHash<QByteArray, int> counts;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++counts[QByteArray(watched->metaObject()->className())];
         return false;
     }
 };
@@ -361,6 +375,8 @@ int main(int argc, char **argv)
         const double cpuBefore = cpuSeconds(RUSAGE_SELF);
         const QHash<QByteArray, qint64> ticksBefore = threadTicks();
         PaintGaps gaps;
+        PaintCensus census;
+        app.installEventFilter(&census);
         QElapsedTimer playing;
         playing.start();
         video->togglePlay();
@@ -374,6 +390,7 @@ int main(int argc, char **argv)
         const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
         if (surface)
             surface->removeEventFilter(&gaps);
+        app.removeEventFilter(&census);
         video->togglePlay();
         const double played = video->currentTime() - start;
         std::printf("playing %.1f s: %.1f %% of a core, %d frames shown of %d, longest wait between frames %lld ms "
@@ -387,6 +404,8 @@ int main(int argc, char **argv)
             if (share >= 0.5)
                 std::printf("  %-24s %5.1f %% of a core\n", it.key().constData(), share);
         }
+        for (auto it = census.counts.cbegin(); it != census.counts.cend(); ++it)
+            std::printf("  painted %5d x  %s\n", it.value(), it.key().constData());
     }
 
     // Frame steps. The decoder keeps a pool of pictures that grows to its

@@ -42,6 +42,7 @@ std::string libraryName()
     X(mpv_render_context_render)                                                                                       \
     X(mpv_render_context_set_update_callback)                                                                          \
     X(mpv_render_context_update)                                                                                       \
+    X(mpv_render_context_report_swap)                                                                                  \
     X(mpv_hook_add)                                                                                                    \
     X(mpv_hook_continue)
 
@@ -226,6 +227,12 @@ void mpv_render_context_set_update_callback(mpv_render_context *ctx, mpv_render_
 uint64_t mpv_render_context_update(mpv_render_context *ctx)
 {
     return MpvLibrary::ensureLoaded() ? library().mpv_render_context_update(ctx) : 0;
+}
+
+void mpv_render_context_report_swap(mpv_render_context *ctx)
+{
+    if (MpvLibrary::ensureLoaded())
+        library().mpv_render_context_report_swap(ctx);
 }
 
 int mpv_hook_add(mpv_handle *ctx, uint64_t reply_userdata, const char *name, int priority)

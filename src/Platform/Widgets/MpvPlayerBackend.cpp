@@ -106,7 +106,12 @@ MpvPlayerBackend::MpvPlayerBackend(Options options, QObject *parent)
     // Started only while there is something to report; see reportTimeSoon().
     m_timeTimer.setInterval(timeReportInterval);
     m_timeTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timeTimer, &QTimer::timeout, this, &MpvPlayerBackend::onTimeTick);
+    connect(&m_timeTimer, &QTimer::timeout, this, [this] {
+        // Pictures stopped coming: the timer keeps its own pace again.
+        if (m_timeTimer.interval() != timeReportInterval)
+            m_timeTimer.setInterval(timeReportInterval);
+        onTimeTick();
+    });
 }
 
 void MpvPlayerBackend::reportTimeSoon()
@@ -114,7 +119,22 @@ void MpvPlayerBackend::reportTimeSoon()
     // Never restarted while running: a stream of seeks during playback must
     // not hold the regular reports back.
     if (!m_timeTimer.isActive())
-        m_timeTimer.start();
+        m_timeTimer.start(timeReportInterval);
+    else if (m_timeTimer.interval() != timeReportInterval)
+        m_timeTimer.start(timeReportInterval); // the last report after a stop comes within a tick
+}
+
+void MpvPlayerBackend::reportTimeWithPicture()
+{
+    if (!m_timeTimer.isActive() || !isAdvancing())
+        return;
+    // Every second or third picture: about as often as the timer would.
+    if (m_sinceReport.isValid() && m_sinceReport.elapsed() < timeReportInterval * 3 / 4)
+        return;
+    onTimeTick();
+    // Pushed back while pictures come, so that it never fires between them.
+    if (m_timeTimer.isActive())
+        m_timeTimer.start(timeReportInterval * 2);
 }
 
 void MpvPlayerBackend::onTimeTick()
@@ -129,6 +149,7 @@ void MpvPlayerBackend::onTimeTick()
         if (m_mpv && m_loaded && mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0)
             m_position = position;
     }
+    m_sinceReport.start();
     if (m_item != 0 && m_loaded && std::isfinite(m_position))
         Q_EMIT periodicTime(m_position);
 }

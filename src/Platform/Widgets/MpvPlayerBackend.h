@@ -2,6 +2,7 @@
 
 #include "Services/PlayerBackend.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QTimer>
@@ -19,7 +20,7 @@ struct mpv_event;
 // everything is handled there.
 //
 // The playhead is reported like a periodic time observer: ten times a second
-// while the picture moves, once more when it stops, and once after every seek
+// while the picture moves (with the pictures a surface shows, when it says so), once more when it stops, and once after every seek
 // and every opened item. A paused player (or one held at the end) starts no
 // timer, so it never wakes the interface thread.
 //
@@ -86,6 +87,11 @@ public:
     // Whether a playhead report is due: the picture moves, or a last report
     // after a stop or a seek is still to come.
     bool isReportingTime() const { return m_timeTimer.isActive(); }
+    // A surface puts a new picture on screen. While the picture moves, the
+    // playhead report due is given now, so that the playhead, the time and the
+    // picture change in one repaint; the timer then only stands in for
+    // pictures that stop coming (a file without video, a stall).
+    void reportTimeWithPicture();
 
 Q_SIGNALS:
     // Sent before the core goes away: render contexts must be freed now.
@@ -183,4 +189,5 @@ private:
     int m_exactSeekCount = 0;
 
     QTimer m_timeTimer;
+    QElapsedTimer m_sinceReport;
 };

@@ -4,6 +4,7 @@
 #include "Models/StripViewport.h"
 #include "Models/TimelineCutPointTick.h"
 #include "Models/TimelinePressArbiter.h"
+#include "Views/Timeline/TimelineBarPainter.h"
 
 #include <QImage>
 #include <QPointer>
@@ -70,7 +71,7 @@ public:
     // The strip the last playhead move asked to repaint (the whole bar when
     // nothing was drawn before), and how often the cached layers were built.
     QRect lastPlayheadUpdate() const { return m_lastPlayheadUpdate; }
-    quint64 layerBuildCount() const { return m_layers.builds; }
+    quint64 layerBuildCount() const { return m_painter.builds(); }
     // Drops the cached layers; the next paint builds them again (the bench).
     void invalidateLayers();
 
@@ -88,48 +89,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    // What one paint shows: the axis window drawn and the marked ticks.
-    struct Frame {
-        double width = 0;
-        double duration = 0;
-        double visibleStart = 0;
-        double visibleDuration = 0;
-        double progress = 0;
-        int selected = -1;
-        int hovered = -1;
-    };
-    // The track (under the played fill) and the discarded spans with the
-    // resting ticks (over it), with the ticks they were drawn from.
-    struct Layers {
-        struct Key {
-            double width = 0;
-            qreal dpr = 1;
-            double duration = 0;
-            double zoom = 1;
-            double offset = 0;
-            int selected = -1;
-            int hovered = -1;
-            int scheme = 0;
-            friend bool operator==(const Key &, const Key &) = default;
-        };
-        bool valid = false;
-        Key key;
-        QImage track;
-        QImage overlay;
-        QList<TimelineCutPointTick> ticks;
-        quint64 builds = 0;
-    };
-
-    Frame frame(double width) const;
-    QList<TimelineCutPointTick> ticksFor(const Frame &f) const;
-    const Layers &layers(const Frame &f, qreal dpr) const;
-    void buildLayers(Layers &layers, const Frame &f, qreal dpr) const;
-    // Draws `dirty` of the bar: the layers with the played fill between them, the marks on top.
-    void compose(QPainter &p, const Frame &f, const Layers &layers, const QRect &dirty) const;
-    static void paintTrack(QPainter &p, const Frame &f);
-    static void paintPlayedFill(QPainter &p, const Frame &f);
-    void drawOverlay(QImage &image, const Frame &f, const QList<TimelineCutPointTick> &ticks) const;
-    void paintMarks(QPainter &p, const Frame &f, const QList<TimelineCutPointTick> &ticks) const;
+    TimelineBarPainter::Frame frame(double width) const;
     void updatePlayhead();
 
     void setViewport(double zoom, double offset, const MotionAnimation *animation = nullptr);
@@ -187,7 +147,7 @@ private:
     QSequentialAnimationGroup *m_pulse = nullptr;
     double m_pulseOpacity = 0.4;
 
-    mutable Layers m_layers;
+    mutable TimelineBarPainter m_painter;
     // Where the last paint put the playhead, and what its last move repainted.
     mutable std::optional<double> m_paintedPlayheadX;
     QRect m_lastPlayheadUpdate;

@@ -76,8 +76,12 @@ void TimelineView::refreshTimes()
         return;
     m_timeField->setMaxValue(m_video->duration());
     m_timeField->setValue(m_video->currentTime());
-    if (auto *label = qobject_cast<QLabel *>(m_durationLabel))
-        label->setText(TimeUtils::formatTime(m_video->duration()));
+    // Reached with every playhead report: the duration's text is set only when it changes.
+    if (auto *label = qobject_cast<QLabel *>(m_durationLabel)) {
+        const QString duration = TimeUtils::formatTime(m_video->duration());
+        if (label->text() != duration)
+            label->setText(duration);
+    }
 }
 
 void TimelineView::buildControlRow(int index)

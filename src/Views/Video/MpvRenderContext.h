@@ -6,8 +6,9 @@ struct mpv_render_param;
 class QObject;
 
 // The libmpv render context of one surface widget. While it exists, mpv's
-// threads ask the surface to look for a new frame through a queued call of the
-// surface's invokable "frameReady". It must be freed before the player shuts
+// threads ask for a look for a new frame through a queued call of the
+// invokable "frameReady" of the object given at creation (the surface, or the
+// object drawing for it on a thread of its own). It must be freed before the player shuts
 // down; an OpenGL surface frees it with its GL context current.
 class MpvRenderContext
 {

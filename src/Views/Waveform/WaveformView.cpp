@@ -9,6 +9,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -129,6 +130,7 @@ void WaveformView::setSamples(const std::optional<WaveformSamples> &samples, dou
     m_samplesStart = samples ? samples->startTime : 0;
     m_duration = samples ? samples->duration : fallbackDuration;
     updateProgress(m_lastProgressTime, m_duration);
+    update();
 }
 
 double WaveformView::progress() const
@@ -145,6 +147,7 @@ void WaveformView::setProgress(double currentTime)
 
 void WaveformView::updateProgress(double currentTime, double duration)
 {
+    const double axisBefore = m_duration;
     m_lastProgressTime = currentTime;
     // The axis is the samples' span; without samples, the video's duration.
     m_duration = !m_peaks.isEmpty() ? m_samplesDuration : duration;
@@ -153,7 +156,36 @@ void WaveformView::updateProgress(double currentTime, double duration)
         m_lastFollowTime = currentTime;
         applyFollowIfNeeded();
     }
-    update();
+    if (m_duration != axisBefore) {
+        update();
+        return;
+    }
+    // While only the playhead moves, what changes lies between where the
+    // cursor and the played part's edge were painted and where they are now.
+    const auto now = playheadSpan();
+    if (!now || !m_paintedPlayheadSpan) {
+        update();
+        return;
+    }
+    if (*now == *m_paintedPlayheadSpan)
+        return;
+    // The cursor's shadow and knob reach 5 points out.
+    constexpr double reach = 7;
+    const double left = std::min(now->first, m_paintedPlayheadSpan->first) - reach;
+    const double right = std::max(now->second, m_paintedPlayheadSpan->second) + reach;
+    update(QRect(QPoint(int(std::floor(left)), 0), QPoint(int(std::ceil(right)), height() - 1)).intersected(rect()));
+}
+
+std::optional<std::pair<double, double>> WaveformView::playheadSpan() const
+{
+    const double W = width();
+    const double split = WaveformGeometry::playedWidth(progress(), viewOffset(), zoomLevel(), W);
+    if (!(m_duration > 0) || !std::isfinite(m_lastProgressTime) || !std::isfinite(split))
+        return std::nullopt;
+    const auto cursor = WaveformGeometry::cursorX(m_lastProgressTime - m_samplesStart, viewport(W, height()));
+    // Off the window the cursor is not drawn; the edge of the played part still is.
+    const double x = cursor.value_or(split);
+    return std::pair{std::min(split, x), std::max(split, x)};
 }
 
 void WaveformView::setViewport(double zoom, double offset)
@@ -461,11 +493,20 @@ void WaveformView::setStripOpacity(double opacity)
     update();
 }
 
-void WaveformView::paintEvent(QPaintEvent *)
+void WaveformView::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     p.setOpacity(m_stripOpacity);
     paintStrip(p, width(), height());
+    // What the next playhead move repaints starts from here, if this paint
+    // reached the playhead; otherwise the next move repaints the strip.
+    m_paintedPlayheadSpan = playheadSpan();
+    if (m_paintedPlayheadSpan) {
+        const QRect span(QPoint(int(std::floor(m_paintedPlayheadSpan->first)) - 7, 0),
+                         QPoint(int(std::ceil(m_paintedPlayheadSpan->second)) + 7, height() - 1));
+        if (!event->region().contains(span.intersected(rect())))
+            m_paintedPlayheadSpan.reset();
+    }
 }
 
 void WaveformView::paintStrip(QPainter &p, double W, double H) const

@@ -12,6 +12,8 @@
 #include <QWidget>
 
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class VideoStore;
@@ -86,6 +88,8 @@ private:
     void applyInitialZoomIfNeeded();
     void applyFollowIfNeeded();
     double progress() const;
+    // Where the cursor and the edge of the played part stand (left, right x); none without an axis.
+    std::optional<std::pair<double, double>> playheadSpan() const;
     WaveformGeometry::Viewport viewport(double width, double height) const;
     const EnvelopeCache &envelopes(const WaveformGeometry::Viewport &v, double dpr) const;
     void handleSeek(double x);
@@ -109,5 +113,7 @@ private:
     QString m_lastVideoPath;
     qint64 m_lastZoomRequest = 0;
     mutable EnvelopeCache m_envelopes;
+    // The playhead's span at the last paint that drew it.
+    std::optional<std::pair<double, double>> m_paintedPlayheadSpan;
     double m_stripOpacity = 1.0;
 };

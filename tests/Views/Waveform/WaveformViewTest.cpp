@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -83,6 +84,73 @@ TEST_F(WaveformViewTest, EnvelopeIsBuiltOncePerSamplesSizeAndViewport)
     wave.setSamples(flatSamples(1000, 600, 0.4f, 0.2f), 600);
     paint(wave, 400, 80);
     EXPECT_EQ(wave.envelopeBuildCount(), builds + 3);
+}
+
+namespace {
+
+// The regions a widget's paint events covered.
+class PaintRecorder : public QObject
+{
+public:
+    QList<QRegion> regions;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+
+} // namespace
+
+// While only the playhead moves (as during playback), the strip repaints the
+// part the cursor and the played side's edge crossed, not the whole strip, and
+// nothing when the playhead stands where it was painted.
+TEST_F(WaveformViewTest, APlayheadMoveRepaintsOnlyTheStripItCrossed)
+{
+    load(600);
+    WaveformView wave(store.get());
+    showFlatWholeVideo(wave);
+    PaintRecorder paints;
+    wave.installEventFilter(&paints);
+    wave.setProgress(100);
+    wave.show();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !paints.regions.isEmpty(); }));
+    // Posted repaints are delivered at once: what was asked for is painted now.
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    // The whole video in view: the window never follows the playhead.
+    wave.resetZoom();
+    settle();
+    ASSERT_EQ(wave.zoomLevel(), 1);
+    struct Move {
+        double to;
+        int widest; // 0: nothing is repainted
+    };
+    // 600 s over 500 points: 100 s at x 83, 300 s at x 250.
+    for (const Move m : {Move{100.04, 20}, Move{100.04, 0}, Move{300, 190}, Move{300, 0}, Move{299.96, 20}}) {
+        paints.regions.clear();
+        wave.setProgress(m.to);
+        settle();
+        if (m.widest == 0) {
+            EXPECT_TRUE(paints.regions.isEmpty()) << m.to;
+            continue;
+        }
+        ASSERT_FALSE(paints.regions.isEmpty()) << m.to;
+        QRegion all;
+        for (const QRegion &r : std::as_const(paints.regions))
+            all += r;
+        EXPECT_LE(all.boundingRect().width(), m.widest) << m.to;
+        EXPECT_TRUE(all.contains(QPoint(int(m.to * 500 / 600), 40))) << m.to;
+    }
+    // New samples change the whole strip.
+    paints.regions.clear();
+    wave.setSamples(flatSamples(1000, 600, 0.4f, 0.2f), 600);
+    settle();
+    ASSERT_FALSE(paints.regions.isEmpty());
+    EXPECT_EQ(paints.regions.first().boundingRect(), wave.rect());
 }
 
 TEST_F(WaveformViewTest, PlayedSideIsStrongerAndTheShapesAreMirrored)
