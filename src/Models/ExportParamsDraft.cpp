@@ -5,7 +5,7 @@
 #include "Infrastructure/ExtraParamsTextCodec.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Localization/LocalizedDomain.h"
+#include "Models/ExportParamsTexts.h"
 #include "Models/HardwareEngineSettings.h"
 
 #include <QRegularExpression>
@@ -25,14 +25,7 @@ constexpr qint64 kDefaultAV1Speed = 8;
 constexpr double kDefaultEstimateSeconds = 40.0;
 constexpr double kTolerance = 0.001;
 
-const QString kDot = QStringLiteral(" · ");
-const QString kTimes = QStringLiteral(" × ");
 const QString kDash = QStringLiteral("—");
-
-QString fullWidthParenthesised(const QString &text)
-{
-    return QStringLiteral("（") + text + QStringLiteral("）");
-}
 
 QString formatRounded(double value, int decimals)
 {
@@ -282,77 +275,6 @@ qint64 ExportParamsDraft::even(qint64 value)
     return result < 3 ? 2 : result;
 }
 
-QString ExportParamsDraft::outputSizeText() const
-{
-    const VideoInfo *vi = videoInfo();
-    if (!m_draft.size) {
-        if (!vi)
-            return L10n::text(K::sizeSourceShort);
-        return L10n::text(K::sizeSourceOut, {QString::number(vi->width) + kTimes + QString::number(vi->height)});
-    }
-    const qint64 s = *m_draft.size;
-    if (!vi || vi->width < 1 || vi->height < 1)
-        return QString::number(s) + QStringLiteral(" × ?");
-    const double w = vi->width;
-    const double h = vi->height;
-    if (w < h)
-        return QString::number(s) + kTimes + QString::number(even(qint64(std::trunc(h * double(s) / w))));
-    return QString::number(even(qint64(std::trunc(w * double(s) / h)))) + kTimes + QString::number(s);
-}
-
-QString ExportParamsDraft::fpsOutputText() const
-{
-    if (!m_draft.fps) {
-        if (!m_videoInfo || !(m_videoInfo->frameRate > 0))
-            return L10n::text(K::fpsSourceShort);
-        return L10n::text(K::fpsSourceOut, {formatFPS(m_videoInfo->frameRate)});
-    }
-    return L10n::text(K::fpsTargetOut, {formatFPS(*m_draft.fps)});
-}
-
-std::optional<QString> ExportParamsDraft::sizeWarning() const
-{
-    if (m_sizeMode != PictureMode::custom || !m_draft.size)
-        return std::nullopt;
-    const auto edge = ExportParamsBuilder::sourceShortEdge(videoInfo());
-    if (!edge || *edge >= *m_draft.size)
-        return std::nullopt;
-    return L10n::text(K::sizeUpscaleWarning, {*edge});
-}
-
-std::optional<QString> ExportParamsDraft::fpsWarning() const
-{
-    if (m_fpsMode != PictureMode::custom || !m_draft.fps || !m_videoInfo)
-        return std::nullopt;
-    if (!(*m_draft.fps > m_videoInfo->frameRate + kTolerance))
-        return std::nullopt;
-    return L10n::text(K::fpsUpscaleWarning, {formatFPS(*m_draft.fps)});
-}
-
-QString ExportParamsDraft::sourceSummary() const
-{
-    if (!m_videoInfo)
-        return L10n::text(K::sourceUnknown);
-    const VideoInfo &vi = *m_videoInfo;
-    const QString size = QString::number(vi.width) + kTimes + QString::number(vi.height);
-    const QString fps = vi.frameRate > 0 ? formatFPS(vi.frameRate) : kDash;
-    const QString codec = vi.codecName.isEmpty() ? kDash : vi.codecName.toUpper();
-    const QString pix = vi.pixFmt.isEmpty() ? kDash : vi.pixFmt;
-    return L10n::text(K::sourceSummary, {size, fps, codec, pix});
-}
-
-QString ExportParamsDraft::summaryText() const
-{
-    QString rate;
-    if (isBitrateMode())
-        rate = formatNumber(currentBitrate()) + QStringLiteral(" Mbps");
-    else if (isHardwareActive())
-        rate = L10n::text(K::qualityShort) + QLatin1Char(' ') + QString::number(qualityValue());
-    else
-        rate = QStringLiteral("CRF ") + QString::number(qualityValue());
-    return QStringList{outputSizeText(), fpsOutputText(), codecDisplayName(), rate, encoderName()}.join(kDot);
-}
-
 std::optional<double> ExportParamsDraft::estimatedMegabytes() const
 {
     if (!isBitrateMode())
@@ -363,47 +285,6 @@ std::optional<double> ExportParamsDraft::estimatedMegabytes() const
     else if (m_videoInfo)
         duration = m_videoInfo->duration;
     return currentBitrate() * duration * 0.125;
-}
-
-QString ExportParamsDraft::estimateText() const
-{
-    if (auto mb = estimatedMegabytes())
-        return L10n::text(K::estimateBitrate, {formatNumber(*mb)});
-    return L10n::text(K::estimateUnavailable);
-}
-
-QString ExportParamsDraft::formatNote() const
-{
-    if (resolvedCodec() == ResolvedVideoCodec::prores)
-        return L10n::text(K::formatProresNote);
-    if (m_draft.format == ExportFormat::mov)
-        return L10n::text(K::formatMovNote);
-    return L10n::text(K::formatMp4Note);
-}
-
-std::optional<QString> ExportParamsDraft::codecHint() const
-{
-    if (!followSupported())
-        return L10n::text(K::codecFollowUnsupported);
-    switch (resolvedCodec()) {
-    case ResolvedVideoCodec::prores: return L10n::text(K::codecProresHint);
-    case ResolvedVideoCodec::av1:
-        return L10n::text(m_draft.format == ExportFormat::mov ? K::codecAV1MovWarning : K::codecAV1Hint);
-    default: return std::nullopt;
-    }
-}
-
-QList<ExportParamsDraft::Hint> ExportParamsDraft::transcodeHintTexts() const
-{
-    QList<Hint> result;
-    for (const auto &hint : ExportParamsBuilder::transcodeHints(resolvedCodec(), videoInfo()))
-        result.append(Hint{hint.parameterText(), HintLevel::warning});
-    return result;
-}
-
-QString ExportParamsDraft::followSubtitle() const
-{
-    return L10n::text(K::codecFollowNote, {codecName(m_videoInfo ? m_videoInfo->codecName : QString())});
 }
 
 ExportParamsDraft::Range ExportParamsDraft::qualityRange() const
@@ -429,90 +310,6 @@ QList<qint64> ExportParamsDraft::qualityChips() const
     }
 }
 
-ExportParamsDraft::Options<HardwareControlMode> ExportParamsDraft::controlOptions() const
-{
-    const bool hw = isHardwareActive();
-    return {{HardwareControlMode::quality, L10n::text(hw ? K::controlQualityHW : K::controlQualitySW)},
-            {HardwareControlMode::bitrate, L10n::text(hw ? K::controlBitrateHW : K::controlBitrateSW)}};
-}
-
-ExportParamsDraft::Options<HardwareEngine> ExportParamsDraft::engineOptions() const
-{
-    Options<HardwareEngine> result;
-    const bool prores = resolvedCodec() == ResolvedVideoCodec::prores;
-    for (HardwareEngine engine : allCases<HardwareEngine>()) {
-        if (prores && !HardwareEngines::isLocal(engine))
-            continue;
-        QString label = HardwareEngines::displayName(engine);
-        if (!HardwareEngines::isLocal(engine))
-            label += fullWidthParenthesised(L10n::text(K::engineNotSupported));
-        result.append({engine, label});
-    }
-    return result;
-}
-
-ExportParamsDraft::Options<QString> ExportParamsDraft::speedOptions() const
-{
-    Options<QString> result;
-    if (resolvedCodec() == ResolvedVideoCodec::av1) {
-        for (int n = 0; n <= 13; ++n) {
-            QString label = QString::number(n);
-            if (n == 0)
-                label += fullWidthParenthesised(L10n::text(K::speedSlowest));
-            else if (n == 13)
-                label += fullWidthParenthesised(L10n::text(K::speedFastest));
-            result.append({QString::number(n), label});
-        }
-        return result;
-    }
-    for (EncoderPreset preset : allCases<EncoderPreset>())
-        result.append({rawValue(preset), LocalizedDomain::encoderPreset(preset)});
-    return result;
-}
-
-QString ExportParamsDraft::speedNote() const
-{
-    return L10n::text(resolvedCodec() == ResolvedVideoCodec::av1 ? K::speedAV1Note : K::speedNote);
-}
-
-QString ExportParamsDraft::audioNote() const
-{
-    if (!m_videoInfo)
-        return L10n::text(K::audioSourceUnavailable);
-    const QString codec = m_videoInfo->audioCodecName.trimmed();
-    if (codec.isEmpty())
-        return L10n::text(K::audioNoTrack);
-    if (!m_videoInfo->audioBitrateKbps)
-        return L10n::text(K::audioSourceUnavailable);
-    return L10n::text(K::audioSourceInfo, {codec.toUpper(), *m_videoInfo->audioBitrateKbps});
-}
-
-std::optional<QString> ExportParamsDraft::engineWarning() const
-{
-    if (!isHardwareActive() || HardwareEngines::isLocal(m_draft.engine))
-        return std::nullopt;
-    return L10n::text(K::engineUnsupported, {HardwareEngines::displayName(m_draft.engine)});
-}
-
-std::optional<QString> ExportParamsDraft::encodingNote() const
-{
-    // The note names AV1; ProRes (no hardware path on this platform) shows the
-    // disabled choice with the software encoder in the advanced card instead.
-    if (resolvedCodec() == ResolvedVideoCodec::av1)
-        return L10n::text(K::hardwareUnsupported);
-    return std::nullopt;
-}
-
-QString ExportParamsDraft::advancedSummary() const
-{
-    QStringList parts{encoderName()};
-    if (m_draft.faststart)
-        parts.append(L10n::text(K::faststartShort));
-    if (!m_draft.preserveMetadata)
-        parts.append(L10n::text(K::metadataStripShort));
-    return parts.join(kDot);
-}
-
 bool ExportParamsDraft::profileEditable() const
 {
     return !isHardwareActive() && resolvedCodec() == ResolvedVideoCodec::h264;
@@ -521,23 +318,6 @@ bool ExportParamsDraft::profileEditable() const
 ExportProfile ExportParamsDraft::fixedProfileValue() const
 {
     return isHardwareActive() ? ExportProfile::auto_ : ExportProfile::main;
-}
-
-QString ExportParamsDraft::fixedProfileLabel() const
-{
-    return isHardwareActive() ? L10n::text(K::profileAuto) : QStringLiteral("Main");
-}
-
-QString ExportParamsDraft::profileNote() const
-{
-    return L10n::text(isHardwareActive() ? K::profileNoteHardware : K::profileNoteMain);
-}
-
-ExportParamsDraft::Options<ExportProfile> ExportParamsDraft::profileOptions() const
-{
-    return {{ExportProfile::auto_, L10n::text(K::profileAuto)},
-            {ExportProfile::high, QStringLiteral("High")},
-            {ExportProfile::main, QStringLiteral("Main")}};
 }
 
 SegmentExportSettings ExportParamsDraft::normalizedSettings(const QDateTime &now, bool withSnapshots) const
@@ -569,6 +349,31 @@ QString ExportParamsDraft::commandPreview() const
     return ExportCommandPlanner::previewCommand(normalizedSettings(QDateTime(), false),
                                                 m_draft.format.value_or(ExportFormat::mp4), videoInfo());
 }
+
+// --- Texts (worded by ExportParamsTexts) ---------------------------------------
+
+QString ExportParamsDraft::outputSizeText() const { return ExportParamsTexts(*this).outputSizeText(); }
+QString ExportParamsDraft::fpsOutputText() const { return ExportParamsTexts(*this).fpsOutputText(); }
+std::optional<QString> ExportParamsDraft::sizeWarning() const { return ExportParamsTexts(*this).sizeWarning(); }
+std::optional<QString> ExportParamsDraft::fpsWarning() const { return ExportParamsTexts(*this).fpsWarning(); }
+QString ExportParamsDraft::sourceSummary() const { return ExportParamsTexts(*this).sourceSummary(); }
+QString ExportParamsDraft::summaryText() const { return ExportParamsTexts(*this).summaryText(); }
+QString ExportParamsDraft::estimateText() const { return ExportParamsTexts(*this).estimateText(); }
+QString ExportParamsDraft::formatNote() const { return ExportParamsTexts(*this).formatNote(); }
+std::optional<QString> ExportParamsDraft::codecHint() const { return ExportParamsTexts(*this).codecHint(); }
+QList<ExportParamsDraft::Hint> ExportParamsDraft::transcodeHintTexts() const { return ExportParamsTexts(*this).transcodeHintTexts(); }
+QString ExportParamsDraft::followSubtitle() const { return ExportParamsTexts(*this).followSubtitle(); }
+ExportParamsDraft::Options<HardwareControlMode> ExportParamsDraft::controlOptions() const { return ExportParamsTexts(*this).controlOptions(); }
+ExportParamsDraft::Options<HardwareEngine> ExportParamsDraft::engineOptions() const { return ExportParamsTexts(*this).engineOptions(); }
+ExportParamsDraft::Options<QString> ExportParamsDraft::speedOptions() const { return ExportParamsTexts(*this).speedOptions(); }
+QString ExportParamsDraft::speedNote() const { return ExportParamsTexts(*this).speedNote(); }
+QString ExportParamsDraft::audioNote() const { return ExportParamsTexts(*this).audioNote(); }
+std::optional<QString> ExportParamsDraft::engineWarning() const { return ExportParamsTexts(*this).engineWarning(); }
+std::optional<QString> ExportParamsDraft::encodingNote() const { return ExportParamsTexts(*this).encodingNote(); }
+QString ExportParamsDraft::advancedSummary() const { return ExportParamsTexts(*this).advancedSummary(); }
+QString ExportParamsDraft::fixedProfileLabel() const { return ExportParamsTexts(*this).fixedProfileLabel(); }
+QString ExportParamsDraft::profileNote() const { return ExportParamsTexts(*this).profileNote(); }
+ExportParamsDraft::Options<ExportProfile> ExportParamsDraft::profileOptions() const { return ExportParamsTexts(*this).profileOptions(); }
 
 // --- Footer ------------------------------------------------------------------
 

@@ -2,14 +2,9 @@
 
 #include "Infrastructure/AppLog.h"
 #include "Infrastructure/ExportDirectoryNameValidator.h"
-#include "Infrastructure/ExportPresetCatalog.h"
-#include "Infrastructure/BoundedFileRead.h"
-#include "Infrastructure/JsonFileWriter.h"
-#include "Infrastructure/JsonInput.h"
 #include "Infrastructure/SerialFileWriter.h"
 #include "Infrastructure/UnreadableFileKeeper.h"
 #include "Localization/LocalizedDomain.h"
-#include "Models/ExportType.h"
 #include "Platform/QtKeychainCredentialStore.h"
 #include "Stores/QtSaveDelayTimer.h"
 
@@ -46,57 +41,8 @@ private:
 
 namespace {
 
-constexpr std::array allSecrets{ConfigStore::Secret::doubaoAPIKey, ConfigStore::Secret::ossAccessKeySecret,
-                                ConfigStore::Secret::tosSecretAccessKey, ConfigStore::Secret::cloudAPIKey};
-
-constexpr int maxFileHistory = 20;
-// A real configuration is a few kilobytes.
-constexpr qint64 kMaxConfigFileBytes = qint64(16) * 1024 * 1024;
-constexpr int speedPresetCount = 5;
-
-std::size_t slotIndex(ConfigStore::Secret secret)
-{
-    return std::size_t(secret);
-}
-
-struct LegacyPresetName {
-    const char16_t *name;
-    Step wheel;
-};
-
-// The names the speed presets were stored with before they were localised,
-// with the wheel step those versions gave each position.
-const std::array<LegacyPresetName, speedPresetCount> &legacyPresetNames()
-{
-    static const std::array<LegacyPresetName, speedPresetCount> table{{
-        {u"逐帧", Step::frames(1)},
-        {u"精细", Step::frames(1)},
-        {u"标准", Step::frames(5)},
-        {u"粗剪", Step::seconds(1)},
-        {u"快速浏览", Step::seconds(2)},
-    }};
-    return table;
-}
-
-QStringList allowedSpecFolderKeys()
-{
-    QStringList keys;
-    for (ExportType type : allCases<ExportType>())
-        keys << rawValue(type);
-    keys << ExportPresetCatalog::presetIDs();
-    return keys;
-}
-
-QSet<QString> builtInOnly(const QSet<QString> &ids)
-{
-    const QStringList known = ExportPresetCatalog::presetIDs();
-    QSet<QString> out;
-    for (const QString &id : ids) {
-        if (known.contains(id))
-            out.insert(id);
-    }
-    return out;
-}
+constexpr int maxFileHistory = ConfigFile::maxFileHistory;
+constexpr int speedPresetCount = ConfigFile::speedPresetCount;
 
 // Spaces and tabs only: a key that is just a line break still counts as typed.
 QString trimmedOfSpacesAndTabs(const QString &text)
@@ -115,17 +61,6 @@ QString trimmedOfSpacesAndTabs(const QString &text)
 
 // --- Construction -----------------------------------------------------------
 
-QString ConfigStore::credentialItem(Secret secret)
-{
-    switch (secret) {
-    case Secret::doubaoAPIKey: return QStringLiteral("doubao.apiKey");
-    case Secret::ossAccessKeySecret: return QStringLiteral("storage.oss.accessKeySecret");
-    case Secret::tosSecretAccessKey: return QStringLiteral("storage.tos.secretAccessKey");
-    case Secret::cloudAPIKey: return QStringLiteral("cloud.apiKey");
-    }
-    return {};
-}
-
 QString ConfigStore::defaultFolder()
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -139,14 +74,19 @@ ConfigStore::ConfigStore() : ConfigStore(Options{}) {}
 ConfigStore::ConfigStore(Options options, QObject *parent)
     : QObject(parent),
       m_folder(options.folder.isEmpty() ? defaultFolder() : options.folder),
-      m_credentials(options.credentials ? std::move(options.credentials)
-                                        : std::make_shared<QtKeychainCredentialStore>()),
       m_saveTimer(options.saveTimer ? std::move(options.saveTimer) : std::make_unique<QtSaveDelayTimer>()),
       m_saveDelay(options.saveDelay),
       m_applyAppearance(std::move(options.applyAppearance)),
       m_now(options.now ? std::move(options.now) : [] { return QDateTime::currentDateTimeUtc(); }),
       m_historyAccess(std::make_unique<HistoryAccess>(*this)),
-      m_writer(options.writer ? std::move(options.writer) : std::make_shared<SerialFileWriter>())
+      m_writer(options.writer ? std::move(options.writer) : std::make_shared<SerialFileWriter>()),
+      m_secrets(std::make_unique<ConfigSecrets>(
+          options.credentials ? std::move(options.credentials) : std::make_shared<QtKeychainCredentialStore>(),
+          m_configuration,
+          ConfigSecrets::Hooks{[this](Secret secret, const QString &stored) {
+                                   change([&](AppConfiguration &c) { ConfigSecrets::secretRef(c, secret) = stored; });
+                               },
+                               [this] { Q_EMIT credentialStoreUnavailable(); }}))
 {
     // A folder that cannot be made leaves the store working in memory; each
     // write then fails and is logged.
@@ -157,19 +97,7 @@ ConfigStore::ConfigStore(Options options, QObject *parent)
     m_unreadableFileOnDisk = loaded.status == LoadStatus::unreadable;
     m_configuration = loaded.configuration.value_or(AppConfiguration::fresh());
 
-    // Secrets: a value still in the file (written before secrets left it) moves
-    // to the credential store; every other one is read from there.
-    bool foundPlaintextSecret = false;
-    for (Secret secret : allSecrets) {
-        const QString value = secretRef(m_configuration, secret);
-        if (!value.isEmpty()) {
-            foundPlaintextSecret = true;
-            m_secretSlots[slotIndex(secret)].storedValue = value;
-            enqueueCredentialOp({secret, CredentialOp::Kind::write, value, 0});
-        } else {
-            enqueueCredentialOp({secret, CredentialOp::Kind::read, {}, 0});
-        }
-    }
+    const bool foundPlaintextSecret = m_secrets->start();
 
     bool wroteFile = false;
     if (loaded.configuration) {
@@ -204,87 +132,6 @@ FileHistoryAccess *ConfigStore::fileHistoryAccess()
 
 // --- Loading ----------------------------------------------------------------
 
-ConfigStore::LoadResult ConfigStore::load(const QString &path)
-{
-    LoadResult result;
-    if (!QFileInfo::exists(path))
-        return result;
-
-    auto fail = [&](const QString &error) {
-        qCWarning(AppLog::config).noquote() << QStringLiteral("加载配置失败，使用默认值: %1").arg(error);
-        result.status = LoadStatus::unreadable;
-        result.error = error;
-        return result;
-    };
-
-    // Regular files of a sane size only: a FIFO or a device named
-    // "config.json" would otherwise hold the start of the application.
-    const BoundedFileRead read = BoundedFileRead::read(path, kMaxConfigFileBytes);
-    if (!read.ok())
-        return fail(read.description());
-
-    AppConfiguration configuration;
-    try {
-        configuration = JsonInput::parse(read.data).get<AppConfiguration>();
-    } catch (const std::exception &e) {
-        return fail(QString::fromUtf8(e.what()));
-    }
-
-    configuration.speedPresets = normalizedPresets(configuration.speedPresets);
-    if (configuration.activeSpeedPresetIndex < 0 || configuration.activeSpeedPresetIndex >= speedPresetCount)
-        configuration.activeSpeedPresetIndex = 0;
-    configuration.hiddenExportPresets = builtInOnly(configuration.hiddenExportPresets);
-
-    // The list is keyed by path and holds at most 20 entries; a file edited by
-    // hand or by another program may break either rule. The first (newest)
-    // entry of a path wins.
-    QSet<QString> seenPaths;
-    QList<FileHistoryItem> history;
-    for (const auto &item : std::as_const(configuration.fileHistory)) {
-        if (history.size() == maxFileHistory)
-            break;
-        if (seenPaths.contains(item.filePath))
-            continue;
-        seenPaths.insert(item.filePath);
-        history.append(item);
-    }
-    configuration.fileHistory = history;
-
-    const QStringList allowedKeys = allowedSpecFolderKeys();
-    QMap<QString, QString> folderNames;
-    for (auto it = configuration.exportSpecFolderNames.cbegin(); it != configuration.exportSpecFolderNames.cend();
-         ++it) {
-        if (!allowedKeys.contains(it.key()))
-            continue;
-        const auto trimmed = ExportDirectoryNameValidator::normalizedInput(it.value());
-        if (!trimmed || ExportDirectoryNameValidator::issue(*trimmed))
-            continue;
-        folderNames.insert(it.key(), *trimmed);
-    }
-    configuration.exportSpecFolderNames = folderNames;
-
-    result.status = LoadStatus::loaded;
-    result.configuration = std::move(configuration);
-    return result;
-}
-
-QList<SpeedPreset> ConfigStore::normalizedPresets(const QList<SpeedPreset> &presets)
-{
-    const QList<SpeedPreset> defaults = SpeedPreset::defaultPresets();
-    QList<SpeedPreset> out = presets.mid(0, speedPresetCount);
-    while (out.size() < speedPresetCount)
-        out.append(defaults.at(out.size()));
-    for (int i = 0; i < speedPresetCount; ++i) {
-        SpeedPreset &preset = out[i];
-        const auto &legacy = legacyPresetNames()[std::size_t(i)];
-        const SpeedPreset &standard = defaults.at(i);
-        if (preset.name == QString::fromUtf16(legacy.name) && preset.fastForward == standard.fastForward
-            && preset.rewind == standard.rewind && (preset.wheel == standard.wheel || preset.wheel == legacy.wheel))
-            preset.name.clear();
-    }
-    return out;
-}
-
 void ConfigStore::migrate()
 {
     AppConfiguration &c = m_configuration;
@@ -305,9 +152,9 @@ void ConfigStore::migrate()
     c.storage.oss.accessKeyId.clear();
     c.storage.tos.accessKeyId.clear();
     // The save below removes the credential-store items of the reset secrets.
-    resetSecret(Secret::doubaoAPIKey);
-    resetSecret(Secret::ossAccessKeySecret);
-    resetSecret(Secret::tosSecretAccessKey);
+    m_secrets->reset(c, Secret::doubaoAPIKey);
+    m_secrets->reset(c, Secret::ossAccessKeySecret);
+    m_secrets->reset(c, Secret::tosSecretAccessKey);
     save();
     qCInfo(AppLog::config).noquote() << QStringLiteral("配置结构升级到 v5：旧 Profile 与凭证已重置");
 }
@@ -370,12 +217,7 @@ bool ConfigStore::change(const std::function<void(AppConfiguration &)> &edit)
     edit(m_configuration);
     if (before == m_configuration)
         return false;
-    if (!m_applyingStoredSecret) {
-        for (Secret secret : allSecrets) {
-            if (secretRef(before, secret) != secretRef(m_configuration, secret))
-                ++m_secretSlots[slotIndex(secret)].generation;
-        }
-    }
+    m_secrets->noteEdit(before);
     emitDifferences(before);
     return true;
 }
@@ -523,7 +365,7 @@ void ConfigStore::setExportPreset(const QString &presetId, bool hidden)
 
 void ConfigStore::setExportPresetsHidden(const QSet<QString> &presetIds)
 {
-    const QSet<QString> kept = builtInOnly(presetIds);
+    const QSet<QString> kept = ConfigFile::builtInOnly(presetIds);
     if (kept == m_configuration.hiddenExportPresets)
         return;
     change([&](AppConfiguration &c) { c.hiddenExportPresets = kept; });
@@ -655,14 +497,9 @@ bool ConfigStore::hasPendingSave() const
     return m_saveTimer->isActive();
 }
 
-QByteArray ConfigStore::encode(const AppConfiguration &configuration)
-{
-    return JsonFileWriter::encode(nlohmann::json(configuration), JsonFileWriter::Layout::escapedSlashes);
-}
-
 void ConfigStore::writeToDisk()
 {
-    syncCredentials();
+    m_secrets->sync();
     if (m_unreadableFileOnDisk) {
         // A rename, done here so it is certainly done before the first write.
         if (QFileInfo::exists(m_filePath)) {
@@ -692,119 +529,4 @@ void ConfigStore::writeToDisk()
             else
                 qCInfo(AppLog::config).noquote() << QStringLiteral("配置已保存到 %1").arg(path);
         });
-}
-
-// --- Secrets ----------------------------------------------------------------
-
-QString &ConfigStore::secretRef(AppConfiguration &c, Secret secret)
-{
-    switch (secret) {
-    case Secret::doubaoAPIKey: return c.apiConfig.apiKey;
-    case Secret::ossAccessKeySecret: return c.storage.oss.accessKeySecret;
-    case Secret::tosSecretAccessKey: return c.storage.tos.secretAccessKey;
-    case Secret::cloudAPIKey: break;
-    }
-    return c.cloud.apiKey;
-}
-
-const QString &ConfigStore::secretRef(const AppConfiguration &c, Secret secret)
-{
-    return secretRef(const_cast<AppConfiguration &>(c), secret);
-}
-
-void ConfigStore::resetSecret(Secret secret)
-{
-    secretRef(m_configuration, secret).clear();
-    // Counts as the user's change even when the value was already empty (its
-    // item may still be in the credential store).
-    ++m_secretSlots[slotIndex(secret)].generation;
-}
-
-void ConfigStore::syncCredentials()
-{
-    for (Secret secret : allSecrets) {
-        SecretSlot &slot = m_secretSlots[slotIndex(secret)];
-        const QString &value = secretRef(m_configuration, secret);
-        // Unknown stored value: only a value changed here since start needs writing
-        // (otherwise the pending read brings the stored one in).
-        const bool needsWrite = slot.storedValue ? *slot.storedValue != value : slot.generation > 0;
-        if (!needsWrite)
-            continue;
-        slot.storedValue = value;
-        enqueueCredentialOp({secret, value.isEmpty() ? CredentialOp::Kind::remove : CredentialOp::Kind::write, value,
-                             slot.generation});
-    }
-}
-
-void ConfigStore::enqueueCredentialOp(CredentialOp op)
-{
-    m_credentialOps.append(std::move(op));
-    runCredentialOps();
-}
-
-void ConfigStore::runCredentialOps()
-{
-    // One operation at a time, in order: a removal never overtakes the write
-    // or read queued before it.
-    if (m_credentialBusy || m_credentialOps.isEmpty())
-        return;
-    const CredentialOp op = m_credentialOps.takeFirst();
-    m_credentialBusy = true;
-    const QString item = credentialItem(op.secret);
-    QCoro::Task<CredentialResult> task = op.kind == CredentialOp::Kind::read ? m_credentials->read(item)
-        : op.kind == CredentialOp::Kind::write                             ? m_credentials->write(item, op.value)
-                                                                           : m_credentials->remove(item);
-    QCoro::connect(std::move(task), this, [this, op](const CredentialResult &result) {
-        m_credentialBusy = false;
-        finishCredentialOp(op, result);
-        runCredentialOps();
-    });
-}
-
-void ConfigStore::finishCredentialOp(const CredentialOp &op, const CredentialResult &result)
-{
-    SecretSlot &slot = m_secretSlots[slotIndex(op.secret)];
-    const QString item = credentialItem(op.secret);
-
-    if (result.status == CredentialResult::Status::unavailable
-        || result.status == CredentialResult::Status::failed) {
-        // Logged once: without a keyring every start and save would repeat it.
-        if (!m_credentialFailureLogged) {
-            m_credentialFailureLogged = true;
-            if (result.status == CredentialResult::Status::unavailable)
-                qCWarning(AppLog::config).noquote()
-                    << QStringLiteral("系统密钥服务不可用，密钥只在本次运行中保留: %1").arg(result.error);
-            else
-                qCWarning(AppLog::config).noquote()
-                    << QStringLiteral("访问系统密钥服务失败（%1），密钥只在本次运行中保留: %2").arg(item, result.error);
-        } else {
-            qCDebug(AppLog::config).noquote() << QStringLiteral("密钥服务仍不可用（%1）").arg(item);
-        }
-        // Whatever the reason (no service, no session bus, a locked or refusing
-        // keyring), a secret that could not be stored lives in memory only;
-        // the user is told once.
-        if (op.kind == CredentialOp::Kind::write && !m_credentialStoreUnavailable) {
-            m_credentialStoreUnavailable = true;
-            Q_EMIT credentialStoreUnavailable();
-        }
-        if (op.kind != CredentialOp::Kind::read && slot.storedValue == op.value) {
-            // Not stored: try again with the next save.
-            slot.storedValue.reset();
-            slot.generation = std::max<quint64>(slot.generation, 1);
-        }
-        return;
-    }
-
-    if (op.kind != CredentialOp::Kind::read)
-        return;
-    // A value set since the read was asked for wins over the stored one.
-    if (op.generation != slot.generation)
-        return;
-    const QString stored = result.status == CredentialResult::Status::ok ? result.secret : QString();
-    slot.storedValue = stored;
-    if (secretRef(m_configuration, op.secret) == stored)
-        return;
-    m_applyingStoredSecret = true;
-    change([&](AppConfiguration &c) { secretRef(c, op.secret) = stored; });
-    m_applyingStoredSecret = false;
 }

@@ -2,6 +2,8 @@
 
 #include "Models/AppConfiguration.h"
 #include "Platform/CredentialStore.h"
+#include "Stores/ConfigFile.h"
+#include "Stores/ConfigSecrets.h"
 #include "Stores/FileHistoryAccess.h"
 #include "Stores/SaveDelayTimer.h"
 
@@ -51,8 +53,8 @@ public:
     };
 
     // The four secrets, one credential-store item each.
-    enum class Secret { doubaoAPIKey, ossAccessKeySecret, tosSecretAccessKey, cloudAPIKey };
-    static QString credentialItem(Secret secret);
+    using Secret = ConfigSecrets::Secret;
+    static QString credentialItem(Secret secret) { return ConfigSecrets::credentialItem(secret); }
 
     // The application's store: default folder, Secret Service, real timer.
     ConfigStore();
@@ -94,7 +96,7 @@ public:
 
     // True once a secret could not be stored (no credential service answers,
     // or it refused): the secret is kept for this run only.
-    bool isCredentialStoreUnavailable() const { return m_credentialStoreUnavailable; }
+    bool isCredentialStoreUnavailable() const { return m_secrets->isUnavailable(); }
 
     // The recent-file history as the project store sees it (lives as long as this store).
     FileHistoryAccess *fileHistoryAccess();
@@ -145,20 +147,15 @@ public:
     void flushPendingSave();
     bool hasPendingSave() const;
 
-    // --- File format -------------------------------------------------------
-    enum class LoadStatus { missing, loaded, unreadable };
-    struct LoadResult {
-        LoadStatus status = LoadStatus::missing;
-        std::optional<AppConfiguration> configuration; // cleaned; none unless loaded
-        QString error;
-    };
-    // Reads, decodes and cleans a configuration file (no migration, no secrets).
-    static LoadResult load(const QString &path);
-    // Five presets: the first five kept, missing positions filled with the
-    // defaults, untouched legacy default names cleared.
-    static QList<SpeedPreset> normalizedPresets(const QList<SpeedPreset> &presets);
-    // The bytes written to "config.json" (sorted keys, secrets "", "/" escaped).
-    static QByteArray encode(const AppConfiguration &configuration);
+    // --- File format (see ConfigFile) ---------------------------------------
+    using LoadStatus = ConfigFile::LoadStatus;
+    using LoadResult = ConfigFile::LoadResult;
+    static LoadResult load(const QString &path) { return ConfigFile::load(path); }
+    static QList<SpeedPreset> normalizedPresets(const QList<SpeedPreset> &presets)
+    {
+        return ConfigFile::normalizedPresets(presets);
+    }
+    static QByteArray encode(const AppConfiguration &configuration) { return ConfigFile::encode(configuration); }
 
 Q_SIGNALS:
     void configurationChanged();
@@ -180,23 +177,7 @@ Q_SIGNALS:
     void credentialStoreUnavailable();
 
 private:
-    struct SecretSlot {
-        // Bumped by every change of the value that did not come from the credential store.
-        quint64 generation = 0;
-        // What the credential store holds (or is about to hold); none when not known.
-        std::optional<QString> storedValue;
-    };
-    struct CredentialOp {
-        enum class Kind { read, write, remove };
-        Secret secret;
-        Kind kind;
-        QString value;
-        quint64 generation = 0;
-    };
     class HistoryAccess;
-
-    static QString &secretRef(AppConfiguration &configuration, Secret secret);
-    static const QString &secretRef(const AppConfiguration &configuration, Secret secret);
 
     void migrate();
     // Applies the edit and signals what it changed; false when it changed nothing
@@ -205,16 +186,10 @@ private:
     void emitDifferences(const AppConfiguration &before);
     void changeGroup(const QString &letter, const std::function<void(SegmentGroupSetting &)> &edit);
     void writeToDisk();
-    void syncCredentials();
-    void enqueueCredentialOp(CredentialOp op);
-    void runCredentialOps();
-    void finishCredentialOp(const CredentialOp &op, const CredentialResult &result);
-    void resetSecret(Secret secret);
 
     AppConfiguration m_configuration;
     QString m_folder;
     QString m_filePath;
-    std::shared_ptr<CredentialStore> m_credentials;
     std::unique_ptr<SaveDelayTimer> m_saveTimer;
     std::chrono::milliseconds m_saveDelay;
     std::function<void(AppearanceMode)> m_applyAppearance;
@@ -226,10 +201,5 @@ private:
     // The file on disk failed to read: it is set aside before the first write.
     bool m_unreadableFileOnDisk = false;
 
-    std::array<SecretSlot, 4> m_secretSlots;
-    QList<CredentialOp> m_credentialOps;
-    bool m_credentialBusy = false;
-    bool m_applyingStoredSecret = false;
-    bool m_credentialFailureLogged = false;
-    bool m_credentialStoreUnavailable = false;
+    std::unique_ptr<ConfigSecrets> m_secrets;
 };

@@ -1,64 +1,37 @@
 #include "Stores/CutPointStore.h"
 
 #include "Infrastructure/AppLog.h"
-#include "Infrastructure/KadrelError.h"
-#include "Infrastructure/TimeUtils.h"
-#include "Localization/L10nKeys.h"
-#include "Localization/L10nRuntime.h"
-#include "Localization/LocalizedDomain.h"
 #include "Models/SegmentGroupSetting.h"
-#include "Services/ProjectRepository.h"
-#include "Stores/QtSaveDelayTimer.h"
+#include "Stores/SegmentListLayout.h"
+#include "Stores/SegmentLocator.h"
+#include "Stores/SegmentMarks.h"
+#include "Stores/SegmentNaming.h"
+#include "Stores/SegmentStatistics.h"
 
 #include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-
-namespace {
-
-bool isSorted(const QList<double> &values)
-{
-    return std::is_sorted(values.cbegin(), values.cend());
-}
-
-QString errorDescription(const std::exception &error)
-{
-    if (const auto *kadrel = dynamic_cast<const KadrelError *>(&error))
-        return kadrel->message();
-    return QString::fromUtf8(error.what());
-}
-
-} // namespace
 
 CutPointStore::CutPointStore(CutPointPlayback *videoStore, std::shared_ptr<ProjectRepository> projectRepository,
                              QObject *parent)
     : QObject(parent),
       m_segments{SegmentProperties(0)},
       m_videoStore(videoStore),
-      m_projectRepository(std::move(projectRepository)),
-      m_saveTimer(std::make_unique<QtSaveDelayTimer>())
+      m_persistence(std::move(projectRepository), saveDelay,
+                    {[this] {
+                         const CutPointPlayback *player = video();
+                         return player ? player->videoPath() : QString();
+                     },
+                     [this](const QString &videoPath) { return buildRecord(videoPath); },
+                     [this](std::optional<ProjectPersistenceErrorInfo> error) { setProjectSaveError(std::move(error)); }})
 {
 }
 
 CutPointStore::~CutPointStore()
 {
-    if (m_pendingSavePath.isEmpty())
-        return;
-    const QString path = m_pendingSavePath;
-    m_pendingSavePath.clear();
-    m_saveTimer->stop();
-    if (!m_projectRepository || isSaveBlocked(path))
-        return;
-    // No event loop may be left to await an asynchronous save now, so the last
-    // edits are written here, after any save still queued.
-    try {
-        m_projectRepository->saveSynchronously(buildRecord(path), path);
-    } catch (const std::exception &error) {
-        qCWarning(AppLog::cutPoint).noquote() << "saveProject 失败:" << errorDescription(error);
-    }
+    m_persistence.writePendingSynchronously();
 }
 
 void CutPointStore::attachSubtitleStore(PointsOfInterestHolder *subtitleStore)
@@ -68,26 +41,18 @@ void CutPointStore::attachSubtitleStore(PointsOfInterestHolder *subtitleStore)
 
 void CutPointStore::attachPresetStore(PresetLookup *presetStore)
 {
-    m_presetStore.reset(presetStore);
+    m_presets.attachPresetLookup(presetStore);
     reconcileUnknownPresets();
 }
 
 void CutPointStore::attachExportPresetSource(ExportPresetSource *source)
 {
-    m_exportPresetSource.reset(source);
+    m_presets.attachExportPresetSource(source);
 }
 
 void CutPointStore::setSaveDelayTimer(std::unique_ptr<SaveDelayTimer> timer)
 {
-    m_saveTimer->stop();
-    m_saveTimer = timer ? std::move(timer) : std::make_unique<QtSaveDelayTimer>();
-    if (!m_pendingSavePath.isEmpty())
-        armSaveTimer(m_pendingSavePath);
-}
-
-bool CutPointStore::hasPendingSave() const
-{
-    return !m_pendingSavePath.isEmpty();
+    m_persistence.setSaveDelayTimer(std::move(timer));
 }
 
 // ---------------------------------------------------------------- setters
@@ -194,24 +159,10 @@ void CutPointStore::hidePopover()
 
 QList<CutSegment> CutPointStore::cutSegments() const
 {
-    QList<CutSegment> out;
     const CutPointPlayback *player = video();
     if (!player)
-        return out;
-    const double duration = player->duration();
-    if (!(duration > 0))
-        return out;
-    QList<double> cuts = m_cutPoints;
-    if (!isSorted(cuts))
-        std::sort(cuts.begin(), cuts.end());
-    out.reserve(cuts.size() + 1);
-    double start = 0;
-    for (qsizetype i = 0; i < cuts.size(); ++i) {
-        out.append(CutSegment{int(i), start, cuts[i], cuts[i] - start});
-        start = cuts[i];
-    }
-    out.append(CutSegment{int(cuts.size()), start, duration, duration - start});
-    return out;
+        return {};
+    return SegmentLocator::cutSegments(m_cutPoints, player->duration());
 }
 
 void CutPointStore::addCutPoint()
@@ -237,15 +188,8 @@ void CutPointStore::addCutPoint()
     cuts.append(t);
     std::sort(cuts.begin(), cuts.end());
 
-    // The segment that held t keeps every property as the left half; the
-    // right half starts as a default segment.
     QList<SegmentProperties> segments = m_segments;
-    if (insertIndex < segments.size()) {
-        segments[insertIndex].id = insertIndex;
-        segments.insert(insertIndex + 1, SegmentProperties(insertIndex + 1));
-        for (qsizetype i = insertIndex + 2; i < segments.size(); ++i)
-            segments[i].id = i;
-    }
+    SegmentListLayout::split(segments, insertIndex);
     setCutPoints(std::move(cuts));
     replaceSegments(std::move(segments));
     validateDataConsistency();
@@ -269,10 +213,7 @@ void CutPointStore::removeCutPoint(int index, int remove)
     cuts.removeAt(index);
 
     QList<SegmentProperties> segments = m_segments;
-    if (dropped < segments.size())
-        segments.removeAt(dropped);
-    for (qsizetype i = dropped; i < segments.size(); ++i)
-        segments[i].id = i;
+    SegmentListLayout::drop(segments, dropped);
     setCutPoints(std::move(cuts));
     replaceSegments(std::move(segments));
     validateDataConsistency();
@@ -336,14 +277,10 @@ void CutPointStore::validateDataConsistency()
 {
     const qsizetype expected = m_cutPoints.size() + 1;
     if (m_segments.size() == expected) {
-        bool renumber = false;
-        for (qsizetype i = 0; i < m_segments.size(); ++i)
-            renumber = renumber || m_segments[i].id != i;
-        if (!renumber)
+        if (SegmentListLayout::hasPositionIds(m_segments))
             return;
         QList<SegmentProperties> segments = m_segments;
-        for (qsizetype i = 0; i < segments.size(); ++i)
-            segments[i].id = i;
+        SegmentListLayout::renumber(segments);
         setSegments(std::move(segments));
         return;
     }
@@ -351,33 +288,19 @@ void CutPointStore::validateDataConsistency()
         << QStringLiteral("validateDataConsistency: segments.count(%1) != cutPoints.count+1(%2), 重建 segments")
                .arg(m_segments.size())
                .arg(expected);
-    QList<SegmentProperties> segments;
-    for (qsizetype i = 0; i < expected; ++i)
-        segments.append(SegmentProperties(i));
-    setSegments(std::move(segments));
+    setSegments(SegmentListLayout::defaults(expected));
 }
 
 // ---------------------------------------------------------------- move mode and navigation
 
-int CutPointStore::nearestCutPointIndex(double time) const
+void CutPointStore::moveCutPoint(int index, double time)
 {
-    int best = -1;
-    double bestDistance = std::numeric_limits<double>::infinity();
-    for (qsizetype i = 0; i < m_cutPoints.size(); ++i) {
-        const double d = std::abs(m_cutPoints[i] - time);
-        if (best < 0 || d < bestDistance) {
-            best = int(i);
-            bestDistance = d;
-        }
-    }
-    return best;
-}
-
-std::pair<double, double> CutPointStore::neighbourBounds(int index) const
-{
-    const double lower = index >= 1 ? m_cutPoints[index - 1] : -std::numeric_limits<double>::infinity();
-    const double upper = index + 1 < m_cutPoints.size() ? m_cutPoints[index + 1] : std::numeric_limits<double>::infinity();
-    return {lower, upper};
+    saveHistoryState();
+    QList<double> cuts = m_cutPoints;
+    cuts[index] = time;
+    std::sort(cuts.begin(), cuts.end());
+    setCutPoints(std::move(cuts));
+    scheduleProjectSave();
 }
 
 bool CutPointStore::handleMoveCutPointShortcut()
@@ -389,7 +312,7 @@ bool CutPointStore::handleMoveCutPointShortcut()
         if (m_cutPoints.isEmpty())
             return true;
         const double t = player->currentTime();
-        const int i = nearestCutPointIndex(t);
+        const int i = SegmentLocator::nearestCutPointIndex(m_cutPoints, t);
         setSelectedCutPointIndex(i);
         setCutPointEditMode(true);
         setOriginalCutPointTime(m_cutPoints[i]);
@@ -414,7 +337,7 @@ bool CutPointStore::handleMoveCutPointShortcut()
         qCWarning(AppLog::cutPoint).noquote() << QStringLiteral("moveCutPoint cancel: stale index=%1").arg(i);
         return true;
     }
-    const auto [lower, upper] = neighbourBounds(i);
+    const auto [lower, upper] = SegmentLocator::neighbourBounds(m_cutPoints, i);
     if (t <= lower || t >= upper) {
         qCCritical(AppLog::cutPoint).noquote()
             << QStringLiteral("moveCutPoint failed: newTime=%1 必须位于 (%2, %3)").arg(t, 0, 'f', 6).arg(lower, 0, 'f', 6).arg(upper, 0, 'f', 6);
@@ -422,14 +345,9 @@ bool CutPointStore::handleMoveCutPointShortcut()
         setCutPointEditMode(false);
         return true;
     }
-    saveHistoryState();
-    QList<double> cuts = m_cutPoints;
-    cuts[i] = t;
-    std::sort(cuts.begin(), cuts.end());
-    setCutPoints(std::move(cuts));
+    moveCutPoint(i, t);
     setSelectedCutPointIndex(-1);
     setCutPointEditMode(false);
-    scheduleProjectSave();
     qCInfo(AppLog::cutPoint).noquote() << QStringLiteral("moveCutPoint success: newTime=%1").arg(t, 0, 'f', 6);
     return true;
 }
@@ -454,21 +372,16 @@ CutPointStore::MoveNearestCutPointOutcome CutPointStore::moveNearestCutPointToCu
     if (!player || m_cutPoints.isEmpty())
         return MoveNearestCutPointOutcome::noMovableCutPoint;
     const double t = player->currentTime();
-    const int i = nearestCutPointIndex(t);
+    const int i = SegmentLocator::nearestCutPointIndex(m_cutPoints, t);
     if (std::abs(m_cutPoints[i] - t) < minimumCutDistance)
         return MoveNearestCutPointOutcome::success;
-    const auto [lower, upper] = neighbourBounds(i);
+    const auto [lower, upper] = SegmentLocator::neighbourBounds(m_cutPoints, i);
     if (t <= lower || t >= upper) {
         qCCritical(AppLog::cutPoint).noquote()
             << QStringLiteral("moveNearestCutPoint failed: newTime=%1 必须位于 (%2, %3)").arg(t, 0, 'f', 6).arg(lower, 0, 'f', 6).arg(upper, 0, 'f', 6);
         return MoveNearestCutPointOutcome::outOfRange;
     }
-    saveHistoryState();
-    QList<double> cuts = m_cutPoints;
-    cuts[i] = t;
-    std::sort(cuts.begin(), cuts.end());
-    setCutPoints(std::move(cuts));
-    scheduleProjectSave();
+    moveCutPoint(i, t);
     qCInfo(AppLog::cutPoint).noquote() << QStringLiteral("moveNearestCutPoint success: index=%1 newTime=%2").arg(i).arg(t, 0, 'f', 6);
     return MoveNearestCutPointOutcome::success;
 }
@@ -521,43 +434,7 @@ int CutPointStore::activeSegmentIndex() const
     const CutPointPlayback *player = video();
     if (!player)
         return -1;
-    const double duration = player->duration();
-    if (!(duration > 0))
-        return -1;
-    const double t = std::max(std::min(player->currentTime(), duration), 0.0);
-
-    // Segment bounds without building the whole segment list: this runs on
-    // every playhead change, with thousands of cuts in long videos. Every
-    // writer keeps the cut points sorted (a loaded file is sorted at load).
-    const QList<double> &cuts = m_cutPoints;
-    const qsizetype last = cuts.size();
-    auto startOf = [&](qsizetype i) { return i == 0 ? 0.0 : cuts[i - 1]; };
-    auto endOf = [&](qsizetype i) { return i == last ? duration : cuts[i]; };
-
-    // A segment that ends at or before the playhead never holds it once all
-    // three numbers are cut to the same precision (truncation keeps order), so
-    // the first candidate is the segment the playhead lies in. Truncation moves
-    // a number by less than 1, so no segment starting 1 s or more after the
-    // playhead can hold it either.
-    const qsizetype first = std::upper_bound(cuts.cbegin(), cuts.cend(), t) - cuts.cbegin();
-    for (qsizetype i = first; i <= last; ++i) {
-        const double start = startOf(i);
-        const double end = endOf(i);
-        if (start - t >= 1.0)
-            break;
-        // Compared at the precision of the coarsest of the three numbers, so
-        // that a playhead resting a hair before or after a cut falls into the
-        // segment the user sees.
-        const int d = std::min({TimeUtils::getDecimalPlaces(start), TimeUtils::getDecimalPlaces(end),
-                                TimeUtils::getDecimalPlaces(t)});
-        const double T = TimeUtils::truncateTime(t, d);
-        const double S = TimeUtils::truncateTime(start, d);
-        const double E = TimeUtils::truncateTime(end, d);
-        const bool holds = S <= T && (i == last ? E >= T : E > T);
-        if (holds)
-            return int(i);
-    }
-    return -1;
+    return SegmentLocator::activeSegmentIndex(m_cutPoints, player->duration(), player->currentTime());
 }
 
 int CutPointStore::markTargetSegmentIndex() const
@@ -565,15 +442,8 @@ int CutPointStore::markTargetSegmentIndex() const
     const CutPointPlayback *player = video();
     if (!player)
         return -1;
-    const double t = player->currentTime();
-    QList<double> cuts = m_cutPoints;
-    if (!isSorted(cuts))
-        std::sort(cuts.begin(), cuts.end());
-    for (qsizetype i = 0; i < cuts.size(); ++i) {
-        if (std::abs(cuts[i] - t) < minimumCutDistance)
-            return int(i);
-    }
-    return activeSegmentIndex();
+    const int onCut = SegmentLocator::cutPointWithin(m_cutPoints, player->currentTime(), minimumCutDistance);
+    return onCut >= 0 ? onCut : activeSegmentIndex();
 }
 
 int CutPointStore::previousSegmentIndex() const
@@ -601,18 +471,7 @@ void CutPointStore::setSegmentName(int index, const std::optional<QString> &name
 {
     if (index < 0 || index >= m_segments.size())
         return;
-    std::optional<QString> newName;
-    if (name) {
-        // Spaces and tabs only: a line break is kept as the user typed it.
-        QString trimmed = *name;
-        auto isBlank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
-        while (!trimmed.isEmpty() && isBlank(trimmed.front()))
-            trimmed.remove(0, 1);
-        while (!trimmed.isEmpty() && isBlank(trimmed.back()))
-            trimmed.chop(1);
-        if (!trimmed.isEmpty() && trimmed != defaultSegmentName(index))
-            newName = trimmed;
-    }
+    const std::optional<QString> newName = SegmentNaming::userName(name, defaultSegmentName(index));
     if (m_segments[index].name == newName)
         return;
     editSegment(index, true, [&](SegmentProperties &segment) { segment.name = newName; });
@@ -687,114 +546,14 @@ CutPointStore::SegmentMarkOutcome CutPointStore::togglePreviousSegmentDiscarded(
     return toggleDiscardMark(index);
 }
 
-std::optional<VideoInfo> CutPointStore::currentVideoInfo() const
-{
-    if (const CutPointPlayback *player = video())
-        return player->videoInfo();
-    return std::nullopt;
-}
-
-bool CutPointStore::hasBuiltInPreset(const QString &presetId) const
-{
-    const ExportPresetSource *source = m_exportPresetSource.get();
-    return source && source->hasBuiltInPreset(presetId);
-}
-
 CutPointStore::SegmentMarkOutcome CutPointStore::toggleDefaultExport(int index)
 {
-    if (index < 0 || index >= m_segments.size())
-        return {SegmentMarkOutcome::Kind::noCurrentSegment, {}};
-    const SegmentProperties &segment = m_segments[index];
-    if (segment.isDiscarded)
-        return {SegmentMarkOutcome::Kind::discardedSegment, {}};
-
-    enum class Target { userPreset, builtinPreset, master };
-    Target target = Target::master;
-    std::optional<PresetLookup::UserPreset> userPreset;
-    std::optional<QString> builtInId;
-    if (const PresetLookup *presets = m_presetStore.get()) {
-        userPreset = presets->defaultPreset();
-        if (userPreset) {
-            target = Target::userPreset;
-        } else {
-            builtInId = presets->defaultBuiltInPresetId();
-            if (builtInId && hasBuiltInPreset(*builtInId))
-                target = Target::builtinPreset;
-        }
-    }
-
-    const std::optional<SegmentExportSettings> &current = segment.exportSettings;
-    bool carriesTarget = false;
-    if (current) {
-        switch (target) {
-        case Target::userPreset:
-            carriesTarget = current->type == ExportType::userPreset && current->presetId == userPreset->id;
-            break;
-        case Target::builtinPreset:
-            carriesTarget = current->type == ExportType::builtinPreset && current->presetId == builtInId;
-            break;
-        case Target::master:
-            carriesTarget = current->type == ExportType::master;
-            break;
-        }
-    }
-    if (carriesTarget) {
-        setSegmentExportSettings(index, std::nullopt);
-        return {SegmentMarkOutcome::Kind::toast,
-                L10nRuntime::text(L10nKeys::Message::exportMarkCleared,
-                                  {segmentDisplayName(index), segmentTimeRangeText(index)})};
-    }
-
-    const std::optional<VideoInfo> info = currentVideoInfo();
-    const ExportPresetSource *source = m_exportPresetSource.get();
-    std::optional<SegmentExportSettings> built;
-    QString targetName;
-    QString label;
-    switch (target) {
-    case Target::userPreset:
-        label = QStringLiteral("user-preset");
-        built = m_presetStore->userPresetToSegmentExportSettings(userPreset->id, info, true);
-        targetName = userPreset->name;
-        break;
-    case Target::builtinPreset:
-        label = QStringLiteral("builtin-preset");
-        built = source->buildBuiltInPresetExportParams(*builtInId, info);
-        targetName = LocalizedDomain::builtInPresetName(*builtInId);
-        break;
-    case Target::master:
-        label = QStringLiteral("master");
-        targetName = LocalizedDomain::exportType(LocalizedDomain::ExportType::master);
-        if (source) {
-            built = source->buildPresetExportParams(ExportType::master, info);
-        } else {
-            // Without the export engine at hand a stream copy needs nothing
-            // but its kind and the current layout.
-            SegmentExportSettings master;
-            master.type = ExportType::master;
-            master.paramVersion = 2;
-            built = master;
-        }
-        break;
-    }
-    if (!built) {
-        qCCritical(AppLog::cutPoint).noquote() << QStringLiteral("toggleDefaultExport: 构建默认导出设置失败（type=%1）").arg(label);
-        return {SegmentMarkOutcome::Kind::noCurrentSegment, {}};
-    }
-    setSegmentExportSettings(index, built);
-    return {SegmentMarkOutcome::Kind::toast,
-            L10nRuntime::text(L10nKeys::Message::exportMarked,
-                              {targetName, segmentDisplayName(index), segmentTimeRangeText(index)})};
+    return SegmentMarks(*this, m_presets, currentVideoInfo()).toggleDefaultExport(index);
 }
 
 CutPointStore::SegmentMarkOutcome CutPointStore::toggleDiscardMark(int index)
 {
-    if (index < 0 || index >= m_segments.size())
-        return {SegmentMarkOutcome::Kind::noCurrentSegment, {}};
-    const bool wasDiscarded = m_segments[index].isDiscarded;
-    toggleDiscardSegment(index);
-    const auto &key = wasDiscarded ? L10nKeys::Message::discardRestored : L10nKeys::Message::discarded;
-    return {SegmentMarkOutcome::Kind::toast,
-            L10nRuntime::text(key, {segmentDisplayName(index), segmentTimeRangeText(index)})};
+    return SegmentMarks(*this, m_presets, currentVideoInfo()).toggleDiscarded(index);
 }
 
 QString CutPointStore::segmentDisplayName(int index) const
@@ -806,28 +565,12 @@ QString CutPointStore::segmentDisplayName(int index) const
 
 QString CutPointStore::defaultSegmentName(int index) const
 {
-    const QString prefix = m_segmentPrefix.isEmpty() ? L10nRuntime::text(L10nKeys::Segment::defaultPrefix) : m_segmentPrefix;
-    return prefix + QLatin1Char('-') + QString::asprintf("%03d", index + 1);
-}
-
-QString CutPointStore::segmentTimeRangeText(int index) const
-{
-    for (const CutSegment &s : cutSegments()) {
-        if (s.id == index)
-            return QLatin1Char('[') + TimeUtils::formatTime(s.start) + QLatin1Char('-') + TimeUtils::formatTime(s.end)
-                + QLatin1Char(']');
-    }
-    return {};
+    return SegmentNaming::defaultName(m_segmentPrefix, index);
 }
 
 double CutPointStore::totalAvailableDuration() const
 {
-    double total = 0;
-    for (const CutSegment &s : cutSegments()) {
-        if (s.id < m_segments.size() && !m_segments[s.id].isDiscarded)
-            total += s.duration;
-    }
-    return total;
+    return SegmentStatistics(cutSegments(), m_segments).totalAvailableDuration();
 }
 
 double CutPointStore::utilizationRate() const
@@ -838,62 +581,9 @@ double CutPointStore::utilizationRate() const
     return totalAvailableDuration() / player->duration() * 100;
 }
 
-bool CutPointStore::isLostPreset(const SegmentExportSettings &s) const
-{
-    if (s.preservedRawSettings)
-        return true;
-    if (s.paramVersion <= 1 && !ExportTypes::isStreamOrSpecialExport(s.type))
-        return true;
-    switch (s.type) {
-    case ExportType::userPreset: {
-        const PresetLookup *presets = m_presetStore.get();
-        return !s.presetId || !presets || !presets->userPreset(*s.presetId);
-    }
-    case ExportType::builtinPreset:
-        return !s.presetId || !hasBuiltInPreset(*s.presetId);
-    default:
-        return false;
-    }
-}
-
 QList<SegmentStatusStatistic> CutPointStore::segmentStatusStatistics() const
 {
-    QList<SegmentStatusStatistic> rows;
-    for (const CutSegment &segment : cutSegments()) {
-        if (segment.id >= m_segments.size())
-            continue;
-        const SegmentProperties &p = m_segments[segment.id];
-        SegmentStatusStatistic key;
-        if (p.isDiscarded) {
-            key.isDiscarded = true;
-        } else if (p.exportSettings) {
-            const SegmentExportSettings &s = *p.exportSettings;
-            key.exportType = s.type;
-            if (s.type == ExportType::userPreset || s.type == ExportType::builtinPreset)
-                key.presetID = s.presetId;
-            key.isLostPreset = isLostPreset(s);
-        }
-        auto row = std::find_if(rows.begin(), rows.end(), [&](const SegmentStatusStatistic &r) {
-            return r.isDiscarded == key.isDiscarded && r.exportType == key.exportType && r.presetID == key.presetID
-                && r.isLostPreset == key.isLostPreset;
-        });
-        if (row != rows.end()) {
-            row->count += 1;
-            row->duration += segment.duration;
-        } else {
-            key.count = 1;
-            key.duration = segment.duration;
-            rows.append(key);
-        }
-    }
-    auto sortKey = [](const SegmentStatusStatistic &r) {
-        const int kind = r.isDiscarded ? 0 : (r.exportType ? 1 : 2);
-        const int position = r.exportType ? int(*r.exportType) : 0;
-        return std::make_tuple(kind, position, r.presetID.value_or(QString()));
-    };
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&](const SegmentStatusStatistic &a, const SegmentStatusStatistic &b) { return sortKey(a) < sortKey(b); });
-    return rows;
+    return SegmentStatistics(cutSegments(), m_segments).statusStatistics(m_presets);
 }
 
 // ---------------------------------------------------------------- export settings
@@ -909,30 +599,8 @@ void CutPointStore::setSegmentExportSettings(int index, const std::optional<Segm
 
 void CutPointStore::refreshTemplateExportSettings()
 {
-    const PresetLookup *presets = m_presetStore.get();
-    if (!presets)
-        return;
-    const std::optional<VideoInfo> info = currentVideoInfo();
     QList<SegmentProperties> segments = m_segments;
-    bool changed = false;
-    for (SegmentProperties &segment : segments) {
-        if (!segment.exportSettings || segment.exportSettings->type != ExportType::userPreset
-            || !segment.exportSettings->presetId)
-            continue;
-        const SegmentExportSettings &s = *segment.exportSettings;
-        if (!presets->userPreset(*s.presetId))
-            continue;
-        std::optional<SegmentExportSettings> fresh = presets->userPresetToSegmentExportSettings(*s.presetId, info, false);
-        if (!fresh)
-            continue;
-        fresh->resolvedSnapshots = s.resolvedSnapshots;
-        fresh->paramVersion = 2;
-        if (*fresh != s) {
-            segment.exportSettings = std::move(fresh);
-            changed = true;
-        }
-    }
-    if (!changed)
+    if (!m_presets.refreshUserPresetSettings(segments, currentVideoInfo()))
         return;
     setSegments(std::move(segments));
     qCInfo(AppLog::cutPoint).noquote() << "导出前刷新片段用户预设导出设置（按 presetId 实时解析）";
@@ -965,32 +633,8 @@ bool CutPointStore::reconcileUnknownPresets()
 {
     if (m_segments.isEmpty())
         return false;
-    const PresetLookup *presets = m_presetStore.get();
     QList<SegmentProperties> segments = m_segments;
-    bool changed = false;
-    for (SegmentProperties &segment : segments) {
-        if (!segment.exportSettings || segment.exportSettings->type != ExportType::unknownPreset
-            || !segment.exportSettings->unrecognizedPresetId)
-            continue;
-        SegmentExportSettings &s = *segment.exportSettings;
-        const QString id = *s.unrecognizedPresetId;
-        if (hasBuiltInPreset(id)) {
-            s.type = ExportType::builtinPreset;
-            s.presetId = id;
-            s.unrecognizedPresetId.reset();
-            s.presetNameSnapshot.reset();
-            changed = true;
-        } else if (presets) {
-            if (const auto preset = presets->userPreset(id)) {
-                s.type = ExportType::userPreset;
-                s.presetId = preset->id;
-                s.unrecognizedPresetId.reset();
-                s.presetNameSnapshot = preset->name;
-                changed = true;
-            }
-        }
-    }
-    if (!changed)
+    if (!m_presets.reconcileUnknownPresets(segments))
         return false;
     setSegments(std::move(segments));
     qCInfo(AppLog::cutPoint).noquote() << "已恢复可识别的未知预设";
@@ -998,43 +642,23 @@ bool CutPointStore::reconcileUnknownPresets()
     return true;
 }
 
+std::optional<VideoInfo> CutPointStore::currentVideoInfo() const
+{
+    if (const CutPointPlayback *player = video())
+        return player->videoInfo();
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------- load and save
 
 void CutPointStore::scheduleProjectSave()
 {
-    const CutPointPlayback *player = video();
-    if (!player)
-        return;
-    const QString path = player->videoPath();
-    if (path.isEmpty())
-        return;
-    if (!m_pendingSavePath.isEmpty() && m_pendingSavePath != path) {
-        // Still pending for another video: that state is written, not dropped.
-        flushPendingSave();
-    }
-    m_pendingSavePath = path;
-    armSaveTimer(path);
-}
-
-void CutPointStore::armSaveTimer(const QString &path)
-{
-    m_saveTimer->start(saveDelay, [this, path] {
-        if (m_pendingSavePath != path)
-            return;
-        m_pendingSavePath.clear();
-        const CutPointPlayback *current = video();
-        if (!current || current->videoPath() != path)
-            return;
-        startSave(path);
-    });
+    m_persistence.scheduleSave();
 }
 
 void CutPointStore::retryProjectSave()
 {
-    const CutPointPlayback *player = video();
-    if (!player || player->videoPath().isEmpty())
-        return;
-    startSave(player->videoPath());
+    m_persistence.saveNow();
 }
 
 void CutPointStore::clearProjectSaveError()
@@ -1044,17 +668,7 @@ void CutPointStore::clearProjectSaveError()
 
 void CutPointStore::flushPendingSave()
 {
-    if (m_pendingSavePath.isEmpty())
-        return;
-    const QString path = m_pendingSavePath;
-    m_pendingSavePath.clear();
-    m_saveTimer->stop();
-    startSave(path);
-}
-
-bool CutPointStore::isSaveBlocked(const QString &videoPath) const
-{
-    return !m_saveBlockedPath.isEmpty() && m_saveBlockedPath == videoPath;
+    m_persistence.flushPendingSave();
 }
 
 ProjectData CutPointStore::buildRecord(const QString &videoPath) const
@@ -1073,144 +687,22 @@ ProjectData CutPointStore::buildRecord(const QString &videoPath) const
                        QDateTime::currentDateTimeUtc());
 }
 
-void CutPointStore::startSave(const QString &videoPath)
-{
-    if (!m_projectRepository || videoPath.isEmpty())
-        return;
-    if (isSaveBlocked(videoPath)) {
-        qCWarning(AppLog::cutPoint).noquote() << "saveProject skipped: the project file was not loaded:" << videoPath;
-        return;
-    }
-    // The record holds the state of this moment; edits made while it is being
-    // written go into the next scheduled save.
-    // The task runs on by itself; it reports back through the store if the
-    // store still exists when the write ends.
-    QCoro::Task<void> detached = saveRecord(buildRecord(videoPath), videoPath);
-    Q_UNUSED(detached);
-}
-
-QCoro::Task<void> CutPointStore::saveRecord(ProjectData record, QString videoPath)
-{
-    const QPointer<CutPointStore> self(this);
-    const std::shared_ptr<ProjectRepository> repository = m_projectRepository;
-    std::optional<QString> failure;
-    try {
-        auto saving = repository->save(std::move(record), videoPath);
-        co_await std::move(saving);
-    } catch (const std::exception &error) {
-        failure = errorDescription(error);
-    }
-    if (!self)
-        co_return;
-    if (!failure) {
-        setProjectSaveError(std::nullopt);
-        co_return;
-    }
-    ProjectPersistenceErrorInfo info;
-    info.message = *failure;
-    info.projectURL = ProjectRepository::projectFilePath(videoPath);
-    setProjectSaveError(info);
-    qCCritical(AppLog::cutPoint).noquote() << "saveProject 失败:" << *failure;
-}
-
 QCoro::Task<ProjectLoadResult> CutPointStore::loadProject()
 {
     const CutPointPlayback *player = video();
-    if (!m_projectRepository || !player || player->videoPath().isEmpty())
+    if (!player || player->videoPath().isEmpty())
         co_return ProjectLoadResult::noFile();
-    const QString path = player->videoPath();
-    const QString projectPath = ProjectRepository::projectFilePath(path);
-    const quint64 generation = ++m_loadGeneration;
     const QPointer<CutPointStore> self(this);
-    const std::shared_ptr<ProjectRepository> repository = m_projectRepository;
-    // Until the stored project is adopted, nothing may be written over it.
-    m_saveBlockedPath = path;
+    auto loading = m_persistence.load();
+    ProjectPersistence::Loaded loaded = co_await std::move(loading);
+    if (!self || loaded.result.kind != ProjectLoadResult::Kind::loaded)
+        co_return loaded.result;
 
-    std::optional<ProjectData> loaded;
-    std::optional<QString> failure;
-    try {
-        auto loading = repository->load(path);
-        loaded = co_await std::move(loading);
-    } catch (const std::exception &error) {
-        failure = errorDescription(error);
-    }
-    if (!self)
-        co_return ProjectLoadResult::superseded();
-    if (generation != m_loadGeneration) {
-        // Another video was opened (or this one reset) while reading: the
-        // result belongs to nobody now.
-        qCInfo(AppLog::cutPoint).noquote() << "loadProject: result dropped, the open video changed:" << path;
-        co_return ProjectLoadResult::superseded();
-    }
-    if (failure) {
-        qCCritical(AppLog::cutPoint).noquote() << "loadProject 失败:" << *failure;
-        ProjectPersistenceErrorInfo info;
-        info.message = *failure;
-        info.projectURL = projectPath;
-        co_return ProjectLoadResult::failed(info);
-    }
-    m_saveBlockedPath.clear();
-    if (!loaded)
-        co_return ProjectLoadResult::noFile();
-
-    ProjectData &r = *loaded;
-    QList<double> cuts = r.cutPoints;
-    QList<SegmentProperties> segments = r.segments;
-    if (segments.isEmpty())
-        segments.append(SegmentProperties(0));
-
-    // Repair a file whose lists do not fit together, keeping what can be kept:
-    // left as it is, the first edit would rebuild every segment as a default
-    // and wipe all names, groups and marks.
-    if (!isSorted(cuts)) {
-        qCWarning(AppLog::cutPoint).noquote() << "loadProject: cut points were not in order; sorted";
-        std::sort(cuts.begin(), cuts.end());
-    }
-    const qsizetype expected = cuts.size() + 1;
-    if (segments.size() > expected) {
-        qCWarning(AppLog::cutPoint).noquote()
-            << QStringLiteral("loadProject: %1 segments for %2 cut points; dropped the last %3")
-                   .arg(segments.size())
-                   .arg(cuts.size())
-                   .arg(segments.size() - expected);
-        segments.resize(expected);
-    } else if (segments.size() < expected) {
-        qCWarning(AppLog::cutPoint).noquote()
-            << QStringLiteral("loadProject: %1 segments for %2 cut points; added %3 default segments")
-                   .arg(segments.size())
-                   .arg(cuts.size())
-                   .arg(expected - segments.size());
-        while (segments.size() < expected)
-            segments.append(SegmentProperties(segments.size()));
-    }
-    for (qsizetype i = 0; i < segments.size(); ++i)
-        segments[i].id = i;
-
-    for (SegmentProperties &segment : segments) {
-        if (segment.groupId && !SegmentGroupSetting::isValidLetter(segment.groupId))
-            segment.groupId.reset();
-    }
+    ProjectData &r = *loaded.record;
     setSegmentPrefix(r.segmentPrefix);
-    bool cleaned = false;
-    for (qsizetype i = 0; i < segments.size(); ++i) {
-        SegmentProperties &segment = segments[i];
-        if (segment.name && *segment.name == defaultSegmentName(int(i))) {
-            segment.name.reset();
-            cleaned = true;
-        }
-        if (segment.exportSettings && ExportTypes::isStreamOrSpecialExport(segment.exportSettings->type)) {
-            SegmentExportSettings &s = *segment.exportSettings;
-            if (s.presetId || s.unrecognizedPresetId || s.presetNameSnapshot) {
-                s.presetId.reset();
-                s.unrecognizedPresetId.reset();
-                s.presetNameSnapshot.reset();
-                cleaned = true;
-            }
-        }
-    }
-    setCutPoints(std::move(cuts));
-    setSegments(std::move(segments));
-    if (cleaned)
+    setCutPoints(std::move(r.cutPoints));
+    setSegments(std::move(r.segments));
+    if (loaded.cleaned)
         scheduleProjectSave();
     reconcileUnknownPresets();
     if (PointsOfInterestHolder *subtitles = m_subtitleStore.get())
@@ -1223,11 +715,7 @@ QCoro::Task<ProjectLoadResult> CutPointStore::loadProject()
 
 void CutPointStore::resetState()
 {
-    // The edits of the video being left are written now rather than dropped.
-    flushPendingSave();
-    m_saveTimer->stop();
-    ++m_loadGeneration;
-    m_saveBlockedPath.clear();
+    m_persistence.reset();
     clearCutPointsAndEditing();
     setSegmentPrefix(QString());
     setSegmentSkip(true);

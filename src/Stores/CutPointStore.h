@@ -12,7 +12,9 @@
 #include "Stores/ExportPresetSource.h"
 #include "Stores/PointsOfInterestHolder.h"
 #include "Stores/PresetLookup.h"
+#include "Stores/ProjectPersistence.h"
 #include "Stores/SaveDelayTimer.h"
+#include "Stores/SegmentPresetResolver.h"
 #include "Stores/WeakLink.h"
 
 #include <QCoroTask>
@@ -21,8 +23,8 @@
 #include <QString>
 
 #include <chrono>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ProjectRepository;
@@ -86,7 +88,7 @@ public:
     // Not observable; for menus and tests.
     int historyCount() const { return m_history.undoCount(); }
     int redoCount() const { return m_history.redoCount(); }
-    bool hasPendingSave() const;
+    bool hasPendingSave() const { return m_persistence.hasPendingSave(); }
 
     // --- Cut-point editing ---
     QList<CutSegment> cutSegments() const;
@@ -187,23 +189,17 @@ private:
     // No cut points, one default segment, and no cut point being edited.
     void clearCutPointsAndEditing();
     void validateDataConsistency();
-    int nearestCutPointIndex(double time) const;
-    std::pair<double, double> neighbourBounds(int index) const;
+    // Moves cut point `index` to `time` (already checked to lie between its
+    // neighbours), recording an undo step and scheduling the save.
+    void moveCutPoint(int index, double time);
 
     QString defaultSegmentName(int index) const;
-    QString segmentTimeRangeText(int index) const;
     SegmentMarkOutcome toggleDefaultExport(int index);
     SegmentMarkOutcome toggleDiscardMark(int index);
-    bool isLostPreset(const SegmentExportSettings &settings) const;
-    bool hasBuiltInPreset(const QString &presetId) const;
     bool reconcileUnknownPresets();
     std::optional<VideoInfo> currentVideoInfo() const;
 
     ProjectData buildRecord(const QString &videoPath) const;
-    void armSaveTimer(const QString &path);
-    void startSave(const QString &videoPath);
-    QCoro::Task<void> saveRecord(ProjectData record, QString videoPath);
-    bool isSaveBlocked(const QString &videoPath) const;
 
     QList<double> m_cutPoints;
     QList<SegmentProperties> m_segments;
@@ -222,16 +218,6 @@ private:
 
     WeakLink<CutPointPlayback> m_videoStore;
     WeakLink<PointsOfInterestHolder> m_subtitleStore;
-    WeakLink<PresetLookup> m_presetStore;
-    WeakLink<ExportPresetSource> m_exportPresetSource;
-    std::shared_ptr<ProjectRepository> m_projectRepository;
-
-    std::unique_ptr<SaveDelayTimer> m_saveTimer;
-    // The video the pending delayed save belongs to; empty when none is pending.
-    QString m_pendingSavePath;
-    // A video whose project is being loaded or failed to load: nothing is
-    // written for it until a load succeeds, so a project file that could not
-    // be read is never replaced by the empty state shown instead.
-    QString m_saveBlockedPath;
-    quint64 m_loadGeneration = 0;
+    SegmentPresetResolver m_presets;
+    ProjectPersistence m_persistence;
 };

@@ -28,6 +28,10 @@
 class ConfigStore;
 class FileDialogService;
 class ThumbnailService;
+class ProxyPlayback;
+class VideoLoadSequence;
+class VideoSeeking;
+class WaveformLoader;
 class VideoService;
 class WaveformEngine;
 
@@ -238,22 +242,23 @@ Q_SIGNALS:
     void globalZoomActionChanged();
 
 private:
-    void init();
+    // The collaborators that drive the store's fields through its setters.
+    friend class ProxyPlayback;
+    friend class VideoLoadSequence;
+    friend class VideoSeeking;
+    friend class WaveformLoader;
+
     double clampTime(double seconds) const;
+    // Seconds of the fast-forward (else the rewind) jump of the active speed preset.
+    double presetJump(bool forward) const;
+    // Seconds of one frame; 0 when the frame rate is unknown.
+    double frameDuration() const;
     void installItem(const QString &path);
-    void sourceSwitch(const QString &path);
     void onItemStatus(quint64 item, PlayerBackend::ItemStatus status, double itemDuration, const QString &error);
     void onPictureSizeKnown(quint64 item, QSize size, int rotation);
     void onPeriodicTime(double seconds);
     void applySpeed();
     void applyVolume();
-    void startPendingStepSeek();
-    void scheduleScrubFinalize();
-    void cancelScrubFinalize();
-    void layoutLandscapeContainer(double aspectRatio);
-    bool isOpenVideosProxy(const QString &path) const;
-    QCoro::Task<void> runWaveformJob(quint64 job, QString videoPath, double start, double expected,
-                                     CancellationToken token);
 
     void setVideoPath(const QString &v);
     void setVideoInfo(const std::optional<VideoInfo> &v);
@@ -276,14 +281,11 @@ private:
     void setContainerSize(double w, double h);
     void setIsPortraitDisplay(bool v);
 
-    VideoProbe m_probe;
     std::unique_ptr<PlayerBackend> m_player;
-    std::shared_ptr<WaveformEngine> m_waveformEngine;
     std::shared_ptr<ThumbnailService> m_thumbnailService;
     QPointer<ConfigStore> m_configStore;
     FileDialogService *m_fileDialogs = nullptr;
     std::function<void(const QString &path, const QString &fileName)> m_openChosenVideo;
-    std::unique_ptr<SaveDelayTimer> m_scrubTimer;
 
     QString m_videoPath;
     std::optional<VideoInfo> m_videoInfo;
@@ -319,23 +321,8 @@ private:
 
     // Internal bookkeeping.
     quint64 m_itemInStore = 0;         // the player item whose status is observed
-    // The player's own duration of an item that became ready while its probe
-    // still ran; it replaces the probed one when the probe is done.
-    double m_readyDurationWhileLoading = qQNaN();
-    // The picture size and file rotation the player read while the probe
-    // still ran: the stage takes the picture's shape from them, so the first
-    // picture is drawn at its size rather than after the probe.
-    struct PlayerPicture {
-        QSize size;
-        int rotation = 0;
-    };
-    std::optional<PlayerPicture> m_playerPictureWhileLoading;
-    quint64 m_loadGeneration = 0;      // newest load; older probes are dropped
-    CancellationToken m_loadToken;     // cancels the probe of a superseded load
-    quint64 m_waveformJob = 0;         // newest waveform job
-    CancellationToken m_waveformToken; // cancels the running waveform job
-    quint64 m_scrubGeneration = 0;
-    bool m_isSeekInFlight = false;
-    std::optional<double> m_pendingStepSeekTarget;
-    bool m_isStepSeekInFlight = false;
+    std::unique_ptr<VideoLoadSequence> m_load;
+    std::unique_ptr<VideoSeeking> m_seeking;
+    std::unique_ptr<ProxyPlayback> m_proxy;
+    std::unique_ptr<WaveformLoader> m_waveform;
 };

@@ -1,0 +1,95 @@
+#include "Stores/ProxyPlayback.h"
+
+#include "Infrastructure/AppLog.h"
+#include "Services/VideoService.h"
+#include "Stores/VideoStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString samePathKey(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+void ProxyPlayback::refreshAvailability()
+{
+    VideoStore &s = m_store;
+    if (s.m_videoPath.isEmpty() || s.m_proxyVideoPath)
+        return;
+    const QString proxy = VideoService::proxyVideoPath(s.m_videoPath);
+    if (!QFileInfo(proxy).isFile())
+        return;
+    s.setProxyVideoPath(proxy);
+    qCInfo(AppLog::proxy).noquote() << QStringLiteral("检测到批量生成的代理视频: %1").arg(QFileInfo(proxy).fileName());
+}
+
+bool ProxyPlayback::isOpenVideosProxy(const QString &path) const
+{
+    const QString &videoPath = m_store.m_videoPath;
+    return !videoPath.isEmpty() && samePathKey(path) == samePathKey(VideoService::proxyVideoPath(videoPath));
+}
+
+void ProxyPlayback::adopt(const QString &path)
+{
+    VideoStore &s = m_store;
+    if (!s.m_videoPath.isEmpty() && !isOpenVideosProxy(path)) {
+        // Made for a video that is no longer open (the user switched while it
+        // was being made): generation has ended, but it is not this video's.
+        s.setIsGeneratingProxy(false);
+        qCInfo(AppLog::proxy).noquote()
+            << QStringLiteral("代理视频不属于当前视频，未切换: %1").arg(QFileInfo(path).fileName());
+        return;
+    }
+    s.setProxyVideoPath(path);
+    s.setIsUsingProxy(true);
+    s.setIsGeneratingProxy(false);
+    if (s.m_videoPath.isEmpty())
+        return;
+    switchSource(path);
+    s.syncThumbnailSource();
+    s.seekTo(s.m_currentTime);
+    qCInfo(AppLog::proxy).noquote() << QStringLiteral("已切换到代理视频播放: %1").arg(QFileInfo(path).fileName());
+}
+
+void ProxyPlayback::switchSource(const QString &path)
+{
+    VideoStore &s = m_store;
+    s.installItem(path);
+    s.m_player->pause();
+    s.setIsPlaying(false);
+    s.applyVolume();
+}
+
+void ProxyPlayback::switchToOriginal()
+{
+    VideoStore &s = m_store;
+    if (!s.m_isUsingProxy)
+        return;
+    s.setIsUsingProxy(false);
+    if (s.m_videoPath.isEmpty())
+        return;
+    switchSource(s.m_videoPath);
+    s.syncThumbnailSource();
+    s.seekTo(s.m_currentTime);
+    qCInfo(AppLog::proxy).noquote() << QStringLiteral("已切换回原视频播放");
+}
+
+void ProxyPlayback::switchToProxy()
+{
+    VideoStore &s = m_store;
+    if (s.m_isUsingProxy || !s.m_proxyVideoPath)
+        return;
+    if (s.m_videoPath.isEmpty())
+        return; // nothing to play it for
+    const QString proxy = *s.m_proxyVideoPath;
+    switchSource(proxy);
+    s.setIsUsingProxy(true);
+    s.syncThumbnailSource();
+    s.seekTo(s.m_currentTime);
+    qCInfo(AppLog::proxy).noquote() << QStringLiteral("已切换到代理视频播放: %1").arg(QFileInfo(proxy).fileName());
+}

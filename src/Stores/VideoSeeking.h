@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Stores/SaveDelayTimer.h"
+
+#include <QtGlobal>
+
+#include <memory>
+#include <optional>
+
+class VideoStore;
+
+// The three kinds of seek of the player store: the exact seek (a jump), the
+// step seek (frame and arrow keys, where only the newest target of a quick
+// run is sought once the one in flight lands) and scrubbing (fast seeks while
+// dragging, made exact once the drag rests or ends).
+//
+// Every seek retires the completions of the ones before it, so a late answer
+// from the player never moves the playhead back. Owned by the store; it moves
+// the playhead and the scrubbing state through the store's setters.
+class VideoSeeking
+{
+public:
+    // `scrubTimer`: the restartable delay after which a resting scrub is made
+    // exact; null: a real timer.
+    VideoSeeking(VideoStore &store, std::unique_ptr<SaveDelayTimer> scrubTimer);
+
+    // A seek is on its way to the player; the player's periodic time is not
+    // the playhead until it lands.
+    bool isSeekInFlight() const { return m_isSeekInFlight; }
+
+    void seekTo(double seconds);
+    void stepSeek(double seconds);
+    void scrub(double seconds);
+    void finalizeScrubbing();
+    void endScrubbing();
+    void cancelScrubFinalize();
+    // Another video opens: every seek of the old one is retired and scrubbing ends.
+    void retireAll();
+
+private:
+    bool canSeek() const;
+    void startPendingStepSeek();
+    void scheduleScrubFinalize();
+
+    VideoStore &m_store;
+    std::unique_ptr<SaveDelayTimer> m_scrubTimer;
+    quint64 m_scrubGeneration = 0;
+    bool m_isSeekInFlight = false;
+    std::optional<double> m_pendingStepSeekTarget;
+    bool m_isStepSeekInFlight = false;
+};
