@@ -89,8 +89,7 @@ CutService::CutService(const FFmpegRunner &ffmpegRunner, VideoService &videoServ
 
 CutService::CutService(const FFmpegRunner &ffmpegRunner, VideoService &videoService, MetadataService &metadataService,
                        HardwareProbe hardwareProbe)
-    : m_ffmpegRunner(ffmpegRunner),
-      m_videoService(videoService),
+    : m_videoService(videoService),
       m_metadataService(metadataService),
       m_resolver(std::move(hardwareProbe)),
       m_outputs(ffmpegRunner, videoService, m_resolver)
@@ -435,26 +434,10 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
     auto packetProbe = m_outputs.copyEndPackets(source, copyEnds, 0, token.linkedWith(stopSideProbe.token));
     try {
         if (exportSettings.type == ExportType::audio) {
-            Outputs::AudioOutput output;
-            output.sourcePath = source;
-            output.startTime = start;
-            output.endTime = end;
-            output.audioName = segmentName;
-            output.segmentPrefix = segmentPrefix;
-            output.outputDirectory = outputDirectory;
-            output.overwrite = overwrite;
-            output.runStart = Clock::now();
-            QString writtenPath;
-            QCORO_FOREACH(ExportEvent &event, m_outputs.runAudioExtraction(output, writtenPath, token)) {
+            QCORO_FOREACH(ExportEvent &event, extractAudio(source, start, end, segmentName, segmentPrefix,
+                                                           outputDirectory, overwrite, token)) {
                 co_yield event;
             }
-            if (token.isCancelled())
-                co_return;
-            const double duration = secondsSince(output.runStart);
-            qCInfo(AppLog::exportLog).noquote() << QStringLiteral("音频提取完成: %1, 耗时 %2s")
-                                                       .arg(QFileInfo(writtenPath).fileName(), oneDecimal(duration));
-            ExportEvent completed = ExportEvent::completed(ExportResult{QStringList(writtenPath), duration, {}});
-            co_yield completed;
             co_return;
         }
 
@@ -572,23 +555,18 @@ QCoro::AsyncGenerator<ExportEvent> CutService::generateProxyVideo(QString filePa
     qCInfo(AppLog::exportLog).noquote() << QStringLiteral("生成代理视频: %1_proxy.mp4").arg(proxyBaseName);
 
     const ExportProgressFrame frame{defaultSettings(ExportType::proxy), ExportFormat::mp4,
-                              ExportProgressBuilder::lengthMicroseconds(videoInfo.duration), 0, 1, 1, runStart};
+                                    ExportProgressBuilder::lengthMicroseconds(videoInfo.duration), 0, 1, 1, runStart};
     const QStringList params = CutCommandBuilder::proxyProgressParams();
     // Quitting before the move into place removes the partial file.
     LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{temporaryPath});
-    try {
-        QCORO_FOREACH(const FFmpegProgress &progress, m_ffmpegRunner.run(arguments, token)) {
-            if (token.isCancelled())
-                break;
-            ExportEvent event = frame.event(progress, params, {});
-            co_yield event;
-        }
-    } catch (const KadrelError &) {
-        // A failed run (an error exit, a stall, a signal we did not send) leaves
-        // its partial file as it is; the older proxy stays in place.
-        if (!token.isCancelled())
-            throw;
+    std::optional<KadrelError> failure;
+    QCORO_FOREACH(ExportEvent &event, m_outputs.runFFmpeg(arguments, frame, params, {}, token, failure)) {
+        co_yield event;
     }
+    // A failed run (an error exit, a stall, a signal we did not send) leaves
+    // its partial file as it is; the older proxy stays in place.
+    if (failure && !token.isCancelled())
+        throw *failure;
     if (token.isCancelled()) {
         QFile::remove(temporaryPath);
         qCInfo(AppLog::exportLog) << "代理视频生成已取消";

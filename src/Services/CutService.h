@@ -139,7 +139,6 @@ public:
                                       const QString &prefix);
 
 private:
-    const FFmpegRunner &m_ffmpegRunner;
     VideoService &m_videoService;
     MetadataService &m_metadataService;
     ExportSettingsResolver m_resolver;

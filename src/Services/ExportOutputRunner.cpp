@@ -45,6 +45,25 @@ KadrelError failedOutput(LocalJobRegistry::Job &writing, const KadrelError &erro
         L10nRuntime::text(L10nKeys::Reason::outputIncomplete, {QFileInfo(path).fileName(), error.detail()}));
 }
 
+// Ends the writing of an output after its last ffmpeg run: a finished file is
+// kept, a cancelled one removed; a failure is thrown as the output's (or as
+// CancellationError when the run failed while being cancelled).
+void finishOutput(LocalJobRegistry::Job &writing, const std::optional<KadrelError> &failure, const QString &path,
+                  const CancellationToken &token)
+{
+    if (failure) {
+        if (token.isCancelled()) {
+            writing.discardFiles();
+            throw CancellationError();
+        }
+        throw failedOutput(writing, *failure, path);
+    }
+    if (!token.isCancelled())
+        writing.keepFiles();
+    else
+        writing.discardFiles();
+}
+
 } // namespace
 
 ExportOutputRunner::ExportOutputRunner(const FFmpegRunner &ffmpegRunner, VideoService &videoService,
@@ -83,6 +102,23 @@ QString ExportOutputRunner::audioOutputPath(const QString &directory, const QStr
     const QString fileName =
         ExportFileNaming::audioFileName(prefix, timeOfDay(creationTime, startTime), fileIndexSuffix, audioName, extension);
     return ExportFileNaming::outputPath(directory, fileName);
+}
+
+QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runFFmpeg(QStringList arguments, ExportProgressFrame frame,
+                                                                 QStringList params, QStringList configParams,
+                                                                 CancellationToken token,
+                                                                 std::optional<KadrelError> &failure) const
+{
+    try {
+        QCORO_FOREACH(const FFmpegProgress &progress, m_ffmpegRunner.run(arguments, token)) {
+            if (token.isCancelled())
+                break;
+            ExportEvent event = frame.event(progress, params, configParams);
+            co_yield event;
+        }
+    } catch (const KadrelError &error) {
+        failure = error;
+    }
 }
 
 QCoro::Task<std::optional<VideoPacketTimes>> ExportOutputRunner::copyEndPackets(QString sourcePath, QList<double> ends,
@@ -136,39 +172,23 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
     if (effective.isEmpty())
         throw KadrelError::exportSettingsUnavailable();
     const ExportProgressFrame frame{output.settings,
-                              ExportParamsBuilder::resolvedOutputContainer(output.settings, info),
-                              ExportProgressBuilder::lengthMicroseconds(output.end - output.start),
-                              output.segmentIndex,
-                              output.outputIndex,
-                              output.totalSegments,
-                              output.runStart};
+                                    ExportParamsBuilder::resolvedOutputContainer(output.settings, info),
+                                    ExportProgressBuilder::lengthMicroseconds(output.end - output.start),
+                                    output.segmentIndex,
+                                    output.outputIndex,
+                                    output.totalSegments,
+                                    output.runStart};
 
     // Incomplete until ffmpeg has finished it: quitting meanwhile removes it.
     LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{output.outputPath});
     std::optional<KadrelError> failure;
-    try {
-        QCORO_FOREACH(const FFmpegProgress &progress,
-                      m_ffmpegRunner.run(head + effective + QStringList{output.outputPath}, token)) {
-            if (token.isCancelled()) {
-                writing.discardFiles();
-                co_return;
-            }
-            ExportEvent event = frame.event(progress, effective, plan.extraArgs);
-            co_yield event;
-        }
-    } catch (const KadrelError &error) {
-        failure = error;
+    QCORO_FOREACH(ExportEvent &event, runFFmpeg(head + effective + QStringList{output.outputPath}, frame, effective,
+                                                 plan.extraArgs, token, failure)) {
+        co_yield event;
     }
-    if (!failure) {
-        if (!token.isCancelled())
-            writing.keepFiles();
-        else
-            writing.discardFiles();
+    if (!failure || token.isCancelled()) {
+        finishOutput(writing, failure, output.outputPath, token);
         co_return;
-    }
-    if (token.isCancelled()) {
-        writing.discardFiles();
-        throw CancellationError();
     }
 
     // A frozen hardware list that fails here (another machine's encoder, a
@@ -185,30 +205,11 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
 
     const QStringList retryParams = softwarePath->args;
     failure.reset();
-    try {
-        QCORO_FOREACH(const FFmpegProgress &progress,
-                      m_ffmpegRunner.run(head + retryParams + QStringList{output.outputPath}, token)) {
-            if (token.isCancelled()) {
-                writing.discardFiles();
-                co_return;
-            }
-            ExportEvent event = frame.event(progress, retryParams, {});
-            co_yield event;
-        }
-    } catch (const KadrelError &error) {
-        failure = error;
+    QCORO_FOREACH(ExportEvent &event, runFFmpeg(head + retryParams + QStringList{output.outputPath}, frame,
+                                                 retryParams, {}, token, failure)) {
+        co_yield event;
     }
-    if (failure) {
-        if (token.isCancelled()) {
-            writing.discardFiles();
-            throw CancellationError();
-        }
-        throw failedOutput(writing, *failure, output.outputPath);
-    }
-    if (!token.isCancelled())
-        writing.keepFiles();
-    else
-        writing.discardFiles();
+    finishOutput(writing, failure, output.outputPath, token);
 }
 
 QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runAudioExtraction(AudioOutput output, QString &writtenPath,
@@ -246,36 +247,19 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runAudioExtraction(AudioO
     qCInfo(AppLog::exportLog).noquote()
         << QStringLiteral("音频提取: %1, 编码 %2").arg(QFileInfo(path).completeBaseName(), codec);
     const ExportProgressFrame frame{*ExportParamsBuilder::buildPresetExportParams(ExportType::audio, nullptr),
-                              ExportFormat::mp4,
-                              ExportProgressBuilder::lengthMicroseconds(output.endTime - output.startTime),
-                              output.segmentIndex,
-                              output.outputIndex,
-                              output.totalSegments,
-                              output.runStart};
+                                    ExportFormat::mp4,
+                                    ExportProgressBuilder::lengthMicroseconds(output.endTime - output.startTime),
+                                    output.segmentIndex,
+                                    output.outputIndex,
+                                    output.totalSegments,
+                                    output.runStart};
     const QStringList params = CutCommandBuilder::audioProgressParams();
 
     LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{path});
     std::optional<KadrelError> failure;
-    try {
-        QCORO_FOREACH(const FFmpegProgress &progress, m_ffmpegRunner.run(arguments, token)) {
-            if (token.isCancelled())
-                break;
-            ExportEvent event = frame.event(progress, params, {});
-            co_yield event;
-        }
-    } catch (const KadrelError &error) {
-        failure = error;
+    QCORO_FOREACH(ExportEvent &event, runFFmpeg(arguments, frame, params, {}, token, failure)) {
+        co_yield event;
     }
-    if (failure) {
-        if (token.isCancelled()) {
-            writing.discardFiles();
-            throw CancellationError();
-        }
-        throw failedOutput(writing, *failure, path);
-    }
-    if (!token.isCancelled())
-        writing.keepFiles();
-    else
-        writing.discardFiles();
+    finishOutput(writing, failure, path, token);
     writtenPath = path;
 }

@@ -4,7 +4,9 @@
 #include "Models/ExportEvent.h"
 #include "Models/SegmentExportSettings.h"
 #include "Models/VideoInfo.h"
+#include "Infrastructure/KadrelError.h"
 #include "Services/ExportProgressBuilder.h"
+#include "Services/ExportProgressFrame.h"
 #include "Services/VideoPacketTimes.h"
 
 #include <QDateTime>
@@ -103,6 +105,13 @@ public:
     // Progress events of one audio output; its path is put into `writtenPath`.
     QCoro::AsyncGenerator<ExportEvent> runAudioExtraction(AudioOutput output, QString &writtenPath,
                                                           CancellationToken token) const;
+
+    // Progress events of one ffmpeg run, `frame` placing them in the export;
+    // ends early when `token` is cancelled. The error the run failed with is
+    // put into `failure`, not thrown.
+    QCoro::AsyncGenerator<ExportEvent> runFFmpeg(QStringList arguments, ExportProgressFrame frame, QStringList params,
+                                                 QStringList configParams, CancellationToken token,
+                                                 std::optional<KadrelError> &failure) const;
 
 private:
     const FFmpegRunner &m_ffmpegRunner;

@@ -35,18 +35,7 @@ using Stage = SubtitleRecognitionStage;
 using Status = SubtitleLogStatus;
 
 using RecognitionErrorText::describe;
-
-template <typename E>
-bool holds(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const E &) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
+using RecognitionErrorText::holds;
 
 std::optional<CloudAPIError> cloudError(const std::exception_ptr &error)
 {

@@ -7,29 +7,8 @@
 #include "Services/Recognition/RecognitionImporter.h"
 #include "Services/Subtitle/SubtitleService.h"
 
-#include <QCoroFuture>
-#include <QtConcurrent>
 
 namespace {
-
-QCoro::Task<SubtitleDocument> importOffThread(RecognitionImporter *importer, QByteArray data,
-                                              RecognitionParseContext context, QString videoPath)
-{
-    // Parsing and writing the files is slow for long results: off the interface thread.
-    using Outcome = std::pair<std::optional<SubtitleDocument>, std::exception_ptr>;
-    QFuture<Outcome> importing = QtConcurrent::run([importer, data, context, videoPath]() -> Outcome {
-        try {
-            return {importer->importRaw(data, context, videoPath), nullptr};
-        } catch (...) {
-            return {std::nullopt, std::current_exception()};
-        }
-    });
-    Outcome outcome = co_await importing;
-    if (outcome.second)
-        std::rethrow_exception(outcome.second);
-    SubtitleDocument document = std::move(*outcome.first);
-    co_return document;
-}
 
 RecognitionParseContext parseContext(const QString &videoPath, const CloudTaskSnapshot &snapshot)
 {
@@ -55,7 +34,7 @@ QCoro::Task<SubtitleDocument> CloudResultFetcher::fetch(QString apiKey, QString 
     auto downloading = download(apiKey, taskId, snapshot);
     const DownloadedRawRecognition raw = co_await downloading;
     m_token.throwIfCancelled();
-    auto importing = importOffThread(m_importer, raw.data, parseContext(videoPath, snapshot), videoPath);
+    auto importing = m_importer->importRawOffThread(raw.data, parseContext(videoPath, snapshot), videoPath);
     SubtitleDocument document = co_await importing;
     co_return document;
 }

@@ -16,9 +16,7 @@
 #include "Services/Subtitle/SubtitleService.h"
 #include "Services/VideoService.h"
 
-#include <QCoroFuture>
 #include <QPointer>
-#include <QtConcurrent>
 
 #include <cmath>
 
@@ -28,17 +26,6 @@ namespace Log = L10nKeys::SubtitleLog;
 constexpr int doubaoSteps = DoubaoRecognitionRun::totalSteps;
 
 using RecognitionErrorText::describe;
-
-bool isParseError(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const RecognitionParseError &) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
 
 QString shortStorageName(StorageKind kind) { return kind == StorageKind::aliyunOSS ? QStringLiteral("OSS") : QStringLiteral("TOS"); }
 
@@ -143,20 +130,8 @@ QCoro::Task<SubtitleDocument> DoubaoRecognitionRun::importDirectResult(ASRQueryR
     context.videoPath = videoPath;
     context.videoDurationMs = durationMs(durationSeconds);
     context.rawFileName = SubtitleService::rawFileName;
-    RecognitionImporter *importer = m_service->m_collaborators.importer;
-    // The import reads and writes files: off the interface thread.
-    using Outcome = std::pair<std::optional<SubtitleDocument>, std::exception_ptr>;
-    QFuture<Outcome> importing = QtConcurrent::run([importer, raw, context, videoPath]() -> Outcome {
-        try {
-            return {importer->importRaw(raw, context, videoPath), nullptr};
-        } catch (...) {
-            return {std::nullopt, std::current_exception()};
-        }
-    });
-    Outcome outcome = co_await importing;
-    if (outcome.second)
-        std::rethrow_exception(outcome.second);
-    co_return std::move(*outcome.first);
+    auto importing = m_service->m_collaborators.importer->importRawOffThread(raw, context, videoPath);
+    co_return co_await std::move(importing);
 }
 
 QCoro::Task<void> DoubaoRecognitionRun::run(QString videoPath, QString apiKey, StorageSettings storage,
@@ -299,7 +274,7 @@ QCoro::Task<void> DoubaoRecognitionRun::run(QString videoPath, QString apiKey, S
     } catch (...) {
         const auto error = std::current_exception();
         tasks.clear(videoPath);
-        if (isParseError(error)) {
+        if (RecognitionErrorText::holds<RecognitionParseError>(error)) {
             const QString message = describe(error);
             log(6, SubtitleLogStatus::error, message);
             out.yield(SubtitleEvent{RecognitionResultIssue{message, SubtitleService::rawFileName}});
@@ -352,7 +327,7 @@ QCoro::Task<void> DoubaoRecognitionRun::resume(QString videoPath, QString apiKey
         tasks.clear(videoPath);
         deleteRemoteAudio();
         const QString description = describe(error);
-        if (isParseError(error)) {
+        if (RecognitionErrorText::holds<RecognitionParseError>(error)) {
             log(6, SubtitleLogStatus::error, description);
             out.yield(SubtitleEvent{RecognitionResultIssue{description, SubtitleService::rawFileName}});
             out.finish();

@@ -27,7 +27,6 @@
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Services/VideoService.h"
 
-#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -35,7 +34,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include <cmath>
 
