@@ -11,8 +11,10 @@ void to_json(nlohmann::json &j, const APIConfig &config)
 
 void from_json(const nlohmann::json &j, APIConfig &config)
 {
-    APIConfig out;
-    out.apiKey = JsonFields::required<QString>(j, "apiKey");
-    out.apiKeyValid = JsonFields::required<bool>(j, "apiKeyValid");
-    config = std::move(out);
+    using R = APIConfig;
+    static const JsonFields::FieldTable<R> fields{
+        JsonFields::requiredField("apiKey", &R::apiKey),
+        JsonFields::requiredField("apiKeyValid", &R::apiKeyValid),
+    };
+    config = JsonFields::readRecord(j, fields);
 }

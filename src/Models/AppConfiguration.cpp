@@ -40,13 +40,6 @@ void to_json(nlohmann::json &j, const AppConfiguration &c)
 
 namespace {
 
-template <typename T>
-void readOptional(const nlohmann::json &j, const char *key, T &target)
-{
-    if (auto value = JsonFields::optional<T>(j, key))
-        target = std::move(*value);
-}
-
 QMap<QString, QString> readFolderNames(const nlohmann::json &j)
 {
     JsonFields::requireObject(j);
@@ -63,26 +56,35 @@ QMap<QString, QString> readFolderNames(const nlohmann::json &j)
 
 void from_json(const nlohmann::json &j, AppConfiguration &configuration)
 {
-    JsonFields::requireObject(j);
-    AppConfiguration c;
-    readOptional(j, "version", c.version);
-    readOptional(j, "appearance", c.appearance);
-    if (auto hidden = JsonFields::optional<QList<QString>>(j, "hiddenExportPresets"))
-        c.hiddenExportPresets = QSet<QString>(hidden->begin(), hidden->end());
-    readOptional(j, "shortcuts", c.shortcuts);
-    readOptional(j, "speedPresets", c.speedPresets);
-    readOptional(j, "activeSpeedPresetIndex", c.activeSpeedPresetIndex);
-    readOptional(j, "subtitleSettings", c.subtitleSettings);
-    readOptional(j, "apiConfig", c.apiConfig);
-    readOptional(j, "storage", c.storage);
-    readOptional(j, "recognition", c.recognition);
-    readOptional(j, "cloud", c.cloud);
-    readOptional(j, "exportPresets", c.exportPresets);
-    readOptional(j, "fileHistory", c.fileHistory);
-    readOptional(j, "segmentGroups", c.segmentGroups);
-    if (const auto it = j.find("exportSpecFolderNames"); it != j.end() && !it->is_null())
-        c.exportSpecFolderNames = JsonFields::withPath("/exportSpecFolderNames", [&] { return readFolderNames(*it); });
-    readOptional(j, "landscapeSwapsSubtitleAndSegments", c.landscapeSwapsSubtitleAndSegments);
+    using namespace JsonFields;
+    using R = AppConfiguration;
+    // Every key may be missing or null: the file then keeps that setting's default.
+    static const FieldTable<R> fields{
+        defaultedField("version", &R::version),
+        defaultedField("appearance", &R::appearance),
+        [](const nlohmann::json &object, R &c) {
+            if (auto hidden = optional<QList<QString>>(object, "hiddenExportPresets"))
+                c.hiddenExportPresets = QSet<QString>(hidden->begin(), hidden->end());
+        },
+        defaultedField("shortcuts", &R::shortcuts),
+        defaultedField("speedPresets", &R::speedPresets),
+        defaultedField("activeSpeedPresetIndex", &R::activeSpeedPresetIndex),
+        defaultedField("subtitleSettings", &R::subtitleSettings),
+        defaultedField("apiConfig", &R::apiConfig),
+        defaultedField("storage", &R::storage),
+        defaultedField("recognition", &R::recognition),
+        defaultedField("cloud", &R::cloud),
+        defaultedField("exportPresets", &R::exportPresets),
+        defaultedField("fileHistory", &R::fileHistory),
+        defaultedField("segmentGroups", &R::segmentGroups),
+        [](const nlohmann::json &object, R &c) {
+            if (const auto it = object.find("exportSpecFolderNames"); it != object.end() && !it->is_null())
+                c.exportSpecFolderNames =
+                    withPath("/exportSpecFolderNames", [&] { return readFolderNames(*it); });
+        },
+        defaultedField("landscapeSwapsSubtitleAndSegments", &R::landscapeSwapsSubtitleAndSegments),
+    };
+    AppConfiguration c = readRecord(j, fields);
     c.segmentGroups = SegmentGroupSetting::normalized(c.segmentGroups);
     configuration = std::move(c);
 }

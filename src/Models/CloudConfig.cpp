@@ -21,8 +21,10 @@ void to_json(nlohmann::json &j, const CloudConfig &config)
 
 void from_json(const nlohmann::json &j, CloudConfig &config)
 {
-    CloudConfig out;
-    out.apiKey = JsonFields::optional<QString>(j, "apiKey").value_or(QString());
-    out.hasAcceptedPrivacy = JsonFields::optional<bool>(j, "hasAcceptedPrivacy").value_or(false);
-    config = std::move(out);
+    using R = CloudConfig;
+    static const JsonFields::FieldTable<R> fields{
+        JsonFields::defaultedField("apiKey", &R::apiKey),
+        JsonFields::defaultedField("hasAcceptedPrivacy", &R::hasAcceptedPrivacy),
+    };
+    config = JsonFields::readRecord(j, fields);
 }

@@ -3,10 +3,17 @@
 #include "Models/CloudJsonReading.h"
 
 using namespace JsonFields;
+using namespace CloudJsonReading;
 
 CloudFeedbackSubmission CloudFeedbackSubmission::fromJson(const nlohmann::json &j)
 {
-    return {required<QString>(j, "feedbackNo"), required<QString>(j, "feedbackToken"), required<qint64>(j, "createAt")};
+    using R = CloudFeedbackSubmission;
+    static const FieldTable<R> fields{
+        requiredField("feedbackNo", &R::feedbackNo),
+        requiredField("feedbackToken", &R::feedbackToken),
+        requiredField("createAt", &R::createAt),
+    };
+    return readRecord(j, fields);
 }
 
 nlohmann::json CloudFeedbackSubmission::toJson() const
@@ -16,17 +23,19 @@ nlohmann::json CloudFeedbackSubmission::toJson() const
 
 CloudFeedbackItem CloudFeedbackItem::fromJson(const nlohmann::json &j)
 {
-    CloudFeedbackItem i;
-    i.feedbackNo = required<QString>(j, "feedbackNo");
-    i.channel = required<qint64>(j, "channel");
-    i.category = required<qint64>(j, "category");
-    i.status = required<qint64>(j, "status");
-    i.content = required<QString>(j, "content");
-    i.replyContent = optional<QString>(j, "replyContent");
-    i.repliedAt = optional<qint64>(j, "repliedAt");
-    i.createAt = required<qint64>(j, "createAt");
-    i.updateAt = required<qint64>(j, "updateAt");
-    return i;
+    using R = CloudFeedbackItem;
+    static const FieldTable<R> fields{
+        requiredField("feedbackNo", &R::feedbackNo),
+        requiredField("channel", &R::channel),
+        requiredField("category", &R::category),
+        requiredField("status", &R::status),
+        requiredField("content", &R::content),
+        optionalField("replyContent", &R::replyContent),
+        optionalField("repliedAt", &R::repliedAt),
+        requiredField("createAt", &R::createAt),
+        requiredField("updateAt", &R::updateAt),
+    };
+    return readRecord(j, fields);
 }
 
 nlohmann::json CloudFeedbackItem::toJson() const
@@ -41,16 +50,14 @@ nlohmann::json CloudFeedbackItem::toJson() const
 
 CloudFeedbackPage CloudFeedbackPage::fromJson(const nlohmann::json &j)
 {
-    requireObject(j);
-    CloudFeedbackPage p;
-    const auto it = j.find("items");
-    if (it == j.end())
-        throw ReadError("/items", "missing key");
-    p.items = withPath("/items", [&] { return CloudJsonReading::recordList<CloudFeedbackItem>(*it); });
-    p.total = required<qint64>(j, "total");
-    p.page = required<qint64>(j, "page");
-    p.perPage = required<qint64>(j, "perPage");
-    return p;
+    using R = CloudFeedbackPage;
+    static const FieldTable<R> fields{
+        requiredRecordsField("items", &R::items),
+        requiredField("total", &R::total),
+        requiredField("page", &R::page),
+        requiredField("perPage", &R::perPage),
+    };
+    return readRecord(j, fields);
 }
 
 nlohmann::json CloudFeedbackPage::toJson() const

@@ -49,6 +49,17 @@ QList<T> recordList(const nlohmann::json &array)
     return out;
 }
 
+// A list of records that must be there: absent is "missing key", null a wrong type.
+template <typename T>
+QList<T> requiredRecords(const nlohmann::json &object, const char *key)
+{
+    JsonFields::requireObject(object);
+    const auto it = object.find(key);
+    if (it == object.end())
+        throw JsonFields::ReadError(JsonFields::pointerToken(key), "missing key");
+    return JsonFields::withPath(JsonFields::pointerToken(key), [&] { return recordList<T>(*it); });
+}
+
 template <typename T>
 QList<T> records(const nlohmann::json &object, const char *key)
 {
@@ -74,6 +85,38 @@ inline QMap<QString, QString> textMap(const nlohmann::json &object, const char *
                                             [&] { return JsonFields::decode<QString>(member.value()); }));
         return out;
     });
+}
+
+// The rules above as fields of a record's table (JsonFields::readRecord).
+
+template <typename Record, typename E>
+JsonFields::FieldReader<Record> codeField(const char *key, E Record::*member)
+{
+    return JsonFields::ruledField(key, member, &code<E>);
+}
+
+template <typename Record, typename T>
+JsonFields::FieldReader<Record> recordField(const char *key, std::optional<T> Record::*member)
+{
+    return JsonFields::ruledField(key, member, &record<T>);
+}
+
+template <typename Record, typename T>
+JsonFields::FieldReader<Record> recordsField(const char *key, QList<T> Record::*member)
+{
+    return JsonFields::ruledField(key, member, &records<T>);
+}
+
+template <typename Record, typename T>
+JsonFields::FieldReader<Record> requiredRecordsField(const char *key, QList<T> Record::*member)
+{
+    return JsonFields::ruledField(key, member, &requiredRecords<T>);
+}
+
+template <typename Record>
+JsonFields::FieldReader<Record> textMapField(const char *key, QMap<QString, QString> Record::*member)
+{
+    return JsonFields::ruledField(key, member, &textMap);
 }
 
 } // namespace CloudJsonReading

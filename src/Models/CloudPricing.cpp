@@ -3,6 +3,7 @@
 #include "Models/CloudJsonReading.h"
 
 using namespace JsonFields;
+using namespace CloudJsonReading;
 
 QString CloudPricePreset::id() const
 {
@@ -12,48 +13,65 @@ QString CloudPricePreset::id() const
 
 CloudPricePreset CloudPricePreset::fromJson(const nlohmann::json &j)
 {
-    CloudPricePreset p;
-    p.amountFen = optional<qint64>(j, "amountFen");
-    p.points = optional<qint64>(j, "points");
-    p.label = optional<QString>(j, "label");
-    return p;
+    using R = CloudPricePreset;
+    static const FieldTable<R> fields{
+        optionalField("amountFen", &R::amountFen),
+        optionalField("points", &R::points),
+        optionalField("label", &R::label),
+    };
+    return readRecord(j, fields);
 }
 
 CloudBilling CloudBilling::fromJson(const nlohmann::json &j)
 {
-    CloudBilling b;
-    b.priceLiPerMinute = optional<double>(j, "priceLiPerMinute");
-    b.pointsPerMinute = optional<qint64>(j, "pointsPerMinute").value_or(0);
-    b.maxDurationMs = optional<qint64>(j, "maxDurationMs").value_or(18'000'000);
-    b.maxAudioSizeBytes = optional<qint64>(j, "maxAudioSizeBytes");
-    return b;
+    using R = CloudBilling;
+    static const FieldTable<R> fields{
+        optionalField("priceLiPerMinute", &R::priceLiPerMinute),
+        defaultedField("pointsPerMinute", &R::pointsPerMinute),
+        defaultedField("maxDurationMs", &R::maxDurationMs),
+        optionalField("maxAudioSizeBytes", &R::maxAudioSizeBytes),
+    };
+    return readRecord(j, fields);
 }
 
 CloudRetention CloudRetention::fromJson(const nlohmann::json &j)
 {
-    CloudRetention r;
-    r.resultMinutes = optional<qint64>(j, "resultMinutes");
-    r.uploadExpireMinutes = optional<qint64>(j, "uploadExpireMinutes");
-    return r;
+    using R = CloudRetention;
+    static const FieldTable<R> fields{
+        optionalField("resultMinutes", &R::resultMinutes),
+        optionalField("uploadExpireMinutes", &R::uploadExpireMinutes),
+    };
+    return readRecord(j, fields);
 }
-
 
 CloudPricing CloudPricing::fromJson(const nlohmann::json &j)
 {
-    CloudPricing p;
-    p.pointsPerYuan = optional<qint64>(j, "pointsPerYuan").value_or(100);
-    p.minAmountFen = optional<qint64>(j, "minAmountFen");
-    p.maxAmountFen = optional<qint64>(j, "maxAmountFen");
-    p.balanceCapPoints = optional<qint64>(j, "balanceCapPoints");
-    p.presets = CloudJsonReading::records<CloudPricePreset>(j, "presets");
-    p.billing = CloudJsonReading::record<CloudBilling>(j, "billing").value_or(CloudBilling::empty());
-    p.retention = CloudJsonReading::record<CloudRetention>(j, "retention");
-    p.announcement = optional<QString>(j, "announcement");
-    if (const auto it = j.find("support"); it != j.end() && !it->is_null())
-        p.support = SubtitleJSONValue::fromJson(*it);
-    p.maintenanceMode = optional<bool>(j, "maintenanceMode").value_or(false);
-    p.fetchedAt = QDateTime::currentDateTimeUtc();
-    return p;
+    using R = CloudPricing;
+    static const FieldTable<R> fields{
+        defaultedField("pointsPerYuan", &R::pointsPerYuan),
+        optionalField("minAmountFen", &R::minAmountFen),
+        optionalField("maxAmountFen", &R::maxAmountFen),
+        optionalField("balanceCapPoints", &R::balanceCapPoints),
+        recordsField("presets", &R::presets),
+        ruledField("billing", &R::billing,
+                   [](const nlohmann::json &object, const char *key) {
+                       return record<CloudBilling>(object, key).value_or(CloudBilling::empty());
+                   }),
+        recordField("retention", &R::retention),
+        optionalField("announcement", &R::announcement),
+        // Any JSON at all: shown as far as supportDisplayText can make sense of it.
+        ruledField("support", &R::support,
+                   [](const nlohmann::json &object, const char *key) -> std::optional<SubtitleJSONValue> {
+                       const auto it = object.find(key);
+                       if (it == object.end() || it->is_null())
+                           return std::nullopt;
+                       return SubtitleJSONValue::fromJson(*it);
+                   }),
+        defaultedField("maintenanceMode", &R::maintenanceMode),
+    };
+    CloudPricing pricing = readRecord(j, fields);
+    pricing.fetchedAt = QDateTime::currentDateTimeUtc();
+    return pricing;
 }
 
 std::optional<QString> CloudPricing::supportDisplayText() const

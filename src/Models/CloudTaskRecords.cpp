@@ -3,18 +3,20 @@
 #include "Models/CloudJsonReading.h"
 
 using namespace JsonFields;
-
+using namespace CloudJsonReading;
 
 CloudUploadTicket CloudUploadTicket::fromJson(const nlohmann::json &j)
 {
-    CloudUploadTicket t;
-    t.taskId = optional<QString>(j, "taskId").value_or(QString());
-    t.uploadUrl = optional<QString>(j, "uploadUrl").value_or(QString());
-    t.method = optional<QString>(j, "method").value_or(QStringLiteral("PUT"));
-    t.headers = CloudJsonReading::textMap(j, "headers");
-    t.expiresAt = optional<QString>(j, "expiresAt");
-    t.maxSize = optional<qint64>(j, "maxSize");
-    return t;
+    using R = CloudUploadTicket;
+    static const FieldTable<R> fields{
+        defaultedField("taskId", &R::taskId),
+        defaultedField("uploadUrl", &R::uploadUrl),
+        defaultedField("method", &R::method),
+        textMapField("headers", &R::headers),
+        optionalField("expiresAt", &R::expiresAt),
+        optionalField("maxSize", &R::maxSize),
+    };
+    return readRecord(j, fields);
 }
 
 CloudSubmitResult CloudSubmitResult::assumedSubmitted(const QString &taskId)
@@ -29,94 +31,108 @@ CloudSubmitResult CloudSubmitResult::assumedSubmitted(const QString &taskId)
 
 CloudSubmitResult CloudSubmitResult::fromJson(const nlohmann::json &j)
 {
-    CloudSubmitResult r;
-    r.taskId = optional<QString>(j, "taskId").value_or(QString());
-    r.status = CloudJsonReading::code<CloudTaskStatus>(j, "status");
-    r.stage = CloudJsonReading::code<CloudStage>(j, "stage");
-    r.billingReason = CloudJsonReading::code<CloudBillingReason>(j, "billingReason");
-    r.frozenPoints = optional<qint64>(j, "frozenPoints");
-    r.precheckMayAdjust = optional<bool>(j, "precheckMayAdjust").value_or(false);
-    r.retryAfterMs = optional<qint64>(j, "retryAfterMs");
-    return r;
+    using R = CloudSubmitResult;
+    static const FieldTable<R> fields{
+        defaultedField("taskId", &R::taskId),
+        codeField("status", &R::status),
+        codeField("stage", &R::stage),
+        codeField("billingReason", &R::billingReason),
+        optionalField("frozenPoints", &R::frozenPoints),
+        defaultedField("precheckMayAdjust", &R::precheckMayAdjust),
+        optionalField("retryAfterMs", &R::retryAfterMs),
+    };
+    return readRecord(j, fields);
 }
 
 CloudCancelResult CloudCancelResult::fromJson(const nlohmann::json &j)
 {
-    CloudCancelResult r;
-    r.taskId = optional<QString>(j, "taskId").value_or(QString());
-    r.status = CloudJsonReading::code<CloudTaskStatus>(j, "status");
-    r.stage = CloudJsonReading::code<CloudStage>(j, "stage");
-    r.billingReason = CloudJsonReading::code<CloudBillingReason>(j, "billingReason");
-    r.retryAfterMs = optional<qint64>(j, "retryAfterMs");
-    r.frozenPoints = optional<qint64>(j, "frozenPoints");
-    r.chargedPoints = optional<qint64>(j, "chargedPoints");
-    return r;
+    using R = CloudCancelResult;
+    static const FieldTable<R> fields{
+        defaultedField("taskId", &R::taskId),
+        codeField("status", &R::status),
+        codeField("stage", &R::stage),
+        codeField("billingReason", &R::billingReason),
+        optionalField("retryAfterMs", &R::retryAfterMs),
+        optionalField("frozenPoints", &R::frozenPoints),
+        optionalField("chargedPoints", &R::chargedPoints),
+    };
+    return readRecord(j, fields);
 }
 
 CloudTaskStep CloudTaskStep::fromJson(const nlohmann::json &j)
 {
-    CloudTaskStep s;
-    s.code = CloudJsonReading::code<CloudStage>(j, "code");
-    s.state = CloudJsonReading::code<CloudTaskStepState>(j, "state");
-    s.atMs = optional<qint64>(j, "atMs");
-    s.durationMs = optional<qint64>(j, "durationMs");
-    return s;
+    using R = CloudTaskStep;
+    static const FieldTable<R> fields{
+        codeField("code", &R::code),
+        codeField("state", &R::state),
+        optionalField("atMs", &R::atMs),
+        optionalField("durationMs", &R::durationMs),
+    };
+    return readRecord(j, fields);
 }
 
 CloudTaskError CloudTaskError::fromJson(const nlohmann::json &j)
 {
-    CloudTaskError e;
-    e.code = optional<qint64>(j, "code");
-    e.message = optional<QString>(j, "message");
-    e.stage = CloudJsonReading::code<CloudStage>(j, "stage");
-    e.retriable = optional<bool>(j, "retriable");
-    e.retryAfterMs = optional<qint64>(j, "retryAfterMs");
-    return e;
+    using R = CloudTaskError;
+    static const FieldTable<R> fields{
+        optionalField("code", &R::code),
+        optionalField("message", &R::message),
+        codeField("stage", &R::stage),
+        optionalField("retriable", &R::retriable),
+        optionalField("retryAfterMs", &R::retryAfterMs),
+    };
+    return readRecord(j, fields);
 }
 
 CloudProviderInfo CloudProviderInfo::fromJson(const nlohmann::json &j)
 {
-    CloudProviderInfo p;
-    p.id = optional<QString>(j, "id");
-    p.model = optional<QString>(j, "model");
-    p.apiVersion = optional<QString>(j, "apiVersion");
-    p.responseSchema = optional<QString>(j, "responseSchema");
-    p.variant = optional<QString>(j, "variant");
-    return p;
+    using R = CloudProviderInfo;
+    static const FieldTable<R> fields{
+        optionalField("id", &R::id),
+        optionalField("model", &R::model),
+        optionalField("apiVersion", &R::apiVersion),
+        optionalField("responseSchema", &R::responseSchema),
+        optionalField("variant", &R::variant),
+    };
+    return readRecord(j, fields);
 }
 
 CloudResult CloudResult::fromJson(const nlohmann::json &j)
 {
-    CloudResult r;
-    r.rawUrl = optional<QString>(j, "rawUrl");
-    r.rawSchema = optional<QString>(j, "rawSchema");
-    r.provider = CloudJsonReading::record<CloudProviderInfo>(j, "provider");
-    return r;
+    using R = CloudResult;
+    static const FieldTable<R> fields{
+        optionalField("rawUrl", &R::rawUrl),
+        optionalField("rawSchema", &R::rawSchema),
+        recordField("provider", &R::provider),
+    };
+    return readRecord(j, fields);
 }
 
 CloudTaskSnapshot CloudTaskSnapshot::fromJson(const nlohmann::json &j)
 {
-    CloudTaskSnapshot s;
-    s.taskId = optional<QString>(j, "taskId").value_or(QString());
-    s.status = CloudJsonReading::code<CloudTaskStatus>(j, "status");
-    s.stage = CloudJsonReading::code<CloudStage>(j, "stage");
-    s.currentStep = CloudJsonReading::code<CloudStage>(j, "currentStep");
-    s.billingReason = CloudJsonReading::code<CloudBillingReason>(j, "billingReason");
-    s.steps = CloudJsonReading::records<CloudTaskStep>(j, "steps");
-    s.progress = optional<double>(j, "progress");
-    s.progressEstimated = optional<bool>(j, "progressEstimated").value_or(false);
-    s.elapsedMs = optional<qint64>(j, "elapsedMs");
-    s.estimatedRemainingMs = optional<qint64>(j, "estimatedRemainingMs");
-    s.retryAfterMs = optional<qint64>(j, "retryAfterMs");
-    s.frozenPoints = optional<qint64>(j, "frozenPoints");
-    s.chargedPoints = optional<qint64>(j, "chargedPoints");
-    s.durationMs = optional<qint64>(j, "durationMs");
-    s.language = optional<QString>(j, "language");
-    s.result = CloudJsonReading::record<CloudResult>(j, "result");
-    s.error = CloudJsonReading::record<CloudTaskError>(j, "error");
-    s.resultExpired = optional<bool>(j, "resultExpired").value_or(false);
-    s.resultExpiresAt = optional<QString>(j, "resultExpiresAt");
-    return s;
+    using R = CloudTaskSnapshot;
+    static const FieldTable<R> fields{
+        defaultedField("taskId", &R::taskId),
+        codeField("status", &R::status),
+        codeField("stage", &R::stage),
+        codeField("currentStep", &R::currentStep),
+        codeField("billingReason", &R::billingReason),
+        recordsField("steps", &R::steps),
+        optionalField("progress", &R::progress),
+        defaultedField("progressEstimated", &R::progressEstimated),
+        optionalField("elapsedMs", &R::elapsedMs),
+        optionalField("estimatedRemainingMs", &R::estimatedRemainingMs),
+        optionalField("retryAfterMs", &R::retryAfterMs),
+        optionalField("frozenPoints", &R::frozenPoints),
+        optionalField("chargedPoints", &R::chargedPoints),
+        optionalField("durationMs", &R::durationMs),
+        optionalField("language", &R::language),
+        recordField("result", &R::result),
+        recordField("error", &R::error),
+        defaultedField("resultExpired", &R::resultExpired),
+        optionalField("resultExpiresAt", &R::resultExpiresAt),
+    };
+    return readRecord(j, fields);
 }
 
 SubtitleRecognitionStage CloudTaskSnapshot::recognitionStage() const
@@ -148,20 +164,22 @@ SubtitleRecognitionStage CloudTaskSnapshot::recognitionStage() const
 
 CloudUsageTask CloudUsageTask::fromJson(const nlohmann::json &j)
 {
-    CloudUsageTask t;
-    t.taskId = optional<QString>(j, "taskId").value_or(QString());
-    t.status = CloudJsonReading::code<CloudTaskStatus>(j, "status");
-    t.stage = CloudJsonReading::code<CloudStage>(j, "stage");
-    t.billingReason = CloudJsonReading::code<CloudBillingReason>(j, "billingReason");
-    t.fileSize = optional<qint64>(j, "fileSize");
-    t.durationMs = optional<qint64>(j, "durationMs");
-    t.segmentCount = optional<qint64>(j, "segmentCount");
-    t.charCount = optional<qint64>(j, "charCount");
-    t.chargedPoints = optional<qint64>(j, "chargedPoints");
-    t.createdAt = optional<QString>(j, "createdAt");
-    t.finishedAt = optional<QString>(j, "finishedAt");
-    t.errorCode = optional<qint64>(j, "errorCode");
-    t.errorRetriable = optional<bool>(j, "errorRetriable");
-    t.errorMessage = optional<QString>(j, "errorMessage");
-    return t;
+    using R = CloudUsageTask;
+    static const FieldTable<R> fields{
+        defaultedField("taskId", &R::taskId),
+        codeField("status", &R::status),
+        codeField("stage", &R::stage),
+        codeField("billingReason", &R::billingReason),
+        optionalField("fileSize", &R::fileSize),
+        optionalField("durationMs", &R::durationMs),
+        optionalField("segmentCount", &R::segmentCount),
+        optionalField("charCount", &R::charCount),
+        optionalField("chargedPoints", &R::chargedPoints),
+        optionalField("createdAt", &R::createdAt),
+        optionalField("finishedAt", &R::finishedAt),
+        optionalField("errorCode", &R::errorCode),
+        optionalField("errorRetriable", &R::errorRetriable),
+        optionalField("errorMessage", &R::errorMessage),
+    };
+    return readRecord(j, fields);
 }

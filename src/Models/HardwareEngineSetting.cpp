@@ -25,10 +25,12 @@ void to_json(nlohmann::json &j, const HardwareEngineSetting &setting)
 
 void from_json(const nlohmann::json &j, HardwareEngineSetting &setting)
 {
-    HardwareEngineSetting out;
-    out.engine = JsonFields::required<HardwareEngine>(j, "engine");
-    out.mode = JsonFields::required<HardwareControlMode>(j, "mode");
-    out.quality = JsonFields::optional<qint64>(j, "quality");
-    out.bitrateMbps = JsonFields::optional<double>(j, "bitrateMbps");
-    setting = out;
+    using R = HardwareEngineSetting;
+    static const JsonFields::FieldTable<R> fields{
+        JsonFields::requiredField("engine", &R::engine),
+        JsonFields::requiredField("mode", &R::mode),
+        JsonFields::optionalField("quality", &R::quality),
+        JsonFields::optionalField("bitrateMbps", &R::bitrateMbps),
+    };
+    setting = JsonFields::readRecord(j, fields);
 }

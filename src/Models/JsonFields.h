@@ -7,10 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 // Strict reading of record fields from JSON, reporting the JSON path of what
 // failed ("/paths/2/engine: unknown HardwareEngine text \"x\"").
@@ -170,6 +172,63 @@ std::optional<T> optional(const nlohmann::json &object, const char *key)
     if (it == object.end() || it->is_null())
         return std::nullopt;
     return withPath(pointerToken(key), [&] { return Decoder<T>::decode(*it); });
+}
+
+// --- Records read through a table of their fields -------------------------
+//
+// A record's reader is the list of its fields: each a key, the member it fills
+// and the rule that says what an absent key, a null and a value of the wrong
+// type do. Fields are read in the table's order, so a record with several bad
+// fields reports the first; anything but an object fails the record ("").
+//
+//   optionalField   absent or null: none             wrong type: fails
+//   defaultedField  absent or null: the record's own default is kept
+//                                                    wrong type: fails
+//   requiredField   absent: "missing key"            null, wrong type: fails
+//   ruledField      what `rule(object, key)` does (a family's own rule, as
+//                   CloudJsonReading's lenient codes)
+
+template <typename Record>
+using FieldReader = std::function<void(const nlohmann::json &object, Record &record)>;
+
+template <typename Record>
+using FieldTable = std::vector<FieldReader<Record>>;
+
+template <typename Record, typename T, typename Rule>
+FieldReader<Record> ruledField(const char *key, T Record::*member, Rule rule)
+{
+    return [key, member, rule](const nlohmann::json &object, Record &record) { record.*member = rule(object, key); };
+}
+
+template <typename Record, typename T>
+FieldReader<Record> optionalField(const char *key, std::optional<T> Record::*member)
+{
+    return ruledField(key, member, &optional<T>);
+}
+
+template <typename Record, typename T>
+FieldReader<Record> requiredField(const char *key, T Record::*member)
+{
+    return ruledField(key, member, &required<T>);
+}
+
+template <typename Record, typename T>
+FieldReader<Record> defaultedField(const char *key, T Record::*member)
+{
+    return [key, member](const nlohmann::json &object, Record &record) {
+        if (std::optional<T> value = optional<T>(object, key))
+            record.*member = std::move(*value);
+    };
+}
+
+// The record `start` (its defaults) with every field of the table read into it.
+template <typename Record>
+Record readRecord(const nlohmann::json &object, const FieldTable<Record> &fields, Record start = Record())
+{
+    requireObject(object);
+    for (const FieldReader<Record> &read : fields)
+        read(object, start);
+    return start;
 }
 
 inline nlohmann::json text(const QString &value)

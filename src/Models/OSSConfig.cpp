@@ -18,10 +18,12 @@ void to_json(nlohmann::json &j, const OSSConfig &config)
 
 void from_json(const nlohmann::json &j, OSSConfig &config)
 {
-    OSSConfig out;
-    out.accessKeyId = JsonFields::required<QString>(j, "accessKeyId");
-    out.accessKeySecret = JsonFields::required<QString>(j, "accessKeySecret");
-    out.region = JsonFields::required<QString>(j, "region");
-    out.bucket = JsonFields::required<QString>(j, "bucket");
-    config = std::move(out);
+    using R = OSSConfig;
+    static const JsonFields::FieldTable<R> fields{
+        JsonFields::requiredField("accessKeyId", &R::accessKeyId),
+        JsonFields::requiredField("accessKeySecret", &R::accessKeySecret),
+        JsonFields::requiredField("region", &R::region),
+        JsonFields::requiredField("bucket", &R::bucket),
+    };
+    config = JsonFields::readRecord(j, fields);
 }

@@ -94,9 +94,11 @@ void to_json(nlohmann::json &j, const SegmentGroupSetting &setting)
 
 void from_json(const nlohmann::json &j, SegmentGroupSetting &setting)
 {
-    SegmentGroupSetting out;
-    out.letter = JsonFields::required<QString>(j, "letter");
-    out.colorHex = JsonFields::optional<QString>(j, "colorHex");
-    out.folderName = JsonFields::optional<QString>(j, "folderName");
-    setting = std::move(out);
+    using R = SegmentGroupSetting;
+    static const JsonFields::FieldTable<R> fields{
+        JsonFields::requiredField("letter", &R::letter),
+        JsonFields::optionalField("colorHex", &R::colorHex),
+        JsonFields::optionalField("folderName", &R::folderName),
+    };
+    setting = JsonFields::readRecord(j, fields);
 }

@@ -24,10 +24,12 @@ void to_json(nlohmann::json &j, const SpeedPreset &preset)
 
 void from_json(const nlohmann::json &j, SpeedPreset &preset)
 {
-    SpeedPreset out;
-    out.name = JsonFields::required<QString>(j, "name");
-    out.fastForward = JsonFields::required<Step>(j, "fastForward");
-    out.rewind = JsonFields::required<Step>(j, "rewind");
-    out.wheel = JsonFields::required<Step>(j, "wheel");
-    preset = std::move(out);
+    using R = SpeedPreset;
+    static const JsonFields::FieldTable<R> fields{
+        JsonFields::requiredField("name", &R::name),
+        JsonFields::requiredField("fastForward", &R::fastForward),
+        JsonFields::requiredField("rewind", &R::rewind),
+        JsonFields::requiredField("wheel", &R::wheel),
+    };
+    preset = JsonFields::readRecord(j, fields);
 }

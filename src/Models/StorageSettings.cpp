@@ -44,10 +44,12 @@ void to_json(nlohmann::json &j, const StorageSettings &settings)
 
 void from_json(const nlohmann::json &j, StorageSettings &settings)
 {
-    StorageSettings out;
-    out.kind = JsonFields::required<StorageKind>(j, "kind");
-    out.oss = JsonFields::required<OSSConfig>(j, "oss");
-    out.tos = JsonFields::required<TOSConfig>(j, "tos");
-    out.presignExpirySeconds = JsonFields::required<qint64>(j, "presignExpirySeconds");
-    settings = std::move(out);
+    using R = StorageSettings;
+    static const JsonFields::FieldTable<R> fields{
+        JsonFields::requiredField("kind", &R::kind),
+        JsonFields::requiredField("oss", &R::oss),
+        JsonFields::requiredField("tos", &R::tos),
+        JsonFields::requiredField("presignExpirySeconds", &R::presignExpirySeconds),
+    };
+    settings = JsonFields::readRecord(j, fields);
 }

@@ -16,13 +16,15 @@ void to_json(nlohmann::json &j, const SubtitleSettings &settings)
 
 void from_json(const nlohmann::json &j, SubtitleSettings &settings)
 {
-    SubtitleSettings out;
-    out.subtitleVisible = JsonFields::required<bool>(j, "subtitleVisible");
-    out.subtitleFontSize = JsonFields::required<qint64>(j, "subtitleFontSize");
-    out.subtitleX = JsonFields::required<double>(j, "subtitleX");
-    out.subtitleY = JsonFields::required<double>(j, "subtitleY");
-    out.subtitleOpacity = JsonFields::required<double>(j, "subtitleOpacity");
-    out.subtitleColor = JsonFields::required<QString>(j, "subtitleColor");
-    out.onlySegmentSubtitle = JsonFields::required<bool>(j, "onlySegmentSubtitle");
-    settings = std::move(out);
+    using R = SubtitleSettings;
+    static const JsonFields::FieldTable<R> fields{
+        JsonFields::requiredField("subtitleVisible", &R::subtitleVisible),
+        JsonFields::requiredField("subtitleFontSize", &R::subtitleFontSize),
+        JsonFields::requiredField("subtitleX", &R::subtitleX),
+        JsonFields::requiredField("subtitleY", &R::subtitleY),
+        JsonFields::requiredField("subtitleOpacity", &R::subtitleOpacity),
+        JsonFields::requiredField("subtitleColor", &R::subtitleColor),
+        JsonFields::requiredField("onlySegmentSubtitle", &R::onlySegmentSubtitle),
+    };
+    settings = JsonFields::readRecord(j, fields);
 }

@@ -29,11 +29,13 @@ void to_json(nlohmann::json &j, const TOSConfig &config)
 
 void from_json(const nlohmann::json &j, TOSConfig &config)
 {
-    TOSConfig out;
-    out.accessKeyId = JsonFields::required<QString>(j, "accessKeyId");
-    out.secretAccessKey = JsonFields::required<QString>(j, "secretAccessKey");
-    out.region = JsonFields::required<QString>(j, "region");
-    out.bucket = JsonFields::required<QString>(j, "bucket");
-    out.endpointOverride = JsonFields::required<QString>(j, "endpointOverride");
-    config = std::move(out);
+    using R = TOSConfig;
+    static const JsonFields::FieldTable<R> fields{
+        JsonFields::requiredField("accessKeyId", &R::accessKeyId),
+        JsonFields::requiredField("secretAccessKey", &R::secretAccessKey),
+        JsonFields::requiredField("region", &R::region),
+        JsonFields::requiredField("bucket", &R::bucket),
+        JsonFields::requiredField("endpointOverride", &R::endpointOverride),
+    };
+    config = JsonFields::readRecord(j, fields);
 }

@@ -42,29 +42,33 @@ void to_json(nlohmann::json &j, const UserExportPreset &p)
 void from_json(const nlohmann::json &j, UserExportPreset &preset)
 {
     using namespace JsonFields;
-    UserExportPreset p;
-    p.id = required<QString>(j, "id");
-    p.name = required<QString>(j, "name");
-    p.format = required<ExportFormat>(j, "format");
-    p.size = optional<qint64>(j, "size");
-    p.fps = optional<double>(j, "fps");
-    p.codec = required<ExportCodec>(j, "codec");
-    p.audioMode = required<ExportAudioMode>(j, "audioMode");
-    p.keyframeSeconds = optional<double>(j, "keyframeSeconds");
-    p.profile = required<ExportProfile>(j, "profile");
-    p.preset = required<EncoderPreset>(j, "preset");
-    p.av1Speed = required<qint64>(j, "av1Speed");
-    p.proresProfile = required<ProResProfile>(j, "proresProfile");
-    p.rateControlMode = required<RateControlMode>(j, "rateControlMode");
-    p.crf = required<qint64>(j, "crf");
-    p.bitrate = required<double>(j, "bitrate");
-    p.engine = required<HardwareEngine>(j, "engine");
-    p.hardwareEngines = required<QList<HardwareEngineSetting>>(j, "hardwareEngines");
-    p.useHardwareEncoder = required<bool>(j, "useHardwareEncoder");
-    p.downgradeEnabled = required<bool>(j, "downgradeEnabled");
-    p.faststart = required<bool>(j, "faststart");
-    p.extraParams = QStringList(required<QList<QString>>(j, "extraParams"));
-    p.preserveMetadata = required<bool>(j, "preserveMetadata");
-    p.exportFolderName = optional<QString>(j, "exportFolderName");
-    preset = std::move(p);
+    using R = UserExportPreset;
+    // A preset the user made is read strictly: every key but the optional
+    // ones must be there with its JSON type.
+    static const FieldTable<R> fields{
+        requiredField("id", &R::id),
+        requiredField("name", &R::name),
+        requiredField("format", &R::format),
+        optionalField("size", &R::size),
+        optionalField("fps", &R::fps),
+        requiredField("codec", &R::codec),
+        requiredField("audioMode", &R::audioMode),
+        optionalField("keyframeSeconds", &R::keyframeSeconds),
+        requiredField("profile", &R::profile),
+        requiredField("preset", &R::preset),
+        requiredField("av1Speed", &R::av1Speed),
+        requiredField("proresProfile", &R::proresProfile),
+        requiredField("rateControlMode", &R::rateControlMode),
+        requiredField("crf", &R::crf),
+        requiredField("bitrate", &R::bitrate),
+        requiredField("engine", &R::engine),
+        requiredField("hardwareEngines", &R::hardwareEngines),
+        requiredField("useHardwareEncoder", &R::useHardwareEncoder),
+        requiredField("downgradeEnabled", &R::downgradeEnabled),
+        requiredField("faststart", &R::faststart),
+        requiredField("extraParams", &R::extraParams),
+        requiredField("preserveMetadata", &R::preserveMetadata),
+        optionalField("exportFolderName", &R::exportFolderName),
+    };
+    preset = readRecord(j, fields);
 }

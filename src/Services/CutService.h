@@ -8,8 +8,8 @@
 #include "Models/SegmentExportSettings.h"
 #include "Models/SegmentProperties.h"
 #include "Models/VideoInfo.h"
-#include "Services/ExportProgressBuilder.h"
-#include "Services/VideoPacketTimes.h"
+#include "Services/ExportOutputRunner.h"
+#include "Services/ExportSettingsResolver.h"
 
 #include <QList>
 #include <QMap>
@@ -51,7 +51,7 @@ class CutService
 public:
     // Whether the named ffmpeg hardware encoder ("h264_vaapi") works here.
     // Never fails.
-    using HardwareProbe = std::function<QCoro::Task<bool>(QString encoderName)>;
+    using HardwareProbe = ExportSettingsResolver::HardwareProbe;
 
     // One segment of a whole run with its stored properties, in timeline order.
     struct Segment {
@@ -139,71 +139,8 @@ public:
                                       const QString &prefix);
 
 private:
-    using Clock = ExportProgressBuilder::Clock;
-
-    // Where and how one video output is written, for the progress records too.
-    struct VideoOutput {
-        QString sourcePath;
-        double start = 0;
-        double end = 0;
-        SegmentExportSettings settings; // as resolved by resolveForExport
-        QString outputPath;
-        VideoInfo videoInfo;
-        QString sourceAudioCodec;
-        // Where a stream copy's video ends (VideoPacketTimes::decodeLimit);
-        // none: at end − start, where "-t" alone ends it.
-        std::optional<double> copyDecodeLimit;
-        int totalSegments = 1;
-        int segmentIndex = 0;
-        int outputIndex = 1;
-        Clock::time_point runStart;
-    };
-
-    // Where one audio output goes, and its place in its run.
-    struct AudioOutput {
-        QString sourcePath;
-        double startTime = 0;
-        double endTime = 0;
-        std::optional<QString> audioName;
-        QString segmentPrefix;
-        QString outputDirectory;
-        bool overwrite = false;
-        QString fileIndexSuffix;
-        // The source's creation time and first audio codec when the caller has
-        // probed them already; otherwise they are probed for this output.
-        std::optional<QDateTime> creationTime;
-        std::optional<QString> sourceAudioCodec;
-        int totalSegments = 1;
-        int segmentIndex = 0;
-        int outputIndex = 1;
-        Clock::time_point runStart;
-    };
-
-    QCoro::Task<QSet<HardwareEngine>> availableHardwareEngines(ResolvedVideoCodec codec,
-                                                               SegmentExportSettings settings);
-    QCoro::Task<SegmentExportSettings> resolveExportSettings(SegmentExportSettings settings,
-                                                             std::optional<VideoInfo> videoInfo,
-                                                             QString segmentName);
-
-    // The times of the source's video packets around `ends` (timeline
-    // seconds; `containerStart` is the source's first timestamp), for the
-    // outputs that copy the video stream: one ffprobe run. None when there is
-    // no end or the probe fails (said in the log; those copies then end where
-    // "-t" ends them). Throws only CancellationError.
-    QCoro::Task<std::optional<VideoPacketTimes>> copyEndPackets(QString sourcePath, QList<double> ends,
-                                                                double containerStart, CancellationToken token);
-
-    // Progress events of one video output; throws the error of a failed output
-    // (after the one software retry of a frozen hardware path) and
-    // CancellationError when the run failed while being cancelled. Returns
-    // normally when cancelled otherwise.
-    QCoro::AsyncGenerator<ExportEvent> runVideoOutput(VideoOutput output, CancellationToken token);
-    // Progress events of one audio output; its path is put into `writtenPath`.
-    QCoro::AsyncGenerator<ExportEvent> runAudioExtraction(AudioOutput output, QString &writtenPath,
-                                                          CancellationToken token);
-
-    const FFmpegRunner &m_ffmpegRunner;
     VideoService &m_videoService;
     MetadataService &m_metadataService;
-    HardwareProbe m_hardwareProbe;
+    ExportSettingsResolver m_resolver;
+    ExportOutputRunner m_outputs; // uses m_resolver
 };

@@ -130,15 +130,12 @@ qint64 DoubaoASRClient::calculatePollInterval(double d, int retryIndex)
     return base + step * qint64(retryIndex);
 }
 
-QCoro::Task<QString> DoubaoASRClient::submit(QString audioURL, QString apiKey)
+QCoro::Task<StorageHttpSession::Response> DoubaoASRClient::post(StorageHttpSession::Request request,
+                                                                QByteArray payload, const char *operation,
+                                                                KadrelError (*failure)(const QString &))
 {
-    if (!isHeaderSafe(apiKey))
-        throw KadrelError::asrSubmitFailed(L10nRuntime::text(L10nKeys::Reason::requestSerializeFailed, {QString()}));
-    const QString requestID = generateRequestID();
-    StorageHttpSession::Request request = jsonRequest(submitURL(), apiKey, requestID);
-    request.headers.append({QByteArray("X-Api-Sequence"), QByteArray("-1")});
     QBuffer body;
-    body.setData(submitPayload(audioURL));
+    body.setData(payload);
     body.open(QIODevice::ReadOnly);
     request.body = &body;
 
@@ -147,13 +144,25 @@ QCoro::Task<QString> DoubaoASRClient::submit(QString audioURL, QString apiKey)
         auto sent = m_session->send(std::move(request));
         response = co_await sent;
     } catch (const StorageError &error) {
-        throw KadrelError::asrSubmitFailed(error.detail());
+        throw failure(error.detail());
     }
     if (response.status != 200) {
-        qCWarning(AppLog::asr, "ASR submit HTTP 失败: %d (%lld bytes)", response.status, qint64(response.body.size()));
-        throw KadrelError::asrSubmitFailed(
-            L10nRuntime::text(L10nKeys::Reason::httpStatus, {response.status, bodyText(response.body)}));
+        qCWarning(AppLog::asr, "ASR %s HTTP 失败: %d (%lld bytes)", operation, response.status,
+                  qint64(response.body.size()));
+        throw failure(L10nRuntime::text(L10nKeys::Reason::httpStatus, {response.status, bodyText(response.body)}));
     }
+    co_return response;
+}
+
+QCoro::Task<QString> DoubaoASRClient::submit(QString audioURL, QString apiKey)
+{
+    if (!isHeaderSafe(apiKey))
+        throw KadrelError::asrSubmitFailed(L10nRuntime::text(L10nKeys::Reason::requestSerializeFailed, {QString()}));
+    const QString requestID = generateRequestID();
+    StorageHttpSession::Request request = jsonRequest(submitURL(), apiKey, requestID);
+    request.headers.append({QByteArray("X-Api-Sequence"), QByteArray("-1")});
+    auto posting = post(std::move(request), submitPayload(audioURL), "submit", &KadrelError::asrSubmitFailed);
+    const StorageHttpSession::Response response = co_await posting;
     const QString status = QString::fromUtf8(response.header("X-Api-Status-Code"));
     if (status == QLatin1String(successStatus)) {
         qCInfo(AppLog::asr, "ASR 任务已提交，requestID=%s", qPrintable(requestID));
@@ -170,23 +179,8 @@ QCoro::Task<ASRQueryResult> DoubaoASRClient::query(QString requestID, QString ap
     if (!isHeaderSafe(apiKey) || !isHeaderSafe(requestID))
         throw KadrelError::asrPollFailed(L10nRuntime::text(L10nKeys::Reason::requestSerializeFailed, {QString()}));
     StorageHttpSession::Request request = jsonRequest(queryURL(), apiKey, requestID);
-    QBuffer body;
-    body.setData("{}");
-    body.open(QIODevice::ReadOnly);
-    request.body = &body;
-
-    StorageHttpSession::Response response;
-    try {
-        auto sent = m_session->send(std::move(request));
-        response = co_await sent;
-    } catch (const StorageError &error) {
-        throw KadrelError::asrPollFailed(error.detail());
-    }
-    if (response.status != 200) {
-        qCWarning(AppLog::asr, "ASR query HTTP 失败: %d (%lld bytes)", response.status, qint64(response.body.size()));
-        throw KadrelError::asrPollFailed(
-            L10nRuntime::text(L10nKeys::Reason::httpStatus, {response.status, bodyText(response.body)}));
-    }
+    auto posting = post(std::move(request), QByteArrayLiteral("{}"), "query", &KadrelError::asrPollFailed);
+    const StorageHttpSession::Response response = co_await posting;
     ASRQueryResult result;
     result.statusCode = QString::fromUtf8(response.header("X-Api-Status-Code"));
     result.message = QString::fromUtf8(response.header("X-Api-Message"));

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class KadrelError;
+
 // Client of the Doubao file-recognition service: submits a task for audio the
 // service fetches from a link, queries it by request id, and says how long the
 // polling loop waits between queries. Keeps no task state; the API key comes
@@ -37,5 +39,11 @@ public:
     QCoro::Task<ASRQueryResult> query(QString requestID, QString apiKey);
 
 private:
+    // Posts `payload` with the request's headers and answers an HTTP 200
+    // response; a failed exchange or another status throws `failure`'s error
+    // (the status logged under the `operation`'s name).
+    QCoro::Task<StorageHttpSession::Response> post(StorageHttpSession::Request request, QByteArray payload,
+                                                   const char *operation, KadrelError (*failure)(const QString &));
+
     std::shared_ptr<StorageHttpSession> m_session;
 };

@@ -7,6 +7,9 @@
 #include "Services/Recognition/RecognitionParserRegistry.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent>
+
 SubtitleDocument RecognitionImporter::importRaw(const QByteArray &data, RecognitionParseContext context,
                                                 const QString &videoPath)
 {
@@ -44,4 +47,22 @@ SubtitleDocument RecognitionImporter::importRaw(const QByteArray &data, Recognit
     m_repository.commitPendingRaw(videoPath);
     m_repository.save(document, videoPath);
     return document;
+}
+
+QCoro::Task<SubtitleDocument> RecognitionImporter::importRawOffThread(QByteArray data, RecognitionParseContext context,
+                                                                      QString videoPath)
+{
+    using Outcome = std::pair<std::optional<SubtitleDocument>, std::exception_ptr>;
+    QFuture<Outcome> importing = QtConcurrent::run([this, data, context, videoPath]() -> Outcome {
+        try {
+            return {importRaw(data, context, videoPath), nullptr};
+        } catch (...) {
+            return {std::nullopt, std::current_exception()};
+        }
+    });
+    Outcome outcome = co_await importing;
+    if (outcome.second)
+        std::rethrow_exception(outcome.second);
+    SubtitleDocument document = std::move(*outcome.first);
+    co_return document;
 }

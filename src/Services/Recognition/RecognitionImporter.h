@@ -4,6 +4,7 @@
 #include "Services/Recognition/RecognitionParseContext.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QMutex>
 #include <QString>
 
@@ -24,6 +25,11 @@ public:
 
     // Throws RecognitionParseError, and the repository's errors unchanged.
     SubtitleDocument importRaw(const QByteArray &data, RecognitionParseContext context, const QString &videoPath);
+    // importRaw on a worker thread, for a caller on the interface thread:
+    // parsing and writing the files is slow for long results. The importer
+    // must outlive the task.
+    QCoro::Task<SubtitleDocument> importRawOffThread(QByteArray data, RecognitionParseContext context,
+                                                     QString videoPath);
 
 private:
     const SubtitleDocumentRepository &m_repository;

@@ -106,26 +106,9 @@ QCoro::Task<AudioObjectRef> AliyunOSSStorage::upload(QString filePath, QString o
     co_await put;
     file.close();
 
-    AudioObjectRef ref;
-    std::optional<StorageError> presignError;
-    try {
-        ref.url = presignedURL(objectKey);
-    } catch (const StorageError &error) {
-        presignError = error;
-    }
-    if (presignError) {
-        // No link means the object is of no use to anyone: take it out again.
-        try {
-            auto removal = deleteObject(objectKey);
-            co_await removal;
-        } catch (const StorageError &) {
-        }
-        throw *presignError;
-    }
-    ref.expiresAt = m_clock().addSecs(m_presignExpirySeconds);
-    ref.objectKey = objectKey;
-    ref.kind = StorageKind::aliyunOSS;
-    co_return ref;
+    auto publishing = publishUploaded(objectKey, [this, objectKey] { return presignedURL(objectKey); }, m_clock,
+                                      m_presignExpirySeconds);
+    co_return co_await std::move(publishing);
 }
 
 QCoro::Task<void> AliyunOSSStorage::deleteObject(QString objectKey)

@@ -153,26 +153,10 @@ QCoro::Task<AudioObjectRef> VolcengineTOSStorage::upload(QString filePath, QStri
     co_await sent;
     file.close();
 
-    AudioObjectRef ref;
-    std::optional<StorageError> presignError;
-    try {
-        ref.url = presignedURL(objectKey, target);
-    } catch (const StorageError &error) {
-        presignError = error;
-    }
-    if (presignError) {
-        // No link means the object is of no use to anyone: take it out again.
-        try {
-            auto removal = deleteObject(objectKey);
-            co_await removal;
-        } catch (const StorageError &) {
-        }
-        throw *presignError;
-    }
-    ref.expiresAt = m_clock().addSecs(m_presignExpirySeconds);
-    ref.objectKey = objectKey;
-    ref.kind = StorageKind::volcengineTOS;
-    co_return ref;
+    auto publishing = publishUploaded(
+        objectKey, [this, objectKey, target] { return presignedURL(objectKey, target); }, m_clock,
+        m_presignExpirySeconds);
+    co_return co_await std::move(publishing);
 }
 
 QCoro::Task<void> VolcengineTOSStorage::deleteObject(QString objectKey)

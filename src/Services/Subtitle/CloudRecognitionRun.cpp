@@ -8,11 +8,12 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/VideoInfo.h"
-#include "Services/Cloud/CloudPollSchedule.h"
 #include "Services/Recognition/RecognitionImporter.h"
 #include "Services/Recognition/RecognitionParseError.h"
 #include "Services/Storage/StorageError.h"
 #include "Services/Storage/StorageSupport.h"
+#include "Services/Subtitle/CloudResultFetcher.h"
+#include "Services/Subtitle/CloudTaskPoller.h"
 #include "Services/Subtitle/RecognitionErrorText.h"
 #include "Services/Subtitle/SubtitleEventStream.h"
 #include "Services/Subtitle/SubtitleService.h"
@@ -34,18 +35,7 @@ using Stage = SubtitleRecognitionStage;
 using Status = SubtitleLogStatus;
 
 using RecognitionErrorText::describe;
-
-template <typename E>
-bool holds(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const E &) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
+using RecognitionErrorText::holds;
 
 std::optional<CloudAPIError> cloudError(const std::exception_ptr &error)
 {
@@ -56,42 +46,6 @@ std::optional<CloudAPIError> cloudError(const std::exception_ptr &error)
     } catch (...) {
     }
     return std::nullopt;
-}
-
-// Stages in the order a task passes them; an answer that goes back is not believed.
-int stageOrder(CloudStage stage)
-{
-    const qint64 code = cloudStageCode(stage);
-    return code >= 1 && code <= 8 ? int(code) : 0;
-}
-
-QCoro::Task<SubtitleDocument> importOffThread(RecognitionImporter *importer, QByteArray data,
-                                              RecognitionParseContext context, QString videoPath)
-{
-    // Parsing and writing the files is slow for long results: off the interface thread.
-    using Outcome = std::pair<std::optional<SubtitleDocument>, std::exception_ptr>;
-    QFuture<Outcome> importing = QtConcurrent::run([importer, data, context, videoPath]() -> Outcome {
-        try {
-            return {importer->importRaw(data, context, videoPath), nullptr};
-        } catch (...) {
-            return {std::nullopt, std::current_exception()};
-        }
-    });
-    Outcome outcome = co_await importing;
-    if (outcome.second)
-        std::rethrow_exception(outcome.second);
-    SubtitleDocument document = std::move(*outcome.first);
-    co_return document;
-}
-
-RecognitionParseContext parseContext(const QString &videoPath, const CloudTaskSnapshot &snapshot)
-{
-    RecognitionParseContext context;
-    context.videoPath = videoPath;
-    context.videoDurationMs = snapshot.durationMs;
-    context.requestedLanguage = snapshot.language;
-    context.rawFileName = SubtitleService::rawFileName;
-    return context;
 }
 
 } // namespace
@@ -110,16 +64,6 @@ QCoro::Task<void> CloudRecognitionRun::cancelThenClear(QPointer<SubtitleService>
     if (service && --service->m_cloudCancelsInFlight == 0)
         Q_EMIT service->cloudCancelsSettled();
 }
-
-struct CloudRecognitionRun::Known {
-    Stage stage = Stage::queued;
-    std::optional<CloudTaskStatus> status;
-    std::optional<CloudStage> currentStep;
-    CloudBillingReason billingReason = CloudBillingReason::none;
-    QList<CloudTaskStep> steps;
-    std::optional<qint64> remainingMs;
-    std::optional<qint64> frozenPoints;
-};
 
 CloudRecognitionRun::CloudRecognitionRun(Environment environment, std::shared_ptr<SubtitleEventChannel> channel,
                                          CancellationToken token)
@@ -169,6 +113,22 @@ void CloudRecognitionRun::startDetachedCancel(const QString &apiKey, const QStri
     if (SubtitleService *service = m_env.service.data())
         ++service->m_cloudCancelsInFlight;
     auto detached = cancelThenClear(m_env.service, m_env.client, m_env.tasks, apiKey, taskId, videoPath);
+}
+
+CloudTaskPoller CloudRecognitionRun::makePoller()
+{
+    CloudTaskPoller::Reporting reporting;
+    reporting.log = [this](Status status, const QString &message, Stage stage, std::optional<double> progress,
+                           std::optional<qint64> remainingMs) { log(5, status, message, stage, progress, remainingMs); };
+    reporting.state = [this](const SubtitleCloudState &state) { yieldState(state); };
+    reporting.answered = [this](const CloudTaskSnapshot &snapshot) {
+        updateRun([&](SubtitleService::ActiveRun &run) {
+            run.tier = CloudTaskStatusRules::cancelBillingTier(snapshot.status);
+            run.frozenPoints = snapshot.frozenPoints;
+            run.cloudSubmitted = CloudTaskStatusRules::isFrozen(snapshot.status);
+        });
+    };
+    return CloudTaskPoller(m_env, m_token, std::move(reporting));
 }
 
 // MARK: - Fresh run
@@ -309,7 +269,8 @@ QCoro::Task<void> CloudRecognitionRun::run(QString videoPath, QString apiKey, Re
         log(4, Status::done, L10nRuntime::text(Log::cloudSubmitted), Stage::submitting, 0.35);
         log(5, Status::running, L10nRuntime::text(Log::waitingResult), Stage::queued, 0.36);
 
-        auto polling = pollTask(apiKey, ticket.taskId, videoPath, state);
+        CloudTaskPoller poller = makePoller();
+        auto polling = poller.poll(apiKey, ticket.taskId, videoPath, state);
         const CloudTaskSnapshot last = co_await polling;
         if (last.status != CloudTaskStatus::succeeded) {
             taskEnded = true;
@@ -453,145 +414,6 @@ QCoro::Task<CloudSubmitResult> CloudRecognitionRun::submitTask(QString apiKey, Q
     co_return assumed;
 }
 
-// MARK: - Polling
-
-QCoro::Task<CloudTaskSnapshot> CloudRecognitionRun::pollTask(QString apiKey, QString taskId, QString videoPath,
-                                                             std::optional<SubtitleCloudState> submitted)
-{
-    namespace P = CloudPollSchedule;
-    const std::shared_ptr<CloudAPIClient> client = m_env.client;
-    const qint64 started = m_env.monotonicMs();
-    qint64 lastAnswerAt = started;
-    bool staleWarned = false;
-    int failures = 0;
-    double displayed = P::startProgress;
-    std::optional<Stage> lastLoggedStage;
-    qint64 lastLoggedPercent = -100;
-    int furthestStage = 0;
-    Known known;
-    // The submission's answer stands until the first snapshot, so a creep
-    // never shows a submitted task as holding nothing.
-    if (submitted) {
-        known.status = submitted->status;
-        known.frozenPoints = submitted->frozenPoints;
-        known.billingReason = submitted->billingReason;
-    }
-
-    for (;;) {
-        m_token.throwIfCancelled();
-        if (m_env.monotonicMs() - started > m_env.limits.maxTotalMs)
-            throw CloudAPIError(CloudAPIError::localFailureCode, CloudAPIError::Kind::internalError,
-                                QStringLiteral("no final status within the polling limit"));
-        std::optional<CloudTaskSnapshot> answer;
-        std::optional<CloudAPIError> failed;
-        try {
-            auto querying = client->task(apiKey, taskId);
-            auto poll = CancellableAwait::run(std::move(querying), m_token, client);
-            answer = co_await poll;
-        } catch (const CloudAPIError &e) {
-            failed = e;
-        }
-        if (answer && !CloudTaskStatusRules::isTerminal(answer->status)) {
-            const int order = stageOrder(answer->stage);
-            if (order && order < furthestStage) {
-                qCWarning(AppLog::cloud).noquote() << QStringLiteral("任务阶段倒退，忽略此次应答：taskId=%1").arg(taskId);
-                failed = CloudAPIError::transport(L10nRuntime::text(L10nKeys::CloudError::invalidResponse));
-                answer.reset();
-            } else {
-                furthestStage = std::max(furthestStage, order);
-            }
-        }
-
-        qint64 wait = 0;
-        if (answer) {
-            const CloudTaskSnapshot &s = *answer;
-            lastAnswerAt = m_env.monotonicMs();
-            updateRun([&](SubtitleService::ActiveRun &run) {
-                run.tier = CloudTaskStatusRules::cancelBillingTier(s.status);
-                run.frozenPoints = s.frozenPoints;
-                run.cloudSubmitted = CloudTaskStatusRules::isFrozen(s.status);
-            });
-            m_env.tasks.touch(videoPath, cloudStageCode(s.stage));
-            const Stage stage = s.recognitionStage();
-            displayed = std::max(displayed, P::displayProgress(s));
-            SubtitleCloudState state;
-            state.stage = stage;
-            state.status = s.status;
-            state.progress = displayed;
-            state.estimatedRemainingMs = s.estimatedRemainingMs;
-            state.frozenPoints = s.frozenPoints;
-            state.progressEstimated = s.progressEstimated;
-            state.currentStep = s.currentStep == CloudStage::unknown ? std::nullopt : std::optional(s.currentStep);
-            state.steps = s.steps;
-            state.billingReason = s.billingReason;
-            yieldState(state);
-            if (CloudTaskStatusRules::isTerminal(s.status)) {
-                CloudTaskSnapshot last = s;
-                co_return last;
-            }
-            const qint64 percent = P::percentOf(s.progress);
-            if (!lastLoggedStage || *lastLoggedStage != stage || percent - lastLoggedPercent >= P::percentStepBetweenLines) {
-                log(5, Status::running, P::stageMessage(stage, percent), stage, displayed, s.estimatedRemainingMs);
-                lastLoggedStage = stage;
-                lastLoggedPercent = percent;
-            }
-            failures = 0;
-            known = Known{stage, s.status, state.currentStep, s.billingReason, s.steps, s.estimatedRemainingMs, s.frozenPoints};
-            wait = P::clampPollDelay(s.retryAfterMs.value_or(P::defaultDelayMs));
-        } else {
-            const CloudAPIError &e = *failed;
-            if (e.kind == CloudAPIError::Kind::alreadySubmitted) {
-                wait = P::alreadySubmittedWaitMs;
-            } else if (e.isRetryable()) {
-                ++failures;
-                if (failures > m_env.limits.maxConsecutiveFailures)
-                    throw e;
-                wait = P::backoffMs(failures);
-                if (failures == P::networkNoteAfterFailures)
-                    log(5, Status::running, L10nRuntime::text(Log::cloudNetworkRetry), Stage::recognizing);
-            } else {
-                throw e;
-            }
-        }
-        if (!staleWarned && m_env.monotonicMs() - lastAnswerAt > P::staleAfterMs) {
-            log(5, Status::running, L10nRuntime::text(Log::cloudStatusStale), Stage::recognizing);
-            staleWarned = true;
-        }
-        auto waiting = sleepWithCreep(P::jittered(wait, m_env.randomUnit()), known, displayed);
-        co_await waiting;
-        m_token.throwIfCancelled();
-    }
-}
-
-QCoro::Task<void> CloudRecognitionRun::sleepWithCreep(qint64 totalMs, Known &known, double &displayed)
-{
-    namespace P = CloudPollSchedule;
-    while (totalMs > 0) {
-        const qint64 slice = std::min(totalMs, P::sliceMs);
-        auto sleeping = m_env.sleep(std::chrono::milliseconds(slice), m_token);
-        co_await sleeping;
-        const double cap = P::interpolationCap(known.stage);
-        if (known.status && cap > displayed) {
-            const double candidate = std::min(displayed + P::creepFactor * (cap - displayed), cap);
-            if (candidate - displayed > P::smallestCreep) {
-                displayed = candidate;
-                SubtitleCloudState state;
-                state.stage = known.stage;
-                state.status = known.status;
-                state.progress = displayed;
-                state.estimatedRemainingMs = known.remainingMs;
-                state.frozenPoints = known.frozenPoints;
-                state.progressEstimated = true;
-                state.currentStep = known.currentStep;
-                state.steps = known.steps;
-                state.billingReason = known.billingReason;
-                yieldState(state);
-            }
-        }
-        totalMs -= slice;
-    }
-}
-
 // MARK: - Result
 
 CloudAPIError CloudRecognitionRun::terminalError(const CloudTaskSnapshot &snapshot)
@@ -609,60 +431,12 @@ CloudAPIError CloudRecognitionRun::terminalError(const CloudTaskSnapshot &snapsh
     }
 }
 
-QCoro::Task<DownloadedRawRecognition> CloudRecognitionRun::download(QString apiKey, QString taskId, CloudTaskSnapshot initial)
-{
-    const std::shared_ptr<CloudAPIClient> client = m_env.client;
-    if (initial.resultExpired || (initial.error && initial.error->code == 41001))
-        throw CloudAPIError(41001, CloudAPIError::Kind::resultExpired);
-    const CloudAPIError noLink(CloudAPIError::localFailureCode, CloudAPIError::Kind::internalError,
-                               L10nRuntime::text(L10nKeys::CloudError::downloadURLMissing));
-    // Only an https address with a host is fetched; anything else is no link at all.
-    const auto usable = [&client](const std::optional<CloudResult> &result) -> std::optional<QString> {
-        if (result && result->rawUrl && client->acceptedServiceURL(*result->rawUrl))
-            return *result->rawUrl;
-        return std::nullopt;
-    };
-    std::optional<CloudAPIError> refused;
-    if (const auto link = usable(initial.result)) {
-        try {
-            auto downloading = client->downloadRaw(*link, {}, m_token);
-            auto firstDownload = CancellableAwait::run(std::move(downloading), m_token, client);
-            DownloadedRawRecognition raw = co_await firstDownload;
-            co_return raw;
-        } catch (const CloudAPIError &e) {
-            if (e.isRetryable())
-                throw;
-            refused = e;
-        }
-    }
-    std::optional<CloudTaskSnapshot> fresh;
-    try {
-        auto querying = client->task(apiKey, taskId);
-        auto refresh = CancellableAwait::run(std::move(querying), m_token, client);
-        fresh = co_await refresh;
-    } catch (const CancellationError &) {
-        throw;
-    } catch (...) {
-    }
-    if (refused && (!fresh || !fresh->result || !fresh->result->rawUrl))
-        throw *refused;
-    const auto link = fresh ? usable(fresh->result) : std::nullopt;
-    if (!link)
-        throw noLink;
-    auto downloading = client->downloadRaw(*link, {}, m_token);
-    auto lastDownload = CancellableAwait::run(std::move(downloading), m_token, client);
-    DownloadedRawRecognition raw = co_await lastDownload;
-    co_return raw;
-}
-
 QCoro::Task<void> CloudRecognitionRun::finishResult(QString apiKey, QString taskId, CloudTaskSnapshot snapshot, QString videoPath)
 {
     log(6, Status::running, L10nRuntime::text(Log::cloudDownloading), Stage::finalizing, 0.98);
-    auto downloading = download(apiKey, taskId, snapshot);
-    const DownloadedRawRecognition raw = co_await downloading;
-    m_token.throwIfCancelled();
-    auto importing = importOffThread(m_env.importer, raw.data, parseContext(videoPath, snapshot), videoPath);
-    const SubtitleDocument document = co_await importing;
+    CloudResultFetcher fetcher(m_env.client, m_env.importer, m_token);
+    auto fetching = fetcher.fetch(apiKey, taskId, snapshot, videoPath);
+    const SubtitleDocument document = co_await fetching;
     m_env.tasks.clear(videoPath);
     if (document.recognition && document.recognition->silent)
         log(6, Status::done, L10nRuntime::text(Log::cloudSilent), Stage::succeeded, 1.0);
@@ -681,15 +455,9 @@ QCoro::Task<SubtitleDocument> CloudRecognitionRun::fetchSucceeded(std::shared_pt
     const CloudTaskSnapshot snapshot = co_await querying;
     if (snapshot.status != CloudTaskStatus::succeeded)
         throw terminalError(snapshot);
-    Environment environment;
-    environment.client = client;
-    environment.tasks = tasks;
-    environment.importer = importer;
-    CloudRecognitionRun helper(std::move(environment), std::make_shared<SubtitleEventChannel>(), CancellationToken());
-    auto downloading = helper.download(apiKey, taskId, snapshot);
-    const DownloadedRawRecognition raw = co_await downloading;
-    auto importing = importOffThread(importer, raw.data, parseContext(videoPath, snapshot), videoPath);
-    SubtitleDocument document = co_await importing;
+    CloudResultFetcher fetcher(client, importer, CancellationToken());
+    auto fetching = fetcher.fetch(apiKey, taskId, snapshot, videoPath);
+    SubtitleDocument document = co_await fetching;
     tasks.clear(videoPath);
     co_return document;
 }
@@ -763,7 +531,8 @@ QCoro::Task<void> CloudRecognitionRun::resume(QString videoPath, QString apiKey)
             co_await cancelling;
             throw CloudAPIError(40401, CloudAPIError::Kind::taskNotFound);
         }
-        auto polling = pollTask(apiKey, taskId, videoPath, std::nullopt);
+        CloudTaskPoller poller = makePoller();
+        auto polling = poller.poll(apiKey, taskId, videoPath, std::nullopt);
         const CloudTaskSnapshot last = co_await polling;
         if (last.status != CloudTaskStatus::succeeded) {
             taskEnded = true;

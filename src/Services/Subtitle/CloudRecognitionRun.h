@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class CloudTaskPoller;
 class RecognitionImporter;
 class SubtitleEventChannel;
 class SubtitleService;
@@ -78,13 +79,10 @@ public:
                                                         QString taskId, QString apiKey, QString videoPath);
 
 private:
-    struct Known;
-
     QCoro::Task<CloudSubmitResult> submitTask(QString apiKey, QString taskId);
-    QCoro::Task<CloudTaskSnapshot> pollTask(QString apiKey, QString taskId, QString videoPath,
-                                            std::optional<SubtitleCloudState> submitted);
+    // The poller of this run's task, reporting on its stream and run record.
+    CloudTaskPoller makePoller();
     QCoro::Task<void> finishResult(QString apiKey, QString taskId, CloudTaskSnapshot snapshot, QString videoPath);
-    QCoro::Task<void> sleepWithCreep(qint64 totalMs, Known &known, double &displayed);
     QCoro::Task<void> uploadWithRenewal(QString audioPath, CloudUploadTicket &ticket, qint64 size, QString filename,
                                         QString sha256, qint64 durationMs, QString idempotencyKey, QString apiKey,
                                         QString videoPath);
@@ -107,7 +105,6 @@ private:
     static QCoro::Task<void> cancelThenClear(QPointer<SubtitleService> service, std::shared_ptr<CloudAPIClient> client,
                                              RecognitionTaskRepository tasks, QString apiKey, QString taskId,
                                              QString videoPath);
-    QCoro::Task<DownloadedRawRecognition> download(QString apiKey, QString taskId, CloudTaskSnapshot initial);
 
     Environment m_env;
     std::shared_ptr<SubtitleEventChannel> m_channel;

@@ -12,4 +12,17 @@ namespace RecognitionErrorText {
 // what() for anything else.
 QString describe(const std::exception_ptr &error);
 
+// Whether the failure is an E (or derives from it).
+template <typename E>
+bool holds(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const E &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 } // namespace RecognitionErrorText

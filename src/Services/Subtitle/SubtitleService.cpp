@@ -9,7 +9,6 @@
 #include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
-#include "Localization/LocalizedDomain.h"
 #include "Models/RecognitionCancelPlanner.h"
 #include "Models/RecognitionRawEnvelope.h"
 #include "Models/VideoInfo.h"
@@ -23,11 +22,11 @@
 #include "Services/Storage/AudioObjectStorageFactory.h"
 #include "Services/Storage/StorageError.h"
 #include "Services/Storage/StorageSupport.h"
+#include "Services/Subtitle/DoubaoRecognitionRun.h"
 #include "Services/Subtitle/RecognitionErrorText.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Services/VideoService.h"
 
-#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -35,29 +34,14 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include <cmath>
 
 namespace {
 
 namespace Log = L10nKeys::SubtitleLog;
-constexpr int doubaoSteps = 6;
 
 using RecognitionErrorText::describe;
-
-bool isParseError(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const RecognitionParseError &) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
-
-QString shortStorageName(StorageKind kind) { return kind == StorageKind::aliyunOSS ? QStringLiteral("OSS") : QStringLiteral("TOS"); }
 
 qint64 statusAsInteger(const QString &status)
 {
@@ -67,83 +51,11 @@ qint64 statusAsInteger(const QString &status)
     return ok ? value : -1;
 }
 
-// None for a duration that has no millisecond count (not finite, out of range):
-// the document then goes without one rather than with a wrong one.
-std::optional<qint64> durationMs(double seconds)
-{
-    const double ms = std::round(seconds * 1000.0);
-    if (!std::isfinite(ms) || std::abs(ms) >= 9.2e18)
-        return std::nullopt;
-    return qint64(ms);
-}
-
-RecognitionTaskRecord::UploadLocation uploadLocation(const StorageSettings &settings)
-{
-    RecognitionTaskRecord::UploadLocation location;
-    location.kind = settings.kind;
-    if (settings.kind == StorageKind::aliyunOSS) {
-        location.region = settings.oss.region;
-        location.bucket = settings.oss.bucket;
-    } else {
-        location.region = settings.tos.region;
-        location.bucket = settings.tos.bucket;
-        location.endpoint = settings.tos.endpointOverride;
-    }
-    return location;
-}
-
-// The bucket the upload went to, with today's credentials for that service:
-// the record keeps no secret, and the settings may point elsewhere by now.
-StorageSettings settingsForDelete(StorageSettings current, const std::optional<RecognitionTaskRecord::UploadLocation> &location)
-{
-    if (!location)
-        return current;
-    current.kind = location->kind;
-    if (location->kind == StorageKind::aliyunOSS) {
-        current.oss.region = location->region;
-        current.oss.bucket = location->bucket;
-    } else {
-        current.tos.region = location->region;
-        current.tos.bucket = location->bucket;
-        current.tos.endpointOverride = location->endpoint;
-    }
-    return current;
-}
-
 QCoro::Task<void> timerSleep(std::chrono::milliseconds duration, CancellationToken token)
 {
     auto sleeping = QCoro::sleepFor(duration);
     co_await CancellableAwait::run(std::move(sleeping), token);
 }
-
-QCoro::Task<void> deleteDetached(std::shared_ptr<AudioObjectStorage> storage, QString objectKey)
-{
-    try {
-        auto deleting = storage->deleteObject(objectKey);
-        co_await deleting;
-    } catch (...) {
-    }
-}
-
-// Starts the deletion of an uploaded object when the run leaves its scope, on every path.
-class RemoteAudioGuard
-{
-public:
-    RemoteAudioGuard(std::shared_ptr<AudioObjectStorage> storage, QString key) : m_storage(std::move(storage)), m_key(std::move(key)) {}
-    ~RemoteAudioGuard()
-    {
-        if (m_storage)
-            auto detached = deleteDetached(std::move(m_storage), m_key);
-    }
-    // The object stays: a task still reading it is left for a later resumption.
-    void keep() { m_storage.reset(); }
-    RemoteAudioGuard(const RemoteAudioGuard &) = delete;
-    RemoteAudioGuard &operator=(const RemoteAudioGuard &) = delete;
-
-private:
-    std::shared_ptr<AudioObjectStorage> m_storage;
-    QString m_key;
-};
 
 } // namespace
 
@@ -199,11 +111,13 @@ QCoro::Task<void> SubtitleService::runRecognize(SubtitleRecognitionRequest reque
 {
     QPointer<SubtitleService> self(this);
     if (const auto *job = std::get_if<SubtitleRecognitionRequest::Doubao>(&request.job)) {
-        auto run = runDoubao(job->videoPath, job->apiKey, job->storage, job->audioQuality, channel, token);
-        co_await run;
+        DoubaoRecognitionRun run(*this, channel, token);
+        auto running = run.run(job->videoPath, job->apiKey, job->storage, job->audioQuality);
+        co_await running;
     } else if (const auto *resume = std::get_if<SubtitleRecognitionRequest::DoubaoResume>(&request.job)) {
-        auto run = runDoubaoResume(resume->videoPath, resume->apiKey, resume->storage, channel, token);
-        co_await run;
+        DoubaoRecognitionRun run(*this, channel, token);
+        auto running = run.resume(resume->videoPath, resume->apiKey, resume->storage);
+        co_await running;
     } else if (const auto *cloud = std::get_if<SubtitleRecognitionRequest::Cloud>(&request.job)) {
         setActiveRun(ActiveRun{RecognitionBackend::cloud, cloud->apiKey, cloud->videoPath}, token);
         CloudRecognitionRun run(cloudEnvironment(), channel, token);
@@ -495,266 +409,6 @@ QByteArray SubtitleService::makeDirectRawData(const ASRQueryResult &result, cons
     return bytes;
 }
 
-// MARK: - Doubao runs
-
-QCoro::Task<SubtitleDocument> SubtitleService::importDirectResult(ASRQueryResult result, QString requestID, QString videoPath,
-                                                                 double durationSeconds, CancellationToken token)
-{
-    token.throwIfCancelled();
-    const QByteArray raw = makeDirectRawData(result, requestID, QDateTime::currentDateTimeUtc());
-    RecognitionParseContext context;
-    context.videoPath = videoPath;
-    context.videoDurationMs = durationMs(durationSeconds);
-    context.rawFileName = rawFileName;
-    RecognitionImporter *importer = m_collaborators.importer;
-    // The import reads and writes files: off the interface thread.
-    using Outcome = std::pair<std::optional<SubtitleDocument>, std::exception_ptr>;
-    QFuture<Outcome> importing = QtConcurrent::run([importer, raw, context, videoPath]() -> Outcome {
-        try {
-            return {importer->importRaw(raw, context, videoPath), nullptr};
-        } catch (...) {
-            return {std::nullopt, std::current_exception()};
-        }
-    });
-    Outcome outcome = co_await importing;
-    if (outcome.second)
-        std::rethrow_exception(outcome.second);
-    co_return std::move(*outcome.first);
-}
-
-QCoro::Task<void> SubtitleService::runDoubao(QString videoPath, QString apiKey, StorageSettings storage,
-                                             RecognitionAudioQuality quality, std::shared_ptr<SubtitleEventChannel> channel,
-                                             CancellationToken token)
-{
-    SubtitleEventChannel &out = *channel;
-    setActiveRun(ActiveRun{RecognitionBackend::doubao, apiKey, videoPath}, token);
-    // The service may be destroyed while the run waits (the application
-    // closes): from then on the run uses none of its members, and a task
-    // already submitted keeps its record and its uploaded audio, so that the
-    // next start can pick it up instead of paying again.
-    const QPointer<SubtitleService> self(this);
-    const RecognitionTaskRepository tasks = m_collaborators.tasks;
-    auto fail = [&](int step, const QString &message, std::exception_ptr error) {
-        emitLog(out, step, doubaoSteps, SubtitleLogStatus::error, message);
-        out.finish(std::move(error));
-    };
-    auto serviceGone = [&](int step) {
-        if (self)
-            return false;
-        const auto error = std::make_exception_ptr(CancellationError());
-        fail(step, describe(error), error);
-        return true;
-    };
-
-    emitLog(out, 1, doubaoSteps, SubtitleLogStatus::running, L10nRuntime::text(Log::audioExtracting));
-    QString audioPath;
-    try {
-        auto extracting = extractAudio(videoPath, quality == RecognitionAudioQuality::kbps64 ? 64 : 32, token);
-        audioPath = co_await extracting;
-    } catch (...) {
-        const auto error = std::current_exception();
-        fail(1, L10nRuntime::text(Log::audioExtractFailed, {describe(error)}), error);
-        co_return;
-    }
-    if (serviceGone(1))
-        co_return;
-    VideoInfo info;
-    try {
-        auto probing = m_collaborators.videoService->videoInfo(videoPath, token);
-        info = co_await probing;
-    } catch (...) {
-        const auto error = std::current_exception();
-        fail(1, L10nRuntime::text(Log::fetchDurationFailed, {describe(error)}), error);
-        co_return;
-    }
-    if (serviceGone(1))
-        co_return;
-    if (const auto message = audioValidationMessage(validateAudio(audioPath, info.duration))) {
-        fail(1, *message, std::make_exception_ptr(KadrelError::fileIOFailed(*message)));
-        co_return;
-    }
-    emitLog(out, 1, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::audioExtractDone));
-
-    emitLog(out, 2, doubaoSteps, SubtitleLogStatus::running, L10nRuntime::text(Log::storagePreparing));
-    const std::shared_ptr<AudioObjectStorage> store = m_makeStorage(storage);
-    emitLog(out, 2, doubaoSteps, SubtitleLogStatus::done,
-            L10nRuntime::text(Log::storageReady, {LocalizedDomain::storageKindName(storage.kind)}));
-
-    const QString shortName = shortStorageName(storage.kind);
-    emitLog(out, 3, doubaoSteps, SubtitleLogStatus::running, L10nRuntime::text(Log::uploading, {shortName}));
-    const QString objectKey = audioObjectKey(videoPath);
-    AudioObjectRef uploaded;
-    try {
-        auto uploading = store->upload(audioPath, objectKey, QStringLiteral("audio/mpeg"), token);
-        uploaded = co_await CancellableAwait::run(std::move(uploading), token, store);
-    } catch (...) {
-        const auto error = std::current_exception();
-        fail(3, L10nRuntime::text(Log::uploadFailed, {shortName, describe(error)}), error);
-        co_return;
-    }
-    RemoteAudioGuard remoteAudio(store, objectKey);
-    // Nothing submitted yet: the upload goes with the service.
-    if (serviceGone(3))
-        co_return;
-    emitLog(out, 3, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::uploadDone));
-
-    emitLog(out, 4, doubaoSteps, SubtitleLogStatus::running, L10nRuntime::text(Log::submitting));
-    QString requestID;
-    try {
-        auto submitting = m_collaborators.asrClient->submit(uploaded.url.toString(QUrl::FullyEncoded), apiKey);
-        requestID = co_await CancellableAwait::run(std::move(submitting), token, m_collaborators.asrClient);
-    } catch (...) {
-        const auto error = std::current_exception();
-        fail(4, L10nRuntime::text(Log::submitFailed, {describe(error)}), error);
-        co_return;
-    }
-    emitLog(out, 4, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::submitted, {requestID}));
-
-    RecognitionTaskRecord record;
-    record.backend = RecognitionBackend::doubao;
-    record.taskId = requestID;
-    record.objectKey = objectKey;
-    record.videoPath = videoPath;
-    record.createdAt = tasks.now();
-    record.stage = 1;
-    record.uploadLocation = uploadLocation(storage);
-    // The task is paid for and goes on; without its record it cannot be picked
-    // up again after a quit, and the user must know that now.
-    if (const auto failure = tasks.save(record, videoPath))
-        emitLog(out, 4, doubaoSteps, SubtitleLogStatus::error, L10nRuntime::text(Log::taskRecordFailed, {*failure}));
-    if (!self) {
-        remoteAudio.keep();
-        serviceGone(4);
-        co_return;
-    }
-    if (m_activeRun && !token.isCancelled()) {
-        m_activeRun->taskId = requestID;
-        m_activeRun->objectKey = objectKey;
-    }
-
-    emitLog(out, 5, doubaoSteps, SubtitleLogStatus::running, L10nRuntime::text(Log::waitingResult));
-    ASRQueryResult answer;
-    try {
-        auto polling = pollASRResult(requestID, apiKey, info.duration, videoPath, channel, doubaoSteps, token);
-        answer = co_await polling;
-    } catch (...) {
-        const auto error = std::current_exception();
-        if (!self) {
-            remoteAudio.keep();
-            serviceGone(5);
-            co_return;
-        }
-        tasks.clear(videoPath);
-        fail(5, L10nRuntime::text(Log::fetchResultFailed, {describe(error)}), error);
-        co_return;
-    }
-    if (!self) {
-        remoteAudio.keep();
-        serviceGone(5);
-        co_return;
-    }
-    emitLog(out, 5, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::resultDone));
-    emitLog(out, 6, doubaoSteps, SubtitleLogStatus::running, L10nRuntime::text(Log::saving));
-
-    SubtitleDocument document;
-    try {
-        auto importing = importDirectResult(answer, requestID, videoPath, info.duration, token);
-        document = co_await importing;
-    } catch (...) {
-        const auto error = std::current_exception();
-        tasks.clear(videoPath);
-        if (isParseError(error)) {
-            const QString message = describe(error);
-            emitLog(out, 6, doubaoSteps, SubtitleLogStatus::error, message);
-            out.yield(SubtitleEvent{RecognitionResultIssue{message, rawFileName}});
-            out.finish();
-        } else {
-            fail(6, L10nRuntime::text(Log::saveFailed, {describe(error)}), error);
-        }
-        co_return;
-    }
-    emitLog(out, 6, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::saved));
-    if (document.recognition && document.recognition->silent)
-        emitLog(out, 6, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::cloudSilent));
-    tasks.clear(videoPath);
-    out.yield(SubtitleEvent{document});
-    out.finish();
-}
-
-QCoro::Task<void> SubtitleService::runDoubaoResume(QString videoPath, QString apiKey, StorageSettings storage,
-                                                   std::shared_ptr<SubtitleEventChannel> channel, CancellationToken token)
-{
-    SubtitleEventChannel &out = *channel;
-    setActiveRun(ActiveRun{RecognitionBackend::doubao, apiKey, videoPath}, token);
-    const std::optional<RecognitionTaskRecord> record = m_collaborators.tasks.record(videoPath);
-    if (!record || record->backend != RecognitionBackend::doubao) {
-        const KadrelError error = KadrelError::fileIOFailed(L10nRuntime::text(L10nKeys::Recognition::resumeMissing));
-        emitLog(out, 5, doubaoSteps, SubtitleLogStatus::error, error.message());
-        out.finish(std::make_exception_ptr(error));
-        co_return;
-    }
-    const QString taskId = record->taskId;
-    if (m_activeRun && !token.isCancelled()) {
-        m_activeRun->taskId = taskId;
-        m_activeRun->objectKey = record->objectKey;
-    }
-    // As for a fresh run: once the service is gone the run uses none of its
-    // members, and the record and the audio stay for the next start.
-    const QPointer<SubtitleService> self(this);
-    const RecognitionTaskRepository tasks = m_collaborators.tasks;
-    const StorageFactory makeStorage = m_makeStorage;
-    // The audio lies where the interrupted run put it, not where the settings point now.
-    auto deleteRemoteAudio = [&] {
-        if (record->objectKey)
-            startRemoteDelete(makeStorage(settingsForDelete(storage, record->uploadLocation)), *record->objectKey);
-    };
-    auto fail = [&](std::exception_ptr error) {
-        if (!self) {
-            emitLog(out, 5, doubaoSteps, SubtitleLogStatus::error, describe(error));
-            out.finish(std::move(error));
-            return;
-        }
-        tasks.clear(videoPath);
-        deleteRemoteAudio();
-        const QString description = describe(error);
-        if (isParseError(error)) {
-            emitLog(out, 6, doubaoSteps, SubtitleLogStatus::error, description);
-            out.yield(SubtitleEvent{RecognitionResultIssue{description, rawFileName}});
-            out.finish();
-            return;
-        }
-        qCWarning(AppLog::asr, "直连续查失败：%s", qPrintable(description));
-        emitLog(out, 6, doubaoSteps, SubtitleLogStatus::error, L10nRuntime::text(Log::cloudFailed, {description}));
-        out.finish(std::move(error));
-    };
-
-    emitLog(out, 4, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::submitted, {taskId}));
-    emitLog(out, 5, doubaoSteps, SubtitleLogStatus::running, L10nRuntime::text(Log::waitingResult));
-    SubtitleDocument document;
-    try {
-        auto probing = m_collaborators.videoService->videoInfo(videoPath, token);
-        const VideoInfo info = co_await probing;
-        if (!self)
-            throw CancellationError();
-        auto polling = pollASRResult(taskId, apiKey, info.duration, videoPath, channel, doubaoSteps, token);
-        const ASRQueryResult answer = co_await polling;
-        emitLog(out, 5, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::resultDone));
-        emitLog(out, 6, doubaoSteps, SubtitleLogStatus::running, L10nRuntime::text(Log::saving));
-        auto importing = importDirectResult(answer, taskId, videoPath, info.duration, token);
-        document = co_await importing;
-    } catch (...) {
-        fail(std::current_exception());
-        co_return;
-    }
-    deleteRemoteAudio();
-    tasks.clear(videoPath);
-    if (document.recognition && document.recognition->silent)
-        emitLog(out, 6, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::cloudSilent));
-    emitLog(out, 6, doubaoSteps, SubtitleLogStatus::done, L10nRuntime::text(Log::saved));
-    out.yield(SubtitleEvent{document});
-    out.finish();
-}
-
 // MARK: - On-device run
 
 QCoro::Task<void> SubtitleService::runAppleSpeech(QString videoPath, std::optional<QString> languageIdentifier,
@@ -857,9 +511,4 @@ QCoro::Task<void> SubtitleService::runAppleSpeech(QString videoPath, std::option
     emitLog(out, 4, steps, SubtitleLogStatus::done, L10nRuntime::text(Log::saved));
     out.yield(SubtitleEvent{document});
     out.finish();
-}
-
-void SubtitleService::startRemoteDelete(std::shared_ptr<AudioObjectStorage> storage, QString objectKey)
-{
-    auto detached = deleteDetached(std::move(storage), std::move(objectKey));
 }

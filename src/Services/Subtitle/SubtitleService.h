@@ -152,6 +152,7 @@ Q_SIGNALS:
 
 private:
     friend class CloudRecognitionRun;
+    friend class DoubaoRecognitionRun;
 
     QCoro::Task<void> runRecognize(SubtitleRecognitionRequest request, qint64 generation,
                                    std::shared_ptr<SubtitleEventChannel> channel, CancellationToken token);
@@ -161,18 +162,9 @@ private:
     static void emitLog(SubtitleEventChannel &channel, int step, int totalSteps, SubtitleLogStatus status,
                         const QString &message);
 
-    QCoro::Task<void> runDoubao(QString videoPath, QString apiKey, StorageSettings storage,
-                                RecognitionAudioQuality quality, std::shared_ptr<SubtitleEventChannel> channel,
-                                CancellationToken token);
-    QCoro::Task<void> runDoubaoResume(QString videoPath, QString apiKey, StorageSettings storage,
-                                      std::shared_ptr<SubtitleEventChannel> channel, CancellationToken token);
     QCoro::Task<void> runAppleSpeech(QString videoPath, std::optional<QString> languageIdentifier,
                                      std::shared_ptr<SubtitleEventChannel> channel, CancellationToken token);
     CloudRecognitionRun::Environment cloudEnvironment();
-    QCoro::Task<SubtitleDocument> importDirectResult(ASRQueryResult result, QString requestID, QString videoPath,
-                                                     double durationSeconds, CancellationToken token);
-    // Deletes an uploaded object in a task of its own that nobody awaits; failures are ignored.
-    static void startRemoteDelete(std::shared_ptr<AudioObjectStorage> storage, QString objectKey);
 
     Collaborators m_collaborators;
     SubtitleAudioExporter m_audioExporter;

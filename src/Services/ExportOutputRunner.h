@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Infrastructure/CancellationToken.h"
+#include "Models/ExportEvent.h"
+#include "Models/SegmentExportSettings.h"
+#include "Models/VideoInfo.h"
+#include "Infrastructure/KadrelError.h"
+#include "Services/ExportProgressBuilder.h"
+#include "Services/ExportProgressFrame.h"
+#include "Services/VideoPacketTimes.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <QCoroAsyncGenerator>
+#include <QCoroTask>
+
+#include <optional>
+
+class ExportSettingsResolver;
+class FFmpegRunner;
+class VideoService;
+
+// Writes one output of an export with ffmpeg — a segment's video, or the audio
+// of a range — and names it. An output that fails or is cancelled leaves no
+// file under its final name. Used by CutService, which runs these one after
+// the other; the runner and its components must outlive every stream.
+class ExportOutputRunner
+{
+public:
+    using Clock = ExportProgressBuilder::Clock;
+
+    // Where and how one video output is written, for the progress records too.
+    struct VideoOutput {
+        QString sourcePath;
+        double start = 0;
+        double end = 0;
+        SegmentExportSettings settings; // as resolved by resolveForExport
+        QString outputPath;
+        VideoInfo videoInfo;
+        QString sourceAudioCodec;
+        // Where a stream copy's video ends (VideoPacketTimes::decodeLimit);
+        // none: at end − start, where "-t" alone ends it.
+        std::optional<double> copyDecodeLimit;
+        int totalSegments = 1;
+        int segmentIndex = 0;
+        int outputIndex = 1;
+        Clock::time_point runStart;
+    };
+
+    // Where one audio output goes, and its place in its run.
+    struct AudioOutput {
+        QString sourcePath;
+        double startTime = 0;
+        double endTime = 0;
+        std::optional<QString> audioName;
+        QString segmentPrefix;
+        QString outputDirectory;
+        bool overwrite = false;
+        QString fileIndexSuffix;
+        // The source's creation time and first audio codec when the caller has
+        // probed them already; otherwise they are probed for this output.
+        std::optional<QDateTime> creationTime;
+        std::optional<QString> sourceAudioCodec;
+        int totalSegments = 1;
+        int segmentIndex = 0;
+        int outputIndex = 1;
+        Clock::time_point runStart;
+    };
+
+    ExportOutputRunner(const FFmpegRunner &ffmpegRunner, VideoService &videoService,
+                       const ExportSettingsResolver &resolver);
+
+    // Child processes get absolute paths, so a file named like an option is
+    // read as a file.
+    static QString absolutePath(const QString &path);
+    // The prefix of the output names: the segment prefix, or else the
+    // source's file name without its last extension.
+    static QString namePrefix(const QString &segmentPrefix, const QString &sourcePath);
+    // Where a video output of a segment starting at `start` goes.
+    static QString videoOutputPath(const QString &directory, const QString &namePrefix, const QDateTime &creationTime,
+                                   double start, std::optional<qint64> outputNumber,
+                                   const std::optional<QString> &name, const SegmentExportSettings &resolved,
+                                   const VideoInfo &videoInfo);
+    // Where the audio of a range starting at `startTime` goes, under the
+    // extension of its codec.
+    static QString audioOutputPath(const QString &directory, const QString &prefix, const QDateTime &creationTime,
+                                   double startTime, const QString &fileIndexSuffix,
+                                   const std::optional<QString> &audioName, const QString &codec);
+
+    // The times of the source's video packets around `ends` (timeline
+    // seconds; `containerStart` is the source's first timestamp), for the
+    // outputs that copy the video stream: one ffprobe run. None when there is
+    // no end or the probe fails (said in the log; those copies then end where
+    // "-t" ends them). Throws only CancellationError.
+    QCoro::Task<std::optional<VideoPacketTimes>> copyEndPackets(QString sourcePath, QList<double> ends,
+                                                                double containerStart, CancellationToken token) const;
+
+    // Progress events of one video output; throws the error of a failed output
+    // (after the one software retry of a frozen hardware path) and
+    // CancellationError when the run failed while being cancelled. Returns
+    // normally when cancelled otherwise.
+    QCoro::AsyncGenerator<ExportEvent> runVideoOutput(VideoOutput output, CancellationToken token) const;
+    // Progress events of one audio output; its path is put into `writtenPath`.
+    QCoro::AsyncGenerator<ExportEvent> runAudioExtraction(AudioOutput output, QString &writtenPath,
+                                                          CancellationToken token) const;
+
+    // Progress events of one ffmpeg run, `frame` placing them in the export;
+    // ends early when `token` is cancelled. The error the run failed with is
+    // put into `failure`, not thrown.
+    QCoro::AsyncGenerator<ExportEvent> runFFmpeg(QStringList arguments, ExportProgressFrame frame, QStringList params,
+                                                 QStringList configParams, CancellationToken token,
+                                                 std::optional<KadrelError> &failure) const;
+
+private:
+    const FFmpegRunner &m_ffmpegRunner;
+    VideoService &m_videoService;
+    const ExportSettingsResolver &m_resolver;
+};
