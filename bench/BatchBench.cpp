@@ -4,17 +4,17 @@
 // timer measures the longest gap between its ticks from start to end (target:
 // no stall over 16 ms). Run under QT_QPA_PLATFORM=offscreen; the proxy run
 // needs ffmpeg and ffprobe on PATH. `--clips=N` sets the clips of the run.
-#include "Services/BatchProxyOperation.h"
 #include "Services/CutService.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/HardwareEncoderService.h"
 #include "Services/Metadata/MetadataService.h"
 #include "Services/VideoService.h"
+#include "Stores/BatchProxyOperation.h"
 #include "Stores/BatchStore.h"
 #include "Stores/VideoStore.h"
-#include "Views/Batch/BatchProcessSheet.h"
 #include "support/BenchSupport.h"
 #include "support/NullPlayerBackend.h"
+#include "Views/Batch/BatchProcessSheet.h"
 
 #include <QApplication>
 #include <QDir>

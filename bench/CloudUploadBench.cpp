@@ -3,7 +3,7 @@
 // through the same transport (HttpExchange, the body handed on piece by
 // piece): memory must stay flat both ways (nothing is held whole). Prints
 // the time, the throughput and the peak memory before and after each.
-#include "Infrastructure/HttpExchange.h"
+#include "Foundation/HttpExchange.h"
 #include "Services/Cloud/CloudAPIClient.h"
 #include "support/ProcessMemory.h"
 

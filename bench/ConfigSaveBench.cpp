@@ -4,7 +4,7 @@
 // a change of "presets.json" holding 1,000 presets. The "UI thread" figures
 // include handling the ends of the writes (the event loop's share); the
 // "with write" figures wait for the disk too, as every change used to.
-#include "Infrastructure/SerialFileWriter.h"
+#include "Foundation/SerialFileWriter.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/UserPresetStore.h"
 #include "support/NullCredentialStore.h"

@@ -9,8 +9,8 @@
 //
 //   bench_cutpointmemorybench [--cuts=1000] [--seconds=40]
 
-#include "Infrastructure/ToolLocator.h"
 #include "Models/ProjectData.h"
+#include "Platform/ToolLocator.h"
 #include "Services/ProjectRepository.h"
 #include "Services/ThumbnailService.h"
 #include "Stores/CutPointPlayback.h"

@@ -13,8 +13,8 @@
 // the ratio is what matters. It has B-frames, as camera files do, so that
 // packets decoded before a cut are shown after it. --segments=N changes the segment count (default 100),
 // --pairs=N the number of paired whole runs (default 2, rounded up to even).
-#include "Infrastructure/ExportParamsBuilder.h"
-#include "Infrastructure/KadrelError.h"
+#include "Models/KadrelError.h"
+#include "Planning/ExportParamsBuilder.h"
 #include "Services/CutCommandBuilder.h"
 #include "Services/CutService.h"
 #include "Services/FFmpegRunner.h"

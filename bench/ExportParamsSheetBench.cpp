@@ -4,8 +4,8 @@
 // sheet for a probed source through to its first paint (target < 100 ms).
 // The sheet's own refresh after a field change is measured as well.
 // Run under QT_QPA_PLATFORM=offscreen.
-#include "Models/ExportParamsDraft.h"
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
+#include "Planning/ExportParamsDraft.h"
 #include "Views/Export/ExportAdvancedCard.h"
 #include "Views/Export/ExportChip.h"
 #include "Views/Export/ExportParamsSheet.h"

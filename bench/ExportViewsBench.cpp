@@ -4,9 +4,9 @@
 // shadow as a graphics effect. The destination tree of 1,000 outputs spread over group and spec
 // folders, built and shown in the preview view (the planning itself is the
 // export workflow's and is measured there). Run under QT_QPA_PLATFORM=offscreen.
-#include "Models/ExportPreviewTree.h"
-#include "Views/Export/ExportDestinationPreviewView.h"
 #include "DesignSystem/Shadow.h"
+#include "Planning/ExportPreviewTree.h"
+#include "Views/Export/ExportDestinationPreviewView.h"
 #include "Views/Export/ExportProgressCard.h"
 #include "Views/Export/ProgressWindow.h"
 

@@ -3,7 +3,7 @@
 // focus), the dispatcher and the store operation, for Space, the last
 // configurable slot in dispatch order, and Ctrl+F (segment mark with toast).
 // Target: under 1 ms per press.
-#include "Infrastructure/KeyEventCapture.h"
+#include "Foundation/KeyEventCapture.h"
 #include "Platform/Widgets/KeyboardManager.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/ToastStore.h"

@@ -1,13 +1,13 @@
 // The main window's content at 1920×1080 with a video open and 300 cut points:
 // the time to lay it out again after a resize, and to lay out and paint it
 // whole. Target: under 16 ms for the layout (one frame at 60 Hz).
-#include "Infrastructure/AppDependencies.h"
+#include "App/AppDependencies.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
-#include "Views/App/ReadyRootView.h"
 #include "support/BenchSupport.h"
 #include "support/NullPlayerBackend.h"
+#include "Views/App/ReadyRootView.h"
 
 #include <benchmark/benchmark.h>
 

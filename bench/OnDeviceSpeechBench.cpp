@@ -15,7 +15,7 @@
 //
 //   bench_ondevicespeechbench [--seconds=60] [--minutes=30]
 
-#include "Infrastructure/CancellationError.h"
+#include "Foundation/CancellationError.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/Speech/AppleSpeechRecognitionPipeline.h"
 #include "support/BenchSupport.h"

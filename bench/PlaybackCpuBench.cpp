@@ -19,12 +19,12 @@
 //                          [--mpv=name=value ...]
 
 #include "Platform/Widgets/MpvPlayerBackend.h"
-#include "Views/Video/MpvOpenGLSurface.h"
-#include "Views/Video/MpvSoftwareSurface.h"
-#include "Views/Video/PlayerView.h"
 #include "support/BenchSupport.h"
 #include "support/MpvProperties.h"
 #include "support/XServer.h"
+#include "Views/Video/MpvOpenGLSurface.h"
+#include "Views/Video/MpvSoftwareSurface.h"
+#include "Views/Video/PlayerView.h"
 
 #include <mpv/client.h>
 

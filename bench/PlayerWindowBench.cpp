@@ -25,18 +25,18 @@
 // just-opened state: the decoder's working set that any player of this clip
 // keeps.
 
-#include "Infrastructure/AppDependencies.h"
+#include "App/AppDependencies.h"
 #include "Platform/MallocPolicy.h"
 #include "Platform/Widgets/MpvPlayerBackend.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
-#include "Views/App/ReadyRootView.h"
-#include "Views/Video/MpvSoftwareSurface.h"
-#include "Views/Video/PlayerView.h"
 #include "support/BenchSupport.h"
 #include "support/MpvProperties.h"
 #include "support/ProcessMemory.h"
 #include "support/XServer.h"
+#include "Views/App/ReadyRootView.h"
+#include "Views/Video/MpvSoftwareSurface.h"
+#include "Views/Video/PlayerView.h"
 
 #include <QApplication>
 #include <QDir>

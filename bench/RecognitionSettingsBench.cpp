@@ -15,8 +15,8 @@
 // Run under QT_QPA_PLATFORM=offscreen.
 #include "Services/Speech/AppleSpeechSupport.h"
 #include "Stores/ConfigStore.h"
-#include "Views/Settings/RecognitionSettingsView.h"
 #include "support/NullCredentialStore.h"
+#include "Views/Settings/RecognitionSettingsView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 //
 // The length of the synthetic source (seconds of 1280x720 at 30 fps) is taken from
 // --seconds=N or KADREL_RUNNER_BENCH_SECONDS (default 20: about 10-20 s in all).
-#include "Infrastructure/KadrelError.h"
+#include "Models/KadrelError.h"
 #include "Services/FFmpegRunner.h"
 
 #include "support/BenchSupport.h"

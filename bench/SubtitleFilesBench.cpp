@@ -7,8 +7,8 @@
 // within five times the file's size.
 #include "Models/SubtitleDocument.h"
 #include "Services/Subtitle/SubtitleExporter.h"
-#include "Services/Subtitle/SubtitleImportValidator.h"
 #include "Services/Subtitle/SubtitleImporter.h"
+#include "Services/Subtitle/SubtitleImportValidator.h"
 
 #include "support/ProcessMemory.h"
 

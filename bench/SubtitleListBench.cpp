@@ -15,10 +15,10 @@
 #include "Stores/CutPointStore.h"
 #include "Stores/SubtitleStore.h"
 #include "Stores/VideoStore.h"
-#include "Views/Subtitle/SubtitleListView.h"
 #include "support/BenchSupport.h"
 #include "support/NullCredentialStore.h"
 #include "support/NullPlayerBackend.h"
+#include "Views/Subtitle/SubtitleListView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Cold thumbnail of a 1080p H.264 frame: a fresh service (empty cache) asks for
 // one second of a 1920×1080 clip with the usual 250-frame key-frame distance.
 // Target: p50 under 150 ms.
-#include "Infrastructure/ToolLocator.h"
+#include "Platform/ToolLocator.h"
 #include "Services/ThumbnailService.h"
 
 #include <benchmark/benchmark.h>

@@ -15,17 +15,17 @@
 //
 // Without mpv installed, only the application's figures are printed.
 
-#include "Infrastructure/AppDependencies.h"
+#include "App/AppDependencies.h"
 #include "Platform/MallocPolicy.h"
 #include "Platform/Widgets/MpvPlayerBackend.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
-#include "Views/App/ReadyRootView.h"
-#include "Views/Video/MpvSoftwareSurface.h"
-#include "Views/Video/PlayerView.h"
 #include "support/BenchSupport.h"
 #include "support/DamageWatch.h"
 #include "support/XServer.h"
+#include "Views/App/ReadyRootView.h"
+#include "Views/Video/MpvSoftwareSurface.h"
+#include "Views/Video/PlayerView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 // program's own option and Google Benchmark, the run inside a Qt application,
 // the tools located as the application finds them, and a bare ffmpeg run to
 // compare against.
-#include "Infrastructure/ToolLocatorCheck.h"
+#include "Platform/ToolLocatorCheck.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 #include "Commands/KadrelCommands.h"
 
-#include "Infrastructure/UpdateCommandTarget.h"
-#include "Infrastructure/VideoCommandTarget.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
+#include "Models/UpdateCommandTarget.h"
+#include "Models/VideoCommandTarget.h"
 #include "Platform/Widgets/AuxiliaryWindow.h"
 #include "Stores/CutPointStore.h"
 

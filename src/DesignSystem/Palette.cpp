@@ -1,6 +1,6 @@
 #include "DesignSystem/Palette.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "Localization/L10nRuntimeSnapshot.h"
 
-#include "Infrastructure/SystemErrorText.h"
+#include "Foundation/SystemErrorText.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/TextFormatter.h"
 

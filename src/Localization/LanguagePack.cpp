@@ -1,6 +1,6 @@
 #include "Localization/LanguagePack.h"
 
-#include "Infrastructure/JsonInput.h"
+#include "Foundation/JsonInput.h"
 #include "Localization/LanguagePackError.h"
 #include "Localization/LanguagePackValidator.h"
 

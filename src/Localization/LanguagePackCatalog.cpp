@@ -1,7 +1,7 @@
 #include "Localization/LanguagePackCatalog.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/BoundedFileRead.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/BoundedFileRead.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LanguagePackError.h"
 

@@ -1,6 +1,6 @@
 #include "Localization/LocalizationStore.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 #include "Localization/L10nEntry.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/L10nRuntimeSnapshot.h"

@@ -1,6 +1,6 @@
 #include "Models/FFmpegProgressParser.h"
 
-#include "Infrastructure/FormatUtils.h"
+#include "Foundation/FormatUtils.h"
 
 #include <QLatin1StringView>
 

@@ -1,6 +1,6 @@
 #include "Models/FileHistoryItem.h"
 
-#include "Infrastructure/Iso8601WholeSeconds.h"
+#include "Foundation/Iso8601WholeSeconds.h"
 #include "Models/JsonFields.h"
 
 void to_json(nlohmann::json &j, const FileHistoryItem &item)

@@ -1,9 +1,9 @@
 #include "Models/ProgressWindowContent.h"
 
-#include "Infrastructure/TimeUtils.h"
+#include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Localization/LocalizedDomain.h"
+#include "Models/LocalizedDomain.h"
 
 #include <QtMath>
 

@@ -1,6 +1,6 @@
 #include "Models/RecognitionRawEnvelope.h"
 
-#include "Infrastructure/JsonFileWriter.h"
+#include "Foundation/JsonFileWriter.h"
 #include "Models/SubtitleJsonReader.h"
 
 namespace R = SubtitleJsonReader;

@@ -1,6 +1,6 @@
 #include "Models/RecognitionTaskRecord.h"
 
-#include "Infrastructure/Iso8601WholeSeconds.h"
+#include "Foundation/Iso8601WholeSeconds.h"
 #include "Models/JsonFields.h"
 #include "Models/StorageKindRawValue.h"
 

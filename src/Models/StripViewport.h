@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Infrastructure/MonotonicClock.h"
+#include "Foundation/MonotonicClock.h"
 #include "Models/EdgePanProfile.h"
 #include "Models/FollowGovernor.h"
 

@@ -1,8 +1,8 @@
 #include "Models/SubtitleDocument.h"
 
-#include "Infrastructure/ErrorTextExcerpt.h"
-#include "Infrastructure/Iso8601WholeSeconds.h"
-#include "Infrastructure/JsonFileWriter.h"
+#include "Foundation/ErrorTextExcerpt.h"
+#include "Foundation/Iso8601WholeSeconds.h"
+#include "Foundation/JsonFileWriter.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/SubtitleJsonReader.h"

@@ -1,8 +1,8 @@
 #include "Models/SubtitleJsonReader.h"
 
-#include "Infrastructure/ErrorTextExcerpt.h"
-#include "Infrastructure/Iso8601WholeSeconds.h"
-#include "Infrastructure/JsonInput.h"
+#include "Foundation/ErrorTextExcerpt.h"
+#include "Foundation/Iso8601WholeSeconds.h"
+#include "Foundation/JsonInput.h"
 #include "Models/JsonFields.h"
 
 namespace SubtitleJsonReader {

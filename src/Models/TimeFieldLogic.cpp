@@ -1,6 +1,6 @@
 #include "Models/TimeFieldLogic.h"
 
-#include "Infrastructure/TimeUtils.h"
+#include "Foundation/TimeUtils.h"
 #include "Models/TimeCodeSegments.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Models/TimelineGeometry.h"
 
-#include "Infrastructure/TimeUtils.h"
+#include "Foundation/TimeUtils.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "Models/UpdateManifest.h"
 
-#include "Infrastructure/DateTimeText.h"
-#include "Infrastructure/Iso8601WholeSeconds.h"
+#include "Foundation/DateTimeText.h"
+#include "Foundation/Iso8601WholeSeconds.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,6 +1,6 @@
 #include "Platform/AudioOutputChoice.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 
 #include <QDir>
 #include <QFileInfo>

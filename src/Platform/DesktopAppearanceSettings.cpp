@@ -1,6 +1,6 @@
 #include "Platform/DesktopAppearanceSettings.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

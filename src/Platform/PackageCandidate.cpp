@@ -1,6 +1,6 @@
 #include "Platform/PackageCandidate.h"
 
-#include "Infrastructure/ToolchainRequirement.h"
+#include "Platform/ToolchainRequirement.h"
 
 #include <QProcess>
 #include <QRegularExpression>

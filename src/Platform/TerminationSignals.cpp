@@ -1,6 +1,6 @@
 #include "Platform/TerminationSignals.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 
 #include <QSocketNotifier>
 

@@ -1,6 +1,6 @@
 #include "Services/CutCommandBuilder.h"
 
-#include "Infrastructure/ExportParamsBuilder.h"
+#include "Planning/ExportParamsBuilder.h"
 
 #include <cmath>
 

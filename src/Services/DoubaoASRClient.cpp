@@ -1,11 +1,11 @@
 #include "Services/DoubaoASRClient.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/ErrorTextExcerpt.h"
-#include "Infrastructure/JsonInput.h"
-#include "Infrastructure/KadrelError.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/ErrorTextExcerpt.h"
+#include "Foundation/JsonInput.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Models/KadrelError.h"
 #include "Models/SubtitleDecodingError.h"
 #include "Services/Storage/StorageError.h"
 

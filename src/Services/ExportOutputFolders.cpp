@@ -1,6 +1,6 @@
 #include "Services/ExportOutputFolders.h"
 
-#include "Infrastructure/FolderCreation.h"
+#include "Foundation/FolderCreation.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Infrastructure/KadrelError.h"
-#include "Infrastructure/LocalJobRegistry.h"
+#include "Foundation/LocalJobRegistry.h"
+#include "Models/KadrelError.h"
 
 #include <QSet>
 #include <QString>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Infrastructure/CancellationToken.h"
+#include "Foundation/CancellationToken.h"
 #include "Models/ExportEvent.h"
+#include "Models/KadrelError.h"
 #include "Models/SegmentExportSettings.h"
 #include "Models/VideoInfo.h"
-#include "Infrastructure/KadrelError.h"
 #include "Services/ExportProgressBuilder.h"
 #include "Services/ExportProgressFrame.h"
 #include "Services/VideoPacketTimes.h"

@@ -1,10 +1,10 @@
 #include "Services/ExportPreflightChecks.h"
 
-#include "Infrastructure/ExportParamsBuilder.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Models/ExportExecutionMode.h"
 #include "Models/ExportPreflightSeverity.h"
+#include "Planning/ExportParamsBuilder.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "Services/ExportProgressBuilder.h"
 
-#include "Infrastructure/FormatUtils.h"
+#include "Foundation/FormatUtils.h"
 
 #include <algorithm>
 #include <cmath>

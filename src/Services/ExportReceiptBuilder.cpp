@@ -1,8 +1,8 @@
 #include "Services/ExportReceiptBuilder.h"
 
-#include "Infrastructure/ExportPresetCatalog.h"
 #include "Localization/L10n.h"
-#include "Localization/LocalizedDomain.h"
+#include "Models/LocalizedDomain.h"
+#include "Planning/ExportPresetCatalog.h"
 
 #include <QFileInfo>
 

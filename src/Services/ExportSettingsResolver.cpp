@@ -1,7 +1,7 @@
 #include "Services/ExportSettingsResolver.h"
 
-#include "Infrastructure/ExportParamsBuilder.h"
-#include "Infrastructure/KadrelError.h"
+#include "Models/KadrelError.h"
+#include "Planning/ExportParamsBuilder.h"
 #include "Services/CutCommandBuilder.h"
 
 #include <QDateTime>

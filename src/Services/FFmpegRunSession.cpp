@@ -1,6 +1,6 @@
 #include "Services/FFmpegRunSession.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 

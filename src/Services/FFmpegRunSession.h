@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Infrastructure/KadrelError.h"
-#include "Infrastructure/LocalJobRegistry.h"
-#include "Infrastructure/ToolLocator.h"
+#include "Foundation/LocalJobRegistry.h"
 #include "Models/FFmpegProgress.h"
+#include "Models/KadrelError.h"
+#include "Platform/ToolLocator.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/FFmpegStderrReader.h"
 

@@ -1,7 +1,7 @@
 #include "Services/FFmpegRunner.h"
 
-#include "Infrastructure/CancellationError.h"
-#include "Infrastructure/KadrelError.h"
+#include "Foundation/CancellationError.h"
+#include "Models/KadrelError.h"
 #include "Services/FFmpegRunSession.h"
 
 #include <memory>

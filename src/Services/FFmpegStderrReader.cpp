@@ -1,6 +1,6 @@
 #include "Services/FFmpegStderrReader.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 #include "Models/FFmpegProgressParser.h"
 
 #include <QStringDecoder>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Infrastructure/CancellationToken.h"
-#include "Infrastructure/KadrelError.h"
-#include "Infrastructure/ToolLocator.h"
+#include "Foundation/CancellationToken.h"
 #include "Localization/L10nKey.h"
+#include "Models/KadrelError.h"
+#include "Platform/ToolLocator.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "Services/HardwareEncoderService.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 
 #include <QCoroFuture>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Infrastructure/ToolLocator.h"
+#include "Platform/ToolLocator.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -62,11 +62,11 @@ ProjectRepository::ProjectRepository()
 
 ProjectRepository::~ProjectRepository() = default;
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/BoundedFileRead.h"
-#include "Infrastructure/JsonFileWriter.h"
-#include "Infrastructure/JsonInput.h"
-#include "Infrastructure/KadrelError.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/BoundedFileRead.h"
+#include "Foundation/JsonFileWriter.h"
+#include "Foundation/JsonInput.h"
+#include "Models/KadrelError.h"
 #include "Models/ProjectData.h"
 
 #include <QCoroFuture>

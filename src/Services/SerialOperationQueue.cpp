@@ -1,6 +1,6 @@
 #include "Services/SerialOperationQueue.h"
 
-#include "Infrastructure/CancellationError.h"
+#include "Foundation/CancellationError.h"
 
 #include <QCoroFuture>
 #include <QFuture>

@@ -1,8 +1,8 @@
 #include "Services/ThumbnailService.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/CancellationError.h"
-#include "Infrastructure/FreedMemory.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/CancellationError.h"
+#include "Foundation/FreedMemory.h"
 #include "Services/ToolProcess.h"
 
 #include <QFileInfo>

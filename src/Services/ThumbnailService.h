@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Infrastructure/CancellationToken.h"
-#include "Infrastructure/ToolLocator.h"
+#include "Foundation/CancellationToken.h"
 #include "Models/ThumbnailImage.h"
+#include "Platform/ToolLocator.h"
 
 #include <QCache>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "Services/ToolProcess.h"
 
-#include "Infrastructure/CancellationError.h"
-#include "Infrastructure/LocalJobRegistry.h"
+#include "Foundation/CancellationError.h"
+#include "Foundation/LocalJobRegistry.h"
 
 #include <QCoroFuture>
 #include <QFuture>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Infrastructure/CancellationToken.h"
+#include "Foundation/CancellationToken.h"
 
 #include <QByteArray>
 #include <QProcessEnvironment>

@@ -1,6 +1,6 @@
 #include "Services/VideoPacketTimes.h"
 
-#include "Infrastructure/JsonInput.h"
+#include "Foundation/JsonInput.h"
 #include "Services/CutCommandBuilder.h"
 
 #include <QSet>

@@ -1,12 +1,12 @@
 #include "Services/VideoService.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/FormatUtils.h"
-#include "Infrastructure/JsonInput.h"
-#include "Infrastructure/KadrelError.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/FormatUtils.h"
+#include "Foundation/JsonInput.h"
 #include "Localization/L10nKeys.h"
-#include "Services/ProjectRepository.h"
+#include "Models/KadrelError.h"
 #include "Services/FFprobeCall.h"
+#include "Services/ProjectRepository.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Infrastructure/CancellationToken.h"
-#include "Infrastructure/ToolLocator.h"
+#include "Foundation/CancellationToken.h"
 #include "Models/VideoInfo.h"
+#include "Platform/ToolLocator.h"
 #include "Services/SerialOperationQueue.h"
 
 #include <QByteArray>

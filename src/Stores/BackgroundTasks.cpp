@@ -2,7 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Localization/LocalizedDomain.h"
+#include "Models/LocalizedDomain.h"
 #include "Stores/BatchActivity.h"
 #include "Stores/ProxyTaskProgress.h"
 #include "Stores/RecognitionActivity.h"

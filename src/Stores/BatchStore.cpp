@@ -1,6 +1,6 @@
 #include "Stores/BatchStore.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 #include "Stores/ProjectStore.h"
 #include "Stores/ToastStore.h"
 #include "Stores/VideoStore.h"

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "Infrastructure/CancellationToken.h"
-#include "Infrastructure/QuitGuardedWork.h"
+#include "Foundation/CancellationToken.h"
 #include "Models/BatchCancelContext.h"
 #include "Models/BatchFileItem.h"
 #include "Models/BatchItemStatus.h"
 #include "Models/BatchStartConfirmation.h"
 #include "Models/BatchStep.h"
 #include "Models/BatchTaskSummary.h"
+#include "Models/QuitGuardedWork.h"
 #include "Models/RecognitionBackend.h"
 #include "Models/SubtitleCancelBillingTier.h"
-#include "Services/BatchOperation.h"
 #include "Stores/BatchActivity.h"
+#include "Stores/BatchOperation.h"
 
 #include <QDateTime>
 #include <QHash>

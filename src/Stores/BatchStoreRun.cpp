@@ -2,13 +2,13 @@
 // cancellation and the figures of a run.
 #include "Stores/BatchStore.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/CancellationError.h"
-#include "Infrastructure/KadrelError.h"
-#include "Infrastructure/TimeUtils.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/CancellationError.h"
+#include "Foundation/TimeUtils.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
-#include "Localization/LocalizedDomain.h"
+#include "Models/KadrelError.h"
+#include "Models/LocalizedDomain.h"
 #include "Stores/ToastStore.h"
 #include "Stores/VideoStore.h"
 

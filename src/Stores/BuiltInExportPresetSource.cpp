@@ -1,7 +1,7 @@
 #include "Stores/BuiltInExportPresetSource.h"
 
-#include "Infrastructure/ExportParamsBuilder.h"
-#include "Infrastructure/ExportPresetCatalog.h"
+#include "Planning/ExportParamsBuilder.h"
+#include "Planning/ExportPresetCatalog.h"
 
 bool BuiltInExportPresetSource::hasBuiltInPreset(const QString &presetId) const
 {

@@ -1,6 +1,6 @@
 #include "Stores/CloudAccountStore.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 #include "Services/Cloud/CloudAPIClient.h"
 
 #include <QCoroTask>

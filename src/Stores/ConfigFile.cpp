@@ -1,12 +1,12 @@
 #include "Stores/ConfigFile.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/BoundedFileRead.h"
-#include "Infrastructure/ExportDirectoryNameValidator.h"
-#include "Infrastructure/ExportPresetCatalog.h"
-#include "Infrastructure/JsonFileWriter.h"
-#include "Infrastructure/JsonInput.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/BoundedFileRead.h"
+#include "Foundation/JsonFileWriter.h"
+#include "Foundation/JsonInput.h"
 #include "Models/ExportType.h"
+#include "Planning/ExportDirectoryNameValidator.h"
+#include "Planning/ExportPresetCatalog.h"
 
 #include <QFileInfo>
 

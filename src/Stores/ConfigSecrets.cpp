@@ -1,6 +1,6 @@
 #include "Stores/ConfigSecrets.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 
 #include <QCoroTask>
 

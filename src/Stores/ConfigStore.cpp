@@ -1,10 +1,10 @@
 #include "Stores/ConfigStore.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/ExportDirectoryNameValidator.h"
-#include "Infrastructure/SerialFileWriter.h"
-#include "Infrastructure/UnreadableFileKeeper.h"
-#include "Localization/LocalizedDomain.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/SerialFileWriter.h"
+#include "Foundation/UnreadableFileKeeper.h"
+#include "Models/LocalizedDomain.h"
+#include "Planning/ExportDirectoryNameValidator.h"
 #include "Platform/QtKeychainCredentialStore.h"
 #include "Stores/QtSaveDelayTimer.h"
 

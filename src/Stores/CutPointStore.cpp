@@ -1,6 +1,6 @@
 #include "Stores/CutPointStore.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 #include "Models/SegmentGroupSetting.h"
 #include "Stores/SegmentListLayout.h"
 #include "Stores/SegmentLocator.h"

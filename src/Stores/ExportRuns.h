@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Infrastructure/CancellationToken.h"
+#include "Foundation/CancellationToken.h"
 #include "Models/CutSegment.h"
 #include "Models/ExportDestinationPlan.h"
 #include "Models/ExportEvent.h"

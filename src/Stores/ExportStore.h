@@ -1,7 +1,11 @@
 #pragma once
 
+#include "Foundation/CancellationToken.h"
+#include "Models/CutSegment.h"
 #include "Models/ExportDestinationOptions.h"
+#include "Models/ExportDestinationPlan.h"
 #include "Models/ExportDestinationPreview.h"
+#include "Models/ExportPreflightIssue.h"
 #include "Models/ExportPreflightRequest.h"
 #include "Models/ExportProgressState.h"
 #include "Models/ExportReceipt.h"
@@ -9,10 +13,6 @@
 #include "Models/ExportResult.h"
 #include "Models/ExportSpecDescriptor.h"
 #include "Models/ExportSpecNamingContext.h"
-#include "Infrastructure/CancellationToken.h"
-#include "Models/CutSegment.h"
-#include "Models/ExportDestinationPlan.h"
-#include "Models/ExportPreflightIssue.h"
 #include "Models/OverwriteRequest.h"
 #include "Models/SegmentProperties.h"
 #include "Services/ExportReceiptBuilder.h"

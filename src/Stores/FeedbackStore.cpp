@@ -1,8 +1,8 @@
 #include "Stores/FeedbackStore.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/AppVersion.h"
-#include "Infrastructure/IcuText.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/AppVersion.h"
+#include "Foundation/IcuText.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Platform/QtKeychainCredentialStore.h"

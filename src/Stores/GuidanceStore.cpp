@@ -1,7 +1,7 @@
 #include "Stores/GuidanceStore.h"
 
-#include "Infrastructure/BuildInfo.h"
-#include "Infrastructure/DelayedAction.h"
+#include "Foundation/BuildInfo.h"
+#include "Foundation/DelayedAction.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Infrastructure/DelayedAction.h"
+#include "Foundation/DelayedAction.h"
 #include "Models/RawValueEnum.h"
 
 #include <QObject>

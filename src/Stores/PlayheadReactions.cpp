@@ -1,6 +1,6 @@
 #include "Stores/PlayheadReactions.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 #include "Models/SegmentPauseRule.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/SubtitleStore.h"

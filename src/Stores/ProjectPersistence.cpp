@@ -1,7 +1,7 @@
 #include "Stores/ProjectPersistence.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/KadrelError.h"
+#include "Foundation/AppLog.h"
+#include "Models/KadrelError.h"
 #include "Models/SegmentGroupSetting.h"
 #include "Services/ProjectRepository.h"
 #include "Stores/QtSaveDelayTimer.h"

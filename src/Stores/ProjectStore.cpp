@@ -1,6 +1,6 @@
 #include "Stores/ProjectStore.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 
 #include <QCollator>
 #include <QDir>

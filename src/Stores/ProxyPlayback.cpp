@@ -1,6 +1,6 @@
 #include "Stores/ProxyPlayback.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 #include "Services/VideoService.h"
 #include "Stores/VideoStore.h"
 

@@ -1,8 +1,8 @@
 #include "Stores/SegmentListController.h"
 
-#include "Infrastructure/ExportParamsBuilder.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Planning/ExportParamsBuilder.h"
 #include "Stores/CutPointPlayback.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/SegmentExportRequester.h"

@@ -1,6 +1,6 @@
 #include "Stores/SegmentLocator.h"
 
-#include "Infrastructure/TimeUtils.h"
+#include "Foundation/TimeUtils.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "Stores/SegmentMarks.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/TimeUtils.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/TimeUtils.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Stores/SegmentPresetResolver.h"

@@ -1,6 +1,6 @@
 #include "Stores/SegmentPresetResolver.h"
 
-#include "Localization/LocalizedDomain.h"
+#include "Models/LocalizedDomain.h"
 
 bool SegmentPresetResolver::hasBuiltInPreset(const QString &presetId) const
 {

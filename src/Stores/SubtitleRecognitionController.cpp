@@ -1,7 +1,7 @@
 #include "Stores/SubtitleRecognitionController.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/TimeUtils.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Services/Cloud/CloudAPIError.h"

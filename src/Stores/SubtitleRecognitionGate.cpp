@@ -2,7 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Localization/LocalizedDomain.h"
+#include "Models/LocalizedDomain.h"
 #include "Services/Speech/SpeechAuthorization.h"
 #include "Stores/BatchActivity.h"
 #include "Stores/CloudAccountState.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Infrastructure/QuitGuardedWork.h"
 #include "Models/CloudPreflightContext.h"
 #include "Models/PendingRecognitionCancel.h"
+#include "Models/QuitGuardedWork.h"
 #include "Models/RecognitionCancelReport.h"
 #include "Models/RecognitionSession.h"
 #include "Models/RecognitionTaskRecord.h"

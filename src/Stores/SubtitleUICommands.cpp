@@ -1,10 +1,10 @@
 #include "Stores/SubtitleUICommands.h"
 
-#include "Infrastructure/FileDialogService.h"
-#include "Infrastructure/KadrelError.h"
+#include "Foundation/FileDialogService.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
+#include "Models/KadrelError.h"
 #include "Services/Speech/SpeechAuthorization.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/SettingsRouter.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Models/SubtitleReadinessIssue.h"
 #include "Services/Subtitle/SubtitleExportFormat.h"
 #include "Services/Subtitle/SubtitleFileFormat.h"
 #include "Services/Subtitle/SubtitleImportPreparation.h"
-#include "Models/SubtitleReadinessIssue.h"
 #include "Stores/SubtitleRecognitionGate.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "Stores/ToastStore.h"
 
-#include "Infrastructure/DelayedAction.h"
+#include "Foundation/DelayedAction.h"
 
 #include <QPointer>
 

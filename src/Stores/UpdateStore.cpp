@@ -1,8 +1,8 @@
 #include "Stores/UpdateStore.h"
 
-#include "Infrastructure/AppLinks.h"
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/BootTimeScheduleClock.h"
+#include "Foundation/AppLinks.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/BootTimeScheduleClock.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Infrastructure/AppVersion.h"
-#include "Infrastructure/UpdateCommandTarget.h"
-#include "Infrastructure/UpdateStatus.h"
+#include "Foundation/AppVersion.h"
+#include "Models/UpdateCommandTarget.h"
 #include "Models/UpdateFeedOrigin.h"
 #include "Models/UpdateManifest.h"
 #include "Models/UpdateState.h"
+#include "Models/UpdateStatus.h"
 #include "Services/Update/UpdateCheckError.h"
 
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #include "Stores/UserPresetLookup.h"
 
-#include "Infrastructure/ExportParamsBuilder.h"
+#include "Planning/ExportParamsBuilder.h"
 #include "Stores/UserPresetStore.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "Stores/VideoChangeHandler.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/GuidanceStore.h"
 #include "Stores/LandscapePanelStore.h"

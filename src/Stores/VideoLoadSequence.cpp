@@ -1,10 +1,10 @@
 #include "Stores/VideoLoadSequence.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/CancellationError.h"
-#include "Infrastructure/KadrelError.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/CancellationError.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Models/KadrelError.h"
 #include "Services/ThumbnailService.h"
 #include "Services/VideoService.h"
 #include "Stores/VideoSeeking.h"

@@ -1,8 +1,8 @@
 #include "Stores/VideoStore.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/FileDialogService.h"
-#include "Infrastructure/TimeUtils.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/FileDialogService.h"
+#include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"

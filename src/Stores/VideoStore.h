@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Infrastructure/CancellationToken.h"
-#include "Infrastructure/VideoCommandTarget.h"
+#include "Foundation/CancellationToken.h"
 #include "Models/ThumbnailImage.h"
 #include "Models/TimeAdjustmentUnit.h"
+#include "Models/VideoCommandTarget.h"
 #include "Models/VideoInfo.h"
 #include "Models/VideoLoadFailure.h"
 #include "Models/WaveformSamples.h"

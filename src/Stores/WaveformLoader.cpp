@@ -1,8 +1,8 @@
 #include "Stores/WaveformLoader.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/CancellationError.h"
-#include "Infrastructure/KadrelError.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/CancellationError.h"
+#include "Models/KadrelError.h"
 #include "Services/WaveformEngine.h"
 #include "Stores/VideoStore.h"
 

@@ -1,3 +1,4 @@
+#include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
 #include "DesignSystem/Components/ExportSpecMenuLabel.h"
@@ -8,7 +9,6 @@
 #include "DesignSystem/Components/StatusView.h"
 #include "DesignSystem/Components/ToastView.h"
 #include "DesignSystem/Components/WindowTitleBar.h"
-#include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Motion.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ScrollAxis.h"

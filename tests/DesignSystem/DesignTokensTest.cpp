@@ -1,5 +1,5 @@
-#include "DesignSystem/AppSurface.h"
 #include "DesignSystem/AppearanceTheme.h"
+#include "DesignSystem/AppSurface.h"
 #include "DesignSystem/Motion.h"
 #include "DesignSystem/MotionAnimator.h"
 #include "DesignSystem/Palette.h"

@@ -1,7 +1,7 @@
-#include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Localization/L10nRuntimeSnapshot.h"
+#include "Models/KadrelError.h"
 
 #include <gtest/gtest.h>
 

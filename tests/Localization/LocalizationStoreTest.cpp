@@ -1,12 +1,12 @@
-#include "Infrastructure/KadrelError.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/L10nRuntime.h"
-#include "Localization/LocalizedDomain.h"
 #include "Localization/L10nRuntimeSnapshot.h"
 #include "Localization/LanguagePackError.h"
 #include "Localization/LocalizationStore.h"
+#include "Models/KadrelError.h"
+#include "Models/LocalizedDomain.h"
 
 #include "LanguagePackTestSupport.h"
 

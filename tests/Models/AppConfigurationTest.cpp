@@ -1,6 +1,6 @@
 #include "Models/AppConfiguration.h"
 
-#include "Infrastructure/Iso8601WholeSeconds.h"
+#include "Foundation/Iso8601WholeSeconds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Models/JSONValue.h"
 
-#include "Infrastructure/JsonFileWriter.h"
-#include "Infrastructure/JsonInput.h"
+#include "Foundation/JsonFileWriter.h"
+#include "Foundation/JsonInput.h"
 #include "Models/JsonFields.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Models/ResolvedExportSnapshots.h"
 #include "Models/JsonFields.h"
+#include "Models/ResolvedExportSnapshots.h"
 #include "Models/VideoInfo.h"
 
 #include <gtest/gtest.h>

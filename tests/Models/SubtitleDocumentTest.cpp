@@ -1,6 +1,6 @@
 #include "Models/SubtitleDocument.h"
 
-#include "Infrastructure/JsonFileWriter.h"
+#include "Foundation/JsonFileWriter.h"
 #include "Models/SubtitleDecodingError.h"
 
 #include <gtest/gtest.h>

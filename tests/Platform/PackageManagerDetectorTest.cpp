@@ -1,7 +1,7 @@
-#include "Infrastructure/ToolLocator.h"
 #include "Platform/OsRelease.h"
 #include "Platform/PackageManager.h"
 #include "Platform/PackageManagerDetector.h"
+#include "Platform/ToolLocator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Infrastructure/ExportParamsBuilder.h"
-#include "Infrastructure/KadrelError.h"
+#include "Models/KadrelError.h"
+#include "Planning/ExportParamsBuilder.h"
 #include "Services/CutService.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/HardwareEncoderService.h"

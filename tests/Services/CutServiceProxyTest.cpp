@@ -1,4 +1,4 @@
-#include "Infrastructure/KadrelError.h"
+#include "Models/KadrelError.h"
 #include "Services/CutService.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/HardwareEncoderService.h"

@@ -1,6 +1,6 @@
-#include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Models/KadrelError.h"
 #include "Services/DoubaoASRClient.h"
 #include "support/AsyncTest.h"
 #include "support/EditorWindowFixture.h"

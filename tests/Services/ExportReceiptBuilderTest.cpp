@@ -1,5 +1,5 @@
 #include "Localization/L10n.h"
-#include "Localization/LocalizedDomain.h"
+#include "Models/LocalizedDomain.h"
 #include "Services/ExportReceiptBuilder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Infrastructure/FormatUtils.h"
+#include "Foundation/FormatUtils.h"
 #include "Models/FFmpegProgressParser.h"
 
 #include <gtest/gtest.h>

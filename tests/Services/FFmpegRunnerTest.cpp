@@ -1,9 +1,9 @@
-#include "Infrastructure/CancellationError.h"
-#include "Infrastructure/KadrelError.h"
-#include "Infrastructure/LocalJobRegistry.h"
-#include "Infrastructure/ToolLocatorCheck.h"
+#include "Foundation/CancellationError.h"
+#include "Foundation/LocalJobRegistry.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Models/KadrelError.h"
+#include "Platform/ToolLocatorCheck.h"
 #include "Services/FFmpegRunner.h"
 
 #include "support/AsyncTest.h"

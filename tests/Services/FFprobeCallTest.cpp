@@ -1,8 +1,8 @@
 #include "Services/FFprobeCall.h"
 
-#include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Models/KadrelError.h"
 #include "support/AsyncTest.h"
 #include "support/MediaToolTestSupport.h"
 

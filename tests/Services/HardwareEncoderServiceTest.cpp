@@ -1,4 +1,4 @@
-#include "Infrastructure/ToolLocatorCheck.h"
+#include "Platform/ToolLocatorCheck.h"
 #include "Services/HardwareEncoderService.h"
 
 #include "support/AsyncTest.h"

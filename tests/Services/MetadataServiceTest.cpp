@@ -1,7 +1,7 @@
 #include "Services/Metadata/MetadataService.h"
 #include "Services/Metadata/MetadataSnapshotBuilder.h"
 
-#include "Infrastructure/KadrelError.h"
+#include "Models/KadrelError.h"
 #include "Services/ProjectRepository.h"
 #include "Services/VideoService.h"
 #include "support/AsyncTest.h"

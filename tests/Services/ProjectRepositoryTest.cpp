@@ -1,10 +1,10 @@
 #include "Services/ProjectRepository.h"
 
-#include "support/AsyncTest.h"
-#include "Infrastructure/JsonFileWriter.h"
-#include "Infrastructure/KadrelError.h"
+#include "Foundation/JsonFileWriter.h"
 #include "Models/JsonFields.h"
+#include "Models/KadrelError.h"
 #include "Models/ProjectData.h"
+#include "support/AsyncTest.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,10 +2,10 @@
 // export, a probe and a thumbnail run on real ffmpeg/ffprobe when the quit
 // clean-up is triggered. Afterwards no child process is left, no partial file
 // remains, and every complete file is as it was.
-#include "Infrastructure/CancellationError.h"
-#include "Infrastructure/ExportParamsBuilder.h"
-#include "Infrastructure/KadrelError.h"
-#include "Infrastructure/LocalJobRegistry.h"
+#include "Foundation/CancellationError.h"
+#include "Foundation/LocalJobRegistry.h"
+#include "Models/KadrelError.h"
+#include "Planning/ExportParamsBuilder.h"
 #include "Services/CutService.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/ThumbnailService.h"

@@ -1,9 +1,9 @@
 #include "Services/VideoService.h"
 
-#include "Infrastructure/CancellationError.h"
-#include "Infrastructure/KadrelError.h"
+#include "Foundation/CancellationError.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Models/KadrelError.h"
 #include "support/AsyncTest.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"

@@ -1,7 +1,7 @@
 #include "Services/WaveformEngine.h"
 
-#include "Infrastructure/CancellationError.h"
-#include "Infrastructure/KadrelError.h"
+#include "Foundation/CancellationError.h"
+#include "Models/KadrelError.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/WavFileReader.h"
 #include "support/AsyncTest.h"

@@ -1,6 +1,6 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
-#include "Localization/LocalizedDomain.h"
+#include "Models/LocalizedDomain.h"
 #include "Stores/BatchStore.h"
 #include "Stores/ToastStore.h"
 #include "support/AsyncTest.h"

@@ -1,7 +1,7 @@
 #include "Stores/ConfigStore.h"
 
-#include "Infrastructure/ExportPresetCatalog.h"
-#include "Infrastructure/SerialFileWriter.h"
+#include "Foundation/SerialFileWriter.h"
+#include "Planning/ExportPresetCatalog.h"
 #include "Stores/QtSaveDelayTimer.h"
 #include "support/AsyncTest.h"
 #include "support/ConfigStoreTestSupport.h"

@@ -1,6 +1,6 @@
 #include "support/CutPointStoreFixture.h"
 
-#include "Infrastructure/TimeUtils.h"
+#include "Foundation/TimeUtils.h"
 
 #include <QSignalSpy>
 

@@ -2,7 +2,7 @@
 // the application runs once its event loop has ended: every output that
 // finished stays and is marked exported in the project file, the one being
 // written goes, and so do the folders the run made that it leaves empty.
-#include "Infrastructure/LocalJobRegistry.h"
+#include "Foundation/LocalJobRegistry.h"
 #include "Models/ProjectData.h"
 #include "Services/CutService.h"
 #include "Services/FFmpegRunner.h"

@@ -1,6 +1,6 @@
 #include "Stores/FeedbackStore.h"
 
-#include "Infrastructure/IcuText.h"
+#include "Foundation/IcuText.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Services/Cloud/CloudAPIClient.h"

@@ -1,6 +1,6 @@
 #include "Stores/GuidanceStore.h"
 
-#include "Infrastructure/BuildInfo.h"
+#include "Foundation/BuildInfo.h"
 
 #include <gtest/gtest.h>
 

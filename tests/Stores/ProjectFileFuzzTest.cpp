@@ -2,8 +2,8 @@
 // crashes or hangs, what is accepted writes back without growing, and through
 // the cut-point store a file that does not load is never written over while
 // one that loads keeps every cut point it had.
-#include "Infrastructure/JsonFileWriter.h"
-#include "Infrastructure/KadrelError.h"
+#include "Foundation/JsonFileWriter.h"
+#include "Models/KadrelError.h"
 #include "Models/ProjectData.h"
 #include "support/CutPointStoreFixture.h"
 #include "support/JsonMutator.h"

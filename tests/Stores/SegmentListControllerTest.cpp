@@ -1,12 +1,12 @@
 #include "support/CutPointStoreFixture.h"
 #include "support/FakeSegmentExportRequester.h"
 
+#include "Foundation/SerialFileWriter.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Stores/SegmentListController.h"
 #include "Stores/SegmentListModel.h"
 #include "Stores/UserPresetStore.h"
-#include "Infrastructure/SerialFileWriter.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -2,9 +2,9 @@
 // every run: the readers neither crash nor hang, what they accept writes back
 // without growing, and a file they refuse is never written over (it is kept
 // aside whole before the first write).
-#include "Infrastructure/JsonFileWriter.h"
-#include "Infrastructure/JsonInput.h"
-#include "Infrastructure/SerialFileWriter.h"
+#include "Foundation/JsonFileWriter.h"
+#include "Foundation/JsonInput.h"
+#include "Foundation/SerialFileWriter.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/UserPresetStore.h"
 #include "support/AsyncTest.h"

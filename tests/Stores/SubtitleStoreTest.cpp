@@ -1,4 +1,4 @@
-#include "Infrastructure/KadrelError.h"
+#include "Models/KadrelError.h"
 #include "Models/SubtitleCueTimeline.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Services/Subtitle/SubtitleExporter.h"

@@ -1,6 +1,6 @@
 #include "Stores/UpdateStore.h"
 
-#include "Infrastructure/AppLinks.h"
+#include "Foundation/AppLinks.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Services/Update/UpdateChecker.h"

@@ -1,7 +1,7 @@
 #include "Stores/UserPresetStore.h"
 
-#include "Infrastructure/SerialFileWriter.h"
-#include "Infrastructure/UserPresetTransfer.h"
+#include "Foundation/SerialFileWriter.h"
+#include "Planning/UserPresetTransfer.h"
 #include "support/AsyncTest.h"
 
 #include <gtest/gtest.h>

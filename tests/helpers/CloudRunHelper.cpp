@@ -5,9 +5,9 @@
 // with SIGKILL in the middle of a run.
 //
 // Usage: kadrel_cloud_run_helper run|resume <api base url> <ca.pem> <video>
+#include "Foundation/HttpExchange.h"
 #include "Models/SubtitleRecognitionRequest.h"
-#include "Infrastructure/HttpExchange.h"
-#include "Infrastructure/ToolLocator.h"
+#include "Platform/ToolLocator.h"
 #include "Services/Cloud/CloudAPIClient.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/Recognition/RecognitionImporter.h"

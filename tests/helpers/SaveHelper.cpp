@@ -3,7 +3,7 @@
 // application's own folder, and prints "saved", or the error and exits 1.
 //
 // Usage: kadrel_save_helper <file> <text>
-#include "Infrastructure/JsonFileWriter.h"
+#include "Foundation/JsonFileWriter.h"
 
 #include <QCoreApplication>
 

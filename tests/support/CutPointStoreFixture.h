@@ -1,9 +1,9 @@
 #pragma once
 
-#include "support/CutPointStoreFakes.h"
 #include "support/AsyncTest.h"
+#include "support/CutPointStoreFakes.h"
 
-#include "Infrastructure/JsonFileWriter.h"
+#include "Foundation/JsonFileWriter.h"
 #include "Stores/CutPointStore.h"
 
 #include <QDir>

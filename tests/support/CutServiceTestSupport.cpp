@@ -1,7 +1,7 @@
 #include "support/CutServiceTestSupport.h"
 
-#include "Infrastructure/CancellationError.h"
-#include "Infrastructure/ExportParamsBuilder.h"
+#include "Foundation/CancellationError.h"
+#include "Planning/ExportParamsBuilder.h"
 #include "support/TestMedia.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Infrastructure/KadrelError.h"
-#include "Infrastructure/ToolLocator.h"
 #include "Models/ExportEvent.h"
+#include "Models/KadrelError.h"
 #include "Models/SegmentExportSettings.h"
+#include "Platform/ToolLocator.h"
 #include "Services/CutService.h"
 #include "Services/Metadata/MetadataService.h"
 #include "Services/VideoService.h"

@@ -1,15 +1,15 @@
 #include "support/EditorWindowFixture.h"
 
+#include "App/AppDependencies.h"
 #include "DesignSystem/Palette.h"
-#include "Infrastructure/AppDependencies.h"
 #include "Platform/Widgets/MpvPlayerBackend.h"
 #include "Stores/GuidanceStore.h"
-#include "Views/App/ReadyRootView.h"
-#include "Views/SegmentList/SegmentListInstaller.h"
-#include "Views/Subtitle/SubtitlePanelInstaller.h"
 #include "support/FakePlayerBackend.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"
+#include "Views/App/ReadyRootView.h"
+#include "Views/SegmentList/SegmentListInstaller.h"
+#include "Views/Subtitle/SubtitlePanelInstaller.h"
 
 #include <QPalette>
 #include <QSettings>

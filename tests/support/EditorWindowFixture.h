@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Infrastructure/AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Localization/LocalizationStore.h"
 #include "Stores/GuidanceStore.h"
 

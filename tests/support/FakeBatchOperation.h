@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Infrastructure/CancellationError.h"
-#include "Services/BatchOperation.h"
+#include "Foundation/CancellationError.h"
+#include "Stores/BatchOperation.h"
 
 #include <QCoreApplication>
 #include <QHash>

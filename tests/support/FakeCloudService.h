@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Infrastructure/CancellableAwait.h"
-#include "Infrastructure/CancellationToken.h"
+#include "Foundation/CancellableAwait.h"
+#include "Foundation/CancellationToken.h"
 #include "Services/ASRQueryResult.h"
 #include "Services/Subtitle/SubtitleService.h"
 #include "support/FakeHttpPeer.h"

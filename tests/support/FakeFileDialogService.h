@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Infrastructure/FileDialogService.h"
+#include "Foundation/FileDialogService.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Infrastructure/KadrelError.h"
+#include "Models/KadrelError.h"
 #include "Stores/SubtitleRecognitionRunner.h"
 
 #include <QCoroFuture>

@@ -4,9 +4,9 @@
 #include "Stores/ConfigStore.h"
 #include "Stores/LandscapePanelStore.h"
 #include "Stores/SubtitleStore.h"
-#include "Views/Subtitle/SubtitlePanelEnvironment.h"
 #include "support/ConfigStoreTestSupport.h"
 #include "support/PlayerStoreFixture.h"
+#include "Views/Subtitle/SubtitlePanelEnvironment.h"
 
 #include <QTemporaryDir>
 

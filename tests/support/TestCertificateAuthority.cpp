@@ -1,6 +1,6 @@
 #include "support/TestCertificateAuthority.h"
 
-#include "Infrastructure/HttpExchange.h"
+#include "Foundation/HttpExchange.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Infrastructure/ScheduleClock.h"
+#include "Foundation/ScheduleClock.h"
 #include "Services/Update/UpdateCheckError.h"
 #include "Services/Update/UpdateFeedFetcher.h"
 

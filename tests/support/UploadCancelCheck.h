@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Infrastructure/CancellableAwait.h"
-#include "Infrastructure/CancellationError.h"
+#include "Foundation/CancellableAwait.h"
+#include "Foundation/CancellationError.h"
 #include "support/AsyncTest.h"
 #include "support/FakeHttpPeer.h"
 

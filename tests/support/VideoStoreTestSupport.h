@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Infrastructure/KadrelError.h"
+#include "Models/KadrelError.h"
 #include "Stores/SaveDelayTimer.h"
 #include "Stores/VideoStore.h"
 #include "support/FakePlayerBackend.h"

@@ -2,7 +2,7 @@
 
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
-#include "Infrastructure/BuildInfo.h"
+#include "Foundation/BuildInfo.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #include "Platform/Widgets/AppActivator.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 
 #include <QApplication>
 #include <QMainWindow>

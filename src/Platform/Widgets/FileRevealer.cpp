@@ -1,6 +1,6 @@
 #include "Platform/Widgets/FileRevealer.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,7 +1,7 @@
 #include "Platform/Widgets/KeyboardManager.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/KeyEventCapture.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/KeyEventCapture.h"
 #include "Platform/Widgets/AuxiliaryWindow.h"
 #include "Platform/Widgets/ModalSurface.h"
 #include "Platform/Widgets/TextInputFocus.h"

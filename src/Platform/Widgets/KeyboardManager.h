@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Infrastructure/KeyPress.h"
-#include "Infrastructure/KeyboardControl.h"
-#include "Infrastructure/ShortcutDispatcher.h"
+#include "App/ShortcutDispatcher.h"
+#include "Foundation/KeyboardControl.h"
+#include "Foundation/KeyPress.h"
 
 #include <QObject>
 

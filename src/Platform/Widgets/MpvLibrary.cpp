@@ -1,6 +1,6 @@
 #include "Platform/Widgets/MpvLibrary.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 
 #include <mpv/client.h>
 #include <mpv/render.h>

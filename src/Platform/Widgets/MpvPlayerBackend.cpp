@@ -1,6 +1,6 @@
 #include "Platform/Widgets/MpvPlayerBackend.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 #include "Platform/AudioOutputChoice.h"
 
 #include <mpv/client.h>

@@ -1,8 +1,8 @@
 #include "Services/Cloud/CloudAPIClient.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/HttpExchange.h"
-#include "Infrastructure/JsonInput.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/HttpExchange.h"
+#include "Foundation/JsonInput.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/CloudJsonReading.h"

@@ -1,6 +1,6 @@
 #include "Services/Cloud/CloudAPIError.h"
 
-#include "Infrastructure/FormatUtils.h"
+#include "Foundation/FormatUtils.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 

@@ -1,6 +1,6 @@
 #include "Services/Cloud/CloudEndpoints.h"
 
-#include "Infrastructure/BuildInfo.h"
+#include "Foundation/BuildInfo.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "Services/Metadata/MetadataService.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/JsonFileWriter.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/JsonFileWriter.h"
 #include "Localization/L10nKeys.h"
-#include "Services/Metadata/MetadataSnapshotBuilder.h"
 #include "Services/FFprobeCall.h"
+#include "Services/Metadata/MetadataSnapshotBuilder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Infrastructure/CancellationToken.h"
-#include "Infrastructure/KadrelError.h"
-#include "Infrastructure/ToolLocator.h"
+#include "Foundation/CancellationToken.h"
+#include "Models/KadrelError.h"
+#include "Platform/ToolLocator.h"
 #include "Services/SerialOperationQueue.h"
 
 #include <QByteArray>

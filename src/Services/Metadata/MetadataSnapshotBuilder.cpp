@@ -1,7 +1,7 @@
 #include "Services/Metadata/MetadataSnapshotBuilder.h"
 
-#include "Infrastructure/FormatUtils.h"
-#include "Infrastructure/JsonInput.h"
+#include "Foundation/FormatUtils.h"
+#include "Foundation/JsonInput.h"
 
 #include <QFileInfo>
 

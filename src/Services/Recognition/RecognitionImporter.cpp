@@ -1,6 +1,6 @@
 #include "Services/Recognition/RecognitionImporter.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 #include "Models/RecognitionRawEnvelope.h"
 #include "Models/SubtitleDecodingError.h"
 #include "Services/Recognition/RecognitionParseError.h"

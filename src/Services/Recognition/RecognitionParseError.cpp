@@ -1,6 +1,6 @@
 #include "Services/Recognition/RecognitionParseError.h"
 
-#include "Infrastructure/ErrorTextExcerpt.h"
+#include "Foundation/ErrorTextExcerpt.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 

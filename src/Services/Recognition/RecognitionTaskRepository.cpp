@@ -1,9 +1,9 @@
 #include "Services/Recognition/RecognitionTaskRepository.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/FolderCreation.h"
-#include "Infrastructure/JsonFileWriter.h"
-#include "Infrastructure/JsonInput.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/FolderCreation.h"
+#include "Foundation/JsonFileWriter.h"
+#include "Foundation/JsonInput.h"
 #include "Services/ProjectRepository.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "Services/Recognition/VolcRawParser.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/JsonInput.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/JsonInput.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/SubtitleDecodingError.h"

@@ -1,6 +1,6 @@
 #include "Services/Speech/AppleSpeechRecognitionPipeline.h"
 
-#include "Infrastructure/CancellationError.h"
+#include "Foundation/CancellationError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/Speech/AppleSpeechSubtitleMapper.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Infrastructure/CancellationToken.h"
-#include "Infrastructure/KadrelError.h"
+#include "Foundation/CancellationToken.h"
+#include "Models/KadrelError.h"
 #include "Models/SubtitleDocument.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/Speech/AppleSpeechSupport.h"

@@ -1,6 +1,6 @@
 #include "Services/Speech/PocketSphinxDecoder.h"
 
-#include "Infrastructure/KadrelError.h"
+#include "Models/KadrelError.h"
 
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>

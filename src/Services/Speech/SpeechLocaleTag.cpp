@@ -1,6 +1,6 @@
 #include "Services/Speech/SpeechLocaleTag.h"
 
-#include "Infrastructure/IcuText.h"
+#include "Foundation/IcuText.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Infrastructure/CancellationToken.h"
+#include "Foundation/CancellationToken.h"
 #include "Services/Storage/AudioObjectRef.h"
 #include "Services/Storage/StorageClock.h"
 

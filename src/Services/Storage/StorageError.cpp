@@ -2,7 +2,7 @@
 
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
-#include "Localization/LocalizedDomain.h"
+#include "Models/LocalizedDomain.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "Services/Storage/StorageHttpSession.h"
 
-#include "Infrastructure/HttpExchange.h"
+#include "Foundation/HttpExchange.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/Storage/StorageError.h"

@@ -1,6 +1,6 @@
 #include "Services/Storage/StorageSupport.h"
 
-#include "Infrastructure/ErrorTextExcerpt.h"
+#include "Foundation/ErrorTextExcerpt.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "Services/Subtitle/CloudResultFetcher.h"
 
-#include "Infrastructure/CancellableAwait.h"
-#include "Infrastructure/CancellationError.h"
+#include "Foundation/CancellableAwait.h"
+#include "Foundation/CancellationError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/Recognition/RecognitionImporter.h"

@@ -1,7 +1,7 @@
 #include "Services/Subtitle/CloudTaskPoller.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/CancellableAwait.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/CancellableAwait.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/Cloud/CloudPollSchedule.h"

@@ -1,7 +1,7 @@
 #include "Services/Subtitle/RecognitionErrorText.h"
 
-#include "Infrastructure/CancellationError.h"
-#include "Infrastructure/KadrelError.h"
+#include "Foundation/CancellationError.h"
+#include "Models/KadrelError.h"
 #include "Services/Cloud/CloudAPIError.h"
 #include "Services/Recognition/RecognitionParseError.h"
 #include "Services/Storage/StorageError.h"

@@ -1,11 +1,11 @@
 #include "Services/Subtitle/SubtitleAudioExporter.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/CancellationError.h"
-#include "Infrastructure/KadrelError.h"
-#include "Infrastructure/LocalJobRegistry.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/CancellationError.h"
+#include "Foundation/LocalJobRegistry.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Models/KadrelError.h"
 #include "Services/FFmpegRunner.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "Services/Subtitle/SubtitleEventStream.h"
 
-#include "Infrastructure/CancellationError.h"
+#include "Foundation/CancellationError.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

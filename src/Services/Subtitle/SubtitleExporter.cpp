@@ -1,6 +1,6 @@
 #include "Services/Subtitle/SubtitleExporter.h"
 
-#include "Infrastructure/JsonFileWriter.h"
+#include "Foundation/JsonFileWriter.h"
 #include "Services/Subtitle/SubtitleTextEscaping.h"
 
 namespace SubtitleExporter {

@@ -1,6 +1,6 @@
 #include "Services/Subtitle/SubtitleImportValidator.h"
 
-#include "Infrastructure/TimeUtils.h"
+#include "Foundation/TimeUtils.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 

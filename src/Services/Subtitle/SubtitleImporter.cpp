@@ -1,11 +1,11 @@
 #include "Services/Subtitle/SubtitleImporter.h"
 
-#include "Infrastructure/BoundedFileRead.h"
-#include "Infrastructure/HtmlCharacterReferenceDecoder.h"
-#include "Infrastructure/JsonInput.h"
-#include "Infrastructure/KadrelError.h"
+#include "Foundation/BoundedFileRead.h"
+#include "Foundation/HtmlCharacterReferenceDecoder.h"
+#include "Foundation/JsonInput.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Models/KadrelError.h"
 #include "Models/SubtitleDecodingError.h"
 #include "Services/Subtitle/SubtitleTextEscaping.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Infrastructure/CancellationToken.h"
+#include "Foundation/CancellationToken.h"
 #include "Models/PendingRecognitionCancelRun.h"
 #include "Models/RecognitionAudioQuality.h"
 #include "Models/RecognitionBackend.h"

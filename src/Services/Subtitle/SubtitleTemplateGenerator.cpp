@@ -1,6 +1,6 @@
 #include "Services/Subtitle/SubtitleTemplateGenerator.h"
 
-#include "Infrastructure/JsonFileWriter.h"
+#include "Foundation/JsonFileWriter.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 

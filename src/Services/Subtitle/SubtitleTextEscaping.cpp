@@ -1,6 +1,6 @@
 #include "Services/Subtitle/SubtitleTextEscaping.h"
 
-#include "Infrastructure/HtmlCharacterReferenceDecoder.h"
+#include "Foundation/HtmlCharacterReferenceDecoder.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "Services/Update/UpdateChecker.h"
 
-#include "Infrastructure/AppLog.h"
-#include "Infrastructure/HttpExchange.h"
-#include "Infrastructure/JsonInput.h"
+#include "Foundation/AppLog.h"
+#include "Foundation/HttpExchange.h"
+#include "Foundation/JsonInput.h"
 #include "Services/Update/UpdateCheckError.h"
 
 #include <optional>

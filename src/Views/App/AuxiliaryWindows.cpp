@@ -1,7 +1,7 @@
 #include "Views/App/AuxiliaryWindows.h"
 
+#include "App/AppBootstrap.h"
 #include "DesignSystem/Typography.h"
-#include "Infrastructure/AppBootstrap.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"

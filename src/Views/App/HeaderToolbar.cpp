@@ -7,7 +7,7 @@
 #include "DesignSystem/Palette.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Localization/LocalizedDomain.h"
+#include "Models/LocalizedDomain.h"
 #include "Platform/Widgets/AuxiliaryWindow.h"
 #include "Platform/Widgets/FileRevealer.h"
 #include "Stores/BackgroundTasks.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Infrastructure/FocusedValues.h"
+#include "Commands/FocusedValues.h"
 
 #include <QMainWindow>
 #include <QMessageBox>

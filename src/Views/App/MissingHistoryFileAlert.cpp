@@ -1,9 +1,9 @@
 #include "Views/App/MissingHistoryFileAlert.h"
 
-#include "Infrastructure/KadrelError.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
+#include "Models/KadrelError.h"
 
 #include <QPushButton>
 

@@ -1,6 +1,6 @@
 #include "Views/App/ScreenshotHook.h"
 
-#include "Infrastructure/AppBootstrap.h"
+#include "App/AppBootstrap.h"
 #include "Views/App/KadrelMainWindow.h"
 #include "Views/App/ToolVersionAlert.h"
 

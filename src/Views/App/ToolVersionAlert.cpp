@@ -3,9 +3,9 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
-#include "Infrastructure/ToolchainRequirement.h"
 #include "Platform/PackageCandidate.h"
 #include "Platform/PackageManagerDetector.h"
+#include "Platform/ToolchainRequirement.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

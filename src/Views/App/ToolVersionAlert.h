@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Infrastructure/ToolVersionWarning.h"
 #include "Platform/PackageManager.h"
+#include "Platform/ToolVersionWarning.h"
 
 #include <QMessageBox>
 

@@ -1,18 +1,18 @@
 #include "Views/Batch/BatchExecutionStep.h"
 
-#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Components/ActivitySpinner.h"
 #include "DesignSystem/Components/DividerLine.h"
+#include "DesignSystem/Components/ElidedLabel.h"
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
-#include "Infrastructure/TimeUtils.h"
+#include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Localization/LocalizedDomain.h"
+#include "Models/LocalizedDomain.h"
 #include "Stores/BatchStore.h"
 #include "Views/Batch/BatchViewParts.h"
-#include "DesignSystem/Components/ElidedLabel.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,18 +1,18 @@
 #include "Views/Batch/BatchFileSelectionStep.h"
 
-#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/DividerLine.h"
+#include "DesignSystem/Components/ElidedLabel.h"
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
-#include "Infrastructure/FormatUtils.h"
+#include "Foundation/FormatUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Stores/BatchStore.h"
 #include "Stores/VideoStore.h"
 #include "Views/Batch/BatchViewParts.h"
-#include "DesignSystem/Components/ElidedLabel.h"
 #include "Views/Shared/RoundedFill.h"
 
 #include <QCheckBox>

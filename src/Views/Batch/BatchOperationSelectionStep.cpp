@@ -5,8 +5,8 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Localization/LocalizedDomain.h"
-#include "Services/BatchProxyOperation.h"
+#include "Models/LocalizedDomain.h"
+#include "Stores/BatchProxyOperation.h"
 #include "Stores/BatchStore.h"
 #include "Views/Batch/BatchViewParts.h"
 

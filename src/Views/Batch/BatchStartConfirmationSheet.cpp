@@ -1,21 +1,21 @@
 #include "Views/Batch/BatchStartConfirmationSheet.h"
 
-#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/AppSurface.h"
 #include "DesignSystem/Components/ActivitySpinner.h"
 #include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
-#include "Infrastructure/FormatUtils.h"
+#include "Foundation/FormatUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Stores/BatchStore.h"
 #include "Stores/CloudAccountStore.h"
 #include "Stores/ConfigStore.h"
 #include "Views/Batch/BatchViewParts.h"
-#include "Views/Shared/RoundedFill.h"
 #include "Views/Shared/HeldKeyRepeats.h"
+#include "Views/Shared/RoundedFill.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Infrastructure/DelayedAction.h"
+#include "Foundation/DelayedAction.h"
 #include "Views/Subtitle/CloudUsageSheet.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Models/ExportDestinationPreview.h"
-#include "Models/ExportPreviewTree.h"
 #include "Models/ExportRequest.h"
+#include "Planning/ExportPreviewTree.h"
 
 #include <QWidget>
 

@@ -2,13 +2,13 @@
 
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
-#include "Infrastructure/ExportDestinationPlanner.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "DesignSystem/Components/ElidedLabel.h"
+#include "Planning/ExportDestinationPlanner.h"
 #include "Views/Export/ExportSheetText.h"
 #include "Views/Export/RoundedSurface.h"
 

@@ -2,8 +2,8 @@
 
 #include "Models/ExportDestinationOptions.h"
 #include "Models/ExportDestinationPreview.h"
-#include "Models/ExportOptionsContent.h"
 #include "Models/ExportRequest.h"
+#include "Planning/ExportOptionsContent.h"
 #include "Views/Export/ExportOptionsEnvironment.h"
 
 #include <QDialog>

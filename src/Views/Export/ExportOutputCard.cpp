@@ -2,7 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Models/ExportParamsDraft.h"
+#include "Planning/ExportParamsDraft.h"
 #include "Views/Export/ExportHelpCard.h"
 #include "Views/Export/ExportHintLine.h"
 #include "Views/Export/ExportSegmented.h"

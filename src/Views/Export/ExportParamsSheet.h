@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/ExportParamsDraft.h"
+#include "Planning/ExportParamsDraft.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "DesignSystem/Components/NumberInputField.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Models/ExportParamsDraft.h"
+#include "Planning/ExportParamsDraft.h"
 #include "Views/Export/ExportChip.h"
 #include "Views/Export/ExportHintLine.h"
 #include "Views/Export/ExportSegmented.h"

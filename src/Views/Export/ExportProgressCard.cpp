@@ -2,11 +2,11 @@
 
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/DividerLine.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "DesignSystem/Components/ElidedLabel.h"
 #include "Views/Export/ExportSheetText.h"
 
 #include <QFontMetrics>

@@ -4,7 +4,7 @@
 #include "DesignSystem/Palette.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Models/ExportParamsDraft.h"
+#include "Planning/ExportParamsDraft.h"
 #include "Views/Export/ExportChip.h"
 #include "Views/Export/ExportDropdown.h"
 #include "Views/Export/ExportHelpCard.h"

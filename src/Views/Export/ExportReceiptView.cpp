@@ -1,15 +1,15 @@
 #include "Views/Export/ExportReceiptView.h"
 
 #include "DesignSystem/Components/DividerLine.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "DesignSystem/Components/SegmentGroupBadge.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
-#include "Infrastructure/FormatUtils.h"
+#include "Foundation/FormatUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Models/ProgressWindowContent.h"
-#include "DesignSystem/Components/ElidedLabel.h"
 #include "Views/Export/ExportSheetText.h"
 #include "Views/Export/RoundedSurface.h"
 

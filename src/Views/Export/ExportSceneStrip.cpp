@@ -3,10 +3,10 @@
 #include "DesignSystem/Components/ElidedLabel.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
-#include "Infrastructure/ExportPresetCatalog.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Models/ExportParamsDraft.h"
+#include "Planning/ExportParamsDraft.h"
+#include "Planning/ExportPresetCatalog.h"
 #include "Views/Export/ExportSheetText.h"
 #include "Views/Export/ExportTile.h"
 

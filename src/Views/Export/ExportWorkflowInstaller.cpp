@@ -1,6 +1,6 @@
 #include "Views/Export/ExportWorkflowInstaller.h"
 
-#include "Infrastructure/AppDependencies.h"
+#include "App/AppDependencies.h"
 #include "Platform/Widgets/AppActivator.h"
 #include "Stores/ExportStore.h"
 #include "Stores/VideoStore.h"

@@ -1,11 +1,11 @@
 #include "Views/Export/ProgressResultFooter.h"
 
 #include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "DesignSystem/Components/ElidedLabel.h"
 #include "Views/Export/ExportSheetText.h"
 
 #include <QHBoxLayout>

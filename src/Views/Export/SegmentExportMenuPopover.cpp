@@ -4,7 +4,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/LocalizationStore.h"
-#include "Models/SegmentExportMenu.h"
+#include "Planning/SegmentExportMenu.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointPlayback.h"
 #include "Stores/CutPointStore.h"

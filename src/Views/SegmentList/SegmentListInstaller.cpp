@@ -1,6 +1,6 @@
 #include "Views/SegmentList/SegmentListInstaller.h"
 
-#include "Infrastructure/AppDependencies.h"
+#include "App/AppDependencies.h"
 #include "Stores/SegmentListController.h"
 #include "Stores/VideoStore.h"
 #include "Views/App/ReadyRootView.h"

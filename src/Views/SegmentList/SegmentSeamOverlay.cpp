@@ -5,7 +5,7 @@
 #include "DesignSystem/MotionAnimator.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
-#include "Infrastructure/TimeUtils.h"
+#include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Stores/SegmentListController.h"

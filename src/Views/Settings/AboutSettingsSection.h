@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Infrastructure/AppVersion.h"
+#include "Foundation/AppVersion.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -5,7 +5,7 @@
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
-#include "Models/ExportFolderNameInput.h"
+#include "Planning/ExportFolderNameInput.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

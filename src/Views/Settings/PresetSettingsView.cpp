@@ -1,11 +1,11 @@
 #include "Views/Settings/PresetSettingsView.h"
 
 #include "DesignSystem/Components/AppButton.h"
-#include "Infrastructure/ExportPresetCatalog.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
-#include "Localization/LocalizedDomain.h"
+#include "Models/LocalizedDomain.h"
+#include "Planning/ExportPresetCatalog.h"
 #include "Stores/ConfigStore.h"
 #include "Views/Settings/SettingsForm.h"
 #include "Views/Settings/SettingsFormSection.h"

@@ -1,6 +1,6 @@
 #include "Views/Settings/SettingsEnvironment.h"
 
-#include "Infrastructure/AppDependencies.h"
+#include "App/AppDependencies.h"
 #include "Localization/LocalizationStore.h"
 #include "Stores/UpdateStore.h"
 

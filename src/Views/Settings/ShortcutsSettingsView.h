@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Infrastructure/ShortcutConflict.h"
-#include "Infrastructure/ShortcutSlot.h"
+#include "Models/ShortcutConflict.h"
+#include "Models/ShortcutSlot.h"
 
 #include <QMessageBox>
 #include <QPointer>

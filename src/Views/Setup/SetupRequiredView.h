@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Infrastructure/ToolLocatorCheck.h"
 #include "Platform/PackageManagerDetector.h"
+#include "Platform/ToolLocatorCheck.h"
 
 #include <QStringList>
 #include <QUrl>

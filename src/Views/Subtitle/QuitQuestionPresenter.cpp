@@ -1,9 +1,9 @@
 #include "Views/Subtitle/QuitQuestionPresenter.h"
 
-#include "Infrastructure/AppQuitCoordinator.h"
+#include "App/AppQuitCoordinator.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Localization/LocalizedDomain.h"
+#include "Models/LocalizedDomain.h"
 #include "Views/App/DialogLayerStack.h"
 #include "Views/Subtitle/QuitConfirmDialog.h"
 

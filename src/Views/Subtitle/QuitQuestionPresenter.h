@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Infrastructure/AppQuitCoordinator.h"
+#include "App/AppQuitCoordinator.h"
 #include "Views/App/DialogLayerStack.h"
 #include "Views/Subtitle/QuitConfirmDialog.h"
 

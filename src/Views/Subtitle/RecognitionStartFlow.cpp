@@ -1,6 +1,6 @@
 #include "Views/Subtitle/RecognitionStartFlow.h"
 
-#include "Infrastructure/AppDependencies.h"
+#include "App/AppDependencies.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Stores/SubtitleRecognitionGate.h"

@@ -12,10 +12,10 @@
 #include "Stores/SubtitleUICommands.h"
 #include "Stores/ToastStore.h"
 #include "Stores/VideoStore.h"
+#include "Views/Subtitle/CopyFeedbackCapsule.h"
 #include "Views/Subtitle/SubtitleControlPanel.h"
 #include "Views/Subtitle/SubtitleInfoPopover.h"
 #include "Views/Video/PlayerPopover.h"
-#include "Views/Subtitle/CopyFeedbackCapsule.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -9,7 +9,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
-#include "Localization/LocalizedDomain.h"
+#include "Models/LocalizedDomain.h"
 #include "Models/SubtitleSearchIndex.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/LandscapePanelStore.h"

@@ -1,5 +1,6 @@
 #include "Views/Subtitle/SubtitleLogSheet.h"
 
+#include "App/AppQuitCoordinator.h"
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/Components/ActivitySpinner.h"
 #include "DesignSystem/Components/DividerLine.h"
@@ -7,10 +8,9 @@
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
-#include "Infrastructure/AppQuitCoordinator.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Localization/RecognitionLogText.h"
+#include "Models/RecognitionLogText.h"
 #include "Views/Shared/SheetChrome.h"
 #include "Views/Subtitle/QuitQuestionPresenter.h"
 

@@ -1,7 +1,6 @@
 #include "Views/Subtitle/SubtitlePanelInstaller.h"
 
-#include "Infrastructure/AppDependencies.h"
-#include "Views/Subtitle/RecognitionStartFlow.h"
+#include "App/AppDependencies.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/LandscapePanelStore.h"
@@ -12,6 +11,7 @@
 #include "Stores/VideoStore.h"
 #include "Views/App/EditorLayout.h"
 #include "Views/App/ReadyRootView.h"
+#include "Views/Subtitle/RecognitionStartFlow.h"
 #include "Views/Subtitle/SubtitleExportSheet.h"
 #include "Views/Subtitle/SubtitleImportReviewSheet.h"
 #include "Views/Subtitle/SubtitleListView.h"

@@ -3,7 +3,7 @@
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
-#include "Infrastructure/TimeUtils.h"
+#include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Stores/SubtitleStore.h"

@@ -2,7 +2,7 @@
 
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
-#include "Infrastructure/TimeUtils.h"
+#include "Foundation/TimeUtils.h"
 #include "Models/TimeCodeSegments.h"
 #include "Models/TimeFieldLogic.h"
 

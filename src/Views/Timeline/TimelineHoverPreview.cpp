@@ -3,7 +3,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shadow.h"
 #include "DesignSystem/Typography.h"
-#include "Infrastructure/TimeUtils.h"
+#include "Foundation/TimeUtils.h"
 #include "Models/TimelineGeometry.h"
 
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "Views/Timeline/TimelineShortcutRow.h"
 
+#include "App/ShortcutDispatcher.h"
 #include "DesignSystem/Palette.h"
-#include "Infrastructure/ShortcutDispatcher.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"

@@ -1,7 +1,7 @@
 #include "Views/Timeline/TimelineView.h"
 
 #include "DesignSystem/Palette.h"
-#include "Infrastructure/TimeUtils.h"
+#include "Foundation/TimeUtils.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/ToastStore.h"
@@ -9,10 +9,10 @@
 #include "Views/Timeline/TimeField.h"
 #include "Views/Timeline/TimelineBar.h"
 #include "Views/Timeline/TimelineShortcutRow.h"
-#include "Views/Video/PlayIconButton.h"
 #include "Views/Video/PlayerControlRow.h"
 #include "Views/Video/PlayerOverflowControl.h"
 #include "Views/Video/PlayerVolumeControl.h"
+#include "Views/Video/PlayIconButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

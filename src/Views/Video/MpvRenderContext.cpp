@@ -1,6 +1,6 @@
 #include "Views/Video/MpvRenderContext.h"
 
-#include "Infrastructure/AppLog.h"
+#include "Foundation/AppLog.h"
 
 #include <mpv/render.h>
 

@@ -8,9 +8,9 @@
 #include "Models/Shortcuts.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/VideoStore.h"
-#include "Views/Video/PlayIconButton.h"
 #include "Views/Video/PlayerPopover.h"
 #include "Views/Video/PlayerSpeedOptions.h"
+#include "Views/Video/PlayIconButton.h"
 
 #include <QHBoxLayout>
 

@@ -1,11 +1,11 @@
 #include "Views/Welcome/WelcomeDropZone.h"
 
+#include "App/AppDelegate.h"
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
-#include "Infrastructure/AppDelegate.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 

@@ -3,10 +3,10 @@
 // stores: every default key reaches its store action; nothing acts under a
 // modal dialog, in a text field being edited, or in an auxiliary window;
 // Ctrl combinations reach the menus.
-#include "Infrastructure/KeyEventCapture.h"
-#include "Infrastructure/ShortcutSlot.h"
+#include "Foundation/KeyEventCapture.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Models/ShortcutSlot.h"
 #include "Platform/Widgets/AuxiliaryWindow.h"
 #include "Platform/Widgets/KeyboardManager.h"
 #include "Platform/Widgets/ModalSurface.h"

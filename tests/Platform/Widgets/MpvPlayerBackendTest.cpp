@@ -4,10 +4,10 @@
 
 #include "Services/VideoService.h"
 #include "Stores/VideoStore.h"
-#include "Views/Video/MpvSoftwareSurface.h"
 #include "support/AsyncTest.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"
+#include "Views/Video/MpvSoftwareSurface.h"
 
 #include <gtest/gtest.h>
 

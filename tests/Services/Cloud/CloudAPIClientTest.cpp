@@ -4,8 +4,8 @@
 #include "Services/Recognition/RecognitionParseError.h"
 #include "support/AsyncTest.h"
 #include "support/FakeHttpPeer.h"
-#include "support/UploadCancelCheck.h"
 #include "support/TestMedia.h"
+#include "support/UploadCancelCheck.h"
 
 #include <QCryptographicHash>
 #include <QFile>

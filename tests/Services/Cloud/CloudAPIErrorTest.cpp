@@ -1,4 +1,4 @@
-#include "Infrastructure/BuildInfo.h"
+#include "Foundation/BuildInfo.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/Cloud/CloudAPIError.h"

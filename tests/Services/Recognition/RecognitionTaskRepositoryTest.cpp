@@ -1,4 +1,4 @@
-#include "Infrastructure/Iso8601WholeSeconds.h"
+#include "Foundation/Iso8601WholeSeconds.h"
 #include "Models/RecognitionTaskRecord.h"
 #include "Services/Recognition/RecognitionTaskRepository.h"
 #include "support/QuietAppLog.h"

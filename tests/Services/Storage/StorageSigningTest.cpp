@@ -1,9 +1,9 @@
-#include "Services/Storage/StorageSupport.h"
-#include "Services/Storage/V4RequestSigner.h"
-#include "Services/Subtitle/RecognitionErrorText.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Localization/LocalizationStore.h"
+#include "Services/Storage/StorageSupport.h"
+#include "Services/Storage/V4RequestSigner.h"
+#include "Services/Subtitle/RecognitionErrorText.h"
 
 #include <QDir>
 #include <QFile>

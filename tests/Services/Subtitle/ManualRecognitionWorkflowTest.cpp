@@ -1,8 +1,8 @@
 #include "Services/Subtitle/ManualRecognitionWorkflow.h"
 
-#include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Models/KadrelError.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/Subtitle/SubtitleAudioExporter.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"

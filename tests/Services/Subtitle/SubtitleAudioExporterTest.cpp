@@ -1,7 +1,7 @@
 #include "Services/Subtitle/SubtitleAudioExporter.h"
 
-#include "Infrastructure/CancellationError.h"
-#include "Infrastructure/KadrelError.h"
+#include "Foundation/CancellationError.h"
+#include "Models/KadrelError.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/ProjectRepository.h"
 #include "support/AsyncTest.h"

@@ -1,8 +1,8 @@
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 
-#include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Models/KadrelError.h"
 #include "Models/SubtitleDecodingError.h"
 #include "Services/Recognition/RecognitionImporter.h"
 #include "Services/Recognition/RecognitionParseError.h"

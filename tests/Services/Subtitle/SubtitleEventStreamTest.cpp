@@ -1,4 +1,4 @@
-#include "Infrastructure/CancellationError.h"
+#include "Foundation/CancellationError.h"
 #include "Services/Subtitle/SubtitleEventStream.h"
 #include "support/AsyncTest.h"
 

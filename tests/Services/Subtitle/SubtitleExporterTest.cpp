@@ -1,7 +1,7 @@
 #include "Services/Subtitle/SubtitleExporter.h"
 
-#include "Services/Subtitle/SubtitleImportValidator.h"
 #include "Services/Subtitle/SubtitleImporter.h"
+#include "Services/Subtitle/SubtitleImportValidator.h"
 
 #include <gtest/gtest.h>
 

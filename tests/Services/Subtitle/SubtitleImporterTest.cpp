@@ -3,9 +3,9 @@
 #include "Services/Subtitle/SubtitleExporter.h"
 #include "Services/Subtitle/SubtitleImportValidator.h"
 
-#include "Infrastructure/KadrelError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Models/KadrelError.h"
 
 #include <gtest/gtest.h>
 

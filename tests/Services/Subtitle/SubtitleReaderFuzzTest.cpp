@@ -1,10 +1,10 @@
-#include "Infrastructure/KadrelError.h"
+#include "Models/KadrelError.h"
 #include "Models/RecognitionRawEnvelope.h"
 #include "Models/SubtitleDecodingError.h"
 #include "Services/Recognition/RecognitionParseError.h"
 #include "Services/Recognition/VolcRawParser.h"
-#include "Services/Subtitle/SubtitleImportValidator.h"
 #include "Services/Subtitle/SubtitleImporter.h"
+#include "Services/Subtitle/SubtitleImportValidator.h"
 #include "support/JsonMutator.h"
 
 #include <gtest/gtest.h>

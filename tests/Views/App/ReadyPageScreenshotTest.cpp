@@ -2,18 +2,18 @@
 // waveform strip, cut-point ticks and the hover preview over a tick, saved as
 // "ready-page.png" into KADREL_SCREENSHOT_DIR for a person to look at. Run
 // under Xvfb (scripts/run.sh shows how); skipped when the folder is not set.
+#include "App/AppDelegate.h"
+#include "App/AppDependencies.h"
 #include "DesignSystem/Palette.h"
-#include "Infrastructure/AppDelegate.h"
-#include "Infrastructure/AppDependencies.h"
 #include "Platform/Widgets/MpvPlayerBackend.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/VideoStore.h"
-#include "Views/App/ReadyRootView.h"
-#include "Views/Timeline/TimelineBar.h"
-#include "Views/Timeline/TimelineView.h"
 #include "support/AsyncTest.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"
+#include "Views/App/ReadyRootView.h"
+#include "Views/Timeline/TimelineBar.h"
+#include "Views/Timeline/TimelineView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,11 +1,16 @@
 // The video page offers the first-run guides of its areas: the timeline's
 // when a video opens, the waveform strip's after that one is dismissed.
+#include "App/AppDelegate.h"
+#include "App/AppDependencies.h"
 #include "DesignSystem/Components/AppButton.h"
-#include "Infrastructure/AppDelegate.h"
-#include "Infrastructure/AppDependencies.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/GuidanceStore.h"
 #include "Stores/VideoStore.h"
+#include "support/AsyncTest.h"
+#include "support/EditorWindowFixture.h"
+#include "support/FakePlayerBackend.h"
+#include "support/MediaToolTestSupport.h"
+#include "support/TestMedia.h"
 #include "Views/App/HeaderToolbar.h"
 #include "Views/App/PlayerStage.h"
 #include "Views/App/ReadyRootView.h"
@@ -13,16 +18,11 @@
 #include "Views/SegmentList/SegmentListInstaller.h"
 #include "Views/Shared/GuidePopover.h"
 #include "Views/Shared/GuidePopoverPresenter.h"
-#include "Views/Timeline/TimelineBar.h"
 #include "Views/Timeline/ShortcutRowButton.h"
+#include "Views/Timeline/TimelineBar.h"
 #include "Views/Timeline/TimelineShortcutRow.h"
 #include "Views/Timeline/TimelineView.h"
 #include "Views/Waveform/WaveformView.h"
-#include "support/AsyncTest.h"
-#include "support/EditorWindowFixture.h"
-#include "support/FakePlayerBackend.h"
-#include "support/MediaToolTestSupport.h"
-#include "support/TestMedia.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -2,8 +2,8 @@
 // needs more lines than there is room for is drawn smaller or in fewer lines.
 #include "Stores/ConfigStore.h"
 #include "Stores/CurrentSubtitleSource.h"
-#include "Views/App/SubtitleOverlay.h"
 #include "support/ConfigStoreTestSupport.h"
+#include "Views/App/SubtitleOverlay.h"
 
 #include <QFontMetricsF>
 #include <QImage>

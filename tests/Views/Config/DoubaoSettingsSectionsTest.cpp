@@ -6,9 +6,9 @@
 #include "DesignSystem/Components/RepeatStepButton.h"
 #include "DesignSystem/Components/SingleLineTextField.h"
 #include "Stores/ConfigStore.h"
+#include "support/InMemoryCredentialStore.h"
 #include "Views/Config/ApiConfigSection.h"
 #include "Views/Config/StorageSettingsSection.h"
-#include "support/InMemoryCredentialStore.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "Localization/L10nKeys.h"
 #include "Platform/Widgets/AuxiliaryWindow.h"
 #include "Stores/ConfigStore.h"
-#include "Views/Config/RecognitionGuideSection.h"
 #include "support/InMemoryCredentialStore.h"
+#include "Views/Config/RecognitionGuideSection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
-#include "Views/Config/VolcengineGuideView.h"
 #include "support/UrlOpenRecorder.h"
+#include "Views/Config/VolcengineGuideView.h"
 
 #include <gtest/gtest.h>
 

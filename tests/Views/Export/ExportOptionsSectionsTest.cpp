@@ -1,6 +1,6 @@
 #include "DesignSystem/Components/AppButton.h"
-#include "Localization/LocalizationStore.h"
 #include "DesignSystem/Components/ElidedLabel.h"
+#include "Localization/LocalizationStore.h"
 #include "Views/Export/ExportOptionsArchiveSection.h"
 #include "Views/Export/ExportOptionsDirectorySection.h"
 

@@ -2,15 +2,15 @@
 #include "support/FakeFileDialogService.h"
 
 #include "DesignSystem/Components/AppButton.h"
-#include "Infrastructure/ExportDestinationPlanner.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
+#include "Planning/ExportDestinationPlanner.h"
 #include "Stores/ExportPreferences.h"
 #include "Views/Export/ExportDestinationPreviewView.h"
 #include "Views/Export/ExportOptionsArchiveSection.h"
 #include "Views/Export/ExportOptionsDirectorySection.h"
-#include "DesignSystem/Components/ElidedLabel.h"
 #include "Views/Export/ExportOptionsSheet.h"
 
 #include "support/WidgetTexts.h"

@@ -7,8 +7,8 @@
 
 #include "DesignSystem/AppearanceTheme.h"
 #include "DesignSystem/Palette.h"
-#include "Infrastructure/ExportDestinationPlanner.h"
 #include "Localization/LocalizationStore.h"
+#include "Planning/ExportDestinationPlanner.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/ExportPreferences.h"
 #include "Stores/UserPresetStore.h"

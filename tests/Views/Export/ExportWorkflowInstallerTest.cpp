@@ -1,12 +1,17 @@
 // The export views as the main window shows them: the options dialog while
 // the store holds a request, and the progress panel in a dialog layer during
 // and after a real run of ffmpeg on a generated clip.
+#include "App/AppDependencies.h"
 #include "DesignSystem/Components/AppButton.h"
-#include "Infrastructure/AppDependencies.h"
 #include "Platform/Widgets/ModalSurface.h"
 #include "Stores/ExportStore.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
+#include "support/AsyncTest.h"
+#include "support/FakeFileDialogService.h"
+#include "support/FakePlayerBackend.h"
+#include "support/MediaToolTestSupport.h"
+#include "support/TestMedia.h"
 #include "Views/App/DialogLayerStack.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/Export/ExportOptionsSheet.h"
@@ -14,11 +19,6 @@
 #include "Views/Export/ProgressCardFrame.h"
 #include "Views/Export/ProgressResultFooter.h"
 #include "Views/Export/ProgressWindow.h"
-#include "support/AsyncTest.h"
-#include "support/FakeFileDialogService.h"
-#include "support/FakePlayerBackend.h"
-#include "support/MediaToolTestSupport.h"
-#include "support/TestMedia.h"
 
 #include "DesignSystem/AppearanceTheme.h"
 #include "DesignSystem/Palette.h"

@@ -2,7 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Localization/LocalizedDomain.h"
+#include "Models/LocalizedDomain.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/UserPresetStore.h"
 #include "Views/Export/SegmentExportMenuPopover.h"

@@ -8,15 +8,15 @@
 #include "DesignSystem/Components/SegmentGroupPicker.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Localization/LocalizedDomain.h"
+#include "Models/LocalizedDomain.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/ToastStore.h"
 #include "Stores/UserPresetStore.h"
+#include "support/PlayerStoreFixture.h"
 #include "Views/App/PlayerStage.h"
 #include "Views/Segment/QuickCutPanel.h"
 #include "Views/Segment/QuickCutRow.h"
 #include "Views/Video/PlayerPopover.h"
-#include "support/PlayerStoreFixture.h"
 
 #include <QAbstractButton>
 #include <QFile>

@@ -4,9 +4,9 @@
 // light and the dark appearance. Saved as PNG files into
 // KADREL_SCREENSHOT_DIR for a person to look at; run under Xvfb. Skipped
 // when the folder is not set.
+#include "App/AppDelegate.h"
+#include "App/AppDependencies.h"
 #include "DesignSystem/Palette.h"
-#include "Infrastructure/AppDelegate.h"
-#include "Infrastructure/AppDependencies.h"
 #include "Platform/Widgets/MpvPlayerBackend.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
@@ -15,6 +15,10 @@
 #include "Stores/SegmentListController.h"
 #include "Stores/SegmentListModel.h"
 #include "Stores/VideoStore.h"
+#include "support/AsyncTest.h"
+#include "support/FakeSegmentExportRequester.h"
+#include "support/MediaToolTestSupport.h"
+#include "support/TestMedia.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/Export/SegmentExportMenuPopover.h"
 #include "Views/Segment/QuickCutPanel.h"
@@ -24,10 +28,6 @@
 #include "Views/SegmentList/SegmentRowButton.h"
 #include "Views/SegmentList/SegmentRowOverlay.h"
 #include "Views/SegmentList/SegmentSeamOverlay.h"
-#include "support/AsyncTest.h"
-#include "support/FakeSegmentExportRequester.h"
-#include "support/MediaToolTestSupport.h"
-#include "support/TestMedia.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,10 +2,10 @@
 // so they appear when its duration arrives, without any cut-point edit.
 #include "Stores/SegmentListController.h"
 #include "Stores/SegmentListModel.h"
-#include "Views/SegmentList/CutSegmentsAvailableStats.h"
-#include "Views/SegmentList/CutSegmentsListView.h"
 #include "support/AsyncTest.h"
 #include "support/PlayerStoreFixture.h"
+#include "Views/SegmentList/CutSegmentsAvailableStats.h"
+#include "Views/SegmentList/CutSegmentsListView.h"
 
 #include <QLabel>
 #include <QListView>

@@ -1,8 +1,9 @@
 // The segment section of the portrait panel, in the editor as the application
 // puts it together: its header carries the statistics, the cut-point badge and
 // the list's commands, and exporting every segment from there writes them.
+#include "App/AppDependencies.h"
 #include "DesignSystem/Components/AppButton.h"
-#include "Infrastructure/AppDependencies.h"
+#include "DesignSystem/Components/CollapsibleSectionTitle.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Models/ExportReceipt.h"
@@ -10,16 +11,15 @@
 #include "Stores/ExportStore.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
+#include "support/AsyncTest.h"
+#include "support/EditorWindowFixture.h"
+#include "support/FakeFileDialogService.h"
 #include "Views/App/EditorLayout.h"
 #include "Views/App/PanelCollapsibleSection.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/Export/ExportOptionsSheet.h"
 #include "Views/Export/ExportWorkflowInstaller.h"
-#include "DesignSystem/Components/CollapsibleSectionTitle.h"
 #include "Views/SegmentList/CutSegmentsAvailableStats.h"
-#include "support/AsyncTest.h"
-#include "support/EditorWindowFixture.h"
-#include "support/FakeFileDialogService.h"
 
 #include <QAction>
 #include <QApplication>

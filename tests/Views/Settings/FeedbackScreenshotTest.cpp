@@ -6,10 +6,10 @@
 #include "Localization/LocalizationStore.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/FeedbackStore.h"
-#include "Views/Settings/FeedbackSettingsView.h"
 #include "support/AsyncTest.h"
 #include "support/InMemoryCredentialStore.h"
 #include "support/ScriptedCloudClient.h"
+#include "Views/Settings/FeedbackSettingsView.h"
 
 #include <QDir>
 #include <QSettings>

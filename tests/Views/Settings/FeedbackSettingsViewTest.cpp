@@ -7,11 +7,11 @@
 #include "Localization/LocalizationStore.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/FeedbackStore.h"
-#include "Views/Settings/FeedbackRow.h"
-#include "Views/Settings/FeedbackSettingsView.h"
 #include "support/InMemoryCredentialStore.h"
 #include "support/ScriptedCloudClient.h"
 #include "support/WidgetTexts.h"
+#include "Views/Settings/FeedbackRow.h"
+#include "Views/Settings/FeedbackSettingsView.h"
 
 #include <QFontDatabase>
 #include <QLineEdit>

@@ -3,11 +3,11 @@
 #include "Localization/LocalizationStore.h"
 #include "Stores/CloudAccountStore.h"
 #include "Stores/ConfigStore.h"
-#include "Views/Subtitle/CloudRecognitionPreflightSheet.h"
 #include "support/AsyncTest.h"
 #include "support/ConfigStoreTestSupport.h"
 #include "support/InMemoryCredentialStore.h"
 #include "support/ScriptedCloudClient.h"
+#include "Views/Subtitle/CloudRecognitionPreflightSheet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Localization/CloudUsageRowText.h"
+#include "Services/Cloud/CloudUsageRowText.h"
 
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"

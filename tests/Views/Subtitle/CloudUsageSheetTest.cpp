@@ -3,11 +3,11 @@
 #include "Localization/L10nKeys.h"
 #include "Stores/CloudAccountStore.h"
 #include "Stores/ConfigStore.h"
-#include "Views/Config/CloudAccountSection.h"
-#include "Views/Subtitle/CloudUsageSheet.h"
 #include "support/ConfigStoreTestSupport.h"
 #include "support/InMemoryCredentialStore.h"
 #include "support/ScriptedCloudClient.h"
+#include "Views/Config/CloudAccountSection.h"
+#include "Views/Subtitle/CloudUsageSheet.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "Localization/L10nKeys.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/SubtitleStore.h"
+#include "support/PlayerStoreFixture.h"
 #include "Views/Subtitle/CopyFeedbackCapsule.h"
 #include "Views/Subtitle/SubtitleActions.h"
-#include "support/PlayerStoreFixture.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -10,15 +10,15 @@
 #include "Stores/ConfigStore.h"
 #include "Stores/SubtitleStore.h"
 #include "Stores/ToastStore.h"
-#include "Views/Export/ExportSegmented.h"
-#include "Views/Subtitle/ManualRecognitionSheet.h"
-#include "Views/Subtitle/SubtitleFormatGuide.h"
 #include "support/ConfigStoreTestSupport.h"
 #include "support/CutPointStoreFakes.h"
 #include "support/FakeFileDialogService.h"
 #include "support/InMemoryCredentialStore.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"
+#include "Views/Export/ExportSegmented.h"
+#include "Views/Subtitle/ManualRecognitionSheet.h"
+#include "Views/Subtitle/SubtitleFormatGuide.h"
 
 #include <gtest/gtest.h>
 

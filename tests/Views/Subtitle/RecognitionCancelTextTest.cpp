@@ -1,4 +1,4 @@
-#include "Localization/RecognitionCancelText.h"
+#include "Models/RecognitionCancelText.h"
 
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"

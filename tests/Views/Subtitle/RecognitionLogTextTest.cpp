@@ -1,4 +1,4 @@
-#include "Localization/RecognitionLogText.h"
+#include "Models/RecognitionLogText.h"
 
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"

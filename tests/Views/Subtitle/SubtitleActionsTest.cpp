@@ -2,15 +2,15 @@
 // layout that places it; the more menu opens the overlay style pop-over (only
 // while there are cues) and the document information pop-over (while a
 // document is loaded); the style pop-over's controls reach the store.
+#include "DesignSystem/Components/AppButton.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/SubtitleStore.h"
+#include "support/InMemoryCredentialStore.h"
+#include "support/PlayerStoreFixture.h"
 #include "Views/Subtitle/SubtitleActions.h"
 #include "Views/Subtitle/SubtitleControlPanel.h"
 #include "Views/Subtitle/SubtitleInfoPopover.h"
-#include "DesignSystem/Components/AppButton.h"
-#include "support/InMemoryCredentialStore.h"
-#include "support/PlayerStoreFixture.h"
 
 #include <QAction>
 #include <QLabel>

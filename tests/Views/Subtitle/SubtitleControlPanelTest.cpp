@@ -2,16 +2,16 @@
 // (kept in the configuration) and the overlay over the picture draws the new
 // style at once; readouts cut toward zero; the foldable title, the optional
 // visibility switch and the kept-duration row.
+#include "DesignSystem/Components/CollapsibleSectionTitle.h"
 #include "Localization/LocalizationStore.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/SubtitleStore.h"
+#include "support/InMemoryCredentialStore.h"
+#include "support/PlayerStoreFixture.h"
 #include "Views/App/SubtitleOverlay.h"
 #include "Views/Subtitle/SubtitleColorSwatch.h"
 #include "Views/Subtitle/SubtitleControlPanel.h"
-#include "DesignSystem/Components/CollapsibleSectionTitle.h"
-#include "support/InMemoryCredentialStore.h"
-#include "support/PlayerStoreFixture.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -6,8 +6,8 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/LanguagePackCatalog.h"
 #include "Localization/LocalizationStore.h"
-#include "Services/Subtitle/SubtitleImportValidator.h"
 #include "Services/Subtitle/SubtitleImporter.h"
+#include "Services/Subtitle/SubtitleImportValidator.h"
 #include "Views/Subtitle/SubtitleFormatGuide.h"
 
 #include <QApplication>

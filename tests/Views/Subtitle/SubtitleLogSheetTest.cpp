@@ -1,4 +1,4 @@
-#include "Infrastructure/AppQuitCoordinator.h"
+#include "App/AppQuitCoordinator.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Views/Subtitle/SubtitleLogSheet.h"

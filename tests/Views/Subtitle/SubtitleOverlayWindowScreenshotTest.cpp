@@ -3,10 +3,10 @@
 // and the toolbar's style and information pop-overs open over it, in light
 // and dark, saved into KADREL_SCREENSHOT_DIR for a person to look at. Run
 // under Xvfb; skipped when the folder is not set.
+#include "App/AppDelegate.h"
+#include "App/AppDependencies.h"
 #include "DesignSystem/AppearanceTheme.h"
 #include "DesignSystem/Palette.h"
-#include "Infrastructure/AppDelegate.h"
-#include "Infrastructure/AppDependencies.h"
 #include "Localization/LocalizationStore.h"
 #include "Platform/Widgets/MpvPlayerBackend.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
@@ -14,16 +14,16 @@
 #include "Stores/GuidanceStore.h"
 #include "Stores/SubtitleStore.h"
 #include "Stores/VideoStore.h"
-#include "Views/App/EditorLayout.h"
-#include "Views/App/PlayerStage.h"
-#include "Views/App/SubtitleOverlay.h"
-#include "Views/App/ReadyRootView.h"
-#include "Views/Subtitle/SubtitleActions.h"
-#include "Views/Subtitle/SubtitleListView.h"
-#include "Views/Subtitle/SubtitlePanelInstaller.h"
 #include "support/AsyncTest.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"
+#include "Views/App/EditorLayout.h"
+#include "Views/App/PlayerStage.h"
+#include "Views/App/ReadyRootView.h"
+#include "Views/App/SubtitleOverlay.h"
+#include "Views/Subtitle/SubtitleActions.h"
+#include "Views/Subtitle/SubtitleListView.h"
+#include "Views/Subtitle/SubtitlePanelInstaller.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,18 +7,18 @@
 #include "DesignSystem/AppearanceTheme.h"
 #include "DesignSystem/Palette.h"
 #include "Localization/LocalizationStore.h"
-#include "Stores/ConfigStore.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
+#include "Stores/ConfigStore.h"
 #include "Stores/SubtitleStore.h"
+#include "support/FakeRecognitionRunner.h"
+#include "support/InMemoryCredentialStore.h"
+#include "support/PlayerStoreFixture.h"
 #include "Views/App/SubtitleOverlay.h"
 #include "Views/Subtitle/SubtitleActions.h"
 #include "Views/Subtitle/SubtitleControlPanel.h"
 #include "Views/Subtitle/SubtitleExportSheet.h"
 #include "Views/Subtitle/SubtitleImportReviewSheet.h"
 #include "Views/Subtitle/SubtitleListView.h"
-#include "support/FakeRecognitionRunner.h"
-#include "support/InMemoryCredentialStore.h"
-#include "support/PlayerStoreFixture.h"
 
 #include <QApplication>
 #include <QDir>

@@ -9,11 +9,11 @@
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/LandscapePanelStore.h"
 #include "Stores/SubtitleStore.h"
+#include "support/PlayerStoreFixture.h"
+#include "support/SubtitleStoresFixture.h"
+#include "support/WidgetTexts.h"
 #include "Views/Subtitle/SubtitlePoiList.h"
 #include "Views/Subtitle/SubtitlePoiRow.h"
-#include "support/SubtitleStoresFixture.h"
-#include "support/PlayerStoreFixture.h"
-#include "support/WidgetTexts.h"
 
 #include <QLabel>
 #include <QScrollArea>

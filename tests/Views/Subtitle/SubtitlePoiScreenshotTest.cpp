@@ -3,17 +3,17 @@
 // the subtitle format guide, in the light and the dark appearance. Saved as
 // PNG files into KADREL_SCREENSHOT_DIR for a person to look at. Run under
 // Xvfb; skipped when the folder is not set.
+#include "App/AppDependencies.h"
 #include "DesignSystem/Palette.h"
-#include "Infrastructure/AppDependencies.h"
 #include "Stores/SubtitleStore.h"
 #include "Stores/VideoStore.h"
+#include "support/AsyncTest.h"
+#include "support/EditorWindowFixture.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/Subtitle/CopyFeedbackCapsule.h"
 #include "Views/Subtitle/SubtitleActions.h"
 #include "Views/Subtitle/SubtitleFormatGuide.h"
 #include "Views/Subtitle/SubtitleListView.h"
-#include "support/AsyncTest.h"
-#include "support/EditorWindowFixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>

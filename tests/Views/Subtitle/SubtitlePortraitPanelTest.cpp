@@ -2,10 +2,10 @@
 // compact toolbar and a list of limited height; with cues the foldable
 // section with the number of cues beside its title, a number that follows
 // the single-segment mode and the segment under the playhead.
+#include "App/AppDependencies.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
 #include "DesignSystem/Typography.h"
-#include "Infrastructure/AppDependencies.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
@@ -14,6 +14,9 @@
 #include "Stores/CutPointStore.h"
 #include "Stores/SubtitleStore.h"
 #include "Stores/VideoStore.h"
+#include "support/AsyncTest.h"
+#include "support/EditorWindowFixture.h"
+#include "support/SubtitleStoresFixture.h"
 #include "Views/App/EditorLayout.h"
 #include "Views/App/PanelCollapsibleSection.h"
 #include "Views/App/ReadyRootView.h"
@@ -21,9 +24,6 @@
 #include "Views/Subtitle/SubtitleActions.h"
 #include "Views/Subtitle/SubtitleListView.h"
 #include "Views/Subtitle/SubtitleSectionTrailing.h"
-#include "support/AsyncTest.h"
-#include "support/EditorWindowFixture.h"
-#include "support/SubtitleStoresFixture.h"
 
 #include <QApplication>
 #include <QDir>

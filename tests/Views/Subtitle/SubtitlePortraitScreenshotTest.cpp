@@ -3,15 +3,15 @@
 // the light and the dark appearance. Saved as PNG files into
 // KADREL_SCREENSHOT_DIR for a person to look at. Run under Xvfb; skipped when
 // the folder is not set.
+#include "App/AppDependencies.h"
 #include "DesignSystem/Palette.h"
-#include "Infrastructure/AppDependencies.h"
 #include "Stores/SubtitleStore.h"
 #include "Stores/VideoStore.h"
+#include "support/AsyncTest.h"
+#include "support/EditorWindowFixture.h"
 #include "Views/App/EditorLayout.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/App/SectionCard.h"
-#include "support/AsyncTest.h"
-#include "support/EditorWindowFixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "DesignSystem/AppearanceTheme.h"
 #include "DesignSystem/Palette.h"
-#include "Views/Timeline/TimeField.h"
 #include "support/AsyncTest.h"
+#include "Views/Timeline/TimeField.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

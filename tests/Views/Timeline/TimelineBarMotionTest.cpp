@@ -4,9 +4,9 @@
 #include "DesignSystem/MotionSupport.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/VideoStore.h"
-#include "Views/Timeline/TimelineBar.h"
 #include "support/AsyncTest.h"
 #include "support/PlayerStoreFixture.h"
+#include "Views/Timeline/TimelineBar.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,14 +1,14 @@
+#include "Services/ThumbnailService.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/VideoStore.h"
+#include "support/AsyncTest.h"
+#include "support/MediaToolTestSupport.h"
+#include "support/PlayerStoreFixture.h"
+#include "support/TestMedia.h"
 #include "Views/Timeline/TimeField.h"
 #include "Views/Timeline/TimelineBar.h"
 #include "Views/Timeline/TimelineHoverPreview.h"
 #include "Views/Waveform/WaveformView.h"
-#include "support/AsyncTest.h"
-#include "Services/ThumbnailService.h"
-#include "support/MediaToolTestSupport.h"
-#include "support/PlayerStoreFixture.h"
-#include "support/TestMedia.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -2,11 +2,11 @@
 // arrangements that fits the width it is given, else the narrowest.
 #include "Stores/CutPointStore.h"
 #include "Stores/VideoStore.h"
-#include "Views/Timeline/TimelineView.h"
-#include "Views/Video/PlayIconButton.h"
-#include "Views/Video/PlayerControlRow.h"
 #include "support/AsyncTest.h"
 #include "support/VideoStoreTestSupport.h"
+#include "Views/Timeline/TimelineView.h"
+#include "Views/Video/PlayerControlRow.h"
+#include "Views/Video/PlayIconButton.h"
 
 #include <QApplication>
 

@@ -2,11 +2,11 @@
 #include "DesignSystem/Palette.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/VideoStore.h"
+#include "support/AsyncTest.h"
+#include "support/VideoStoreTestSupport.h"
 #include "Views/Timeline/TimeField.h"
 #include "Views/Timeline/TimelineBar.h"
 #include "Views/Timeline/TimelineHoverPreview.h"
-#include "support/AsyncTest.h"
-#include "support/VideoStoreTestSupport.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>

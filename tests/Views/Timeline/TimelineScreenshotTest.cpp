@@ -4,11 +4,11 @@
 #include "DesignSystem/Palette.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/VideoStore.h"
-#include "Views/Timeline/TimelineView.h"
-#include "Views/Timeline/TimelineBar.h"
-#include "Views/Waveform/WaveformView.h"
 #include "support/AsyncTest.h"
 #include "support/VideoStoreTestSupport.h"
+#include "Views/Timeline/TimelineBar.h"
+#include "Views/Timeline/TimelineView.h"
+#include "Views/Waveform/WaveformView.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -13,12 +13,12 @@
 #include "Stores/CutPointStore.h"
 #include "Stores/ToastStore.h"
 #include "Stores/VideoStore.h"
-#include "Views/Timeline/ShortcutRowButton.h"
 #include "support/AsyncTest.h"
 #include "support/ConfigStoreTestSupport.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/PlayerStoreFixture.h"
 #include "support/TestMedia.h"
+#include "Views/Timeline/ShortcutRowButton.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,14 +2,14 @@
 // interface thread, and the playhead moves in the same repaint as a picture.
 #include "Views/Video/MpvSoftwareSurface.h"
 
-#include "Infrastructure/TimeUtils.h"
+#include "Foundation/TimeUtils.h"
 #include "Platform/Widgets/MpvPlayerBackend.h"
 #include "Services/VideoService.h"
 #include "Stores/VideoStore.h"
-#include "Views/Video/PlayerView.h"
 #include "support/AsyncTest.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"
+#include "Views/Video/PlayerView.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 
 #include "DesignSystem/Components/AppButton.h"
 #include "Stores/VideoStore.h"
+#include "support/AsyncTest.h"
+#include "support/VideoStoreTestSupport.h"
 #include "Views/Video/PlayerOverflowControl.h"
 #include "Views/Video/PlayerPopover.h"
 #include "Views/Video/PlayerSpeedOptions.h"
 #include "Views/Video/PlayerVolumeControl.h"
 #include "Views/Video/VideoInfoTooltip.h"
-#include "support/AsyncTest.h"
-#include "support/VideoStoreTestSupport.h"
 
 #include <gtest/gtest.h>
 

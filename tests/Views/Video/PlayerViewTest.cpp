@@ -4,13 +4,13 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Stores/VideoStore.h"
-#include "Views/Video/PlayIconButton.h"
+#include "support/AsyncTest.h"
+#include "support/PlayerStoreFixture.h"
 #include "Views/Video/PlayerControlRow.h"
 #include "Views/Video/PlayerSpeedOptions.h"
 #include "Views/Video/PlayerVolumeCapsule.h"
+#include "Views/Video/PlayIconButton.h"
 #include "Views/Video/VideoInfoTooltip.h"
-#include "support/AsyncTest.h"
-#include "support/PlayerStoreFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // viewport), the stronger played side, scroll ownership and edge auto-pan.
 #include "DesignSystem/VerticalScrollRegionArbiter.h"
 #include "Stores/VideoStore.h"
-#include "Views/Waveform/WaveformView.h"
 #include "support/AsyncTest.h"
 #include "support/PlayerStoreFixture.h"
+#include "Views/Waveform/WaveformView.h"
 
 #include <QApplication>
 #include <QImage>

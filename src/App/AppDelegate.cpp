@@ -1,0 +1,114 @@
+#include "App/AppDelegate.h"
+
+#include "Foundation/AppLog.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
+#include "Stores/ProjectStore.h"
+#include "Stores/ToastStore.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+AppDelegate::AppDelegate(AppQuitCoordinator *coordinator, QObject *parent)
+    : QObject(parent)
+    , m_coordinator(coordinator ? coordinator : &AppQuitCoordinator::shared())
+{
+}
+
+const QStringList &AppDelegate::supportedExtensions()
+{
+    static const QStringList extensions{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v")};
+    return extensions;
+}
+
+bool AppDelegate::isSupportedVideo(const QString &path)
+{
+    return supportedExtensions().contains(QFileInfo(path).suffix().toLower());
+}
+
+void AppDelegate::setProjectStore(ProjectStore *projectStore)
+{
+    m_projectStore = projectStore;
+    if (!m_projectStore || m_pending.isEmpty())
+        return;
+    const QStringList pending = std::exchange(m_pending, {});
+    openNow(pending);
+}
+
+ProjectStore *AppDelegate::projectStore() const
+{
+    return m_projectStore;
+}
+
+void AppDelegate::setToastStore(ToastStore *toastStore)
+{
+    m_toastStore = toastStore;
+    if (m_toastStore && std::exchange(m_unsupportedNoticePending, false))
+        showUnsupportedFileNotice(m_toastStore);
+}
+
+void AppDelegate::showUnsupportedFileNotice(ToastStore *toastStore)
+{
+    if (toastStore)
+        toastStore->show(L10n::text(L10nKeys::Welcome::supportedFormats), 3, ToastKind::warning);
+}
+
+void AppDelegate::openFiles(const QStringList &paths)
+{
+    QStringList accepted;
+    bool rejected = false;
+    for (const QString &path : paths) {
+        if (!isSupportedVideo(path)) {
+            qCInfo(AppLog::general).noquote() << QStringLiteral("file handed over is not a video Kadrel opens: %1")
+                                                     .arg(QFileInfo(path).fileName());
+            rejected = true;
+            continue;
+        }
+        accepted.append(path);
+    }
+    if (rejected) {
+        if (m_toastStore)
+            showUnsupportedFileNotice(m_toastStore);
+        else
+            m_unsupportedNoticePending = true;
+    }
+    if (!accepted.isEmpty()) {
+        if (m_projectStore)
+            openNow(accepted);
+        else
+            m_pending.append(accepted); // opened as soon as the start-up check is ready
+    }
+    Q_EMIT filesHandedOver();
+}
+
+void AppDelegate::openNow(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            continue;
+        if (!m_projectStore)
+            return;
+        qCInfo(AppLog::general).noquote() << QStringLiteral("open file handed over: %1").arg(info.fileName());
+        m_projectStore->openVideoExternal(info.absoluteFilePath(), info.fileName());
+    }
+}
+
+AppQuitCoordinator::TerminateReply AppDelegate::applicationShouldTerminate()
+{
+    return m_coordinator->handleApplicationTerminate();
+}
+
+void AppDelegate::requestTerminate()
+{
+    if (applicationShouldTerminate() == AppQuitCoordinator::TerminateReply::now)
+        terminateNow();
+}
+
+void AppDelegate::terminateNow()
+{
+    if (m_terminator)
+        m_terminator();
+    else
+        QCoreApplication::quit();
+}

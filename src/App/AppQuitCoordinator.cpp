@@ -1,0 +1,135 @@
+#include "App/AppQuitCoordinator.h"
+
+#include "Foundation/AppLog.h"
+
+#include <QPointer>
+#include <QTimer>
+
+AppQuitCoordinator &AppQuitCoordinator::shared()
+{
+    static AppQuitCoordinator *instance = new AppQuitCoordinator();
+    return *instance;
+}
+
+AppQuitCoordinator::AppQuitCoordinator(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void AppQuitCoordinator::setHooks(Hooks hooks)
+{
+    m_hooks = std::move(hooks);
+}
+
+void AppQuitCoordinator::attach(RecognitionQuitGuard *subtitleStore, BatchQuitGuard *batchStore)
+{
+    m_subtitleStore.reset(subtitleStore);
+    m_batchStore.reset(batchStore);
+}
+
+std::optional<RecognitionBackend> AppQuitCoordinator::activeBackend() const
+{
+    if (auto *subtitles = m_subtitleStore.get(); subtitles && subtitles->isRecognizing()) {
+        const auto backend = subtitles->sessionBackend();
+        if (backend == RecognitionBackend::cloud || backend == RecognitionBackend::doubao)
+            return backend;
+        return std::nullopt;
+    }
+    if (auto *batch = m_batchStore.get(); batch && batch->isRunning())
+        return batch->currentRunBackend();
+    return std::nullopt;
+}
+
+bool AppQuitCoordinator::requestConfirmationIfNeeded()
+{
+    if (m_confirmBackend)
+        return true;
+    const auto backend = activeBackend();
+    if (!backend)
+        return false;
+    setConfirmBackend(backend);
+    if (m_hooks.bringToFront)
+        m_hooks.bringToFront();
+    return true;
+}
+
+AppQuitCoordinator::TerminateReply AppQuitCoordinator::handleApplicationTerminate()
+{
+    if (m_allowNextTermination)
+        return TerminateReply::now;
+    if (!requestConfirmationIfNeeded())
+        return TerminateReply::now;
+    m_awaitingTerminateReply = true;
+    return TerminateReply::later;
+}
+
+bool AppQuitCoordinator::interceptWindowClose()
+{
+    if (m_allowNextTermination)
+        return false;
+    if (!requestConfirmationIfNeeded())
+        return false;
+    // The close button asks anew; a quit request waiting for an answer is
+    // dropped, so the choice ends the process with a fresh request.
+    m_awaitingTerminateReply = false;
+    return true;
+}
+
+bool AppQuitCoordinator::takeTerminateReply()
+{
+    const bool pending = m_awaitingTerminateReply;
+    m_awaitingTerminateReply = false;
+    return pending;
+}
+
+void AppQuitCoordinator::finishQuit(bool replyPending)
+{
+    m_allowNextTermination = true;
+    if (replyPending) {
+        if (m_hooks.replyTerminate)
+            m_hooks.replyTerminate();
+    } else if (m_hooks.requestTerminate) {
+        m_hooks.requestTerminate();
+    }
+}
+
+void AppQuitCoordinator::continueAndQuit()
+{
+    if (!m_confirmBackend)
+        return;
+    setConfirmBackend(std::nullopt);
+    finishQuit(takeTerminateReply());
+}
+
+void AppQuitCoordinator::cancelAndQuit()
+{
+    if (!m_confirmBackend)
+        return;
+    setConfirmBackend(std::nullopt);
+    const bool replyPending = takeTerminateReply();
+
+    // A running batch wins; at most one of the two is cancelled.
+    if (auto *batch = m_batchStore.get(); batch && batch->isRunning())
+        batch->cancelForQuit();
+    else if (auto *subtitles = m_subtitleStore.get(); subtitles && subtitles->isRecognizing())
+        subtitles->beginCancelForQuit();
+
+    qCInfo(AppLog::general) << "quit after cancelling remote work in" << cancelGracePeriod.count() << "ms";
+    QPointer<AppQuitCoordinator> self(this);
+    auto finish = [self, replyPending] {
+        if (self)
+            self->finishQuit(replyPending);
+    };
+    if (m_hooks.schedule)
+        m_hooks.schedule(cancelGracePeriod, this, std::move(finish));
+    else
+        QTimer::singleShot(cancelGracePeriod, this, std::move(finish));
+}
+
+void AppQuitCoordinator::setConfirmBackend(std::optional<RecognitionBackend> backend)
+{
+    if (m_confirmBackend == backend)
+        return;
+    m_confirmBackend = backend;
+    Q_EMIT confirmBackendChanged();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Models/SubtitleMenuActions.h"
+
+#include <functional>
+#include <optional>
+
+class CutPointStore;
+class UpdateCommandTarget;
+class VideoCommandTarget;
+
+// What the main window publishes for the menu bar while it is the active
+// window. Every member is absent when no main window is active, so the items
+// that need it are disabled.
+struct FocusedValues {
+    VideoCommandTarget *videoStore = nullptr;
+    CutPointStore *cutPointStore = nullptr;
+    UpdateCommandTarget *updateStore = nullptr;
+    std::optional<SubtitleMenuActions> subtitleMenuActions;
+    std::function<void()> openHelp;
+    std::function<void()> openTutorial;
+};

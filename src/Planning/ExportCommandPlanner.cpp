@@ -1,0 +1,95 @@
+#include "Planning/ExportCommandPlanner.h"
+
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
+#include "Planning/ExportParamsBuilder.h"
+#include "Planning/ExtraParamsTextCodec.h"
+
+namespace ExportCommandPlanner {
+
+ExportCommandPlan makePlan(const SegmentExportSettings &exportSettings, const VideoInfo *videoInfo,
+                           const QString &sourceAudioCodec, const std::optional<ResolvedPathSnapshot> &snapshotPath)
+{
+    return ExportParamsBuilder::makePlan(exportSettings, videoInfo, sourceAudioCodec, false, snapshotPath)
+        .value_or(ExportCommandPlan{});
+}
+
+std::optional<ExportCommandPlan> makePreviewPlan(const SegmentExportSettings &exportSettings,
+                                                 const VideoInfo *videoInfo)
+{
+    return ExportParamsBuilder::makePlan(exportSettings, videoInfo, QString(), true, std::nullopt);
+}
+
+bool copiesVideo(const ExportCommandPlan &plan)
+{
+    static const QStringList videoCodecOptions{QStringLiteral("-c"), QStringLiteral("-codec"), QStringLiteral("-c:v"),
+                                               QStringLiteral("-codec:v"), QStringLiteral("-vcodec")};
+    const QStringList arguments = plan.effectiveArgs();
+    bool copies = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("-vn"))
+            return false;
+        if (i + 1 < arguments.size() && videoCodecOptions.contains(arguments.at(i)))
+            copies = arguments.at(i + 1) == QLatin1String("copy");
+    }
+    return copies;
+}
+
+QStringList copyEndArguments(const QString &decodeLimit)
+{
+    // The comma is escaped: "-bsf:v" takes a comma-separated list of filters.
+    return {QStringLiteral("-bsf:v"), QStringLiteral("noise=drop=gt(dts*tb\\,") + decodeLimit + QLatin1Char(')')};
+}
+
+ExportCommandPlan withCopyEnd(ExportCommandPlan plan, const QString &decodeLimit)
+{
+    if (copiesVideo(plan))
+        plan.videoArgs += copyEndArguments(decodeLimit);
+    return plan;
+}
+
+namespace {
+
+// Each argument as one word: one that holds white space or a quote is quoted,
+// so the preview shows where every argument begins and ends (ffmpeg gets them
+// one by one, never through a shell).
+QString previewArguments(const QStringList &arguments)
+{
+    QStringList words;
+    words.reserve(arguments.size());
+    for (const QString &argument : arguments)
+        words.append(argument.isEmpty() ? QStringLiteral("\"\"") : ExtraParamsTextCodec::format({argument}));
+    return words.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+QString previewCommand(const SegmentExportSettings &exportSettings, ExportFormat format, const VideoInfo *videoInfo)
+{
+    auto plan = makePreviewPlan(exportSettings, videoInfo);
+    if (!plan)
+        return L10nRuntime::text(L10nKeys::CommandPreview::unavailable);
+    plan = withCopyEnd(*plan, QStringLiteral("<") + L10nRuntime::text(L10nKeys::CommandPreview::decodeLimit)
+                                  + QLatin1Char('>'));
+
+    const QString start = L10nRuntime::text(L10nKeys::CommandPreview::startTime);
+    const QString source = L10nRuntime::text(L10nKeys::CommandPreview::sourceVideo);
+    const QString duration = L10nRuntime::text(L10nKeys::CommandPreview::duration);
+    const QString output = L10nRuntime::text(L10nKeys::CommandPreview::outputFile);
+
+    QStringList lines;
+    lines << QStringLiteral("ffmpeg -y -ss <") + start + QStringLiteral("> -noautorotate -i \"<") + source
+            + QStringLiteral(">\" -t <") + duration + QStringLiteral("> -nostats -progress pipe:2 \\");
+    for (const QStringList *group : {&plan->metadataArgs, &plan->videoArgs, &plan->encoderArgs, &plan->audioArgs,
+                                     &plan->extraArgs}) {
+        if (!group->isEmpty())
+            lines << previewArguments(*group);
+    }
+    const bool mov = ExportParamsBuilder::resolvedOutputContainer(exportSettings, videoInfo) == ExportFormat::mov
+        || format == ExportFormat::mov;
+    lines << QStringLiteral("\"<") + output + QStringLiteral(">.") + (mov ? QStringLiteral("mov") : QStringLiteral("mp4"))
+            + QLatin1Char('"');
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace ExportCommandPlanner

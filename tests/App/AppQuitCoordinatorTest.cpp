@@ -1,0 +1,227 @@
+#include "App/AppQuitCoordinator.h"
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+
+#include <chrono>
+
+namespace {
+
+class FakeSubtitleStore : public QObject, public RecognitionQuitGuard
+{
+public:
+    bool recognizing = false;
+    std::optional<RecognitionBackend> backend;
+    int cancels = 0;
+
+    bool isRecognizing() const override { return recognizing; }
+    std::optional<RecognitionBackend> sessionBackend() const override { return backend; }
+    void beginCancelForQuit() override { ++cancels; }
+};
+
+class FakeBatchStore : public QObject, public BatchQuitGuard
+{
+public:
+    bool running = false;
+    std::optional<RecognitionBackend> backend;
+    int cancels = 0;
+
+    bool isRunning() const override { return running; }
+    std::optional<RecognitionBackend> currentRunBackend() const override { return backend; }
+    void cancelForQuit() override { ++cancels; }
+};
+
+// A coordinator with recording hooks and a virtual clock.
+struct Harness {
+    AppQuitCoordinator coordinator;
+    FakeSubtitleStore subtitles;
+    FakeBatchStore batch;
+    int replies = 0;
+    int requests = 0;
+    int broughtForward = 0;
+    std::chrono::milliseconds now{0};
+    struct Pending {
+        std::chrono::milliseconds due;
+        std::function<void()> action;
+    };
+    std::vector<Pending> pending;
+
+    Harness()
+    {
+        AppQuitCoordinator::Hooks hooks;
+        hooks.replyTerminate = [this] { ++replies; };
+        hooks.requestTerminate = [this] {
+            ++requests;
+            // A new request comes back through the guard, as the application's does.
+            EXPECT_EQ(coordinator.handleApplicationTerminate(), AppQuitCoordinator::TerminateReply::now);
+        };
+        hooks.bringToFront = [this] { ++broughtForward; };
+        hooks.schedule = [this](std::chrono::milliseconds delay, QObject *, std::function<void()> action) {
+            pending.push_back({now + delay, std::move(action)});
+        };
+        coordinator.setHooks(std::move(hooks));
+        coordinator.attach(&subtitles, &batch);
+    }
+
+    void advance(std::chrono::milliseconds by)
+    {
+        now += by;
+        for (auto it = pending.begin(); it != pending.end();) {
+            if (it->due <= now) {
+                auto action = std::move(it->action);
+                it = pending.erase(it);
+                action();
+            } else {
+                ++it;
+            }
+        }
+    }
+    int ended() const { return replies + requests; }
+};
+
+} // namespace
+
+TEST(AppQuitCoordinatorTest, AsksOnlyWhileRemoteWorkRuns)
+{
+    struct Case {
+        const char *name;
+        bool recognizing;
+        std::optional<RecognitionBackend> session;
+        bool batchRunning;
+        std::optional<RecognitionBackend> batchBackend;
+        std::optional<RecognitionBackend> asked;
+    };
+    const Case cases[] = {
+        {"idle", false, std::nullopt, false, std::nullopt, std::nullopt},
+        {"cloud recognition", true, RecognitionBackend::cloud, false, std::nullopt, RecognitionBackend::cloud},
+        {"doubao recognition", true, RecognitionBackend::doubao, false, std::nullopt, RecognitionBackend::doubao},
+        {"on-device recognition", true, RecognitionBackend::appleSpeech, false, std::nullopt, std::nullopt},
+        {"recognition without session", true, std::nullopt, false, std::nullopt, std::nullopt},
+        // A running recognition decides alone, even with a remote batch running.
+        {"on-device recognition hides batch", true, RecognitionBackend::appleSpeech, true, RecognitionBackend::cloud,
+         std::nullopt},
+        {"remote batch", false, std::nullopt, true, RecognitionBackend::doubao, RecognitionBackend::doubao},
+        {"proxy batch", false, std::nullopt, true, std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.subtitles.recognizing = c.recognizing;
+        h.subtitles.backend = c.session;
+        h.batch.running = c.batchRunning;
+        h.batch.backend = c.batchBackend;
+        const auto reply = h.coordinator.handleApplicationTerminate();
+        EXPECT_EQ(reply, c.asked ? AppQuitCoordinator::TerminateReply::later : AppQuitCoordinator::TerminateReply::now);
+        EXPECT_EQ(h.coordinator.confirmBackend(), c.asked);
+        EXPECT_EQ(h.broughtForward, c.asked ? 1 : 0);
+
+        Harness w;
+        w.subtitles.recognizing = c.recognizing;
+        w.subtitles.backend = c.session;
+        w.batch.running = c.batchRunning;
+        w.batch.backend = c.batchBackend;
+        EXPECT_EQ(w.coordinator.interceptWindowClose(), c.asked.has_value());
+    }
+}
+
+TEST(AppQuitCoordinatorTest, ContinueEndsAtOnceAndAnswersThePendingQuit)
+{
+    Harness h;
+    h.subtitles.recognizing = true;
+    h.subtitles.backend = RecognitionBackend::cloud;
+    EXPECT_EQ(h.coordinator.handleApplicationTerminate(), AppQuitCoordinator::TerminateReply::later);
+    // A second quit while asking opens no second question.
+    EXPECT_EQ(h.coordinator.handleApplicationTerminate(), AppQuitCoordinator::TerminateReply::later);
+    EXPECT_EQ(h.broughtForward, 1);
+
+    h.coordinator.continueAndQuit();
+    EXPECT_EQ(h.replies, 1);
+    EXPECT_EQ(h.requests, 0);
+    EXPECT_EQ(h.subtitles.cancels, 0);
+    EXPECT_FALSE(h.coordinator.confirmBackend());
+    // From now on everything passes.
+    EXPECT_EQ(h.coordinator.handleApplicationTerminate(), AppQuitCoordinator::TerminateReply::now);
+    EXPECT_FALSE(h.coordinator.interceptWindowClose());
+}
+
+TEST(AppQuitCoordinatorTest, CloseButtonAsksAndTheChoiceQuitsWithANewRequest)
+{
+    Harness h;
+    h.subtitles.recognizing = true;
+    h.subtitles.backend = RecognitionBackend::doubao;
+    EXPECT_TRUE(h.coordinator.interceptWindowClose());
+    EXPECT_TRUE(h.coordinator.interceptWindowClose()); // still asking: the window stays
+    h.coordinator.continueAndQuit();
+    EXPECT_EQ(h.replies, 0);
+    EXPECT_EQ(h.requests, 1);
+}
+
+TEST(AppQuitCoordinatorTest, CloseAfterQuitDropsThePendingReply)
+{
+    Harness h;
+    h.batch.running = true;
+    h.batch.backend = RecognitionBackend::cloud;
+    EXPECT_EQ(h.coordinator.handleApplicationTerminate(), AppQuitCoordinator::TerminateReply::later);
+    EXPECT_TRUE(h.coordinator.interceptWindowClose());
+    h.coordinator.continueAndQuit();
+    EXPECT_EQ(h.replies, 0);
+    EXPECT_EQ(h.requests, 1);
+}
+
+TEST(AppQuitCoordinatorTest, CancelAndQuitCancelsThenEndsAfterTheGracePeriod)
+{
+    using namespace std::chrono_literals;
+    Harness h;
+    h.subtitles.recognizing = true;
+    h.subtitles.backend = RecognitionBackend::cloud;
+    ASSERT_EQ(h.coordinator.handleApplicationTerminate(), AppQuitCoordinator::TerminateReply::later);
+
+    h.coordinator.cancelAndQuit();
+    EXPECT_EQ(h.subtitles.cancels, 1);
+    EXPECT_FALSE(h.coordinator.confirmBackend());
+    h.advance(1000ms);
+    EXPECT_EQ(h.ended(), 0);
+    h.advance(199ms);
+    EXPECT_EQ(h.ended(), 0);
+    h.advance(1ms); // 1.2 s after the choice
+    EXPECT_EQ(h.replies, 1);
+    EXPECT_EQ(h.requests, 0);
+    h.advance(10s);
+    EXPECT_EQ(h.ended(), 1);
+}
+
+TEST(AppQuitCoordinatorTest, CancelPrefersTheRunningBatch)
+{
+    Harness h;
+    h.subtitles.recognizing = false;
+    h.batch.running = true;
+    h.batch.backend = RecognitionBackend::doubao;
+    ASSERT_TRUE(h.coordinator.interceptWindowClose());
+    // The recognition starts while asking; the batch still wins.
+    h.subtitles.recognizing = true;
+    h.subtitles.backend = RecognitionBackend::cloud;
+    h.coordinator.cancelAndQuit();
+    EXPECT_EQ(h.batch.cancels, 1);
+    EXPECT_EQ(h.subtitles.cancels, 0);
+    h.advance(AppQuitCoordinator::cancelGracePeriod);
+    EXPECT_EQ(h.requests, 1);
+}
+
+TEST(AppQuitCoordinatorTest, ChoicesWithoutAQuestionAndGoneStoresDoNothing)
+{
+    Harness h;
+    h.coordinator.continueAndQuit();
+    h.coordinator.cancelAndQuit();
+    h.advance(std::chrono::seconds(5));
+    EXPECT_EQ(h.ended(), 0);
+
+    AppQuitCoordinator coordinator;
+    {
+        FakeSubtitleStore gone;
+        gone.recognizing = true;
+        gone.backend = RecognitionBackend::cloud;
+        coordinator.attach(&gone, nullptr);
+    }
+    EXPECT_EQ(coordinator.handleApplicationTerminate(), AppQuitCoordinator::TerminateReply::now);
+}
