@@ -3,7 +3,7 @@
 #include "Localization/LocalizationStore.h"
 #include "Models/LocalizedDomain.h"
 
-#include "LanguagePackTestSupport.h"
+#include "Localization/LanguagePackTestSupport.h"
 
 #include <gtest/gtest.h>
 
