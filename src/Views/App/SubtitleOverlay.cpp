@@ -5,6 +5,7 @@
 #include "Stores/CurrentSubtitleSource.h"
 
 #include <QFontMetricsF>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -135,6 +136,16 @@ QFont SubtitleOverlay::fontOfSize(double size) const
 }
 
 SubtitleOverlay::Layout SubtitleOverlay::layout() const
+{
+    const SubtitleSettings s = settings();
+    LayoutInputs inputs{text(), double(s.subtitleFontSize), s.subtitleX, s.subtitleY, m_picture, rect(),
+                        QFontDatabase::systemFont(QFontDatabase::GeneralFont)};
+    if (!m_laidOut || !(m_laidOut->first == inputs))
+        m_laidOut.emplace(std::move(inputs), computeLayout());
+    return m_laidOut->second;
+}
+
+SubtitleOverlay::Layout SubtitleOverlay::computeLayout() const
 {
     const QRectF picture = m_picture.isValid() ? m_picture : QRectF(rect());
     // The lines stay where they can be seen: on the picture, within this widget,

@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
+
 class ConfigStore;
 
 // The current subtitle drawn over the picture, styled and placed by the
@@ -71,7 +74,21 @@ private:
         QRectF box;
         double lineHeight = 0;
     };
+    // What a layout depends on: the same inputs give the same lines, so the
+    // text is wrapped again only when one of them changes, not on every paint
+    // (the overlay repaints with each picture under it).
+    struct LayoutInputs {
+        QString text;
+        double fontSize = 0;
+        double x = 0;
+        double y = 0;
+        QRectF picture;
+        QRect widget;
+        QFont systemFont; // the family the text is drawn in
+        bool operator==(const LayoutInputs &) const = default;
+    };
     Layout layout() const;
+    Layout computeLayout() const;
     QFont fontOfSize(double size) const;
     void refresh();
 
@@ -80,4 +97,5 @@ private:
     QMetaObject::Connection m_sourceConnection;
     QRectF m_picture;
     bool m_wantsToShow = false;
+    mutable std::optional<std::pair<LayoutInputs, Layout>> m_laidOut;
 };
