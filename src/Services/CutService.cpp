@@ -53,6 +53,43 @@ struct CancelOnExit {
     ~CancelOnExit() { token.cancel(); }
 };
 
+// The packet times of the stream copies' ends, read beside the probe of the
+// source: begun on the clock of a source that starts at 0 (nearly every file)
+// and, once the probe says the source starts elsewhere, stopped and begun again
+// on that clock. `stop` ends whichever read runs.
+class CopyEndProbe
+{
+public:
+    CopyEndProbe(const ExportOutputRunner &outputs, QString source, QList<double> ends, CancellationToken stop)
+        : m_outputs(outputs)
+        , m_source(std::move(source))
+        , m_ends(std::move(ends))
+        , m_stop(std::move(stop))
+        , m_read(m_stop.linkedWith(CancellationToken()))
+        , m_task(m_outputs.copyEndPackets(m_source, m_ends, 0, m_read))
+    {
+    }
+
+    void sourceStartsAt(double containerStart)
+    {
+        if (containerStart == 0)
+            return;
+        m_read.cancel();
+        m_read = m_stop.linkedWith(CancellationToken());
+        m_task = m_outputs.copyEndPackets(m_source, m_ends, containerStart, m_read);
+    }
+
+    QCoro::Task<std::optional<VideoPacketTimes>> take() { return std::move(m_task); }
+
+private:
+    const ExportOutputRunner &m_outputs;
+    QString m_source;
+    QList<double> m_ends;
+    CancellationToken m_stop;
+    CancellationToken m_read;
+    QCoro::Task<std::optional<VideoPacketTimes>> m_task;
+};
+
 // The name of a segment that has neither a display name nor a custom name.
 QString defaultSegmentName()
 {
@@ -165,7 +202,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
             && entry.properties.exportSettings.value_or(defaultSettings(ExportType::master)).type == ExportType::master)
             copyEnds.append(entry.segment.end);
     }
-    auto packetProbe = m_outputs.copyEndPackets(source, copyEnds, 0, token.linkedWith(stopSideProbes.token));
+    CopyEndProbe packetProbe(m_outputs, source, copyEnds, token.linkedWith(stopSideProbes.token));
     std::optional<VideoPacketTimes> packetTimes;
     bool packetTimesRead = false;
     try {
@@ -176,8 +213,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
         const VideoInfo &videoInfo = facts.info;
         const QString &audioCodec = facts.audioCodec;
         const QDateTime &creationTime = facts.creationTime;
-        if (const double containerStart = VideoPacketTimes::containerStart(facts.fullReport); containerStart != 0)
-            packetProbe = m_outputs.copyEndPackets(source, copyEnds, containerStart, token.linkedWith(stopSideProbes.token));
+        packetProbe.sourceStartsAt(VideoPacketTimes::containerStart(facts.fullReport));
 
         // A segment too short for one frame would only give an empty file;
         // it is left out like a discarded one (the preflight has said so).
@@ -329,7 +365,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
                         && ExportCommandPlanner::copiesVideo(
                             ExportCommandPlanner::makePlan(resolved, &videoInfo, audioCodec))) {
                         if (!packetTimesRead) {
-                            packetTimes = co_await std::move(packetProbe);
+                            packetTimes = co_await packetProbe.take();
                             packetTimesRead = true;
                         }
                         if (packetTimes)
@@ -431,7 +467,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
     const CancelOnExit stopSideProbe;
     const QList<double> copyEnds =
         exportSettings.type == ExportType::master ? QList<double>{end} : QList<double>{};
-    auto packetProbe = m_outputs.copyEndPackets(source, copyEnds, 0, token.linkedWith(stopSideProbe.token));
+    CopyEndProbe packetProbe(m_outputs, source, copyEnds, token.linkedWith(stopSideProbe.token));
     try {
         if (exportSettings.type == ExportType::audio) {
             QCORO_FOREACH(ExportEvent &event, extractAudio(source, start, end, segmentName, segmentPrefix,
@@ -450,8 +486,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
         const VideoService::SourceFacts facts = co_await std::move(probing);
         const VideoInfo &videoInfo = facts.info;
         const QString &audioCodec = facts.audioCodec;
-        if (const double containerStart = VideoPacketTimes::containerStart(facts.fullReport); containerStart != 0)
-            packetProbe = m_outputs.copyEndPackets(source, copyEnds, containerStart, token.linkedWith(stopSideProbe.token));
+        packetProbe.sourceStartsAt(VideoPacketTimes::containerStart(facts.fullReport));
         const QString resolutionName = segmentDisplayName   ? *segmentDisplayName
                                        : segmentName        ? *segmentName
                                                             : defaultSegmentName();
@@ -481,7 +516,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
         output.runStart = exportStart;
         if (resolved.type == ExportType::master
             && ExportCommandPlanner::copiesVideo(ExportCommandPlanner::makePlan(resolved, &videoInfo, audioCodec))) {
-            if (const std::optional<VideoPacketTimes> times = co_await std::move(packetProbe))
+            if (const std::optional<VideoPacketTimes> times = co_await packetProbe.take())
                 output.copyDecodeLimit = times->decodeLimit(start, end);
         }
         QCORO_FOREACH(ExportEvent &event, m_outputs.runVideoOutput(output, token)) {
