@@ -1,6 +1,8 @@
 #include "Platform/ToolchainRequirement.h"
 
 #include "Foundation/AppLog.h"
+#include "Platform/PackageCandidate.h"
+#include "Platform/PackageManagerDetector.h"
 
 #include <QProcess>
 #include <QStringDecoder>
@@ -20,9 +22,13 @@ std::optional<ToolVersionWarning> versionWarning(const QString &ffmpegPath,
     const std::optional<QString> detected = detectVersion(ffmpegPath, environment, timeoutMs);
     if (!detected)
         return std::nullopt;
-    if (compare(*detected, minimumVersion()) == std::strong_ordering::less)
-        return ToolVersionWarning{*detected, minimumVersion()};
-    return std::nullopt;
+    if (compare(*detected, minimumVersion()) != std::strong_ordering::less)
+        return std::nullopt;
+    ToolVersionWarning warning{*detected, minimumVersion(), std::nullopt};
+    // The alert offers an upgrade command only where it brings a new enough ffmpeg.
+    if (const std::optional<PackageManager> manager = PackageManagerDetector::detect())
+        warning.upgradeCandidate = PackageCandidate::ffmpegVersion(*manager);
+    return warning;
 }
 
 std::optional<QString> detectVersion(const QString &ffmpegPath, const QProcessEnvironment &environment,

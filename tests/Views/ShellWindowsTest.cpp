@@ -60,6 +60,15 @@ ToolLocatorCheck found(const QString &folder, std::optional<ToolVersionWarning> 
     return check;
 }
 
+// An old ffmpeg, with what this system's package manager offers in its place,
+// as the version check finds them.
+ToolVersionWarning oldFfmpeg()
+{
+    const std::optional<PackageManager> manager = PackageManagerDetector::detect();
+    return {QStringLiteral("4.3.6"), QStringLiteral("5.1"),
+            manager ? PackageCandidate::ffmpegVersion(*manager) : std::nullopt};
+}
+
 ToolLocatorCheck notFound()
 {
     ToolLocatorCheck check;
@@ -260,7 +269,8 @@ TEST_F(ShellFixture, FailurePageRetriesAndVersionAlertCopiesTheUpgradeCommand)
     ASSERT_TRUE(failureMessage);
     EXPECT_EQ(failureMessage->text(), L10n::text(L10nKeys::App::bootstrapLocateFailure));
 
-    answer = [this] { return found(home.path(), ToolVersionWarning{QStringLiteral("4.3.6"), QStringLiteral("5.1")}); };
+    const ToolVersionWarning warning = oldFfmpeg();
+    answer = [this, warning] { return found(home.path(), warning); };
     auto *failure = qobject_cast<BootstrapFailureView *>(window->currentPage());
     ASSERT_TRUE(failure);
     failure->retryButton()->click();
@@ -272,7 +282,7 @@ TEST_F(ShellFixture, FailurePageRetriesAndVersionAlertCopiesTheUpgradeCommand)
     // The alert names this system's package manager (apt-get on Debian), whose
     // ffmpeg is new enough, else the download page.
     std::optional<PackageManager> manager = PackageManagerDetector::detect();
-    const std::optional<QString> offered = manager ? PackageCandidate::ffmpegVersion(*manager) : std::nullopt;
+    const std::optional<QString> offered = warning.upgradeCandidate;
     if (!offered || ToolchainRequirement::compare(*offered, QStringLiteral("5.1")) == std::strong_ordering::less)
         manager.reset();
     EXPECT_EQ(alert->upgradeCommand(), manager ? std::optional(manager->upgradeCommand) : std::nullopt);

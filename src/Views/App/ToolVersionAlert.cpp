@@ -3,7 +3,6 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
-#include "Platform/PackageCandidate.h"
 #include "Platform/PackageManagerDetector.h"
 #include "Platform/ToolchainRequirement.h"
 
@@ -12,23 +11,8 @@
 #include <QGuiApplication>
 #include <QPushButton>
 
-namespace {
-
-std::optional<QString> offeredVersion(const std::optional<PackageManager> &manager)
-{
-    return manager ? PackageCandidate::ffmpegVersion(*manager) : std::nullopt;
-}
-
-} // namespace
-
 ToolVersionAlert::ToolVersionAlert(const ToolVersionWarning &warning, QWidget *parent)
-    : ToolVersionAlert(warning, PackageManagerDetector::detect(), parent)
-{
-}
-
-ToolVersionAlert::ToolVersionAlert(const ToolVersionWarning &warning, std::optional<PackageManager> manager,
-                                   QWidget *parent)
-    : ToolVersionAlert(warning, manager, offeredVersion(manager), parent)
+    : ToolVersionAlert(warning, PackageManagerDetector::detect(), warning.upgradeCandidate, parent)
 {
 }
 

@@ -16,12 +16,9 @@ class ToolVersionAlert : public QMessageBox
     Q_OBJECT
 
 public:
-    // Names the package manager detected on the running system, asked which
-    // ffmpeg it would upgrade to.
+    // Names the package manager detected on the running system and the
+    // version the warning says it would upgrade ffmpeg to.
     explicit ToolVersionAlert(const ToolVersionWarning &warning, QWidget *parent = nullptr);
-    // `manager`, asked which ffmpeg it would upgrade to.
-    ToolVersionAlert(const ToolVersionWarning &warning, std::optional<PackageManager> manager,
-                     QWidget *parent = nullptr);
     // `offered`: the version `manager` would upgrade ffmpeg to; none when unknown.
     ToolVersionAlert(const ToolVersionWarning &warning, std::optional<PackageManager> manager,
                      std::optional<QString> offered, QWidget *parent = nullptr);
