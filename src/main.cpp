@@ -36,7 +36,10 @@
 int main(int argc, char *argv[])
 {
     MallocPolicy::apply();
+    const bool openGLLeftOut = PlayerView::leaveOutUnusedOpenGL();
     QApplication app(argc, argv);
+    if (openGLLeftOut)
+        PlayerView::restoreOpenGLIntegration();
     QApplication::setApplicationName(QStringLiteral("Kadrel"));
     QApplication::setOrganizationName(QStringLiteral("Kadrel"));
     // The desktop matches windows to resources/linux/kadrel.desktop by this name.

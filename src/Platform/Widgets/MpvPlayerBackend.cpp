@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QThread>
 
 #include <cmath>
 #include <utility>
@@ -21,6 +22,15 @@ constexpr quint64 preloadedHook = 5;
 constexpr int timeReportInterval = 100; // ms
 
 // Degrees clockwise in 0...359, from any whole number of degrees.
+// Frame-threaded decoding hands out its first picture only once every thread
+// has a frame of its own, so each thread adds a frame's wait to opening a file
+// and to every seek and frame step. Four keep up with 4K video and open and
+// seek far sooner than one per processor (mpv's own default), at less cost.
+int decoderThreads()
+{
+    return qBound(1, QThread::idealThreadCount(), 4);
+}
+
 int clockwiseDegrees(qint64 degrees)
 {
     return int(((degrees % 360) + 360) % 360);
@@ -68,6 +78,7 @@ MpvPlayerBackend::MpvPlayerBackend(Options options, QObject *parent)
     setOption("idle", QStringLiteral("yes"));
     setOption("pause", QStringLiteral("yes"));
     setOption("hr-seek", QStringLiteral("default"));
+    setOption("vd-lavc-threads", QString::number(decoderThreads()));
     setOption("input-default-bindings", QStringLiteral("no"));
     setOption("input-vo-keyboard", QStringLiteral("no"));
     setOption("osc", QStringLiteral("no"));

@@ -105,6 +105,27 @@ bool PlayerView::isSoftwareRasteriser(const QString &renderer)
     return false;
 }
 
+namespace {
+
+const char kGlIntegration[] = "QT_XCB_GL_INTEGRATION";
+
+} // namespace
+
+bool PlayerView::leaveOutUnusedOpenGL()
+{
+    if (qEnvironmentVariableIsSet(kGlIntegration))
+        return false;
+    if (qEnvironmentVariableIntValue("KADREL_SOFTWARE_VIDEO") != 1 && !noGraphicsDevice())
+        return false;
+    qputenv(kGlIntegration, "none");
+    return true;
+}
+
+void PlayerView::restoreOpenGLIntegration()
+{
+    qunsetenv(kGlIntegration);
+}
+
 void PlayerView::prepareRenderingChoice()
 {
     if (!softwareWithoutProbe() && !noGraphicsDevice())

@@ -45,6 +45,14 @@ public:
     // Starts that probe on a worker thread where the choice will need it, so the
     // driver loads while the window is built (main, right after the application).
     static void prepareRenderingChoice();
+    // Before the application is made: where nothing will draw with OpenGL (no
+    // graphics device, or software drawing asked for), Qt's X11 OpenGL
+    // integration is left out, as it loads the driver only to ask it. True
+    // when it was; restoreOpenGLIntegration() then takes the setting back
+    // once the application exists, so that no program started from here
+    // inherits it.
+    static bool leaveOutUnusedOpenGL();
+    static void restoreOpenGLIntegration();
     // Where software drawing is known without the OpenGL probe, makes the
     // surface for `player` ahead of the view (at start-up, before the window is
     // built), so that mpv decodes the first picture while the window is made;
