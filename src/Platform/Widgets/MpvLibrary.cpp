@@ -44,7 +44,10 @@ std::string libraryName()
     X(mpv_render_context_update)                                                                                       \
     X(mpv_render_context_report_swap)                                                                                  \
     X(mpv_hook_add)                                                                                                    \
-    X(mpv_hook_continue)
+    X(mpv_hook_continue)                                                                                               \
+    X(mpv_create_client)                                                                                               \
+    X(mpv_destroy)                                                                                                     \
+    X(mpv_wakeup)
 
 struct Library {
 #define KADREL_MPV_MEMBER(name) decltype(&::name) name = nullptr;
@@ -244,6 +247,23 @@ int mpv_hook_add(mpv_handle *ctx, uint64_t reply_userdata, const char *name, int
 int mpv_hook_continue(mpv_handle *ctx, uint64_t id)
 {
     return MpvLibrary::ensureLoaded() ? library().mpv_hook_continue(ctx, id) : MPV_ERROR_UNINITIALIZED;
+}
+
+mpv_handle *mpv_create_client(mpv_handle *ctx, const char *name)
+{
+    return MpvLibrary::ensureLoaded() ? library().mpv_create_client(ctx, name) : nullptr;
+}
+
+void mpv_destroy(mpv_handle *ctx)
+{
+    if (MpvLibrary::ensureLoaded())
+        library().mpv_destroy(ctx);
+}
+
+void mpv_wakeup(mpv_handle *ctx)
+{
+    if (MpvLibrary::ensureLoaded())
+        library().mpv_wakeup(ctx);
 }
 
 } // extern "C"

@@ -2,6 +2,7 @@
 
 #include "Foundation/AppLog.h"
 #include "Platform/AudioOutputChoice.h"
+#include "Platform/Widgets/MpvPreloadHook.h"
 
 #include <mpv/client.h>
 
@@ -18,7 +19,6 @@ constexpr quint64 timePosObservation = 1;
 constexpr quint64 durationObservation = 2;
 constexpr quint64 coreIdleObservation = 3;
 constexpr quint64 eofReachedObservation = 4;
-constexpr quint64 preloadedHook = 5;
 constexpr int timeReportInterval = 100; // ms
 
 // Degrees clockwise in 0...359, from any whole number of degrees.
@@ -111,8 +111,13 @@ MpvPlayerBackend::MpvPlayerBackend(Options options, QObject *parent)
     // playhead stands still.
     mpv_observe_property(m_mpv, coreIdleObservation, "core-idle", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, eofReachedObservation, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_hook_add(m_mpv, preloadedHook, "on_preloaded", 0);
     mpv_set_wakeup_callback(m_mpv, wakeup, this);
+    // Files are read (and held for a render context) at mpv's "on_preloaded"
+    // hook without this thread: the picture's size is reported from here.
+    m_preload = std::make_unique<MpvPreloadHook>(m_mpv, [this](qint64 entry) {
+        QMetaObject::invokeMethod(this, [this, entry] { reportFileRead(entry); }, Qt::QueuedConnection);
+    });
+    m_preload->setHolding(m_needsRenderer);
 
     // Started only while there is something to report; see reportTimeSoon().
     m_timeTimer.setInterval(timeReportInterval);
@@ -172,7 +177,8 @@ MpvPlayerBackend::~MpvPlayerBackend()
     if (!m_mpv)
         return;
     mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
-    releaseHeldHook();
+    // mpv ends only once every client of it has gone.
+    m_preload.reset();
     mpv_terminate_destroy(m_mpv);
     m_mpv = nullptr;
 }
@@ -238,15 +244,17 @@ quint64 MpvPlayerBackend::replaceCurrentItem(const std::optional<QString> &path)
         m_item = 0;
         if (m_mpv) {
             const char *args[] = {"stop", nullptr};
-            if (m_heldHook) {
-                // mpv waits on us and answers at once. Queued instead, the
-                // stop could come after a file asked for next (a direct call
-                // goes ahead of the queue) and end that one.
+            if (m_preload && m_preload->isHolding()) {
+                // mpv waits at the hook and answers at once. Queued instead,
+                // the stop could come after a file asked for next (a direct
+                // call goes ahead of the queue) and end that one.
                 mpv_command(m_mpv, args);
-                releaseHeldHook();
             } else {
                 mpv_command_async(m_mpv, 0, args);
             }
+            // A file held for a surface goes on now, for mpv to end it.
+            if (m_preload)
+                m_preload->setCurrentEntry(std::nullopt);
         }
         return 0;
     }
@@ -263,24 +271,14 @@ quint64 MpvPlayerBackend::replaceCurrentItem(const std::optional<QString> &path)
         return item;
     }
     loadFile(item, file);
-    // A file held for a surface is replaced now; let go of it only after the
-    // new one is queued, so that mpv ends it rather than carrying on with it.
-    releaseHeldHook();
     return item;
 }
 
 void MpvPlayerBackend::setRendererAttached(bool attached)
 {
     m_rendererAttached = attached;
-    if (attached)
-        releaseHeldHook();
-}
-
-void MpvPlayerBackend::releaseHeldHook()
-{
-    const std::optional<quint64> held = std::exchange(m_heldHook, std::nullopt);
-    if (held && m_mpv)
-        mpv_hook_continue(m_mpv, *held);
+    if (m_preload)
+        m_preload->setHolding(m_needsRenderer && !attached);
 }
 
 void MpvPlayerBackend::repeatReports(quint64 item)
@@ -310,11 +308,13 @@ void MpvPlayerBackend::loadFile(quint64 item, const QByteArray &file)
         return;
     }
     bool mapped = false;
+    qint64 entry = 0;
     if (result.format == MPV_FORMAT_NODE_MAP) {
         for (int i = 0; i < result.u.list->num; ++i) {
             if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0
                 && result.u.list->values[i].format == MPV_FORMAT_INT64) {
-                m_itemOfEntry.insert(result.u.list->values[i].u.int64, item);
+                entry = result.u.list->values[i].u.int64;
+                m_itemOfEntry.insert(entry, item);
                 mapped = true;
             }
         }
@@ -322,6 +322,10 @@ void MpvPlayerBackend::loadFile(quint64 item, const QByteArray &file)
     mpv_free_node_contents(&result);
     // Without an entry id the next file mpv starts is this item.
     m_itemAwaitingEntry = mapped ? 0 : item;
+    // A file held for a surface is replaced now; it is let go of only after
+    // the new one is queued, so that mpv ends it rather than carrying on with it.
+    if (m_preload)
+        m_preload->setCurrentEntry(mapped ? entry : qint64(MpvPreloadHook::anyEntry));
 }
 
 void MpvPlayerBackend::play()
@@ -424,60 +428,16 @@ void MpvPlayerBackend::issueSeek(qint64 ticks, SeekTolerance tolerance, SeekComp
         completeLater(m_seeks.take(id).completion, false);
 }
 
-bool MpvPlayerBackend::readOpenedFile()
+void MpvPlayerBackend::reportFileRead(qint64 entry)
 {
-    m_openedFile.reset();
-    const quint64 item = m_itemOfEntry.value(m_startedEntry, 0);
-    if (item == 0 || item != m_item)
-        return false;
-    mpv_node tracks{};
-    if (mpv_get_property(m_mpv, "track-list", MPV_FORMAT_NODE, &tracks) < 0)
-        return true;
-    // The tracks are not chosen yet; a file with one video track (besides
-    // cover art) can only play that one.
-    const auto field = [](const mpv_node &map, const char *key) -> const mpv_node * {
-        if (map.format != MPV_FORMAT_NODE_MAP)
-            return nullptr;
-        for (int i = 0; i < map.u.list->num; ++i)
-            if (qstrcmp(map.u.list->keys[i], key) == 0)
-                return &map.u.list->values[i];
-        return nullptr;
-    };
-    const auto integer = [&field](const mpv_node &map, const char *key) -> qint64 {
-        const mpv_node *value = field(map, key);
-        return value && value->format == MPV_FORMAT_INT64 ? value->u.int64 : 0;
-    };
-    const mpv_node *video = nullptr;
-    int videoTracks = 0;
-    if (tracks.format == MPV_FORMAT_NODE_ARRAY) {
-        for (int i = 0; i < tracks.u.list->num; ++i) {
-            const mpv_node &track = tracks.u.list->values[i];
-            const mpv_node *type = field(track, "type");
-            const mpv_node *coverArt = field(track, "albumart");
-            if (!type || type->format != MPV_FORMAT_STRING || qstrcmp(type->u.string, "video") != 0)
-                continue;
-            if (coverArt && coverArt->format == MPV_FORMAT_FLAG && coverArt->u.flag)
-                continue;
-            ++videoTracks;
-            video = &track;
-        }
-    }
-    if (videoTracks == 1) {
-        OpenedFile opened;
-        opened.item = item;
-        double duration = qQNaN();
-        if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0)
-            opened.duration = duration;
-        opened.rotation = clockwiseDegrees(integer(*video, "demux-rotation"));
-        const QSize size(int(integer(*video, "demux-w")), int(integer(*video, "demux-h")));
-        m_openedFile = opened;
-        if (!size.isEmpty()) {
-            m_pictureReport = PictureReport{item, size, opened.rotation};
-            Q_EMIT pictureSizeKnown(item, size, opened.rotation);
-        }
-    }
-    mpv_free_node_contents(&tracks);
-    return true;
+    const quint64 item = m_itemOfEntry.value(entry, 0);
+    if (item == 0 || item != m_item || m_pictureReport.item == item || !m_preload)
+        return;
+    const std::optional<MpvPreloadHook::OpenedFile> opened = m_preload->opened(entry);
+    if (!opened || opened->videoTracks != 1 || opened->size.isEmpty())
+        return;
+    m_pictureReport = PictureReport{item, opened->size, clockwiseDegrees(opened->rotation)};
+    Q_EMIT pictureSizeKnown(item, m_pictureReport.size, m_pictureReport.rotation);
 }
 
 void MpvPlayerBackend::failAllSeeks()
@@ -539,22 +499,6 @@ void MpvPlayerBackend::handleEvent(const mpv_event &event)
         }
         break;
     }
-    case MPV_EVENT_HOOK: {
-        const auto *hook = static_cast<const mpv_event_hook *>(event.data);
-        if (event.reply_userdata == preloadedHook) {
-            // Without a render context mpv could not make the video output:
-            // the current item's file waits here, open and read, until the
-            // surface comes. A replaced one goes on, to be ended by mpv.
-            if (readOpenedFile() && m_needsRenderer && !m_rendererAttached) {
-                releaseHeldHook();
-                m_heldHook = hook->id;
-                break;
-            }
-        }
-        // mpv waits for every hook to be continued, whatever it was for.
-        mpv_hook_continue(m_mpv, hook->id);
-        break;
-    }
     case MPV_EVENT_FILE_LOADED: {
         const quint64 item = m_itemOfEntry.value(m_startedEntry, 0);
         if (item == 0 || item != m_item)
@@ -562,9 +506,13 @@ void MpvPlayerBackend::handleEvent(const mpv_event &event)
         m_loaded = true;
         double duration = qQNaN();
         int fileRotation = 0;
-        if (m_openedFile && m_openedFile->item == item) {
-            duration = m_openedFile->duration;
-            fileRotation = m_openedFile->rotation;
+        const std::optional<MpvPreloadHook::OpenedFile> opened =
+            m_preload ? m_preload->opened(m_startedEntry) : std::nullopt;
+        if (opened && opened->videoTracks == 1) {
+            duration = opened->duration;
+            fileRotation = clockwiseDegrees(opened->rotation);
+            // The size comes first, even when its own report is still on its way.
+            reportFileRead(m_startedEntry);
         } else {
             // Not read at the hook (a file with several video tracks): asked
             // now, which waits for the core.
@@ -572,7 +520,6 @@ void MpvPlayerBackend::handleEvent(const mpv_event &event)
                 duration = qQNaN();
             fileRotation = fileRotationOf(m_mpv);
         }
-        m_openedFile.reset();
         m_duration = duration;
         if (m_surfaceTurnsPicture)
             updatePictureRotation(fileRotation, m_userRotation);

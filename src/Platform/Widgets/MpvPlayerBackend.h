@@ -7,10 +7,12 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 struct mpv_handle;
 struct mpv_event;
+class MpvPreloadHook;
 
 // The player over libmpv's client API. mpv runs with keep-open=always (the last
 // frame stays when playback reaches the end), idle (alive with no file) and
@@ -117,12 +119,9 @@ private:
     void setText(const char *name, const QString &value);
     void setOption(const char *name, const QString &value);
     void updatePictureRotation(int fileRotation, int userRotation);
-    // At mpv's "on_preloaded" hook: the file is open but no decoder runs yet,
-    // so mpv answers at once (after it, the core is busy decoding the first
-    // picture and a question would hold the interface thread until it is done).
-    // False when the file is no longer the current item's.
-    bool readOpenedFile();
-    void releaseHeldHook();
+    // What was read of the file of a playlist entry at mpv's "on_preloaded"
+    // hook: the picture's size, reported once for the current item.
+    void reportFileRead(qint64 entry);
     void repeatReports(quint64 item);
     // Hands the item's file to mpv; a refusal reports the item failed.
     void loadFile(quint64 item, const QByteArray &file);
@@ -137,9 +136,9 @@ private:
     mpv_handle *m_mpv = nullptr;
     bool m_needsRenderer = false;
     bool m_rendererAttached = false;
-    // mpv's "on_preloaded" hook of a file opened before a render context
-    // existed; continued when one does.
-    std::optional<quint64> m_heldHook;
+    // Reads each file at mpv's "on_preloaded" hook, and holds it there while
+    // no render context exists, on a thread of its own.
+    std::unique_ptr<MpvPreloadHook> m_preload;
     // The item opened ahead and its file, until it is taken over or replaced.
     struct Ahead {
         quint64 item = 0;
@@ -168,13 +167,6 @@ private:
     bool m_surfaceTurnsPicture = false;
     int m_userRotation = 0; // 0, 90, 180 or 270
     int m_fileRotation = 0; // of the current item, when the surface turns the picture
-    // What was read of an item's file at the "on_preloaded" hook.
-    struct OpenedFile {
-        quint64 item = 0;
-        double duration = qQNaN();
-        int rotation = 0; // clockwise degrees, 0...359
-    };
-    std::optional<OpenedFile> m_openedFile;
 
     // Seeks waiting for mpv's playback restart, by command id.
     QHash<quint64, PendingSeek> m_seeks;

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -383,6 +384,41 @@ TEST_F(MpvPlayerBackendTest, AFileOpenedAheadIsTakenOverWithItsReports)
         EXPECT_EQ(before.ready(), c.needsSurface ? 1 : 2) << "loaded once, its report given again";
         EXPECT_TRUE(after.failures.isEmpty()) << after.failures.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(player.currentItem(), early);
+    }
+}
+
+// mpv opens a file and decodes its first picture while the interface thread
+// is busy (at start-up it builds the window meanwhile): nothing on the way to
+// the first picture waits for that thread, a surface's render context aside.
+TEST_F(MpvPlayerBackendTest, AFileOpensWhileTheInterfaceThreadIsBusy)
+{
+    struct Case {
+        const char *name;
+        bool surfaceFirst; // the render context exists before the file is opened
+    };
+    for (const Case &c : {Case{"without a picture", false}, Case{"for a surface that exists", true}}) {
+        SCOPED_TRACE(c.name);
+        MpvPlayerBackend player(c.surfaceFirst ? forASurface() : headless());
+        ASSERT_TRUE(player.isValid());
+        std::unique_ptr<MpvSoftwareSurface> surface;
+        if (c.surfaceFirst) {
+            surface = std::make_unique<MpvSoftwareSurface>(&player);
+            surface->resize(320, 240);
+        }
+        player.openAhead(s_clip);
+        // No event is handled here: the thread stays busy until mpv has
+        // made its video output for the file's first picture.
+        QElapsedTimer waited;
+        waited.start();
+        int configured = 0;
+        while (waited.elapsed() < 30000) {
+            if (mpv_get_property(player.handle(), "vo-configured", MPV_FORMAT_FLAG, &configured) >= 0 && configured)
+                break;
+            QThread::msleep(5);
+        }
+        EXPECT_TRUE(configured) << "mpv waited for the interface thread";
+        // The reports come once the thread is free again.
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return player.isItemLoaded(); }, 60000));
     }
 }
 
