@@ -86,8 +86,6 @@ private:
     QCoro::Task<void> uploadWithRenewal(QString audioPath, CloudUploadTicket &ticket, qint64 size, QString filename,
                                         QString sha256, qint64 durationMs, QString idempotencyKey, QString apiKey,
                                         QString videoPath);
-    void handleRunFailure(std::exception_ptr error, const std::optional<QString> &taskId, bool submitted,
-                          const QString &apiKey, const QString &videoPath, QCoro::Task<bool> *cancelWait);
 
     void log(int step, SubtitleLogStatus status, const QString &message,
              std::optional<SubtitleRecognitionStage> stage = std::nullopt, std::optional<double> progress = std::nullopt,
