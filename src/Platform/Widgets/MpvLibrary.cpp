@@ -47,7 +47,8 @@ std::string libraryName()
     X(mpv_hook_continue)                                                                                               \
     X(mpv_create_client)                                                                                               \
     X(mpv_destroy)                                                                                                     \
-    X(mpv_wakeup)
+    X(mpv_wakeup)                                                                                                      \
+    X(mpv_get_property_async)
 
 struct Library {
 #define KADREL_MPV_MEMBER(name) decltype(&::name) name = nullptr;
@@ -264,6 +265,12 @@ void mpv_wakeup(mpv_handle *ctx)
 {
     if (MpvLibrary::ensureLoaded())
         library().mpv_wakeup(ctx);
+}
+
+int mpv_get_property_async(mpv_handle *ctx, uint64_t reply_userdata, const char *name, mpv_format format)
+{
+    return MpvLibrary::ensureLoaded() ? library().mpv_get_property_async(ctx, reply_userdata, name, format)
+                                      : MPV_ERROR_UNINITIALIZED;
 }
 
 } // extern "C"

@@ -161,10 +161,23 @@ void MpvPlayerBackend::onTimeTick()
     // it again.
     if (!isAdvancing()) {
         m_timeTimer.stop();
-        double position = qQNaN();
-        if (m_mpv && m_loaded && mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0)
-            m_position = position;
+        // Asked without waiting for the answer: while mpv's core is busy (it
+        // decodes a file's first picture after the file has loaded) a direct
+        // question would hold this thread, and the picture it is about to
+        // show, until the core is free. The report follows the answer.
+        if (m_mpv && m_loaded) {
+            const quint64 request = ++m_timeReadRequests;
+            if (mpv_get_property_async(m_mpv, request, "time-pos", MPV_FORMAT_DOUBLE) >= 0) {
+                m_pendingTimeRead = request;
+                return;
+            }
+        }
     }
+    reportPosition();
+}
+
+void MpvPlayerBackend::reportPosition()
+{
     m_sinceReport.start();
     if (m_item != 0 && m_loaded && std::isfinite(m_position))
         Q_EMIT periodicTime(m_position);
@@ -236,6 +249,7 @@ quint64 MpvPlayerBackend::replaceCurrentItem(const std::optional<QString> &path)
 
     failAllSeeks();
     m_loaded = false;
+    m_pendingTimeRead = 0;
     m_position = qQNaN();
     m_duration = qQNaN();
     m_timeTimer.stop();
@@ -545,6 +559,18 @@ void MpvPlayerBackend::handleEvent(const mpv_event &event)
             m_failureReport = {item, error};
             Q_EMIT itemStatusChanged(item, ItemStatus::failed, qQNaN(), error);
         }
+        break;
+    }
+    case MPV_EVENT_GET_PROPERTY_REPLY: {
+        // Only the answer to the last question about the position of this
+        // item counts; one asked before a seek or another item is dropped.
+        if (event.reply_userdata == 0 || event.reply_userdata != m_pendingTimeRead)
+            break;
+        m_pendingTimeRead = 0;
+        const auto *property = static_cast<const mpv_event_property *>(event.data);
+        if (event.error >= 0 && property && property->format == MPV_FORMAT_DOUBLE && property->data)
+            m_position = *static_cast<const double *>(property->data);
+        reportPosition();
         break;
     }
     case MPV_EVENT_COMMAND_REPLY: {

@@ -132,6 +132,8 @@ private:
     // after that report unless the position is advancing.
     void reportTimeSoon();
     void onTimeTick();
+    // Emits the playhead at m_position (when the item is loaded and it is known).
+    void reportPosition();
 
     mpv_handle *m_mpv = nullptr;
     bool m_needsRenderer = false;
@@ -182,4 +184,7 @@ private:
 
     QTimer m_timeTimer;
     QElapsedTimer m_sinceReport;
+    // The question about the position whose answer is awaited (0: none).
+    quint64 m_pendingTimeRead = 0;
+    quint64 m_timeReadRequests = 0;
 };
