@@ -21,7 +21,6 @@ constexpr quint64 coreIdleObservation = 3;
 constexpr quint64 eofReachedObservation = 4;
 constexpr int timeReportInterval = 100; // ms
 
-// Degrees clockwise in 0...359, from any whole number of degrees.
 // Frame-threaded decoding hands out its first picture only once every thread
 // has a frame of its own, so each thread adds a frame's wait to opening a file
 // and to every seek and frame step. Four keep up with 4K video and open and
@@ -31,6 +30,7 @@ int decoderThreads()
     return qBound(1, QThread::idealThreadCount(), 4);
 }
 
+// Degrees clockwise in 0...359, from any whole number of degrees.
 int clockwiseDegrees(qint64 degrees)
 {
     return int(((degrees % 360) + 360) % 360);

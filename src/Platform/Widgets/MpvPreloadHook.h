@@ -39,8 +39,6 @@ public:
     MpvPreloadHook(const MpvPreloadHook &) = delete;
     MpvPreloadHook &operator=(const MpvPreloadHook &) = delete;
 
-    bool isValid() const { return m_client != nullptr; }
-
     // Files are held while `hold` is true (no render context yet), the
     // current one and any opened after it; earlier ones go on, for mpv to end.
     void setHolding(bool hold);

@@ -24,13 +24,19 @@
 
 namespace {
 
+// The user asked for software drawing.
+bool softwareAskedFor()
+{
+    return qEnvironmentVariableIntValue("KADREL_SOFTWARE_VIDEO") == 1;
+}
+
 // Software without asking OpenGL: the platform draws offscreen, or the user asked for it.
 bool softwareWithoutProbe()
 {
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return true;
-    return qEnvironmentVariableIntValue("KADREL_SOFTWARE_VIDEO") == 1;
+    return softwareAskedFor();
 }
 
 // Without a graphics device OpenGL could only rasterise on the processor:
@@ -115,7 +121,7 @@ bool PlayerView::leaveOutUnusedOpenGL()
 {
     if (qEnvironmentVariableIsSet(kGlIntegration))
         return false;
-    if (qEnvironmentVariableIntValue("KADREL_SOFTWARE_VIDEO") != 1 && !noGraphicsDevice())
+    if (!softwareAskedFor() && !noGraphicsDevice())
         return false;
     qputenv(kGlIntegration, "none");
     return true;
