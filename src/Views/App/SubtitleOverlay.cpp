@@ -1,6 +1,7 @@
 #include "Views/App/SubtitleOverlay.h"
 
 #include "DesignSystem/Typography.h"
+#include "Models/SubtitleBoxLayout.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/CurrentSubtitleSource.h"
 
@@ -16,8 +17,6 @@ namespace {
 constexpr int kLineFlags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine;
 constexpr double kShadowOpacity = 0.8;
 constexpr double kShadowRadius = 2;
-// Text that needs more lines than there is room for is drawn down to this much of its set size.
-constexpr double kSmallestScale = 0.75;
 
 double finiteOr(double value, double fallback)
 {
@@ -148,49 +147,39 @@ SubtitleOverlay::Layout SubtitleOverlay::layout() const
 SubtitleOverlay::Layout SubtitleOverlay::computeLayout() const
 {
     const QRectF picture = m_picture.isValid() ? m_picture : QRectF(rect());
-    // The lines stay where they can be seen: on the picture, within this widget,
-    // with room for the shadow below them.
-    QRectF room = picture.intersected(QRectF(rect()));
-    if (room.isEmpty())
-        room = picture;
-    room.adjust(0, 0, 0, -kShadowRadius);
-    const double wrapWidth = std::max(1.0, picture.width() - 2 * kHorizontalPadding);
-    const QPointF centre = textCentre(settings(), picture);
+    const SubtitleSettings s = settings();
     const QString shown = text();
+    SubtitleBoxLayout::Request request;
+    request.picture = picture;
+    // Beyond the picture the text may use the rest of the player area, which this widget covers.
+    request.area = QRectF(rect());
+    request.centre = textCentre(s, picture);
+    request.fontSize = double(s.subtitleFontSize);
+    request.horizontalPadding = kHorizontalPadding;
+    request.bottomAllowance = kShadowRadius;
+    const auto measure = [&](double size, double width) {
+        const QFont font = fontOfSize(size);
+        const QFontMetricsF metrics(font);
+        const QStringList lines = wrapped(shown, font, width);
+        double widest = 0;
+        for (const QString &line : lines)
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        return SubtitleBoxLayout::Wrapping{int(lines.size()), widest, metrics.lineSpacing()};
+    };
+    const SubtitleBoxLayout::Placement placed = SubtitleBoxLayout::place(request, measure);
 
-    const double setSize = std::clamp(double(settings().subtitleFontSize), 1.0, 400.0);
-    const double smallest = std::max(1.0, std::floor(setSize * kSmallestScale));
     Layout result;
-    int roomLines = 1;
-    for (double size = setSize;; size = std::max(smallest, size - 1)) {
-        result.font = fontOfSize(size);
-        result.lineHeight = QFontMetricsF(result.font).lineSpacing();
-        result.lines = wrapped(shown, result.font, wrapWidth);
-        // As many lines as fit centred on the centre, and one at least.
-        const double halfRoom = std::min(centre.y() - room.top(), room.bottom() - centre.y());
-        roomLines = std::max(1, int(std::floor(2 * halfRoom / result.lineHeight + 1e-9)));
-        if (result.lines.size() <= roomLines || size <= smallest)
-            break;
+    result.font = fontOfSize(placed.fontSize);
+    result.lineHeight = placed.lineHeight;
+    result.lines = wrapped(shown, result.font, placed.wrapWidth);
+    const qsizetype kept = std::max(1, placed.lines);
+    if (result.lines.size() > kept) {
+        // More than the whole player area holds: the last line takes the rest, elided.
+        const QString rest = result.lines.mid(kept - 1).join(QLatin1Char(' '));
+        result.lines = result.lines.mid(0, kept - 1);
+        result.lines.append(QFontMetricsF(result.font).elidedText(rest, Qt::ElideRight, placed.wrapWidth));
     }
-    if (result.lines.size() > roomLines) {
-        // Still too many: the last line that fits takes the rest of the text, elided.
-        QString rest = result.lines.mid(roomLines - 1).join(QLatin1Char(' '));
-        result.lines = result.lines.mid(0, roomLines - 1);
-        result.lines.append(QFontMetricsF(result.font).elidedText(rest, Qt::ElideRight, wrapWidth));
-    }
-
-    const QFontMetricsF metrics(result.font);
-    double widest = 0;
-    for (const QString &line : std::as_const(result.lines))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    QRectF box(0, 0, std::min(widest, wrapWidth) + 2 * kHorizontalPadding,
-               result.lineHeight * double(result.lines.size()));
-    box.moveCenter(centre);
-    if (box.bottom() > room.bottom())
-        box.moveBottom(room.bottom());
-    if (box.top() < room.top())
-        box.moveTop(room.top());
-    result.box = box;
+    result.box = placed.box;
     return result;
 }
 

@@ -22,11 +22,12 @@ class ConfigStore;
 // while there is a source, the settings show subtitles and the current text
 // is not empty.
 //
-// No line is ever cut at the picture's edge. Around its centre there is room
-// for so many lines; text that needs more is drawn smaller (down to three
-// quarters of the size set) and, if it still needs more, in the lines there
-// is room for, the last one ending in an ellipsis. One line always shows: a
-// centre too close to the edge for it moves it inside.
+// No text is lost in a small window (SubtitleBoxLayout chooses): the box is
+// moved, as little as needed, to lie on the picture; a cue too tall for the
+// picture is drawn smaller (down to three quarters of the size set), then
+// over the whole player area this widget covers, letterbox bars included, and
+// smaller still. Only a text far longer than any cue, which the whole area
+// cannot hold at half its size, ends in an ellipsis.
 class SubtitleOverlay : public QWidget
 {
     Q_OBJECT
@@ -53,7 +54,8 @@ public:
     // Where the text's centre goes in `picture`; non-finite percentages fall
     // back to the default placement.
     static QPointF textCentre(const SubtitleSettings &settings, const QRectF &picture);
-    // The rectangle the text is drawn in: centred on textCentre, within the picture.
+    // The rectangle the text is drawn in: centred on textCentre where it can
+    // be, on the picture while it fits there, always within this widget.
     QRectF textRect() const;
     // The font the text is drawn in (smaller than set when the text needs it).
     QFont textFont() const;
