@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -294,13 +295,8 @@ void EditorLayout::layOutLandscape()
     const bool anyOpen = (m_sideCard->content() && upperOpen) || (hasPoi && poiOpen);
     m_sideLayout->setStretch(kSideStretchIndex, anyOpen ? 0 : 1);
 
-    const bool sideHasContent = m_sideCard->content() || hasPoi;
-    m_sideColumn->setVisible(sideHasContent);
-    if (sideHasContent)
-        m_primaryColumn->setFixedWidth(
-            primaryColumnWidth(m_videoStore ? m_videoStore->landscapePrimaryWidth() : 0.0));
-    else
-        unfixWidth(m_primaryColumn);
+    m_besideWanted = m_sideCard->content() || hasPoi;
+    fitBeside();
 }
 
 void EditorLayout::layOutPortrait()
@@ -346,10 +342,39 @@ void EditorLayout::layOutPortrait()
     bool anyShown = placeholder;
     for (SectionCard *card : m_portraitCards)
         anyShown = anyShown || !card->isHidden();
-    m_portraitPanel->setVisible(anyShown);
-    if (anyShown)
-        m_primaryColumn->setFixedWidth(
-            primaryColumnWidth(m_videoStore ? m_videoStore->containerWidth() : 0.0) + 2 * kColumnPadding);
+    m_besideWanted = anyShown;
+    fitBeside();
+}
+
+int EditorLayout::besideWidth(int primaryWidth, int besideLeast, bool portrait, double contentWidth)
+{
+    // Before the editor has a size there is nothing to fit.
+    const int room = usablePixels(contentWidth);
+    if (room <= 0 || primaryWidth + besideLeast <= room)
+        return primaryWidth;
+    // The portrait panel holds every list: the picture's column gives it its least width.
+    if (portrait)
+        return std::max(0, room - besideLeast);
+    return -1;
+}
+
+void EditorLayout::fitBeside()
+{
+    QWidget *beside = m_portrait ? m_portraitPanel : m_sideColumn;
+    if (!m_besideWanted) {
+        beside->hide();
+        unfixWidth(m_primaryColumn);
+        return;
+    }
+    const int wanted = m_portrait
+        ? primaryColumnWidth(m_videoStore ? m_videoStore->containerWidth() : 0.0) + 2 * kColumnPadding
+        : primaryColumnWidth(m_videoStore ? m_videoStore->landscapePrimaryWidth() : 0.0);
+    // The panel's least width once its content has narrowed as far as it goes.
+    const int primary = besideWidth(wanted, beside->minimumSizeHint().width(), m_portrait,
+                                    m_videoStore ? m_videoStore->contentWidth() : 0.0);
+    beside->setVisible(primary >= 0);
+    if (primary >= 0)
+        m_primaryColumn->setFixedWidth(primary);
     else
         unfixWidth(m_primaryColumn);
 }
@@ -413,6 +438,14 @@ void EditorLayout::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     reportSize();
+}
+
+bool EditorLayout::event(QEvent *event)
+{
+    // A panel whose content changed its least width may no longer fit beside the player.
+    if (event->type() == QEvent::LayoutRequest && !m_relayingOut)
+        fitBeside();
+    return QWidget::event(event);
 }
 
 void EditorLayout::showEvent(QShowEvent *event)

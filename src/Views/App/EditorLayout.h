@@ -49,6 +49,12 @@ struct SidePanelContent {
 // Slots without content take no room: with nothing beside or under it, the
 // player area has the whole editor. The editor reports its size to the
 // player store when it appears and whenever it changes.
+//
+// A panel never covers the player: it narrows to what the player's column
+// leaves it (its content narrows itself, down to a least width). Where even
+// that is too wide, the landscape side column gives way and is hidden, while
+// the portrait panel, which holds every list, keeps its least width and the
+// player's column narrows instead.
 class EditorLayout : public QWidget
 {
     Q_OBJECT
@@ -94,11 +100,17 @@ public:
     // The width the landscape primary column gets beside a side column:
     // the player store's value, or 0 when that is not a usable size.
     static int primaryColumnWidth(double landscapePrimaryWidth);
+    // The primary column's width when it wants `primaryWidth` beside a panel
+    // of least width `besideLeast` in an editor `contentWidth` wide: as
+    // wanted where both fit (or the editor has no size yet); else, portrait,
+    // what the panel leaves; else -1, the landscape side column gives way.
+    static int besideWidth(int primaryWidth, int besideLeast, bool portrait, double contentWidth);
 
 protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     struct Slot {
@@ -119,6 +131,8 @@ private:
     void relayout();
     void layOutLandscape();
     void layOutPortrait();
+    // Places the panel beside the player's column, or lets it give way.
+    void fitBeside();
     void requestExpansion(SidePanel panel, bool expanded);
     void applyExpansion();
 
@@ -148,4 +162,6 @@ private:
     bool m_hadPOIs = false;
     bool m_poiAvailable = false;
     bool m_relayingOut = false;
+    // The current arrangement has a panel to show beside the player.
+    bool m_besideWanted = false;
 };

@@ -33,6 +33,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 SubtitleListView::SubtitleListView(SubtitlePanelEnvironment environment, Options options, QWidget *parent)
     : QWidget(parent), m_env(std::move(environment)), m_options(options)
 {
@@ -160,32 +162,108 @@ void SubtitleListView::refreshFold()
 
 void SubtitleListView::buildHeader(QVBoxLayout *layout)
 {
-    auto *header = new QHBoxLayout();
-    header->setContentsMargins(0, 0, 0, 0);
-    header->setSpacing(8);
-    m_title = new QLabel(L10n::text(L10nKeys::Root::panelSubtitleList), this);
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("subtitleListHeader"));
+    auto *rows = new QVBoxLayout(m_header);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(kHeaderRowSpacing);
+    m_headerFirst = new QHBoxLayout();
+    m_headerFirst->setSpacing(kHeaderSpacing);
+    m_headerSecond = new QHBoxLayout();
+    m_headerSecond->setSpacing(kHeaderSpacing);
+    rows->addLayout(m_headerFirst);
+    rows->addLayout(m_headerSecond);
+
+    m_title = new QLabel(L10n::text(L10nKeys::Root::panelSubtitleList), m_header);
     m_title->setFont(Typography::title());
-    m_badge = new Badge(QString(), QString(), Badge::Tone::neutral, this);
-    header->addWidget(m_title);
+    m_badge = new Badge(QString(), QString(), Badge::Tone::neutral, m_header);
     // Both titles exist; which one shows follows whether the panel folds.
     if (LandscapePanelStore *panels = m_env.landscapePanelStore) {
         m_foldTitle = new CollapsibleSectionTitle(L10n::text(L10nKeys::Root::panelSubtitleList),
-                                                  panels->isPrimaryExpanded(), this);
+                                                  panels->isPrimaryExpanded(), m_header);
         m_foldTitle->setFocusPolicy(Qt::NoFocus);
         m_foldTitle->setAction([this](const auto &) {
             if (m_env.landscapePanelStore)
                 m_env.landscapePanelStore->togglePrimary();
         });
-        header->insertWidget(0, m_foldTitle);
         connect(panels, &LandscapePanelStore::collapsedChanged, this, &SubtitleListView::refreshFold);
     }
-    header->addWidget(m_badge);
-    header->addStretch(1);
+    m_actions = new SubtitleActions(m_env, m_options.isCompactHeader, m_header);
+    arrangeHeader();
+    // The header's pieces change width with the cues, the language and the
+    // recognition: each change, like a new width, may call for the other form.
+    m_header->installEventFilter(this);
+    layout->addWidget(m_header);
+}
+
+namespace {
+
+int hintWidth(const QWidget *w)
+{
+    return !w || w->isHidden() ? 0 : std::max(w->sizeHint().width(), w->minimumSizeHint().width());
+}
+
+} // namespace
+
+int SubtitleListView::headerTitleWidth() const
+{
+    int width = hintWidth(m_foldTitle) + hintWidth(m_title);
+    if (const int badge = hintWidth(m_badge))
+        width += kHeaderSpacing + badge;
+    return width;
+}
+
+int SubtitleListView::oneLineHeaderWidth() const
+{
+    int width = headerTitleWidth();
     if (m_options.isCompactHeader)
-        header->insertSpacing(3, 8);
-    m_actions = new SubtitleActions(m_env, m_options.isCompactHeader, this);
-    header->addWidget(m_actions);
-    layout->addLayout(header);
+        width += kHeaderSpacing;
+    if (const int actions = hintWidth(m_actions))
+        width += kHeaderSpacing + actions;
+    return width;
+}
+
+int SubtitleListView::twoLineHeaderWidth() const
+{
+    // The toolbar can do with a running recognition's spinner alone.
+    const int actions = m_actions->isHidden() ? 0 : m_actions->minimumSizeHint().width();
+    return std::max(headerTitleWidth(), actions);
+}
+
+void SubtitleListView::fitHeader()
+{
+    // A fixed least width, the two-line one, so that the choice of lines
+    // never feeds back into the width the panel gives the header.
+    const int least = twoLineHeaderWidth();
+    if (m_header->minimumWidth() != least)
+        m_header->setMinimumWidth(least);
+    const bool twoLines = m_header->width() < oneLineHeaderWidth();
+    if (twoLines != m_headerTwoLines) {
+        m_headerTwoLines = twoLines;
+        arrangeHeader();
+    }
+}
+
+void SubtitleListView::arrangeHeader()
+{
+    // One line: the title, the count, then the toolbar at the trailing edge.
+    // Where a narrow panel has no room for that, the toolbar takes a line of
+    // its own under the title.
+    for (QBoxLayout *row : {m_headerFirst, m_headerSecond}) {
+        while (QLayoutItem *item = row->takeAt(0))
+            delete item;
+    }
+    if (m_foldTitle)
+        m_headerFirst->addWidget(m_foldTitle);
+    m_headerFirst->addWidget(m_title);
+    m_headerFirst->addWidget(m_badge);
+    m_headerFirst->addStretch(1);
+    QHBoxLayout *actionsRow = m_headerTwoLines ? m_headerSecond : m_headerFirst;
+    if (m_headerTwoLines)
+        actionsRow->addStretch(1);
+    else if (m_options.isCompactHeader)
+        actionsRow->addSpacing(kHeaderSpacing);
+    actionsRow->addWidget(m_actions);
 }
 
 void SubtitleListView::changeEvent(QEvent *event)
@@ -456,6 +534,8 @@ void SubtitleListView::clickAt(const QPoint &pos)
 
 bool SubtitleListView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_header && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        fitHeader();
     if (watched == m_list->viewport()) {
         switch (event->type()) {
         case QEvent::MouseMove: {

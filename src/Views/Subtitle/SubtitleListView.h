@@ -12,6 +12,7 @@
 class AppTextField;
 class Badge;
 class CollapsibleSectionTitle;
+class QHBoxLayout;
 class QLabel;
 class QListView;
 class QScrollArea;
@@ -22,7 +23,8 @@ class SubtitleGuidanceRow;
 class SubtitleRowDelegate;
 class SubtitleRowsModel;
 
-// The subtitle panel: a header (title, cue-count badge, actions toolbar), a
+// The subtitle panel: a header (title, cue-count badge, actions toolbar; the
+// toolbar on a line of its own where the panel is narrow), a
 // search field while there are cues, and either the cue list grouped by the
 // segments between cut points or, with nothing to list, a guidance state
 // (load failed, not recognised, silent, empty document). The list follows the
@@ -75,6 +77,13 @@ protected:
 private:
     void retranslate();
     void buildHeader(QVBoxLayout *layout);
+    // The header on one line when the panel is wide enough for it, else with
+    // the toolbar on a second line.
+    int headerTitleWidth() const;
+    int oneLineHeaderWidth() const;
+    int twoLineHeaderWidth() const;
+    void fitHeader();
+    void arrangeHeader();
     void refresh();
     void searchEdited();
     void refreshState();
@@ -90,6 +99,12 @@ private:
     SubtitlePanelEnvironment m_env;
     Options m_options;
     State m_state = State::notRecognized;
+    static constexpr int kHeaderSpacing = 8;
+    static constexpr int kHeaderRowSpacing = 6;
+    QWidget *m_header = nullptr;
+    QHBoxLayout *m_headerFirst = nullptr;
+    QHBoxLayout *m_headerSecond = nullptr;
+    bool m_headerTwoLines = false;
     QLabel *m_title = nullptr;
     CollapsibleSectionTitle *m_foldTitle = nullptr;
     Badge *m_badge = nullptr;

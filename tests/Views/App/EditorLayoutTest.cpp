@@ -74,11 +74,11 @@ TEST_F(EditorLayoutTest, LayoutChoiceAndPrimaryColumnWidth)
         int videoWidth, videoHeight;
         double width, height;
         bool portrait;
-        int primaryWidth; // -1: the picture's width plus padding
+        int primaryWidth; // -1: the picture's width plus padding; -2: free, no panel beside it
     } cases[] = {
         {"landscape 1010 wide", 1920, 1080, 1010, 700, false, 650},
         {"portrait", 1080, 1920, 1010, 700, true, -1},
-        {"10 points wide", 1920, 1080, 10, 700, false, 0},
+        {"10 points wide: no room for the side column", 1920, 1080, 10, 700, false, -2},
         {"negative width", 1920, 1080, -40, 700, false, 0},
         {"zero size", 1920, 1080, 0, 0, false, 0},
     };
@@ -86,10 +86,11 @@ TEST_F(EditorLayoutTest, LayoutChoiceAndPrimaryColumnWidth)
         open(c.videoWidth, c.videoHeight, c.width, c.height);
         EXPECT_EQ(editor->isPortrait(), c.portrait) << c.what;
         EXPECT_EQ(editor->portraitPanel()->isHidden(), !c.portrait) << c.what;
-        EXPECT_EQ(editor->sideColumn()->isHidden(), c.portrait) << c.what;
+        EXPECT_EQ(editor->sideColumn()->isHidden(), c.portrait || c.primaryWidth == -2) << c.what;
         const int expected = c.primaryWidth >= 0 ? c.primaryWidth
                                                  : int(std::lround(store->containerWidth())) + 24;
-        EXPECT_TRUE(widthFixedAt(editor->primaryColumn(), expected))
+        EXPECT_TRUE(c.primaryWidth == -2 ? widthFree(editor->primaryColumn())
+                                         : widthFixedAt(editor->primaryColumn(), expected))
             << c.what << ": " << editor->primaryColumn()->minimumWidth();
         store->closeVideo();
     }
@@ -134,6 +135,54 @@ TEST_F(EditorLayoutTest, EmptySlotsLeaveThePlayerTheRoom)
     EXPECT_TRUE(editor->portraitPanel()->isHidden());
     EXPECT_TRUE(widthFree(editor->primaryColumn()));
     EXPECT_EQ(stage->maximumHeight(), QWIDGETSIZE_MAX);
+}
+
+TEST_F(EditorLayoutTest, APanelTooWideToNarrowEnoughGivesWayToThePlayer)
+{
+    const struct {
+        int primary, least;
+        bool portrait;
+        double content;
+        int expected;
+    } cases[] = {
+        {501, 213, false, 780, 501},  // fits
+        {501, 279, false, 780, 501},  // fits exactly
+        {501, 280, false, 780, -1},   // the side column gives way
+        {687, 213, true, 780, 567},   // the portrait picture's column narrows
+        {300, 900, true, 780, 0},     // and never below nothing
+        {650, 900, false, 0, 650},    // no size yet: nothing to fit
+        {650, 900, false, std::numeric_limits<double>::quiet_NaN(), 650},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(EditorLayout::besideWidth(c.primary, c.least, c.portrait, c.content), c.expected)
+            << c.primary << " + " << c.least << " in " << c.content << (c.portrait ? " portrait" : "");
+
+    // A list that cannot be narrower than 400 beside a landscape picture.
+    QWidget *wide = list("subtitles");
+    wide->setMinimumWidth(400);
+    editor->setSidePanel(SidePanel::subtitles, {wide, list("subtitlesPortrait"), nullptr});
+    open(1920, 1080, 1400, 700);
+    EXPECT_FALSE(editor->sideColumn()->isHidden());
+    EXPECT_TRUE(widthFixedAt(editor->primaryColumn(), 904));
+    store->updateContentSize(1000, 700);
+    EXPECT_TRUE(editor->sideColumn()->isHidden());
+    EXPECT_TRUE(widthFree(editor->primaryColumn()));
+    store->updateContentSize(1400, 700);
+    EXPECT_FALSE(editor->sideColumn()->isHidden());
+
+    // Beside a portrait picture the panel stays and the picture's column narrows.
+    store->closeVideo();
+    QWidget *widePortrait = list("subtitlesPortrait");
+    widePortrait->setMinimumWidth(400);
+    editor->setSidePanel(SidePanel::subtitles, {list("subtitles"), widePortrait, nullptr});
+    open(1080, 1920, 780, 900);
+    ASSERT_TRUE(editor->isPortrait());
+    EXPECT_FALSE(editor->portraitPanel()->isHidden());
+    const int least = editor->portraitPanel()->minimumSizeHint().width();
+    EXPECT_GE(least, 400);
+    EXPECT_TRUE(widthFixedAt(editor->primaryColumn(), std::min(780 - least, int(std::lround(store->containerWidth())) + 24)))
+        << editor->primaryColumn()->minimumWidth() << " beside " << least;
+    EXPECT_LE(editor->primaryColumn()->minimumWidth() + least, 780);
 }
 
 TEST_F(EditorLayoutTest, SwappingListsExchangesTheCardsAndUnfoldsTheSideColumn)

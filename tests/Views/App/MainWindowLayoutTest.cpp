@@ -1,0 +1,166 @@
+// The main window at small sizes with a clip and its subtitles open: the side
+// panel never covers the picture or the controls under it (it narrows, or
+// gives way, first), and the subtitle on the picture keeps all of its text.
+#include "App/AppBootstrap.h"
+#include "App/AppDelegate.h"
+#include "App/AppDependencies.h"
+#include "Commands/KadrelCommands.h"
+#include "Services/Subtitle/SubtitleDocumentRepository.h"
+#include "Stores/ConfigStore.h"
+#include "Stores/VideoStore.h"
+#include "support/AsyncTest.h"
+#include "support/FakeFileDialogService.h"
+#include "support/FakePlayerBackend.h"
+#include "support/MediaToolTestSupport.h"
+#include "support/TestMedia.h"
+#include "Views/App/EditorLayout.h"
+#include "Views/App/KadrelMainWindow.h"
+#include "Views/App/PlayerStage.h"
+#include "Views/App/ReadyRootView.h"
+#include "Views/App/SectionCard.h"
+#include "Views/App/SubtitleOverlay.h"
+#include "Views/Timeline/TimelineView.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Three long lines, as a recogniser hands over a long sentence.
+const QString threeLines = QStringLiteral(
+    "and when we finally reached the top of the hill the whole valley opened up below us\n"
+    "with the river shining in the late sun and the little town on the far side of it\n"
+    "so we sat down on the grass and nobody said a word for a very long time after that");
+
+QRect inWindow(const QWidget *widget)
+{
+    return {widget->mapTo(widget->window(), QPoint()), widget->size()};
+}
+
+std::string describe(const QRect &r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "×" +
+           std::to_string(r.height());
+}
+
+struct MainWindowLayoutTest : ::testing::Test {
+    QTemporaryDir home;
+    FakeFileDialogService dialogs;
+    AppDelegate delegate;
+    std::unique_ptr<AppBootstrap> bootstrap;
+    std::unique_ptr<KadrelMainWindow> window;
+
+    void TearDown() override { window.reset(); }
+
+    // The main window with a 16:9 clip open and one cue of three long lines on screen.
+    ReadyRootView *openClip()
+    {
+        const QString clip = QDir(home.path()).filePath(QStringLiteral("valley.mp4"));
+        if (!TestMedia::makeClip(clip, 4, QStringLiteral("640x360")))
+            return nullptr;
+        SubtitleDocument document;
+        document.language = QStringLiteral("en");
+        SubtitleCue cue;
+        cue.id = SubtitleCue::positionalId(1);
+        cue.startMs = 0;
+        cue.endMs = 4000;
+        cue.text = threeLines;
+        document.cues.push_back(cue);
+        SubtitleDocumentRepository().save(document, clip);
+
+        bootstrap = std::make_unique<AppBootstrap>(
+            [](const auto &) {
+                ToolLocatorCheck check;
+                check.locator = MediaToolTestSupport::systemTools();
+                return check;
+            },
+            [this](const ToolLocator &locator) {
+                AppDependencies::Options options;
+                options.configFolder = home.path();
+                options.fileDialogs = &dialogs;
+                options.makePlayerBackend = [] { return std::make_unique<FakePlayerBackend>(); };
+                return std::make_shared<AppDependencies>(locator, &delegate, std::move(options));
+            });
+        window = std::make_unique<KadrelMainWindow>(*bootstrap, delegate, &dialogs);
+        window->show();
+        if (!AsyncTest::waitUntil([&] { return bootstrap->state().kind == BootstrapState::Kind::ready; }))
+            return nullptr;
+        dialogs.openAnswers.append(clip);
+        window->commands()->openVideoAction()->trigger();
+        ReadyRootView *ready = window->readyView();
+        if (!ready)
+            return nullptr;
+        VideoStore *video = bootstrap->state().dependencies->videoStore();
+        if (!AsyncTest::waitUntil([&] { return video->containerWidth() > 0 && !ready->showsWelcome(); }))
+            return nullptr;
+        return ready;
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowLayoutTest, AtSmallSizesThePanelLeavesThePictureAndItsControlsAlone)
+{
+    ReadyRootView *ready = openClip();
+    ASSERT_TRUE(ready);
+    ConfigStore *config = bootstrap->state().dependencies->configStore();
+    EditorLayout *editor = ready->editorLayout();
+    PlayerStage *stage = ready->playerStage();
+    SubtitleOverlay *overlay = stage->subtitleOverlay();
+    for (const bool swapped : {false, true}) {
+        config->setLandscapeSwapsSubtitleAndSegments(swapped);
+        for (const QSize size : {QSize(780, 520), QSize(800, 600), QSize(720, 980)}) {
+            SCOPED_TRACE(std::to_string(size.width()) + "×" + std::to_string(size.height()) +
+                         (swapped ? ", the segment list beside the player" : ""));
+            window->resize(size);
+            // The store's picture follows the editor's new size, the arrangement follows the store.
+            ASSERT_TRUE(AsyncTest::waitUntil([&] {
+                return std::abs(editor->width() * 0.65 - bootstrap->state().dependencies->videoStore()->landscapePrimaryWidth()) < 8
+                    && overlay->isVisible() && !overlay->textLines().isEmpty();
+            }));
+            QCoreApplication::processEvents();
+            ASSERT_FALSE(editor->isPortrait());
+
+            // The panel is there, narrowed to what the player leaves it.
+            QWidget *panel = editor->sideColumn();
+            ASSERT_TRUE(panel->isVisible());
+            const QRect side = inWindow(panel);
+            EXPECT_TRUE(window->rect().contains(side)) << describe(side);
+            const QRect picture = overlay->pictureRect().toAlignedRect().translated(inWindow(overlay).topLeft());
+            QList<std::pair<const char *, QRect>> clear = {{"primary column", inWindow(editor->primaryColumn())},
+                                                          {"player stage", inWindow(stage)},
+                                                          {"picture", picture},
+                                                          {"timeline and its controls", inWindow(ready->timelineView())},
+                                                          {"list under the player", inWindow(editor->primaryCard())}};
+            for (QAbstractSlider *slider : ready->timelineView()->findChildren<QAbstractSlider *>())
+                if (slider->isVisibleTo(window.get()))
+                    clear.append({"slider under the timeline", inWindow(slider)});
+            for (const auto &[what, rect] : clear)
+                EXPECT_FALSE(rect.intersects(side)) << what << " " << describe(rect) << " under the panel " << describe(side);
+            // Nothing of the panel is cut off: each of its buttons is whole inside it.
+            for (QAbstractButton *button : panel->findChildren<QAbstractButton *>()) {
+                if (!button->isVisibleTo(window.get()))
+                    continue;
+                const QRect placed = inWindow(button);
+                for (QWidget *holder = button->parentWidget(); holder != panel->parentWidget(); holder = holder->parentWidget())
+                    EXPECT_TRUE(inWindow(holder).contains(placed))
+                        << button->metaObject()->className() << " " << button->text().toStdString() << " at "
+                        << describe(placed) << " outside " << holder->metaObject()->className() << " "
+                        << describe(inWindow(holder));
+            }
+
+            // The cue on the picture: every word of it, inside the stage, nothing under the panel.
+            const QRect text = overlay->textRect().toAlignedRect().translated(inWindow(overlay).topLeft());
+            EXPECT_EQ(overlay->textLines().join(QLatin1Char(' ')).simplified(), threeLines.simplified());
+            EXPECT_TRUE(inWindow(stage).contains(text)) << describe(text) << " in " << describe(inWindow(stage));
+            EXPECT_FALSE(text.intersects(side)) << describe(text);
+        }
+    }
+}
