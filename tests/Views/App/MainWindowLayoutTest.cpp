@@ -59,21 +59,24 @@ struct MainWindowLayoutTest : ::testing::Test {
 
     void TearDown() override { window.reset(); }
 
-    // The main window with a 16:9 clip open and one cue of three long lines on screen.
-    ReadyRootView *openClip()
+    // The main window with a clip of `size` open and, with `subtitles`, one
+    // cue of three long lines on screen.
+    ReadyRootView *openClip(const QString &size = QStringLiteral("640x360"), bool subtitles = true)
     {
         const QString clip = QDir(home.path()).filePath(QStringLiteral("valley.mp4"));
-        if (!TestMedia::makeClip(clip, 4, QStringLiteral("640x360")))
+        if (!TestMedia::makeClip(clip, 4, size))
             return nullptr;
-        SubtitleDocument document;
-        document.language = QStringLiteral("en");
-        SubtitleCue cue;
-        cue.id = SubtitleCue::positionalId(1);
-        cue.startMs = 0;
-        cue.endMs = 4000;
-        cue.text = threeLines;
-        document.cues.push_back(cue);
-        SubtitleDocumentRepository().save(document, clip);
+        if (subtitles) {
+            SubtitleDocument document;
+            document.language = QStringLiteral("en");
+            SubtitleCue cue;
+            cue.id = SubtitleCue::positionalId(1);
+            cue.startMs = 0;
+            cue.endMs = 4000;
+            cue.text = threeLines;
+            document.cues.push_back(cue);
+            SubtitleDocumentRepository().save(document, clip);
+        }
 
         bootstrap = std::make_unique<AppBootstrap>(
             [](const auto &) {
@@ -102,7 +105,60 @@ struct MainWindowLayoutTest : ::testing::Test {
             return nullptr;
         return ready;
     }
+
+    // Resizes the window and waits until the player store and the editor have followed.
+    void resizeTo(QSize size)
+    {
+        window->resize(size);
+        EditorLayout *editor = window->readyView()->editorLayout();
+        VideoStore *video = bootstrap->state().dependencies->videoStore();
+        AsyncTest::waitUntil([&] {
+            return video->contentWidth() == editor->width() && video->contentHeight() == editor->height();
+        });
+        QCoreApplication::processEvents();
+    }
+
+    // The panel beside the player (the side column or the portrait panel)
+    // covers nothing of the player's column, and nothing of it is cut off.
+    void expectPanelClear(QWidget *panel)
+    {
+        ReadyRootView *ready = window->readyView();
+        EditorLayout *editor = ready->editorLayout();
+        SubtitleOverlay *overlay = ready->playerStage()->subtitleOverlay();
+        const QRect side = inWindow(panel);
+        EXPECT_TRUE(window->rect().contains(side)) << describe(side);
+        const QRect picture = overlay->pictureRect().toAlignedRect().translated(inWindow(overlay).topLeft());
+        QList<std::pair<const char *, QRect>> clear = {{"primary column", inWindow(editor->primaryColumn())},
+                                                      {"player stage", inWindow(ready->playerStage())},
+                                                      {"picture", picture},
+                                                      {"timeline and its controls", inWindow(ready->timelineView())}};
+        if (editor->primaryCard()->isVisible())
+            clear.append({"list under the player", inWindow(editor->primaryCard())});
+        for (QAbstractSlider *slider : ready->timelineView()->findChildren<QAbstractSlider *>())
+            if (slider->isVisibleTo(window.get()))
+                clear.append({"slider under the timeline", inWindow(slider)});
+        for (const auto &[what, rect] : clear)
+            EXPECT_FALSE(rect.intersects(side)) << what << " " << describe(rect) << " under the panel " << describe(side);
+        // Each of the panel's buttons is whole inside it.
+        for (QAbstractButton *button : panel->findChildren<QAbstractButton *>()) {
+            if (!button->isVisibleTo(window.get()))
+                continue;
+            const QRect placed = inWindow(button);
+            for (QWidget *holder = button->parentWidget(); holder != panel->parentWidget(); holder = holder->parentWidget())
+                EXPECT_TRUE(inWindow(holder).contains(placed))
+                    << button->metaObject()->className() << " " << button->text().toStdString() << " at "
+                    << describe(placed) << " outside " << holder->metaObject()->className() << " "
+                    << describe(inWindow(holder));
+        }
+    }
 };
+
+const QSize kSizes[] = {QSize(780, 520), QSize(800, 600), QSize(720, 980)};
+
+std::string named(QSize size)
+{
+    return std::to_string(size.width()) + "×" + std::to_string(size.height());
+}
 
 } // namespace
 
@@ -116,51 +172,50 @@ TEST_F(MainWindowLayoutTest, AtSmallSizesThePanelLeavesThePictureAndItsControlsA
     SubtitleOverlay *overlay = stage->subtitleOverlay();
     for (const bool swapped : {false, true}) {
         config->setLandscapeSwapsSubtitleAndSegments(swapped);
-        for (const QSize size : {QSize(780, 520), QSize(800, 600), QSize(720, 980)}) {
-            SCOPED_TRACE(std::to_string(size.width()) + "×" + std::to_string(size.height()) +
-                         (swapped ? ", the segment list beside the player" : ""));
-            window->resize(size);
-            // The store's picture follows the editor's new size, the arrangement follows the store.
-            ASSERT_TRUE(AsyncTest::waitUntil([&] {
-                return std::abs(editor->width() * 0.65 - bootstrap->state().dependencies->videoStore()->landscapePrimaryWidth()) < 8
-                    && overlay->isVisible() && !overlay->textLines().isEmpty();
-            }));
-            QCoreApplication::processEvents();
+        for (const QSize size : kSizes) {
+            SCOPED_TRACE(named(size) + (swapped ? ", the segment list beside the player" : ""));
+            resizeTo(size);
+            ASSERT_TRUE(AsyncTest::waitUntil([&] { return overlay->isVisible() && !overlay->textLines().isEmpty(); }));
             ASSERT_FALSE(editor->isPortrait());
-
             // The panel is there, narrowed to what the player leaves it.
-            QWidget *panel = editor->sideColumn();
-            ASSERT_TRUE(panel->isVisible());
-            const QRect side = inWindow(panel);
-            EXPECT_TRUE(window->rect().contains(side)) << describe(side);
-            const QRect picture = overlay->pictureRect().toAlignedRect().translated(inWindow(overlay).topLeft());
-            QList<std::pair<const char *, QRect>> clear = {{"primary column", inWindow(editor->primaryColumn())},
-                                                          {"player stage", inWindow(stage)},
-                                                          {"picture", picture},
-                                                          {"timeline and its controls", inWindow(ready->timelineView())},
-                                                          {"list under the player", inWindow(editor->primaryCard())}};
-            for (QAbstractSlider *slider : ready->timelineView()->findChildren<QAbstractSlider *>())
-                if (slider->isVisibleTo(window.get()))
-                    clear.append({"slider under the timeline", inWindow(slider)});
-            for (const auto &[what, rect] : clear)
-                EXPECT_FALSE(rect.intersects(side)) << what << " " << describe(rect) << " under the panel " << describe(side);
-            // Nothing of the panel is cut off: each of its buttons is whole inside it.
-            for (QAbstractButton *button : panel->findChildren<QAbstractButton *>()) {
-                if (!button->isVisibleTo(window.get()))
-                    continue;
-                const QRect placed = inWindow(button);
-                for (QWidget *holder = button->parentWidget(); holder != panel->parentWidget(); holder = holder->parentWidget())
-                    EXPECT_TRUE(inWindow(holder).contains(placed))
-                        << button->metaObject()->className() << " " << button->text().toStdString() << " at "
-                        << describe(placed) << " outside " << holder->metaObject()->className() << " "
-                        << describe(inWindow(holder));
-            }
+            ASSERT_TRUE(editor->sideColumn()->isVisible());
+            expectPanelClear(editor->sideColumn());
 
             // The cue on the picture: every word of it, inside the stage, nothing under the panel.
             const QRect text = overlay->textRect().toAlignedRect().translated(inWindow(overlay).topLeft());
             EXPECT_EQ(overlay->textLines().join(QLatin1Char(' ')).simplified(), threeLines.simplified());
             EXPECT_TRUE(inWindow(stage).contains(text)) << describe(text) << " in " << describe(inWindow(stage));
-            EXPECT_FALSE(text.intersects(side)) << describe(text);
+            EXPECT_FALSE(text.intersects(inWindow(editor->sideColumn()))) << describe(text);
+        }
+    }
+}
+
+TEST_F(MainWindowLayoutTest, WithoutSubtitlesOrBesideAnUprightClipThePanelLeavesThePlayerAlone)
+{
+    const struct {
+        const char *what;
+        const char *clip;
+        bool subtitles;
+        bool portrait;
+    } cases[] = {
+        {"a landscape clip without subtitles: the toolbar offers to recognise", "640x360", false, false},
+        {"an upright clip with subtitles", "360x640", true, true},
+        {"a nearly square upright clip", "400x500", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        window.reset();
+        bootstrap.reset();
+        ReadyRootView *ready = openClip(QString::fromLatin1(c.clip), c.subtitles);
+        ASSERT_TRUE(ready);
+        EditorLayout *editor = ready->editorLayout();
+        for (const QSize size : kSizes) {
+            SCOPED_TRACE(named(size));
+            resizeTo(size);
+            ASSERT_EQ(editor->isPortrait(), c.portrait);
+            QWidget *panel = c.portrait ? editor->portraitPanel() : editor->sideColumn();
+            ASSERT_TRUE(panel->isVisible());
+            expectPanelClear(panel);
         }
     }
 }
