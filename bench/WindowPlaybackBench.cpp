@@ -12,13 +12,14 @@
 // graphics device: the software surface). Each round measures `--seconds` of
 // steady playback, a second after the first picture.
 //
-//   bench_windowplaybackbench [--rounds=4] [--seconds=12] [--width=1280] [--height=800]
+//   bench_windowplaybackbench [--rounds=4] [--seconds=12] [--width=1280] [--height=800] [--first-run=1]
 //
 // Without mpv installed, only the application's figures are printed.
 
 #include "App/AppDependencies.h"
 #include "Platform/MallocPolicy.h"
 #include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Stores/GuidanceStore.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
 #include "support/BenchSupport.h"
@@ -37,6 +38,7 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -264,6 +266,16 @@ int main(int argc, char **argv)
         return 1;
     const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
 
+    // A user who has seen the first-run guides: none lies over the picture
+    // (with --first-run, the guides a first start offers stay on screen).
+    int firstRun = 0;
+    BenchSupport::takeIntegerOption(argc, argv, "--first-run=", 0, firstRun);
+    {
+        QSettings defaults;
+        for (auto guide : {GuidanceStore::Guide::timeline, GuidanceStore::Guide::waveform,
+                           GuidanceStore::Guide::quickCut})
+            defaults.setValue(GuidanceStore::storageKey(guide), firstRun == 0);
+    }
     AppDependencies::Options options;
     options.configFolder = QDir(home.path()).filePath(QStringLiteral("config"));
     MpvPlayerBackend *player = nullptr;
@@ -301,6 +313,7 @@ int main(int argc, char **argv)
                 mpv.isEmpty() ? "nothing (mpv is not installed)" : "mpv --vo=x11", picture.width(), picture.height(),
                 rounds, seconds,
                 QThread::idealThreadCount());
+    std::printf("first-run guides: %s\n", firstRun ? "offered (over the picture)" : "already dismissed");
     std::printf("%-6s %-14s %9s %13s %16s %18s\n", "round", "", "CPU", "pictures", "screen updates",
                 "load average");
 
