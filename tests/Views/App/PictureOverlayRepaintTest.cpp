@@ -193,4 +193,16 @@ TEST(PictureOverlayRepaint, NothingThatLayOverThePictureStaysOnIt)
     video->togglePlay();
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return !video->isPlaying(); }, 5000));
     EXPECT_EQ(settledStalePixels(&page, surface), 0) << "after overlays over the playing picture";
+
+    // The quick-cut panel shows one row less at the first and the last segment.
+    for (double at : {6.0, 12.0, 18.0}) {
+        video->seekTo(at);
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return std::abs(video->currentTime() - at) < 0.05; }, 10000));
+        dependencies.cutPointStore()->addCutPoint();
+    }
+    for (double at : {2.0, 9.0, 24.0, 15.0, 3.0}) {
+        video->seekTo(at);
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return std::abs(video->currentTime() - at) < 0.05; }, 10000));
+        EXPECT_EQ(settledStalePixels(&page, surface), 0) << "after the quick-cut panel changed, paused at " << at;
+    }
 }
