@@ -1,18 +1,20 @@
 // The whole main window playing a 1080p25 clip, as a user sees it, beside the
 // mpv player with its plain X11 output in a window the size of the
 // application's picture (mpv then scales to as many pixels as the
-// application shows), in alternating rounds on the same X server. For each: the processor time per
-// second of playback (the whole process, all its threads), the pictures that
-// reached the screen and the screen updates per picture, both counted on the
-// screen with XDamage (see support/DamageWatch.h), not inferred from the
-// player; then the ratio of the two. Goals: within 1.15 times mpv's processor
-// time, every picture shown, at most 1.05 screen updates a picture.
+// application shows), in alternating rounds on the same X server. For each:
+// the processor time per second of playback (the whole process, all its
+// threads), the pictures that reached the screen and the screen updates per
+// picture, both counted on the screen with XDamage (see
+// support/DamageWatch.h), not inferred from the player; then the ratio of the
+// two. Goals: within 1.15 times mpv's processor time, every picture shown, at
+// most 1.05 screen updates a picture.
 //
 // The application's player draws with the surface it chooses here (without a
 // graphics device: the software surface). Each round measures `--seconds` of
 // steady playback, a second after the first picture.
 //
-//   bench_windowplaybackbench [--rounds=4] [--seconds=12] [--width=1280] [--height=800] [--first-run=1]
+//   bench_windowplaybackbench [--rounds=4] [--seconds=12] [--width=1280] [--height=800]
+//                             [--first-run=1]
 //
 // Without mpv installed, only the application's figures are printed.
 

@@ -80,7 +80,8 @@ TEST(CardShadowEffectTest, ACardOverARepaintedPictureIsPaintedOnlyWhenItChanges)
 
     // Moved along with what holds it, it is put down where it now is.
     card->move(20, 20);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(70, 60) == QColor(Qt::blue) && shown(150, 100) == QColor(Qt::gray); }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return shown(70, 60) == QColor(Qt::blue) && shown(150, 100) == QColor(Qt::gray); }));
     const int paintsAfterMove = card->paints;
     for (int frame = 0; frame < 5; ++frame)
         picture->repaint();
