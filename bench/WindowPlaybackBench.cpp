@@ -1,29 +1,35 @@
 // The whole main window playing a 1080p25 clip, as a user sees it, beside the
-// mpv player with its plain X11 output in a window of the same size, in
-// alternating rounds on the same X server. For each: the processor time per
-// second of playback (the whole process, all its threads), the pictures that
-// reached the screen and the screen updates per picture, both counted on the
-// screen with XDamage (see support/DamageWatch.h), not inferred from the
-// player; then the ratio of the two. Goals: within 1.2 times mpv's processor
-// time, every picture shown, at most 1.1 screen updates a picture.
+// mpv player with its plain X11 output in a window the size of the
+// application's picture (mpv then scales to as many pixels as the
+// application shows), in alternating rounds on the same X server. For each:
+// the processor time per second of playback (the whole process, all its
+// threads), the pictures that reached the screen and the screen updates per
+// picture, both counted on the screen with XDamage (see
+// support/DamageWatch.h), not inferred from the player; then the ratio of the
+// two. Goals: within 1.15 times mpv's processor time, every picture shown, at
+// most 1.05 screen updates a picture.
 //
 // The application's player draws with the surface it chooses here (without a
 // graphics device: the software surface). Each round measures `--seconds` of
 // steady playback, a second after the first picture.
 //
 //   bench_windowplaybackbench [--rounds=4] [--seconds=12] [--width=1280] [--height=800]
+//                             [--first-run=1]
 //
 // Without mpv installed, only the application's figures are printed.
 
 #include "App/AppDependencies.h"
 #include "Platform/MallocPolicy.h"
 #include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Stores/GuidanceStore.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
 #include "support/BenchSupport.h"
 #include "support/DamageWatch.h"
 #include "support/XServer.h"
 #include "Views/App/ReadyRootView.h"
+#include "Views/SegmentList/SegmentListInstaller.h"
+#include "Views/Subtitle/SubtitlePanelInstaller.h"
 #include "Views/Video/MpvSoftwareSurface.h"
 #include "Views/Video/PlayerView.h"
 
@@ -34,6 +40,7 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -261,6 +268,16 @@ int main(int argc, char **argv)
         return 1;
     const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
 
+    // A user who has seen the first-run guides: none lies over the picture
+    // (with --first-run, the guides a first start offers stay on screen).
+    int firstRun = 0;
+    BenchSupport::takeIntegerOption(argc, argv, "--first-run=", 0, firstRun);
+    {
+        QSettings defaults;
+        for (auto guide : {GuidanceStore::Guide::timeline, GuidanceStore::Guide::waveform,
+                           GuidanceStore::Guide::quickCut})
+            defaults.setValue(GuidanceStore::storageKey(guide), firstRun == 0);
+    }
     AppDependencies::Options options;
     options.configFolder = QDir(home.path()).filePath(QStringLiteral("config"));
     MpvPlayerBackend *player = nullptr;
@@ -271,6 +288,10 @@ int main(int argc, char **argv)
     };
     auto dependencies = std::make_unique<AppDependencies>(*tools, nullptr, std::move(options));
     auto root = std::make_unique<ReadyRootView>(*dependencies);
+    // The segment list and the subtitle panel, as the main window has them:
+    // they leave the picture the size a user sees.
+    SegmentListInstaller::install(root.get(), *dependencies, [](const QString &) {});
+    SubtitlePanelInstaller::install(root.get(), *dependencies);
     root->setGeometry(0, 0, width, height);
     root->show();
     VideoStore *video = dependencies->videoStore();
@@ -291,8 +312,10 @@ int main(int argc, char **argv)
     std::printf("main window %dx%d (picture %dx%d) playing a 1080p25 clip with sound, %s surface; beside it %s in a "
                 "%dx%d window; %d rounds of %d s; %d processors\n",
                 width, height, picture.width(), picture.height(), software ? "software" : "OpenGL",
-                mpv.isEmpty() ? "nothing (mpv is not installed)" : "mpv --vo=x11", width, height, rounds, seconds,
+                mpv.isEmpty() ? "nothing (mpv is not installed)" : "mpv --vo=x11", picture.width(), picture.height(),
+                rounds, seconds,
                 QThread::idealThreadCount());
+    std::printf("first-run guides: %s\n", firstRun ? "offered (over the picture)" : "already dismissed");
     std::printf("%-6s %-14s %9s %13s %16s %18s\n", "round", "", "CPU", "pictures", "screen updates",
                 "load average");
 
@@ -341,7 +364,7 @@ int main(int argc, char **argv)
 
         if (mpv.isEmpty())
             continue;
-        const std::optional<Figures> other = playInMpv(mpv, clip, QSize(width, height), seconds);
+        const std::optional<Figures> other = playInMpv(mpv, clip, picture.size(), seconds);
         if (!other) {
             std::printf("%-6d %-14s did not play\n", round, "mpv --vo=x11");
             continue;
@@ -364,9 +387,9 @@ int main(int argc, char **argv)
     if (mpv.isEmpty()) {
         std::printf("; mpv is not installed: no comparison (apt-get install mpv)\n");
     } else {
-        std::printf(", mpv %.1f %%; median ratio %.2f (goal: 1.2 at most)\n", median(theirs), median(ratios));
+        std::printf(", mpv %.1f %%; median ratio %.2f (goal: 1.15 at most)\n", median(theirs), median(ratios));
     }
-    std::printf("every picture shown: %s; most screen updates a picture: %.2f (goal: 1.1 at most)\n",
+    std::printf("every picture shown: %s; most screen updates a picture: %.2f (goal: 1.05 at most)\n",
                 allShown ? "yes" : "NO", worstUpdates);
     root.reset();
     dependencies.reset();

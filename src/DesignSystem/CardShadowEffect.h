@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QGraphicsEffect>
+#include <QPixmap>
+#include <QTransform>
 
 #include <functional>
 #include <optional>
@@ -9,8 +11,9 @@
 // of from what the card shows. A drop-shadow graphics effect renders its
 // widget into a picture and blurs it on every paint, and a card over the
 // playing video is painted again with every frame; this effect puts down a
-// blurred shape made once per size (Shadow::paint) and draws the widget
-// straight onto the screen. The shadow follows the light or dark scheme.
+// blurred shape made once per size (Shadow::paint) and a picture of the card
+// taken once each time the card changes. The shadow follows the light or
+// dark scheme.
 class CardShadowEffect : public QGraphicsEffect
 {
     Q_OBJECT
@@ -31,4 +34,10 @@ protected:
 private:
     double m_cornerRadius;
     CardRect m_card;
+    // The card as last taken, where it goes on the device, and the pixel
+    // ratio and painter's transform it was taken at.
+    QPixmap m_source;
+    QPoint m_sourceOffset;
+    qreal m_sourceRatio = 0;
+    QTransform m_sourceTransform;
 };

@@ -2,85 +2,92 @@
 
 #include <gtest/gtest.h>
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
-#include <functional>
 
 namespace {
 
-// A light card that notes where it was painted.
+// A card of one colour that counts its paints.
 class Card : public QWidget
 {
 public:
     using QWidget::QWidget;
-    int paintsIntoPixmaps = 0;
     int paints = 0;
+    QColor colour = Qt::white;
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         ++paints;
-        // Painting goes to the window's backing image, or to a picture of
-        // the card's own size when the card is rendered into one.
-        const QPaintDevice *target = redirected(nullptr);
-        if (target && target->width() != window()->width())
-            ++paintsIntoPixmaps;
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
+        QPainter(this).fillRect(rect(), colour);
     }
 };
 
-// Stands for the video picture: white, repainted under the card.
+// Stands for the video picture, repainted under the card.
 class Picture : public QWidget
 {
 public:
     using QWidget::QWidget;
+    QColor colour = Qt::white;
 
 protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::white); }
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), colour); }
 };
 
-struct Case {
-    const char *name;
-    std::function<QGraphicsEffect *()> makeEffect;
-    bool rendersIntoPixmaps;
-};
-
-class CardShadowEffectTest : public ::testing::TestWithParam<Case>
-{
-};
-
-// A card floating over a picture that is repainted frame after frame: its
-// shadow must not make it render itself into a picture each time.
-TEST_P(CardShadowEffectTest, ACardOverARepaintedPictureIsDrawnStraight)
+// A card floating over a picture that is repainted frame after frame is not
+// painted again for each frame (its texts laid out, its outline stroked): a
+// picture of it taken when it last changed is put down. When the card or
+// anything in it changes, the window shows the change.
+TEST(CardShadowEffectTest, ACardOverARepaintedPictureIsPaintedOnlyWhenItChanges)
 {
     QWidget window;
     window.resize(300, 200);
     auto *picture = new Picture(&window);
+    picture->colour = Qt::gray;
     picture->setGeometry(window.rect());
     auto *card = new Card(&window);
     card->setGeometry(100, 60, 100, 50);
-    card->setGraphicsEffect(GetParam().makeEffect());
+    auto *badge = new Card(card);
+    badge->setGeometry(10, 10, 20, 20);
+    card->setGraphicsEffect(new CardShadowEffect(6));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // What reached the window's backing store, not a fresh rendering.
+    const auto shown = [&](int x, int y) {
+        return window.screen()->grabWindow(window.winId(), x, y, 1, 1).toImage().pixelColor(0, 0);
+    };
 
-    card->paintsIntoPixmaps = 0;
     card->paints = 0;
+    badge->paints = 0;
     for (int frame = 0; frame < 5; ++frame)
         picture->repaint();
-    EXPECT_GE(card->paints, 5);
-    EXPECT_EQ(card->paintsIntoPixmaps > 0, GetParam().rendersIntoPixmaps) << GetParam().name;
-}
+    EXPECT_EQ(card->paints, 0);
+    EXPECT_EQ(badge->paints, 0);
+    EXPECT_EQ(shown(150, 100), QColor(Qt::white));
+    EXPECT_EQ(shown(10, 10), QColor(Qt::gray));
 
-INSTANTIATE_TEST_SUITE_P(
-    Effects, CardShadowEffectTest,
-    ::testing::Values(Case{"card shadow", [] { return new CardShadowEffect(6); }, false},
-                      // What the card shadow replaces, to show the check sees the difference.
-                      Case{"drop shadow", [] { return new QGraphicsDropShadowEffect; }, true}));
+    card->colour = Qt::blue;
+    card->update();
+    picture->repaint();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(150, 100) == QColor(Qt::blue); }));
+    badge->colour = Qt::red;
+    badge->update();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(115, 75) == QColor(Qt::red); }));
+
+    // Moved along with what holds it, it is put down where it now is.
+    card->move(20, 20);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return shown(70, 60) == QColor(Qt::blue) && shown(150, 100) == QColor(Qt::gray); }));
+    const int paintsAfterMove = card->paints;
+    for (int frame = 0; frame < 5; ++frame)
+        picture->repaint();
+    EXPECT_EQ(card->paints, paintsAfterMove);
+    EXPECT_EQ(shown(70, 60), QColor(Qt::blue));
+}
 
 TEST(CardShadowEffectTest, TheShadowFallsAroundTheCardOnlyWhileItShowsOne)
 {
