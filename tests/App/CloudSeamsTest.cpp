@@ -1,57 +1,24 @@
-#include "App/AppDependencies.h"
-#include "Foundation/BuildInfo.h"
-#include "Localization/LocalizationStore.h"
 #include "Models/LocalizedDomain.h"
-#include "Platform/ToolLocator.h"
 #include "Stores/BatchStore.h"
 #include "Stores/BatchSubtitleOperation.h"
 #include "Stores/CloudAccountStore.h"
-#include "Stores/ConfigStore.h"
-#include "Stores/ProjectStore.h"
-#include "Stores/SubtitleStore.h"
-#include "Stores/VideoChangeHandler.h"
-#include "Stores/VideoStore.h"
-#include "support/AsyncTest.h"
-#include "support/FakeCloudService.h"
-#include "support/FakePlayerBackend.h"
-#include "support/InMemoryCredentialStore.h"
-#include "support/QuietAppLog.h"
-#include "support/TestMedia.h"
+#include "support/CloudAppFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <functional>
 
 // Paid cloud results and charges crossing the seams of the assembled
 // application: the composition root as the application builds it, with only
-// its edges faked (the cloud service on a loopback HTTPS peer trusted through
-// a test authority, the player, the keychain, and the recognition's clock,
-// which runs in virtual time).
+// its edges faked (CloudAppFixture).
 namespace {
 
 using namespace FakeCloudService;
 using Trigger = RecognitionCancelPlanner::Trigger;
 using ConfirmKind = RecognitionCancelPlanner::ConfirmKind;
 using Outcome = RecognitionCancelResult::Outcome;
-
-const QString kKey = QStringLiteral("key");
-
-// A task queued at the service after submission: cancelling it now costs half
-// of its 40 frozen points. The run submits it, polls once and then waits in
-// virtual time until it is cancelled.
-void holdQueuedTask(FakeCloud &cloud, VirtualClock &clock)
-{
-    const nlohmann::json queued = {{"taskId", "t-1"}, {"status", 10}, {"stage", 3}, {"frozenPoints", 40}};
-    nlohmann::json submitted = queued;
-    submitted["billingReason"] = 0;
-    cloud.queue[FakeCloud::submit] = {ok(submitted)};
-    cloud.queue[FakeCloud::task] = {ok(queued)};
-    clock.park = true;
-}
 
 class CloudSeams;
 
@@ -62,81 +29,9 @@ struct Case {
 
 void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
 
-class CloudSeams : public ::testing::TestWithParam<Case>
+class CloudSeams : public ::testing::TestWithParam<Case>, public CloudAppFixture
 {
 public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid() && media.isValid());
-        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
-        BuildInfo::overrideForTesting({{QStringLiteral("KadrelCloudAPIBaseURL"), cloud.base()}});
-        // The key lives in the keychain, whose answer comes after start-up, as on a desktop.
-        credentials->items.insert(ConfigStore::credentialItem(ConfigStore::Secret::cloudAPIKey), kKey);
-        credentials->deferred = true;
-
-        AppDependencies::Options options;
-        options.configFolder = home.path();
-        options.makePlayerBackend = [] { return std::make_unique<FakePlayerBackend>(); };
-        options.credentials = credentials;
-        options.recognitionSleep = [clock = clock](std::chrono::milliseconds d, CancellationToken t) {
-            return virtualSleep(clock, d, t);
-        };
-        options.recognitionClockMs = [clock = clock] { return clock->nowMs; };
-        options.recognitionRandomUnit = [] { return 0.5; };
-        const ToolLocator tools(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-                                QStandardPaths::findExecutable(QStringLiteral("ffprobe")), std::nullopt,
-                                ToolSource::systemPath);
-        app = std::make_unique<AppDependencies>(tools, nullptr, std::move(options));
-    }
-
-    void TearDown() override
-    {
-        app.reset();
-        BuildInfo::overrideForTesting({});
-        LocalizationStore::shared().setSelection(language);
-    }
-
-    // The keychain answers; the configuration then holds the key.
-    void loadKey()
-    {
-        credentials->deferred = false;
-        credentials->release();
-        ASSERT_TRUE(AsyncTest::waitUntil([&] { return config()->cloud().apiKey == kKey; }));
-    }
-
-    // The key, the consent and the cloud back end, and a two-second clip open.
-    void openVideoForCloud()
-    {
-        loadKey();
-        CloudConfig cloudConfig = config()->cloud();
-        cloudConfig.hasAcceptedPrivacy = true;
-        config()->setCloud(cloudConfig);
-        RecognitionSettings settings = config()->recognition();
-        settings.backend = RecognitionBackend::cloud;
-        ASSERT_TRUE(config()->setRecognition(settings));
-        clip = media.filePath(QStringLiteral("talk.mp4"));
-        ASSERT_TRUE(TestMedia::makeClip(clip, 2.0));
-        app->projectStore()->openVideoExternal(clip, QStringLiteral("talk.mp4"));
-        ASSERT_TRUE(AsyncTest::waitUntil([&] {
-            return app->videoStore()->duration() > 0 && app->videoChangeHandler()->pendingLoads() == 0;
-        }, 30000));
-    }
-
-    // A cloud recognition of the open video, held at its first poll once the
-    // task is queued at the service with 40 points frozen.
-    void startCloudRecognitionUntilSubmitted()
-    {
-        openVideoForCloud();
-        holdQueuedTask(cloud, *clock);
-        subtitles()->recognizeSubtitles();
-        ASSERT_TRUE(subtitles()->pendingCloudPreflight());
-        subtitles()->confirmCloudPreflight();
-        ASSERT_TRUE(AsyncTest::waitUntil([&] {
-            return subtitles()->session() && subtitles()->session()->cloudSubmitted && !clock->sleeps.empty();
-        }, 60000)) << subtitles()->subtitleLogs().size() << " log lines";
-        ASSERT_TRUE(subtitles()->isRecognizing());
-    }
-
     // The cancel question as the user sees it: a billed cloud task, half of 40 points.
     void expectBilledQuestion(Trigger trigger)
     {
@@ -147,19 +42,6 @@ public:
         EXPECT_EQ(pending->tier, SubtitleCancelBillingTier::half);
         EXPECT_EQ(pending->frozenPoints, std::optional<qint64>(40));
     }
-
-    ConfigStore *config() const { return app->configStore(); }
-    SubtitleStore *subtitles() const { return app->subtitleStore(); }
-
-    QuietAppLog quiet;
-    LocalizationStore::Selection language = LocalizationStore::shared().selection();
-    QTemporaryDir home;
-    QTemporaryDir media;
-    QString clip;
-    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
-    FakeCloud cloud{clock};
-    std::shared_ptr<InMemoryCredentialStore> credentials = std::make_shared<InMemoryCredentialStore>();
-    std::unique_ptr<AppDependencies> app;
 };
 
 TEST_P(CloudSeams, KeepsItsPromisesAboutResultsAndCharges)
@@ -225,7 +107,7 @@ const Case kCases[] = {
     {"BatchCancelledAfterSubmissionNamesTheCharge",
      [](CloudSeams &t) {
          t.openVideoForCloud();
-         holdQueuedTask(t.cloud, *t.clock);
+         t.holdQueuedTask();
          BatchStore *batch = t.app->batchStore();
          batch->open();
          batch->setSelectedOperationID(BatchSubtitleOperation::operationID);
@@ -262,7 +144,7 @@ const Case kCases[] = {
          t.loadKey();
          ASSERT_TRUE(AsyncTest::waitUntil([&] { return t.app->cloudAccountStore()->account().has_value(); }, 30000));
          EXPECT_EQ(t.app->cloudAccountStore()->account()->availablePoints, 500);
-         EXPECT_EQ(t.app->cloudAccountStore()->loadedAPIKey(), std::optional<QString>(kKey));
+         EXPECT_EQ(t.app->cloudAccountStore()->loadedAPIKey(), std::optional<QString>(CloudAppFixture::kKey));
          const auto asked = t.cloud.requests(FakeCloud::account);
          ASSERT_FALSE(asked.empty());
          EXPECT_EQ(asked.front().header("Authorization"), QByteArray("Bearer key"));
