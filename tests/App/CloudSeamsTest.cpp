@@ -1,7 +1,10 @@
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
 #include "Models/LocalizedDomain.h"
 #include "Stores/BatchStore.h"
 #include "Stores/BatchSubtitleOperation.h"
 #include "Stores/CloudAccountStore.h"
+#include "Stores/ToastStore.h"
 #include "support/CloudAppFixture.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +137,23 @@ const Case kCases[] = {
          ASSERT_TRUE(AsyncTest::waitUntil([&] {
              return !batch->isRunning() && t.cloud.count(FakeCloud::cancel) == 1;
          }, 30000));
+     }},
+    {"BatchForABlockedAccountIsRefusedBeforeAnythingIsSent",
+     [](CloudSeams &t) {
+         t.cloud.queue[FakeCloud::account] = {ok({{"status", 3}, {"availablePoints", 500}})};
+         t.openVideoForCloud();
+         ASSERT_TRUE(AsyncTest::waitUntil([&] { return t.app->cloudAccountStore()->account().has_value(); }, 30000));
+         BatchStore *batch = t.app->batchStore();
+         batch->open();
+         batch->setSelectedOperationID(BatchSubtitleOperation::operationID);
+         batch->selectAll();
+         batch->start();
+         ASSERT_TRUE(AsyncTest::waitUntil([&] { return t.app->toastStore()->message().has_value(); }, 30000))
+             << "the batch was not refused";
+         EXPECT_EQ(t.app->toastStore()->message(), std::optional<QString>(L10n::text(L10nKeys::Cloud::gateAccountBlocked)));
+         EXPECT_FALSE(batch->isRunning());
+         EXPECT_FALSE(batch->pendingConfirmation());
+         EXPECT_EQ(t.cloud.count(FakeCloud::ticket), 0);
      }},
     {"StartUpWithAKeyRefreshesTheAccountWithoutSettings",
      [](CloudSeams &t) {
