@@ -93,7 +93,11 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     m_speechPipeline = std::make_shared<AppleSpeechRecognitionPipeline>(*m_ffmpegRunner);
     recognition.speechPipeline = m_speechPipeline;
     recognition.cloudClient = m_cloudClient;
-    m_subtitleService = std::make_unique<SubtitleService>(std::move(recognition));
+    SubtitleService::Options recognitionOptions;
+    recognitionOptions.sleep = options.recognitionSleep;
+    recognitionOptions.monotonicMs = options.recognitionClockMs;
+    recognitionOptions.randomUnit = options.recognitionRandomUnit;
+    m_subtitleService = std::make_unique<SubtitleService>(std::move(recognition), std::move(recognitionOptions));
     m_recognitionRunner = std::make_unique<SubtitleServiceRecognitionRunner>(*m_subtitleService);
     m_waveformEngine = std::make_shared<WaveformEngine>(*m_ffmpegRunner);
     ThumbnailService::Options thumbnailOptions;
@@ -124,6 +128,7 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     configOptions.folder = options.configFolder;
     configOptions.writer = m_settingsWriter;
     configOptions.applyAppearance = options.applyAppearance;
+    configOptions.credentials = options.credentials;
     m_configStore = std::make_unique<ConfigStore>(std::move(configOptions));
     // The recognition settings stay as they are while a recognition or a batch runs.
     // The recognition settings stay as they are while the store recognises, a
@@ -181,8 +186,9 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
         cloudEndpoints ? cloudEndpoints->rechargeURL() : std::nullopt,
         cloudEndpoints ? cloudEndpoints->termsURL() : std::nullopt, m_cloudClient != nullptr, std::move(cloudOptions));
     // Recognitions of the open video run through the subtitle store, with the
-    // cost preview read from the account store; the batch store joins once it exists.
-    m_subtitleStore->attachRecognition(m_recognitionRunner.get(), m_cloudAccountStore.get(), batchActivity());
+    // cost preview read from the account store, which it refreshes at once;
+    // the batch store joins once it exists.
+    m_subtitleStore->attachRecognition(m_recognitionRunner.get(), m_cloudAccountStore.get(), nullptr);
     m_subtitleStore->attachManualWorkflow(m_manualRecognitionWorkflow.get());
     m_cloudAccountGate = std::make_unique<CloudAccountGateState>(m_cloudAccountStore.get());
     if (options.observeAppActivation) {
@@ -201,6 +207,9 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     // both stores about running remote work.
     m_batchStore->attach(m_videoStore.get());
     m_batchStore->attach(m_toastStore.get());
+    // The subtitle store knows a batch runs: its settings are locked and its
+    // back end is not changed under the batch.
+    m_subtitleStore->attachBatch(m_batchStore.get());
     AppQuitCoordinator::shared().attach(m_subtitleStore.get(), m_batchStore.get());
     // No request pending until a view asks for a page.
     m_settingsRouter = std::make_unique<SettingsRouter>();

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "Foundation/AppVersion.h"
+#include "Foundation/CancellationToken.h"
 #include "Models/AppearanceMode.h"
 #include "Platform/ToolLocator.h"
 
+#include <QCoroTask>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -19,6 +22,7 @@ class BuiltInExportPresetSource;
 class CloudAPIClient;
 class CloudAccountStore;
 class ConfigStore;
+class CredentialStore;
 class CutService;
 class CutPointStore;
 class DoubaoASRClient;
@@ -98,6 +102,14 @@ public:
         std::shared_ptr<UpdateFeedFetcher> updateFetcher;
         // The update checks' settings; null: the standard settings. For tests.
         QSettings *updateDefaults = nullptr;
+        // Where the configuration's secrets are kept; null: the desktop
+        // session's Secret Service. For tests.
+        std::shared_ptr<CredentialStore> credentials;
+        // The recognition service's waits, its monotonic clock and its
+        // jitter; null: real timers and clocks. For tests in virtual time.
+        std::function<QCoro::Task<void>(std::chrono::milliseconds, CancellationToken)> recognitionSleep;
+        std::function<qint64()> recognitionClockMs;
+        std::function<double()> recognitionRandomUnit;
     };
 
     AppDependencies(const ToolLocator &toolLocator, AppDelegate *appDelegate);

@@ -1,8 +1,5 @@
 #include "App/SubtitleServiceRecognitionRunner.h"
 
-#include "Localization/L10nKeys.h"
-#include "Localization/L10nRuntime.h"
-#include "Models/KadrelError.h"
 #include "Services/Recognition/RecognitionTaskRepository.h"
 #include "Services/Subtitle/SubtitleService.h"
 
@@ -25,11 +22,10 @@ SubtitleServiceRecognitionRunner::resolveCancel(PendingRecognitionCancelRun pend
     return m_service.resolveCancel(std::move(pending));
 }
 
-QCoro::Task<SubtitleDocument> SubtitleServiceRecognitionRunner::fetchSucceededCloudResult(QString, QString, QString)
+QCoro::Task<SubtitleDocument> SubtitleServiceRecognitionRunner::fetchSucceededCloudResult(QString taskId, QString apiKey,
+                                                                                          QString videoPath)
 {
-    // The service has no cloud run yet, so no cloud task can have succeeded.
-    throw KadrelError::cloudPrecheck(L10nRuntime::text(L10nKeys::CloudError::notConfigured));
-    co_return SubtitleDocument{};
+    return m_service.fetchSucceededCloudResult(std::move(taskId), std::move(apiKey), std::move(videoPath));
 }
 
 QCoro::Task<std::optional<RecognitionTaskRecord>>

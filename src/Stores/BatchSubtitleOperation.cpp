@@ -11,6 +11,7 @@
 #include "Services/Subtitle/SubtitleEventStream.h"
 #include "Services/Subtitle/SubtitleService.h"
 #include "Services/VideoService.h"
+#include "Stores/CloudAccountGateState.h"
 #include "Stores/CloudAccountStore.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/SubtitleRecognitionGate.h"
@@ -79,8 +80,11 @@ QCoro::Task<std::optional<QString>> BatchSubtitleOperation::readinessError()
         co_return L10nRuntime::text(L10nKeys::Reason::subtitleBusy);
     if (!m_configStore)
         co_return std::nullopt;
+    // The account store too: a blocked account, maintenance or a build
+    // without the cloud refuses the batch before anything is extracted.
+    const CloudAccountGateState account(m_cloudAccountStore);
     const QList<SubtitleReadinessIssue> issues = SubtitleRecognitionGate::backendIssues(
-        *m_configStore, nullptr, SubtitleRecognitionGate::currentSpeechPermission());
+        *m_configStore, account.ifPresent(), SubtitleRecognitionGate::currentSpeechPermission());
     if (issues.isEmpty())
         co_return std::nullopt;
     co_return issues.first().message;
@@ -310,6 +314,14 @@ QCoro::Task<void> BatchSubtitleOperation::execute(BatchFileItem item, Progress p
             if (const SubtitleLogEntry *entry = event->log()) {
                 m_currentStepText = QStringLiteral("%1/%2").arg(entry->step).arg(entry->totalSteps);
                 report(entry->progress.value_or(double(entry->step - 1) / double(std::max(entry->totalSteps, 1))));
+            } else if (const SubtitleCloudState *state = event->cloudState()) {
+                // What a cancel now costs, for the question and the outcome;
+                // the task's own progress moves the file's between log lines.
+                m_currentCloudTier = state->cancelBillingTier();
+                if (state->frozenPoints)
+                    m_currentCloudFrozenPoints = *state->frozenPoints;
+                if (state->progress)
+                    report(*state->progress);
             } else if (const SubtitleDocument *document = event->completed()) {
                 if (m_subtitleStore)
                     m_subtitleStore->applyExternalResultIfCurrentVideo(item.filePath, *document);

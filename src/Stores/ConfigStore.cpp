@@ -85,6 +85,8 @@ ConfigStore::ConfigStore(Options options, QObject *parent)
           m_configuration,
           ConfigSecrets::Hooks{[this](Secret secret, const QString &stored) {
                                    change([&](AppConfiguration &c) { ConfigSecrets::secretRef(c, secret) = stored; });
+                                   if (secret == Secret::cloudAPIKey)
+                                       Q_EMIT storedCloudKeyLoaded();
                                },
                                [this] { Q_EMIT credentialStoreUnavailable(); }}))
 {

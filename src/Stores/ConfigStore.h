@@ -175,6 +175,10 @@ Q_SIGNALS:
     void landscapeSwapsSubtitleAndSegmentsChanged();
     // Emitted once, when a secret first could not be stored and is kept for this run only.
     void credentialStoreUnavailable();
+    // The cloud key kept in the credential store has been read into the
+    // configuration (after cloudChanged). That read ends after start-up has
+    // wired the stores, so what needs the key at start waits for this.
+    void storedCloudKeyLoaded();
 
 private:
     class HistoryAccess;

@@ -51,6 +51,7 @@ SubtitleRecognitionController::SubtitleRecognitionController(SubtitleStore &stor
 SubtitleRecognitionController::~SubtitleRecognitionController()
 {
     *m_alive = false;
+    QObject::disconnect(m_storedKeyConnection);
     // Ending the consumption ends the service's run; the store goes away with us.
     stopReading();
 }
@@ -59,8 +60,33 @@ void SubtitleRecognitionController::attach(SubtitleRecognitionRunner *runner, Cl
                                            BatchActivity *batch)
 {
     m_runner = runner;
+    const bool newAccountStore = cloudAccount && cloudAccount != m_cloudAccount;
     m_cloudAccount = cloudAccount;
     m_batch.reset(batch);
+    QObject::disconnect(m_storedKeyConnection);
+    if (!cloudAccount)
+        return;
+    // Without this first refresh the price list and the account stay empty
+    // until Settings opens: the readiness check could not see a blocked
+    // account or maintenance, and the length check would use the fallback
+    // limit, so such a refusal would come only after the upload.
+    if (newAccountStore)
+        refreshCloudAccountIfNeeded();
+    if (ConfigStore *config = m_store.m_config)
+        m_storedKeyConnection = QObject::connect(config, &ConfigStore::storedCloudKeyLoaded, &m_store,
+                                                 [this] { refreshCloudAccountIfNeeded(); });
+}
+
+void SubtitleRecognitionController::attachBatch(BatchActivity *batch) { m_batch.reset(batch); }
+
+void SubtitleRecognitionController::refreshCloudAccountIfNeeded()
+{
+    if (!m_cloudAccount)
+        return;
+    const QString key = m_store.m_config ? m_store.m_config->cloud().normalizedAPIKey() : QString();
+    // Nothing waits for it; its failures stay in the account store.
+    QCoro::Task<void> refreshing = m_cloudAccount->refreshIfNeeded(key);
+    Q_UNUSED(refreshing);
 }
 
 // --- Start -------------------------------------------------------------------------

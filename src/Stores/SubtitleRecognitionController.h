@@ -39,6 +39,7 @@ public:
     SubtitleRecognitionController &operator=(const SubtitleRecognitionController &) = delete;
 
     void attach(SubtitleRecognitionRunner *runner, CloudAccountStore *cloudAccount, BatchActivity *batch);
+    void attachBatch(BatchActivity *batch);
     SubtitleRecognitionRunner *runner() const { return m_runner; }
 
     void recognizeSubtitles();
@@ -68,6 +69,8 @@ private:
         bool stopped = false;
     };
 
+    // Refreshes what is out of date in the account store for the configured cloud key.
+    void refreshCloudAccountIfNeeded();
     void reportStartFailure(const QString &message);
     bool prepareCloudPreflight();
     // Asks first when another run goes on; never stops a billed run silently.
@@ -91,6 +94,8 @@ private:
     SubtitleRecognitionRunner *m_runner = nullptr;
     QPointer<CloudAccountStore> m_cloudAccount;
     WeakLink<BatchActivity> m_batch;
+    // Refreshes the account when the stored cloud key has been read.
+    QMetaObject::Connection m_storedKeyConnection;
 
     quint64 m_generation = 0;
     std::shared_ptr<Run> m_run;

@@ -544,6 +544,8 @@ void SubtitleStore::attachRecognition(SubtitleRecognitionRunner *runner, CloudAc
     m_recognition->attach(runner, cloudAccount, batch);
 }
 
+void SubtitleStore::attachBatch(BatchActivity *batch) { m_recognition->attachBatch(batch); }
+
 void SubtitleStore::setRecognizing(bool recognizing)
 {
     if (m_recognizing == recognizing)

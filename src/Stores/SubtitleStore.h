@@ -91,7 +91,13 @@ public:
     void setClipboardWriter(ClipboardWriter writer) { m_clipboard = std::move(writer); }
     // The recognition service and the stores a start reads; non-owning, each
     // may be null (no runner: a start reports that recognition is unavailable).
+    // A newly attached account store is refreshed at once with the cloud key
+    // of the configuration (attach that first), and again when the key kept
+    // in the credential store arrives: the readiness check and the cost
+    // preview see the price list and the account without Settings opened.
     void attachRecognition(SubtitleRecognitionRunner *runner, CloudAccountStore *cloudAccount, BatchActivity *batch);
+    // The batch run, made after this store (non-owning; may be null).
+    void attachBatch(BatchActivity *batch);
     // Kept for the life of the process; may be null.
     void attachManualWorkflow(ManualRecognitionWorkflow *workflow) { m_manualWorkflow = workflow; }
     ManualRecognitionWorkflow *manualWorkflow() const { return m_manualWorkflow; }

@@ -35,6 +35,21 @@ void VideoChangeHandler::dismissProjectLoadError()
     setProjectLoadError(std::nullopt);
 }
 
+void VideoChangeHandler::handleCloseVideo()
+{
+    const QPointer<VideoStore> video = m_videoStore;
+    const auto close = [video] {
+        if (video)
+            video->closeVideo();
+    };
+    // Closing empties the subtitle store, which drops the recognition's
+    // stream: a cloud task would be cancelled (and billed) without a word.
+    if (m_subtitles)
+        m_subtitles->requestCancel(RecognitionCancelPlanner::Trigger::closeVideo, close);
+    else
+        close();
+}
+
 void VideoChangeHandler::setProjectLoadError(std::optional<ProjectPersistenceErrorInfo> error)
 {
     if (m_projectLoadError == error)

@@ -38,6 +38,13 @@ public:
     // project has loaded, looks for the new video's document (not owned).
     void attachSubtitleStore(SubtitleStore *subtitles);
 
+    // The home buttons (the header's, the player error's): a running
+    // recognition is cancelled first through the subtitle store's cancel
+    // protocol, and the video closes once it has stopped. A remote one that
+    // must be confirmed (a billed cloud task, a Doubao task) is left as a
+    // pending cancel; the video closes only when the user confirms it.
+    void handleCloseVideo();
+
     // Set when the project of a newly opened video failed to load; cleared
     // only by dismissing the alert.
     const std::optional<ProjectPersistenceErrorInfo> &projectLoadError() const { return m_projectLoadError; }

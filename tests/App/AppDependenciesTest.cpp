@@ -270,12 +270,14 @@ TEST(AppDependencies, CloudClientFollowsTheBuildsEndpoints)
         bool configured;
         bool trades;
     };
+    // The composition asks the service for its price list at once: the
+    // addresses are on this machine, where nothing answers.
     const QList<Case> cases = {
         {QString(), QString(), false, false},
-        {QStringLiteral("http://api.example.com"), QString(), false, false},
-        {QStringLiteral("https://api.example.com/base/"), QString(), true, false},
-        {QStringLiteral("https://api.example.com"), QStringLiteral("https://shop.example.com"), true, true},
-        {QStringLiteral("https://api.example.com"), QStringLiteral("http://shop.example.com"), false, false},
+        {QStringLiteral("http://127.0.0.1:9"), QString(), false, false},
+        {QStringLiteral("https://127.0.0.1:9/base/"), QString(), true, false},
+        {QStringLiteral("https://127.0.0.1:9"), QStringLiteral("https://shop.example.com"), true, true},
+        {QStringLiteral("https://127.0.0.1:9"), QStringLiteral("http://shop.example.com"), false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.api.toStdString() + " " + c.trade.toStdString());

@@ -25,6 +25,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace {
 
 CloudPricing pricing(qint64 pointsPerMinute, qint64 maxDurationMs)
@@ -343,6 +345,26 @@ TEST_F(BatchSubtitleRunTest, AConfirmationAskedBeforeThePriceListArrivedFetchesI
     EXPECT_EQ(confirmation->estimate->fileCount, 1);
     EXPECT_EQ(confirmation->estimate->pointsPerMinute, 2);
     EXPECT_EQ(confirmation->estimate->points, 2);
+}
+
+// Between the coarse log lines a cloud file's progress follows the task's
+// own: the poll's answers and the creep between them arrive as cloud states only.
+TEST_F(BatchSubtitleRunTest, ACloudFilesProgressFollowsTheTasksProgress)
+{
+    loadPriceList(18'000'000);
+    // Recognising at 50 %, then 53 %: too little for a log line of its own.
+    cloud.queue[FakeCloud::task] = {ok(snapshot(13, 6, 0.5)), ok(snapshot(13, 6, 0.53))};
+    const BatchFileItem item{clip(QStringLiteral("a.mp4"), 2.0), QStringLiteral("a.mp4"), 1};
+    const auto operation = makeOperation();
+    operation->beginBatch();
+    QList<double> reported;
+    AsyncTest::run(operation->execute(item, [&](double fraction) { reported.append(fraction); }, CancellationToken()));
+    ASSERT_FALSE(reported.isEmpty());
+    EXPECT_EQ(reported.last(), 1.0);
+    // The log lines say 50 % while recognising and 98 % when the result is
+    // in; anything between comes from the task's states.
+    const bool followedTheTask = std::any_of(reported.begin(), reported.end(), [](double f) { return f > 0.5 && f < 0.9; });
+    EXPECT_TRUE(followedTheTask) << "reported: " << ::testing::PrintToString(std::vector<double>(reported.begin(), reported.end()));
 }
 
 TEST_F(BatchSubtitleRunTest, TheConfirmationSaysHowManyLengthsCouldNotBeRead)

@@ -70,7 +70,7 @@ inline QByteArray rawResult()
 class FakeCloud
 {
 public:
-    enum Route { ticket, upload, submit, task, cancel, download, other };
+    enum Route { ticket, upload, submit, task, cancel, download, pricing, account, other };
 
     explicit FakeCloud(std::shared_ptr<VirtualClock> clock) : m_clock(std::move(clock))
     {
@@ -140,6 +140,10 @@ private:
             return task;
         if (r.method == "GET" && t.startsWith("/raw/"))
             return download;
+        if (r.method == "GET" && t == "/v1/pricing")
+            return pricing;
+        if (r.method == "GET" && t == "/v1/account")
+            return account;
         return other;
     }
     Reply answer(const FakeHttpPeer::Recorded &r)
@@ -159,6 +163,9 @@ private:
         case task: return ok(succeeded());
         case cancel: return ok({{"taskId", "t-1"}, {"status", 52}, {"stage", 52}});
         case download: return {200, raw, {}};
+        case pricing:
+            return ok({{"pointsPerYuan", 100}, {"billing", {{"pointsPerMinute", 2}, {"maxDurationMs", 18'000'000}}}});
+        case account: return ok({{"status", 1}, {"availablePoints", 500}});
         case other: break;
         }
         return {404, {}, {}};

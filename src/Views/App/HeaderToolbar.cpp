@@ -66,9 +66,14 @@ HeaderToolbar::HeaderToolbar(const Sources &sources, WindowOpener openWindow, QW
     m_row->setContentsMargins(kHorizontalPadding, kVerticalPadding, kHorizontalPadding, kVerticalPadding);
     m_row->setSpacing(kSpacing);
 
-    // Closing the video: there is no recognition to ask about yet, so it closes at once.
+    // Closing the video goes through the recognition's cancel question when one runs.
     m_home = quietIconButton(QStringLiteral("house"), this);
-    connect(m_home, &QAbstractButton::clicked, this, [videoStore] { videoStore->closeVideo(); });
+    connect(m_home, &QAbstractButton::clicked, this, [videoStore, close = sources.closeVideo] {
+        if (close)
+            close();
+        else
+            videoStore->closeVideo();
+    });
     m_row->addWidget(m_home);
 
     m_openVideo = new AppButton(QString(), AppButtonStyle::secondary(), this);

@@ -53,6 +53,10 @@ public:
         // Picks the page the settings window opens at (the speed menu's
         // edit entry); without it that entry is left out.
         SettingsRouter *settingsRouter = nullptr;
+        // The home button's action: closes the video once a running
+        // recognition has stopped (asking first when stopping costs). Null:
+        // the video closes at once, as where nothing recognises.
+        std::function<void()> closeVideo;
     };
 
     HeaderToolbar(const Sources &sources, WindowOpener openWindow, QWidget *parent = nullptr);

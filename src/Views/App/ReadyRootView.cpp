@@ -59,6 +59,10 @@ ReadyRootView::ReadyRootView(AppDependencies &dependencies, QWidget *parent, Win
     sources.batch = dependencies.batchActivity();
     sources.recognition = dependencies.recognitionActivity();
     sources.settingsRouter = dependencies.settingsRouter();
+    sources.closeVideo = [handler = QPointer<VideoChangeHandler>(dependencies.videoChangeHandler())] {
+        if (handler)
+            handler->handleCloseVideo();
+    };
     m_header = new HeaderToolbar(sources, m_openWindow, this);
     column->addWidget(m_header);
     m_saveErrorBanner = new ProjectSaveErrorBanner(dependencies.cutPointStore(), this);
@@ -219,7 +223,11 @@ void ReadyRootView::followVideoError()
     config.title = *error;
     config.tint = Palette::warning();
     config.actionTitle = L10n::text(L10nKeys::Root::backHome);
-    config.action = [videoStore] { videoStore->closeVideo(); };
+    // A recognition may still run beside a player that failed: the same way home as the header's.
+    config.action = [handler = QPointer<VideoChangeHandler>(m_dependencies.videoChangeHandler())] {
+        if (handler)
+            handler->handleCloseVideo();
+    };
     m_videoError->setConfig(std::move(config));
     m_videoError->show();
     m_videoError->raise();
