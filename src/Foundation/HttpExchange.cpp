@@ -249,7 +249,8 @@ bool HttpExchange::configure()
               && set(CURLOPT_SSL_CTX_DATA, &m_closeNotified) && set(CURLOPT_ERRORBUFFER, m_curlError)
               && set(CURLOPT_BUFFERSIZE, receiveBuffer) && set(CURLOPT_UPLOAD_BUFFERSIZE, sendBuffer)
               // Chunks are taken apart here: curl's reader lets a bare LF or
-              // junk after the size pass, and keeps every trailer it is sent.
+              // junk after the size pass, and hands on trailer lines without
+              // end; it still finds the body's end, and ours must agree.
               && set(CURLOPT_HTTP_TRANSFER_DECODING, 0L)
               && set(CURLOPT_HEADERFUNCTION, &HttpExchange::onHeader) && set(CURLOPT_HEADERDATA, this)
               && set(CURLOPT_WRITEFUNCTION, &HttpExchange::onBody) && set(CURLOPT_WRITEDATA, this)
