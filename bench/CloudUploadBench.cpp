@@ -1,8 +1,10 @@
 // A 500 MiB audio upload to a loopback sink through the cloud client, as a
 // cloud run sends it, then a 500 MiB answer read from a loopback source
 // through the same transport (HttpExchange, the body handed on piece by
-// piece): memory must stay flat both ways (nothing is held whole). Prints
-// the time, the throughput and the peak memory before and after each.
+// piece), once with a length and once in chunks (taken apart by the
+// transport's own strict reader): memory must stay flat every way (nothing is
+// held whole). Prints the time, the throughput and the peak memory before and
+// after each.
 #include "Foundation/HttpExchange.h"
 #include "Services/Cloud/CloudAPIClient.h"
 #include "support/ProcessMemory.h"
@@ -49,7 +51,7 @@ public:
                             if (line.toLower().startsWith("content-length:"))
                                 *remaining = line.mid(15).trimmed().toLongLong();
                         if (head->startsWith("GET ")) {
-                            stream(socket);
+                            stream(socket, head->startsWith("GET /chunked"));
                             return;
                         }
                         data = head->mid(end + 4);
@@ -71,17 +73,27 @@ public:
     qint64 answerBytes = 0;
 
 private:
-    void stream(QTcpSocket *socket)
+    void stream(QTcpSocket *socket, bool chunked)
     {
-        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(answerBytes)
-                      + "\r\nConnection: close\r\n\r\n");
+        socket->write(chunked ? QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n")
+                              : "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(answerBytes)
+                                    + "\r\nConnection: close\r\n\r\n");
         auto left = std::make_shared<qint64>(answerBytes);
-        const auto more = [socket, left] {
+        auto ended = std::make_shared<bool>(false);
+        const auto more = [socket, left, chunked, ended] {
             static const QByteArray zeros(256 * 1024, '\0');
             while (*left > 0 && socket->bytesToWrite() < 4 * zeros.size()) {
                 const qint64 piece = std::min<qint64>(*left, zeros.size());
+                if (chunked)
+                    socket->write(QByteArray::number(piece, 16) + "\r\n");
                 socket->write(zeros.constData(), piece);
+                if (chunked)
+                    socket->write("\r\n");
                 *left -= piece;
+            }
+            if (*left == 0 && chunked && !*ended) {
+                *ended = true;
+                socket->write("0\r\n\r\n");
             }
             if (*left == 0 && socket->bytesToWrite() == 0)
                 socket->disconnectFromHost();
@@ -198,5 +210,14 @@ int main(int argc, char **argv)
     if (failed || received != size)
         return 1;
     report("downloaded", received, size, downloadElapsed, after, afterDownload);
+
+    received = 0;
+    timer.restart();
+    runToEnd(downloadOnce(QUrl(QStringLiteral("http://127.0.0.1:%1/chunked").arg(sink.port())), received, failed));
+    const qint64 chunkedElapsed = timer.elapsed();
+    const qint64 afterChunked = ProcessMemory::peakRssKiB();
+    if (failed || received != size)
+        return 1;
+    report("downloaded in chunks", received, size, chunkedElapsed, afterDownload, afterChunked);
     return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include <sys/ioctl.h>
+
 namespace {
 
 void initialiseCurlOnce()
@@ -40,9 +42,9 @@ CurlMulti::~CurlMulti()
     curl_multi_cleanup(m_multi);
 }
 
-void CurlMulti::add(CURL *easy, Done done)
+void CurlMulti::add(CURL *easy, Done done, Arrived arrived)
 {
-    m_transfers[easy] = std::move(done);
+    m_transfers[easy] = Transfer{std::move(done), std::move(arrived)};
     // curl asks for a timer at once; the transfer starts on its first tick.
     curl_multi_add_handle(m_multi, easy);
 }
@@ -77,13 +79,13 @@ void CurlMulti::resume(CURL *easy)
     collectDone();
 }
 
-int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *)
+int CurlMulti::onSocket(CURL *easy, curl_socket_t socket, int what, void *self, void *)
 {
     auto *multi = static_cast<CurlMulti *>(self);
     if (what == CURL_POLL_REMOVE)
         multi->unwatch(socket);
     else
-        multi->watch(socket, what);
+        multi->watch(socket, what, easy);
     return 0;
 }
 
@@ -97,9 +99,10 @@ int CurlMulti::onTimer(CURLM *, long timeoutMs, void *self)
     return 0;
 }
 
-void CurlMulti::watch(curl_socket_t socket, int what)
+void CurlMulti::watch(curl_socket_t socket, int what, CURL *easy)
 {
     Watch &watch = m_watches[socket];
+    watch.easy = easy;
     const auto notifier = [this, socket](QSocketNotifier::Type type, int events) {
         auto *made = new QSocketNotifier(socket, type, this);
         connect(made, &QSocketNotifier::activated, this, [this, socket, events] { act(socket, events); });
@@ -130,6 +133,17 @@ void CurlMulti::unwatch(curl_socket_t socket)
 
 void CurlMulti::act(curl_socket_t socket, int events)
 {
+    if ((events & CURL_CSELECT_IN) != 0) {
+        // Bytes waiting on the socket are bytes the peer sent (an end of the
+        // connection wakes it too, with none).
+        const auto watched = m_watches.find(socket);
+        int waiting = 0;
+        if (watched != m_watches.end() && ::ioctl(socket, FIONREAD, &waiting) == 0 && waiting > 0) {
+            const auto transfer = m_transfers.find(watched->second.easy);
+            if (transfer != m_transfers.end() && transfer->second.arrived)
+                transfer->second.arrived();
+        }
+    }
     int running = 0;
     ++m_insideCurl;
     curl_multi_socket_action(m_multi, socket, events, &running);
@@ -152,7 +166,7 @@ void CurlMulti::collectDone()
         const auto found = m_transfers.find(easy);
         if (found == m_transfers.end())
             continue;
-        finished.emplace_back(std::move(found->second), result);
+        finished.emplace_back(std::move(found->second.done), result);
         m_transfers.erase(found);
         curl_multi_remove_handle(m_multi, easy);
     }

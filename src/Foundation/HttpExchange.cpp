@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -92,14 +93,37 @@ QByteArray &testAuthorities()
 
 const QString notHttp = QStringLiteral("The answer is not HTTP");
 
+QString amountOf(qint64 cap)
+{
+    constexpr qint64 kib = 1024;
+    return cap > 0 && cap % (kib * kib) == 0 ? QStringLiteral("%1 MiB").arg(cap / (kib * kib))
+           : cap > 0 && cap % kib == 0    ? QStringLiteral("%1 KiB").arg(cap / kib)
+                                          : QStringLiteral("%1 bytes").arg(cap);
+}
+
 // Short, whatever the server sent: the cap, not the answer.
 QString largerThan(qint64 cap)
 {
-    constexpr qint64 kib = 1024;
-    const QString amount = cap > 0 && cap % (kib * kib) == 0 ? QStringLiteral("%1 MiB").arg(cap / (kib * kib))
-                           : cap > 0 && cap % kib == 0    ? QStringLiteral("%1 KiB").arg(cap / kib)
-                                                          : QStringLiteral("%1 bytes").arg(cap);
-    return QStringLiteral("The answer is larger than %1").arg(amount);
+    return QStringLiteral("The answer is larger than %1").arg(amountOf(cap));
+}
+
+QString headLargerThan(qint64 cap)
+{
+    return QStringLiteral("The answer's head is larger than %1").arg(amountOf(cap));
+}
+
+// "HTTP/1.0 " or "HTTP/1.1 ", three digits, then the end or a space: an
+// answer of another version spoken on this connection is not one we asked for.
+std::optional<int> statusOf(QByteArrayView line)
+{
+    if (!(line.startsWith("HTTP/1.1 ") || line.startsWith("HTTP/1.0 ")) || line.size() < 12)
+        return std::nullopt;
+    const QByteArrayView code = line.sliced(9, 3);
+    if (!std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    if (line.size() > 12 && line[12] != ' ')
+        return std::nullopt;
+    return code.toInt();
 }
 
 } // namespace
@@ -166,8 +190,12 @@ HttpExchange::run(std::unique_ptr<HttpExchange, void (*)(HttpExchange *)> exchan
     }
     if (exchange->m_cancelled)
         throw CancellationError();
-    if (exchange->m_failure != Failure::none)
-        throw Error(exchange->m_failure, exchange->m_detail);
+    if (exchange->m_failure != Failure::none) {
+        Error error(exchange->m_failure, exchange->m_detail);
+        if (exchange->m_head->complete)
+            error.answer = std::move(exchange->m_response);
+        throw error;
+    }
     co_return std::move(exchange->m_response);
 }
 
@@ -197,7 +225,10 @@ void HttpExchange::start()
     m_cancelRegistration = m_request.cancellation.onCancel([this] { abandon(); }, this);
     m_stall.start(m_limits.stallTimeoutMs);
     m_overall.start(m_limits.overallTimeoutMs);
-    CurlMulti::forThisThread().add(m_easy, [this](CURLcode code) { completed(int(code)); });
+    // Any byte that comes in is progress, also one that completes no line
+    // and no piece of the body: the caps and the overall time bound the rest.
+    CurlMulti::forThisThread().add(
+        m_easy, [this](CURLcode code) { completed(int(code)); }, [this] { moved(); });
 }
 
 bool HttpExchange::configure()
@@ -217,10 +248,18 @@ bool HttpExchange::configure()
               && set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) && set(CURLOPT_SSL_CTX_FUNCTION, &watchCloseNotify)
               && set(CURLOPT_SSL_CTX_DATA, &m_closeNotified) && set(CURLOPT_ERRORBUFFER, m_curlError)
               && set(CURLOPT_BUFFERSIZE, receiveBuffer) && set(CURLOPT_UPLOAD_BUFFERSIZE, sendBuffer)
+              // Chunks are taken apart here: curl's reader lets a bare LF or
+              // junk after the size pass, and hands on trailer lines without
+              // end; it still finds the body's end, and ours must agree.
+              && set(CURLOPT_HTTP_TRANSFER_DECODING, 0L)
               && set(CURLOPT_HEADERFUNCTION, &HttpExchange::onHeader) && set(CURLOPT_HEADERDATA, this)
               && set(CURLOPT_WRITEFUNCTION, &HttpExchange::onBody) && set(CURLOPT_WRITEDATA, this)
               && set(CURLOPT_NOPROGRESS, 0L) && set(CURLOPT_XFERINFOFUNCTION, &HttpExchange::onProgress)
               && set(CURLOPT_XFERINFODATA, this);
+    // The proxy is decided here rather than by curl, so that a failure to
+    // reach it can name it; "" keeps curl from reading the environment again.
+    m_proxy = EnvironmentProxy::forUrl(m_request.url);
+    ok = ok && set(CURLOPT_PROXY, m_proxy ? m_proxy->value.constData() : "");
     {
         const std::lock_guard lock(authoritiesMutex);
         if (!testAuthorities().isEmpty()) {
@@ -295,31 +334,34 @@ size_t HttpExchange::onHeader(char *data, size_t size, size_t count, void *self)
         return 0;
     exchange->m_answerStarted = true;
     exchange->moved();
+    exchange->m_headBytes += qint64(bytes);
+    if (exchange->m_headBytes > exchange->m_limits.maxHeadBytes) {
+        exchange->note(Failure::tooLarge, headLargerThan(exchange->m_limits.maxHeadBytes));
+        return 0;
+    }
     return exchange->headLine(QByteArrayView(data, qsizetype(bytes))) ? bytes : 0;
 }
 
 bool HttpExchange::headLine(QByteArrayView line)
 {
-    if (m_head->complete)
-        return true; // a trailer after a chunked body
+    if (m_head->complete) {
+        // Trailers reach the body's decoder; nothing else should come here.
+        note(Failure::malformed, notHttp);
+        return false;
+    }
     if (line.endsWith('\n'))
         line.chop(1);
     if (line.endsWith('\r'))
         line.chop(1);
-    if (line.startsWith("HTTP/")) {
-        const QList<QByteArray> parts = line.toByteArray().split(' ');
-        const std::optional<qint64> status = parts.size() >= 2 && parts[1].size() == 3 ? decimal(parts[1]) : std::nullopt;
+    if (!m_head->status) {
+        const std::optional<int> status = statusOf(line);
         if (!status || *status < 100) {
             note(Failure::malformed, notHttp);
             return false;
         }
-        m_head->status = int(*status);
+        m_head->status = *status;
         m_head->headers.clear();
         return true;
-    }
-    if (!m_head->status) {
-        note(Failure::malformed, notHttp);
-        return false;
     }
     if (line.isEmpty())
         return headDone();
@@ -360,7 +402,11 @@ bool HttpExchange::headDone()
             const QList<QByteArray> elements = value.split(',');
             const bool emptyElement = std::any_of(elements.cbegin(), elements.cend(),
                                                   [](const QByteArray &element) { return element.trimmed().isEmpty(); });
-            if (codings > 1 || emptyElement) {
+            // "chunked" anywhere but last frames nothing a reader agrees on.
+            const bool chunkedInside = std::any_of(elements.cbegin(), std::prev(elements.cend()), [](const QByteArray &element) {
+                return element.trimmed().compare("chunked", Qt::CaseInsensitive) == 0;
+            });
+            if (codings > 1 || emptyElement || chunkedInside) {
                 note(Failure::malformed, notHttp);
                 return false;
             }
@@ -374,7 +420,10 @@ bool HttpExchange::headDone()
         }
     }
     const bool noBody = m_method == "HEAD" || status == 204 || status == 304;
-    if (!noBody && codings == 0 && length && m_limits.maxAnswerBytes >= 0 && *length > m_limits.maxAnswerBytes) {
+    // An error answer past the cap is still read up to it: its status and
+    // first bytes say what went wrong.
+    if (!noBody && codings == 0 && length && m_limits.maxAnswerBytes >= 0 && *length > m_limits.maxAnswerBytes
+        && status < 300) {
         note(Failure::tooLarge, largerThan(m_limits.maxAnswerBytes));
         return false;
     }
@@ -387,6 +436,9 @@ bool HttpExchange::headDone()
                                                      return QByteArray();
                                                  }();
     m_closeDelimited = !noBody && lastCoding != "chunked" && (codings > 0 || !length);
+    // What is left of the head's cap bounds the trailers and extensions.
+    if (!noBody && lastCoding == "chunked")
+        m_chunks.emplace(m_limits.maxHeadBytes - m_headBytes);
     m_head->complete = true;
     m_response.status = status;
     m_response.headers = m_head->headers;
@@ -400,21 +452,55 @@ size_t HttpExchange::onBody(char *data, size_t size, size_t count, void *self)
     if (exchange->m_done || exchange->m_failure != Failure::none || exchange->m_request.cancellation.isCancelled())
         return CURL_WRITEFUNC_ERROR;
     exchange->moved();
-    exchange->m_answerBytes += qint64(bytes);
-    if (exchange->m_limits.maxAnswerBytes >= 0 && exchange->m_answerBytes > exchange->m_limits.maxAnswerBytes) {
-        exchange->note(Failure::tooLarge, largerThan(exchange->m_limits.maxAnswerBytes));
-        return CURL_WRITEFUNC_ERROR;
+    return exchange->bodyBytes(QByteArrayView(data, qsizetype(bytes))) ? bytes : CURL_WRITEFUNC_ERROR;
+}
+
+// The answer's body as it came from the connection: chunked framing is taken
+// off here, where the only reader of it is ours.
+bool HttpExchange::bodyBytes(QByteArrayView bytes)
+{
+    if (!m_chunks)
+        return takeBody(bytes);
+    using Status = HttpChunkedDecoder::Status;
+    switch (m_chunks->feed(bytes, [this](QByteArrayView piece) { return takeBody(piece); })) {
+    case Status::more:
+    case Status::done:
+        return true;
+    case Status::malformed:
+        note(Failure::malformed, notHttp);
+        return false;
+    case Status::trailersTooLarge:
+        note(Failure::tooLarge, headLargerThan(m_limits.maxHeadBytes));
+        return false;
+    case Status::extensionsTooLarge:
+        note(Failure::tooLarge,
+             QStringLiteral("The answer's chunk extensions are larger than %1").arg(amountOf(m_limits.maxHeadBytes)));
+        return false;
+    case Status::refused:
+        return false; // noted by takeBody
     }
-    if (bytes == 0 || !exchange->m_hooks.body)
-        return bytes;
-    if (!exchange->m_hooks.body(QByteArrayView(data, qsizetype(bytes)))) {
-        exchange->note(Failure::refused, QString());
-        return CURL_WRITEFUNC_ERROR;
+    return false;
+}
+
+// A piece of the body proper; false ends the exchange (noted why).
+bool HttpExchange::takeBody(QByteArrayView piece)
+{
+    m_answerBytes += piece.size();
+    const bool over = m_limits.maxAnswerBytes >= 0 && m_answerBytes > m_limits.maxAnswerBytes;
+    if (over) {
+        // The part within the cap is handed on: the first bytes of an error
+        // answer are what the caller shows of it.
+        piece.truncate(std::max<qsizetype>(0, piece.size() - qsizetype(m_answerBytes - m_limits.maxAnswerBytes)));
+        note(Failure::tooLarge, largerThan(m_limits.maxAnswerBytes));
+    }
+    if (piece.isEmpty() || !m_hooks.body)
+        return !over;
+    if (!m_hooks.body(piece)) {
+        note(Failure::refused, QString());
+        return false;
     }
     // The hook may have cancelled, or dropped the call.
-    if (exchange->m_done || exchange->m_request.cancellation.isCancelled())
-        return CURL_WRITEFUNC_ERROR;
-    return bytes;
+    return !over && !m_done && !m_request.cancellation.isCancelled();
 }
 
 size_t HttpExchange::onRead(char *data, size_t size, size_t count, void *self)
@@ -496,6 +582,13 @@ void HttpExchange::completed(int code)
     switch (CURLcode(code)) {
     case CURLE_OK:
         if (!m_head->complete) {
+            // Every line that came was well-formed (else it would have been
+            // refused): the head was cut short, not malformed.
+            stop(Failure::closed, QStringLiteral("The connection ended before the answer's head was whole"));
+            return;
+        }
+        if (m_chunks && m_chunks->status() != HttpChunkedDecoder::Status::done) {
+            // curl's reader saw an end where ours did not.
             stop(Failure::malformed, notHttp);
             return;
         }
@@ -522,7 +615,20 @@ void HttpExchange::completed(int code)
         else if (m_answerStarted)
             stop(Failure::closed, QStringLiteral("The connection broke before the answer was whole"));
         else
-            stop(Failure::connection, curlSays);
+            stop(Failure::connection, connectionFailure(code, curlSays));
+        return;
+    case CURLE_OUT_OF_MEMORY:
+        // What curl cannot hold of an answer is a header line past its own
+        // limit (100 KiB), which is past ours too; it was never short of memory.
+        if (m_answerStarted || !m_head->complete)
+            stop(Failure::tooLarge, headLargerThan(m_limits.maxHeadBytes));
+        else
+            stop(Failure::connection, QStringLiteral("The answer could not be read"));
+        return;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_PROXY:
+        stop(Failure::connection, connectionFailure(code, curlSays));
         return;
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_WEIRD_SERVER_REPLY:
@@ -545,6 +651,20 @@ void HttpExchange::completed(int code)
         stop(Failure::connection, curlSays);
         return;
     }
+}
+
+// With a proxy in the way, the proxy is what could not be reached: named by
+// host and port, never with what else its setting holds (a password).
+QString HttpExchange::connectionFailure(int code, const QString &curlSays) const
+{
+    if (!m_proxy)
+        return curlSays;
+    long osError = 0;
+    if (m_easy)
+        curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &osError);
+    const QString reason = osError != 0 ? QString::fromLocal8Bit(std::strerror(int(osError)))
+                                        : QString::fromUtf8(curl_easy_strerror(CURLcode(code)));
+    return QStringLiteral("Could not reach the proxy %1 (%2)").arg(m_proxy->name, reason);
 }
 
 void HttpExchange::abandon()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Foundation/CancellationToken.h"
+#include "Foundation/EnvironmentProxy.h"
+#include "Foundation/HttpChunkedDecoder.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -33,10 +35,14 @@ class QIODevice;
 // Plain http or https (TLS peer and host verified against the system trust
 // store, HTTP/1.1 only). Nothing is followed (a redirect is an answer like any
 // other), no cookies, no cache, no compression asked for, "Connection: close".
-// Proxies come from the environment (http_proxy, https_proxy, no_proxy).
-// Fails when no data moves for `stallTimeoutMs`, the whole exchange takes
-// longer than `overallTimeoutMs`, or the answer's body passes
-// `maxAnswerBytes`. Anything but a whole, well-framed answer is a failure,
+// Proxies come from the environment (EnvironmentProxy); a proxy that cannot
+// be reached is named in the failure, never with its password.
+// Fails when no byte moves either way for `stallTimeoutMs`, the whole
+// exchange takes longer than `overallTimeoutMs`, the answer's head (trailers
+// and chunk extensions included) passes `maxHeadBytes`, or its body passes
+// `maxAnswerBytes`. Only HTTP/1.0 and HTTP/1.1 answers are read, and chunked
+// bodies are taken apart here, strictly (HttpChunkedDecoder), not by curl's
+// lenient reader. Anything but a whole, well-framed answer is a failure,
 // never a success with part of a body.
 class HttpExchange : public QObject
 {
@@ -61,8 +67,14 @@ public:
         int overallTimeoutMs = 600'000;
         // The most of an answer's body taken; past it the exchange ends with
         // Failure::tooLarge (at once when the answer announces a larger length).
-        // Negative: no cap.
+        // Negative: no cap. An answer with an error status (300 and up) is
+        // read up to the cap even when it announces more, so that its status
+        // and first bytes reach the caller with the failure (Error::answer).
         qint64 maxAnswerBytes = -1;
+        // The most of the answer's head taken: status lines, header lines,
+        // interim answers, then the trailers and chunk extensions of a
+        // chunked body. Past it the exchange ends with Failure::tooLarge.
+        qint64 maxHeadBytes = 64 * 1024;
     };
     struct Hooks {
         // Bytes of the body sent so far, and the body's size (-1 when unknown).
@@ -81,17 +93,21 @@ public:
         invalidRequest, // not http(s), no host, a line break in the head
         connection,     // no connection, TLS refused, reset before any answer
         closed,         // closed or reset before the answer was whole
-        malformed,      // bytes that are not a well-framed HTTP/1.x answer
-        stalled,        // no data moved for the stall time
+        malformed,      // bytes that are not a well-framed HTTP/1.0 or 1.1 answer
+        stalled,        // no byte moved for the stall time
         timedOut,       // the whole exchange took too long
         refused,        // the body hook said stop
         bodyUnreadable, // the request body could not be read
-        tooLarge,       // the answer's body is larger than the cap
+        tooLarge,       // the answer's head or body is larger than its cap
     };
     // What a failed exchange throws.
     struct Error : std::exception {
         Failure failure = Failure::none;
         QString detail;
+        // The status and head of an answer that failed after its head was
+        // whole (a body cut short or past the cap); the body hook has had
+        // what arrived of it, up to the cap.
+        std::optional<Response> answer;
         Error(Failure f, QString d) : failure(f), detail(std::move(d)) {}
         const char *what() const noexcept override { return "HTTP exchange failed"; }
     };
@@ -138,6 +154,9 @@ private:
     static int onProgress(void *self, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow);
     bool headLine(QByteArrayView line);
     bool headDone();
+    bool bodyBytes(QByteArrayView bytes);
+    bool takeBody(QByteArrayView piece);
+    QString connectionFailure(int code, const QString &curlSays) const;
     void moved();
     void completed(int code);
     void abandon();
@@ -156,6 +175,9 @@ private:
     QTimer m_stall;
     QTimer m_overall;
     std::unique_ptr<Head> m_head;
+    qint64 m_headBytes = 0;
+    std::optional<HttpChunkedDecoder> m_chunks; // a chunked body being taken apart
+    std::optional<EnvironmentProxy> m_proxy;
     std::optional<qint64> m_bodyTotal; // none: sent chunked
     qint64 m_bodyRead = 0;
     bool m_bodyEnded = false;  // a sequential body said it has no more

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-JsonWriteError::JsonWriteError(const QString &message)
-    : std::runtime_error(message.toStdString()), m_message(message)
+JsonWriteError::JsonWriteError(const QString &message, int systemError)
+    : std::runtime_error(message.toStdString()), m_message(message), m_systemError(systemError)
 {
 }
 
@@ -181,7 +181,7 @@ void writeBytes(const QString &path, const QByteArray &bytes, const Options &opt
     if (error == 0)
         error = temporary.commit();
     if (error != 0)
-        throw JsonWriteError(QStringLiteral("%1: %2").arg(path, SystemErrorText::of(error)));
+        throw JsonWriteError(QStringLiteral("%1: %2").arg(path, SystemErrorText::of(error)), error);
 }
 
 void write(const QString &path, const nlohmann::json &document, const Options &options)

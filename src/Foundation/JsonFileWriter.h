@@ -13,11 +13,15 @@
 class JsonWriteError : public std::runtime_error
 {
 public:
-    explicit JsonWriteError(const QString &message);
+    explicit JsonWriteError(const QString &message, int systemError = 0);
     QString message() const { return m_message; }
+    // The errno of a failed write (ENOSPC for a full disk); 0 when the
+    // document itself was refused.
+    int systemError() const { return m_systemError; }
 
 private:
     QString m_message;
+    int m_systemError = 0;
 };
 
 // The one writer of the application's own JSON files: pretty-printed with

@@ -2,6 +2,8 @@
 
 #include "Foundation/ErrorTextExcerpt.h"
 
+#include <QStringDecoder>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -178,3 +180,9 @@ nlohmann::json parseOrDiscarded(const QByteArray &text)
 }
 
 } // namespace JsonInput
+
+QString JsonInput::text(std::string_view utf8)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+}

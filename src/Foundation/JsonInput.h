@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <nlohmann/json.hpp>
+
+#include <string_view>
 
 // The one parser of JSON that comes from outside the process: the files of a
 // project, the settings and presets, exchange files and language packs, and
@@ -36,5 +39,10 @@ bool withinDepth(const QByteArray &text);
 // double can hold). A peer's answer of that kind still carries a result, so it
 // is kept as it came instead of being dropped as garbage.
 bool exceedsLimits(const QByteArray &text);
+
+// A JSON string's UTF-8 as a QString, every character kept: QString's own
+// UTF-8 decoding drops a leading U+FEFF, which in a text (a cue that begins
+// with one) is content.
+QString text(std::string_view utf8);
 
 } // namespace JsonInput

@@ -1231,6 +1231,8 @@ const L10nKey fieldEmpty{QStringLiteral("reason.fieldEmpty")};
 const L10nKey jsonParseFailed{QStringLiteral("reason.jsonParseFailed")};
 const L10nKey jsonPathTop{QStringLiteral("reason.jsonPathTop")};
 const L10nKey encodingUnknown{QStringLiteral("reason.encodingUnknown")};
+const L10nKey encodingDamaged{QStringLiteral("reason.encodingDamaged")};
+const L10nKey encodingCut{QStringLiteral("reason.encodingCut")};
 const L10nKey audioExportFirst{QStringLiteral("reason.audioExportFirst")};
 const L10nKey requestSerializeFailed{QStringLiteral("reason.requestSerializeFailed")};
 const L10nKey invalidHTTPResponse{QStringLiteral("reason.invalidHTTPResponse")};
@@ -2812,6 +2814,8 @@ const Entry kEntries[] = {
     {"Reason", "jsonParseFailed", "reason.jsonParseFailed"},
     {"Reason", "jsonPathTop", "reason.jsonPathTop"},
     {"Reason", "encodingUnknown", "reason.encodingUnknown"},
+    {"Reason", "encodingDamaged", "reason.encodingDamaged"},
+    {"Reason", "encodingCut", "reason.encodingCut"},
     {"Reason", "audioExportFirst", "reason.audioExportFirst"},
     {"Reason", "requestSerializeFailed", "reason.requestSerializeFailed"},
     {"Reason", "invalidHTTPResponse", "reason.invalidHTTPResponse"},

@@ -1237,6 +1237,8 @@ extern const L10nKey fieldEmpty;
 extern const L10nKey jsonParseFailed;
 extern const L10nKey jsonPathTop;
 extern const L10nKey encodingUnknown;
+extern const L10nKey encodingDamaged;
+extern const L10nKey encodingCut;
 extern const L10nKey audioExportFirst;
 extern const L10nKey requestSerializeFailed;
 extern const L10nKey invalidHTTPResponse;

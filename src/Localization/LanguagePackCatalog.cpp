@@ -2,13 +2,14 @@
 
 #include "Foundation/AppLog.h"
 #include "Foundation/BoundedFileRead.h"
+#include "Foundation/JsonFileWriter.h"
+#include "Foundation/SystemErrorText.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LanguagePackError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -268,12 +269,15 @@ LanguagePack LanguagePackCatalog::importPack(const QString &filePath)
             QFile::rename(backup, target);
     };
 
-    QSaveFile out(target);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly) || out.write(read.data) != read.data.size() || !out.commit()) {
-        out.cancelWriting();
+    // The one writer of our files: whole and atomic, leftovers of a save
+    // killed halfway swept from this folder, a full disk named as such.
+    JsonFileWriter::Options options;
+    options.ownFolder = true;
+    try {
+        JsonFileWriter::writeBytes(target, read.data, options);
+    } catch (const JsonWriteError &error) {
         restore();
-        throw LanguagePackError::writeFailed();
+        throw LanguagePackError::writeFailed(error.systemError() != 0 ? SystemErrorText::of(error.systemError()) : QString());
     }
 
     reloadCustomPacks();

@@ -53,6 +53,10 @@ qint64 LanguagePackError::integerPayload() const
 QString LanguagePackError::localizedMessage() const
 {
     const L10nKey &key = keyFor(m_case);
+    if (m_case == Case::writeFailed) {
+        const QString reason = textPayload();
+        return reason.isEmpty() ? L10nRuntime::text(key) : L10nRuntime::text(key) + QLatin1Char(' ') + reason;
+    }
     if (const auto *version = std::get_if<qint64>(&m_payload))
         return L10nRuntime::text(key, {*version});
     if (const auto *text = std::get_if<QString>(&m_payload))

@@ -46,10 +46,16 @@ public:
     static LanguagePackError tooLarge() { return LanguagePackError(Case::tooLarge); }
     static LanguagePackError deleteBuiltIn() { return LanguagePackError(Case::deleteBuiltIn); }
     static LanguagePackError deleteFailed() { return LanguagePackError(Case::deleteFailed); }
-    static LanguagePackError writeFailed() { return LanguagePackError(Case::writeFailed); }
+    // `reason`: the system's words for why the file could not be written
+    // ("The disk is full."), added after the text; empty when there are none.
+    static LanguagePackError writeFailed(const QString &reason = {})
+    {
+        return reason.isEmpty() ? LanguagePackError(Case::writeFailed) : LanguagePackError(Case::writeFailed, reason);
+    }
 
     Case errorCase() const { return m_case; }
-    // The text payload (id, key, base language or expected file name); empty for other cases.
+    // The text payload (id, key, base language, expected file name or a write's
+    // reason); empty for other cases.
     QString textPayload() const;
     // The schema version of unsupportedSchema; 0 for other cases.
     qint64 integerPayload() const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/JsonInput.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -122,7 +124,7 @@ struct Decoder<QString> {
     {
         if (!j.is_string())
             throw ReadError("", "expected a string, found " + std::string(j.type_name()));
-        return QString::fromStdString(j.get_ref<const std::string &>());
+        return JsonInput::text(j.get_ref<const std::string &>());
     }
 };
 

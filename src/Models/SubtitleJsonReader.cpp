@@ -60,7 +60,7 @@ QString string(const nlohmann::json &j, const Path &path)
 {
     if (!j.is_string())
         typeMismatch(path, "a string", j);
-    return QString::fromStdString(j.get_ref<const std::string &>());
+    return JsonInput::text(j.get_ref<const std::string &>());
 }
 
 qint64 integer(const nlohmann::json &j, const Path &path)

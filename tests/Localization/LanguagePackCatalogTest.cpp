@@ -188,6 +188,27 @@ TEST_F(CatalogTest, ImportCopiesBytesAndReplacesAPackOfTheSameId)
     EXPECT_EQ(edge.id, QStringLiteral("edge"));
 }
 
+// An import saves through the application's one file writer: what a save of
+// the same pack killed halfway left behind is swept, and nothing of its own
+// is left beside the pack.
+TEST_F(CatalogTest, ImportSavesThroughTheSharedWriterAndSweepsLeftovers)
+{
+    LanguagePackCatalog catalog = fx.catalog();
+    const QString leftover = fx.userDir() + QStringLiteral("/.de.json.kadrel-save-Ab12Cd34");
+    {
+        QFile stale(leftover);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("{\"half\":");
+    }
+    const QByteArray content = bytes(pack("de", {{"common.ok", "Okay"}}, {{"name", "Deutsch"}}));
+    catalog.importPack(fx.writeOutside(QStringLiteral("de.json"), content));
+    EXPECT_EQ(folderContents(), (QMap<QString, QByteArray>{{QStringLiteral("de.json"), content}}));
+
+    // A write that fails says why, in the system's words, after the usual text.
+    const QString why = QStringLiteral("The disk is full.");
+    EXPECT_EQ(E::writeFailed(why).localizedMessage(), E::writeFailed().localizedMessage() + QLatin1Char(' ') + why);
+}
+
 TEST_F(CatalogTest, DeleteRemovesUserPacksOnly)
 {
     fx.writeUser(QStringLiteral("de.json"), bytes(pack("de", {{"common.ok", "OK"}})));

@@ -78,8 +78,14 @@ public:
         // HTTP, a head cut short; empty: silence), then the connection is closed,
         // or held open without another byte with `stall`.
         std::optional<QByteArray> raw;
-        // The answer goes out a byte at a time, each on its own.
+        // The answer goes out a byte at a time, each on its own,
+        // `trickleIntervalMs` apart.
         bool trickle = false;
+        int trickleIntervalMs = 1;
+        // After `raw`, these bytes again and again as the connection drains,
+        // until the client closes it (a trailer or a chunk extension that
+        // never ends).
+        QByteArray repeat;
         // How the connection ends after the answer (not with `stall`).
         Ending ending = Ending::close;
     };
@@ -135,6 +141,8 @@ public:
     qint64 bodyBytesReceived() const { return m_bodyBytes; }
     // Connections closed, by either side.
     int closedConnections() const { return m_closed; }
+    // Bytes of answers handed to the sockets so far.
+    qint64 answerBytesWritten() const { return m_answerBytes; }
 
 private:
     struct Connection {
@@ -270,6 +278,28 @@ private:
 
     void answer(QTcpSocket *socket, QByteArray bytes, const Reply &reply)
     {
+        m_answerBytes += bytes.size();
+        if (!reply.repeat.isEmpty()) {
+            socket->write(bytes);
+            QByteArray batch;
+            while (batch.size() < 64 * 1024)
+                batch += reply.repeat;
+            // What waits to go out, encrypted or not: a TLS socket encrypts
+            // at once, and its plain buffer alone would never fill.
+            auto *tls = qobject_cast<QSslSocket *>(socket);
+            const auto waiting = [socket, tls] { return socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0); };
+            const auto more = [this, socket, batch, waiting] {
+                while (socket->state() == QAbstractSocket::ConnectedState && waiting() < 256 * 1024) {
+                    socket->write(batch);
+                    m_answerBytes += batch.size();
+                }
+            };
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+            if (tls)
+                QObject::connect(tls, &QSslSocket::encryptedBytesWritten, socket, more);
+            more();
+            return;
+        }
         if (!reply.trickle) {
             socket->write(bytes);
             socket->flush();
@@ -291,7 +321,7 @@ private:
             alive->flush();
             // A millisecond apart, so the client reads each byte on its own
             // (a chain of zero timers would keep its socket from being read).
-            QTimer::singleShot(1, alive, [step, rest = rest.mid(1)] {
+            QTimer::singleShot(reply.trickleIntervalMs, alive, [step, rest = rest.mid(1)] {
                 if (*step)
                     (*step)(rest);
             });
@@ -324,6 +354,7 @@ private:
     int m_open = 0;
     int m_closed = 0;
     qint64 m_bodyBytes = 0;
+    qint64 m_answerBytes = 0;
     Responder m_responder;
     std::deque<Reply> m_replies;
     QList<Recorded> m_requests;

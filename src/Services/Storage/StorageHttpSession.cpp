@@ -56,6 +56,15 @@ QCoro::Task<StorageHttpSession::Response> StorageHttpSession::send(Request reque
     } catch (const HttpExchange::Error &error) {
         failure = error;
     }
+    // An error answer past the cap (an object store's 8 MiB "403") is still
+    // an answer: its status and first bytes say what went wrong, where a
+    // network failure would hide it.
+    if (failure && failure->failure == HttpExchange::Failure::tooLarge && failure->answer
+        && failure->answer->status >= 300) {
+        response.status = failure->answer->status;
+        response.headers = failure->answer->headers;
+        co_return response;
+    }
     if (failure)
         throw StorageError::network(failure->failure == HttpExchange::Failure::malformed
                                         ? L10nRuntime::text(L10nKeys::Reason::invalidHTTPResponse)

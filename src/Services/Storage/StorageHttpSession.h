@@ -18,9 +18,10 @@ class QIODevice;
 // (HttpExchange: a PUT or a recognition submit is never resent behind the
 // caller's back): no cookies, no cache, no redirects (a redirect would carry
 // the signature elsewhere), 60 s without data or 600 s in all and the request
-// is aborted. A failure before a whole HTTP answer (an answer larger than the
-// cap included: it is never read on) throws StorageError::network; any whole
-// HTTP answer is returned whatever its status.
+// is aborted. A failure before a whole HTTP answer (a successful answer larger
+// than the cap included: it is never read on) throws StorageError::network;
+// any whole HTTP answer is returned whatever its status, and so is an error
+// answer (status 300 and up) past the cap, with its first `maxBodyBytes`.
 // Bodies are never logged.
 class StorageHttpSession
 {
@@ -36,7 +37,9 @@ public:
     struct Response {
         int status = 0;
         QList<std::pair<QByteArray, QByteArray>> headers;
-        QByteArray body; // an answer past `maxBodyBytes` is a failure
+        // A successful answer past `maxBodyBytes` is a failure; an error
+        // answer past it keeps its first `maxBodyBytes` here.
+        QByteArray body;
 
         // Matched without regard to case; empty when absent.
         QByteArray header(const QByteArray &name) const;

@@ -188,6 +188,50 @@ std::optional<QString> decodeText(const QByteArray &bytes)
     return decodeICU("GB18030", view);
 }
 
+std::optional<EncodingFault> encodingFault(const QByteArray &bytes)
+{
+    const QByteArrayView view(bytes);
+    const bool utf32LittleEndian = view.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4));
+    const bool utf32 = utf32LittleEndian || view.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4));
+    const bool utf16LittleEndian = !utf32 && view.startsWith("\xFF\xFE");
+    if (!utf32 && !utf16LittleEndian && !view.startsWith("\xFE\xFF"))
+        return std::nullopt;
+    const bool littleEndian = utf32 ? utf32LittleEndian : utf16LittleEndian;
+    const qsizetype unitSize = utf32 ? 4 : 2;
+    const auto unitAt = [&](qsizetype at) {
+        quint32 unit = 0;
+        for (qsizetype i = 0; i < unitSize; ++i) {
+            const auto byte = quint32(static_cast<unsigned char>(view[at + (littleEndian ? unitSize - 1 - i : i)]));
+            unit = (unit << 8) | byte;
+        }
+        return unit;
+    };
+    const QString encoding = utf32 ? QStringLiteral("UTF-32") : QStringLiteral("UTF-16");
+    const auto damagedAt = [&](qsizetype at) { return EncodingFault{encoding, qint64(at)}; };
+    const auto isHigh = [](quint32 unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+    const auto isSurrogate = [](quint32 unit) { return unit >= 0xD800 && unit <= 0xDFFF; };
+    qsizetype at = unitSize;
+    while (at + unitSize <= view.size()) {
+        const quint32 unit = unitAt(at);
+        if (utf32) {
+            if (unit > 0x10FFFF || isSurrogate(unit))
+                return damagedAt(at);
+        } else if (isHigh(unit)) {
+            if (at + 2 * unitSize > view.size())
+                break; // cut inside a pair
+            if (const quint32 next = unitAt(at + unitSize); !(next >= 0xDC00 && next <= 0xDFFF))
+                return damagedAt(at);
+            at += unitSize;
+        } else if (isSurrogate(unit)) {
+            return damagedAt(at);
+        }
+        at += unitSize;
+    }
+    if (at < view.size())
+        return EncodingFault{encoding, std::nullopt}; // ends inside a character
+    return std::nullopt;
+}
+
 std::optional<qint64> parseTimecode(QStringView text)
 {
     const QStringView t = text.trimmed();
@@ -455,8 +499,15 @@ SubtitleImportSource read(const QString &filePath, const QString &videoPath, std
         throw KadrelError::fileIOFailed(QStringLiteral("%1: %2").arg(filePath, file.description()));
 
     const auto text = decodeText(file.data);
-    if (!text)
+    if (!text) {
+        // A file its byte-order mark names is damaged, and is told so.
+        if (const auto fault = encodingFault(file.data)) {
+            if (fault->offset)
+                refuse(Reason::encodingDamaged, {fault->encoding, QString::number(*fault->offset)});
+            refuse(Reason::encodingCut, {fault->encoding});
+        }
         refuse(Reason::encodingUnknown);
+    }
 
     if (*format == SubtitleFileFormat::canonicalJSON)
         return readCanonicalJSON(*text);

@@ -35,6 +35,17 @@ SubtitleImportSource read(const QString &filePath, const QString &videoPath, std
 // damaged (a lone surrogate, a code point past U+10FFFF, a cut-off unit).
 std::optional<QString> decodeText(const QByteArray &bytes);
 
+// What is wrong with a text whose byte-order mark says UTF-16 or UTF-32:
+// the encoding ("UTF-16", "UTF-32") and the byte offset in the file of the
+// first unit that is no character (a lone surrogate, a code point past
+// U+10FFFF), or no offset when the text ends inside a character. None for a
+// text without such a mark, or without a fault.
+struct EncodingFault {
+    QString encoding;
+    std::optional<qint64> offset;
+};
+std::optional<EncodingFault> encodingFault(const QByteArray &bytes);
+
 struct TextParse {
     std::vector<SubtitleCue> cues;
     QStringList warnings;

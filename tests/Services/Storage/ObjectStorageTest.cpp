@@ -235,6 +235,9 @@ TEST_F(ObjectStorageTest, FailuresMapToStorageErrorsWithLocalisedMessages)
         StorageError expected;
     } answers[] = {
         {{403, " <Error>AccessDenied</Error>\n", {}}, StorageError::unauthorized(QStringLiteral("<Error>AccessDenied</Error>"))},
+        // Past the session's cap: still an answer, with its first bytes.
+        {{403, "<Error>AccessDenied</Error>" + QByteArray(8 * 1024 * 1024, ' '), {}},
+         StorageError::unauthorized(QStringLiteral("<Error>AccessDenied</Error>"))},
         {{404, "NoSuchBucket", {}}, StorageError::bucketNotFound(QStringLiteral("b"))},
         {{500, "busy", {}}, StorageError::requestFailed(500, QStringLiteral("busy"))},
         // A redirect is answered, never followed with the signature attached.

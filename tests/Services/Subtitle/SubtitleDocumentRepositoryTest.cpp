@@ -71,6 +71,23 @@ TEST_F(SubtitleRepositoryTest, SaveCreatesTheFolderAndLoadReadsItBack)
     EXPECT_EQ(files(), QStringList{"subtitle.json"}) << "no backup or temporary file beside it";
 }
 
+// Every character of a cue is content: one that begins with U+FEFF keeps it
+// through a save and a load (a UTF-8 reader would take it for a mark).
+TEST_F(SubtitleRepositoryTest, ACueBeginningWithAByteOrderMarkKeepsIt)
+{
+    SubtitleDocument doc;
+    doc.source.createdAt = QDateTime(QDate(2025, 3, 1), QTime(8, 30), Qt::UTC);
+    for (const QString &text : {QStringLiteral("\uFEFFhello"), QStringLiteral("\uFEFF"), QStringLiteral("a\uFEFFb")})
+        doc.cues.push_back(SubtitleCue{QStringLiteral("c%1").arg(doc.cues.size()), 1, 2, text, {}, {}, {}, {}});
+    repository.save(doc, video());
+    const auto loaded = repository.load(video());
+    ASSERT_TRUE(loaded.has_value());
+    ASSERT_EQ(loaded->cues.size(), doc.cues.size());
+    for (size_t i = 0; i < doc.cues.size(); ++i)
+        EXPECT_EQ(loaded->cues[i].text, doc.cues[i].text) << i;
+    EXPECT_EQ(*loaded, doc);
+}
+
 TEST_F(SubtitleRepositoryTest, SchemaChecksAndNoLegacyFallback)
 {
     put("subtitle.json", R"({"schema": "kadrel.subtitle/2"})");

@@ -369,7 +369,9 @@ TEST_F(SubtitleImporterTest, WebVTTRunsOfBadTimingLinesAreOneWarning)
                            L10nRuntime::text(L10nKeys::ImportWarning::vttTimeUnparsable, {"00:xx --> 00:03.000"})}));
 }
 
-TEST_F(SubtitleImporterTest, DamagedUTF16AndUTF32AreRefusedAsUndecodable)
+// A text its byte-order mark names but that is damaged is refused naming the
+// encoding and where the damage is, not as a file of unknown encoding.
+TEST_F(SubtitleImporterTest, DamagedUTF16AndUTF32AreRefusedNamingTheFault)
 {
     const QByteArray le16("\xFF\xFE", 2), be16("\xFE\xFF", 2);
     const QByteArray le32("\xFF\xFE\x00\x00", 4), be32("\x00\x00\xFE\xFF", 4);
@@ -379,20 +381,29 @@ TEST_F(SubtitleImporterTest, DamagedUTF16AndUTF32AreRefusedAsUndecodable)
     QStringEncoder e32le(QStringEncoder::Utf32LE), e32be(QStringEncoder::Utf32BE);
     const QByteArray h16le = e16le.encode(head), h16be = e16be.encode(head);
     const QByteArray h32le = e32le.encode(head), h32be = e32be.encode(head);
-    const std::pair<const char *, QByteArray> cases[] = {
-        {"UTF-16LE odd length", le16 + h16le + QByteArray("a\x00" "b", 3)},
-        {"UTF-16LE lone high surrogate", le16 + h16le + QByteArray("a\x00\x3D\xD8" "b\x00", 6)},
-        {"UTF-16LE lone low surrogate", le16 + h16le + QByteArray("\x00\xDE" "b\x00", 4)},
-        {"UTF-16BE lone high surrogate", be16 + h16be + QByteArray("\xD8\x3D\x00" "b", 4)},
-        {"UTF-16BE surrogate at the end", be16 + h16be + QByteArray("\x00" "a\xD8\x3D", 4)},
-        {"UTF-32LE above U+10FFFF", le32 + h32le + QByteArray("\x00\x00\x11\x00", 4)},
-        {"UTF-32BE above U+10FFFF", be32 + h32be + QByteArray("\x7F\xFF\xFF\xFF", 4)},
-        {"UTF-32LE surrogate code point", le32 + h32le + QByteArray("\x00\xD8\x00\x00", 4)},
-        {"UTF-32BE cut short", be32 + h32be + QByteArray("\x00\x00\x00", 3)},
+    const auto damaged = [](const char *encoding, qsizetype offset) {
+        return L10nRuntime::text(L10nKeys::Reason::encodingDamaged, {encoding, QString::number(offset)});
     };
-    for (const auto &[name, bytes] : cases)
-        EXPECT_EQ(refusal(QStringLiteral("damaged.srt"), bytes), L10nRuntime::text(L10nKeys::Reason::encodingUnknown))
-            << name;
+    const auto cut = [](const char *encoding) { return L10nRuntime::text(L10nKeys::Reason::encodingCut, {encoding}); };
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString refusal;
+    } cases[] = {
+        {"UTF-16LE odd length", le16 + h16le + QByteArray("a\x00" "b", 3), cut("UTF-16")},
+        {"UTF-16LE lone high surrogate", le16 + h16le + QByteArray("a\x00\x3D\xD8" "b\x00", 6),
+         damaged("UTF-16", 2 + h16le.size() + 2)},
+        {"UTF-16LE lone low surrogate", le16 + h16le + QByteArray("\x00\xDE" "b\x00", 4), damaged("UTF-16", 2 + h16le.size())},
+        {"UTF-16BE lone high surrogate", be16 + h16be + QByteArray("\xD8\x3D\x00" "b", 4), damaged("UTF-16", 2 + h16be.size())},
+        {"UTF-16BE surrogate at the end", be16 + h16be + QByteArray("\x00" "a\xD8\x3D", 4), cut("UTF-16")},
+        {"UTF-32LE above U+10FFFF", le32 + h32le + QByteArray("\x00\x00\x11\x00", 4), damaged("UTF-32", 4 + h32le.size())},
+        {"UTF-32BE above U+10FFFF", be32 + h32be + QByteArray("\x7F\xFF\xFF\xFF", 4), damaged("UTF-32", 4 + h32be.size())},
+        {"UTF-32LE surrogate code point", le32 + h32le + QByteArray("\x00\xD8\x00\x00", 4),
+         damaged("UTF-32", 4 + h32le.size())},
+        {"UTF-32BE cut short", be32 + h32be + QByteArray("\x00\x00\x00", 3), cut("UTF-32")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(refusal(QStringLiteral("damaged.srt"), c.bytes), c.refusal) << c.name;
 }
 
 TEST(SubtitleTextParseTest, WebVTTReferencesReadAsTheW3CParserReadsThem)
