@@ -78,6 +78,15 @@ MpvPlayerBackend::MpvPlayerBackend(Options options, QObject *parent)
     setOption("idle", QStringLiteral("yes"));
     setOption("pause", QStringLiteral("yes"));
     setOption("hr-seek", QStringLiteral("default"));
+    // An exact seek starts decoding at the last keyframe at least this long
+    // before its target. With open groups of pictures (x265's default, also
+    // broadcast H.264 and MPEG-2) the few frames shown just before a keyframe
+    // are decoded after it and lean on the group before: started at that
+    // keyframe, the decoder drops them and the seek lands on the keyframe,
+    // frames past its target. Half a second holds the longest such run at
+    // ordinary frame rates; it is what mpv itself takes for its own precise
+    // seeks (a step back with frame-back-step).
+    setOption("hr-seek-demuxer-offset", QStringLiteral("0.5"));
     setOption("vd-lavc-threads", QString::number(decoderThreads()));
     setOption("input-default-bindings", QStringLiteral("no"));
     setOption("input-vo-keyboard", QStringLiteral("no"));
