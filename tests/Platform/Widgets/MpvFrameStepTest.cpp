@@ -103,7 +103,8 @@ QByteArray *MpvFrameStepTest::s_frames = nullptr;
 
 // Each press of the next- or previous-frame key moves exactly one frame,
 // however quickly the presses come, across keyframes; the playhead, and a cut
-// added right after the last press, stand on the picture shown.
+// added right after the last press, stand on the picture shown. (Steps back
+// are exact seeks; steps forward are the player's own, one frame on.)
 TEST_F(MpvFrameStepTest, EachPressMovesOneFrameAndTheCutFallsOnThePicture)
 {
     MpvPlayerBackend::Options options;
@@ -160,6 +161,7 @@ TEST_F(MpvFrameStepTest, EachPressMovesOneFrameAndTheCutFallsOnThePicture)
         ASSERT_EQ(closestFrame(surface.frame()), c.from);
         cuts.clearAllCutPoints();
 
+        const int seeksBefore = player->exactSeekCount();
         for (int i = 0; i < c.presses; ++i) {
             if (c.forward)
                 store.nextFrame();
@@ -171,6 +173,9 @@ TEST_F(MpvFrameStepTest, EachPressMovesOneFrameAndTheCutFallsOnThePicture)
         const int expected = c.from + (c.forward ? c.presses : -c.presses);
         ASSERT_TRUE(settle());
         EXPECT_EQ(closestFrame(surface.frame()), expected);
+        // Forward, the player steps from frame to frame rather than seeking.
+        if (c.forward)
+            EXPECT_LT(player->exactSeekCount() - seeksBefore, c.presses / 2);
         EXPECT_NEAR(store.currentTime() * fps, expected, 0.01);
         ASSERT_EQ(cuts.cutPoints().size(), 1);
         EXPECT_NEAR(cuts.cutPoints().first() * fps, expected, 0.01);
