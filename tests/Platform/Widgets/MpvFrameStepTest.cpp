@@ -180,6 +180,14 @@ TEST_F(MpvFrameStepTest, EachPressMovesOneFrameAndTheCutFallsOnThePicture)
         ASSERT_EQ(cuts.cutPoints().size(), 1);
         EXPECT_NEAR(cuts.cutPoints().first() * fps, expected, 0.01);
     }
+
+    // Play pressed right after a step plays on, rather than stopping once
+    // the step's frame is out.
+    store.nextFrame();
+    store.togglePlay();
+    const double from = store.currentTime();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return store.currentTime() > from + 0.5; }, 60000)) << store.currentTime();
+    store.togglePlay();
 }
 
 } // namespace
