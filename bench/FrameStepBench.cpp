@@ -44,6 +44,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -71,6 +72,20 @@ double processCpuSeconds(qint64 pid)
     if (fields.size() < 13)
         return 0;
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Whether two pictures differ, judged by every eighth line (the clip's
+// frames differ all over).
+bool differs(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.format() != b.format())
+        return true;
+    const auto bytes = std::size_t(a.bytesPerLine());
+    for (int y = 0; y < a.height(); y += 8) {
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), bytes) != 0)
+            return true;
+    }
+    return false;
 }
 
 void idleFor(int ms)
@@ -268,7 +283,8 @@ int main(int argc, char **argv)
 
     // A new picture: the surface has drawn a frame whose picture differs from
     // the one before the key (mpv also draws the same frame again, after a
-    // seek starts, say). Pictures are compared only when one was drawn.
+    // seek starts, say). Pictures are compared only when one was drawn, and
+    // by every eighth line, so that the looking costs the application little.
     const auto appShown = [&] {
         const int drawn = surface ? surface->shownFrames() : 0;
         const QImage before = surface ? surface->frame() : QImage();
@@ -282,7 +298,7 @@ int main(int argc, char **argv)
                     if (surface->shownFrames() == compared)
                         return false;
                     compared = surface->shownFrames();
-                    return surface->frame() != before;
+                    return differs(surface->frame(), before);
                 },
                 10000);
         };
