@@ -54,6 +54,16 @@ public:
     // current item completes with false. A completion may be null.
     virtual void seek(qint64 ticks, SeekTolerance tolerance, SeekCompletion completion) = 0;
 
+    // Shows the frame after the one on screen by decoding just that frame,
+    // rather than seeking back to a keyframe and decoding up to it, and stays
+    // paused there. Only from a frame the player stands on: paused, nothing
+    // sought or stepped to on its way, and a frame after it. Completion as
+    // for a seek: true once the new frame is the position, false when a seek,
+    // a play, a pause or another item came first, or no frame followed.
+    // Returns false, having done nothing, when the player cannot step from
+    // where it stands; an exact seek does the same, at more cost.
+    virtual bool stepForward(SeekCompletion) { return false; }
+
     // Position of the current item in seconds (NaN when unknown).
     virtual double currentTime() const = 0;
 

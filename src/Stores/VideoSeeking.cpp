@@ -5,7 +5,23 @@
 
 #include <QPointer>
 
+#include <cmath>
 #include <limits>
+
+namespace {
+
+// How far the player's position may be from the playhead for both to be on
+// the same frame: far less than a frame at any frame rate, far more than the
+// rounding of a time on its way through the player.
+constexpr double samePosition = 1e-4;
+
+// Presses of the next-frame key that may wait for the frame step on its way.
+// Each step shows its frame at the frame's own pace; a longer run (a held
+// key) goes to its end with one exact seek, so the picture never falls far
+// behind the playhead.
+constexpr int maxQueuedFrameSteps = 3;
+
+} // namespace
 
 VideoSeeking::VideoSeeking(VideoStore &store, std::unique_ptr<SaveDelayTimer> scrubTimer)
     : m_store(store), m_scrubTimer(scrubTimer ? std::move(scrubTimer) : std::make_unique<QtSaveDelayTimer>())
@@ -27,6 +43,7 @@ void VideoSeeking::seekTo(double seconds)
     m_isSeekInFlight = true;
     m_pendingStepSeekTarget.reset();
     m_isStepSeekInFlight = false;
+    dropFrameSteps();
     cancelScrubFinalize();
 
     QPointer<VideoStore> store(&m_store);
@@ -38,9 +55,80 @@ void VideoSeeking::seekTo(double seconds)
     });
 
     m_store.setCurrentTime(t);
+    countSeek();
+}
+
+void VideoSeeking::countSeek()
+{
     qint64 &sequence = m_store.m_seekSequence;
     sequence = sequence == std::numeric_limits<qint64>::max() ? 0 : sequence + 1;
     Q_EMIT m_store.seekSequenceChanged();
+}
+
+void VideoSeeking::stepForward(double frame)
+{
+    if (!canSeek())
+        return;
+    const double from = m_store.m_currentTime;
+    const double target = m_store.clampTime(from + frame);
+    if (m_isFrameStepInFlight && m_queuedFrameSteps < maxQueuedFrameSteps) {
+        // Follows the step on its way; the playhead, and a cut made now, are
+        // already where it leads.
+        ++m_queuedFrameSteps;
+        m_store.setCurrentTime(target);
+        countSeek();
+        return;
+    }
+    if (!m_isFrameStepInFlight && target > from && standsOnPlayhead() && startFrameStep()) {
+        m_store.setCurrentTime(target);
+        countSeek();
+        return;
+    }
+    seekTo(target);
+}
+
+bool VideoSeeking::standsOnPlayhead() const
+{
+    if (m_isSeekInFlight || m_store.m_isScrubbing || m_store.m_isPlaying)
+        return false;
+    const double shown = m_store.m_player->currentTime();
+    return std::isfinite(shown) && std::abs(shown - m_store.m_currentTime) < samePosition;
+}
+
+bool VideoSeeking::startFrameStep()
+{
+    const quint64 g = ++m_scrubGeneration;
+    QPointer<VideoStore> store(&m_store);
+    const bool started = m_store.m_player->stepForward([this, store, g](bool finished) {
+        if (store && m_scrubGeneration == g)
+            onFrameStepDone(finished);
+    });
+    m_isFrameStepInFlight = started;
+    m_isSeekInFlight = started;
+    return started;
+}
+
+void VideoSeeking::onFrameStepDone(bool finished)
+{
+    m_isFrameStepInFlight = false;
+    if (finished && m_queuedFrameSteps == 0) {
+        m_isSeekInFlight = false;
+        return;
+    }
+    if (finished && m_queuedFrameSteps > 0) {
+        --m_queuedFrameSteps;
+        if (startFrameStep())
+            return;
+    }
+    // The player could not step (interrupted, or no frame followed): the
+    // playhead is reached by an exact seek, as any other jump.
+    seekTo(m_store.m_currentTime);
+}
+
+void VideoSeeking::dropFrameSteps()
+{
+    m_isFrameStepInFlight = false;
+    m_queuedFrameSteps = 0;
 }
 
 void VideoSeeking::stepSeek(double seconds)
@@ -50,6 +138,12 @@ void VideoSeeking::stepSeek(double seconds)
     const double t = m_store.clampTime(seconds);
     cancelScrubFinalize();
     m_store.setIsScrubbing(false);
+    if (m_isFrameStepInFlight) {
+        // The frame step's completion is retired; the step seek takes over.
+        ++m_scrubGeneration;
+        dropFrameSteps();
+        m_isSeekInFlight = false;
+    }
     m_pendingStepSeekTarget = t;
     m_store.setCurrentTime(t);
     if (!m_isStepSeekInFlight)
@@ -88,6 +182,7 @@ void VideoSeeking::scrub(double seconds)
         return;
     m_pendingStepSeekTarget.reset();
     m_isStepSeekInFlight = false;
+    dropFrameSteps();
     ++m_scrubGeneration;
     const double t = m_store.clampTime(seconds);
     m_store.setIsScrubbing(true);
@@ -113,6 +208,7 @@ void VideoSeeking::finalizeScrubbing()
     cancelScrubFinalize();
     m_pendingStepSeekTarget.reset();
     m_isStepSeekInFlight = false;
+    dropFrameSteps();
     const quint64 g = ++m_scrubGeneration;
 
     QPointer<VideoStore> store(&m_store);
@@ -139,4 +235,5 @@ void VideoSeeking::retireAll()
     m_isSeekInFlight = false;
     m_pendingStepSeekTarget.reset();
     m_isStepSeekInFlight = false;
+    dropFrameSteps();
 }

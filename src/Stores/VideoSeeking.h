@@ -12,7 +12,8 @@ class VideoStore;
 // The three kinds of seek of the player store: the exact seek (a jump), the
 // step seek (frame and arrow keys, where only the newest target of a quick
 // run is sought once the one in flight lands) and scrubbing (fast seeks while
-// dragging, made exact once the drag rests or ends).
+// dragging, made exact once the drag rests or ends); and the frame step
+// forward, which from a frame on screen decodes only the next one.
 //
 // Every seek retires the completions of the ones before it, so a late answer
 // from the player never moves the playhead back. Owned by the store; it moves
@@ -29,6 +30,12 @@ public:
     bool isSeekInFlight() const { return m_isSeekInFlight; }
 
     void seekTo(double seconds);
+    // One press of the next-frame key: the playhead moves `frame` seconds on
+    // at once. Where the player shows the frame at the playhead it steps to
+    // the next frame without seeking; presses that come while it does follow
+    // one by one, and a longer run is sought to at once. Anywhere else, an
+    // exact seek.
+    void stepForward(double frame);
     void stepSeek(double seconds);
     void scrub(double seconds);
     void finalizeScrubbing();
@@ -39,6 +46,12 @@ public:
 
 private:
     bool canSeek() const;
+    // The player stands still on the frame at the playhead.
+    bool standsOnPlayhead() const;
+    bool startFrameStep();
+    void onFrameStepDone(bool finished);
+    void dropFrameSteps();
+    void countSeek();
     void startPendingStepSeek();
     void scheduleScrubFinalize();
 
@@ -48,4 +61,7 @@ private:
     bool m_isSeekInFlight = false;
     std::optional<double> m_pendingStepSeekTarget;
     bool m_isStepSeekInFlight = false;
+    bool m_isFrameStepInFlight = false;
+    // Presses of the next-frame key waiting for the frame step on its way.
+    int m_queuedFrameSteps = 0;
 };

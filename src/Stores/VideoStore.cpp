@@ -371,7 +371,7 @@ void VideoStore::nextFrame()
 {
     const double frame = frameDuration();
     if (frame > 0)
-        seekTo(m_currentTime + frame);
+        m_seeking->stepForward(frame);
 }
 
 void VideoStore::increaseSpeed()

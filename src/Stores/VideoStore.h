@@ -175,6 +175,8 @@ public:
     void finalizeScrubbing();
     void fastForward();
     void rewind();
+    // One frame back or on. Back is an exact seek; on, from the frame shown,
+    // the player decodes just the next one (see VideoSeeking::stepForward).
     void previousFrame();
     void nextFrame();
     void increaseSpeed();

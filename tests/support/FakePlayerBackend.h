@@ -39,7 +39,31 @@ public:
     {
         seeks.append(Seek{ticks, tolerance, std::move(completion), false});
     }
+    bool stepForward(SeekCompletion completion) override
+    {
+        if (!takesFrameSteps)
+            return false;
+        frameSteps.append(Seek{0, SeekTolerance::exact, std::move(completion), false});
+        return true;
+    }
     double currentTime() const override { return position; }
+
+    // Completes the oldest frame step not completed yet, the player then
+    // standing at `landedAt` when it finished; false when there is none.
+    bool completeNextFrameStep(bool finished = true, std::optional<double> landedAt = std::nullopt)
+    {
+        for (auto &step : frameSteps) {
+            if (step.completed)
+                continue;
+            step.completed = true;
+            if (finished && landedAt)
+                position = *landedAt;
+            if (auto done = step.completion)
+                done(finished);
+            return true;
+        }
+        return false;
+    }
 
     // Exact seeks recorded so far (fast ones left out).
     QList<Seek> exactSeeks() const
@@ -90,6 +114,9 @@ public:
     int rotation = 0;
     double position = 0;
     QList<Seek> seeks;
+    // Whether stepForward() is taken; a player that cannot step refuses it.
+    bool takesFrameSteps = false;
+    QList<Seek> frameSteps;
 
 private:
     quint64 m_item = 0;

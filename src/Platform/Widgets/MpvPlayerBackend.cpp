@@ -78,6 +78,15 @@ MpvPlayerBackend::MpvPlayerBackend(Options options, QObject *parent)
     setOption("idle", QStringLiteral("yes"));
     setOption("pause", QStringLiteral("yes"));
     setOption("hr-seek", QStringLiteral("default"));
+    // An exact seek starts decoding at the last keyframe at least this long
+    // before its target. With open groups of pictures (x265's default, also
+    // broadcast H.264 and MPEG-2) the few frames shown just before a keyframe
+    // are decoded after it and lean on the group before: started at that
+    // keyframe, the decoder drops them and the seek lands on the keyframe,
+    // frames past its target. Half a second holds the longest such run at
+    // ordinary frame rates; it is what mpv itself takes for its own precise
+    // seeks (a step back with frame-back-step).
+    setOption("hr-seek-demuxer-offset", QStringLiteral("0.5"));
     setOption("vd-lavc-threads", QString::number(decoderThreads()));
     setOption("input-default-bindings", QStringLiteral("no"));
     setOption("input-vo-keyboard", QStringLiteral("no"));
@@ -249,6 +258,7 @@ quint64 MpvPlayerBackend::replaceCurrentItem(const std::optional<QString> &path)
 
     failAllSeeks();
     m_loaded = false;
+    m_atEnd = false;
     m_pendingTimeRead = 0;
     m_position = qQNaN();
     m_duration = qQNaN();
@@ -344,12 +354,14 @@ void MpvPlayerBackend::loadFile(quint64 item, const QByteArray &file)
 
 void MpvPlayerBackend::play()
 {
+    stopFrameStep();
     setFlag("pause", false);
 }
 
 void MpvPlayerBackend::pause()
 {
     setFlag("pause", true);
+    endFrameStep(false);
 }
 
 void MpvPlayerBackend::setRate(float rate)
@@ -424,8 +436,45 @@ void MpvPlayerBackend::seek(qint64 ticks, SeekTolerance tolerance, SeekCompletio
     issueSeek(ticks, tolerance, std::move(completion));
 }
 
+bool MpvPlayerBackend::stepForward(SeekCompletion completion)
+{
+    // Only from a frame that stands still, with nothing on its way that
+    // would move it, and where it stands known: the step is done when the
+    // position moves on from there.
+    if (!m_mpv || m_item == 0 || !m_loaded || isAdvancing() || m_atEnd || m_frameStep || !m_seeks.isEmpty()
+        || m_deferredSeek || !std::isfinite(m_position))
+        return false;
+    const quint64 command = m_nextSeekId++;
+    const char *args[] = {"frame-step", nullptr};
+    if (mpv_command_async(m_mpv, command, args) < 0)
+        return false;
+    m_frameStep = FrameStep{command, m_position, std::move(completion)};
+    return true;
+}
+
+void MpvPlayerBackend::endFrameStep(bool finished)
+{
+    if (!m_frameStep)
+        return;
+    SeekCompletion completion = std::exchange(m_frameStep, std::nullopt)->completion;
+    completeLater(std::move(completion), finished);
+    // The position moved: it is reported once, as after a seek.
+    if (finished)
+        reportTimeSoon();
+}
+
+void MpvPlayerBackend::stopFrameStep()
+{
+    if (!m_frameStep)
+        return;
+    // Pausing drops mpv's count of frames still to step.
+    setFlag("pause", true);
+    endFrameStep(false);
+}
+
 void MpvPlayerBackend::issueSeek(qint64 ticks, SeekTolerance tolerance, SeekCompletion completion)
 {
+    stopFrameStep();
     const QByteArray target = QString::number(double(ticks) / double(timescale), 'f', 9).toLatin1();
     const char *flags = tolerance == SeekTolerance::exact ? "absolute+exact" : "absolute+keyframes";
     const char *args[] = {"seek", target.constData(), flags, nullptr};
@@ -456,6 +505,7 @@ void MpvPlayerBackend::reportFileRead(qint64 entry)
 
 void MpvPlayerBackend::failAllSeeks()
 {
+    endFrameStep(false);
     const auto seeks = std::exchange(m_seeks, {});
     for (const auto &seek : seeks)
         completeLater(seek.completion, false);
@@ -484,11 +534,17 @@ void MpvPlayerBackend::handleEvent(const mpv_event &event)
         const double value = hasValue ? *static_cast<const double *>(property->data) : qQNaN();
         if (event.reply_userdata == timePosObservation) {
             m_position = value;
+            if (m_frameStep && std::isfinite(value) && value > m_frameStep->from)
+                endFrameStep(true);
         } else if (event.reply_userdata == durationObservation) {
             m_duration = value;
         } else if (event.reply_userdata == eofReachedObservation) {
             const bool atEnd = property->format == MPV_FORMAT_FLAG && property->data
                 && *static_cast<const int *>(property->data) != 0;
+            m_atEnd = atEnd;
+            // No frame followed the one stepped from.
+            if (atEnd)
+                endFrameStep(false);
             if (atEnd && m_loaded)
                 Q_EMIT playedToEnd();
         } else if (event.reply_userdata == coreIdleObservation) {
@@ -576,6 +632,11 @@ void MpvPlayerBackend::handleEvent(const mpv_event &event)
     case MPV_EVENT_COMMAND_REPLY: {
         if (event.reply_userdata == 0)
             break;
+        if (m_frameStep && event.reply_userdata == m_frameStep->command) {
+            if (event.error < 0)
+                endFrameStep(false);
+            break;
+        }
         auto it = m_seeks.find(event.reply_userdata);
         if (it == m_seeks.end())
             break;

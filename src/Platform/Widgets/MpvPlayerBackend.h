@@ -60,6 +60,9 @@ public:
     void setMuted(bool muted) override;
     void setRotation(int degrees) override;
     void seek(qint64 ticks, SeekTolerance tolerance, SeekCompletion completion) override;
+    // mpv's "frame-step": it plays on until the next frame is out, then
+    // pauses again. Done once the position moves past where it stood.
+    bool stepForward(SeekCompletion completion) override;
     double currentTime() const override { return m_position; }
 
     // Exact seeks sent to mpv so far (for diagnostics and benchmarks).
@@ -113,6 +116,11 @@ private:
     void handleEvent(const mpv_event &event);
     void issueSeek(qint64 ticks, SeekTolerance tolerance, SeekCompletion completion);
     void failAllSeeks();
+    // Ends the frame step on its way, if any. A step that something else
+    // (a seek, play) overtakes is stopped first: mpv would otherwise count
+    // that one's first frame as the step's and pause there.
+    void endFrameStep(bool finished);
+    void stopFrameStep();
     void completeLater(SeekCompletion completion, bool finished);
     void setFlag(const char *name, bool value);
     void setDouble(const char *name, double value);
@@ -180,6 +188,14 @@ private:
         SeekCompletion completion;
     };
     std::optional<DeferredSeek> m_deferredSeek;
+    // The frame step on its way: its command, and the position it left.
+    struct FrameStep {
+        quint64 command = 0;
+        double from = 0;
+        SeekCompletion completion;
+    };
+    std::optional<FrameStep> m_frameStep;
+    bool m_atEnd = false; // mpv holds the last frame
     int m_exactSeekCount = 0;
 
     QTimer m_timeTimer;
