@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <ostream>
 
 using namespace CutServiceTestSupport;
 
@@ -38,6 +39,12 @@ struct Clip {
     // The cuts, as frame numbers of the clip as it plays (the last one its end).
     QList<int> cuts;
 };
+
+// Named in test names and failures by its name, not its bytes.
+void PrintTo(const Clip &clip, std::ostream *out)
+{
+    *out << clip.name;
+}
 
 const QStringList h264{"-c:v", "libx264", "-x264-params", "bframes=3:b-pyramid=normal", "-sc_threshold", "0"};
 
