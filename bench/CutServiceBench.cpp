@@ -3,7 +3,9 @@
 // with progress events, the two metadata files), against the same 100 ffmpeg
 // commands run one after another with QProcess, the two run in pairs. Prints
 // both times, their ratio (target ≤ 1.05), and the runner's overhead split into
-// a fixed part per run and a part per output (from runs of 1 and 100 segments).
+// a fixed part per run and a part per output (from runs of 1 and 100 segments),
+// and the share of the run that the cut of each copy's end in its edit list
+// takes (MovEditListTrim, timed on the bare commands' outputs).
 // Then the frame exactness of the last whole run's outputs, decoded: frames shown
 // at or after their segment's end, frames before the end that are missing, and
 // outputs that do not decode cleanly (with the default segment count every cut
@@ -20,6 +22,7 @@
 #include "Services/FFmpegRunner.h"
 #include "Services/HardwareEncoderService.h"
 #include "Services/Metadata/MetadataService.h"
+#include "Services/MovEditListTrim.h"
 #include "Services/VideoService.h"
 
 #include "support/BenchSupport.h"
@@ -46,7 +49,7 @@ int g_pairs = 2; // of the whole run; each order first in half of them
 std::optional<ToolLocator> g_locator;
 QString g_source;
 QString g_workDirectory;
-QStringList g_plan; // the master copy's arguments, without the trimming of the end
+QStringList g_plan; // the master copy's arguments
 QStringList g_lastRunOutputs; // of the last whole run, in segment order
 
 struct Totals {
@@ -60,6 +63,24 @@ Totals g_runner[2];
 double segmentLength(int count)
 {
     return kClipSeconds / count;
+}
+
+QString bareDirectory(int count)
+{
+    return g_workDirectory + QStringLiteral("/bare%1").arg(count);
+}
+
+// What the runner adds after each ffmpeg run of a copy: the cut of the edit
+// list, timed on the bare commands' outputs (as ffmpeg left them).
+double timeEditListCuts(int count)
+{
+    const double length = segmentLength(count);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i) {
+        MovEditListTrim::trimFile(bareDirectory(count) + QStringLiteral("/out-%1.mp4").arg(i + 1), 0, length);
+    }
+    return BenchSupport::secondsSince(timer);
 }
 
 bool makeClip(const QString &path)
@@ -78,11 +99,11 @@ bool makeClip(const QString &path)
 }
 
 // The bare commands: the plain stream copy of each output, so that the ratio
-// includes what the runner adds to end each output at its cut (the probe of the
-// packets near the ends and the filter that drops the trailing ones).
+// includes what the runner adds to end each output at its cut (the cut of its
+// edit list after ffmpeg).
 double runBare(int count)
 {
-    const QString directory = g_workDirectory + QStringLiteral("/bare%1").arg(count);
+    const QString directory = bareDirectory(count);
     QDir().mkpath(directory);
     const double length = segmentLength(count);
     QElapsedTimer timer;
@@ -282,6 +303,10 @@ int main(int argc, char **argv)
     std::printf("CutService / bare ffmpeg time ratio: %.3f (target <= 1.05)\n", runnerAll / bareAll);
     std::printf("overhead: %.0f ms per run in all; fixed %.0f ms per run, %.2f ms per output\n", overheadAll * 1000,
                 fixed * 1000, perOutput * 1000);
+
+    const double cuts = timeEditListCuts(g_segments);
+    std::printf("edit-list cut of the copies' ends: %.1f ms for %d outputs (%.3f ms each), %.2f%% of the run\n",
+                cuts * 1000, g_segments, cuts * 1000 / g_segments, 100 * cuts / runnerAll);
 
     const Exactness exactness = measureExactness();
     std::printf("frame exactness of %d outputs: %d frame(s) shown at or after their end, %d frame(s) before the end "

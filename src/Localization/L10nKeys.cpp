@@ -173,7 +173,6 @@ namespace CommandPreview {
 const L10nKey startTime{QStringLiteral("commandPreview.startTime")};
 const L10nKey sourceVideo{QStringLiteral("commandPreview.sourceVideo")};
 const L10nKey duration{QStringLiteral("commandPreview.duration")};
-const L10nKey decodeLimit{QStringLiteral("commandPreview.decodeLimit")};
 const L10nKey outputFile{QStringLiteral("commandPreview.outputFile")};
 const L10nKey unavailable{QStringLiteral("commandPreview.unavailable")};
 } // namespace CommandPreview
@@ -1873,7 +1872,6 @@ const Entry kEntries[] = {
     {"CommandPreview", "startTime", "commandPreview.startTime"},
     {"CommandPreview", "sourceVideo", "commandPreview.sourceVideo"},
     {"CommandPreview", "duration", "commandPreview.duration"},
-    {"CommandPreview", "decodeLimit", "commandPreview.decodeLimit"},
     {"CommandPreview", "outputFile", "commandPreview.outputFile"},
     {"CommandPreview", "unavailable", "commandPreview.unavailable"},
     {"Recognition", "unsupportedEnvelopeSchema", "recognition.error.unsupportedEnvelopeSchema"},

@@ -179,7 +179,6 @@ namespace CommandPreview {
 extern const L10nKey startTime;
 extern const L10nKey sourceVideo;
 extern const L10nKey duration;
-extern const L10nKey decodeLimit;
 extern const L10nKey outputFile;
 extern const L10nKey unavailable;
 } // namespace CommandPreview

@@ -21,6 +21,8 @@ const L10nKey openDownloadPage{QStringLiteral("platform.setup.openDownloadPage")
 namespace Export {
 const L10nKey notWritten{QStringLiteral("platform.export.notWritten")};
 const L10nKey runStopped{QStringLiteral("platform.export.runStopped")};
+const L10nKey copyEndInexact{QStringLiteral("platform.export.copyEndInexact")};
+const L10nKey copyEndInexactFix{QStringLiteral("platform.export.copyEndInexact.fix")};
 const L10nKey shorterThanFrame{QStringLiteral("platform.export.shorterThanFrame")};
 const L10nKey shorterThanFrameFix{QStringLiteral("platform.export.shorterThanFrame.fix")};
 } // namespace Export
@@ -60,6 +62,8 @@ const L10nKeys::Entry kEntries[] = {
     {"Platform.Setup", "openDownloadPage", "platform.setup.openDownloadPage"},
     {"Platform.Export", "notWritten", "platform.export.notWritten"},
     {"Platform.Export", "runStopped", "platform.export.runStopped"},
+    {"Platform.Export", "copyEndInexact", "platform.export.copyEndInexact"},
+    {"Platform.Export", "copyEndInexactFix", "platform.export.copyEndInexact.fix"},
     {"Platform.Export", "shorterThanFrame", "platform.export.shorterThanFrame"},
     {"Platform.Export", "shorterThanFrameFix", "platform.export.shorterThanFrame.fix"},
     {"Platform.Video", "missing", "platform.video.missing"},

@@ -42,6 +42,11 @@ extern const L10nKey runStopped;
 // preflight says so (segment name) and how to lengthen it.
 extern const L10nKey shorterThanFrame;
 extern const L10nKey shorterThanFrameFix;
+// A segment copied as it is whose extra parameters leave its file no edit list
+// (fragmented, edit list off, another container), so that its end cannot be
+// cut where the segment ends (segment name), and what to change.
+extern const L10nKey copyEndInexact;
+extern const L10nKey copyEndInexactFix;
 } // namespace Export
 
 namespace Video {

@@ -15,14 +15,16 @@
 struct VideoInfo {
     QString fileName;       // last path component, with extension
     QString filePath;       // full path
-    double duration = 0;    // seconds, from the container; 0 when unknown
+    // Seconds from the first frame (the container's first timestamp, where
+    // ffmpeg's "-ss" counts from; the timeline's 0) to the end; 0 when unknown.
+    double duration = 0;
     int width = 0;          // primary video stream, 0 when unknown
     int height = 0;
     QString format;         // the file name's extension in lower case
     double frameRate = 0;   // primary video stream, 0 when unknown
     qint64 fileSize = 0;    // bytes, 0 when unavailable
     int rotation = 0;       // degrees, 0...359
-    double audioStartTime = 0; // first audio stream, never negative
+    double audioStartTime = 0; // first audio stream, on the timeline; never negative
     double audioDuration = 0;  // first audio stream, 0 when unknown
     QString colorSpace;
     QString colorRange;
@@ -32,6 +34,13 @@ struct VideoInfo {
     QString audioCodecName;
     std::optional<int> audioBitrateKbps;
     QString profile;
+    // Not stored: where the player's clock stands at the timeline's 0 when it
+    // plays this file (the first timestamp of an MP4/MOV, whose edit lists it
+    // follows from the movie's own zero; 0 for the others).
+    double playerClockStart = 0;
+    // Not stored: the container has no index to seek to a keyframe by
+    // (MPEG-TS, MPEG-PS): a seek lands near the time, not on the keyframe before it.
+    bool seeksWithoutIndex = false;
 
     SourcePixelFormat sourcePixelFormat() const
     {

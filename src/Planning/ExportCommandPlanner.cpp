@@ -35,19 +35,6 @@ bool copiesVideo(const ExportCommandPlan &plan)
     return copies;
 }
 
-QStringList copyEndArguments(const QString &decodeLimit)
-{
-    // The comma is escaped: "-bsf:v" takes a comma-separated list of filters.
-    return {QStringLiteral("-bsf:v"), QStringLiteral("noise=drop=gt(dts*tb\\,") + decodeLimit + QLatin1Char(')')};
-}
-
-ExportCommandPlan withCopyEnd(ExportCommandPlan plan, const QString &decodeLimit)
-{
-    if (copiesVideo(plan))
-        plan.videoArgs += copyEndArguments(decodeLimit);
-    return plan;
-}
-
 namespace {
 
 // Each argument as one word: one that holds white space or a quote is quoted,
@@ -69,8 +56,6 @@ QString previewCommand(const SegmentExportSettings &exportSettings, ExportFormat
     auto plan = makePreviewPlan(exportSettings, videoInfo);
     if (!plan)
         return L10nRuntime::text(L10nKeys::CommandPreview::unavailable);
-    plan = withCopyEnd(*plan, QStringLiteral("<") + L10nRuntime::text(L10nKeys::CommandPreview::decodeLimit)
-                                  + QLatin1Char('>'));
 
     const QString start = L10nRuntime::text(L10nKeys::CommandPreview::startTime);
     const QString source = L10nRuntime::text(L10nKeys::CommandPreview::sourceVideo);

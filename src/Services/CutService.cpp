@@ -9,7 +9,6 @@
 #include "Localization/L10nRuntime.h"
 #include "Models/FrameSpan.h"
 #include "Models/KadrelError.h"
-#include "Planning/ExportCommandPlanner.h"
 #include "Planning/ExportParamsBuilder.h"
 #include "Services/CutCommandBuilder.h"
 #include "Services/ExportOutputFolders.h"
@@ -51,43 +50,6 @@ SegmentExportSettings defaultSettings(ExportType type)
 struct CancelOnExit {
     CancellationToken token;
     ~CancelOnExit() { token.cancel(); }
-};
-
-// The packet times of the stream copies' ends, read beside the probe of the
-// source: begun on the clock of a source that starts at 0 (nearly every file)
-// and, once the probe says the source starts elsewhere, stopped and begun again
-// on that clock. `stop` ends whichever read runs.
-class CopyEndProbe
-{
-public:
-    CopyEndProbe(const ExportOutputRunner &outputs, QString source, QList<double> ends, CancellationToken stop)
-        : m_outputs(outputs)
-        , m_source(std::move(source))
-        , m_ends(std::move(ends))
-        , m_stop(std::move(stop))
-        , m_read(m_stop.linkedWith(CancellationToken()))
-        , m_task(m_outputs.copyEndPackets(m_source, m_ends, 0, m_read))
-    {
-    }
-
-    void sourceStartsAt(double containerStart)
-    {
-        if (containerStart == 0)
-            return;
-        m_read.cancel();
-        m_read = m_stop.linkedWith(CancellationToken());
-        m_task = m_outputs.copyEndPackets(m_source, m_ends, containerStart, m_read);
-    }
-
-    QCoro::Task<std::optional<VideoPacketTimes>> take() { return std::move(m_task); }
-
-private:
-    const ExportOutputRunner &m_outputs;
-    QString m_source;
-    QList<double> m_ends;
-    CancellationToken m_stop;
-    CancellationToken m_read;
-    QCoro::Task<std::optional<VideoPacketTimes>> m_task;
 };
 
 // The name of a segment that has neither a display name nor a custom name.
@@ -189,22 +151,9 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
     const Clock::time_point runStart = Clock::now();
     const QString source = Outputs::absolutePath(filePath);
     const QString namePrefix = Outputs::namePrefix(segmentPrefix, source);
-    // Stops the probes that run beside the outputs (the stream list, the
-    // packet times) whichever way the run ends.
+    // Stops the probe that runs beside the outputs (the stream list)
+    // whichever way the run ends.
     const CancelOnExit stopSideProbes;
-    // Where the stream copies end is read from the source's packets near the
-    // ends of the segments stored as master copies: one ffprobe run for all of
-    // them, beside the probe of the source and on the clock of a source that
-    // starts at 0 (nearly every file); read again when the source does not.
-    QList<double> copyEnds;
-    for (const Segment &entry : std::as_const(segments)) {
-        if (!entry.properties.isDiscarded
-            && entry.properties.exportSettings.value_or(defaultSettings(ExportType::master)).type == ExportType::master)
-            copyEnds.append(entry.segment.end);
-    }
-    CopyEndProbe packetProbe(m_outputs, source, copyEnds, token.linkedWith(stopSideProbes.token));
-    std::optional<VideoPacketTimes> packetTimes;
-    bool packetTimesRead = false;
     try {
         // One ffprobe run answers the media facts, the audio codec and the
         // creation time, and holds what the "-exif.json" snapshot is made of.
@@ -213,7 +162,6 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
         const VideoInfo &videoInfo = facts.info;
         const QString &audioCodec = facts.audioCodec;
         const QDateTime &creationTime = facts.creationTime;
-        packetProbe.sourceStartsAt(VideoPacketTimes::containerStart(facts.fullReport));
 
         // A segment too short for one frame would only give an empty file;
         // it is left out like a discarded one (the preflight has said so).
@@ -361,16 +309,6 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
                     output.segmentIndex = entry.segment.id;
                     output.outputIndex = outputNumber;
                     output.runStart = runStart;
-                    if (resolved.type == ExportType::master
-                        && ExportCommandPlanner::copiesVideo(
-                            ExportCommandPlanner::makePlan(resolved, &videoInfo, audioCodec))) {
-                        if (!packetTimesRead) {
-                            packetTimes = co_await packetProbe.take();
-                            packetTimesRead = true;
-                        }
-                        if (packetTimes)
-                            output.copyDecodeLimit = packetTimes->decodeLimit(output.start, output.end);
-                    }
                     QCORO_FOREACH(ExportEvent &event, m_outputs.runVideoOutput(output, token)) {
                         co_yield event;
                     }
@@ -462,12 +400,6 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
 {
     const Clock::time_point exportStart = Clock::now();
     const QString source = Outputs::absolutePath(filePath);
-    // As for a whole run: the packet times of a master copy's end are read
-    // beside the probe of the source.
-    const CancelOnExit stopSideProbe;
-    const QList<double> copyEnds =
-        exportSettings.type == ExportType::master ? QList<double>{end} : QList<double>{};
-    CopyEndProbe packetProbe(m_outputs, source, copyEnds, token.linkedWith(stopSideProbe.token));
     try {
         if (exportSettings.type == ExportType::audio) {
             QCORO_FOREACH(ExportEvent &event, extractAudio(source, start, end, segmentName, segmentPrefix,
@@ -486,7 +418,6 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
         const VideoService::SourceFacts facts = co_await std::move(probing);
         const VideoInfo &videoInfo = facts.info;
         const QString &audioCodec = facts.audioCodec;
-        packetProbe.sourceStartsAt(VideoPacketTimes::containerStart(facts.fullReport));
         const QString resolutionName = segmentDisplayName   ? *segmentDisplayName
                                        : segmentName        ? *segmentName
                                                             : defaultSegmentName();
@@ -514,11 +445,6 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
         output.videoInfo = videoInfo;
         output.sourceAudioCodec = audioCodec;
         output.runStart = exportStart;
-        if (resolved.type == ExportType::master
-            && ExportCommandPlanner::copiesVideo(ExportCommandPlanner::makePlan(resolved, &videoInfo, audioCodec))) {
-            if (const std::optional<VideoPacketTimes> times = co_await packetProbe.take())
-                output.copyDecodeLimit = times->decodeLimit(start, end);
-        }
         QCORO_FOREACH(ExportEvent &event, m_outputs.runVideoOutput(output, token)) {
             co_yield event;
         }

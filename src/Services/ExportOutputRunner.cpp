@@ -15,7 +15,7 @@
 #include "Services/ExportProgressFrame.h"
 #include "Services/ExportSettingsResolver.h"
 #include "Services/FFmpegRunner.h"
-#include "Services/FFprobeCall.h"
+#include "Services/MovEditListTrim.h"
 #include "Services/VideoService.h"
 
 #include <QFileInfo>
@@ -62,6 +62,41 @@ void finishOutput(LocalJobRegistry::Job &writing, const std::optional<KadrelErro
         writing.keepFiles();
     else
         writing.discardFiles();
+}
+
+// ffmpeg ends a stream copy by decoding time: with B-frames the file holds
+// frames shown at or after the segment's end, which its last frames refer to.
+// The edit list keeps them for decoding and hides them. A file whose index
+// cannot carry that (the user's own arguments made it fragmented or left the
+// edit list out) stays as ffmpeg wrote it; the export check warns of those.
+// A copy that begins `lead` seconds before its segment (see copyLead) starts
+// there by the same edit lists.
+void cutCopyToSegment(const QString &path, double lead, double length)
+{
+    QString error;
+    switch (MovEditListTrim::trimFile(path, lead, length, &error)) {
+    case MovEditListTrim::Outcome::notTrimmable:
+        qCWarning(AppLog::exportLog).noquote()
+            << QStringLiteral("流复制无法按编辑列表截止: %1 %2").arg(QFileInfo(path).fileName(), error);
+        break;
+    case MovEditListTrim::Outcome::startsLate:
+        qCWarning(AppLog::exportLog).noquote()
+            << QStringLiteral("流复制起点前 %1 秒内没有关键帧: %2").arg(lead).arg(QFileInfo(path).fileName());
+        break;
+    case MovEditListTrim::Outcome::trimmed:
+    case MovEditListTrim::Outcome::alreadyFits: break;
+    }
+}
+
+// How long before its segment a stream copy begins. A source without an index
+// (MPEG-TS) seeks to a packet near the time, not to the keyframe before it,
+// and a copy can only begin on a keyframe: it would begin at the next one,
+// after the start. Beginning this much earlier takes in the keyframe before
+// the start in all but the rarest encodes (a keyframe at least every 10 s).
+double copyLead(const VideoInfo &info, double start)
+{
+    constexpr double lead = 10;
+    return info.seeksWithoutIndex ? std::min(start, lead) : 0;
 }
 
 } // namespace
@@ -121,35 +156,9 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runFFmpeg(QStringList arg
     }
 }
 
-QCoro::Task<std::optional<VideoPacketTimes>> ExportOutputRunner::copyEndPackets(QString sourcePath, QList<double> ends,
-                                                                                double containerStart,
-                                                                                CancellationToken token) const
-{
-    if (ends.isEmpty())
-        co_return std::nullopt;
-    FFprobeCall::Request request{
-        FFprobeCall::videoPacketArguments(sourcePath, VideoPacketTimes::readIntervals(ends, containerStart)),
-        std::chrono::milliseconds(30000), L10nKeys::Reason::ffprobeExitCode, &KadrelError::ffprobeFailed};
-    QByteArray answer;
-    try {
-        auto probing = FFprobeCall::standardOutput(m_ffmpegRunner.toolLocator(), std::move(request), token);
-        answer = co_await std::move(probing);
-    } catch (const KadrelError &error) {
-        qCWarning(AppLog::exportLog).noquote()
-            << QStringLiteral("流复制结尾的包时间读取失败, 按 -t 结束: %1").arg(error.detail());
-        co_return std::nullopt;
-    }
-    token.throwIfCancelled();
-    std::optional<VideoPacketTimes> times = VideoPacketTimes::parse(answer, containerStart);
-    if (!times)
-        qCWarning(AppLog::exportLog) << "流复制结尾的包时间无法解析, 按 -t 结束";
-    co_return times;
-}
-
 QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutput output, CancellationToken token) const
 {
     const VideoInfo *info = &output.videoInfo;
-    const QStringList head = CutCommandBuilder::segmentCommandHead(output.sourcePath, output.start, output.end);
     const ResolvedVideoCodec codec = ExportParamsBuilder::resolvedCodec(output.settings, info);
     auto asking = m_resolver.availableHardwareEngines(codec, output.settings);
     const QSet<HardwareEngine> engines = co_await std::move(asking);
@@ -161,19 +170,19 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
                == ExportExecutionMode::snapshot) {
         frozenPath = output.settings.resolvedSnapshots->selectedPath(info, output.sourceAudioCodec, isAvailable);
     }
-    // A stream copy's video stops where its last frame before the end is
-    // decoded, not where "-t" stops it (see VideoPacketTimes).
-    const QString decodeLimit =
-        CutCommandBuilder::formatSeconds(output.copyDecodeLimit.value_or(output.end - output.start));
-    const ExportCommandPlan plan = ExportCommandPlanner::withCopyEnd(
-        ExportCommandPlanner::makePlan(output.settings, info, output.sourceAudioCodec, frozenPath), decodeLimit);
+    const ExportCommandPlan plan =
+        ExportCommandPlanner::makePlan(output.settings, info, output.sourceAudioCodec, frozenPath);
+    const bool copies = ExportCommandPlanner::copiesVideo(plan);
+    const double lead = copies ? copyLead(output.videoInfo, output.start) : 0;
+    const QStringList head =
+        CutCommandBuilder::segmentCommandHead(output.sourcePath, output.start - lead, output.end);
     const QStringList effective = plan.effectiveArgs();
     // Without arguments ffmpeg would pick encoders of its own: never run that.
     if (effective.isEmpty())
         throw KadrelError::exportSettingsUnavailable();
     const ExportProgressFrame frame{output.settings,
                                     ExportParamsBuilder::resolvedOutputContainer(output.settings, info),
-                                    ExportProgressBuilder::lengthMicroseconds(output.end - output.start),
+                                    ExportProgressBuilder::lengthMicroseconds(output.end - output.start + lead),
                                     output.segmentIndex,
                                     output.outputIndex,
                                     output.totalSegments,
@@ -186,6 +195,8 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
                                                  plan.extraArgs, token, failure)) {
         co_yield event;
     }
+    if (!failure && !token.isCancelled() && copies)
+        cutCopyToSegment(output.outputPath, lead, output.end - output.start);
     if (!failure || token.isCancelled()) {
         finishOutput(writing, failure, output.outputPath, token);
         co_return;

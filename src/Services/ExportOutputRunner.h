@@ -7,7 +7,6 @@
 #include "Models/VideoInfo.h"
 #include "Services/ExportProgressBuilder.h"
 #include "Services/ExportProgressFrame.h"
-#include "Services/VideoPacketTimes.h"
 
 #include <QDateTime>
 #include <QList>
@@ -40,9 +39,6 @@ public:
         QString outputPath;
         VideoInfo videoInfo;
         QString sourceAudioCodec;
-        // Where a stream copy's video ends (VideoPacketTimes::decodeLimit);
-        // none: at end − start, where "-t" alone ends it.
-        std::optional<double> copyDecodeLimit;
         int totalSegments = 1;
         int segmentIndex = 0;
         int outputIndex = 1;
@@ -89,15 +85,8 @@ public:
                                    double startTime, const QString &fileIndexSuffix,
                                    const std::optional<QString> &audioName, const QString &codec);
 
-    // The times of the source's video packets around `ends` (timeline
-    // seconds; `containerStart` is the source's first timestamp), for the
-    // outputs that copy the video stream: one ffprobe run. None when there is
-    // no end or the probe fails (said in the log; those copies then end where
-    // "-t" ends them). Throws only CancellationError.
-    QCoro::Task<std::optional<VideoPacketTimes>> copyEndPackets(QString sourcePath, QList<double> ends,
-                                                                double containerStart, CancellationToken token) const;
-
-    // Progress events of one video output; throws the error of a failed output
+    // Progress events of one video output; a copied video stream ends at the
+    // segment's end by the file's edit list (MovEditListTrim). Throws the error of a failed output
     // (after the one software retry of a frozen hardware path) and
     // CancellationError when the run failed while being cancelled. Returns
     // normally when cancelled otherwise.

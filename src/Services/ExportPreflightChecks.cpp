@@ -4,6 +4,7 @@
 #include "Localization/L10nPlatformKeys.h"
 #include "Models/ExportExecutionMode.h"
 #include "Models/ExportPreflightSeverity.h"
+#include "Planning/ExportCommandPlanner.h"
 #include "Planning/ExportParamsBuilder.h"
 
 #include <cmath>
@@ -75,6 +76,43 @@ bool needsHardwareCheck(const SegmentExportSettings &settings, const VideoInfo *
     return ExportParamsBuilder::resolvedCodec(settings, videoInfo) != ResolvedVideoCodec::av1;
 }
 
+namespace {
+
+// A copied video stream ends at its cut by the MP4/MOV edit list written
+// after ffmpeg (MovEditListTrim). Extra arguments that fragment the file, turn
+// its edit list off or pick another container leave nothing to cut: the copy
+// would end where ffmpeg stops it, with pictures of the next segment.
+bool copyEndCannotBeCut(const SegmentExportSettings &settings, const Facts &facts)
+{
+    const ExportCommandPlan plan = ExportCommandPlanner::makePlan(settings, facts.videoInfo, facts.sourceAudioCodec);
+    if (!ExportCommandPlanner::copiesVideo(plan))
+        return false;
+    static const QStringList fragmenting{QStringLiteral("frag_keyframe"), QStringLiteral("frag_custom"),
+                                         QStringLiteral("frag_every_frame"), QStringLiteral("frag_discont"),
+                                         QStringLiteral("empty_moov"), QStringLiteral("dash"), QStringLiteral("cmaf"),
+                                         QStringLiteral("isml")};
+    const QStringList arguments = plan.effectiveArgs();
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
+        const QString &option = arguments.at(i);
+        const QString &value = arguments.at(i + 1);
+        if (option == QLatin1String("-use_editlist") && value == QLatin1String("0"))
+            return true;
+        if (option == QLatin1String("-f") && value != QLatin1String("mp4") && value != QLatin1String("mov"))
+            return true;
+        if (option.startsWith(QLatin1String("-frag_")) || option == QLatin1String("-min_frag_duration"))
+            return true;
+        if (option == QLatin1String("-movflags")) {
+            for (const QString &flag : fragmenting) {
+                if (value.contains(flag))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 ExportPreflightIssue shorterThanFrameIssue(const ExportRequestItem &item)
 {
     return issue(ExportPreflightSeverity::auto_, item,
@@ -86,6 +124,11 @@ QList<ExportPreflightIssue> issues(const ExportRequestItem &item, const Facts &f
 {
     QList<ExportPreflightIssue> out;
     const SegmentExportSettings &settings = item.settings;
+    if (copyEndCannotBeCut(settings, facts)) {
+        out.append(issue(ExportPreflightSeverity::warning, item,
+                         L10n::text(L10nPlatformKeys::Export::copyEndInexact, {item.displayName}),
+                         L10n::text(L10nPlatformKeys::Export::copyEndInexactFix)));
+    }
     if (ExportTypes::isStreamOrSpecialExport(settings.type))
         return out;
     const QString &name = item.displayName;

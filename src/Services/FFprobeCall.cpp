@@ -35,21 +35,6 @@ QString FFprobeCall::lastErrorLine(const QByteArray &standardError, const QStrin
     return {};
 }
 
-QStringList FFprobeCall::videoPacketArguments(const QString &filePath, const QString &readIntervals)
-{
-    return {QStringLiteral("-v"),
-            QStringLiteral("quiet"),
-            QStringLiteral("-select_streams"),
-            QStringLiteral("V:0"),
-            QStringLiteral("-read_intervals"),
-            readIntervals,
-            QStringLiteral("-show_entries"),
-            QStringLiteral("packet=pts_time,dts_time"),
-            QStringLiteral("-print_format"),
-            QStringLiteral("json"),
-            filePath};
-}
-
 QCoro::Task<QByteArray> FFprobeCall::standardOutput(ToolLocator toolLocator, Request request,
                                                     CancellationToken token)
 {

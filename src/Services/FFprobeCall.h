@@ -47,10 +47,4 @@ public:
     // VideoService::sourceFacts reads and the metadata snapshot is made from, so
     // that one run serves both.
     static QStringList fullReportArguments(const QString &filePath);
-
-    // The presentation and decoding times ("pts_time", "dts_time") of the
-    // packets of the first video stream that is a moving picture (not cover
-    // art), read in `readIntervals` ("-read_intervals"), as JSON, in the order
-    // read.
-    static QStringList videoPacketArguments(const QString &filePath, const QString &readIntervals);
 };

@@ -109,7 +109,7 @@ struct ProbeStream {
 };
 
 struct ProbeOutput {
-    std::optional<QString> formatDuration;
+    std::optional<QString> formatDuration, formatStart, formatName;
     bool hasStreams = false;
     std::vector<ProbeStream> streams;
 };
@@ -127,8 +127,11 @@ ProbeOutput decodeProbeOutput(const QByteArray &data)
     if (!root.is_object())
         throw DecodeError("/: expected an object");
     ProbeOutput output;
-    if (const Json *format = optObject(root, "format", ""))
+    if (const Json *format = optObject(root, "format", "")) {
         output.formatDuration = optText(*format, "duration", "/format");
+        output.formatStart = optText(*format, "start_time", "/format");
+        output.formatName = optText(*format, "format_name", "/format");
+    }
     if (const Json *streams = optArray(root, "streams", "")) {
         output.hasStreams = true;
         for (std::size_t i = 0; i < streams->size(); ++i) {
@@ -245,6 +248,50 @@ const ProbeStream *primaryVideoStream(const std::vector<ProbeStream> &streams)
             firstVideo = &stream;
     }
     return firstVideo;
+}
+
+double finiteOrZero(std::optional<double> value)
+{
+    return value && std::isfinite(*value) ? *value : 0;
+}
+
+// The formats whose header gives the length from the movie's own zero, not
+// from the first timestamp.
+bool headerLengthCountsFromZero(const ProbeOutput &probe)
+{
+    const QString name = probe.formatName.value_or(QString());
+    return name.contains(QLatin1String("mov")) || name.contains(QLatin1String("matroska"));
+}
+
+// The player (mpv) counts an MP4/MOV from its movie's zero, as its edit lists
+// place the frames; every other file from its first timestamp.
+bool playerCountsFromMovieZero(const ProbeOutput &probe)
+{
+    return probe.formatName.value_or(QString()).split(QLatin1Char(',')).contains(QLatin1String("mov"));
+}
+
+bool seeksWithoutIndex(const ProbeOutput &probe)
+{
+    const QStringList names = probe.formatName.value_or(QString()).split(QLatin1Char(','));
+    return names.contains(QLatin1String("mpegts")) || names.contains(QLatin1String("mpeg"));
+}
+
+// From the first timestamp to where the last stream ends; where no stream
+// says how long it lasts, the container's length.
+double timelineLength(const ProbeOutput &probe, double firstTimestamp)
+{
+    double end = -std::numeric_limits<double>::infinity();
+    for (const ProbeStream &stream : probe.streams) {
+        const auto start = readDouble(stream.startTime);
+        const auto duration = readDouble(stream.duration);
+        if (stream.isAttachedPic() || !start || !duration || !std::isfinite(*start) || !std::isfinite(*duration))
+            continue;
+        end = std::max(end, *start + *duration);
+    }
+    if (end > firstTimestamp)
+        return end - firstTimestamp;
+    const double length = finiteOrZero(readDouble(probe.formatDuration));
+    return headerLengthCountsFromZero(probe) ? std::max(0.0, length - firstTimestamp) : length;
 }
 
 QString absolutePath(const QString &path)
@@ -380,7 +427,12 @@ VideoInfo VideoService::parse(const QByteArray &data, const QString &filePath, q
     }
 
     VideoInfo info;
-    info.duration = readDouble(probe.formatDuration.value_or(QStringLiteral("0"))).value_or(0);
+    // The timeline starts at the container's first timestamp, where ffmpeg's
+    // "-ss" counts from, and lasts until the last stream ends.
+    const double firstTimestamp = finiteOrZero(readDouble(probe.formatStart));
+    info.duration = timelineLength(probe, firstTimestamp);
+    info.playerClockStart = playerCountsFromMovieZero(probe) ? firstTimestamp : 0;
+    info.seeksWithoutIndex = seeksWithoutIndex(probe);
     const QFileInfo file(filePath);
     info.fileName = file.fileName();
     info.filePath = filePath;
@@ -421,8 +473,8 @@ VideoInfo VideoService::parse(const QByteArray &data, const QString &filePath, q
         const auto bitRate = readDouble(stream.bitRate);
         if (bitRate && *bitRate > 0 && *bitRate < 2.0e12)
             info.audioBitrateKbps = int(std::lround(*bitRate / 1000.0));
-        const auto start = readDouble(stream.startTime);
-        info.audioStartTime = start && *start > 0 && std::isfinite(*start) ? *start : 0;
+        const double start = finiteOrZero(readDouble(stream.startTime)) - firstTimestamp;
+        info.audioStartTime = start > 0 ? start : 0;
         const auto duration = readDouble(stream.duration);
         info.audioDuration = duration && std::isfinite(*duration) ? *duration : 0;
         break;

@@ -187,9 +187,12 @@ void VideoLoadSequence::open(const VideoInfo &info, const std::optional<QString>
                                            .arg(info.height)
                                            .arg(QString::number(info.duration, 'f', 3));
 
-    // The player's duration, once it knows it, stands over the probed one.
-    if (std::isfinite(m_readyDuration) && m_readyDuration > 0)
-        s.setDuration(m_readyDuration);
+    // The player's duration, once it knows it, stands over the probed one;
+    // the player counts it from its clock's 0, the timeline from the first
+    // frame.
+    const double playerClockStart = proxy ? 0 : info.playerClockStart;
+    if (std::isfinite(m_readyDuration) && m_readyDuration - playerClockStart > 0)
+        s.setDuration(m_readyDuration - playerClockStart);
     if (proxy) {
         s.setProxyVideoPath(*proxy);
         s.setIsUsingProxy(true);
@@ -214,8 +217,8 @@ void VideoLoadSequence::playerReady(double itemDuration)
     // is applied after it.
     if (m_store.m_isLoading)
         m_readyDuration = itemDuration;
-    else
-        m_store.setDuration(itemDuration);
+    else if (itemDuration - m_store.playerClockStart() > 0)
+        m_store.setDuration(itemDuration - m_store.playerClockStart());
 }
 
 void VideoLoadSequence::playerFailed(const QString &error)

@@ -47,7 +47,7 @@ void VideoSeeking::seekTo(double seconds)
     cancelScrubFinalize();
 
     QPointer<VideoStore> store(&m_store);
-    m_store.m_player->seek(VideoStore::ceilToGrid(t), PlayerBackend::SeekTolerance::exact, [this, store, g](bool) {
+    m_store.m_player->seek(m_store.playerTicks(t), PlayerBackend::SeekTolerance::exact, [this, store, g](bool) {
         if (!store || m_scrubGeneration != g)
             return;
         m_isSeekInFlight = false;
@@ -164,7 +164,7 @@ void VideoSeeking::startPendingStepSeek()
     const quint64 g = ++m_scrubGeneration;
 
     QPointer<VideoStore> store(&m_store);
-    m_store.m_player->seek(VideoStore::ceilToGrid(target), PlayerBackend::SeekTolerance::exact,
+    m_store.m_player->seek(m_store.playerTicks(target), PlayerBackend::SeekTolerance::exact,
                            [this, store, g](bool) {
                                if (!store || m_scrubGeneration != g)
                                    return;
@@ -186,7 +186,7 @@ void VideoSeeking::scrub(double seconds)
     ++m_scrubGeneration;
     const double t = m_store.clampTime(seconds);
     m_store.setIsScrubbing(true);
-    m_store.m_player->seek(VideoStore::ceilToGrid(t), PlayerBackend::SeekTolerance::fast, nullptr);
+    m_store.m_player->seek(m_store.playerTicks(t), PlayerBackend::SeekTolerance::fast, nullptr);
     m_store.setCurrentTime(t);
     scheduleScrubFinalize();
 }
@@ -212,7 +212,7 @@ void VideoSeeking::finalizeScrubbing()
     const quint64 g = ++m_scrubGeneration;
 
     QPointer<VideoStore> store(&m_store);
-    m_store.m_player->seek(VideoStore::ceilToGrid(m_store.clampTime(m_store.m_currentTime)),
+    m_store.m_player->seek(m_store.playerTicks(m_store.clampTime(m_store.m_currentTime)),
                            PlayerBackend::SeekTolerance::exact, [this, store, g](bool) {
                                if (!store || m_scrubGeneration != g)
                                    return;

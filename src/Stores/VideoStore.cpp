@@ -238,6 +238,16 @@ qint64 VideoStore::ceilToGrid(double seconds)
     return qint64(std::ceil(seconds * double(PlayerBackend::timescale) - 0.000001));
 }
 
+double VideoStore::playerClockStart() const
+{
+    return m_videoInfo && !m_isUsingProxy ? m_videoInfo->playerClockStart : 0;
+}
+
+qint64 VideoStore::playerTicks(double seconds) const
+{
+    return ceilToGrid(seconds + playerClockStart());
+}
+
 double VideoStore::lastFrameTime() const
 {
     const double rate = m_videoInfo ? m_videoInfo->frameRate : 0;
@@ -259,7 +269,10 @@ void VideoStore::onPeriodicTime(double seconds)
 {
     if (m_isScrubbing || m_seeking->isSeekInFlight() || !std::isfinite(seconds) || m_itemInStore == 0)
         return;
-    setCurrentTime(m_duration > 0 ? std::min(seconds, lastFrameTime()) : seconds);
+    // The timeline starts with the first frame, which the player may count
+    // from later than 0.
+    const double onTimeline = std::max(0.0, seconds - playerClockStart());
+    setCurrentTime(m_duration > 0 ? std::min(onTimeline, lastFrameTime()) : onTimeline);
 }
 
 void VideoStore::togglePlay()

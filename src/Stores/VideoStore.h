@@ -194,6 +194,11 @@ public:
     double configurableAdjustment(std::optional<double> amount, std::optional<TimeAdjustmentUnit> unit) const;
     // ceil(seconds × 600000 − 0.000001) ticks.
     static qint64 ceilToGrid(double seconds);
+    // Where the player's clock stands at the timeline's 0 for what it plays
+    // now (VideoInfo::playerClockStart of the source; a proxy starts at 0).
+    double playerClockStart() const;
+    // The player's ticks of a time on the timeline.
+    qint64 playerTicks(double seconds) const;
 
     // --- Layout, zoom, waveform, thumbnails --------------------------------
     void updateContentSize(double width, double height);

@@ -42,12 +42,10 @@ TEST(ExportCommandPlannerTest, MasterPreviewIsFourLines)
     const VideoInfo src = video("h264", 1920, 1080, 30);
     const auto master = ofType(ExportType::master);
     const QString preview = ExportCommandPlanner::previewCommand(master, ExportFormat::mp4, &src);
-    // The copied video ends with its filter, the decoding time a placeholder
-    // (quoted like every argument of the preview).
-    const QString copyEnd = QStringLiteral("-c copy -bsf:v \"noise=drop=gt(dts*tb\\\\,<%1>)\"")
-                                .arg(L10nRuntime::text(L10nKeys::CommandPreview::decodeLimit));
+    // The copy's end is set in the file's edit list after ffmpeg has written
+    // it: nothing of it on the command line.
     EXPECT_EQ(preview.split('\n'),
-              (QStringList{headLine(), "-map_metadata 0 -movflags +faststart+use_metadata_tags", copyEnd,
+              (QStringList{headLine(), "-map_metadata 0 -movflags +faststart+use_metadata_tags", "-c copy",
                            outputLine("mp4")}));
     EXPECT_FALSE(preview.endsWith('\n'));
     EXPECT_TRUE(ExportCommandPlanner::previewCommand(master, ExportFormat::mov, &src).endsWith(outputLine("mov")));
@@ -102,16 +100,10 @@ TEST(ExportCommandPlannerTest, SnapshotReplayAndOutputContainer)
     EXPECT_FALSE(ExportParamsBuilder::makePlan(legacy, &src, "aac", false).has_value());
 }
 
-TEST(ExportCommandPlannerTest, OnlyACopiedVideoStreamGetsTheEndFilter)
+TEST(ExportCommandPlannerTest, TellsWhetherAPlanCopiesTheVideoStream)
 {
     const VideoInfo src = video("h264", 1920, 1080, 30);
-    const QStringList filter{"-bsf:v", "noise=drop=gt(dts*tb\\,4.916667)"};
-    EXPECT_EQ(ExportCommandPlanner::copyEndArguments("4.916667"), filter);
-
-    const ExportCommandPlan master = ExportCommandPlanner::makePlan(ofType(ExportType::master), &src, "aac");
-    const ExportCommandPlan ended = ExportCommandPlanner::withCopyEnd(master, "4.916667");
-    EXPECT_EQ(ended.videoArgs, master.videoArgs + filter);
-    EXPECT_EQ(ended.extraArgs, master.extraArgs); // a filter of the user's own there still comes last
+    EXPECT_TRUE(ExportCommandPlanner::copiesVideo(ExportCommandPlanner::makePlan(ofType(ExportType::master), &src, "aac")));
 
     struct Case {
         const char *what;
@@ -132,9 +124,5 @@ TEST(ExportCommandPlannerTest, OnlyACopiedVideoStreamGetsTheEndFilter)
         plan.videoArgs = c.videoArgs;
         plan.extraArgs = c.extraArgs;
         EXPECT_EQ(ExportCommandPlanner::copiesVideo(plan), c.copies) << c.what;
-        EXPECT_EQ(ExportCommandPlanner::withCopyEnd(plan, "1.000000").videoArgs,
-                  c.copies ? c.videoArgs + filter.mid(0, 1) + QStringList{"noise=drop=gt(dts*tb\\,1.000000)"}
-                           : c.videoArgs)
-            << c.what;
     }
 }

@@ -10,167 +10,164 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QMap>
 #include <QProcess>
-#include <QSet>
 #include <QTemporaryDir>
 
-#include <cmath>
+#include <memory>
+#include <ostream>
 
 using namespace CutServiceTestSupport;
 
+// Stream-copied segments, as a player that honours edit lists shows them, hold
+// exactly the source's pictures between their cuts: compared frame by frame
+// (framemd5) with the source, for encoders with B-frames and pyramids, files
+// whose clock does not start at 0, and cuts on and off keyframes. A whole run
+// of each clip, so its segments also play back to back without a repeated or
+// skipped frame. Each clip is a test of its own, so ctest runs them side by side.
 namespace {
 
-// An 8 s 256x144 clip with a keyframe every `keyint` frames and no scene cuts,
-// so that the keyframes are where the cases below expect them.
+// A tiny clip: 160x90, 4 s, a keyframe every second or two and no scene cuts,
+// so that the cuts below fall on and off keyframes as their comments say.
 struct Clip {
     const char *name;
     QString rate; // as lavfi takes it
-    double frameDuration;
-    QStringList videoCodec;
-    double firstTimestamp = 0; // where the file's clock starts
+    QStringList encode;
+    QString extension;
+    // Made by cutting the encoded clip by stream copy from this time, as cut
+    // files are: its first frames lie before 0 and its edit list hides them.
+    double copiedFrom = 0;
+    // The cuts, as frame numbers of the clip as it plays (the last one its end).
+    QList<int> cuts;
 };
 
-const Clip h264BFrames30{"h264-b-30", "30", 1.0 / 30,
-                         {"-c:v", "libx264", "-g", "30", "-keyint_min", "30", "-sc_threshold", "0"}};
-const Clip h264BFrames2997{"h264-b-2997", "30000/1001", 1001.0 / 30000,
-                           {"-c:v", "libx264", "-g", "30", "-keyint_min", "30", "-sc_threshold", "0"}};
-const Clip h264NoBFrames25{"h264-p-25", "25", 1.0 / 25,
-                           {"-c:v", "libx264", "-bf", "0", "-g", "25", "-keyint_min", "25", "-sc_threshold", "0"}};
-const Clip hevc25{"hevc-25", "25", 1.0 / 25,
-                  {"-c:v", "libx265", "-x265-params", "keyint=25:min-keyint=25:scenecut=0:log-level=error"}};
-// Without sound, so that the file's clock starts exactly with the first frame.
-const Clip h264BFrames30Late{"h264-b-30-late", "30", 1.0 / 30,
-                             {"-c:v", "libx264", "-g", "30", "-keyint_min", "30", "-sc_threshold", "0", "-an",
-                              "-output_ts_offset", "2"},
-                             2.0};
-
-QString clipPath(const Clip &clip)
+// Named in test names and failures by its name, not its bytes.
+void PrintTo(const Clip &clip, std::ostream *out)
 {
-    static QTemporaryDir directory;
-    static QMap<QString, QString> made;
-    const QString name = QString::fromLatin1(clip.name);
-    if (!made.contains(name)) {
-        const QString path = directory.filePath(name + QStringLiteral(".mp4"));
-        const bool ok = TestMedia::ffmpeg(
-            QStringList{"-f", "lavfi", "-i", "testsrc2=size=256x144:rate=" + clip.rate + ":duration=8", "-f", "lavfi",
-                        "-i", "sine=frequency=440:sample_rate=48000:duration=8"}
-                + clip.videoCodec + QStringList{"-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path},
-            300000);
-        made.insert(name, ok ? path : QString());
-    }
-    return made.value(name);
+    *out << clip.name;
 }
 
-QByteArray toolOutput(const QString &program, const QStringList &arguments, bool standardError = false)
+const QStringList h264{"-c:v", "libx264", "-x264-params", "bframes=3:b-pyramid=normal", "-sc_threshold", "0"};
+
+QStringList gop(int frames)
+{
+    return {"-g", QString::number(frames), "-keyint_min", QString::number(frames)};
+}
+
+QList<Clip> clips()
+{
+    return {
+        // Keyframes at 0, 30, 60, 90: ends inside a group, on a keyframe, inside again.
+        {"h264-pyramid-30", "30", h264 + gop(30), "mp4", 0, {0, 45, 60, 97, 120}},
+        {"h264-pyramid-29.97", "30000/1001", h264 + gop(30), "mp4", 0, {0, 30, 50, 120}},
+        // Keyframes at 0 and 50.
+        {"h264-pyramid-25", "25", h264 + gop(50), "mp4", 0, {0, 37, 50, 73, 100}},
+        {"hevc-30", "30",
+         {"-c:v", "libx265", "-x265-params", "keyint=30:min-keyint=30:scenecut=0:bframes=4:b-pyramid=1:log-level=error"},
+         "mp4", 0, {0, 44, 60, 103, 120}},
+        // The file's clock starts at 2 s: the timeline starts with its first frame.
+        {"h264-offset-30", "30", h264 + gop(30) + QStringList{"-output_ts_offset", "2"}, "mp4", 0, {0, 35, 60, 119, 120}},
+        // Copied from 1.1 s: 33 frames before 0 are hidden by its edit list; keyframes at -33, -3, 27, 57.
+        {"h264-negative-30", "30", h264 + gop(30), "mp4", 1.1, {0, 20, 27, 50, 87}},
+        // MPEG-TS starts at about 1.4 s and has no index to seek by.
+        {"h264-ts-30", "30", h264 + gop(30), "ts", 0, {0, 40, 60, 100, 120}},
+    };
+}
+
+QTemporaryDir &workDirectory()
+{
+    static QTemporaryDir directory;
+    return directory;
+}
+
+QString makeClip(const Clip &clip)
+{
+    const QString encoded = workDirectory().filePath(QString::fromLatin1(clip.name) + "-encoded." + clip.extension);
+    const QString path = workDirectory().filePath(QString::fromLatin1(clip.name) + "." + clip.extension);
+    const bool made = TestMedia::ffmpeg(
+        QStringList{"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=" + clip.rate + ":duration=4"} + clip.encode
+        + QStringList{"-pix_fmt", "yuv420p", clip.copiedFrom > 0 ? encoded : path});
+    if (!made)
+        return {};
+    if (clip.copiedFrom > 0
+        && !TestMedia::ffmpeg({"-ss", QString::number(clip.copiedFrom), "-i", encoded, "-c", "copy", path}))
+        return {};
+    return path;
+}
+
+QByteArray toolOutput(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        ADD_FAILURE() << program.toStdString() << " did not finish";
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
         return {};
     }
-    return standardError ? process.readAllStandardError() : process.readAllStandardOutput();
+    return process.readAllStandardOutput();
 }
 
-QList<QList<double>> csvRows(const QByteArray &text)
+// The pictures of a file's first video stream as a player that honours edit
+// lists shows them, in order: one checksum each.
+QList<QByteArray> pictures(const QString &path)
 {
-    QList<QList<double>> rows;
-    for (const QByteArray &line : text.split('\n')) {
-        if (line.trimmed().isEmpty())
+    QList<QByteArray> sums;
+    for (const QByteArray &line :
+         toolOutput("ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-map", "0:v:0", "-f", "framemd5", "-"})
+             .split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
             continue;
-        QList<double> row;
-        for (const QByteArray &field : line.trimmed().split(','))
-            row.append(field.toDouble());
-        rows.append(row);
+        sums.append(line.split(',').last().trimmed());
     }
-    return rows;
+    return sums;
 }
 
-// The source frame (by number) shown at `seconds`.
-qint64 frameAt(double seconds, const Clip &clip)
+// Where each picture is shown on the timeline: its time less the file's first
+// timestamp (where ffmpeg's "-ss" counts from).
+QList<double> pictureTimes(const QString &path)
 {
-    return std::llround(seconds / clip.frameDuration);
-}
-
-bool beforeEnd(double seconds, double end)
-{
-    return seconds < end - 1e-6;
-}
-
-// How many frames shown at or after `end` a stream copy must keep: those
-// decoded before the last frame shown before the end (it may refer to them).
-int neededReferences(const Clip &clip, double end)
-{
-    static QMap<QString, QList<QList<double>>> read; // each clip's packets, in decoding order
-    const QString source = clipPath(clip);
-    if (!read.contains(source)) {
-        read.insert(source, csvRows(toolOutput("ffprobe", {"-v", "error", "-select_streams", "V:0", "-show_entries",
-                                                           "packet=pts_time", "-of", "csv=p=0", source})));
-    }
-    const QList<QList<double>> &packets = read[source];
-    const double endTime = end + clip.firstTimestamp;
-    qsizetype last = -1;
-    for (qsizetype i = 0; i < packets.size(); ++i) {
-        if (beforeEnd(packets.at(i).value(0), endTime))
-            last = i;
-    }
-    int needed = 0;
-    for (qsizetype i = 0; i < last; ++i)
-        needed += beforeEnd(packets.at(i).value(0), endTime) ? 0 : 1;
-    return needed;
-}
-
-// What a player shows of an output of [start, end): the file's edit list
-// starts it at `start`, so output time t is source time start + t.
-struct Shown {
-    int framesCounted = 0; // ffprobe -count_frames
-    int atOrAfterEnd = 0;
-    int missingBeforeEnd = 0;
-    QString decodeErrors;
-};
-
-Shown measure(const QString &output, const Clip &clip, double start, double end)
-{
-    Shown shown;
-    shown.framesCounted =
-        toolOutput("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "V:0", "-show_entries",
-                               "stream=nb_read_frames", "-of", "csv=p=0", output})
+    const double start =
+        toolOutput("ffprobe", {"-v", "error", "-show_entries", "format=start_time", "-of", "csv=p=0", path})
             .trimmed()
-            .toInt();
-    QSet<qint64> frames;
-    for (const QList<double> &row :
-         csvRows(toolOutput("ffprobe", {"-v", "error", "-select_streams", "V:0", "-show_entries", "frame=pts_time",
-                                        "-of", "csv=p=0", output}))) {
-        const qint64 frame = frameAt(start + row.value(0), clip);
-        frames.insert(frame);
-        shown.atOrAfterEnd += beforeEnd(frame * clip.frameDuration, end) ? 0 : 1;
+            .toDouble();
+    QList<double> times;
+    for (const QByteArray &line : toolOutput("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                         "frame=best_effort_timestamp_time", "-of", "csv=p=0", path})
+                                      .split('\n')) {
+        if (!line.trimmed().isEmpty())
+            times.append(line.split(',').first().trimmed().toDouble() - start);
     }
-    for (qint64 frame = frameAt(start, clip); beforeEnd(frame * clip.frameDuration, end); ++frame)
-        shown.missingBeforeEnd += frames.contains(frame) ? 0 : 1;
-    shown.decodeErrors = QString::fromUtf8(
-        toolOutput("ffmpeg", {"-nostdin", "-v", "error", "-i", output, "-f", "null", "-"}, true).trimmed());
-    return shown;
+    return times;
 }
 
-// Checks one output of [start, end) of `clip`; `what` names the case.
-void expectExact(const QString &output, const Clip &clip, double start, double end, const std::string &what)
+// Which source pictures `shown` holds, as ranges of frame numbers ("0-44 46"),
+// for a failure message a person can read.
+std::string describe(const QList<QByteArray> &shown, const QList<QByteArray> &source)
 {
-    const Shown shown = measure(output, clip, start, end);
-    const int needed = neededReferences(clip, end);
-    qint64 inRange = 0;
-    for (qint64 frame = frameAt(start, clip); beforeEnd(frame * clip.frameDuration, end); ++frame)
-        ++inRange;
-    EXPECT_EQ(shown.atOrAfterEnd, needed) << what;
-    EXPECT_EQ(shown.missingBeforeEnd, 0) << what;
-    EXPECT_EQ(shown.decodeErrors, QString()) << what;
-    EXPECT_EQ(shown.framesCounted, inRange + needed) << what;
+    std::string text;
+    int runStart = -2;
+    int previous = -2;
+    const auto close = [&] {
+        if (runStart == -2)
+            return;
+        text += (text.empty() ? "" : " ") + std::to_string(runStart);
+        if (previous != runStart)
+            text += "-" + std::to_string(previous);
+    };
+    for (const QByteArray &sum : shown) {
+        const int frame = int(source.indexOf(sum));
+        if (frame == previous + 1 && frame >= 0) {
+            previous = frame;
+            continue;
+        }
+        close();
+        runStart = previous = frame;
+    }
+    close();
+    return text;
 }
 
-class CutServiceStreamCopyEndTest : public ::testing::Test
+class CutServiceStreamCopyEndTest : public ::testing::TestWithParam<Clip>
 {
 protected:
-    QTemporaryDir m_dir;
     VideoService m_videoService{systemTools()};
     MetadataService m_metadataService{systemTools()};
     FFmpegRunner m_runner{systemTools()};
@@ -179,58 +176,29 @@ protected:
 
 } // namespace
 
-TEST_F(CutServiceStreamCopyEndTest, ACopyShowsItsSegmentAndOnlyTheReferencesItsLastFramesNeed)
+TEST_P(CutServiceStreamCopyEndTest, EachSegmentHoldsExactlyTheSourcePicturesBetweenItsCuts)
 {
-    struct Case {
-        const Clip *clip;
-        double startFrame;
-        double endFrame;
-    };
-    // Frames are counted from 0; keyframes at multiples of the clip's keyint.
-    const QList<Case> cases{
-        {&h264BFrames30, 60, 150},   // on keyframes: 2 s to 5 s
-        {&h264BFrames30, 60, 140},   // ends inside a group of pictures
-        {&h264BFrames30, 75, 150},   // starts inside one
-        {&h264BFrames30, 60, 140.5}, // ends between two frames
-        {&h264BFrames2997, 30, 120}, // on keyframes
-        {&h264BFrames2997, 30, 100},
-        {&h264NoBFrames25, 50, 125}, // on keyframes
-        {&h264NoBFrames25, 50, 110},
-        {&hevc25, 50, 125}, // on keyframes (open groups of pictures)
-        {&hevc25, 50, 110},
-        {&h264BFrames30Late, 60, 150}, // segment times count from the file's first timestamp
-        {&h264BFrames30Late, 60, 140},
-    };
-    for (const Case &c : cases) {
-        const Clip &clip = *c.clip;
-        const QString source = clipPath(clip);
-        ASSERT_FALSE(source.isEmpty()) << clip.name;
-        const double start = c.startFrame * clip.frameDuration;
-        const double end = c.endFrame * clip.frameDuration;
-        const std::string what = std::string(clip.name) + " " + std::to_string(c.startFrame) + "-"
-            + std::to_string(c.endFrame);
-        const QString directory = m_dir.filePath(QString::fromStdString(what));
-        const StreamOutcome outcome = AsyncTest::run(drain(m_service.cutSingleSegment(
-            source, start, end, masterSettings(), std::nullopt, std::nullopt, QStringLiteral("cut"), directory, true,
-            0)));
-        ASSERT_FALSE(outcome.error) << what << ": " << outcome.error->message().toStdString();
-        ASSERT_TRUE(outcome.completed()) << what;
-        expectExact(outcome.completed()->outputFiles.first(), clip, start, end, what);
-    }
-}
-
-TEST_F(CutServiceStreamCopyEndTest, SegmentsOfAWholeRunPlayBackToBackWithoutRepeatsOrJumps)
-{
-    const Clip &clip = h264BFrames30;
-    const QString source = clipPath(clip);
+    const Clip &clip = GetParam();
+    const QString source = makeClip(clip);
     ASSERT_FALSE(source.isEmpty());
-    // Inside a group of pictures, on a keyframe, at the end of the clip.
-    const QList<double> cuts{0, 75 * clip.frameDuration, 150 * clip.frameDuration, 8.0};
+    const QList<QByteArray> sourcePictures = pictures(source);
+    const QList<double> times = pictureTimes(source);
+    ASSERT_EQ(times.size(), sourcePictures.size());
+    ASSERT_EQ(sourcePictures.size(), clip.cuts.last()) << "the clip is not as long as its cuts say";
+    // The timeline starts at the first picture and lasts as long as the clip.
+    const VideoInfo info = AsyncTest::run(m_videoService.videoInfo(source));
+    EXPECT_NEAR(times.first(), 0, 1e-6);
+    EXPECT_NEAR(info.duration, times.last() + (times.last() - times.at(times.size() - 2)), 0.002);
+
+    // Each cut where the user would make it: on the picture's time.
     QList<CutService::Segment> segments;
     QMap<qint64, QString> directories;
-    for (int i = 0; i + 1 < cuts.size(); ++i) {
-        segments.append({CutSegment{i, cuts.at(i), cuts.at(i + 1), cuts.at(i + 1) - cuts.at(i)}, SegmentProperties(i)});
-        directories.insert(i, m_dir.path());
+    const QString directory = workDirectory().filePath(QString::fromLatin1(clip.name) + "-out");
+    for (int i = 0; i + 1 < clip.cuts.size(); ++i) {
+        const double start = times.at(clip.cuts.at(i));
+        const double end = i + 2 < clip.cuts.size() ? times.at(clip.cuts.at(i + 1)) : info.duration;
+        segments.append({CutSegment{i, start, end, end - start}, SegmentProperties(i)});
+        directories.insert(i, directory);
     }
     const StreamOutcome outcome =
         AsyncTest::run(drain(m_service.cutVideo(source, segments, QString(), directories, true)));
@@ -238,6 +206,20 @@ TEST_F(CutServiceStreamCopyEndTest, SegmentsOfAWholeRunPlayBackToBackWithoutRepe
     ASSERT_TRUE(outcome.completed());
     const QStringList outputs = outcome.completed()->outputFiles;
     ASSERT_EQ(outputs.size(), segments.size());
-    for (int i = 0; i < outputs.size(); ++i)
-        expectExact(outputs.at(i), clip, cuts.at(i), cuts.at(i + 1), "segment " + std::to_string(i));
+
+    for (int i = 0; i < outputs.size(); ++i) {
+        const int first = clip.cuts.at(i);
+        const int end = clip.cuts.at(i + 1);
+        const QList<QByteArray> shown = pictures(outputs.at(i));
+        EXPECT_EQ(shown, sourcePictures.mid(first, end - first))
+            << clip.name << " segment " << i << " should show source frames " << first << "-" << end - 1
+            << ", shows " << describe(shown, sourcePictures);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Clips, CutServiceStreamCopyEndTest, ::testing::ValuesIn(clips()),
+                         [](const ::testing::TestParamInfo<Clip> &info) {
+                             QString name = QString::fromLatin1(info.param.name);
+                             name.replace(QLatin1Char('-'), QLatin1Char('_')).replace(QLatin1Char('.'), QLatin1Char('_'));
+                             return name.toStdString();
+                         });

@@ -79,6 +79,23 @@ QList<Case> cases()
     return {
         {"stream copy yields nothing", [] { SegmentExportSettings s; s.type = ExportType::master; return s; },
          source(1280, 720, 29.97), QStringLiteral("pcm_s16le"), true, false, {}},
+        // A copy's end is cut in its edit list, which these extra parameters take away.
+        {"a fragmented stream copy cannot end at its cut",
+         [] { SegmentExportSettings s; s.type = ExportType::master;
+              s.extraParams = {"-movflags", "+frag_keyframe+empty_moov"}; return s; },
+         source(1920, 1080, 25), QStringLiteral("aac"), false, true,
+         {{S::warning, "platform.export.copyEndInexact", {intro}}}},
+        {"a stream copy without an edit list cannot either",
+         [] { SegmentExportSettings s; s.type = ExportType::master; s.extraParams = {"-use_editlist", "0"}; return s; },
+         source(1920, 1080, 25), QStringLiteral("aac"), false, true,
+         {{S::warning, "platform.export.copyEndInexact", {intro}}}},
+        {"nor one into another container",
+         [] { SegmentExportSettings s; s.type = ExportType::master; s.extraParams = {"-f", "matroska"}; return s; },
+         source(1920, 1080, 25), QStringLiteral("aac"), false, true,
+         {{S::warning, "platform.export.copyEndInexact", {intro}}}},
+        {"other extra parameters of a copy are fine",
+         [] { SegmentExportSettings s; s.type = ExportType::master; s.extraParams = {"-movflags", "+faststart"}; return s; },
+         source(1920, 1080, 25), QStringLiteral("aac"), false, true, {}},
         {"legacy settings block and stop the other checks",
          [] { auto s = liveSettings(); s.paramVersion = 1; s.size = 2160; return s; }, source(1280, 720, 25), {},
          false, true, {{S::blocking, "preflight.legacySettings", {intro}}}},

@@ -160,6 +160,51 @@ TEST_F(VideoServiceProbe, SourceFactsAnswerAsTheThreeQuestionsDo)
     EXPECT_EQ(factsCase, probeErrorCase(service, text));
 }
 
+// The timeline starts with the first frame, where ffmpeg's "-ss" counts from,
+// whatever the file's clock says there; and the player's clock is placed on it.
+TEST_F(VideoServiceProbe, TheTimelineRunsFromTheFirstFrameToTheEndOnEveryClock)
+{
+    const QString plain = dir.filePath(QStringLiteral("plain.mp4"));
+    const QStringList clip{"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=30:duration=4", "-f", "lavfi", "-i",
+                           "sine=duration=4", "-c:v", "libx264", "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                           "-shortest"};
+    ASSERT_TRUE(TestMedia::ffmpeg(clip + QStringList{plain}));
+    struct Case {
+        const char *name;
+        QStringList made; // from the plain clip
+        double playerClockStart;
+        bool seeksWithoutIndex;
+        double audioStart;
+    };
+    const QList<Case> cases{
+        {"plain.mp4", {}, 0, false, 0},
+        // Camera and recorder files: the clock starts at 2 s (the sound a
+        // little earlier, by the encoder's priming), and the player counts an
+        // MP4 from its movie's zero, so it shows the first frame at 2 s.
+        {"late.mp4", {"-i", plain, "-c", "copy", "-output_ts_offset", "2"}, 2, false, 0},
+        // Cut by stream copy: frames before 0 that the edit list hides.
+        {"cut.mp4", {"-ss", "1.1", "-i", plain, "-c", "copy"}, 0, false, 0},
+        // The player counts MPEG-TS from its first timestamp (about 1.4 s).
+        {"broadcast.ts", {"-i", plain, "-c", "copy"}, 0, true, -1},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        if (!c.made.isEmpty())
+            ASSERT_TRUE(TestMedia::ffmpeg(c.made + QStringList{path})) << c.name;
+        const VideoInfo info = AsyncTest::run(service.videoInfo(path));
+        const double expected = QString::fromLatin1(c.name) == QLatin1String("cut.mp4") ? 2.9 : 4.0;
+        EXPECT_NEAR(info.duration, expected, 0.03) << c.name;
+        EXPECT_NEAR(info.playerClockStart, c.playerClockStart, 0.03) << c.name;
+        EXPECT_EQ(info.seeksWithoutIndex, c.seeksWithoutIndex) << c.name;
+        // The sound starts with the picture, or a little before it in MPEG-TS
+        // (its first timestamp, the timeline's 0, is the sound's).
+        if (c.audioStart >= 0)
+            EXPECT_NEAR(info.audioStartTime, c.audioStart, 1e-6) << c.name;
+        else
+            EXPECT_LT(info.audioStartTime, 0.1) << c.name;
+    }
+}
+
 TEST(VideoServiceRFC3339, OnlyTheFractionalInternetFormParses)
 {
     EXPECT_EQ(VideoService::parseRFC3339(QStringLiteral("2023-07-01T10:20:30.000000Z")),

@@ -259,6 +259,61 @@ TEST_F(VideoStoreTest, ThePlayerOpensTheFileWhileTheProbeRuns)
     }
 }
 
+// A player that shows the first frame of a file at 2 s (an MP4 whose clock
+// starts there) is put on the timeline, which starts with that frame: its
+// times, its duration and the seeks asked of it. Its proxy starts at 0.
+TEST_F(VideoStoreTest, ThePlayersClockIsPlacedOnTheTimelineThatStartsWithTheFirstFrame)
+{
+    for (const bool readyDuringProbe : {true, false}) {
+        SCOPED_TRACE(readyDuringProbe ? "ready during the probe" : "ready after the probe");
+        const QString video = path(readyDuringProbe ? QStringLiteral("late1.mp4") : QStringLiteral("late2.mp4"));
+        VideoInfo info = ScriptedProbe::info(video, 10, 1280, 720, 30);
+        info.playerClockStart = 2;
+        probes.set(video, {info, 30});
+        auto task = store->loadVideo(video);
+        if (readyDuringProbe)
+            player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, 12);
+        AsyncTest::run(std::move(task));
+        if (!readyDuringProbe)
+            player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, 12);
+        EXPECT_DOUBLE_EQ(store->duration(), 10);
+
+        player->reportTime(4);
+        EXPECT_DOUBLE_EQ(store->currentTime(), 2);
+        player->reportTime(2);
+        EXPECT_DOUBLE_EQ(store->currentTime(), 0);
+        store->seekTo(3);
+        EXPECT_EQ(player->seeks.last().ticks, VideoStore::ceilToGrid(5));
+        EXPECT_DOUBLE_EQ(store->currentTime(), 3);
+        player->completeAllSeeks();
+        store->nextFrame();
+        EXPECT_EQ(player->seeks.last().ticks, VideoStore::ceilToGrid(5 + 1.0 / 30));
+        player->completeAllSeeks();
+    }
+
+    // Made by ffmpeg from the first frame on, a proxy's clock is the timeline's.
+    const QString video = path(QStringLiteral("late3.mp4"));
+    const QString proxy = VideoService::proxyVideoPath(video);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(proxy).path()));
+    QFile file(proxy);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    VideoInfo info = ScriptedProbe::info(video, 10, 1280, 720, 30);
+    info.playerClockStart = 2;
+    probes.set(video, {info});
+    AsyncTest::run(store->loadVideo(video));
+    ASSERT_TRUE(store->isUsingProxy());
+    player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, 10);
+    EXPECT_DOUBLE_EQ(store->duration(), 10);
+    player->reportTime(4);
+    EXPECT_DOUBLE_EQ(store->currentTime(), 4);
+    store->seekTo(3);
+    EXPECT_EQ(player->seeks.last().ticks, VideoStore::ceilToGrid(3));
+    player->completeAllSeeks();
+    store->switchToOriginalVideo();
+    EXPECT_EQ(player->seeks.last().ticks, VideoStore::ceilToGrid(5));
+}
+
 TEST_F(VideoStoreTest, AFailedLoadClearsThePreviousVideo)
 {
     load(QStringLiteral("good.mp4"));
