@@ -3,6 +3,11 @@
 // the picture area of the window's pixels equals the video frame the surface
 // holds. The window's pixels are those of its backing store (what reached
 // the screen), not a fresh rendering of the widgets.
+//
+// Compared with the frame, never judged by eye: the test pattern the clips
+// are made from carries a grey bar, later a grey cross, that moves across the
+// picture with time, and on a screenshot it looks like something left behind
+// by the quick-cut panel or the playhead.
 #include "App/AppDelegate.h"
 #include "App/AppDependencies.h"
 #include "DesignSystem/Components/AppButton.h"
@@ -205,4 +210,23 @@ TEST(PictureOverlayRepaint, NothingThatLayOverThePictureStaysOnIt)
         ASSERT_TRUE(AsyncTest::waitUntil([&] { return std::abs(video->currentTime() - at) < 0.05; }, 10000));
         EXPECT_EQ(settledStalePixels(&page, surface), 0) << "after the quick-cut panel changed, paused at " << at;
     }
+
+    // Cutting frame by frame, as by keys: steps a tenth of a second apart,
+    // a cut, more steps, another cut.
+    const auto stepFrames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            video->nextFrame();
+            AsyncTest::waitUntil([] { return false; }, 100);
+        }
+    };
+    video->seekTo(0.0);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return video->currentTime() < 0.05; }, 10000));
+    stepFrames(10);
+    EXPECT_EQ(settledStalePixels(&page, surface), 0) << "after frame steps";
+    stepFrames(20);
+    dependencies.cutPointStore()->addCutPoint();
+    stepFrames(45);
+    dependencies.cutPointStore()->addCutPoint();
+    EXPECT_NEAR(video->currentTime(), 75.0 / 25, 0.01) << "75 frames in, at 25 a second";
+    EXPECT_EQ(settledStalePixels(&page, surface), 0) << "after frame steps and cuts";
 }
