@@ -91,7 +91,8 @@ bool VideoSeeking::standsOnPlayhead() const
 {
     if (m_isSeekInFlight || m_store.m_isScrubbing || m_store.m_isPlaying)
         return false;
-    const double shown = m_store.m_player->currentTime();
+    // The player counts from the file's first timestamp, the playhead from the first frame.
+    const double shown = m_store.m_player->currentTime() - m_store.playerClockStart();
     return std::isfinite(shown) && std::abs(shown - m_store.m_currentTime) < samePosition;
 }
 

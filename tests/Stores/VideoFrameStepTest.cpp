@@ -151,3 +151,27 @@ TEST_F(VideoFrameStepTest, AStepThatFailsOrIsOvertakenLeavesThePlayheadExact)
 }
 
 } // namespace
+
+// A file whose first frame the player counts at 2 s (an MP4 written with a
+// start offset): the playhead stands on the frame shown, so the next frame is
+// still a step, and the step's landing is read on the timeline.
+TEST_F(VideoFrameStepTest, APlayerClockThatStartsLateStillSteps)
+{
+    const QString video = dir.filePath(QStringLiteral("late.mp4"));
+    VideoInfo info = ScriptedProbe::info(video, 10, 640, 360, 25);
+    info.playerClockStart = 2;
+    probes.set(video, {info});
+    AsyncTest::run(store->loadVideo(video));
+    player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, 12);
+    player->position = 2;
+    player->seeks.clear();
+    player->frameSteps.clear();
+
+    store->nextFrame();
+    EXPECT_TRUE(player->seeks.isEmpty());
+    ASSERT_EQ(player->frameSteps.size(), 1);
+    EXPECT_DOUBLE_EQ(store->currentTime(), 0.04);
+    player->completeNextFrameStep(true, 2.04);
+    player->reportTime(2.04);
+    EXPECT_NEAR(store->currentTime(), 0.04, 1e-9);
+}
