@@ -7,7 +7,7 @@
 #include "Models/VideoInfo.h"
 #include "Models/VideoLoadFailure.h"
 #include "Models/WaveformSamples.h"
-#include "Services/PlayerBackend.h"
+#include "Player/PlayerBackend.h"
 #include "Stores/CutPointPlayback.h"
 #include "Stores/SaveDelayTimer.h"
 #include "Stores/VideoOpening.h"

@@ -11,7 +11,7 @@
 #include "Platform/PackageManagerDetector.h"
 #include "Platform/ToolchainRequirement.h"
 #include "Platform/ToolLocator.h"
-#include "Platform/Widgets/AuxiliaryWindow.h"
+#include "Desktop/AuxiliaryWindow.h"
 #include "Stores/ProjectStore.h"
 #include "Stores/SettingsRouter.h"
 #include "Stores/VideoStore.h"

@@ -9,7 +9,7 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Platform/Widgets/AuxiliaryWindow.h"
+#include "Desktop/AuxiliaryWindow.h"
 #include "Services/VideoService.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/ProjectStore.h"
