@@ -6,6 +6,7 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/TintedCapsuleButton.h"
 #include "DesignSystem/Motion.h"
+#include "DesignSystem/MotionSupport.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
