@@ -1,13 +1,8 @@
 #include "Stores/VideoSeeking.h"
 
 #include "Stores/QtSaveDelayTimer.h"
-#include "Stores/VideoStore.h"
 
-#include <QPointer>
-
-#include <limits>
-
-VideoSeeking::VideoSeeking(VideoStore &store, std::unique_ptr<SaveDelayTimer> scrubTimer)
+VideoSeeking::VideoSeeking(Host &store, std::unique_ptr<SaveDelayTimer> scrubTimer)
     : m_store(store), m_scrubTimer(scrubTimer ? std::move(scrubTimer) : std::make_unique<QtSaveDelayTimer>())
 {
 }
@@ -15,7 +10,7 @@ VideoSeeking::VideoSeeking(VideoStore &store, std::unique_ptr<SaveDelayTimer> sc
 bool VideoSeeking::canSeek() const
 {
     // With no video (or nothing known of its length) there is nowhere to go.
-    return m_store.m_itemInStore != 0 && m_store.m_duration > 0;
+    return m_store.itemInStore() != 0 && m_store.duration() > 0;
 }
 
 void VideoSeeking::seekTo(double seconds)
@@ -29,18 +24,16 @@ void VideoSeeking::seekTo(double seconds)
     m_isStepSeekInFlight = false;
     cancelScrubFinalize();
 
-    QPointer<VideoStore> store(&m_store);
-    m_store.m_player->seek(VideoStore::ceilToGrid(t), PlayerBackend::SeekTolerance::exact, [this, store, g](bool) {
-        if (!store || m_scrubGeneration != g)
+    std::weak_ptr<char> alive = m_alive;
+    m_store.seekPlayer(t, PlayerBackend::SeekTolerance::exact, [this, alive, g](bool) {
+        if (alive.expired() || m_scrubGeneration != g)
             return;
         m_isSeekInFlight = false;
         m_store.setIsScrubbing(false);
     });
 
     m_store.setCurrentTime(t);
-    qint64 &sequence = m_store.m_seekSequence;
-    sequence = sequence == std::numeric_limits<qint64>::max() ? 0 : sequence + 1;
-    Q_EMIT m_store.seekSequenceChanged();
+    m_store.advanceSeekSequence();
 }
 
 void VideoSeeking::stepSeek(double seconds)
@@ -69,17 +62,16 @@ void VideoSeeking::startPendingStepSeek()
     m_isSeekInFlight = true;
     const quint64 g = ++m_scrubGeneration;
 
-    QPointer<VideoStore> store(&m_store);
-    m_store.m_player->seek(VideoStore::ceilToGrid(target), PlayerBackend::SeekTolerance::exact,
-                           [this, store, g](bool) {
-                               if (!store || m_scrubGeneration != g)
-                                   return;
-                               m_isStepSeekInFlight = false;
-                               if (m_pendingStepSeekTarget)
-                                   startPendingStepSeek();
-                               else
-                                   m_isSeekInFlight = false;
-                           });
+    std::weak_ptr<char> alive = m_alive;
+    m_store.seekPlayer(target, PlayerBackend::SeekTolerance::exact, [this, alive, g](bool) {
+        if (alive.expired() || m_scrubGeneration != g)
+            return;
+        m_isStepSeekInFlight = false;
+        if (m_pendingStepSeekTarget)
+            startPendingStepSeek();
+        else
+            m_isSeekInFlight = false;
+    });
 }
 
 void VideoSeeking::scrub(double seconds)
@@ -91,14 +83,14 @@ void VideoSeeking::scrub(double seconds)
     ++m_scrubGeneration;
     const double t = m_store.clampTime(seconds);
     m_store.setIsScrubbing(true);
-    m_store.m_player->seek(VideoStore::ceilToGrid(t), PlayerBackend::SeekTolerance::fast, nullptr);
+    m_store.seekPlayer(t, PlayerBackend::SeekTolerance::fast, nullptr);
     m_store.setCurrentTime(t);
     scheduleScrubFinalize();
 }
 
 void VideoSeeking::scheduleScrubFinalize()
 {
-    m_scrubTimer->start(VideoStore::scrubFinalizeDelay, [this] { finalizeScrubbing(); });
+    m_scrubTimer->start(scrubFinalizeDelay, [this] { finalizeScrubbing(); });
 }
 
 void VideoSeeking::cancelScrubFinalize()
@@ -108,21 +100,21 @@ void VideoSeeking::cancelScrubFinalize()
 
 void VideoSeeking::finalizeScrubbing()
 {
-    if (!m_store.m_isScrubbing)
+    if (!m_store.isScrubbing())
         return;
     cancelScrubFinalize();
     m_pendingStepSeekTarget.reset();
     m_isStepSeekInFlight = false;
     const quint64 g = ++m_scrubGeneration;
 
-    QPointer<VideoStore> store(&m_store);
-    m_store.m_player->seek(VideoStore::ceilToGrid(m_store.clampTime(m_store.m_currentTime)),
-                           PlayerBackend::SeekTolerance::exact, [this, store, g](bool) {
-                               if (!store || m_scrubGeneration != g)
-                                   return;
-                               m_store.setIsScrubbing(false);
-                               m_isSeekInFlight = false;
-                           });
+    std::weak_ptr<char> alive = m_alive;
+    m_store.seekPlayer(m_store.clampTime(m_store.currentTime()), PlayerBackend::SeekTolerance::exact,
+                       [this, alive, g](bool) {
+                           if (alive.expired() || m_scrubGeneration != g)
+                               return;
+                           m_store.setIsScrubbing(false);
+                           m_isSeekInFlight = false;
+                       });
 }
 
 void VideoSeeking::endScrubbing()
