@@ -132,24 +132,10 @@ TEST(IncludeLayers, EveryIncludeLooksDown)
 
 // Pairs still waiting to be taken apart; the list only shrinks, and no pair joins it.
 const QStringList knownCircles{
-    QStringLiteral("DesignSystem/Components/InlineRenameField <-> DesignSystem/Components/RenameLineEdit"),
-    QStringLiteral("DesignSystem/Motion <-> DesignSystem/MotionSupport"),
-    QStringLiteral("Localization/LanguagePack <-> Localization/LanguagePackValidator"),
-    QStringLiteral("Planning/ExportParamsDraft <-> Planning/ExportParamsTexts"),
-    QStringLiteral("Platform/PackageCandidate <-> Platform/ToolchainRequirement"),
-    QStringLiteral("Platform/ToolLocator <-> Platform/ToolLocatorCheck"),
-    QStringLiteral("Services/FFmpegRunSession <-> Services/FFmpegRunner"),
     QStringLiteral("Services/Subtitle/CloudRecognitionRun <-> Services/Subtitle/CloudTaskPoller"),
     QStringLiteral("Services/Subtitle/CloudRecognitionRun <-> Services/Subtitle/SubtitleService"),
     QStringLiteral("Services/Subtitle/DoubaoRecognitionRun <-> Services/Subtitle/SubtitleService"),
-    QStringLiteral("Stores/CutPointStore <-> Stores/SegmentMarks"),
-    QStringLiteral("Stores/ExportRuns <-> Stores/ExportStore"),
-    QStringLiteral("Stores/ProxyPlayback <-> Stores/VideoStore"),
-    QStringLiteral("Stores/SegmentListController <-> Stores/SegmentListModel"),
     QStringLiteral("Stores/SubtitleRecognitionController <-> Stores/SubtitleStore"),
-    QStringLiteral("Stores/VideoLoadSequence <-> Stores/VideoStore"),
-    QStringLiteral("Stores/VideoSeeking <-> Stores/VideoStore"),
-    QStringLiteral("Stores/VideoStore <-> Stores/WaveformLoader"),
 };
 
 // A unit that includes another which includes it back is one unit in two
