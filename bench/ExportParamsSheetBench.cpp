@@ -6,6 +6,7 @@
 // Run under QT_QPA_PLATFORM=offscreen.
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
 #include "Planning/ExportParamsDraft.h"
+#include "Planning/ExportParamsTexts.h"
 #include "Views/Export/ExportAdvancedCard.h"
 #include "Views/Export/ExportChip.h"
 #include "Views/Export/ExportParamsSheet.h"
@@ -48,8 +49,8 @@ void BM_FieldChangeToPreview(benchmark::State &state)
         mbps = mbps >= 40 ? 8 : mbps + 0.5;
         draft.setBitrate(mbps);
         benchmark::DoNotOptimize(draft.normalizedSettings(QDateTime(), false));
-        benchmark::DoNotOptimize(draft.summaryText());
-        benchmark::DoNotOptimize(draft.estimateText());
+        benchmark::DoNotOptimize(ExportParamsTexts(draft).summaryText());
+        benchmark::DoNotOptimize(ExportParamsTexts(draft).estimateText());
         benchmark::DoNotOptimize(draft.commandPreview());
     }
 }

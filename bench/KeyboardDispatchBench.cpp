@@ -4,7 +4,7 @@
 // configurable slot in dispatch order, and Ctrl+F (segment mark with toast).
 // Target: under 1 ms per press.
 #include "Foundation/KeyEventCapture.h"
-#include "Platform/Widgets/KeyboardManager.h"
+#include "Desktop/KeyboardManager.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/ToastStore.h"
 #include "Stores/VideoStore.h"

@@ -18,7 +18,7 @@
 //   bench_playbackcpubench [--seconds=12] [--width=1280] [--height=720] [--software-only=1]
 //                          [--mpv=name=value ...]
 
-#include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Player/MpvPlayerBackend.h"
 #include "support/BenchSupport.h"
 #include "support/MpvProperties.h"
 #include "support/XServer.h"

@@ -2,7 +2,7 @@
 // libmpv (no video or audio output): the store must keep at most one exact
 // seek outstanding and send only the latest target after it, so the burst
 // costs at most 2 exact seeks in mpv.
-#include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Player/MpvPlayerBackend.h"
 #include "Services/VideoService.h"
 #include "Stores/VideoStore.h"
 #include "Views/Video/PlayerView.h"

@@ -27,7 +27,7 @@
 
 #include "App/AppDependencies.h"
 #include "Platform/MallocPolicy.h"
-#include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Player/MpvPlayerBackend.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
 #include "support/BenchSupport.h"

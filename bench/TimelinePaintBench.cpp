@@ -6,7 +6,7 @@
 // that reuses the envelope (the playhead moved), and one that builds it from
 // the samples first (new samples, size or viewport).
 // Run under QT_QPA_PLATFORM=offscreen.
-#include "Services/PlayerBackend.h"
+#include "Player/PlayerBackend.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/VideoStore.h"
 #include "Views/Timeline/TimelineBar.h"

@@ -6,7 +6,7 @@
 #include "Localization/LocalizationStore.h"
 #include "Models/UpdateCommandTarget.h"
 #include "Models/VideoCommandTarget.h"
-#include "Platform/Widgets/AuxiliaryWindow.h"
+#include "Desktop/AuxiliaryWindow.h"
 #include "Stores/CutPointStore.h"
 
 #include <QAction>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "DesignSystem/MotionAnimation.h"
-#include "DesignSystem/MotionSupport.h"
 
 // The animations of the application (durations in seconds).
 namespace Motion {

@@ -1,4 +1,4 @@
-// Generated from the key list; edit the list and regenerate rather than by hand.
+// Generated from L10nKeys.txt by scripts/generate-l10n-keys.cmake; edit the list and regenerate.
 #pragma once
 
 #include "Localization/L10nKey.h"

@@ -73,6 +73,34 @@ L10nEntry readEntry(const json &value)
     return L10nEntry::plural(std::move(forms));
 }
 
+// The checks every pack passes, built-in or not: throws the first
+// LanguagePackError met.
+void validate(const LanguagePack &pack)
+{
+    if (pack.schemaVersion != 1)
+        throw LanguagePackError::unsupportedSchema(pack.schemaVersion);
+    if (!LanguagePackValidator::isValidID(pack.id))
+        throw LanguagePackError::invalidID(pack.id);
+    if (LanguagePackValidator::isReservedID(pack.id) && !pack.isBuiltIn())
+        throw LanguagePackError::reservedID(pack.id);
+    if (pack.name.trimmed().isEmpty())
+        throw LanguagePackError::missingName();
+    if (pack.strings.isEmpty())
+        throw LanguagePackError::emptyStrings();
+    if (pack.baseLanguage && !pack.baseLanguage->isEmpty()) {
+        if (!LanguagePackValidator::isValidID(*pack.baseLanguage))
+            throw LanguagePackError::invalidID(*pack.baseLanguage);
+        if (*pack.baseLanguage == pack.id)
+            throw LanguagePackError::invalidBaseLanguage(*pack.baseLanguage);
+    }
+    for (auto it = pack.strings.constBegin(); it != pack.strings.constEnd(); ++it) {
+        if (!LanguagePackValidator::isValidKey(it.key()))
+            throw LanguagePackError::invalidKey(it.key());
+        if (!LanguagePackValidator::isValid(it.value()))
+            throw LanguagePackError::invalidValue(it.key());
+    }
+}
+
 } // namespace
 
 LanguagePack LanguagePack::decode(const QByteArray &data, const Source &source)
@@ -117,7 +145,7 @@ LanguagePack LanguagePack::decode(const QByteArray &data, const Source &source)
         pack.strings.insert(QString::fromStdString(it.key()), readEntry(it.value()));
     pack.source = source;
 
-    LanguagePackValidator::validate(pack);
+    validate(pack);
     return pack;
 }
 

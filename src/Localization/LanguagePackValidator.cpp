@@ -1,7 +1,5 @@
 #include "Localization/LanguagePackValidator.h"
 
-#include "Localization/LanguagePack.h"
-#include "Localization/LanguagePackError.h"
 
 #include <QRegularExpression>
 
@@ -57,32 +55,6 @@ bool isValid(const L10nEntry &entry)
         return !isBlank(entry.templateText());
     return !isBlank(forms->other) && !presentAndBlank(forms->zero) && !presentAndBlank(forms->one)
         && !presentAndBlank(forms->two) && !presentAndBlank(forms->few) && !presentAndBlank(forms->many);
-}
-
-void validate(const LanguagePack &pack)
-{
-    if (pack.schemaVersion != 1)
-        throw LanguagePackError::unsupportedSchema(pack.schemaVersion);
-    if (!isValidID(pack.id))
-        throw LanguagePackError::invalidID(pack.id);
-    if (isReservedID(pack.id) && !pack.isBuiltIn())
-        throw LanguagePackError::reservedID(pack.id);
-    if (pack.name.trimmed().isEmpty())
-        throw LanguagePackError::missingName();
-    if (pack.strings.isEmpty())
-        throw LanguagePackError::emptyStrings();
-    if (pack.baseLanguage && !pack.baseLanguage->isEmpty()) {
-        if (!isValidID(*pack.baseLanguage))
-            throw LanguagePackError::invalidID(*pack.baseLanguage);
-        if (*pack.baseLanguage == pack.id)
-            throw LanguagePackError::invalidBaseLanguage(*pack.baseLanguage);
-    }
-    for (auto it = pack.strings.constBegin(); it != pack.strings.constEnd(); ++it) {
-        if (!isValidKey(it.key()))
-            throw LanguagePackError::invalidKey(it.key());
-        if (!isValid(it.value()))
-            throw LanguagePackError::invalidValue(it.key());
-    }
 }
 
 } // namespace LanguagePackValidator

@@ -5,16 +5,12 @@
 #include <QSet>
 #include <QString>
 
-class LanguagePack;
-
-// The checks every language pack passes, built-in or not. validate() throws the
-// first LanguagePackError met.
+// The checks every language pack's parts pass, built-in or not; LanguagePack
+// applies them to a whole pack as it reads one.
 namespace LanguagePackValidator {
 
 // The ids of the built-in packs; a user pack may not use one in any letter case.
 const QSet<QString> &reservedIDs();
-
-void validate(const LanguagePack &pack);
 
 // A language code with optional subtags: "en", "pt-BR", "zh-Hans".
 bool isValidID(const QString &id);

@@ -5,7 +5,6 @@
 #include "Models/HardwareEngineSettings.h"
 #include "Planning/ExportCommandPlanner.h"
 #include "Planning/ExportParamsBuilder.h"
-#include "Planning/ExportParamsTexts.h"
 #include "Planning/ExtraParamsTextCodec.h"
 
 #include <QRegularExpression>
@@ -349,31 +348,6 @@ QString ExportParamsDraft::commandPreview() const
     return ExportCommandPlanner::previewCommand(normalizedSettings(QDateTime(), false),
                                                 m_draft.format.value_or(ExportFormat::mp4), videoInfo());
 }
-
-// --- Texts (worded by ExportParamsTexts) ---------------------------------------
-
-QString ExportParamsDraft::outputSizeText() const { return ExportParamsTexts(*this).outputSizeText(); }
-QString ExportParamsDraft::fpsOutputText() const { return ExportParamsTexts(*this).fpsOutputText(); }
-std::optional<QString> ExportParamsDraft::sizeWarning() const { return ExportParamsTexts(*this).sizeWarning(); }
-std::optional<QString> ExportParamsDraft::fpsWarning() const { return ExportParamsTexts(*this).fpsWarning(); }
-QString ExportParamsDraft::sourceSummary() const { return ExportParamsTexts(*this).sourceSummary(); }
-QString ExportParamsDraft::summaryText() const { return ExportParamsTexts(*this).summaryText(); }
-QString ExportParamsDraft::estimateText() const { return ExportParamsTexts(*this).estimateText(); }
-QString ExportParamsDraft::formatNote() const { return ExportParamsTexts(*this).formatNote(); }
-std::optional<QString> ExportParamsDraft::codecHint() const { return ExportParamsTexts(*this).codecHint(); }
-QList<ExportParamsDraft::Hint> ExportParamsDraft::transcodeHintTexts() const { return ExportParamsTexts(*this).transcodeHintTexts(); }
-QString ExportParamsDraft::followSubtitle() const { return ExportParamsTexts(*this).followSubtitle(); }
-ExportParamsDraft::Options<HardwareControlMode> ExportParamsDraft::controlOptions() const { return ExportParamsTexts(*this).controlOptions(); }
-ExportParamsDraft::Options<HardwareEngine> ExportParamsDraft::engineOptions() const { return ExportParamsTexts(*this).engineOptions(); }
-ExportParamsDraft::Options<QString> ExportParamsDraft::speedOptions() const { return ExportParamsTexts(*this).speedOptions(); }
-QString ExportParamsDraft::speedNote() const { return ExportParamsTexts(*this).speedNote(); }
-QString ExportParamsDraft::audioNote() const { return ExportParamsTexts(*this).audioNote(); }
-std::optional<QString> ExportParamsDraft::engineWarning() const { return ExportParamsTexts(*this).engineWarning(); }
-std::optional<QString> ExportParamsDraft::encodingNote() const { return ExportParamsTexts(*this).encodingNote(); }
-QString ExportParamsDraft::advancedSummary() const { return ExportParamsTexts(*this).advancedSummary(); }
-QString ExportParamsDraft::fixedProfileLabel() const { return ExportParamsTexts(*this).fixedProfileLabel(); }
-QString ExportParamsDraft::profileNote() const { return ExportParamsTexts(*this).profileNote(); }
-ExportParamsDraft::Options<ExportProfile> ExportParamsDraft::profileOptions() const { return ExportParamsTexts(*this).profileOptions(); }
 
 // --- Footer ------------------------------------------------------------------
 

@@ -17,8 +17,9 @@
 // What the export parameter sheet edits, without any widget: one draft of
 // export settings for a segment or a user preset, the sheet's view state
 // (size and frame-rate choices, the extra-argument text, the highlighted quick
-// scene, the open help topic), every value the sheet shows, and every write its
-// controls make with the coupled updates that keep the draft consistent.
+// scene, the open help topic), every value the sheet shows (its words come from
+// ExportParamsTexts), and every write its controls make with the coupled
+// updates that keep the draft consistent.
 //
 // A write through a setter is an edit by hand: when accepted it clears the
 // highlighted scene. The three refused writes (mp4 while the result is
@@ -97,22 +98,8 @@ public:
     static QString formatFPS(double value);
     static QString formatNumber(double value);
     static qint64 even(qint64 value);
-    QString outputSizeText() const;
-    QString fpsOutputText() const;
-    std::optional<QString> sizeWarning() const;
-    std::optional<QString> fpsWarning() const;
-
-    QString sourceSummary() const;
-    // "W × H · fps · codec · rate · encoder".
-    QString summaryText() const;
-    QString estimateText() const;
     // The size estimate in megabytes, only for bit-rate control.
     std::optional<double> estimatedMegabytes() const;
-
-    QString formatNote() const;
-    std::optional<QString> codecHint() const;
-    QList<Hint> transcodeHintTexts() const;
-    QString followSubtitle() const;
 
     // The ranges the number fields clamp typed values into.
     static constexpr Range sizeRange{360, 7680};
@@ -124,21 +111,8 @@ public:
     // 0…63 for AV1, 0…51 otherwise.
     Range softwareCRFRange() const;
     QList<qint64> qualityChips() const;
-    Options<HardwareControlMode> controlOptions() const;
-    Options<HardwareEngine> engineOptions() const;
-    Options<QString> speedOptions() const;
-    QString speedNote() const;
-    QString audioNote() const;
-    std::optional<QString> engineWarning() const;
-    // Why the encoding choice is disabled, when it is.
-    std::optional<QString> encodingNote() const;
-
-    QString advancedSummary() const;
     bool profileEditable() const;
     ExportProfile fixedProfileValue() const;
-    QString fixedProfileLabel() const;
-    QString profileNote() const;
-    Options<ExportProfile> profileOptions() const;
 
     // The settings handed back: custom, no preset identity, parsed extra
     // arguments, normalised and rebuilt for the source; with snapshots made at

@@ -1,6 +1,6 @@
 #include "Platform/PackageCandidate.h"
 
-#include "Platform/ToolchainRequirement.h"
+#include "Platform/VersionOrder.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -47,7 +47,7 @@ std::optional<QString> parse(PackageManager::Kind kind, const QString &output)
         found.remove(epoch);
         if (found.isEmpty() || !found.at(0).isDigit())
             continue; // apt's "(none)"
-        if (!newest || ToolchainRequirement::compare(found, *newest) == std::strong_ordering::greater)
+        if (!newest || VersionOrder::compare(found, *newest) == std::strong_ordering::greater)
             newest = found;
     }
     return newest;

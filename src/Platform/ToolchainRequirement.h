@@ -2,11 +2,9 @@
 
 #include "Platform/ToolVersionWarning.h"
 
-#include <QList>
 #include <QProcessEnvironment>
 #include <QString>
 
-#include <compare>
 #include <optional>
 
 // The version check of the installed ffmpeg: detection from "ffmpeg -version" and
@@ -32,12 +30,5 @@ std::optional<QString> detectVersion(const QString &ffmpegPath,
                                      const QProcessEnvironment &environment
                                      = QProcessEnvironment::systemEnvironment(),
                                      int timeoutMs = defaultVersionProbeTimeoutMs);
-
-// "n7.0.2-static" → 7, 0, 2; "N-1234-gabc" and "git-2024" → nothing.
-QList<qint64> numericComponents(const QString &version);
-
-// Orders two version texts (less: `a` is older). A version without numbers counts as
-// new enough (greater).
-std::strong_ordering compare(const QString &a, const QString &b);
 
 } // namespace ToolchainRequirement

@@ -23,7 +23,7 @@ qint64 limitSeconds(std::chrono::milliseconds duration)
 
 } // namespace
 
-std::shared_ptr<FFmpegRunSession> FFmpegRunSession::create(ToolLocator toolLocator, FFmpegRunner::Limits limits)
+std::shared_ptr<FFmpegRunSession> FFmpegRunSession::create(ToolLocator toolLocator, FFmpegRunLimits limits)
 {
     // Deleted through the event loop: the last reference may drop inside one of the
     // process's own signals.
@@ -33,7 +33,7 @@ std::shared_ptr<FFmpegRunSession> FFmpegRunSession::create(ToolLocator toolLocat
     return session;
 }
 
-FFmpegRunSession::FFmpegRunSession(ToolLocator toolLocator, FFmpegRunner::Limits limits)
+FFmpegRunSession::FFmpegRunSession(ToolLocator toolLocator, FFmpegRunLimits limits)
     : m_toolLocator(std::move(toolLocator)),
       m_limits(limits),
       m_reader([this](const FFmpegProgress &progress) {

@@ -4,7 +4,7 @@
 #include "Models/FFmpegProgress.h"
 #include "Models/KadrelError.h"
 #include "Platform/ToolLocator.h"
-#include "Services/FFmpegRunner.h"
+#include "Services/FFmpegRunLimits.h"
 #include "Services/FFmpegStderrReader.h"
 
 #include <QElapsedTimer>
@@ -29,7 +29,7 @@ class FFmpegRunSession : public QObject
     Q_OBJECT
 
 public:
-    static std::shared_ptr<FFmpegRunSession> create(ToolLocator toolLocator, FFmpegRunner::Limits limits);
+    static std::shared_ptr<FFmpegRunSession> create(ToolLocator toolLocator, FFmpegRunLimits limits);
     ~FFmpegRunSession() override;
 
     void start(const QStringList &arguments);
@@ -61,7 +61,7 @@ public:
     EventAwaiter nextEvent() { return EventAwaiter{this}; }
 
 private:
-    FFmpegRunSession(ToolLocator toolLocator, FFmpegRunner::Limits limits);
+    FFmpegRunSession(ToolLocator toolLocator, FFmpegRunLimits limits);
 
     void onStarted();
     void onErrorOccurred(QProcess::ProcessError error);
@@ -75,7 +75,7 @@ private:
     void wakeConsumer();
 
     ToolLocator m_toolLocator;
-    FFmpegRunner::Limits m_limits;
+    FFmpegRunLimits m_limits;
     QProcess *m_process = nullptr;
     FFmpegStderrReader m_reader;
     QTimer m_watchdog;

@@ -3,11 +3,10 @@
 #include "Foundation/CancellationToken.h"
 #include "Models/FFmpegProgress.h"
 #include "Platform/ToolLocator.h"
+#include "Services/FFmpegRunLimits.h"
 
 #include <QCoroAsyncGenerator>
 #include <QStringList>
-
-#include <chrono>
 
 // Runs ffmpeg as a child process and streams its progress.
 //
@@ -43,19 +42,7 @@
 class FFmpegRunner
 {
 public:
-    // Time limits of a run; tests shorten them.
-    struct Limits {
-        // Silence (no output at all) after which the run is stopped as stalled.
-        std::chrono::milliseconds stallLimit{60000};
-        // Silence after which one warning is logged.
-        std::chrono::milliseconds silenceWarning{20000};
-        // How often silence is checked.
-        std::chrono::milliseconds pollInterval{500};
-        // Time between SIGTERM and SIGKILL.
-        std::chrono::milliseconds terminateGrace{2000};
-        // How long to wait for the exit after SIGKILL before giving up on it.
-        std::chrono::milliseconds exitWait{3000};
-    };
+    using Limits = FFmpegRunLimits;
 
     explicit FFmpegRunner(ToolLocator toolLocator);
     FFmpegRunner(ToolLocator toolLocator, Limits limits);

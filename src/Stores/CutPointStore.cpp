@@ -4,7 +4,6 @@
 #include "Models/SegmentGroupSetting.h"
 #include "Stores/SegmentListLayout.h"
 #include "Stores/SegmentLocator.h"
-#include "Stores/SegmentMarks.h"
 #include "Stores/SegmentNaming.h"
 #include "Stores/SegmentStatistics.h"
 

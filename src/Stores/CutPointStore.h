@@ -14,6 +14,7 @@
 #include "Stores/PresetLookup.h"
 #include "Stores/ProjectPersistence.h"
 #include "Stores/SaveDelayTimer.h"
+#include "Stores/SegmentMarks.h"
 #include "Stores/SegmentPresetResolver.h"
 #include "Stores/WeakLink.h"
 
@@ -37,20 +38,14 @@ class ProjectRepository;
 // change signal that fires only when the value really changes. Invariants
 // kept by every edit: `segments` is one longer than `cutPoints`, segment ids
 // equal their positions, and `cutPoints` is ascending.
-class CutPointStore : public QObject
+class CutPointStore : public QObject, private SegmentMarks::Segments
 {
     Q_OBJECT
 
 public:
     enum class MoveNearestCutPointOutcome { success, noMovableCutPoint, outOfRange, moveModeActive };
 
-    struct SegmentMarkOutcome {
-        enum class Kind { toast, noCurrentSegment, noPreviousSegment, discardedSegment };
-        Kind kind = Kind::noCurrentSegment;
-        QString text; // for `toast`
-
-        friend bool operator==(const SegmentMarkOutcome &, const SegmentMarkOutcome &) = default;
-    };
+    using SegmentMarkOutcome = ::SegmentMarkOutcome;
 
     static constexpr int maxHistorySize = 100;
     // Closest a new cut may come to another cut or to either end of the video.
@@ -73,7 +68,7 @@ public:
 
     // Observable state.
     const QList<double> &cutPoints() const { return m_cutPoints; }
-    const QList<SegmentProperties> &segments() const { return m_segments; }
+    const QList<SegmentProperties> &segments() const override { return m_segments; }
     int selectedCutPointIndex() const { return m_selectedCutPointIndex; }
     bool isCutPointEditMode() const { return m_isCutPointEditMode; }
     double originalCutPointTime() const { return m_originalCutPointTime; }
@@ -91,7 +86,7 @@ public:
     bool hasPendingSave() const { return m_persistence.hasPendingSave(); }
 
     // --- Cut-point editing ---
-    QList<CutSegment> cutSegments() const;
+    QList<CutSegment> cutSegments() const override;
     void addCutPoint();
     // `remove` -1 keeps the properties of the segment after the cut, 1 those
     // of the segment before it; anything else does nothing.
@@ -119,20 +114,20 @@ public:
     // --- Segment properties, marks and statistics ---
     void setSegmentName(int index, const std::optional<QString> &name);
     void setSegmentGroup(int index, const std::optional<QString> &groupId);
-    void toggleDiscardSegment(int index);
+    void toggleDiscardSegment(int index) override;
     void markVideoExported(int index);
     void markAudioExported(int index);
     SegmentMarkOutcome toggleCurrentSegmentDefaultExport();
     SegmentMarkOutcome toggleCurrentSegmentDiscarded();
     SegmentMarkOutcome togglePreviousSegmentDefaultExport();
     SegmentMarkOutcome togglePreviousSegmentDiscarded();
-    QString segmentDisplayName(int index) const;
+    QString segmentDisplayName(int index) const override;
     double totalAvailableDuration() const;
     double utilizationRate() const;
     QList<SegmentStatusStatistic> segmentStatusStatistics() const;
 
     // --- Export settings of segments ---
-    void setSegmentExportSettings(int index, const std::optional<SegmentExportSettings> &settings);
+    void setSegmentExportSettings(int index, const std::optional<SegmentExportSettings> &settings) override;
     void refreshTemplateExportSettings();
     void applyPreparedExportSettings(const QList<PreparedExportSettings> &prepared);
 

@@ -9,7 +9,6 @@
 #include "Models/KadrelError.h"
 #include "Services/CutService.h"
 #include "Stores/CutPointStore.h"
-#include "Stores/ExportStore.h"
 #include "Stores/UserPresetStore.h"
 #include "Stores/VideoStore.h"
 
@@ -28,7 +27,7 @@ QString text(const char *key, const QList<FormatArg> &arguments)
 
 } // namespace
 
-ExportRuns::ExportRuns(ExportStore &store) : m_store(store) {}
+ExportRuns::ExportRuns(ExportRunHost &host) : m_host(host) {}
 
 ExportRuns::~ExportRuns() = default;
 
@@ -45,7 +44,7 @@ void ExportRuns::startProxy()
 {
     if (!hasStores())
         return;
-    m_store.m_videoStore->markGeneratingProxy();
+    m_host.videoStore()->markGeneratingProxy();
     startExport(1, [this](RunScope s) { return runProxy(std::move(s)); }, {});
 }
 
@@ -54,17 +53,17 @@ std::optional<ExportRuns::RunScope> ExportRuns::makeRunScope() const
     if (!hasStores())
         return std::nullopt;
     RunScope scope;
-    scope.sourcePath = m_store.m_videoStore->videoPath();
-    scope.cutPoints = m_store.m_cutPointStore->cutPoints();
-    scope.cutSegments = m_store.m_cutPointStore->cutSegments();
-    scope.segments = m_store.m_cutPointStore->segments();
-    scope.segmentPrefix = m_store.m_cutPointStore->segmentPrefix();
-    scope.videoStore = m_store.m_videoStore;
-    scope.cutPointStore = m_store.m_cutPointStore;
+    scope.sourcePath = m_host.videoStore()->videoPath();
+    scope.cutPoints = m_host.cutPointStore()->cutPoints();
+    scope.cutSegments = m_host.cutPointStore()->cutSegments();
+    scope.segments = m_host.cutPointStore()->segments();
+    scope.segmentPrefix = m_host.cutPointStore()->segmentPrefix();
+    scope.videoStore = m_host.videoStore();
+    scope.cutPointStore = m_host.cutPointStore();
     return scope;
 }
 
-bool ExportRuns::hasStores() const { return m_store.m_videoStore && m_store.m_cutPointStore; }
+bool ExportRuns::hasStores() const { return m_host.videoStore() && m_host.cutPointStore(); }
 
 bool ExportRuns::isCurrent(const RunScope &scope) const { return scope.generation == m_runGeneration; }
 
@@ -146,14 +145,14 @@ void ExportRuns::startExport(int outputs, Operation operation, Repeat repeatWith
     ExportProgressState starting;
     starting.totalSegments = outputs;
     starting.currentSegment = 1;
-    m_store.setProgressState(starting);
-    m_store.setIsExporting(true);
-    m_store.setIsProgressWindowHidden(false);
-    m_store.setErrorMessage(std::nullopt);
-    m_store.setFailureReceipt(std::nullopt);
-    m_store.setLastResult(std::nullopt);
-    m_store.setCompletionMessage(std::nullopt);
-    m_store.setCompletionReceipt(std::nullopt);
+    m_host.setProgressState(starting);
+    m_host.setIsExporting(true);
+    m_host.setIsProgressWindowHidden(false);
+    m_host.setErrorMessage(std::nullopt);
+    m_host.setFailureReceipt(std::nullopt);
+    m_host.setLastResult(std::nullopt);
+    m_host.setCompletionMessage(std::nullopt);
+    m_host.setCompletionReceipt(std::nullopt);
     scope->generation = ++m_runGeneration;
     m_runToken = scope->token;
     QCoro::Task<void> detached = runTask(std::move(operation), std::move(*scope), std::move(repeatWithOverwrite));
@@ -183,11 +182,11 @@ QCoro::Task<void> ExportRuns::runTask(Operation operation, RunScope scope, Repea
     // Whatever a cancelled run ends with, the user asked for it: no error.
     if (!token.isCancelled()) {
         if (existingFile)
-            m_store.setOverwriteCandidate(OverwriteRequest{*existingFile, repeatWithOverwrite});
+            m_host.setOverwriteCandidate(OverwriteRequest{*existingFile, repeatWithOverwrite});
         else if (failure)
-            m_store.setErrorMessage(*failure);
+            m_host.setErrorMessage(*failure);
     }
-    m_store.setIsExporting(false);
+    m_host.setIsExporting(false);
     m_runToken.reset();
 }
 
@@ -198,7 +197,7 @@ ExportReceiptBuilder::Entry ExportRuns::receiptEntry(const ExportRequestItem &it
 
 QString ExportRuns::receiptLabel(const SegmentExportSettings &settings) const
 {
-    QPointer<UserPresetStore> presets = m_store.m_presetStore;
+    QPointer<UserPresetStore> presets = m_host.presetStore();
     return ExportReceiptBuilder::label(settings, [presets](const QString &id) -> std::optional<QString> {
         if (!presets)
             return std::nullopt;
@@ -258,9 +257,9 @@ QCoro::Task<void> ExportRuns::follow(QCoro::AsyncGenerator<ExportEvent> stream, 
             if (canWriteBack(scope))
                 scope.cutPointStore->applyPreparedExportSettings(*prepared);
         } else if (const auto *progress = event.progressState()) {
-            m_store.setProgressState(*progress);
+            m_host.setProgressState(*progress);
         } else if (const auto *result = event.result()) {
-            m_store.setLastResult(*result);
+            m_host.setLastResult(*result);
             if (onResult)
                 onResult(*result, scope);
         } else if (const auto *outcome = event.outputOutcome()) {
@@ -274,14 +273,14 @@ QCoro::Task<void> ExportRuns::follow(QCoro::AsyncGenerator<ExportEvent> stream, 
 QCoro::Task<void> ExportRuns::runSegment(ExportRequestItem item, QString directory, QString rootDirectory,
                                           bool overwrite, RunScope scope)
 {
-    std::shared_ptr<CutService> service = m_store.m_cutService;
+    std::shared_ptr<CutService> service = m_host.cutService();
     QCoro::AsyncGenerator<ExportEvent> stream = service->cutSingleSegment(
         scope.sourcePath, item.start, item.end, item.settings, item.segmentName, item.displayName,
         scope.segmentPrefix, directory, overwrite, item.segmentId, scope.token);
     const ResultHandler onResult = [this, item, rootDirectory](const ExportResult &result, const RunScope &scope) {
-        m_store.setCompletionReceipt(makeReceipt(scope, result, {receiptEntry(item)}, false, rootDirectory));
+        m_host.setCompletionReceipt(makeReceipt(scope, result, {receiptEntry(item)}, false, rootDirectory));
         const bool audio = item.settings.type == ExportType::audio;
-        m_store.setCompletionMessage(
+        m_host.setCompletionMessage(
             completionText(audio ? "message.exportAudioDone" : "message.exportVideosDone", 1, result.duration));
         if (canWriteBack(scope)) {
             if (audio)
@@ -297,15 +296,15 @@ QCoro::Task<void> ExportRuns::runSegment(ExportRequestItem item, QString directo
 QCoro::Task<void> ExportRuns::runSegmentAudio(ExportRequestItem item, QString directory, QString rootDirectory,
                                                bool overwrite, RunScope scope)
 {
-    std::shared_ptr<CutService> service = m_store.m_cutService;
+    std::shared_ptr<CutService> service = m_host.cutService();
     QCoro::AsyncGenerator<ExportEvent> stream =
         service->extractAudio(scope.sourcePath, item.start, item.end, item.segmentName, scope.segmentPrefix,
                               directory, overwrite, scope.token);
     const ResultHandler onResult = [this, item, rootDirectory](const ExportResult &result, const RunScope &scope) {
         ExportReceiptBuilder::Entry entry{item.displayName, ExportType::audio, text("segment.export.audio"),
                                           item.groupId};
-        m_store.setCompletionReceipt(makeReceipt(scope, result, {entry}, false, rootDirectory));
-        m_store.setCompletionMessage(completionText("message.exportAudioDone", 1, result.duration));
+        m_host.setCompletionReceipt(makeReceipt(scope, result, {entry}, false, rootDirectory));
+        m_host.setCompletionMessage(completionText("message.exportAudioDone", 1, result.duration));
         if (canWriteBack(scope))
             scope.cutPointStore->markAudioExported(int(item.segmentId));
     };
@@ -315,15 +314,15 @@ QCoro::Task<void> ExportRuns::runSegmentAudio(ExportRequestItem item, QString di
 
 QCoro::Task<void> ExportRuns::runWholeAudio(ExportDestinationPlan plan, bool overwrite, RunScope scope)
 {
-    std::shared_ptr<CutService> service = m_store.m_cutService;
+    std::shared_ptr<CutService> service = m_host.cutService();
     QCoro::AsyncGenerator<ExportEvent> stream = service->extractAudio(
         scope.sourcePath, 0, 0, std::nullopt, scope.segmentPrefix, plan.rootDirectory, overwrite, scope.token);
     const QString rootDirectory = plan.rootDirectory;
     const ResultHandler onResult = [this, rootDirectory](const ExportResult &result, const RunScope &scope) {
         ExportReceiptBuilder::Entry entry{QFileInfo(scope.sourcePath).completeBaseName(), ExportType::audio,
                                           text("segment.export.audio"), std::nullopt};
-        m_store.setCompletionReceipt(makeReceipt(scope, result, {entry}, true, rootDirectory));
-        m_store.setCompletionMessage(completionText("message.exportAudioDone", 1, result.duration));
+        m_host.setCompletionReceipt(makeReceipt(scope, result, {entry}, true, rootDirectory));
+        m_host.setCompletionMessage(completionText("message.exportAudioDone", 1, result.duration));
     };
     QCoro::Task<void> following = follow(std::move(stream), std::move(scope), onResult);
     co_await following;
@@ -332,7 +331,7 @@ QCoro::Task<void> ExportRuns::runWholeAudio(ExportDestinationPlan plan, bool ove
 QCoro::Task<void> ExportRuns::runBatch(ExportRequest request, ExportDestinationPlan plan, bool overwrite,
                                         RunScope scope)
 {
-    std::shared_ptr<CutService> service = m_store.m_cutService;
+    std::shared_ptr<CutService> service = m_host.cutService();
     // The segments as they were when the run started: edits made meanwhile
     // change neither what is cut nor what is marked.
     QList<CutService::Segment> segments;
@@ -360,8 +359,8 @@ QCoro::Task<void> ExportRuns::runBatch(ExportRequest request, ExportDestinationP
         }
         ExportReceipt receipt = makeReceipt(scope, result, entries, true, rootDirectory);
         receipt.failedItems = failedItems;
-        m_store.setCompletionReceipt(receipt);
-        m_store.setCompletionMessage(
+        m_host.setCompletionReceipt(receipt);
+        m_host.setCompletionMessage(
             completionText("message.exportVideosDone", result.outputFiles.size(), result.duration));
         markBatchExported(scope, [&failures](qint64 segmentId) { return !failures.contains(segmentId); });
     };
@@ -413,7 +412,7 @@ void ExportRuns::keepStoppedBatch(const ExportRequest &request, const QString &r
     // Part of the timeline only: no saved amount is claimed for it.
     ExportReceipt receipt = makeReceipt(scope, kept, entries, false, rootDirectory);
     receipt.failedItems = failedItems;
-    m_store.setFailureReceipt(receipt);
+    m_host.setFailureReceipt(receipt);
     markBatchExported(scope, [&bySegment](qint64 segmentId) {
         const auto found = bySegment.constFind(segmentId);
         return found != bySegment.cend() && found->isWritten();
@@ -437,7 +436,7 @@ void ExportRuns::markBatchExported(const RunScope &scope, const std::function<bo
 QCoro::Task<void> ExportRuns::runProxy(RunScope scope)
 {
     QPointer<ExportRuns> self(this);
-    std::shared_ptr<CutService> service = m_store.m_cutService;
+    std::shared_ptr<CutService> service = m_host.cutService();
     std::optional<QString> failure;
     try {
         QCoro::AsyncGenerator<ExportEvent> stream = service->generateProxyVideo(scope.sourcePath, scope.token);
@@ -446,11 +445,10 @@ QCoro::Task<void> ExportRuns::runProxy(RunScope scope)
                 return;
             if (!result.outputFiles.isEmpty())
                 scope.videoStore->setProxyVideo(result.outputFiles.first());
-            if (m_store.m_isProgressWindowHidden) {
-                m_store.setCompletionMessage(text("message.proxyReady"));
-                m_store.setIsProgressWindowHidden(false);
-                if (m_store.m_bringToFront)
-                    m_store.m_bringToFront();
+            if (m_host.isProgressWindowHidden()) {
+                m_host.setCompletionMessage(text("message.proxyReady"));
+                m_host.setIsProgressWindowHidden(false);
+                m_host.bringToFront();
             }
         };
         QCoro::Task<void> following = follow(std::move(stream), scope, onResult);
@@ -465,11 +463,10 @@ QCoro::Task<void> ExportRuns::runProxy(RunScope scope)
     if (!self || !isCurrent(scope))
         co_return;
     if (failure && !scope.token.isCancelled()) {
-        m_store.setErrorMessage(*failure);
-        if (m_store.m_isProgressWindowHidden) {
-            m_store.setIsProgressWindowHidden(false);
-            if (m_store.m_bringToFront)
-                m_store.m_bringToFront();
+        m_host.setErrorMessage(*failure);
+        if (m_host.isProgressWindowHidden()) {
+            m_host.setIsProgressWindowHidden(false);
+            m_host.bringToFront();
         }
     }
     if (scope.videoStore && scope.videoStore->isGeneratingProxy())

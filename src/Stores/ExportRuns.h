@@ -9,6 +9,7 @@
 #include "Models/ExportResult.h"
 #include "Models/SegmentProperties.h"
 #include "Services/ExportReceiptBuilder.h"
+#include "Stores/ExportRunHost.h"
 
 #include <QCoroAsyncGenerator>
 #include <QCoroTask>
@@ -21,7 +22,6 @@
 #include <optional>
 
 class CutPointStore;
-class ExportStore;
 class VideoStore;
 
 // The export store's runs: a batch, one segment, one segment's audio, the
@@ -31,14 +31,14 @@ class VideoStore;
 // One run at a time counts: starting one makes every older run stale, and a
 // stale run's last events and its end change nothing.
 //
-// Owned by the store, on the interface thread; it reads the store's links to
-// the other stores and reports through the store's setters.
+// Owned by the store, on the interface thread; it reads the links its host
+// hands it and reports through the host's setters.
 class ExportRuns : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit ExportRuns(ExportStore &store);
+    explicit ExportRuns(ExportRunHost &host);
     ~ExportRuns() override;
 
     // `overwrite` is false when the user starts the run and true when it is
@@ -114,7 +114,7 @@ private:
     static QString errorMessageText(const std::exception &error);
     static QString completionText(const char *key, qint64 count, double duration);
 
-    ExportStore &m_store;
+    ExportRunHost &m_host;
     // Bumped by every run started: the end of an older run touches nothing.
     quint64 m_runGeneration = 0;
     std::optional<CancellationToken> m_runToken;

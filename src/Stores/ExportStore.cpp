@@ -42,7 +42,7 @@ ExportStore::ExportStore(std::shared_ptr<CutService> cutService, QObject *parent
     : QObject(parent)
     , m_cutService(std::move(cutService))
     , m_preferences(new ExportPreferences(this))
-    , m_runs(std::make_unique<ExportRuns>(*this))
+    , m_runs(std::make_unique<ExportRuns>(static_cast<ExportRunHost &>(*this)))
 {
 }
 
@@ -67,6 +67,16 @@ void ExportStore::attach(VideoStore *videoStore, CutPointStore *cutPointStore, C
 }
 
 void ExportStore::setBringToFront(std::function<void()> bringToFront) { m_bringToFront = std::move(bringToFront); }
+
+VideoStore *ExportStore::videoStore() const { return m_videoStore; }
+CutPointStore *ExportStore::cutPointStore() const { return m_cutPointStore; }
+UserPresetStore *ExportStore::presetStore() const { return m_presetStore; }
+
+void ExportStore::bringToFront()
+{
+    if (m_bringToFront)
+        m_bringToFront();
+}
 
 // --- Requests ----------------------------------------------------------------
 

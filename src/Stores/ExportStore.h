@@ -16,6 +16,7 @@
 #include "Models/OverwriteRequest.h"
 #include "Models/SegmentProperties.h"
 #include "Services/ExportReceiptBuilder.h"
+#include "Stores/ExportRunHost.h"
 #include "Stores/ProxyGenerationRequester.h"
 #include "Stores/ProxyTaskProgress.h"
 #include "Stores/SegmentExportRequester.h"
@@ -52,7 +53,8 @@ class VideoStore;
 class ExportStore : public QObject,
                     public SegmentExportRequester,
                     public ProxyGenerationRequester,
-                    public ProxyTaskProgress
+                    public ProxyTaskProgress,
+                    private ExportRunHost
 {
     Q_OBJECT
 
@@ -190,15 +192,15 @@ private:
     QCoro::Task<ExportSpecNamingContext> specNamingContext(ExportRequest request);
 
     // --- Setters that signal only on change ---
-    void setIsExporting(bool value);
-    void setIsProgressWindowHidden(bool value);
-    void setProgressState(const ExportProgressState &value);
-    void setLastResult(const std::optional<ExportResult> &value);
-    void setErrorMessage(const std::optional<QString> &value);
-    void setOverwriteCandidate(const std::optional<OverwriteRequest> &value);
-    void setCompletionMessage(const std::optional<QString> &value);
-    void setCompletionReceipt(const std::optional<ExportReceipt> &value);
-    void setFailureReceipt(const std::optional<ExportReceipt> &value);
+    void setIsExporting(bool value) override;
+    void setIsProgressWindowHidden(bool value) override;
+    void setProgressState(const ExportProgressState &value) override;
+    void setLastResult(const std::optional<ExportResult> &value) override;
+    void setErrorMessage(const std::optional<QString> &value) override;
+    void setOverwriteCandidate(const std::optional<OverwriteRequest> &value) override;
+    void setCompletionMessage(const std::optional<QString> &value) override;
+    void setCompletionReceipt(const std::optional<ExportReceipt> &value) override;
+    void setFailureReceipt(const std::optional<ExportReceipt> &value) override;
     void setPendingRequest(const std::optional<ExportRequest> &value);
     void setPendingPreflight(const std::optional<ExportPreflightRequest> &value);
     void setIsRecheckingPreflight(bool value);
@@ -233,7 +235,13 @@ private:
     bool m_isRecheckingPreflight = false;
     bool m_isPreparingExport = false;
 
+    // --- What the runs read (ExportRunHost) ---
+    std::shared_ptr<CutService> cutService() const override { return m_cutService; }
+    VideoStore *videoStore() const override;
+    CutPointStore *cutPointStore() const override;
+    UserPresetStore *presetStore() const override;
+    void bringToFront() override;
+
     // The runs: they read the links above and report through the setters.
-    friend class ExportRuns;
     std::unique_ptr<ExportRuns> m_runs;
 };

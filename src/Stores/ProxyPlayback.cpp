@@ -2,7 +2,7 @@
 
 #include "Foundation/AppLog.h"
 #include "Services/VideoService.h"
-#include "Stores/VideoStore.h"
+#include "Player/PlayerBackend.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,10 +18,10 @@ QString samePathKey(const QString &path)
 
 void ProxyPlayback::refreshAvailability()
 {
-    VideoStore &s = m_store;
-    if (s.m_videoPath.isEmpty() || s.m_proxyVideoPath)
+    Host &s = m_store;
+    if (s.videoPath().isEmpty() || s.proxyVideoPath())
         return;
-    const QString proxy = VideoService::proxyVideoPath(s.m_videoPath);
+    const QString proxy = VideoService::proxyVideoPath(s.videoPath());
     if (!QFileInfo(proxy).isFile())
         return;
     s.setProxyVideoPath(proxy);
@@ -30,14 +30,14 @@ void ProxyPlayback::refreshAvailability()
 
 bool ProxyPlayback::isOpenVideosProxy(const QString &path) const
 {
-    const QString &videoPath = m_store.m_videoPath;
+    const QString videoPath = m_store.videoPath();
     return !videoPath.isEmpty() && samePathKey(path) == samePathKey(VideoService::proxyVideoPath(videoPath));
 }
 
 void ProxyPlayback::adopt(const QString &path)
 {
-    VideoStore &s = m_store;
-    if (!s.m_videoPath.isEmpty() && !isOpenVideosProxy(path)) {
+    Host &s = m_store;
+    if (!s.videoPath().isEmpty() && !isOpenVideosProxy(path)) {
         // Made for a video that is no longer open (the user switched while it
         // was being made): generation has ended, but it is not this video's.
         s.setIsGeneratingProxy(false);
@@ -48,48 +48,48 @@ void ProxyPlayback::adopt(const QString &path)
     s.setProxyVideoPath(path);
     s.setIsUsingProxy(true);
     s.setIsGeneratingProxy(false);
-    if (s.m_videoPath.isEmpty())
+    if (s.videoPath().isEmpty())
         return;
     switchSource(path);
     s.syncThumbnailSource();
-    s.seekTo(s.m_currentTime);
+    s.seekTo(s.currentTime());
     qCInfo(AppLog::proxy).noquote() << QStringLiteral("已切换到代理视频播放: %1").arg(QFileInfo(path).fileName());
 }
 
 void ProxyPlayback::switchSource(const QString &path)
 {
-    VideoStore &s = m_store;
+    Host &s = m_store;
     s.installItem(path);
-    s.m_player->pause();
+    s.playerBackend().pause();
     s.setIsPlaying(false);
     s.applyVolume();
 }
 
 void ProxyPlayback::switchToOriginal()
 {
-    VideoStore &s = m_store;
-    if (!s.m_isUsingProxy)
+    Host &s = m_store;
+    if (!s.isUsingProxy())
         return;
     s.setIsUsingProxy(false);
-    if (s.m_videoPath.isEmpty())
+    if (s.videoPath().isEmpty())
         return;
-    switchSource(s.m_videoPath);
+    switchSource(s.videoPath());
     s.syncThumbnailSource();
-    s.seekTo(s.m_currentTime);
+    s.seekTo(s.currentTime());
     qCInfo(AppLog::proxy).noquote() << QStringLiteral("已切换回原视频播放");
 }
 
 void ProxyPlayback::switchToProxy()
 {
-    VideoStore &s = m_store;
-    if (s.m_isUsingProxy || !s.m_proxyVideoPath)
+    Host &s = m_store;
+    if (s.isUsingProxy() || !s.proxyVideoPath())
         return;
-    if (s.m_videoPath.isEmpty())
+    if (s.videoPath().isEmpty())
         return; // nothing to play it for
-    const QString proxy = *s.m_proxyVideoPath;
+    const QString proxy = *s.proxyVideoPath();
     switchSource(proxy);
     s.setIsUsingProxy(true);
     s.syncThumbnailSource();
-    s.seekTo(s.m_currentTime);
+    s.seekTo(s.currentTime());
     qCInfo(AppLog::proxy).noquote() << QStringLiteral("已切换到代理视频播放: %1").arg(QFileInfo(proxy).fileName());
 }

@@ -21,7 +21,8 @@ SegmentListController::SegmentListController(CutPointStore *cutPointStore, CutPo
     , m_cuts(cutPointStore)
     , m_video(video)
 {
-    m_model = new SegmentListModel(m_cuts, this, this);
+    m_model = new SegmentListModel(
+        m_cuts, [this]() -> const std::optional<SegmentSeamInteraction> & { return m_seamInteraction; }, this);
     m_segmentCount = m_model->segmentCount();
     connect(m_model, &SegmentListModel::segmentCountChanged, this, &SegmentListController::onSegmentCountMaybeChanged);
     connect(m_model, &SegmentListModel::modelReset, this, &SegmentListController::onSegmentCountMaybeChanged);
@@ -219,40 +220,12 @@ void SegmentListController::updateSeamPreview(int seamIndex, std::optional<Segme
 
 std::optional<SegmentMergeRole> SegmentListController::mergeRole(int position) const
 {
-    return mergeRoleIn(m_seamInteraction, position);
+    return SegmentListModel::mergeRoleIn(m_seamInteraction, position);
 }
 
 std::optional<QString> SegmentListController::mergeFlagText(int position) const
 {
-    return mergeFlagTextIn(m_seamInteraction, position);
-}
-
-std::optional<SegmentMergeRole>
-SegmentListController::mergeRoleIn(const std::optional<SegmentSeamInteraction> &interaction, int position)
-{
-    if (!interaction || !interaction->preview)
-        return std::nullopt;
-    const int k = interaction->seamIndex;
-    const bool keepUpper = *interaction->preview == SegmentMergePreview::keepUpper;
-    const int kept = keepUpper ? k : k + 1;
-    const int absorbed = keepUpper ? k + 1 : k;
-    if (position == kept)
-        return SegmentMergeRole::keep;
-    if (position == absorbed)
-        return SegmentMergeRole::absorb;
-    return std::nullopt;
-}
-
-std::optional<QString>
-SegmentListController::mergeFlagTextIn(const std::optional<SegmentSeamInteraction> &interaction, int position)
-{
-    const std::optional<SegmentMergeRole> role = mergeRoleIn(interaction, position);
-    if (!role)
-        return std::nullopt;
-    if (*role == SegmentMergeRole::keep)
-        return L10n::text(Keys::mergeKeep);
-    return L10n::text(*interaction->preview == SegmentMergePreview::keepUpper ? Keys::mergeAbsorbUpper
-                                                                              : Keys::mergeAbsorbLower);
+    return SegmentListModel::mergeFlagTextIn(m_seamInteraction, position);
 }
 
 void SegmentListController::requestMerge(int cutPointIndex, int direction)

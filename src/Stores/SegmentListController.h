@@ -94,11 +94,6 @@ public:
     void updateSeamPreview(int seamIndex, std::optional<SegmentMergePreview> preview);
     std::optional<SegmentMergeRole> mergeRole(int position) const;
     std::optional<QString> mergeFlagText(int position) const;
-    // The same for any seam interaction (a preview that is fading out).
-    static std::optional<SegmentMergeRole> mergeRoleIn(const std::optional<SegmentSeamInteraction> &interaction,
-                                                       int position);
-    static std::optional<QString> mergeFlagTextIn(const std::optional<SegmentSeamInteraction> &interaction,
-                                                  int position);
     // Asks to delete cut point `cutPointIndex`; +1 keeps the upper segment,
     // -1 the lower one. A seam that no longer exists asks nothing.
     void requestMerge(int cutPointIndex, int direction);

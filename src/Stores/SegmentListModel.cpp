@@ -3,7 +3,6 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Stores/CutPointStore.h"
-#include "Stores/SegmentListController.h"
 
 namespace {
 
@@ -22,10 +21,10 @@ bool sameContent(const CutSegment &a, const SegmentProperties *pa, const CutSegm
 
 } // namespace
 
-SegmentListModel::SegmentListModel(CutPointStore *store, const SegmentListController *controller, QObject *parent)
+SegmentListModel::SegmentListModel(CutPointStore *store, SeamInteraction seamInteraction, QObject *parent)
     : QAbstractListModel(parent)
     , m_store(store)
-    , m_controller(controller)
+    , m_seamInteraction(std::move(seamInteraction))
 {
     m_segments = m_store->cutSegments();
     m_properties = m_store->segments();
@@ -88,7 +87,7 @@ SegmentListModel::Item SegmentListModel::item(int row) const
         it.segment = m_segments[lower];
         it.previous = m_segments[lower - 1];
         it.cutPointIndex = lower - 1;
-        if (const auto &si = m_controller->seamInteraction(); si && si->seamIndex == it.cutPointIndex) {
+        if (const auto &si = m_seamInteraction(); si && si->seamIndex == it.cutPointIndex) {
             it.seamHovered = true;
             it.seamPreview = si->preview;
         }
@@ -102,8 +101,9 @@ SegmentListModel::Item SegmentListModel::item(int row) const
     it.displayName = m_store->segmentDisplayName(id);
     it.hasCustomName = it.hasProperties && it.properties.name.has_value();
     it.isActive = id == m_active;
-    it.mergeRole = m_controller->mergeRole(id);
-    it.mergeFlagText = m_controller->mergeFlagText(id);
+    const std::optional<SegmentSeamInteraction> &interaction = m_seamInteraction();
+    it.mergeRole = mergeRoleIn(interaction, id);
+    it.mergeFlagText = mergeFlagTextIn(interaction, id);
     return it;
 }
 
@@ -227,4 +227,32 @@ void SegmentListModel::seamChangedAt(int cutPointIndex)
         return;
     const QModelIndex i = index(rowOfSeam(cutPointIndex));
     Q_EMIT dataChanged(i, i);
+}
+
+std::optional<SegmentMergeRole>
+SegmentListModel::mergeRoleIn(const std::optional<SegmentSeamInteraction> &interaction, int position)
+{
+    if (!interaction || !interaction->preview)
+        return std::nullopt;
+    const int k = interaction->seamIndex;
+    const bool keepUpper = *interaction->preview == SegmentMergePreview::keepUpper;
+    const int kept = keepUpper ? k : k + 1;
+    const int absorbed = keepUpper ? k + 1 : k;
+    if (position == kept)
+        return SegmentMergeRole::keep;
+    if (position == absorbed)
+        return SegmentMergeRole::absorb;
+    return std::nullopt;
+}
+
+std::optional<QString>
+SegmentListModel::mergeFlagTextIn(const std::optional<SegmentSeamInteraction> &interaction, int position)
+{
+    const std::optional<SegmentMergeRole> role = mergeRoleIn(interaction, position);
+    if (!role)
+        return std::nullopt;
+    if (*role == SegmentMergeRole::keep)
+        return L10n::text(L10nKeys::SegmentList::mergeKeep);
+    return L10n::text(*interaction->preview == SegmentMergePreview::keepUpper ? L10nKeys::SegmentList::mergeAbsorbUpper
+                                                                              : L10nKeys::SegmentList::mergeAbsorbLower);
 }

@@ -3,14 +3,15 @@
 #include "Models/CutSegment.h"
 #include "Models/SegmentMergePreview.h"
 #include "Models/SegmentProperties.h"
+#include "Models/SegmentSeamInteraction.h"
 
 #include <QAbstractListModel>
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 class CutPointStore;
-class SegmentListController;
 
 // The segment list as one column of items: row, seam, row, seam, row. Item
 // 2i is segment i; item 2i + 1 is the seam (cut point i) between segments i
@@ -49,7 +50,10 @@ public:
         std::optional<SegmentMergePreview> seamPreview;
     };
 
-    SegmentListModel(CutPointStore *store, const SegmentListController *controller, QObject *parent = nullptr);
+    // The seam under the pointer and the merge it previews (the list controller's).
+    using SeamInteraction = std::function<const std::optional<SegmentSeamInteraction> &()>;
+
+    SegmentListModel(CutPointStore *store, SeamInteraction seamInteraction, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -66,6 +70,13 @@ public:
     void segmentsChangedAt(const QList<int> &segmentIds);
     void seamChangedAt(int cutPointIndex);
 
+    // What segment `position` becomes in the merge a seam interaction previews
+    // (also while the preview fades out), and the flag it shows.
+    static std::optional<SegmentMergeRole> mergeRoleIn(const std::optional<SegmentSeamInteraction> &interaction,
+                                                       int position);
+    static std::optional<QString> mergeFlagTextIn(const std::optional<SegmentSeamInteraction> &interaction,
+                                                  int position);
+
 Q_SIGNALS:
     void segmentCountChanged();
 
@@ -77,7 +88,7 @@ private:
     void updateActive();
 
     CutPointStore *m_store;
-    const SegmentListController *m_controller;
+    SeamInteraction m_seamInteraction;
     QList<CutSegment> m_segments;
     QList<SegmentProperties> m_properties;
     int m_active = -1;

@@ -6,7 +6,7 @@
 #include "Localization/L10nRuntime.h"
 #include "Stores/SegmentPresetResolver.h"
 
-SegmentMarks::SegmentMarks(CutPointStore &store, const SegmentPresetResolver &presets,
+SegmentMarks::SegmentMarks(Segments &store, const SegmentPresetResolver &presets,
                            std::optional<VideoInfo> videoInfo)
     : m_store(store), m_presets(presets), m_videoInfo(std::move(videoInfo))
 {

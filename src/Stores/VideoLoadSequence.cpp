@@ -6,9 +6,8 @@
 #include "Localization/L10nKeys.h"
 #include "Models/KadrelError.h"
 #include "Services/ThumbnailService.h"
+#include "Player/PlayerBackend.h"
 #include "Services/VideoService.h"
-#include "Stores/VideoSeeking.h"
-#include "Stores/VideoStore.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -27,7 +26,7 @@ QString describe(const std::exception &error)
 
 } // namespace
 
-VideoLoadSequence::VideoLoadSequence(VideoStore &store, Probe probe) : m_store(store), m_probe(std::move(probe))
+VideoLoadSequence::VideoLoadSequence(Host &store, Probe probe) : m_store(store), m_probe(std::move(probe))
 {
 }
 
@@ -44,15 +43,15 @@ void VideoLoadSequence::cancel()
 
 void VideoLoadSequence::close()
 {
-    VideoStore &s = m_store;
+    Host &s = m_store;
     // A load still probing would otherwise reopen the video after it closed.
-    if (s.m_isLoading) {
+    if (s.isLoading()) {
         cancel();
         s.setIsLoading(false);
     }
 
-    s.m_player->pause();
-    s.m_itemInStore = s.m_player->replaceCurrentItem(std::nullopt);
+    s.playerBackend().pause();
+    s.setItemInStore(s.playerBackend().replaceCurrentItem(std::nullopt));
     m_playerPicture.reset();
 
     s.setVideoPath(QString());
@@ -126,15 +125,15 @@ QCoro::Task<VideoLoadOutcome> VideoLoadSequence::load(QString path)
 
 void VideoLoadSequence::prepare(const QString &path)
 {
-    VideoStore &s = m_store;
+    Host &s = m_store;
     s.setVideoPath(path);
 
     // The old video must not keep playing under the new path.
-    s.m_player->pause();
+    s.playerBackend().pause();
     s.setIsPlaying(false);
 
     s.setRotation(0);
-    s.m_seeking->retireAll();
+    s.retireSeeks();
     s.setProxyVideoPath(std::nullopt);
     s.setIsUsingProxy(false);
     s.clearWaveform();
@@ -150,10 +149,10 @@ void VideoLoadSequence::prepare(const QString &path)
 
 void VideoLoadSequence::fail(const QString &path, const QString &failure)
 {
-    VideoStore &s = m_store;
+    Host &s = m_store;
     // Nothing of the previous video may stay behind under the failed path.
-    s.m_player->pause();
-    s.m_itemInStore = s.m_player->replaceCurrentItem(std::nullopt);
+    s.playerBackend().pause();
+    s.setItemInStore(s.playerBackend().replaceCurrentItem(std::nullopt));
     m_playerPicture.reset();
     s.setVideoInfo(std::nullopt);
     s.setIsPlaying(false);
@@ -161,8 +160,8 @@ void VideoLoadSequence::fail(const QString &path, const QString &failure)
     s.setDuration(0);
     s.setContainerSize(0, 0);
     s.setIsPortraitDisplay(false);
-    if (s.m_thumbnailService)
-        s.m_thumbnailService->updateSource(std::nullopt);
+    if (ThumbnailService *thumbnails = s.thumbnailService())
+        thumbnails->updateSource(std::nullopt);
     s.setErrorMessage(L10n::text(L10nKeys::Message::videoInfoLoadFailed, {failure}));
     qCCritical(AppLog::video).noquote() << QStringLiteral("loadVideo failed: %1").arg(failure);
     // No video stays open under the failed path: nothing can be cut,
@@ -175,7 +174,7 @@ void VideoLoadSequence::fail(const QString &path, const QString &failure)
 
 void VideoLoadSequence::open(const VideoInfo &info, const std::optional<QString> &proxy)
 {
-    VideoStore &s = m_store;
+    Host &s = m_store;
     // From here the probe's size and rotation stand.
     m_playerPicture.reset();
     s.setVideoInfo(info);
@@ -200,7 +199,7 @@ void VideoLoadSequence::open(const VideoInfo &info, const std::optional<QString>
     }
 
     s.syncThumbnailSource();
-    s.m_player->pause();
+    s.playerBackend().pause();
     s.applyVolume();
     s.setCurrentTime(0);
     s.setIsPlaying(false);
@@ -215,7 +214,7 @@ void VideoLoadSequence::playerReady(double itemDuration)
         return;
     // While the probe runs its duration is still to come; the player's
     // is applied after it.
-    if (m_store.m_isLoading)
+    if (m_store.isLoading())
         m_readyDuration = itemDuration;
     else if (itemDuration - m_store.playerClockStart() > 0)
         m_store.setDuration(itemDuration - m_store.playerClockStart());
@@ -223,10 +222,10 @@ void VideoLoadSequence::playerReady(double itemDuration)
 
 void VideoLoadSequence::playerFailed(const QString &error)
 {
-    VideoStore &s = m_store;
+    Host &s = m_store;
     // The player cannot say why it failed on a file that was deleted or
     // moved away; the path that is gone says it better.
-    const QString playing = s.playbackPath().value_or(s.m_videoPath);
+    const QString playing = s.playbackPath().value_or(s.videoPath());
     QString message = error.isEmpty() ? L10n::text(L10nKeys::Message::playerLoadFailed) : error;
     if (!playing.isEmpty() && !QFileInfo::exists(playing))
         message = KadrelError::sourceMissing(playing).message();
@@ -239,7 +238,7 @@ void VideoLoadSequence::playerPictureKnown(QSize size, int rotation)
 {
     // Only the picture of the file still being probed; once the probe has
     // answered, its size stands.
-    if (!m_store.m_isLoading || size.isEmpty())
+    if (!m_store.isLoading() || size.isEmpty())
         return;
     m_playerPicture = PlayerPicture{size, rotation};
     m_store.calculateContainerSize();

@@ -1,9 +1,6 @@
 #include "Stores/VideoSeeking.h"
 
 #include "Stores/QtSaveDelayTimer.h"
-#include "Stores/VideoStore.h"
-
-#include <QPointer>
 
 #include <cmath>
 #include <limits>
@@ -23,7 +20,7 @@ constexpr int maxQueuedFrameSteps = 3;
 
 } // namespace
 
-VideoSeeking::VideoSeeking(VideoStore &store, std::unique_ptr<SaveDelayTimer> scrubTimer)
+VideoSeeking::VideoSeeking(Host &store, std::unique_ptr<SaveDelayTimer> scrubTimer)
     : m_store(store), m_scrubTimer(scrubTimer ? std::move(scrubTimer) : std::make_unique<QtSaveDelayTimer>())
 {
 }
@@ -31,7 +28,7 @@ VideoSeeking::VideoSeeking(VideoStore &store, std::unique_ptr<SaveDelayTimer> sc
 bool VideoSeeking::canSeek() const
 {
     // With no video (or nothing known of its length) there is nowhere to go.
-    return m_store.m_itemInStore != 0 && m_store.m_duration > 0;
+    return m_store.itemInStore() != 0 && m_store.duration() > 0;
 }
 
 void VideoSeeking::seekTo(double seconds)
@@ -46,42 +43,35 @@ void VideoSeeking::seekTo(double seconds)
     dropFrameSteps();
     cancelScrubFinalize();
 
-    QPointer<VideoStore> store(&m_store);
-    m_store.m_player->seek(m_store.playerTicks(t), PlayerBackend::SeekTolerance::exact, [this, store, g](bool) {
-        if (!store || m_scrubGeneration != g)
+    std::weak_ptr<char> alive = m_alive;
+    m_store.seekPlayer(t, PlayerBackend::SeekTolerance::exact, [this, alive, g](bool) {
+        if (alive.expired() || m_scrubGeneration != g)
             return;
         m_isSeekInFlight = false;
         m_store.setIsScrubbing(false);
     });
 
     m_store.setCurrentTime(t);
-    countSeek();
-}
-
-void VideoSeeking::countSeek()
-{
-    qint64 &sequence = m_store.m_seekSequence;
-    sequence = sequence == std::numeric_limits<qint64>::max() ? 0 : sequence + 1;
-    Q_EMIT m_store.seekSequenceChanged();
+    m_store.advanceSeekSequence();
 }
 
 void VideoSeeking::stepForward(double frame)
 {
     if (!canSeek())
         return;
-    const double from = m_store.m_currentTime;
+    const double from = m_store.currentTime();
     const double target = m_store.clampTime(from + frame);
     if (m_isFrameStepInFlight && m_queuedFrameSteps < maxQueuedFrameSteps) {
         // Follows the step on its way; the playhead, and a cut made now, are
         // already where it leads.
         ++m_queuedFrameSteps;
         m_store.setCurrentTime(target);
-        countSeek();
+        m_store.advanceSeekSequence();
         return;
     }
     if (!m_isFrameStepInFlight && target > from && standsOnPlayhead() && startFrameStep()) {
         m_store.setCurrentTime(target);
-        countSeek();
+        m_store.advanceSeekSequence();
         return;
     }
     seekTo(target);
@@ -89,19 +79,18 @@ void VideoSeeking::stepForward(double frame)
 
 bool VideoSeeking::standsOnPlayhead() const
 {
-    if (m_isSeekInFlight || m_store.m_isScrubbing || m_store.m_isPlaying)
+    if (m_isSeekInFlight || m_store.isScrubbing() || m_store.isPlaying())
         return false;
-    // The player counts from the file's first timestamp, the playhead from the first frame.
-    const double shown = m_store.m_player->currentTime() - m_store.playerClockStart();
-    return std::isfinite(shown) && std::abs(shown - m_store.m_currentTime) < samePosition;
+    const double shown = m_store.playerPosition();
+    return std::isfinite(shown) && std::abs(shown - m_store.currentTime()) < samePosition;
 }
 
 bool VideoSeeking::startFrameStep()
 {
     const quint64 g = ++m_scrubGeneration;
-    QPointer<VideoStore> store(&m_store);
-    const bool started = m_store.m_player->stepForward([this, store, g](bool finished) {
-        if (store && m_scrubGeneration == g)
+    std::weak_ptr<char> alive = m_alive;
+    const bool started = m_store.stepPlayerForward([this, alive, g](bool finished) {
+        if (!alive.expired() && m_scrubGeneration == g)
             onFrameStepDone(finished);
     });
     m_isFrameStepInFlight = started;
@@ -123,7 +112,7 @@ void VideoSeeking::onFrameStepDone(bool finished)
     }
     // The player could not step (interrupted, or no frame followed): the
     // playhead is reached by an exact seek, as any other jump.
-    seekTo(m_store.m_currentTime);
+    seekTo(m_store.currentTime());
 }
 
 void VideoSeeking::dropFrameSteps()
@@ -164,17 +153,16 @@ void VideoSeeking::startPendingStepSeek()
     m_isSeekInFlight = true;
     const quint64 g = ++m_scrubGeneration;
 
-    QPointer<VideoStore> store(&m_store);
-    m_store.m_player->seek(m_store.playerTicks(target), PlayerBackend::SeekTolerance::exact,
-                           [this, store, g](bool) {
-                               if (!store || m_scrubGeneration != g)
-                                   return;
-                               m_isStepSeekInFlight = false;
-                               if (m_pendingStepSeekTarget)
-                                   startPendingStepSeek();
-                               else
-                                   m_isSeekInFlight = false;
-                           });
+    std::weak_ptr<char> alive = m_alive;
+    m_store.seekPlayer(target, PlayerBackend::SeekTolerance::exact, [this, alive, g](bool) {
+        if (alive.expired() || m_scrubGeneration != g)
+            return;
+        m_isStepSeekInFlight = false;
+        if (m_pendingStepSeekTarget)
+            startPendingStepSeek();
+        else
+            m_isSeekInFlight = false;
+    });
 }
 
 void VideoSeeking::scrub(double seconds)
@@ -187,14 +175,14 @@ void VideoSeeking::scrub(double seconds)
     ++m_scrubGeneration;
     const double t = m_store.clampTime(seconds);
     m_store.setIsScrubbing(true);
-    m_store.m_player->seek(m_store.playerTicks(t), PlayerBackend::SeekTolerance::fast, nullptr);
+    m_store.seekPlayer(t, PlayerBackend::SeekTolerance::fast, nullptr);
     m_store.setCurrentTime(t);
     scheduleScrubFinalize();
 }
 
 void VideoSeeking::scheduleScrubFinalize()
 {
-    m_scrubTimer->start(VideoStore::scrubFinalizeDelay, [this] { finalizeScrubbing(); });
+    m_scrubTimer->start(scrubFinalizeDelay, [this] { finalizeScrubbing(); });
 }
 
 void VideoSeeking::cancelScrubFinalize()
@@ -204,7 +192,7 @@ void VideoSeeking::cancelScrubFinalize()
 
 void VideoSeeking::finalizeScrubbing()
 {
-    if (!m_store.m_isScrubbing)
+    if (!m_store.isScrubbing())
         return;
     cancelScrubFinalize();
     m_pendingStepSeekTarget.reset();
@@ -212,14 +200,14 @@ void VideoSeeking::finalizeScrubbing()
     dropFrameSteps();
     const quint64 g = ++m_scrubGeneration;
 
-    QPointer<VideoStore> store(&m_store);
-    m_store.m_player->seek(m_store.playerTicks(m_store.clampTime(m_store.m_currentTime)),
-                           PlayerBackend::SeekTolerance::exact, [this, store, g](bool) {
-                               if (!store || m_scrubGeneration != g)
-                                   return;
-                               m_store.setIsScrubbing(false);
-                               m_isSeekInFlight = false;
-                           });
+    std::weak_ptr<char> alive = m_alive;
+    m_store.seekPlayer(m_store.clampTime(m_store.currentTime()), PlayerBackend::SeekTolerance::exact,
+                       [this, alive, g](bool) {
+                           if (alive.expired() || m_scrubGeneration != g)
+                               return;
+                           m_store.setIsScrubbing(false);
+                           m_isSeekInFlight = false;
+                       });
 }
 
 void VideoSeeking::endScrubbing()

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "Player/PlayerBackend.h"
 #include "Stores/SaveDelayTimer.h"
 
 #include <QtGlobal>
 
+#include <chrono>
 #include <memory>
 #include <optional>
-
-class VideoStore;
 
 // The three kinds of seek of the player store: the exact seek (a jump), the
 // step seek (frame and arrow keys, where only the newest target of a quick
@@ -17,13 +17,44 @@ class VideoStore;
 //
 // Every seek retires the completions of the ones before it, so a late answer
 // from the player never moves the playhead back. Owned by the store; it moves
-// the playhead and the scrubbing state through the store's setters.
+// the playhead and the scrubbing state through its host's setters.
 class VideoSeeking
 {
 public:
+    // What the seeks read and move (the player store).
+    class Host
+    {
+    public:
+        // The player item whose status the store observes; 0 with none.
+        virtual quint64 itemInStore() const = 0;
+        virtual double duration() const = 0;
+        virtual double currentTime() const = 0;
+        virtual bool isScrubbing() const = 0;
+        virtual bool isPlaying() const = 0;
+        // Where the player stands, on the timeline.
+        virtual double playerPosition() const = 0;
+        // `seconds` within the open video.
+        virtual double clampTime(double seconds) const = 0;
+        // Seeks the player to `seconds`, rounded up onto its grid.
+        virtual void seekPlayer(double seconds, PlayerBackend::SeekTolerance tolerance,
+                                PlayerBackend::SeekCompletion completion) = 0;
+        // Has the player decode the frame after the one it shows; false when it cannot.
+        virtual bool stepPlayerForward(PlayerBackend::SeekCompletion completion) = 0;
+        virtual void setIsScrubbing(bool v) = 0;
+        virtual void setCurrentTime(double v) = 0;
+        // Counts one more exact seek (seekSequence).
+        virtual void advanceSeekSequence() = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    // How long a scrub rests before it is made exact.
+    static constexpr std::chrono::milliseconds scrubFinalizeDelay{250};
+
     // `scrubTimer`: the restartable delay after which a resting scrub is made
     // exact; null: a real timer.
-    VideoSeeking(VideoStore &store, std::unique_ptr<SaveDelayTimer> scrubTimer);
+    VideoSeeking(Host &store, std::unique_ptr<SaveDelayTimer> scrubTimer);
 
     // A seek is on its way to the player; the player's periodic time is not
     // the playhead until it lands.
@@ -46,17 +77,18 @@ public:
 
 private:
     bool canSeek() const;
+    void startPendingStepSeek();
+    void scheduleScrubFinalize();
     // The player stands still on the frame at the playhead.
     bool standsOnPlayhead() const;
     bool startFrameStep();
     void onFrameStepDone(bool finished);
     void dropFrameSteps();
-    void countSeek();
-    void startPendingStepSeek();
-    void scheduleScrubFinalize();
 
-    VideoStore &m_store;
+    Host &m_store;
     std::unique_ptr<SaveDelayTimer> m_scrubTimer;
+    // Held only by the seeking: a completion that outlives it changes nothing.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
     quint64 m_scrubGeneration = 0;
     bool m_isSeekInFlight = false;
     std::optional<double> m_pendingStepSeekTarget;

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -75,10 +76,10 @@ VideoStore::VideoStore(VideoProbe probe, std::unique_ptr<PlayerBackend> player, 
     : QObject(parent)
     , m_player(std::move(player))
     , m_fileDialogs(options.fileDialogs)
-    , m_load(std::make_unique<VideoLoadSequence>(*this, std::move(probe)))
-    , m_seeking(std::make_unique<VideoSeeking>(*this, std::move(options.scrubTimer)))
-    , m_proxy(std::make_unique<ProxyPlayback>(*this))
-    , m_waveform(std::make_unique<WaveformLoader>(*this))
+    , m_load(std::make_unique<VideoLoadSequence>(static_cast<VideoLoadSequence::Host &>(*this), std::move(probe)))
+    , m_seeking(std::make_unique<VideoSeeking>(static_cast<VideoSeeking::Host &>(*this), std::move(options.scrubTimer)))
+    , m_proxy(std::make_unique<ProxyPlayback>(static_cast<ProxyPlayback::Host &>(*this)))
+    , m_waveform(std::make_unique<WaveformLoader>(static_cast<WaveformLoader::Host &>(*this)))
 {
     m_player->pause();
     m_player->setVolume(1.0f);
@@ -246,6 +247,34 @@ double VideoStore::playerClockStart() const
 qint64 VideoStore::playerTicks(double seconds) const
 {
     return ceilToGrid(seconds + playerClockStart());
+}
+
+void VideoStore::seekPlayer(double seconds, PlayerBackend::SeekTolerance tolerance,
+                            PlayerBackend::SeekCompletion completion)
+{
+    m_player->seek(playerTicks(seconds), tolerance, std::move(completion));
+}
+
+double VideoStore::playerPosition() const
+{
+    // The player counts from the file's first timestamp, the playhead from the first frame.
+    return m_player->currentTime() - playerClockStart();
+}
+
+bool VideoStore::stepPlayerForward(PlayerBackend::SeekCompletion completion)
+{
+    return m_player->stepForward(std::move(completion));
+}
+
+void VideoStore::advanceSeekSequence()
+{
+    m_seekSequence = m_seekSequence == std::numeric_limits<qint64>::max() ? 0 : m_seekSequence + 1;
+    Q_EMIT seekSequenceChanged();
+}
+
+void VideoStore::retireSeeks()
+{
+    m_seeking->retireAll();
 }
 
 double VideoStore::lastFrameTime() const

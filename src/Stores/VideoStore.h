@@ -7,10 +7,14 @@
 #include "Models/VideoInfo.h"
 #include "Models/VideoLoadFailure.h"
 #include "Models/WaveformSamples.h"
-#include "Services/PlayerBackend.h"
+#include "Player/PlayerBackend.h"
 #include "Stores/CutPointPlayback.h"
+#include "Stores/ProxyPlayback.h"
 #include "Stores/SaveDelayTimer.h"
+#include "Stores/VideoLoadSequence.h"
 #include "Stores/VideoOpening.h"
+#include "Stores/VideoSeeking.h"
+#include "Stores/WaveformLoader.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,10 +32,6 @@
 class ConfigStore;
 class FileDialogService;
 class ThumbnailService;
-class ProxyPlayback;
-class VideoLoadSequence;
-class VideoSeeking;
-class WaveformLoader;
 class VideoService;
 class WaveformEngine;
 
@@ -52,7 +52,14 @@ struct VideoStoreOptions {
 // Interface thread only. Every observable field has a getter and a change
 // signal that fires only when the value really changes; operations assign
 // unconditionally and rely on that.
-class VideoStore : public QObject, public VideoOpening, public CutPointPlayback, public VideoCommandTarget
+class VideoStore : public QObject,
+                   public VideoOpening,
+                   public CutPointPlayback,
+                   public VideoCommandTarget,
+                   private VideoLoadSequence::Host,
+                   private VideoSeeking::Host,
+                   private ProxyPlayback::Host,
+                   private WaveformLoader::Host
 {
     Q_OBJECT
 
@@ -67,8 +74,8 @@ public:
 
     // The ten playback rates indexed by speedLevel.
     static constexpr std::array<float, 10> speedValues{0.1f, 0.25f, 0.5f, 1.0f, 1.5f, 2.0f, 3.0f, 4.0f, 6.0f, 8.0f};
-    static constexpr std::chrono::milliseconds scrubFinalizeDelay{250};
-    static constexpr int waveformBucketCount = 20000;
+    static constexpr std::chrono::milliseconds scrubFinalizeDelay = VideoSeeking::scrubFinalizeDelay;
+    static constexpr int waveformBucketCount = WaveformLoader::bucketCount;
 
     // Probes through `videoService`; the store owns `player`.
     VideoStore(std::shared_ptr<VideoService> videoService, std::unique_ptr<PlayerBackend> player,
@@ -101,10 +108,10 @@ public:
     QString videoPath() const override { return m_videoPath; }
     std::optional<VideoInfo> videoInfo() const override { return m_videoInfo; }
     const std::optional<VideoInfo> &videoInfoRef() const { return m_videoInfo; }
-    bool isPlaying() const { return m_isPlaying; }
+    bool isPlaying() const override { return m_isPlaying; }
     double currentTime() const override { return m_currentTime; }
     qint64 seekSequence() const { return m_seekSequence; }
-    bool isScrubbing() const { return m_isScrubbing; }
+    bool isScrubbing() const override { return m_isScrubbing; }
     double duration() const override { return m_duration; }
     // Where the playhead stops at the end: the start of the last frame. The
     // player's position runs on past it to the end of the longest stream (the
@@ -117,7 +124,7 @@ public:
     bool volumeMuted() const { return m_volumeMuted; }
     int speedLevel() const { return m_speedLevel; }
     float currentSpeed() const { return speedValues[std::size_t(m_speedLevel)]; }
-    bool isLoading() const { return m_isLoading; }
+    bool isLoading() const override { return m_isLoading; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     // The last file that could not be opened, until the user has been told
     // (dismissLoadFailure); no video is open after such a failure.
@@ -127,8 +134,8 @@ public:
     bool isWaveformLoading() const { return m_isWaveformLoading; }
     std::optional<QString> waveformError() const { return m_waveformError; }
     bool isWaveVisible() const override { return m_isWaveVisible; }
-    std::optional<QString> proxyVideoPath() const { return m_proxyVideoPath; }
-    bool isUsingProxy() const { return m_isUsingProxy; }
+    std::optional<QString> proxyVideoPath() const override { return m_proxyVideoPath; }
+    bool isUsingProxy() const override { return m_isUsingProxy; }
     bool isGeneratingProxy() const { return m_isGeneratingProxy; }
     double contentWidth() const { return m_contentWidth; }
     double contentHeight() const { return m_contentHeight; }
@@ -144,7 +151,7 @@ public:
     double landscapePrimaryWidth() const;
     // The file the player should play: the proxy while in use, else the
     // original; none with no video open.
-    std::optional<QString> playbackPath() const;
+    std::optional<QString> playbackPath() const override;
     bool hasWaveformSamples() const override { return m_waveformSamples.has_value(); }
 
     // --- Loading and sources -----------------------------------------------
@@ -196,20 +203,20 @@ public:
     static qint64 ceilToGrid(double seconds);
     // Where the player's clock stands at the timeline's 0 for what it plays
     // now (VideoInfo::playerClockStart of the source; a proxy starts at 0).
-    double playerClockStart() const;
+    double playerClockStart() const override;
     // The player's ticks of a time on the timeline.
     qint64 playerTicks(double seconds) const;
 
     // --- Layout, zoom, waveform, thumbnails --------------------------------
     void updateContentSize(double width, double height);
-    void calculateContainerSize();
+    void calculateContainerSize() override;
     void requestGlobalZoom(GlobalZoomAction action, const QString &reason);
     void toggleGlobalZoom();
-    void reportTimelineZoomed(bool zoomed);
-    void reportWaveformZoomed(bool zoomed);
-    void loadWaveform();
-    void clearWaveform();
-    void syncThumbnailSource();
+    void reportTimelineZoomed(bool zoomed) override;
+    void reportWaveformZoomed(bool zoomed) override;
+    void loadWaveform() override;
+    void clearWaveform() override;
+    void syncThumbnailSource() override;
     // The frame of the playback file at `seconds`, turned by the user's rotation.
     QCoro::Task<std::optional<ThumbnailImage>> requestThumbnail(double seconds);
 
@@ -249,44 +256,51 @@ Q_SIGNALS:
     void globalZoomActionChanged();
 
 private:
-    // The collaborators that drive the store's fields through its setters.
-    friend class ProxyPlayback;
-    friend class VideoLoadSequence;
-    friend class VideoSeeking;
-    friend class WaveformLoader;
+    // What the collaborators (load, seeking, proxy, waveform) read and drive
+    // besides the fields above, as their hosts.
+    PlayerBackend &playerBackend() override { return *m_player; }
+    quint64 itemInStore() const override { return m_itemInStore; }
+    void setItemInStore(quint64 item) override { m_itemInStore = item; }
+    ThumbnailService *thumbnailService() const override { return m_thumbnailService.get(); }
+    void retireSeeks() override;
+    void seekPlayer(double seconds, PlayerBackend::SeekTolerance tolerance,
+                    PlayerBackend::SeekCompletion completion) override;
+    double playerPosition() const override;
+    bool stepPlayerForward(PlayerBackend::SeekCompletion completion) override;
+    void advanceSeekSequence() override;
 
-    double clampTime(double seconds) const;
+    double clampTime(double seconds) const override;
     // Seconds of the fast-forward (else the rewind) jump of the active speed preset.
     double presetJump(bool forward) const;
     // Seconds of one frame; 0 when the frame rate is unknown.
     double frameDuration() const;
-    void installItem(const QString &path);
+    void installItem(const QString &path) override;
     void onItemStatus(quint64 item, PlayerBackend::ItemStatus status, double itemDuration, const QString &error);
     void onPictureSizeKnown(quint64 item, QSize size, int rotation);
     void onPeriodicTime(double seconds);
     void applySpeed();
-    void applyVolume();
+    void applyVolume() override;
 
-    void setVideoPath(const QString &v);
-    void setVideoInfo(const std::optional<VideoInfo> &v);
-    void setIsPlaying(bool v);
-    void setCurrentTime(double v);
-    void setIsScrubbing(bool v);
-    void setDuration(double v);
-    void setRotation(int v);
+    void setVideoPath(const QString &v) override;
+    void setVideoInfo(const std::optional<VideoInfo> &v) override;
+    void setIsPlaying(bool v) override;
+    void setCurrentTime(double v) override;
+    void setIsScrubbing(bool v) override;
+    void setDuration(double v) override;
+    void setRotation(int v) override;
     void setVolumeLevel(float v);
     void setVolumeMuted(bool v);
-    void setIsLoading(bool v);
-    void setErrorMessage(const std::optional<QString> &v);
-    void setLoadFailure(const std::optional<VideoLoadFailure> &v);
-    void setWaveformSamples(std::optional<WaveformSamples> v);
-    void setIsWaveformLoading(bool v);
-    void setWaveformError(const std::optional<QString> &v);
-    void setProxyVideoPath(const std::optional<QString> &v);
-    void setIsUsingProxy(bool v);
-    void setIsGeneratingProxy(bool v);
-    void setContainerSize(double w, double h);
-    void setIsPortraitDisplay(bool v);
+    void setIsLoading(bool v) override;
+    void setErrorMessage(const std::optional<QString> &v) override;
+    void setLoadFailure(const std::optional<VideoLoadFailure> &v) override;
+    void setWaveformSamples(std::optional<WaveformSamples> v) override;
+    void setIsWaveformLoading(bool v) override;
+    void setWaveformError(const std::optional<QString> &v) override;
+    void setProxyVideoPath(const std::optional<QString> &v) override;
+    void setIsUsingProxy(bool v) override;
+    void setIsGeneratingProxy(bool v) override;
+    void setContainerSize(double w, double h) override;
+    void setIsPortraitDisplay(bool v) override;
 
     std::unique_ptr<PlayerBackend> m_player;
     std::shared_ptr<ThumbnailService> m_thumbnailService;

@@ -4,11 +4,10 @@
 #include "Foundation/CancellationError.h"
 #include "Models/KadrelError.h"
 #include "Services/WaveformEngine.h"
-#include "Stores/VideoStore.h"
 
 #include <QPointer>
 
-WaveformLoader::WaveformLoader(VideoStore &store) : m_store(store)
+WaveformLoader::WaveformLoader(Host &store) : m_store(store)
 {
 }
 
@@ -19,17 +18,17 @@ WaveformLoader::~WaveformLoader()
 
 void WaveformLoader::load()
 {
-    if (!m_engine || m_store.m_videoPath.isEmpty())
+    if (!m_engine || m_store.videoPath().isEmpty())
         return;
     m_token.cancel();
     CancellationToken token;
     m_token = token;
     const quint64 job = ++m_job;
-    const std::optional<VideoInfo> &info = m_store.m_videoInfo;
+    const std::optional<VideoInfo> info = m_store.videoInfo();
     const double start = info ? info->audioStartTime : 0;
     const double expected = info ? info->audioDuration : 0;
     // Always the original file: the proxy's audio is re-encoded.
-    QCoro::Task<void> detached = run(job, m_store.m_videoPath, start, expected, token);
+    QCoro::Task<void> detached = run(job, m_store.videoPath(), start, expected, token);
     Q_UNUSED(detached);
 }
 
@@ -44,7 +43,7 @@ QCoro::Task<void> WaveformLoader::run(quint64 job, QString videoPath, double sta
     std::optional<WaveformSamples> samples;
     QString failure;
     try {
-        auto task = engine->render(videoPath, start, expected, VideoStore::waveformBucketCount, token);
+        auto task = engine->render(videoPath, start, expected, bucketCount, token);
         samples = co_await std::move(task);
     } catch (const CancellationError &) {
         co_return;

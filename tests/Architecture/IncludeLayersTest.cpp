@@ -1,84 +1,167 @@
 // The source folders form layers, each resting on the ones below it: a file
 // may include files of its own folder and of folders below it, never above.
-// The order here is the one the README's layout section describes.
+// The build holds the order too (each layer is a library that sees only the
+// headers below it); this test reads the same list, from src/CMakeLists.txt,
+// and also says what the build cannot: where a project header is written
+// <…>, and where two units (a header with its source) include each other.
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 namespace {
 
-// Bottom to top. A subfolder listed on its own is a layer of its own.
-const QStringList layers{
-    QStringLiteral("Foundation"),       // the toolbox: time, JSON, files, cancellation, HTTP, logs
-    QStringLiteral("Platform"),         // the system's services without widgets, and the tools found on it
-    QStringLiteral("Localization"),     // language packs and the texts' runtime
-    QStringLiteral("Models"),           // the domain's values, records and their texts
-    QStringLiteral("Planning"),         // export parameters, commands, folders and presets planned from models
-    QStringLiteral("Services"),         // ffmpeg, speech, storage and the cloud: work done for the stores
-    QStringLiteral("Stores"),           // the application's state and what changes it
-    QStringLiteral("App"),              // the composition: makes and owns the services and stores
-    QStringLiteral("Platform/Widgets"), // the system's services that need widgets: player, dialogs, keyboard
-    QStringLiteral("DesignSystem"),     // colours, type and shared controls
-    QStringLiteral("Commands"),         // menus and the commands they send
-    QStringLiteral("Views"),            // the windows and what is in them
-};
+// Bottom to top, as src/CMakeLists.txt builds them.
+QStringList layers() { return QStringLiteral(KADREL_LAYERS).split(QLatin1Char(',')); }
 
-// The layer of a path relative to src/: the longest listed folder it is in;
-// -1 for a file directly in src/ (the entry point, above every layer), -2
-// for a folder no layer names.
-int layerOf(const QString &path)
+QString sourceRoot() { return QStringLiteral(KADREL_SOURCE_DIR "/src/"); }
+
+// The layer of a path relative to src/: its top folder's place in the order;
+// -1 for a file directly in src/ (the entry point, above every layer), -2 for
+// a folder no layer names.
+int layerOf(const QStringList &order, const QString &path)
 {
-    if (!path.contains(QLatin1Char('/')))
+    const qsizetype slash = path.indexOf(QLatin1Char('/'));
+    if (slash < 0)
         return -1;
-    int found = -2;
-    qsizetype longest = 0;
-    for (int i = 0; i < layers.size(); ++i) {
-        const QString &folder = layers.at(i);
-        if (path.startsWith(folder + QLatin1Char('/')) && folder.size() > longest) {
-            found = i;
-            longest = folder.size();
-        }
-    }
-    return found;
+    const qsizetype found = order.indexOf(path.left(slash));
+    return found < 0 ? -2 : int(found);
 }
 
-TEST(IncludeLayers, EveryIncludeLooksDown)
+struct Include {
+    QString written; // as between the quotes or brackets
+    bool angled = false;
+};
+
+struct SourceFile {
+    QString path; // relative to src/
+    QList<Include> includes;
+};
+
+QList<SourceFile> readSources()
 {
-    const QString root = QStringLiteral(KADREL_SOURCE_DIR "/src/");
-    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s+\"([^\"]+)\""),
+    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*([\"<])([^\">]+)[\">]"),
                                             QRegularExpression::MultilineOption);
-    QStringList upward;
-    QStringList outside;
-    int files = 0;
+    const QString root = sourceRoot();
+    QList<SourceFile> files;
     for (QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
                          QDirIterator::Subdirectories);
          it.hasNext();) {
         const QString path = it.next();
-        const QString relative = path.mid(root.size());
-        const int own = layerOf(relative);
-        ++files;
-        if (own == -2) {
-            outside.append(relative);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "cannot read " << path.toStdString();
             continue;
         }
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << relative.toStdString();
+        SourceFile source{path.mid(root.size()), {}};
         const QString text = QString::fromUtf8(file.readAll());
         for (auto match = include.globalMatch(text); match.hasNext();) {
-            const QString included = match.next().captured(1);
-            const int theirs = layerOf(included);
-            if (theirs == -2 || (own >= 0 && theirs > own))
-                upward.append(relative + QStringLiteral(" -> ") + included);
+            const auto m = match.next();
+            source.includes.append({m.captured(2), m.captured(1) == QLatin1String("<")});
+        }
+        files.append(source);
+    }
+    return files;
+}
+
+// The file of src/ an include names (relative to src/), or an empty text for
+// a header from outside (Qt, the standard library). A quoted name is looked
+// up beside the including file first, as the compiler does.
+QString resolve(const SourceFile &from, const Include &include)
+{
+    const QString root = sourceRoot();
+    if (!include.angled) {
+        const QString beside = QDir::cleanPath(QFileInfo(from.path).path() + QLatin1Char('/') + include.written);
+        if (!beside.startsWith(QLatin1String("../")) && QFileInfo::exists(root + beside))
+            return beside;
+    }
+    const QString fromRoot = QDir::cleanPath(include.written);
+    if (!fromRoot.startsWith(QLatin1String("../")) && QFileInfo::exists(root + fromRoot))
+        return fromRoot;
+    return {};
+}
+
+QString unitOf(const QString &path) { return path.left(path.lastIndexOf(QLatin1Char('.'))); }
+
+TEST(IncludeLayers, TheOrderNamesEveryTopFolderOnce)
+{
+    const QStringList order = layers();
+    EXPECT_GE(order.size(), 10) << QStringLiteral(KADREL_LAYERS).toStdString();
+    EXPECT_EQ(QSet<QString>(order.begin(), order.end()).size(), order.size());
+    const QStringList folders = QDir(sourceRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &folder : folders)
+        EXPECT_TRUE(order.contains(folder)) << "src/" << folder.toStdString() << " is in no layer";
+    for (const QString &layer : order)
+        EXPECT_TRUE(folders.contains(layer)) << "no folder src/" << layer.toStdString();
+}
+
+TEST(IncludeLayers, EveryIncludeLooksDown)
+{
+    const QStringList order = layers();
+    const QList<SourceFile> files = readSources();
+    QStringList upward;
+    QStringList angled;
+    for (const SourceFile &file : files) {
+        const int own = layerOf(order, file.path);
+        for (const Include &include : file.includes) {
+            const QString target = resolve(file, include);
+            if (target.isEmpty())
+                continue;
+            // Project headers are written from src/ with quotes, so that a
+            // reader (and this test) sees at once which layer they belong to.
+            if (include.angled)
+                angled.append(file.path + QStringLiteral(" -> <") + include.written + QLatin1Char('>'));
+            const int theirs = layerOf(order, target);
+            if (theirs < 0 || (own >= 0 && theirs > own))
+                upward.append(file.path + QStringLiteral(" -> ") + include.written);
         }
     }
-    EXPECT_GT(files, 100) << "the sources were not found under " << root.toStdString();
-    EXPECT_TRUE(outside.isEmpty()) << "in no layer:\n" << outside.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(files.size(), 100) << "the sources were not found under " << sourceRoot().toStdString();
     EXPECT_TRUE(upward.isEmpty()) << upward.size() << " includes look up or outside the layers:\n"
                                   << upward.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(angled.isEmpty()) << "project headers written <…> rather than \"…\":\n"
+                                  << angled.join(QLatin1Char('\n')).toStdString();
+}
+
+// Pairs still waiting to be taken apart; the list only shrinks, and no pair joins it.
+const QStringList knownCircles{
+    QStringLiteral("Services/Subtitle/CloudRecognitionRun <-> Services/Subtitle/CloudTaskPoller"),
+    QStringLiteral("Services/Subtitle/CloudRecognitionRun <-> Services/Subtitle/SubtitleService"),
+    QStringLiteral("Services/Subtitle/DoubaoRecognitionRun <-> Services/Subtitle/SubtitleService"),
+    QStringLiteral("Stores/SubtitleRecognitionController <-> Stores/SubtitleStore"),
+};
+
+// A unit that includes another which includes it back is one unit in two
+// files: what the helper needs belongs in a small interface or a struct of
+// its own, handed to it, not its owner's header.
+TEST(IncludeLayers, NoTwoUnitsIncludeEachOther)
+{
+    QHash<QString, QSet<QString>> uses;
+    for (const SourceFile &file : readSources()) {
+        const QString own = unitOf(file.path);
+        for (const Include &include : file.includes) {
+            const QString target = resolve(file, include);
+            if (!target.isEmpty() && unitOf(target) != own)
+                uses[own].insert(unitOf(target));
+        }
+    }
+    QStringList circles;
+    for (auto it = uses.cbegin(); it != uses.cend(); ++it)
+        for (const QString &other : it.value())
+            if (it.key() < other && uses.value(other).contains(it.key()))
+                circles.append(it.key() + QStringLiteral(" <-> ") + other);
+    circles.sort();
+    for (const QString &known : knownCircles)
+        circles.removeAll(known);
+    EXPECT_TRUE(circles.isEmpty()) << circles.size() << " pairs of units include each other:\n"
+                                   << circles.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "DesignSystem/Components/ToastView.h"
 #include "DesignSystem/Components/WindowTitleBar.h"
 #include "DesignSystem/Motion.h"
+#include "DesignSystem/MotionSupport.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ScrollAxis.h"
 #include "DesignSystem/Typography.h"

@@ -1,6 +1,7 @@
 #include "DesignSystem/AppearanceTheme.h"
 #include "DesignSystem/AppSurface.h"
 #include "DesignSystem/Motion.h"
+#include "DesignSystem/MotionSupport.h"
 #include "DesignSystem/MotionAnimator.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shadow.h"

@@ -4,6 +4,7 @@
 #include "Localization/L10nKeys.h"
 #include "Planning/ExportParamsBuilder.h"
 #include "Planning/ExportParamsDraft.h"
+#include "Planning/ExportParamsTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -157,22 +158,22 @@ TEST(ExportParamsDraftTest, SummaryParts)
     const QString dot = " · ";
 
     Draft d = fresh(src);
-    EXPECT_EQ(d.summaryText(), L10n::text(K::sizeSourceOut, {"1920 × 1080"}) + dot
+    EXPECT_EQ(ExportParamsTexts(d).summaryText(), L10n::text(K::sizeSourceOut, {"1920 × 1080"}) + dot
                                    + L10n::text(K::fpsSourceOut, {"29.97"}) + dot + "H.264 · CRF 23 · libx264");
 
     d.setTargetSize(720);
     d.setTargetFPS(25);
     d.setCodec(ExportCodec::hevc);
     d.setBitrate(12.5);
-    EXPECT_EQ(d.summaryText(), "1280 × 720" + dot + L10n::text(K::fpsTargetOut, {"25"}) + dot
+    EXPECT_EQ(ExportParamsTexts(d).summaryText(), "1280 × 720" + dot + L10n::text(K::fpsTargetOut, {"25"}) + dot
                                    + "HEVC · 12.5 Mbps · libx265");
 
     d.setControlMode(HardwareControlMode::quality);
     ASSERT_TRUE(d.setUseHardware(true));
-    EXPECT_TRUE(d.summaryText().endsWith(dot + "HEVC" + dot + L10n::text(K::qualityShort) + " 50 · hevc_vaapi"));
+    EXPECT_TRUE(ExportParamsTexts(d).summaryText().endsWith(dot + "HEVC" + dot + L10n::text(K::qualityShort) + " 50 · hevc_vaapi"));
 
     // Without a source: the short texts and the quality in CRF.
-    EXPECT_EQ(fresh().summaryText(), L10n::text(K::sizeSourceShort) + dot + L10n::text(K::fpsSourceShort) + dot
+    EXPECT_EQ(ExportParamsTexts(fresh()).summaryText(), L10n::text(K::sizeSourceShort) + dot + L10n::text(K::fpsSourceShort) + dot
                                          + "H.264 · CRF 23 · libx264");
 }
 
@@ -182,12 +183,12 @@ TEST(ExportParamsDraftTest, SizeEstimate)
     cbr.codec = ExportCodec::h264;
     cbr.rateControlMode = RateControlMode::cbr;
     cbr.bitrate = 8;
-    EXPECT_EQ(fresh(std::nullopt, cbr, 10.0).estimateText(), L10n::text(K::estimateBitrate, {"10"}));
-    EXPECT_EQ(fresh(std::nullopt, cbr).estimateText(), L10n::text(K::estimateBitrate, {"40"}));
+    EXPECT_EQ(ExportParamsTexts(fresh(std::nullopt, cbr, 10.0)).estimateText(), L10n::text(K::estimateBitrate, {"10"}));
+    EXPECT_EQ(ExportParamsTexts(fresh(std::nullopt, cbr)).estimateText(), L10n::text(K::estimateBitrate, {"40"}));
     EXPECT_EQ(fresh(video("h264", 1920, 1080, 30), cbr).estimatedMegabytes(), 10.0); // the source's 10 s
 
     cbr.rateControlMode = RateControlMode::crf;
-    EXPECT_EQ(fresh(std::nullopt, cbr, 10.0).estimateText(), L10n::text(K::estimateUnavailable));
+    EXPECT_EQ(ExportParamsTexts(fresh(std::nullopt, cbr, 10.0)).estimateText(), L10n::text(K::estimateUnavailable));
 }
 
 TEST(ExportParamsDraftTest, CodecChangesClampTheCRF)
@@ -286,7 +287,7 @@ TEST(ExportParamsDraftTest, HardwareCoupledUpdates)
     d.setEngine(HardwareEngine::nvenc);
     EXPECT_EQ(d.draft().hardwareEngines.size(), 2);
     EXPECT_EQ(d.draft().hardwareEngines.last(), hwQuality(HardwareEngine::nvenc, 50));
-    EXPECT_TRUE(d.engineWarning());
+    EXPECT_TRUE(ExportParamsTexts(d).engineWarning());
     d.setEngine(HardwareEngine::videotoolbox);
     EXPECT_EQ(d.qualityValue(), 28);
 
@@ -298,7 +299,7 @@ TEST(ExportParamsDraftTest, HardwareCoupledUpdates)
     EXPECT_FALSE(a.isHardwareActive());
     EXPECT_FALSE(a.setUseHardware(false));
     EXPECT_TRUE(a.draft().useHardwareEncoder);
-    EXPECT_TRUE(a.encodingNote());
+    EXPECT_TRUE(ExportParamsTexts(a).encodingNote());
 }
 
 TEST(ExportParamsDraftTest, PictureAndSpeedBindings)
@@ -313,18 +314,18 @@ TEST(ExportParamsDraftTest, PictureAndSpeedBindings)
     d.setFpsMode(PictureMode::custom);
     EXPECT_EQ(d.draft().fps, 29.97);
     d.setTargetFPS(30.01);
-    EXPECT_TRUE(d.fpsWarning());
+    EXPECT_TRUE(ExportParamsTexts(d).fpsWarning());
     d.setTargetFPS(30.0005);
-    EXPECT_TRUE(d.fpsWarning()); // above 29.97 + 0.001
+    EXPECT_TRUE(ExportParamsTexts(d).fpsWarning()); // above 29.97 + 0.001
     d.setTargetSize(2162);
-    EXPECT_EQ(d.sizeWarning(), L10n::text(K::sizeUpscaleWarning, {2160}));
+    EXPECT_EQ(ExportParamsTexts(d).sizeWarning(), L10n::text(K::sizeUpscaleWarning, {2160}));
 
     Draft none = fresh();
     none.setSizeMode(PictureMode::custom);
     none.setFpsMode(PictureMode::custom);
     EXPECT_EQ(none.draft().size, 1080);
     EXPECT_EQ(none.draft().fps, 30.0);
-    EXPECT_EQ(none.outputSizeText(), "1080 × ?");
+    EXPECT_EQ(ExportParamsTexts(none).outputSizeText(), "1080 × ?");
 
     none.setSpeed("slow");
     EXPECT_EQ(none.draft().preset, EncoderPreset::slow);
@@ -336,7 +337,7 @@ TEST(ExportParamsDraftTest, PictureAndSpeedBindings)
         EXPECT_EQ(none.draft().av1Speed, stored) << text;
     }
     EXPECT_EQ(none.draft().preset, EncoderPreset::slow);
-    EXPECT_EQ(none.speedOptions().size(), 14);
+    EXPECT_EQ(ExportParamsTexts(none).speedOptions().size(), 14);
 }
 
 TEST(ExportParamsDraftTest, NumberTextsAndOutputSize)
@@ -359,7 +360,7 @@ TEST(ExportParamsDraftTest, NumberTextsAndOutputSize)
     for (const Case &c : cases) {
         auto s = custom();
         s.size = c.size;
-        EXPECT_EQ(fresh(video("h264", c.w, c.h, 30), s).outputSizeText(), c.text) << c.w << "x" << c.h;
+        EXPECT_EQ(ExportParamsTexts(fresh(video("h264", c.w, c.h, 30), s)).outputSizeText(), c.text) << c.w << "x" << c.h;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Platform/ToolchainRequirement.h"
+#include "Platform/VersionOrder.h"
 #include "Platform/ToolLocator.h"
 #include "Platform/ToolLocatorCheck.h"
 
@@ -60,7 +61,7 @@ TEST_F(ToolLocatorTest, FindsTheSystemFfmpegAndDoesNotCallItOutOfDate)
     EXPECT_FALSE(check.versionWarning) << check.versionWarning.value_or(ToolVersionWarning{}).detected.toStdString();
     const std::optional<QString> version = ToolchainRequirement::detectVersion(check.locator->ffmpegURL());
     ASSERT_TRUE(version);
-    EXPECT_NE(ToolchainRequirement::compare(*version, ToolchainRequirement::minimumVersion()),
+    EXPECT_NE(VersionOrder::compare(*version, ToolchainRequirement::minimumVersion()),
               std::strong_ordering::less);
 }
 

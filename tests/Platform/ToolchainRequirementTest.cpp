@@ -1,4 +1,5 @@
 #include "Platform/ToolchainRequirement.h"
+#include "Platform/VersionOrder.h"
 
 #include "support/TestMedia.h"
 
@@ -8,8 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-using ToolchainRequirement::compare;
-using ToolchainRequirement::numericComponents;
+using VersionOrder::compare;
+using VersionOrder::numericComponents;
 
 TEST(ToolchainRequirement, NumericComponents)
 {

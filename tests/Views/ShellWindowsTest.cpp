@@ -10,8 +10,9 @@
 #include "Platform/PackageCandidate.h"
 #include "Platform/PackageManagerDetector.h"
 #include "Platform/ToolchainRequirement.h"
+#include "Platform/VersionOrder.h"
 #include "Platform/ToolLocator.h"
-#include "Platform/Widgets/AuxiliaryWindow.h"
+#include "Desktop/AuxiliaryWindow.h"
 #include "Stores/ProjectStore.h"
 #include "Stores/SettingsRouter.h"
 #include "Stores/VideoStore.h"
@@ -283,7 +284,7 @@ TEST_F(ShellFixture, FailurePageRetriesAndVersionAlertCopiesTheUpgradeCommand)
     // ffmpeg is new enough, else the download page.
     std::optional<PackageManager> manager = PackageManagerDetector::detect();
     const std::optional<QString> offered = warning.upgradeCandidate;
-    if (!offered || ToolchainRequirement::compare(*offered, QStringLiteral("5.1")) == std::strong_ordering::less)
+    if (!offered || VersionOrder::compare(*offered, QStringLiteral("5.1")) == std::strong_ordering::less)
         manager.reset();
     EXPECT_EQ(alert->upgradeCommand(), manager ? std::optional(manager->upgradeCommand) : std::nullopt);
     UrlOpenRecorder browser;

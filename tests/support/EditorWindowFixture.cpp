@@ -2,7 +2,7 @@
 
 #include "App/AppDependencies.h"
 #include "DesignSystem/Palette.h"
-#include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Player/MpvPlayerBackend.h"
 #include "Stores/GuidanceStore.h"
 #include "support/FakePlayerBackend.h"
 #include "support/MediaToolTestSupport.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Services/FFmpegRunner.h"
-#include "Services/PlayerBackend.h"
+#include "Player/PlayerBackend.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/VideoStore.h"
 #include "support/AsyncTest.h"

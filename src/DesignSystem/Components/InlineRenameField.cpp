@@ -42,7 +42,15 @@ InlineRenameField::InlineRenameField(QWidget *parent) : QWidget(parent)
     m_placeholderLabel->setTextFormat(Qt::PlainText);
     m_placeholderLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_placeholderLabel->hide();
-    m_field = new RenameLineEdit(this);
+    m_field = new RenameLineEdit(this, {
+                                           .returnPressed = [this] { handleReturn(); },
+                                           .escapePressed = [this] { handleEscape(); },
+                                           .mouseDown = [this] { handleFieldMouseDown(); },
+                                           .focusIn = [this](Qt::FocusReason reason) { handleFocusIn(reason); },
+                                           .focusOut = [this] { handleEndEditing(); },
+                                           .clickPlacesCaret = [this] { return m_editingSessionIsUserInitiated; },
+                                       });
+    connect(m_field, &QLineEdit::textEdited, this, &InlineRenameField::handleTextEdited);
     m_field->hide(); // shown only during an editing session; idle text is painted
     m_clear = new ClearGlyphButton(this);
     m_clear->hide();

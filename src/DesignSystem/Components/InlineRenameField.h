@@ -75,7 +75,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    friend class RenameLineEdit;
     void setText(const QString &text);
     void prepareEditingStartIfNeeded();
     void beginEditingAppearance();

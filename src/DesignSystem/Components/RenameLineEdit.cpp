@@ -1,29 +1,26 @@
 #include "DesignSystem/Components/RenameLineEdit.h"
 
-#include "DesignSystem/Components/InlineRenameField.h"
-
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-RenameLineEdit::RenameLineEdit(InlineRenameField *owner) : QLineEdit(owner), m_owner(owner)
+RenameLineEdit::RenameLineEdit(QWidget *owner, Handlers handlers) : QLineEdit(owner), m_handlers(std::move(handlers))
 {
     setFrame(false);
     // Neither Tab nor a plain click focuses it: the field decides.
     setFocusPolicy(Qt::NoFocus);
-    connect(this, &QLineEdit::textEdited, owner, &InlineRenameField::handleTextEdited);
 }
 
 void RenameLineEdit::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
-        m_owner->handleReturn();
+        m_handlers.returnPressed();
         return;
     }
     if (event->key() == Qt::Key_Escape) {
         event->accept();
-        m_owner->handleEscape();
+        m_handlers.escapePressed();
         return;
     }
     QLineEdit::keyPressEvent(event);
@@ -31,22 +28,22 @@ void RenameLineEdit::keyPressEvent(QKeyEvent *event)
 
 void RenameLineEdit::mousePressEvent(QMouseEvent *event)
 {
-    if (m_owner->m_editingSessionIsUserInitiated && hasFocus()) {
+    if (m_handlers.clickPlacesCaret() && hasFocus()) {
         QLineEdit::mousePressEvent(event); // caret placement
         return;
     }
     event->accept();
-    m_owner->handleFieldMouseDown();
+    m_handlers.mouseDown();
 }
 
 void RenameLineEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
-    m_owner->handleFocusIn(event->reason());
+    m_handlers.focusIn(event->reason());
 }
 
 void RenameLineEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    m_owner->handleEndEditing();
+    m_handlers.focusOut();
 }

@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-class InlineRenameField;
+#include <functional>
 
 // The editor of InlineRenameField: borderless, transparent; it routes its
 // keys, clicks and focus changes to the field, which decides what they mean.
@@ -11,7 +11,19 @@ class RenameLineEdit : public QLineEdit
     Q_OBJECT
 
 public:
-    explicit RenameLineEdit(InlineRenameField *owner);
+    // What the owning field does with the editor's events.
+    struct Handlers {
+        std::function<void()> returnPressed;
+        std::function<void()> escapePressed;
+        // A click that does not place the caret (the field starts or ends a session).
+        std::function<void()> mouseDown;
+        std::function<void(Qt::FocusReason)> focusIn;
+        std::function<void()> focusOut;
+        // Whether a click on the focused editor places the caret (a session the user began).
+        std::function<bool()> clickPlacesCaret;
+    };
+
+    RenameLineEdit(QWidget *owner, Handlers handlers);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -20,5 +32,5 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    InlineRenameField *m_owner;
+    Handlers m_handlers;
 };

@@ -9,7 +9,7 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/SegmentGroupSetting.h"
-#include "Platform/Widgets/TextInputFocus.h"
+#include "Desktop/TextInputFocus.h"
 #include "Stores/ConfigStore.h"
 
 #include <QAbstractButton>

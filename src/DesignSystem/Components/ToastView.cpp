@@ -2,6 +2,7 @@
 
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/Motion.h"
+#include "DesignSystem/MotionSupport.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shadow.h"
 #include "DesignSystem/Typography.h"

@@ -6,8 +6,8 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/WindowPlacement.h"
-#include "Platform/Widgets/AuxiliaryWindow.h"
-#include "Platform/Widgets/EscapeCloseController.h"
+#include "Desktop/AuxiliaryWindow.h"
+#include "Desktop/EscapeCloseController.h"
 
 #include <QGuiApplication>
 #include <QLabel>

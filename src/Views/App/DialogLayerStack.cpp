@@ -1,6 +1,6 @@
 #include "Views/App/DialogLayerStack.h"
 
-#include "Platform/Widgets/ModalSurface.h"
+#include "Desktop/ModalSurface.h"
 
 #include <QEvent>
 #include <QGridLayout>

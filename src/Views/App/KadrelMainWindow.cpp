@@ -6,7 +6,7 @@
 #include "App/AppQuitCoordinator.h"
 #include "Commands/KadrelCommands.h"
 #include "Models/WindowPlacement.h"
-#include "Platform/Widgets/AuxiliaryWindow.h"
+#include "Desktop/AuxiliaryWindow.h"
 #include "Stores/BatchActivity.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/SubtitleStore.h"

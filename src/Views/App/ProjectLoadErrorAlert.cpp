@@ -2,7 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Platform/Widgets/FileRevealer.h"
+#include "Desktop/FileRevealer.h"
 
 #include <QPushButton>
 

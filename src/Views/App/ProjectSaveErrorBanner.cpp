@@ -7,7 +7,7 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Platform/Widgets/FileRevealer.h"
+#include "Desktop/FileRevealer.h"
 #include "Stores/CutPointStore.h"
 
 #include <QEvent>

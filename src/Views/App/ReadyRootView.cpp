@@ -7,7 +7,7 @@
 #include "DesignSystem/Palette.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Platform/Widgets/AuxiliaryWindow.h"
+#include "Desktop/AuxiliaryWindow.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/GuidanceStore.h"
 #include "Stores/PlayheadReactions.h"

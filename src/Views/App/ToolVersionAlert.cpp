@@ -5,6 +5,7 @@
 #include "Localization/L10nPlatformKeys.h"
 #include "Platform/PackageManagerDetector.h"
 #include "Platform/ToolchainRequirement.h"
+#include "Platform/VersionOrder.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -22,7 +23,7 @@ ToolVersionAlert::ToolVersionAlert(const ToolVersionWarning &warning, std::optio
 {
     // The upgrade command only where it brings a new enough ffmpeg.
     if (manager && offered
-        && ToolchainRequirement::compare(*offered, warning.minimum) != std::strong_ordering::less)
+        && VersionOrder::compare(*offered, warning.minimum) != std::strong_ordering::less)
         m_manager = std::move(manager);
     setIcon(QMessageBox::Warning);
     setTextFormat(Qt::PlainText);

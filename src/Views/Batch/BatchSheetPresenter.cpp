@@ -1,6 +1,6 @@
 #include "Views/Batch/BatchSheetPresenter.h"
 
-#include "Platform/Widgets/AppActivator.h"
+#include "Desktop/AppActivator.h"
 #include "Stores/BatchStore.h"
 
 #include <QWidget>

@@ -8,7 +8,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
-#include "Platform/Widgets/AuxiliaryWindow.h"
+#include "Desktop/AuxiliaryWindow.h"
 #include "Stores/ConfigStore.h"
 
 #include <QEvent>

@@ -10,6 +10,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Planning/ExportParamsDraft.h"
+#include "Planning/ExportParamsTexts.h"
 #include "Views/Export/ExportHelpCard.h"
 #include "Views/Export/ExportSegmented.h"
 #include "Views/Export/ExportSettingRow.h"
@@ -125,7 +126,7 @@ ExportAdvancedCard::ExportAdvancedCard(ExportParamsDraft *draft, QWidget *parent
     connect(m_profile, &ExportSegmented::chosen, this, [this](int index) {
         if (!m_draft->profileEditable())
             return;
-        const auto options = m_draft->profileOptions();
+        const auto options = ExportParamsTexts(*m_draft).profileOptions();
         if (index >= 0 && index < options.size()) {
             m_draft->setProfile(options.at(index).first);
             Q_EMIT edited();
@@ -212,7 +213,7 @@ void ExportAdvancedCard::refresh()
 
     m_header->setTitle(L10n::text(K::sectionAdvanced));
     m_header->setExpanded(open);
-    ExportSheetText::setText(m_summary, d.advancedSummary());
+    ExportSheetText::setText(m_summary, ExportParamsTexts(d).advancedSummary());
     ExportSheetText::setColor(m_summary, Palette::textTertiary());
     m_body->setVisible(open);
     if (!open)
@@ -232,7 +233,7 @@ void ExportAdvancedCard::refresh()
     if (d.profileEditable()) {
         QStringList labels;
         int selected = -1;
-        const auto options = d.profileOptions();
+        const auto options = ExportParamsTexts(d).profileOptions();
         for (qsizetype i = 0; i < options.size(); ++i) {
             labels.append(options.at(i).second);
             if (options.at(i).first == d.profileValue())
@@ -242,11 +243,11 @@ void ExportAdvancedCard::refresh()
         m_profile->setSelectedIndex(selected);
         m_profile->setChoicesDisabled(false);
     } else {
-        m_profile->setOptions({d.fixedProfileLabel()});
+        m_profile->setOptions({ExportParamsTexts(d).fixedProfileLabel()});
         m_profile->setSelectedIndex(0);
         m_profile->setChoicesDisabled(true);
     }
-    m_profileRow->setNote(d.profileNote());
+    m_profileRow->setNote(ExportParamsTexts(d).profileNote());
     m_profileHelp->refresh(prores ? std::nullopt : help);
 
     const bool automatic = !s.keyframeSeconds.has_value();

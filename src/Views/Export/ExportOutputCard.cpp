@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Planning/ExportParamsDraft.h"
+#include "Planning/ExportParamsTexts.h"
 #include "Views/Export/ExportHelpCard.h"
 #include "Views/Export/ExportHintLine.h"
 #include "Views/Export/ExportSegmented.h"
@@ -74,13 +75,13 @@ void ExportOutputCard::refresh()
     const SegmentExportSettings &s = m_draft->draft();
     const auto help = m_draft->help();
     m_format->setSelectedIndex(s.format.value_or(ExportFormat::mp4) == ExportFormat::mp4 ? 0 : 1);
-    m_formatRow->setNote(m_draft->formatNote());
+    m_formatRow->setNote(ExportParamsTexts(*m_draft).formatNote());
     m_formatRow->refresh(help);
     m_codecRow->refresh(help);
 
     const QString titles[] = {L10n::text(K::codecFollow), L10n::text(K::codecH264), L10n::text(K::codecHEVC),
                               L10n::text(K::codecAV1)};
-    const QString subtitles[] = {m_draft->followSubtitle(), L10n::text(K::codecH264Note),
+    const QString subtitles[] = {ExportParamsTexts(*m_draft).followSubtitle(), L10n::text(K::codecH264Note),
                                  L10n::text(K::codecHEVCNote), L10n::text(K::codecAV1Note)};
     for (qsizetype i = 0; i < m_codecTiles.size(); ++i) {
         ExportTile *tile = m_codecTiles.at(i);
@@ -89,11 +90,11 @@ void ExportOutputCard::refresh()
         tile->setEnabled(kCodecs.at(i) != ExportCodec::follow || m_draft->followSupported());
     }
 
-    if (auto hint = m_draft->codecHint())
+    if (auto hint = ExportParamsTexts(*m_draft).codecHint())
         m_codecHint->setHint(ExportParamsDraft::Hint{*hint, ExportParamsDraft::HintLevel::info});
     else
         m_codecHint->setHint(std::nullopt);
-    const auto hints = m_draft->transcodeHintTexts();
+    const auto hints = ExportParamsTexts(*m_draft).transcodeHintTexts();
     for (qsizetype i = 0; i < m_transcodeHints.size(); ++i)
         m_transcodeHints.at(i)->setHint(i < hints.size() ? std::optional(hints.at(i)) : std::nullopt);
     m_help->refresh(help);

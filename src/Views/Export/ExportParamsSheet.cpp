@@ -14,6 +14,7 @@
 #include "Views/Export/ExportQualityCard.h"
 #include "Views/Export/ExportSceneStrip.h"
 #include "Views/Export/ExportSheetText.h"
+#include "Planning/ExportParamsTexts.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -187,7 +188,7 @@ void ExportParamsSheet::refresh()
     ExportSheetText::setText(m_title, L10n::text(K::title));
     setWindowTitle(L10n::text(K::title));
     ExportSheetText::setColor(m_title, Palette::textPrimary());
-    ExportSheetText::setText(m_source, d.sourceSummary());
+    ExportSheetText::setText(m_source, ExportParamsTexts(d).sourceSummary());
     ExportSheetText::setColor(m_source, Palette::textTertiary());
     m_reset->setText(L10n::text(K::resetDefault));
 
@@ -205,9 +206,9 @@ void ExportParamsSheet::refresh()
     QPalette bar = m_summaryBar->palette();
     bar.setColor(QPalette::Window, Palette::surfaceInset());
     m_summaryBar->setPalette(bar);
-    ExportSheetText::setText(m_summary, d.summaryText());
+    ExportSheetText::setText(m_summary, ExportParamsTexts(d).summaryText());
     ExportSheetText::setColor(m_summary, Palette::textSecondary());
-    ExportSheetText::setText(m_estimate, d.estimateText());
+    ExportSheetText::setText(m_estimate, ExportParamsTexts(d).estimateText());
     ExportSheetText::setColor(m_estimate, Palette::textTertiary());
 
     m_secondary->setVisible(d.showsSecondarySave());

@@ -4,6 +4,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Planning/ExportParamsDraft.h"
+#include "Planning/ExportParamsTexts.h"
 #include "Views/Export/ExportChip.h"
 #include "Views/Export/ExportHintLine.h"
 #include "Views/Export/ExportSegmented.h"
@@ -118,26 +119,26 @@ void ExportPictureCard::refresh()
 
     m_sizeMode->setOptions({L10n::text(K::sizeSource), L10n::text(K::sizeCustom)});
     m_sizeMode->setSelectedIndex(m_draft->sizeMode() == PictureMode::source ? 0 : 1);
-    m_sizeRow->setNote(m_draft->outputSizeText());
+    m_sizeRow->setNote(ExportParamsTexts(*m_draft).outputSizeText());
     m_sizeRow->refresh(help);
     m_customSize->setVisible(m_draft->sizeMode() == PictureMode::custom);
     m_sizeField->setValue(double(m_draft->targetSize()));
     for (qsizetype i = 0; i < m_sizeChips.size(); ++i)
         m_sizeChips.at(i)->setSelected(s.size.value_or(0) == kSizeChips.at(i));
-    if (auto warning = m_draft->sizeWarning())
+    if (auto warning = ExportParamsTexts(*m_draft).sizeWarning())
         m_sizeWarning->setHint(ExportParamsDraft::Hint{*warning, ExportParamsDraft::HintLevel::warning});
     else
         m_sizeWarning->setHint(std::nullopt);
 
     m_fpsMode->setOptions({L10n::text(K::fpsSource), L10n::text(K::fpsCustom)});
     m_fpsMode->setSelectedIndex(m_draft->fpsMode() == PictureMode::source ? 0 : 1);
-    m_fpsRow->setNote(m_draft->fpsOutputText());
+    m_fpsRow->setNote(ExportParamsTexts(*m_draft).fpsOutputText());
     m_fpsRow->refresh(help);
     m_customFps->setVisible(m_draft->fpsMode() == PictureMode::custom);
     m_fpsField->setValue(m_draft->targetFPS());
     for (qsizetype i = 0; i < m_fpsChips.size(); ++i)
         m_fpsChips.at(i)->setSelected(std::abs(s.fps.value_or(0) - kFpsChips.at(i)) < 0.001);
-    if (auto warning = m_draft->fpsWarning())
+    if (auto warning = ExportParamsTexts(*m_draft).fpsWarning())
         m_fpsWarning->setHint(ExportParamsDraft::Hint{*warning, ExportParamsDraft::HintLevel::warning});
     else
         m_fpsWarning->setHint(std::nullopt);

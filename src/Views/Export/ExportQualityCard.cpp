@@ -5,6 +5,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Planning/ExportParamsDraft.h"
+#include "Planning/ExportParamsTexts.h"
 #include "Views/Export/ExportChip.h"
 #include "Views/Export/ExportDropdown.h"
 #include "Views/Export/ExportHelpCard.h"
@@ -239,19 +240,19 @@ void ExportQualityCard::refresh()
     m_encoding->setOptions({L10n::text(K::encodingSoftware), L10n::text(K::encodingHardware)});
     m_encoding->setSelectedIndex(active ? 1 : 0);
     m_encoding->setChoicesDisabled(!d.hardwareSupported());
-    m_encodingRow->setNote(d.encodingNote().value_or(QString()));
+    m_encodingRow->setNote(ExportParamsTexts(d).encodingNote().value_or(QString()));
 
     m_engineRow->setVisible(active);
     m_engineValues.clear();
     QStringList engineLabels;
-    for (const auto &[engine, label] : d.engineOptions()) {
+    for (const auto &[engine, label] : ExportParamsTexts(d).engineOptions()) {
         m_engineValues.append(engine);
         engineLabels.append(label);
     }
     m_engine->setOptions(engineLabels);
     m_engine->setSelectedIndex(int(m_engineValues.indexOf(s.engine)));
     m_engineRow->setNote(L10n::text(K::engineDefaultNote));
-    if (auto warning = d.engineWarning(); warning && active)
+    if (auto warning = ExportParamsTexts(d).engineWarning(); warning && active)
         m_engineWarning->setHint(ExportParamsDraft::Hint{*warning, ExportParamsDraft::HintLevel::warning});
     else
         m_engineWarning->setHint(std::nullopt);
@@ -265,7 +266,7 @@ void ExportQualityCard::refresh()
     const bool bitrate = d.isBitrateMode();
     m_controlRow->setVisible(!prores);
     QStringList controlLabels;
-    for (const auto &option : d.controlOptions())
+    for (const auto &option : ExportParamsTexts(d).controlOptions())
         controlLabels.append(option.second);
     m_control->setOptions(controlLabels);
     m_control->setSelectedIndex(d.controlMode() == HardwareControlMode::quality ? 0 : 1);
@@ -300,7 +301,7 @@ void ExportQualityCard::refresh()
 
     m_speedValues.clear();
     QStringList speedLabels;
-    for (const auto &[value, label] : d.speedOptions()) {
+    for (const auto &[value, label] : ExportParamsTexts(d).speedOptions()) {
         m_speedValues.append(value);
         speedLabels.append(label);
     }
@@ -309,7 +310,7 @@ void ExportQualityCard::refresh()
     m_speedRow->setVisible(speedShown);
     m_speed->setOptions(speedLabels);
     m_speed->setSelectedIndex(speedIndex);
-    m_speedRow->setNote(d.speedNote());
+    m_speedRow->setNote(ExportParamsTexts(d).speedNote());
     helpUnder(m_speedHelp, speedShown);
 
     m_downgradeRow->setVisible(active);
@@ -339,7 +340,7 @@ void ExportQualityCard::refresh()
     m_audio->setOptions({L10n::text(K::audioCopy), QStringLiteral("AAC 128k"), QStringLiteral("AAC 192k"),
                          QStringLiteral("AAC 256k")});
     m_audio->setSelectedIndex(int(kAudioModes.indexOf(s.audioMode)));
-    m_audioRow->setNote(d.audioNote());
+    m_audioRow->setNote(ExportParamsTexts(d).audioNote());
 
     for (ExportSettingRow *row : {m_encodingRow, m_engineRow, m_proresRow, m_controlRow, m_qualityRow, m_bitrateRow,
                                   m_speedRow, m_downgradeRow, m_downgradeBitrateRow, m_downgradeCRFRow,

@@ -1,7 +1,7 @@
 #include "Views/Export/ExportWorkflowInstaller.h"
 
 #include "App/AppDependencies.h"
-#include "Platform/Widgets/AppActivator.h"
+#include "Desktop/AppActivator.h"
 #include "Stores/ExportStore.h"
 #include "Stores/VideoStore.h"
 #include "Views/App/DialogLayerStack.h"

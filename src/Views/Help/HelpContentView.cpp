@@ -9,7 +9,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
-#include "Platform/Widgets/AuxiliaryWindow.h"
+#include "Desktop/AuxiliaryWindow.h"
 #include "Stores/ConfigStore.h"
 #include "Views/Shared/GuideFonts.h"
 

@@ -14,7 +14,7 @@
 #include "Planning/ExportParamsBuilder.h"
 #include "Planning/SegmentExportMenu.h"
 #include "Planning/SegmentExportSummary.h"
-#include "Platform/Widgets/AuxiliaryWindow.h"
+#include "Desktop/AuxiliaryWindow.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/SettingsRouter.h"

@@ -6,6 +6,7 @@
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
 #include "DesignSystem/Components/StatusView.h"
 #include "DesignSystem/Motion.h"
+#include "DesignSystem/MotionSupport.h"
 #include "DesignSystem/MotionAnimator.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"

@@ -216,9 +216,9 @@ void SegmentListDelegate::paintRow(QPainter *p, const QRect &rect, const Segment
     // A preview that just ended fades out of the rows it marked.
     SegmentListModel::Item item = shown;
     if (!item.mergeRole && m_fadingMerge && m_fadingMergeAmount > 0) {
-        item.mergeRole = SegmentListController::mergeRoleIn(m_fadingMerge, item.segment.id);
+        item.mergeRole = SegmentListModel::mergeRoleIn(m_fadingMerge, item.segment.id);
         if (item.mergeRole) {
-            item.mergeFlagText = SegmentListController::mergeFlagTextIn(m_fadingMerge, item.segment.id);
+            item.mergeFlagText = SegmentListModel::mergeFlagTextIn(m_fadingMerge, item.segment.id);
             merge = m_fadingMergeAmount;
         }
     }

@@ -9,7 +9,7 @@
 #include "Models/SettingsPage.h"
 #include "Planning/SegmentExportMenu.h"
 #include "Planning/SegmentExportSummary.h"
-#include "Platform/Widgets/AuxiliaryWindow.h"
+#include "Desktop/AuxiliaryWindow.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/SegmentListController.h"

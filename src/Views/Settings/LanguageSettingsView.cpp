@@ -11,7 +11,7 @@
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LanguagePackError.h"
 #include "Localization/LocalizationStore.h"
-#include "Platform/Widgets/FileRevealer.h"
+#include "Desktop/FileRevealer.h"
 #include "Views/Settings/SettingsConfirmation.h"
 #include "Views/Settings/SettingsForm.h"
 #include "Views/Settings/SettingsFormSection.h"

@@ -7,7 +7,7 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Platform/Widgets/AuxiliaryWindow.h"
+#include "Desktop/AuxiliaryWindow.h"
 
 #include <QEvent>
 #include <QGridLayout>

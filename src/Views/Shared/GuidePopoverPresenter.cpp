@@ -1,6 +1,6 @@
 #include "Views/Shared/GuidePopoverPresenter.h"
 
-#include "Platform/Widgets/ModalSurface.h"
+#include "Desktop/ModalSurface.h"
 #include "Views/Shared/GuidePopover.h"
 
 #include <QEvent>

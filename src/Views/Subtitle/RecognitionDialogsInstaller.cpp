@@ -6,7 +6,7 @@
 #include "Localization/L10nKeys.h"
 #include "Models/LocalizedDomain.h"
 #include "Models/RecognitionCancelText.h"
-#include "Platform/Widgets/FileRevealer.h"
+#include "Desktop/FileRevealer.h"
 #include "Stores/CloudAccountStore.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/ProjectStore.h"

@@ -1,6 +1,7 @@
 #include "Views/Timeline/TimelineBar.h"
 
 #include "DesignSystem/Motion.h"
+#include "DesignSystem/MotionSupport.h"
 #include "DesignSystem/Palette.h"
 #include "Models/TimelineCutPointLayout.h"
 #include "Models/TimelineGeometry.h"

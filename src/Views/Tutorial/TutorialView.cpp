@@ -11,7 +11,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
-#include "Platform/Widgets/AuxiliaryWindow.h"
+#include "Desktop/AuxiliaryWindow.h"
 #include "Views/Shared/GuidanceCard.h"
 #include "Views/Shared/GuideFonts.h"
 #include "Views/Shared/RoundedFill.h"

@@ -1,6 +1,6 @@
 #include "Views/Video/MpvOpenGLSurface.h"
 
-#include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Player/MpvPlayerBackend.h"
 
 #include <mpv/render_gl.h>
 

@@ -1,7 +1,7 @@
 #include "Views/Video/MpvSoftwareSurface.h"
 
 #include "DesignSystem/Palette.h"
-#include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Player/MpvPlayerBackend.h"
 #include "Views/Video/MpvSoftwareRenderer.h"
 
 #include <mpv/render.h>

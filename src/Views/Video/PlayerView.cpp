@@ -7,7 +7,7 @@
 #include "Foundation/TimeUtils.h"
 #include "Models/SpeedPreset.h"
 #include "Platform/GraphicsDevices.h"
-#include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Player/MpvPlayerBackend.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/VideoStore.h"
 #include "Views/Video/MpvOpenGLSurface.h"

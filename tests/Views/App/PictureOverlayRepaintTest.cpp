@@ -12,7 +12,7 @@
 #include "App/AppDependencies.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/ToastView.h"
-#include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Player/MpvPlayerBackend.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/GuidanceStore.h"
 #include "Stores/ToastStore.h"

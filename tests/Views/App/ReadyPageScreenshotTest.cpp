@@ -5,7 +5,7 @@
 #include "App/AppDelegate.h"
 #include "App/AppDependencies.h"
 #include "DesignSystem/Palette.h"
-#include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Player/MpvPlayerBackend.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/VideoStore.h"
 #include "support/AsyncTest.h"

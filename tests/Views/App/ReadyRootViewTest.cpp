@@ -6,7 +6,7 @@
 #include "DesignSystem/Components/StatusView.h"
 #include "DesignSystem/Components/ToastView.h"
 #include "Models/KadrelError.h"
-#include "Platform/Widgets/ModalSurface.h"
+#include "Desktop/ModalSurface.h"
 #include "Services/ProjectRepository.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"

@@ -1,7 +1,7 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Platform/Widgets/AuxiliaryWindow.h"
+#include "Desktop/AuxiliaryWindow.h"
 #include "Stores/ConfigStore.h"
 #include "support/InMemoryCredentialStore.h"
 #include "Views/Config/RecognitionGuideSection.h"

@@ -3,7 +3,7 @@
 // and after a real run of ffmpeg on a generated clip.
 #include "App/AppDependencies.h"
 #include "DesignSystem/Components/AppButton.h"
-#include "Platform/Widgets/ModalSurface.h"
+#include "Desktop/ModalSurface.h"
 #include "Stores/ExportStore.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"

@@ -7,7 +7,7 @@
 #include "App/AppDelegate.h"
 #include "App/AppDependencies.h"
 #include "DesignSystem/Palette.h"
-#include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Player/MpvPlayerBackend.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointStore.h"
 #include "Stores/GuidanceStore.h"

@@ -8,7 +8,7 @@
 #include "DesignSystem/AppearanceTheme.h"
 #include "DesignSystem/Palette.h"
 #include "Localization/LocalizationStore.h"
-#include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Player/MpvPlayerBackend.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/GuidanceStore.h"

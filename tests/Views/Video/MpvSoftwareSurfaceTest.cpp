@@ -3,7 +3,7 @@
 #include "Views/Video/MpvSoftwareSurface.h"
 
 #include "Foundation/TimeUtils.h"
-#include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Player/MpvPlayerBackend.h"
 #include "Services/VideoService.h"
 #include "Stores/VideoStore.h"
 #include "support/AsyncTest.h"

@@ -1,6 +1,6 @@
 #include "Views/Video/PlayerView.h"
 
-#include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Player/MpvPlayerBackend.h"
 #include "Services/VideoService.h"
 #include "Stores/VideoStore.h"
 #include "support/AsyncTest.h"

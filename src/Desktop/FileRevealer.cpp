@@ -1,4 +1,4 @@
-#include "Platform/Widgets/FileRevealer.h"
+#include "Desktop/FileRevealer.h"
 
 #include "Foundation/AppLog.h"
 

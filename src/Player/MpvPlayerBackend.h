@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/PlayerBackend.h"
+#include "Player/PlayerBackend.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -2,8 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
-
-class QWidget;
+#include <QWidget>
 
 // While attached to a window, Esc first ends text editing in it and, when
 // nothing is being edited, closes it. Modifier keys are not looked at; a

@@ -1,4 +1,4 @@
-#include "Platform/Widgets/TextInputFocus.h"
+#include "Desktop/TextInputFocus.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

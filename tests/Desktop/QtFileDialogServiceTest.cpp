@@ -1,4 +1,4 @@
-#include "Platform/Widgets/QtFileDialogService.h"
+#include "Desktop/QtFileDialogService.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Platform/Widgets/ApplicationIcon.h"
+#include "Desktop/ApplicationIcon.h"
 #include "Stores/VideoStore.h"
 
 #include <gtest/gtest.h>

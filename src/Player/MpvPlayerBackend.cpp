@@ -1,8 +1,8 @@
-#include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Player/MpvPlayerBackend.h"
 
 #include "Foundation/AppLog.h"
 #include "Platform/AudioOutputChoice.h"
-#include "Platform/Widgets/MpvPreloadHook.h"
+#include "Player/MpvPreloadHook.h"
 
 #include <mpv/client.h>
 

@@ -1,4 +1,4 @@
-#include "Platform/Widgets/MpvPreloadHook.h"
+#include "Player/MpvPreloadHook.h"
 
 #include <mpv/client.h>
 

@@ -1,6 +1,6 @@
-#include "Platform/Widgets/FocusDismissMonitor.h"
+#include "Desktop/FocusDismissMonitor.h"
 
-#include "Platform/Widgets/TextEditingRegionProviding.h"
+#include "Desktop/TextEditingRegionProviding.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -1,10 +1,10 @@
-#include "Platform/Widgets/KeyboardManager.h"
+#include "Desktop/KeyboardManager.h"
 
 #include "Foundation/AppLog.h"
 #include "Foundation/KeyEventCapture.h"
-#include "Platform/Widgets/AuxiliaryWindow.h"
-#include "Platform/Widgets/ModalSurface.h"
-#include "Platform/Widgets/TextInputFocus.h"
+#include "Desktop/AuxiliaryWindow.h"
+#include "Desktop/ModalSurface.h"
+#include "Desktop/TextInputFocus.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "Platform/Widgets/AppActivator.h"
+#include "Desktop/AppActivator.h"
 
 #include "Foundation/AppLog.h"
 

@@ -1,4 +1,4 @@
-#include "Platform/Widgets/AuxiliaryWindow.h"
+#include "Desktop/AuxiliaryWindow.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 // Frame steps through the player store and the real player, judged by the
 // picture on the surface against the clip's frames decoded by ffmpeg.
 
-#include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Player/MpvPlayerBackend.h"
 
 #include "Services/VideoService.h"
 #include "Stores/CutPointStore.h"

@@ -7,9 +7,9 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/ShortcutSlot.h"
-#include "Platform/Widgets/AuxiliaryWindow.h"
-#include "Platform/Widgets/KeyboardManager.h"
-#include "Platform/Widgets/ModalSurface.h"
+#include "Desktop/AuxiliaryWindow.h"
+#include "Desktop/KeyboardManager.h"
+#include "Desktop/ModalSurface.h"
 #include "support/AsyncTest.h"
 #include "support/KeyboardStoresFixture.h"
 

@@ -1,6 +1,6 @@
-#include "Platform/Widgets/MpvPlayerBackend.h"
+#include "Player/MpvPlayerBackend.h"
 
-#include "Platform/Widgets/MpvLibrary.h"
+#include "Player/MpvLibrary.h"
 
 #include "Services/VideoService.h"
 #include "Stores/VideoStore.h"

@@ -1,4 +1,4 @@
-#include "Platform/Widgets/ModalSurface.h"
+#include "Desktop/ModalSurface.h"
 
 #include <QEvent>
 #include <QList>

@@ -1,7 +1,7 @@
 // Which window comes to the front when the app, in the background, needs the
 // user: the active one, else the main window even when an auxiliary window
 // was shown first.
-#include "Platform/Widgets/AppActivator.h"
+#include "Desktop/AppActivator.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -1,6 +1,6 @@
-#include "Platform/Widgets/EscapeCloseController.h"
+#include "Desktop/EscapeCloseController.h"
 
-#include "Platform/Widgets/TextInputFocus.h"
+#include "Desktop/TextInputFocus.h"
 
 #include <QApplication>
 #include <QKeyEvent>

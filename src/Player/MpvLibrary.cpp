@@ -1,4 +1,4 @@
-#include "Platform/Widgets/MpvLibrary.h"
+#include "Player/MpvLibrary.h"
 
 #include "Foundation/AppLog.h"
 
