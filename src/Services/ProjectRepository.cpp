@@ -162,6 +162,11 @@ QCoro::Task<std::optional<ProjectData>> ProjectRepository::load(QString videoPat
 
 void ProjectRepository::saveSynchronously(const ProjectData &project, const QString &videoPath)
 {
-    m_queue->pool.waitForDone();
+    waitForQueuedWork();
     writeProjectFile(project, videoPath);
+}
+
+void ProjectRepository::waitForQueuedWork()
+{
+    m_queue->pool.waitForDone();
 }

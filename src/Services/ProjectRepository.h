@@ -52,6 +52,8 @@ public:
     // For the last save when the application ends and no event loop is left
     // to await `save`. Throws like `save`.
     void saveSynchronously(const ProjectData &project, const QString &videoPath);
+    // Blocks until every queued save and load has finished.
+    void waitForQueuedWork();
 
     // The blocking work of `save` and `load`, on whatever thread calls them.
     static void writeProjectFile(const ProjectData &project, const QString &videoPath);

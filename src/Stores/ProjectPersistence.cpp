@@ -86,8 +86,13 @@ void ProjectPersistence::flushPendingSave()
 
 void ProjectPersistence::writePendingSynchronously()
 {
-    if (m_pendingSavePath.isEmpty())
+    if (m_pendingSavePath.isEmpty()) {
+        // A save already on its way is on disk before the store is gone: a
+        // reader that comes next (another instance, a test) finds the edits.
+        if (m_repository)
+            m_repository->waitForQueuedWork();
         return;
+    }
     const QString path = m_pendingSavePath;
     m_pendingSavePath.clear();
     m_saveTimer->stop();

@@ -91,6 +91,19 @@ TEST_F(CutPointStoreSaveLoad, QuittingWritesThePendingEdits)
     EXPECT_EQ(file["segments"][1]["name"], "Last words");
 }
 
+// The delayed save has started but not finished when the store goes: the
+// file is whole on disk once the store is gone.
+TEST_F(CutPointStoreSaveLoad, ASaveOnItsWayIsOnDiskOnceTheStoreIsGone)
+{
+    addAt(12);
+    store->setSegmentName(1, QStringLiteral("Last words"));
+    clock->advance(1000);
+    ASSERT_EQ(repository->writes.size(), 1);
+    store.reset();
+    const json file = readFile(projectFile());
+    EXPECT_EQ(file["segments"][1]["name"], "Last words");
+}
+
 TEST_F(CutPointStoreSaveLoad, FailedSaveShowsTheBannerUntilASaveSucceeds)
 {
     QSignalSpy banner(store.get(), &CutPointStore::projectSaveErrorChanged);
