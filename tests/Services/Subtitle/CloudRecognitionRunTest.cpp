@@ -13,6 +13,7 @@
 #include "Services/FFmpegRunner.h"
 #include "Services/Recognition/RecognitionImporter.h"
 #include "Services/Storage/StorageSupport.h"
+#include "Services/Subtitle/CloudRecognitionRun.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Services/Subtitle/SubtitleService.h"
 #include "Services/VideoService.h"
