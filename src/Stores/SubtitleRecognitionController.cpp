@@ -11,8 +11,8 @@
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointPlayback.h"
 #include "Stores/SubtitleRecognitionGate.h"
+#include "Stores/SubtitleRecognitionHost.h"
 #include "Stores/SubtitleRecognitionRunner.h"
-#include "Stores/SubtitleStore.h"
 
 #include <QUuid>
 
@@ -46,7 +46,7 @@ RecognitionSession withCloudState(RecognitionSession session, const SubtitleClou
 
 } // namespace
 
-SubtitleRecognitionController::SubtitleRecognitionController(SubtitleStore &store) : m_store(store) {}
+SubtitleRecognitionController::SubtitleRecognitionController(SubtitleRecognitionHost &store) : m_store(store) {}
 
 SubtitleRecognitionController::~SubtitleRecognitionController()
 {
@@ -72,8 +72,8 @@ void SubtitleRecognitionController::attach(SubtitleRecognitionRunner *runner, Cl
     // limit, so such a refusal would come only after the upload.
     if (newAccountStore)
         refreshCloudAccountIfNeeded();
-    if (ConfigStore *config = m_store.m_config)
-        m_storedKeyConnection = QObject::connect(config, &ConfigStore::storedCloudKeyLoaded, &m_store,
+    if (ConfigStore *config = m_store.configStore())
+        m_storedKeyConnection = QObject::connect(config, &ConfigStore::storedCloudKeyLoaded, config,
                                                  [this] { refreshCloudAccountIfNeeded(); });
 }
 
@@ -83,7 +83,7 @@ void SubtitleRecognitionController::refreshCloudAccountIfNeeded()
 {
     if (!m_cloudAccount)
         return;
-    const QString key = m_store.m_config ? m_store.m_config->cloud().normalizedAPIKey() : QString();
+    const QString key = m_store.configStore() ? m_store.configStore()->cloud().normalizedAPIKey() : QString();
     // Nothing waits for it; its failures stay in the account store.
     QCoro::Task<void> refreshing = m_cloudAccount->refreshIfNeeded(key);
     Q_UNUSED(refreshing);
@@ -99,8 +99,8 @@ void SubtitleRecognitionController::reportStartFailure(const QString &message)
 
 void SubtitleRecognitionController::recognizeSubtitles()
 {
-    ConfigStore *config = m_store.m_config;
-    if (!m_store.m_player.get() || !config)
+    ConfigStore *config = m_store.configStore();
+    if (!m_store.playback() || !config)
         return;
     if (m_store.openVideoPath().isEmpty()) {
         reportStartFailure(L10n::text(L10nKeys::Message::needVideo));
@@ -133,8 +133,8 @@ void SubtitleRecognitionController::recognizeSubtitles()
 
 bool SubtitleRecognitionController::prepareCloudPreflight()
 {
-    const CutPointPlayback *player = m_store.m_player.get();
-    const ConfigStore *config = m_store.m_config;
+    const CutPointPlayback *player = m_store.playback();
+    const ConfigStore *config = m_store.configStore();
     if (!player || !config)
         return false;
     const double seconds = player->duration();
@@ -164,10 +164,10 @@ bool SubtitleRecognitionController::prepareCloudPreflight()
 
 void SubtitleRecognitionController::confirmCloudPreflight()
 {
-    if (!m_store.m_pendingCloudPreflight)
+    if (!m_store.pendingCloudPreflight())
         return;
-    ConfigStore *config = m_store.m_config;
-    if (!m_store.m_player.get() || !config)
+    ConfigStore *config = m_store.configStore();
+    if (!m_store.playback() || !config)
         return;
     // Confirming the preview is the consent, whether or not the preview asked for it.
     CloudConfig cloud = config->cloud();
@@ -181,7 +181,7 @@ void SubtitleRecognitionController::confirmCloudPreflight()
 
 bool SubtitleRecognitionController::isRecognitionBusy() const
 {
-    if (m_store.m_recognizing)
+    if (m_store.isRecognizing())
         return true;
     const BatchActivity *batch = m_batch.get();
     return batch && batch->isRunning();
@@ -193,7 +193,7 @@ bool SubtitleRecognitionController::setRecognitionBackend(RecognitionBackend bac
         qCInfo(AppLog::subtitle).noquote() << QStringLiteral("识别进行中，拒绝切换识别方式");
         return false;
     }
-    ConfigStore *config = m_store.m_config;
+    ConfigStore *config = m_store.configStore();
     if (!config)
         return false;
     RecognitionSettings settings = config->recognition();
@@ -209,7 +209,7 @@ void SubtitleRecognitionController::startRecognition(RecognitionBackend backend,
     // Replacing a run goes through the cancel protocol: a billed cloud task or
     // a Doubao task is stopped only once the user confirms, and the new run
     // starts then.
-    if (m_store.m_recognizing && m_store.m_session) {
+    if (m_store.isRecognizing() && m_store.session()) {
         const std::shared_ptr<bool> alive = m_alive;
         requestCancel(Trigger::userCancel, [this, alive, backend, resumeRecord] {
             if (*alive)
@@ -225,7 +225,7 @@ SubtitleRecognitionController::makeRequest(RecognitionBackend backend,
                                            const std::optional<RecognitionTaskRecord> &resume,
                                            const QString &videoPath) const
 {
-    const ConfigStore *config = m_store.m_config;
+    const ConfigStore *config = m_store.configStore();
     if (!config)
         return std::nullopt;
     const RecognitionSettings settings = config->recognition();
@@ -323,8 +323,8 @@ void SubtitleRecognitionController::applyEvent(const SubtitleEvent &event)
         m_store.appendLog(*entry);
     } else if (const SubtitleCloudState *state = event.cloudState()) {
         m_store.setCloudState(*state);
-        if (m_store.m_session)
-            m_store.setSession(withCloudState(*m_store.m_session, *state));
+        if (m_store.session())
+            m_store.setSession(withCloudState(*m_store.session(), *state));
     } else if (const SubtitleDocument *document = event.completed()) {
         m_store.setDocument(*document);
         m_store.setFileExists(true);
@@ -351,13 +351,13 @@ void SubtitleRecognitionController::finishRun(quint64 generation, RecognitionBac
     m_store.setSession(std::nullopt);
     // The run ended by itself before the user answered a cancel question.
     dropPendingCancel();
-    if (!m_store.m_logDialogVisible) {
+    if (!m_store.isLogDialogVisible()) {
         m_store.setLogDialogVisible(true);
-        Q_EMIT m_store.raiseApplicationRequested();
+        m_store.requestRaiseApplication();
         qCInfo(AppLog::subtitle).noquote() << QStringLiteral("字幕识别结束，恢复日志窗口显示");
     }
-    if (backend == RecognitionBackend::cloud && m_store.m_config && m_cloudAccount) {
-        const QString key = m_store.m_config->cloud().normalizedAPIKey();
+    if (backend == RecognitionBackend::cloud && m_store.configStore() && m_cloudAccount) {
+        const QString key = m_store.configStore()->cloud().normalizedAPIKey();
         if (!key.isEmpty()) {
             QCoro::Task<void> refreshing = m_cloudAccount->refreshAccountQuietly(key);
             Q_UNUSED(refreshing);
@@ -374,9 +374,9 @@ QString SubtitleRecognitionController::failureMessage(std::exception_ptr error) 
         std::rethrow_exception(error);
     } catch (const CloudAPIError &cloud) {
         // An outage of the cloud names the back ends that could do the work instead.
-        if (cloud.suggestsFallbackBackend() && m_store.m_config) {
+        if (cloud.suggestsFallbackBackend() && m_store.configStore()) {
             const QString summary = SubtitleRecognitionGate::backendAvailabilitySummary(
-                *m_store.m_config, SubtitleRecognitionGate::currentSpeechPermission());
+                *m_store.configStore(), SubtitleRecognitionGate::currentSpeechPermission());
             if (!summary.isEmpty())
                 message += QStringLiteral("\n") + summary;
         }
@@ -411,7 +411,7 @@ void SubtitleRecognitionController::hideLogDialog()
 
 void SubtitleRecognitionController::revealLogDialog()
 {
-    if (m_store.m_recognizing)
+    if (m_store.isRecognizing())
         m_store.setLogDialogVisible(true);
 }
 
@@ -430,9 +430,9 @@ void SubtitleRecognitionController::closeLogDialog()
 
 void SubtitleRecognitionController::handleLogSheetDismissed()
 {
-    if (!m_store.m_logDialogVisible)
+    if (!m_store.isLogDialogVisible())
         return;
-    if (m_store.m_recognizing)
+    if (m_store.isRecognizing())
         m_store.setLogDialogVisible(false);
     else
         closeLogDialog();
@@ -459,9 +459,9 @@ void SubtitleRecognitionController::reset()
 
 std::optional<RecognitionCancelPlanner::State> SubtitleRecognitionController::cancelState() const
 {
-    if (!m_store.m_recognizing || !m_store.m_session)
+    if (!m_store.isRecognizing() || !m_store.session())
         return std::nullopt;
-    const RecognitionSession &session = *m_store.m_session;
+    const RecognitionSession &session = *m_store.session();
     return RecognitionCancelPlanner::State{session.backend, true, session.cloudSubmitted, session.tier,
                                            session.frozenPoints};
 }
@@ -488,7 +488,7 @@ bool SubtitleRecognitionController::requestCancel(Trigger trigger, std::function
     pending.tier = state->tier;
     pending.frozenPoints = state->frozenPoints;
     pending.kind = plan.confirm;
-    pending.videoPath = m_store.m_session ? m_store.m_session->videoPath : m_store.openVideoPath();
+    pending.videoPath = m_store.session() ? m_store.session()->videoPath : m_store.openVideoPath();
     m_store.setPendingCancel(std::move(pending));
     m_pendingFollowUp = std::move(followUp);
     return false;
@@ -496,9 +496,9 @@ bool SubtitleRecognitionController::requestCancel(Trigger trigger, std::function
 
 void SubtitleRecognitionController::confirmPendingCancel()
 {
-    if (!m_store.m_pendingCancel)
+    if (!m_store.pendingCancel())
         return;
-    const PendingRecognitionCancel pending = *m_store.m_pendingCancel;
+    const PendingRecognitionCancel pending = *m_store.pendingCancel();
     std::function<void()> followUp = std::exchange(m_pendingFollowUp, nullptr);
     m_store.setPendingCancel(std::nullopt);
     // The figures the user confirmed, not those of the session now.
@@ -592,12 +592,12 @@ QCoro::Task<void> SubtitleRecognitionController::refreshResumableTask()
 
 void SubtitleRecognitionController::resumeTask()
 {
-    if (m_store.m_recognizing)
+    if (m_store.isRecognizing())
         return;
-    const ConfigStore *config = m_store.m_config;
-    if (!m_store.m_player.get() || !config || !m_store.m_resumableTask)
+    const ConfigStore *config = m_store.configStore();
+    if (!m_store.playback() || !config || !m_store.resumableTask())
         return;
-    const RecognitionTaskRecord record = *m_store.m_resumableTask;
+    const RecognitionTaskRecord record = *m_store.resumableTask();
     switch (record.backend) {
     case RecognitionBackend::appleSpeech: return;
     case RecognitionBackend::doubao:

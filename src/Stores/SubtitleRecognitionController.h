@@ -20,7 +20,7 @@
 class BatchActivity;
 class CloudAccountStore;
 class SubtitleRecognitionRunner;
-class SubtitleStore;
+class SubtitleRecognitionHost;
 
 // The recognition flow of the subtitle store: start checks and the cloud cost
 // preview, one consuming task per run that applies the service's events to
@@ -33,7 +33,7 @@ class SubtitleStore;
 class SubtitleRecognitionController
 {
 public:
-    explicit SubtitleRecognitionController(SubtitleStore &store);
+    explicit SubtitleRecognitionController(SubtitleRecognitionHost &store);
     ~SubtitleRecognitionController();
     SubtitleRecognitionController(const SubtitleRecognitionController &) = delete;
     SubtitleRecognitionController &operator=(const SubtitleRecognitionController &) = delete;
@@ -90,7 +90,7 @@ private:
     void performCancel(const RecognitionCancelPlanner::State &state, bool showReport);
     QCoro::Task<void> resolveCancel(PendingRecognitionCancelRun pending, quint64 generation, bool showReport);
 
-    SubtitleStore &m_store;
+    SubtitleRecognitionHost &m_store;
     SubtitleRecognitionRunner *m_runner = nullptr;
     QPointer<CloudAccountStore> m_cloudAccount;
     WeakLink<BatchActivity> m_batch;

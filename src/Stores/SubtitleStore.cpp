@@ -63,6 +63,10 @@ void SubtitleStore::attach(CutPointPlayback *player, CutPointStore *cutPointStor
         connect(m_config, &ConfigStore::subtitleSettingsChanged, this, &SubtitleStore::overlayStyleChanged);
 }
 
+ConfigStore *SubtitleStore::configStore() const { return m_config; }
+
+CutPointPlayback *SubtitleStore::playback() const { return m_player.get(); }
+
 QString SubtitleStore::openVideoPath() const
 {
     const CutPointPlayback *player = m_player.get();

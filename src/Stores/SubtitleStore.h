@@ -22,6 +22,7 @@
 #include "Stores/PointsOfInterestHolder.h"
 #include "Stores/RecognitionActivity.h"
 #include "Stores/RecognitionCancelGate.h"
+#include "Stores/SubtitleRecognitionHost.h"
 #include "Stores/WeakLink.h"
 
 #include <QCoroTask>
@@ -71,7 +72,8 @@ class SubtitleStore : public CurrentSubtitleSource,
                       public PointsOfInterestHolder,
                       public RecognitionCancelGate,
                       public RecognitionQuitGuard,
-                      public RecognitionActivity
+                      public RecognitionActivity,
+                      public SubtitleRecognitionHost
 {
     Q_OBJECT
 
@@ -110,7 +112,7 @@ public:
     // Raised on every change of the document; views key their caches on it.
     quint64 documentRevision() const { return m_documentRevision; }
     // The open video's path; empty without one.
-    QString openVideoPath() const;
+    QString openVideoPath() const override;
     // Raised by every reset (change of video).
     quint64 videoGeneration() const { return m_videoGeneration; }
 
@@ -135,7 +137,7 @@ public:
     int currentSubtitleIndex() const;
     QString currentSubtitle() const override { return m_currentSubtitle; }
     int lastHighlightedIndex() const { return m_lastHighlightedIndex; }
-    void updateCurrentSubtitle();
+    void updateCurrentSubtitle() override;
     // Seeks exactly to `seconds`, then sets the list's follow gate.
     void goToSubtitleTime(double seconds, bool skip);
     bool subtitleSkip() const { return m_subtitleSkip; }
@@ -168,7 +170,7 @@ public:
     // ends after the open video changed is not adopted.
     QCoro::Task<int> commitImport(SubtitleImportPreparation preparation);
     // Adopts a document already saved for the open video; clears the marks.
-    void applyImportedDocument(const SubtitleDocument &document);
+    void applyImportedDocument(const SubtitleDocument &document) override;
     // Writes the loaded document; throws KadrelError::subtitleFileNotFound
     // without one, or the writer's error.
     void exportSubtitles(SubtitleExportFormat format, const QString &path) const;
@@ -194,7 +196,7 @@ public:
     // Log of the current or last run, oldest first.
     const QList<SubtitleLogEntry> &subtitleLogs() const { return m_logs; }
     const std::optional<SubtitleCloudState> &cloudState() const { return m_cloudState; }
-    const std::optional<RecognitionSession> &session() const { return m_session; }
+    const std::optional<RecognitionSession> &session() const override { return m_session; }
     // Hides the log sheet; the run goes on.
     void hideLogDialog();
     // Shows the log sheet again while a run goes on; otherwise nothing.
@@ -212,7 +214,7 @@ public:
     // cloud back end first stores a cost preview. A start while a billed run
     // goes on asks first (pendingCancel), never stops that run silently.
     void recognizeSubtitles();
-    const std::optional<CloudPreflightContext> &pendingCloudPreflight() const { return m_pendingCloudPreflight; }
+    const std::optional<CloudPreflightContext> &pendingCloudPreflight() const override { return m_pendingCloudPreflight; }
     // Starts the cloud run of the pending preview (giving the privacy consent).
     void confirmCloudPreflight();
     void cancelCloudPreflight();
@@ -222,14 +224,14 @@ public:
     // True when the configuration was changed.
     bool setRecognitionBackend(RecognitionBackend backend);
     // The saved record of a task still running at its provider, for the open video.
-    const std::optional<RecognitionTaskRecord> &resumableTask() const { return m_resumableTask; }
+    const std::optional<RecognitionTaskRecord> &resumableTask() const override { return m_resumableTask; }
     QCoro::Task<void> refreshResumableTask();
     // Continues the saved task instead of starting a new one.
     void resumeTask();
 
     // --- Recognition: cancel protocol --------------------------------------------
     // Waiting for the user's confirmation; none otherwise.
-    const std::optional<PendingRecognitionCancel> &pendingCancel() const { return m_pendingCancel; }
+    const std::optional<PendingRecognitionCancel> &pendingCancel() const override { return m_pendingCancel; }
     // True: done (or nothing ran) and `followUp` has run. False: a billed cloud
     // task or a Doubao task must be confirmed first; `followUp` is kept,
     // replacing one kept before, until confirmPendingCancel().
@@ -275,28 +277,30 @@ Q_SIGNALS:
     void staleResultDropped();
 
 private:
-    friend class SubtitleRecognitionController;
+    // --- SubtitleRecognitionHost ---
+    ConfigStore *configStore() const override;
+    CutPointPlayback *playback() const override;
+    void requestRaiseApplication() override { Q_EMIT raiseApplicationRequested(); }
+    void setRecognizing(bool recognizing) override;
+    void setLogDialogVisible(bool visible) override;
+    void setRecognizeResult(std::optional<SubtitleRecognizeResult> result) override;
+    void setLogs(QList<SubtitleLogEntry> logs) override;
+    void appendLog(const SubtitleLogEntry &entry) override;
+    void setCloudState(std::optional<SubtitleCloudState> state) override;
+    void setSession(std::optional<RecognitionSession> session) override;
+    void setPendingCloudPreflight(std::optional<CloudPreflightContext> context) override;
+    void setResumableTask(std::optional<RecognitionTaskRecord> record) override;
+    void setPendingCancel(std::optional<PendingRecognitionCancel> pending) override;
+    void setCancelReport(std::optional<RecognitionCancelReport> report) override;
 
-    void setRecognizing(bool recognizing);
-    void setLogDialogVisible(bool visible);
-    void setRecognizeResult(std::optional<SubtitleRecognizeResult> result);
-    void setLogs(QList<SubtitleLogEntry> logs);
-    void appendLog(const SubtitleLogEntry &entry);
-    void setCloudState(std::optional<SubtitleCloudState> state);
-    void setSession(std::optional<RecognitionSession> session);
-    void setPendingCloudPreflight(std::optional<CloudPreflightContext> context);
-    void setResumableTask(std::optional<RecognitionTaskRecord> record);
-    void setPendingCancel(std::optional<PendingRecognitionCancel> pending);
-    void setCancelReport(std::optional<RecognitionCancelReport> report);
-
-    void setDocument(std::optional<SubtitleDocument> document);
-    void setFileExists(bool exists);
-    void setLoadError(std::optional<QString> error);
-    void setParseIssue(std::optional<QString> issue);
+    void setDocument(std::optional<SubtitleDocument> document) override;
+    void setFileExists(bool exists) override;
+    void setLoadError(std::optional<QString> error) override;
+    void setParseIssue(std::optional<QString> issue) override;
     void setCurrent(const QString &text, int index);
     void setPoints(QList<qint64> points);
     void sanitizePointsOfInterest();
-    void clearPointsOfInterestAfterReplace();
+    void clearPointsOfInterestAfterReplace() override;
     void schedulePointsSave();
     void applySubtitleSetting(const std::function<void(SubtitleSettings &)> &change);
     bool isStillFor(const QString &videoPath, quint64 generation) const;

@@ -130,14 +130,6 @@ TEST(IncludeLayers, EveryIncludeLooksDown)
                                   << angled.join(QLatin1Char('\n')).toStdString();
 }
 
-// Pairs still waiting to be taken apart; the list only shrinks, and no pair joins it.
-const QStringList knownCircles{
-    QStringLiteral("Services/Subtitle/CloudRecognitionRun <-> Services/Subtitle/CloudTaskPoller"),
-    QStringLiteral("Services/Subtitle/CloudRecognitionRun <-> Services/Subtitle/SubtitleService"),
-    QStringLiteral("Services/Subtitle/DoubaoRecognitionRun <-> Services/Subtitle/SubtitleService"),
-    QStringLiteral("Stores/SubtitleRecognitionController <-> Stores/SubtitleStore"),
-};
-
 // A unit that includes another which includes it back is one unit in two
 // files: what the helper needs belongs in a small interface or a struct of
 // its own, handed to it, not its owner's header.
@@ -158,8 +150,6 @@ TEST(IncludeLayers, NoTwoUnitsIncludeEachOther)
             if (it.key() < other && uses.value(other).contains(it.key()))
                 circles.append(it.key() + QStringLiteral(" <-> ") + other);
     circles.sort();
-    for (const QString &known : knownCircles)
-        circles.removeAll(known);
     EXPECT_TRUE(circles.isEmpty()) << circles.size() << " pairs of units include each other:\n"
                                    << circles.join(QLatin1Char('\n')).toStdString();
 }

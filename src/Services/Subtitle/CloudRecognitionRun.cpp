@@ -16,7 +16,6 @@
 #include "Services/Subtitle/CloudTaskPoller.h"
 #include "Services/Subtitle/RecognitionErrorText.h"
 #include "Services/Subtitle/SubtitleEventStream.h"
-#include "Services/Subtitle/SubtitleService.h"
 #include "Services/VideoService.h"
 
 #include <QCoroFuture>
@@ -50,7 +49,7 @@ std::optional<CloudAPIError> cloudError(const std::exception_ptr &error)
 
 } // namespace
 
-QCoro::Task<void> CloudRecognitionRun::cancelThenClear(QPointer<SubtitleService> service, std::shared_ptr<CloudAPIClient> client,
+QCoro::Task<void> CloudRecognitionRun::cancelThenClear(RecognitionRunHost::Link service, std::shared_ptr<CloudAPIClient> client,
                                                        RecognitionTaskRepository tasks, QString apiKey, QString taskId,
                                                        QString videoPath)
 {
@@ -61,8 +60,8 @@ QCoro::Task<void> CloudRecognitionRun::cancelThenClear(QPointer<SubtitleService>
         if (record && record->taskId == taskId)
             tasks.clear(videoPath);
     }
-    if (service && --service->m_cloudCancelsInFlight == 0)
-        Q_EMIT service->cloudCancelsSettled();
+    if (RecognitionRunHost *host = service.get())
+        host->cloudCancelEnded();
 }
 
 CloudRecognitionRun::CloudRecognitionRun(Environment environment, std::shared_ptr<SubtitleEventChannel> channel,
@@ -96,22 +95,23 @@ void CloudRecognitionRun::end(std::exception_ptr error) { m_channel->finish(std:
 template <typename F>
 void CloudRecognitionRun::updateRun(F &&change)
 {
-    SubtitleService *service = m_env.service.data();
-    if (!service || m_token.isCancelled() || !service->m_activeRun)
+    RecognitionRunHost *service = m_env.service.get();
+    RecognitionActiveRun *record = service ? service->activeRunRecord() : nullptr;
+    if (!record || m_token.isCancelled())
         return;
-    change(*service->m_activeRun);
+    change(*record);
 }
 
 bool CloudRecognitionRun::takeUiCancelled(const QString &taskId)
 {
-    SubtitleService *service = m_env.service.data();
-    return service && service->m_uiCancelledTaskIds.remove(taskId);
+    RecognitionRunHost *service = m_env.service.get();
+    return service && service->takeUiCancelled(taskId);
 }
 
 void CloudRecognitionRun::startDetachedCancel(const QString &apiKey, const QString &taskId, const QString &videoPath)
 {
-    if (SubtitleService *service = m_env.service.data())
-        ++service->m_cloudCancelsInFlight;
+    if (RecognitionRunHost *service = m_env.service.get())
+        service->cloudCancelStarted();
     auto detached = cancelThenClear(m_env.service, m_env.client, m_env.tasks, apiKey, taskId, videoPath);
 }
 
@@ -122,7 +122,7 @@ CloudTaskPoller CloudRecognitionRun::makePoller()
                            std::optional<qint64> remainingMs) { log(5, status, message, stage, progress, remainingMs); };
     reporting.state = [this](const SubtitleCloudState &state) { yieldState(state); };
     reporting.answered = [this](const CloudTaskSnapshot &snapshot) {
-        updateRun([&](SubtitleService::ActiveRun &run) {
+        updateRun([&](RecognitionActiveRun &run) {
             run.tier = CloudTaskStatusRules::cancelBillingTier(snapshot.status);
             run.frozenPoints = snapshot.frozenPoints;
             run.cloudSubmitted = CloudTaskStatusRules::isFrozen(snapshot.status);
@@ -151,10 +151,10 @@ QCoro::Task<void> CloudRecognitionRun::run(QString videoPath, QString apiKey, Re
     log(1, Status::running, L10nRuntime::text(Log::audioExtracting), Stage::extractingAudio, 0.01);
     VideoInfo info;
     try {
-        SubtitleService *service = m_env.service.data();
+        RecognitionRunHost *service = m_env.service.get();
         if (!service)
             throw CancellationError();
-        auto probing = service->m_collaborators.videoService->videoInfo(videoPath, m_token);
+        auto probing = service->videoService()->videoInfo(videoPath, m_token);
         info = co_await probing;
     } catch (...) {
         const auto error = std::current_exception();
@@ -171,7 +171,7 @@ QCoro::Task<void> CloudRecognitionRun::run(QString videoPath, QString apiKey, Re
 
     QString audioPath;
     try {
-        SubtitleService *service = m_env.service.data();
+        RecognitionRunHost *service = m_env.service.get();
         if (!service)
             throw CancellationError();
         auto extracting = service->extractAudio(videoPath, quality == RecognitionAudioQuality::kbps64 ? 64 : 32, m_token);
@@ -181,13 +181,13 @@ QCoro::Task<void> CloudRecognitionRun::run(QString videoPath, QString apiKey, Re
         failStep(1, L10nRuntime::text(Log::audioExtractFailed, {describe(error)}), std::nullopt, error);
         co_return;
     }
-    if (const auto message = SubtitleService::audioValidationMessage(SubtitleService::validateAudio(audioPath, info.duration))) {
+    if (const auto message = RecognitionRunHost::audioValidationMessage(RecognitionRunHost::validateAudio(audioPath, info.duration))) {
         failStep(1, *message, Stage::failed, std::make_exception_ptr(KadrelError::cloudPrecheck(*message)));
         co_return;
     }
     log(1, Status::done, L10nRuntime::text(Log::audioExtractDone), Stage::extractingAudio, 0.10);
 
-    const qint64 size = SubtitleService::fileSize(audioPath);
+    const qint64 size = RecognitionRunHost::fileSize(audioPath);
     if (size > maxAudioBytes) {
         failStep(2, tooLargeText, Stage::failed, std::make_exception_ptr(KadrelError::cloudPrecheck(tooLargeText)));
         co_return;
@@ -241,7 +241,7 @@ QCoro::Task<void> CloudRecognitionRun::run(QString videoPath, QString apiKey, Re
         // after a quit, and the user must know that before paying for it.
         if (const auto failure = m_env.tasks.save(record, videoPath))
             log(2, Status::error, L10nRuntime::text(Log::taskRecordFailed, {*failure}), Stage::submitting, 0.11);
-        updateRun([&](SubtitleService::ActiveRun &run) { run.taskId = ticket.taskId; });
+        updateRun([&](RecognitionActiveRun &run) { run.taskId = ticket.taskId; });
 
         log(2, Status::done, L10nRuntime::text(Log::cloudUploadReady), Stage::submitting, 0.12);
         log(3, Status::running, L10nRuntime::text(Log::uploading, {QStringLiteral("TOS")}), Stage::uploading, 0.12);
@@ -254,7 +254,7 @@ QCoro::Task<void> CloudRecognitionRun::run(QString videoPath, QString apiKey, Re
         auto submitting = submitTask(apiKey, ticket.taskId);
         const CloudSubmitResult answer = co_await submitting;
         submitted = true;
-        updateRun([&](SubtitleService::ActiveRun &run) {
+        updateRun([&](RecognitionActiveRun &run) {
             run.cloudSubmitted = true;
             run.frozenPoints = answer.frozenPoints;
             run.tier = CloudTaskStatusRules::cancelBillingTier(answer.status);
@@ -299,7 +299,7 @@ QCoro::Task<void> CloudRecognitionRun::run(QString videoPath, QString apiKey, Re
     const QString description = describe(failure);
     if (holds<RecognitionParseError>(failure)) {
         log(6, Status::error, description, Stage::succeeded, 1.0);
-        m_channel->yield(SubtitleEvent{RecognitionResultIssue{description, SubtitleService::rawFileName}});
+        m_channel->yield(SubtitleEvent{RecognitionResultIssue{description, RecognitionRunHost::rawFileName}});
         end();
         co_return;
     }
@@ -356,7 +356,7 @@ QCoro::Task<void> CloudRecognitionRun::uploadWithRenewal(QString audioPath, Clou
         if (const auto failure = m_env.tasks.save(*record, videoPath))
             log(3, Status::error, L10nRuntime::text(Log::taskRecordFailed, {*failure}), Stage::uploading, 0.12);
     }
-    updateRun([&](SubtitleService::ActiveRun &run) { run.taskId = renewed.taskId; });
+    updateRun([&](RecognitionActiveRun &run) { run.taskId = renewed.taskId; });
     if (renewed.maxSize && *renewed.maxSize < size)
         throw KadrelError::cloudPrecheck(L10nRuntime::text(L10nKeys::CloudError::audioTooLarge,
                                                            {FormatUtils::fileSize(size), FormatUtils::fileSize(*renewed.maxSize)}));
@@ -512,7 +512,7 @@ QCoro::Task<void> CloudRecognitionRun::resume(QString videoPath, QString apiKey)
         co_return;
     }
     const QString taskId = record->taskId;
-    updateRun([&](SubtitleService::ActiveRun &run) {
+    updateRun([&](RecognitionActiveRun &run) {
         run.taskId = taskId;
         run.cloudSubmitted = true;
     });
@@ -560,7 +560,7 @@ QCoro::Task<void> CloudRecognitionRun::resume(QString videoPath, QString apiKey)
     const QString description = describe(failure);
     if (holds<RecognitionParseError>(failure)) {
         log(6, Status::error, description, Stage::succeeded);
-        m_channel->yield(SubtitleEvent{RecognitionResultIssue{description, SubtitleService::rawFileName}});
+        m_channel->yield(SubtitleEvent{RecognitionResultIssue{description, RecognitionRunHost::rawFileName}});
         end();
         co_return;
     }

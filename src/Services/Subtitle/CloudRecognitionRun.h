@@ -9,9 +9,9 @@
 #include "Services/Cloud/CloudAPIClient.h"
 #include "Services/Cloud/CloudUploadProgressBridge.h"
 #include "Services/Recognition/RecognitionTaskRepository.h"
+#include "Services/Subtitle/CloudRunEnvironment.h"
 
 #include <QCoroTask>
-#include <QPointer>
 
 #include <chrono>
 #include <functional>
@@ -21,7 +21,6 @@
 class CloudTaskPoller;
 class RecognitionImporter;
 class SubtitleEventChannel;
-class SubtitleService;
 
 // One recognition by the metered cloud service, fresh or resumed from the
 // video's task record: extract and hash the audio, get an upload ticket and
@@ -42,24 +41,8 @@ public:
     static constexpr qint64 maxAudioBytes = 524'288'000;
     static constexpr qint64 hashChunkBytes = 1'048'576;
 
-    // Bounds that keep a polling from running forever on a task that never
-    // ends or a server that answers nonsense; reaching one ends the run with a
-    // retryable error, so the task record stays for a later resumption.
-    struct PollLimits {
-        qint64 maxTotalMs = 6 * 3600 * 1000;
-        int maxConsecutiveFailures = 40;
-    };
-
-    struct Environment {
-        QPointer<SubtitleService> service;
-        std::shared_ptr<CloudAPIClient> client; // null: the cloud is not configured
-        RecognitionTaskRepository tasks;
-        RecognitionImporter *importer = nullptr;
-        std::function<QCoro::Task<void>(std::chrono::milliseconds, CancellationToken)> sleep;
-        std::function<qint64()> monotonicMs; // a monotonic clock in milliseconds
-        std::function<double()> randomUnit;  // uniform in 0 … 1
-        PollLimits limits;
-    };
+    using PollLimits = CloudRunEnvironment::PollLimits;
+    using Environment = CloudRunEnvironment;
 
     CloudRecognitionRun(Environment environment, std::shared_ptr<SubtitleEventChannel> channel, CancellationToken token);
 
@@ -100,7 +83,7 @@ private:
     // cleared only once the server answered, so a cancel cut short by quitting
     // leaves it for the next start to settle.
     void startDetachedCancel(const QString &apiKey, const QString &taskId, const QString &videoPath);
-    static QCoro::Task<void> cancelThenClear(QPointer<SubtitleService> service, std::shared_ptr<CloudAPIClient> client,
+    static QCoro::Task<void> cancelThenClear(RecognitionRunHost::Link service, std::shared_ptr<CloudAPIClient> client,
                                              RecognitionTaskRepository tasks, QString apiKey, QString taskId,
                                              QString videoPath);
 

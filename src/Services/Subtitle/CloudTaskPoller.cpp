@@ -31,7 +31,7 @@ struct CloudTaskPoller::Known {
     std::optional<qint64> frozenPoints;
 };
 
-CloudTaskPoller::CloudTaskPoller(const CloudRecognitionRun::Environment &environment, CancellationToken token,
+CloudTaskPoller::CloudTaskPoller(const CloudRunEnvironment &environment, CancellationToken token,
                                  Reporting reporting)
     : m_env(environment), m_token(std::move(token)), m_reporting(std::move(reporting))
 {

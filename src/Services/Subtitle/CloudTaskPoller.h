@@ -4,7 +4,7 @@
 #include "Models/CloudTaskRecords.h"
 #include "Models/SubtitleCloudState.h"
 #include "Models/SubtitleLogStatus.h"
-#include "Services/Subtitle/CloudRecognitionRun.h"
+#include "Services/Subtitle/CloudRunEnvironment.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -30,7 +30,7 @@ public:
         std::function<void(const CloudTaskSnapshot &)> answered;
     };
 
-    CloudTaskPoller(const CloudRecognitionRun::Environment &environment, CancellationToken token, Reporting reporting);
+    CloudTaskPoller(const CloudRunEnvironment &environment, CancellationToken token, Reporting reporting);
 
     // The task's last snapshot, once its status is terminal. `submitted`: the
     // state the submission answered, shown until the first snapshot.
@@ -42,7 +42,7 @@ private:
 
     QCoro::Task<void> sleepWithCreep(qint64 totalMs, Known &known, double &displayed);
 
-    const CloudRecognitionRun::Environment &m_env;
+    const CloudRunEnvironment &m_env;
     CancellationToken m_token;
     Reporting m_reporting;
 };

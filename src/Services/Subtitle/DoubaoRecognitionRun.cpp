@@ -14,10 +14,8 @@
 #include "Services/Storage/AudioObjectStorage.h"
 #include "Services/Subtitle/RecognitionErrorText.h"
 #include "Services/Subtitle/SubtitleEventStream.h"
-#include "Services/Subtitle/SubtitleService.h"
 #include "Services/VideoService.h"
 
-#include <QPointer>
 
 #include <cmath>
 
@@ -111,27 +109,27 @@ private:
 
 } // namespace
 
-DoubaoRecognitionRun::DoubaoRecognitionRun(SubtitleService &service, std::shared_ptr<SubtitleEventChannel> channel,
+DoubaoRecognitionRun::DoubaoRecognitionRun(RecognitionRunHost::Link service, std::shared_ptr<SubtitleEventChannel> channel,
                                            CancellationToken token)
-    : m_service(&service), m_channel(std::move(channel)), m_token(std::move(token))
+    : m_link(std::move(service)), m_service(m_link.get()), m_channel(std::move(channel)), m_token(std::move(token))
 {
 }
 
 void DoubaoRecognitionRun::log(int step, SubtitleLogStatus status, const QString &message)
 {
-    SubtitleService::emitLog(*m_channel, step, totalSteps, status, message);
+    RecognitionRunHost::emitLog(*m_channel, step, totalSteps, status, message);
 }
 
 QCoro::Task<SubtitleDocument> DoubaoRecognitionRun::importDirectResult(ASRQueryResult result, QString requestID,
                                                                       QString videoPath, double durationSeconds)
 {
     m_token.throwIfCancelled();
-    const QByteArray raw = SubtitleService::makeDirectRawData(result, requestID, QDateTime::currentDateTimeUtc());
+    const QByteArray raw = RecognitionRunHost::makeDirectRawData(result, requestID, QDateTime::currentDateTimeUtc());
     RecognitionParseContext context;
     context.videoPath = videoPath;
     context.videoDurationMs = durationMs(durationSeconds);
-    context.rawFileName = SubtitleService::rawFileName;
-    auto importing = m_service->m_collaborators.importer->importRawOffThread(raw, context, videoPath);
+    context.rawFileName = RecognitionRunHost::rawFileName;
+    auto importing = m_service->importer()->importRawOffThread(raw, context, videoPath);
     co_return co_await std::move(importing);
 }
 
@@ -139,13 +137,13 @@ QCoro::Task<void> DoubaoRecognitionRun::run(QString videoPath, QString apiKey, S
                                            RecognitionAudioQuality quality)
 {
     SubtitleEventChannel &out = *m_channel;
-    m_service->setActiveRun(SubtitleService::ActiveRun{RecognitionBackend::doubao, apiKey, videoPath}, m_token);
+    m_service->setActiveRun(RecognitionActiveRun{RecognitionBackend::doubao, apiKey, videoPath}, m_token);
     // The service may be destroyed while the run waits (the application
     // closes): from then on the run uses none of its members, and a task
     // already submitted keeps its record and its uploaded audio, so that the
     // next start can pick it up instead of paying again.
-    const QPointer<SubtitleService> self(m_service);
-    const RecognitionTaskRepository tasks = m_service->m_collaborators.tasks;
+    const RecognitionRunHost::Link self = m_link;
+    const RecognitionTaskRepository tasks = m_service->tasks();
     auto fail = [&](int step, const QString &message, std::exception_ptr error) {
         log(step, SubtitleLogStatus::error, message);
         out.finish(std::move(error));
@@ -172,7 +170,7 @@ QCoro::Task<void> DoubaoRecognitionRun::run(QString videoPath, QString apiKey, S
         co_return;
     VideoInfo info;
     try {
-        auto probing = m_service->m_collaborators.videoService->videoInfo(videoPath, m_token);
+        auto probing = m_service->videoService()->videoInfo(videoPath, m_token);
         info = co_await probing;
     } catch (...) {
         const auto error = std::current_exception();
@@ -181,20 +179,20 @@ QCoro::Task<void> DoubaoRecognitionRun::run(QString videoPath, QString apiKey, S
     }
     if (serviceGone(1))
         co_return;
-    if (const auto message = SubtitleService::audioValidationMessage(SubtitleService::validateAudio(audioPath, info.duration))) {
+    if (const auto message = RecognitionRunHost::audioValidationMessage(RecognitionRunHost::validateAudio(audioPath, info.duration))) {
         fail(1, *message, std::make_exception_ptr(KadrelError::fileIOFailed(*message)));
         co_return;
     }
     log(1, SubtitleLogStatus::done, L10nRuntime::text(Log::audioExtractDone));
 
     log(2, SubtitleLogStatus::running, L10nRuntime::text(Log::storagePreparing));
-    const std::shared_ptr<AudioObjectStorage> store = m_service->m_makeStorage(storage);
+    const std::shared_ptr<AudioObjectStorage> store = m_service->storageFactory()(storage);
     log(2, SubtitleLogStatus::done,
             L10nRuntime::text(Log::storageReady, {LocalizedDomain::storageKindName(storage.kind)}));
 
     const QString shortName = shortStorageName(storage.kind);
     log(3, SubtitleLogStatus::running, L10nRuntime::text(Log::uploading, {shortName}));
-    const QString objectKey = SubtitleService::audioObjectKey(videoPath);
+    const QString objectKey = RecognitionRunHost::audioObjectKey(videoPath);
     AudioObjectRef uploaded;
     try {
         auto uploading = store->upload(audioPath, objectKey, QStringLiteral("audio/mpeg"), m_token);
@@ -213,8 +211,8 @@ QCoro::Task<void> DoubaoRecognitionRun::run(QString videoPath, QString apiKey, S
     log(4, SubtitleLogStatus::running, L10nRuntime::text(Log::submitting));
     QString requestID;
     try {
-        auto submitting = m_service->m_collaborators.asrClient->submit(uploaded.url.toString(QUrl::FullyEncoded), apiKey);
-        requestID = co_await CancellableAwait::run(std::move(submitting), m_token, m_service->m_collaborators.asrClient);
+        auto submitting = m_service->asrClient()->submit(uploaded.url.toString(QUrl::FullyEncoded), apiKey);
+        requestID = co_await CancellableAwait::run(std::move(submitting), m_token, m_service->asrClient());
     } catch (...) {
         const auto error = std::current_exception();
         fail(4, L10nRuntime::text(Log::submitFailed, {describe(error)}), error);
@@ -239,9 +237,9 @@ QCoro::Task<void> DoubaoRecognitionRun::run(QString videoPath, QString apiKey, S
         serviceGone(4);
         co_return;
     }
-    if (m_service->m_activeRun && !m_token.isCancelled()) {
-        m_service->m_activeRun->taskId = requestID;
-        m_service->m_activeRun->objectKey = objectKey;
+    if (RecognitionActiveRun *active = m_service->activeRunRecord(); active && !m_token.isCancelled()) {
+        active->taskId = requestID;
+        active->objectKey = objectKey;
     }
 
     log(5, SubtitleLogStatus::running, L10nRuntime::text(Log::waitingResult));
@@ -278,7 +276,7 @@ QCoro::Task<void> DoubaoRecognitionRun::run(QString videoPath, QString apiKey, S
         if (RecognitionErrorText::holds<RecognitionParseError>(error)) {
             const QString message = describe(error);
             log(6, SubtitleLogStatus::error, message);
-            out.yield(SubtitleEvent{RecognitionResultIssue{message, SubtitleService::rawFileName}});
+            out.yield(SubtitleEvent{RecognitionResultIssue{message, RecognitionRunHost::rawFileName}});
             out.finish();
         } else {
             fail(6, L10nRuntime::text(Log::saveFailed, {describe(error)}), error);
@@ -296,8 +294,8 @@ QCoro::Task<void> DoubaoRecognitionRun::run(QString videoPath, QString apiKey, S
 QCoro::Task<void> DoubaoRecognitionRun::resume(QString videoPath, QString apiKey, StorageSettings storage)
 {
     SubtitleEventChannel &out = *m_channel;
-    m_service->setActiveRun(SubtitleService::ActiveRun{RecognitionBackend::doubao, apiKey, videoPath}, m_token);
-    const std::optional<RecognitionTaskRecord> record = m_service->m_collaborators.tasks.record(videoPath);
+    m_service->setActiveRun(RecognitionActiveRun{RecognitionBackend::doubao, apiKey, videoPath}, m_token);
+    const std::optional<RecognitionTaskRecord> record = m_service->tasks().record(videoPath);
     if (!record || record->backend != RecognitionBackend::doubao) {
         const KadrelError error = KadrelError::fileIOFailed(L10nRuntime::text(L10nKeys::Recognition::resumeMissing));
         log(5, SubtitleLogStatus::error, error.message());
@@ -305,15 +303,15 @@ QCoro::Task<void> DoubaoRecognitionRun::resume(QString videoPath, QString apiKey
         co_return;
     }
     const QString taskId = record->taskId;
-    if (m_service->m_activeRun && !m_token.isCancelled()) {
-        m_service->m_activeRun->taskId = taskId;
-        m_service->m_activeRun->objectKey = record->objectKey;
+    if (RecognitionActiveRun *active = m_service->activeRunRecord(); active && !m_token.isCancelled()) {
+        active->taskId = taskId;
+        active->objectKey = record->objectKey;
     }
     // As for a fresh run: once the service is gone the run uses none of its
     // members, and the record and the audio stay for the next start.
-    const QPointer<SubtitleService> self(m_service);
-    const RecognitionTaskRepository tasks = m_service->m_collaborators.tasks;
-    const SubtitleService::StorageFactory makeStorage = m_service->m_makeStorage;
+    const RecognitionRunHost::Link self = m_link;
+    const RecognitionTaskRepository tasks = m_service->tasks();
+    const RecognitionRunHost::StorageFactory makeStorage = m_service->storageFactory();
     // The audio lies where the interrupted run put it, not where the settings point now.
     auto deleteRemoteAudio = [&] {
         if (record->objectKey)
@@ -330,7 +328,7 @@ QCoro::Task<void> DoubaoRecognitionRun::resume(QString videoPath, QString apiKey
         const QString description = describe(error);
         if (RecognitionErrorText::holds<RecognitionParseError>(error)) {
             log(6, SubtitleLogStatus::error, description);
-            out.yield(SubtitleEvent{RecognitionResultIssue{description, SubtitleService::rawFileName}});
+            out.yield(SubtitleEvent{RecognitionResultIssue{description, RecognitionRunHost::rawFileName}});
             out.finish();
             return;
         }
@@ -343,7 +341,7 @@ QCoro::Task<void> DoubaoRecognitionRun::resume(QString videoPath, QString apiKey
     log(5, SubtitleLogStatus::running, L10nRuntime::text(Log::waitingResult));
     SubtitleDocument document;
     try {
-        auto probing = m_service->m_collaborators.videoService->videoInfo(videoPath, m_token);
+        auto probing = m_service->videoService()->videoInfo(videoPath, m_token);
         const VideoInfo info = co_await probing;
         if (!self)
             throw CancellationError();

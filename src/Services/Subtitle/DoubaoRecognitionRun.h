@@ -6,6 +6,7 @@
 #include "Models/SubtitleDocument.h"
 #include "Models/SubtitleLogStatus.h"
 #include "Services/ASRQueryResult.h"
+#include "Services/Subtitle/RecognitionRunHost.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -13,7 +14,6 @@
 #include <memory>
 
 class SubtitleEventChannel;
-class SubtitleService;
 
 // One recognition by Doubao, fresh or resumed from the video's task record:
 // extract the audio, upload it to the user's object storage, submit, poll,
@@ -29,7 +29,8 @@ class DoubaoRecognitionRun
 public:
     static constexpr int totalSteps = 6;
 
-    DoubaoRecognitionRun(SubtitleService &service, std::shared_ptr<SubtitleEventChannel> channel,
+    // `service` is alive when the run is made.
+    DoubaoRecognitionRun(RecognitionRunHost::Link service, std::shared_ptr<SubtitleEventChannel> channel,
                          CancellationToken token);
 
     QCoro::Task<void> run(QString videoPath, QString apiKey, StorageSettings storage, RecognitionAudioQuality quality);
@@ -40,7 +41,8 @@ private:
     QCoro::Task<SubtitleDocument> importDirectResult(ASRQueryResult result, QString requestID, QString videoPath,
                                                      double durationSeconds);
 
-    SubtitleService *m_service;
+    RecognitionRunHost::Link m_link;
+    RecognitionRunHost *m_service;
     std::shared_ptr<SubtitleEventChannel> m_channel;
     CancellationToken m_token;
 };

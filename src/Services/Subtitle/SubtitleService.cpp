@@ -4,13 +4,10 @@
 #include "Foundation/CancellableAwait.h"
 #include "Foundation/CancellationError.h"
 #include "Foundation/ErrorTextExcerpt.h"
-#include "Foundation/Iso8601WholeSeconds.h"
-#include "Foundation/JsonInput.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Models/RecognitionCancelPlanner.h"
-#include "Models/RecognitionRawEnvelope.h"
 #include "Models/VideoInfo.h"
 #include "Services/Cloud/CloudAPIClient.h"
 #include "Services/DoubaoASRClient.h"
@@ -21,7 +18,7 @@
 #include "Services/Storage/AudioObjectStorage.h"
 #include "Services/Storage/AudioObjectStorageFactory.h"
 #include "Services/Storage/StorageError.h"
-#include "Services/Storage/StorageSupport.h"
+#include "Services/Subtitle/CloudRecognitionRun.h"
 #include "Services/Subtitle/DoubaoRecognitionRun.h"
 #include "Services/Subtitle/RecognitionErrorText.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
@@ -111,11 +108,11 @@ QCoro::Task<void> SubtitleService::runRecognize(SubtitleRecognitionRequest reque
 {
     QPointer<SubtitleService> self(this);
     if (const auto *job = std::get_if<SubtitleRecognitionRequest::Doubao>(&request.job)) {
-        DoubaoRecognitionRun run(*this, channel, token);
+        DoubaoRecognitionRun run(RecognitionRunHost::Link(this, this), channel, token);
         auto running = run.run(job->videoPath, job->apiKey, job->storage, job->audioQuality);
         co_await running;
     } else if (const auto *resume = std::get_if<SubtitleRecognitionRequest::DoubaoResume>(&request.job)) {
-        DoubaoRecognitionRun run(*this, channel, token);
+        DoubaoRecognitionRun run(RecognitionRunHost::Link(this, this), channel, token);
         auto running = run.resume(resume->videoPath, resume->apiKey, resume->storage);
         co_await running;
     } else if (const auto *cloud = std::get_if<SubtitleRecognitionRequest::Cloud>(&request.job)) {
@@ -146,6 +143,12 @@ void SubtitleService::setActiveRun(ActiveRun run, const CancellationToken &token
         m_activeRun = std::move(run);
 }
 
+void SubtitleService::cloudCancelEnded()
+{
+    if (--m_cloudCancelsInFlight == 0)
+        Q_EMIT cloudCancelsSettled();
+}
+
 void SubtitleService::releaseOccupancy(qint64 generation)
 {
     if (generation != m_recognizeGeneration)
@@ -163,22 +166,10 @@ void SubtitleService::setOccupied(bool occupied)
     Q_EMIT busyChanged(occupied);
 }
 
-void SubtitleService::emitLog(SubtitleEventChannel &channel, int step, int totalSteps, SubtitleLogStatus status,
-                              const QString &message)
+CloudRunEnvironment SubtitleService::cloudEnvironment()
 {
-    SubtitleLogEntry entry;
-    entry.step = step;
-    entry.totalSteps = totalSteps;
-    entry.status = status;
-    entry.message = message;
-    entry.timestamp = QDateTime::currentDateTimeUtc();
-    channel.yield(SubtitleEvent{entry});
-}
-
-CloudRecognitionRun::Environment SubtitleService::cloudEnvironment()
-{
-    CloudRecognitionRun::Environment environment;
-    environment.service = this;
+    CloudRunEnvironment environment;
+    environment.service = RecognitionRunHost::Link(this, this);
     environment.client = m_collaborators.cloudClient;
     environment.tasks = m_collaborators.tasks;
     environment.importer = m_collaborators.importer;
@@ -292,36 +283,6 @@ QCoro::Task<QString> SubtitleService::extractAudio(QString videoPath, int bitrat
     co_return output;
 }
 
-AudioValidation::Issue SubtitleService::validateAudio(const QString &audioPath, double durationSeconds)
-{
-    return AudioValidation::validateForUpload(audioPath, durationSeconds, maxAudioDurationMs, maxAudioBytes);
-}
-
-std::optional<QString> SubtitleService::audioValidationMessage(AudioValidation::Issue issue)
-{
-    namespace R = L10nKeys::Recognition;
-    switch (issue) {
-    case AudioValidation::Issue::valid: return std::nullopt;
-    case AudioValidation::Issue::invalidFormat: return L10nRuntime::text(R::audioInvalidFormat);
-    case AudioValidation::Issue::tooLong: return L10nRuntime::text(R::audioInvalidDuration);
-    case AudioValidation::Issue::missingFile:
-    case AudioValidation::Issue::emptyFile:
-    case AudioValidation::Issue::tooLarge: return L10nRuntime::text(R::audioInvalidSize);
-    }
-    return std::nullopt;
-}
-
-qint64 SubtitleService::fileSize(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() && info.isFile() ? info.size() : 0;
-}
-
-QString SubtitleService::audioObjectKey(const QString &videoPath)
-{
-    return QStringLiteral("audios/") + StorageSupport::sha256Hex(videoPath).left(16) + QStringLiteral(".mp3");
-}
-
 // MARK: - Doubao polling
 
 QCoro::Task<ASRQueryResult> SubtitleService::pollASRResult(QString requestID, QString apiKey, double audioDurationSeconds,
@@ -361,52 +322,6 @@ QCoro::Task<ASRQueryResult> SubtitleService::pollASRResult(QString requestID, QS
         throw KadrelError::asrPollFailed(
             L10nRuntime::text(R::asrTaskFailed, {requestID, statusAsInteger(status), ErrorTextExcerpt::of(answer.message)}));
     }
-}
-
-namespace {
-
-// An answer that is not JSON, or JSON beyond what our reader takes, is kept as
-// its text, so it is on disk for a later reader; the parser reports it as an
-// answer it cannot read.
-void keepBodyAsText(RecognitionRawEnvelope &envelope, const QByteArray &body)
-{
-    envelope.raw.format = RecognitionRawEnvelope::textBodyFormat;
-    envelope.raw.body = SubtitleJSONValue::string(QString::fromUtf8(body));
-}
-
-} // namespace
-
-QByteArray SubtitleService::makeDirectRawData(const ASRQueryResult &result, const QString &requestID, const QDateTime &now)
-{
-    RecognitionRawEnvelope envelope;
-    envelope.schema = RecognitionRawEnvelope::currentSchema;
-    envelope.provider.id = RecognitionRawEnvelope::seedASRProvider;
-    envelope.provider.model = QStringLiteral("volc.seedasr.auc");
-    envelope.provider.apiVersion = QStringLiteral("v3");
-    envelope.provider.responseSchema = RecognitionRawEnvelope::seedASRResponseSchema;
-    envelope.capturedBy = QStringLiteral("app");
-    envelope.capturedAt = Iso8601WholeSeconds::format(now);
-    envelope.taskId = requestID;
-    envelope.requestId = requestID;
-    envelope.raw.format = QStringLiteral("json");
-    if (result.statusCode != QLatin1String(DoubaoASRClient::silentStatus)) {
-        if (!result.rawData)
-            throw RecognitionParseError::malformedBody(QStringLiteral("缺少上游响应体"));
-        try {
-            envelope.raw.body = SubtitleJSONValue::fromJson(JsonInput::parse(*result.rawData));
-        } catch (const nlohmann::json::exception &) {
-            keepBodyAsText(envelope, *result.rawData);
-        }
-    }
-    envelope.upstream = {QStringLiteral("http"), 200, result.statusCode, result.message};
-    QByteArray bytes = envelope.encoded();
-    // The envelope nests the body two levels down: a body just within the
-    // limit would make an envelope no reader takes.
-    if (envelope.raw.format == RecognitionRawEnvelope::jsonBodyFormat && !JsonInput::withinDepth(bytes)) {
-        keepBodyAsText(envelope, *result.rawData);
-        bytes = envelope.encoded();
-    }
-    return bytes;
 }
 
 // MARK: - On-device run

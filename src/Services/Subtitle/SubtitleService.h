@@ -12,7 +12,8 @@
 #include "Services/ASRQueryResult.h"
 #include "Services/AudioValidation.h"
 #include "Services/Recognition/RecognitionTaskRepository.h"
-#include "Services/Subtitle/CloudRecognitionRun.h"
+#include "Services/Subtitle/CloudRunEnvironment.h"
+#include "Services/Subtitle/RecognitionRunHost.h"
 #include "Services/Subtitle/SubtitleAudioExporter.h"
 #include "Services/Subtitle/SubtitleEventStream.h"
 
@@ -45,25 +46,14 @@ class VideoService;
 //
 // Interface thread only; runs interleave with the other operations at their
 // waits (ffmpeg, the network, the poll's sleeps).
-class SubtitleService : public QObject
+class SubtitleService : public QObject, public RecognitionRunHost
 {
     Q_OBJECT
 
 public:
-    // What a cancel needs to know of the run in progress.
-    struct ActiveRun {
-        RecognitionBackend backend = RecognitionBackend::doubao;
-        QString apiKey;
-        QString videoPath;
-        std::optional<QString> taskId;
-        bool cloudSubmitted = false;
-        SubtitleCancelBillingTier tier = SubtitleCancelBillingTier::free;
-        std::optional<qint64> frozenPoints;
-        std::optional<QString> objectKey;
-        friend bool operator==(const ActiveRun &, const ActiveRun &) = default;
-    };
+    using ActiveRun = RecognitionActiveRun;
 
-    using StorageFactory = std::function<std::shared_ptr<AudioObjectStorage>(const StorageSettings &)>;
+    using StorageFactory = RecognitionRunHost::StorageFactory;
     // Waits on a monotonic clock; throws CancellationError when `token` is cancelled.
     using Sleeper = std::function<QCoro::Task<void>(std::chrono::milliseconds, CancellationToken)>;
 
@@ -86,13 +76,10 @@ public:
         // milliseconds) and the source of its jitter (uniform in 0 … 1).
         std::function<qint64()> monotonicMs;
         std::function<double()> randomUnit;
-        CloudRecognitionRun::PollLimits cloudPollLimits;
+        CloudRunEnvironment::PollLimits cloudPollLimits;
     };
 
-    static constexpr qint64 maxAudioDurationMs = 18'000'000;
-    static constexpr qint64 maxAudioBytes = 524'288'000;
     static constexpr int maxPollQueries = 360;
-    static inline const QString rawFileName = QStringLiteral("recognition.raw.json");
 
     explicit SubtitleService(Collaborators collaborators, Options options = {}, QObject *parent = nullptr);
     ~SubtitleService() override;
@@ -130,41 +117,40 @@ public:
 
     // The recognition audio "<data folder>/<name>-subtitle.mp3": mono 16 kHz MP3
     // at `bitrateKbps`. Returns its path; throws the exporter's errors.
-    QCoro::Task<QString> extractAudio(QString videoPath, int bitrateKbps, CancellationToken token);
+    QCoro::Task<QString> extractAudio(QString videoPath, int bitrateKbps, CancellationToken token) override;
     static QString recognitionAudioPath(const QString &videoPath);
-    static AudioValidation::Issue validateAudio(const QString &audioPath, double durationSeconds);
-    static std::optional<QString> audioValidationMessage(AudioValidation::Issue issue);
-    static qint64 fileSize(const QString &path);
-    // "audios/<16 hex digits of the path's SHA-256>.mp3": the same object for every run on one video.
-    static QString audioObjectKey(const QString &videoPath);
 
     // Queries the Doubao task until it is finished or silent (at most 360
     // queries), logging step 5 and refreshing the task record while it works.
     QCoro::Task<ASRQueryResult> pollASRResult(QString requestID, QString apiKey, double audioDurationSeconds,
                                               QString videoPath, std::shared_ptr<SubtitleEventChannel> channel,
-                                              int totalSteps, CancellationToken token);
-    // The final answer wrapped as a raw recognition envelope.
-    static QByteArray makeDirectRawData(const ASRQueryResult &result, const QString &requestID, const QDateTime &now);
+                                              int totalSteps, CancellationToken token) override;
 
 Q_SIGNALS:
     void busyChanged(bool busy);
     void cloudCancelsSettled();
 
 private:
-    friend class CloudRecognitionRun;
-    friend class DoubaoRecognitionRun;
+    // --- RecognitionRunHost ---
+    VideoService *videoService() const override { return m_collaborators.videoService; }
+    RecognitionImporter *importer() const override { return m_collaborators.importer; }
+    RecognitionTaskRepository tasks() const override { return m_collaborators.tasks; }
+    std::shared_ptr<DoubaoASRClient> asrClient() const override { return m_collaborators.asrClient; }
+    StorageFactory storageFactory() const override { return m_makeStorage; }
+    void setActiveRun(ActiveRun run, const CancellationToken &token) override;
+    ActiveRun *activeRunRecord() override { return m_activeRun ? &*m_activeRun : nullptr; }
+    bool takeUiCancelled(const QString &taskId) override { return m_uiCancelledTaskIds.remove(taskId); }
+    void cloudCancelStarted() override { ++m_cloudCancelsInFlight; }
+    void cloudCancelEnded() override;
 
     QCoro::Task<void> runRecognize(SubtitleRecognitionRequest request, qint64 generation,
                                    std::shared_ptr<SubtitleEventChannel> channel, CancellationToken token);
     void releaseOccupancy(qint64 generation);
-    void setActiveRun(ActiveRun run, const CancellationToken &token);
     void setOccupied(bool occupied);
-    static void emitLog(SubtitleEventChannel &channel, int step, int totalSteps, SubtitleLogStatus status,
-                        const QString &message);
 
     QCoro::Task<void> runAppleSpeech(QString videoPath, std::optional<QString> languageIdentifier,
                                      std::shared_ptr<SubtitleEventChannel> channel, CancellationToken token);
-    CloudRecognitionRun::Environment cloudEnvironment();
+    CloudRunEnvironment cloudEnvironment();
 
     Collaborators m_collaborators;
     SubtitleAudioExporter m_audioExporter;
@@ -172,7 +158,7 @@ private:
     Sleeper m_sleep;
     std::function<qint64()> m_monotonicMs;
     std::function<double()> m_randomUnit;
-    CloudRecognitionRun::PollLimits m_cloudPollLimits;
+    CloudRunEnvironment::PollLimits m_cloudPollLimits;
 
     std::optional<ActiveRun> m_activeRun;
     QSet<QString> m_uiCancelledTaskIds;

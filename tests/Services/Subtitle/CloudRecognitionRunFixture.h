@@ -8,6 +8,7 @@
 #include "Services/Cloud/CloudAPIClient.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/Recognition/RecognitionImporter.h"
+#include "Services/Subtitle/CloudRecognitionRun.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Services/Subtitle/SubtitleService.h"
 #include "Services/VideoService.h"
