@@ -2,6 +2,7 @@
 #include "Services/Cloud/CloudAPIClient.h"
 #include "Services/Cloud/CloudPollSchedule.h"
 #include "Services/Cloud/CloudUploadProgressBridge.h"
+#include "Services/Subtitle/CloudRecognitionRun.h"
 #include "Services/Subtitle/SubtitleService.h"
 #include "support/FakeCloudService.h"
 
