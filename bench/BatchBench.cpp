@@ -7,14 +7,14 @@
 #include "Services/CutService.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/HardwareEncoderService.h"
-#include "Services/Metadata/MetadataService.h"
+#include "Services/MetadataService.h"
 #include "Services/VideoService.h"
 #include "Stores/BatchProxyOperation.h"
 #include "Stores/BatchStore.h"
 #include "Stores/VideoStore.h"
+#include "Views/Batch/BatchProcessSheet.h"
 #include "support/BenchSupport.h"
 #include "support/NullPlayerBackend.h"
-#include "Views/Batch/BatchProcessSheet.h"
 
 #include <QApplication>
 #include <QDir>

@@ -24,14 +24,14 @@
 #include "Stores/GuidanceStore.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
+#include "Views/App/ReadyRootView.h"
+#include "Views/App/SegmentListInstaller.h"
+#include "Views/App/SubtitlePanelInstaller.h"
+#include "Views/Video/MpvSoftwareSurface.h"
+#include "Views/Video/PlayerView.h"
 #include "support/BenchSupport.h"
 #include "support/DamageWatch.h"
 #include "support/XServer.h"
-#include "Views/App/ReadyRootView.h"
-#include "Views/SegmentList/SegmentListInstaller.h"
-#include "Views/Subtitle/SubtitlePanelInstaller.h"
-#include "Views/Video/MpvSoftwareSurface.h"
-#include "Views/Video/PlayerView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -15,7 +15,7 @@
 #include "Services/ExportProgressFrame.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/HardwareEncoderService.h"
-#include "Services/Metadata/MetadataService.h"
+#include "Services/MetadataService.h"
 #include "Services/ProjectRepository.h"
 #include "Services/VideoService.h"
 

@@ -6,7 +6,6 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
-#include "Models/SubtitleDecodingError.h"
 #include "Services/Storage/StorageError.h"
 
 #include <QBuffer>
@@ -202,7 +201,7 @@ QCoro::Task<ASRQueryResult> DoubaoASRClient::query(QString requestID, QString ap
     try {
         record = DoubaoASRResultResponse::fromJson(JsonInput::parse(response.body));
     } catch (const nlohmann::json::exception &) {
-    } catch (const SubtitleDecodingError &) {
+        // Bad JSON and a record our reader refuses (SubtitleDecodingError) alike.
     }
     if (!record) {
         // The body is a transcript: only its size reaches the log.

@@ -3,7 +3,8 @@
 // The build holds the order too (each layer is a library that sees only the
 // headers below it); this test reads the same list, from src/CMakeLists.txt,
 // and also says what the build cannot: where a project header is written
-// <…>, and where two units (a header with its source) include each other.
+// <…>, where two units (a header with its source) include each other, and
+// where folders inside a layer include each other round a circle.
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,53 @@ TEST(IncludeLayers, NoTwoUnitsIncludeEachOther)
     circles.sort();
     EXPECT_TRUE(circles.isEmpty()) << circles.size() << " pairs of units include each other:\n"
                                    << circles.join(QLatin1Char('\n')).toStdString();
+}
+
+// Inside a layer the folders rest on each other too: a folder's files include
+// nothing from a folder that (directly or through others) includes them back.
+// A parent folder counts as a folder of its own, so src/Services and
+// src/Services/Storage may not lean on each other both ways either. Shared
+// pieces go down to a folder both can see (e.g. Views/Shared), and what wires
+// an area into the window goes up to the one that builds it (Views/App).
+TEST(IncludeLayers, NoFoldersIncludeEachOtherRoundACircle)
+{
+    // folder -> folder it includes -> one include that shows it
+    QHash<QString, QHash<QString, QString>> uses;
+    for (const SourceFile &file : readSources()) {
+        const QString own = QFileInfo(file.path).path();
+        for (const Include &include : file.includes) {
+            const QString target = resolve(file, include);
+            const QString theirs = QFileInfo(target).path();
+            if (!target.isEmpty() && theirs != own && !uses[own].contains(theirs))
+                uses[own].insert(theirs, file.path + QStringLiteral(" -> ") + target);
+        }
+    }
+    const auto reachable = [&uses](const QString &from) {
+        QSet<QString> seen;
+        QStringList queue{from};
+        while (!queue.isEmpty()) {
+            const QString folder = queue.takeLast();
+            for (auto it = uses.value(folder).cbegin(); it != uses.value(folder).cend(); ++it)
+                if (!seen.contains(it.key())) {
+                    seen.insert(it.key());
+                    queue.append(it.key());
+                }
+        }
+        return seen;
+    };
+    QHash<QString, QSet<QString>> reaches;
+    for (auto it = uses.cbegin(); it != uses.cend(); ++it)
+        reaches.insert(it.key(), reachable(it.key()));
+    // Every include from one folder to another that leads back to it is on a circle.
+    QStringList onCircles;
+    for (auto it = uses.cbegin(); it != uses.cend(); ++it)
+        for (auto edge = it.value().cbegin(); edge != it.value().cend(); ++edge)
+            if (reaches.value(edge.key()).contains(it.key()))
+                onCircles.append(it.key() + QStringLiteral(" -> ") + edge.key() + QStringLiteral("  (") +
+                                 edge.value() + QLatin1Char(')'));
+    onCircles.sort();
+    EXPECT_TRUE(onCircles.isEmpty()) << "folders that include each other round a circle:\n"
+                                     << onCircles.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "Models/ProjectData.h"
 #include "Models/SubtitleDocument.h"
 #include "Planning/UserPresetTransfer.h"
-#include "Services/Metadata/MetadataService.h"
+#include "Services/MetadataService.h"
 #include "Services/ProjectRepository.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Services/Subtitle/SubtitleExporter.h"

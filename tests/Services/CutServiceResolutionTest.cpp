@@ -2,7 +2,7 @@
 #include "Planning/ExportParamsBuilder.h"
 #include "Services/CutService.h"
 #include "Services/FFmpegRunner.h"
-#include "Services/Metadata/MetadataService.h"
+#include "Services/MetadataService.h"
 #include "Services/VideoService.h"
 
 #include "support/AsyncTest.h"

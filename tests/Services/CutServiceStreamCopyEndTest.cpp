@@ -1,6 +1,6 @@
 #include "Services/CutService.h"
 #include "Services/FFmpegRunner.h"
-#include "Services/Metadata/MetadataService.h"
+#include "Services/MetadataService.h"
 #include "Services/VideoService.h"
 
 #include "support/AsyncTest.h"

@@ -1,5 +1,5 @@
-#include "Services/Metadata/MetadataService.h"
-#include "Services/Metadata/MetadataSnapshotBuilder.h"
+#include "Services/MetadataService.h"
+#include "Services/MetadataSnapshotBuilder.h"
 
 #include "Models/KadrelError.h"
 #include "Services/ProjectRepository.h"

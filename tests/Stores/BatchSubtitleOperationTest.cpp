@@ -1,7 +1,7 @@
 #include "Localization/LocalizationStore.h"
 #include "Services/Cloud/CloudAPIClient.h"
 #include "Services/FFmpegRunner.h"
-#include "Services/Recognition/RecognitionImporter.h"
+#include "Services/Subtitle/RecognitionImporter.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Services/Subtitle/SubtitleService.h"
 #include "Services/VideoService.h"

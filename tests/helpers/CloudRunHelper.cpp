@@ -10,7 +10,7 @@
 #include "Platform/ToolLocator.h"
 #include "Services/Cloud/CloudAPIClient.h"
 #include "Services/FFmpegRunner.h"
-#include "Services/Recognition/RecognitionImporter.h"
+#include "Services/Subtitle/RecognitionImporter.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Services/Subtitle/SubtitleService.h"
 #include "Services/VideoService.h"

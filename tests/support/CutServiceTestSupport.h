@@ -5,7 +5,7 @@
 #include "Models/SegmentExportSettings.h"
 #include "Platform/ToolLocator.h"
 #include "Services/CutService.h"
-#include "Services/Metadata/MetadataService.h"
+#include "Services/MetadataService.h"
 #include "Services/VideoService.h"
 
 #include <gtest/gtest.h>

@@ -4,12 +4,12 @@
 #include "DesignSystem/Palette.h"
 #include "Player/MpvPlayerBackend.h"
 #include "Stores/GuidanceStore.h"
+#include "Views/App/ReadyRootView.h"
+#include "Views/App/SegmentListInstaller.h"
+#include "Views/App/SubtitlePanelInstaller.h"
 #include "support/FakePlayerBackend.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"
-#include "Views/App/ReadyRootView.h"
-#include "Views/SegmentList/SegmentListInstaller.h"
-#include "Views/Subtitle/SubtitlePanelInstaller.h"
 
 #include <QPalette>
 #include <QSettings>

@@ -4,7 +4,7 @@
 #include "Foundation/CancellationError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
-#include "Services/Recognition/RecognitionImporter.h"
+#include "Services/Subtitle/RecognitionImporter.h"
 #include "Services/Subtitle/SubtitleService.h"
 
 

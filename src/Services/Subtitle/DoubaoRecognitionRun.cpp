@@ -9,10 +9,10 @@
 #include "Models/LocalizedDomain.h"
 #include "Models/VideoInfo.h"
 #include "Services/DoubaoASRClient.h"
-#include "Services/Recognition/RecognitionImporter.h"
 #include "Services/Recognition/RecognitionParseError.h"
 #include "Services/Storage/AudioObjectStorage.h"
 #include "Services/Subtitle/RecognitionErrorText.h"
+#include "Services/Subtitle/RecognitionImporter.h"
 #include "Services/Subtitle/SubtitleEventStream.h"
 #include "Services/VideoService.h"
 

@@ -12,7 +12,6 @@
 #include "Services/Cloud/CloudAPIClient.h"
 #include "Services/DoubaoASRClient.h"
 #include "Services/ProjectRepository.h"
-#include "Services/Recognition/RecognitionImporter.h"
 #include "Services/Recognition/RecognitionParseError.h"
 #include "Services/Speech/AppleSpeechRecognitionPipeline.h"
 #include "Services/Storage/AudioObjectStorage.h"
@@ -21,6 +20,7 @@
 #include "Services/Subtitle/CloudRecognitionRun.h"
 #include "Services/Subtitle/DoubaoRecognitionRun.h"
 #include "Services/Subtitle/RecognitionErrorText.h"
+#include "Services/Subtitle/RecognitionImporter.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Services/VideoService.h"
 

@@ -1,6 +1,6 @@
 #include "Views/App/EditorLayout.h"
 
-#include "Views/App/CollapsibleCardContent.h"
+#include "Views/Shared/CollapsibleCardContent.h"
 
 #include "Views/App/PlayerStage.h"
 

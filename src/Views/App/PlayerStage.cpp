@@ -7,8 +7,8 @@
 #include "Stores/CutPointStore.h"
 #include "Stores/GuidanceStore.h"
 #include "Stores/VideoStore.h"
-#include "Views/App/SubtitleOverlay.h"
 #include "Views/Shared/GuidePopoverPresenter.h"
+#include "Views/Subtitle/SubtitleOverlay.h"
 #include "Views/Waveform/WaveformView.h"
 
 #include <QMouseEvent>

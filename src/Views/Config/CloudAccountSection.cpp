@@ -14,7 +14,7 @@
 #include "Models/CloudAccountStatus.h"
 #include "Stores/CloudAccountStore.h"
 #include "Stores/ConfigStore.h"
-#include "Views/Settings/SettingsFormSection.h"
+#include "Views/Shared/SettingsFormSection.h"
 
 #include <QCoroTask>
 #include <QEvent>

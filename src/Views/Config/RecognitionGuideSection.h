@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Views/Settings/SettingsFormSection.h"
+#include "Views/Shared/SettingsFormSection.h"
 
 #include <QPointer>
 #include <QStringList>

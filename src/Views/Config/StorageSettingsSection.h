@@ -2,7 +2,7 @@
 
 #include "Localization/L10nKey.h"
 #include "Models/StorageSettings.h"
-#include "Views/Settings/SettingsFormSection.h"
+#include "Views/Shared/SettingsFormSection.h"
 
 #include <QList>
 #include <QPointer>

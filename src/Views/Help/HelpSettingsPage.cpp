@@ -3,7 +3,7 @@
 #include "DesignSystem/Components/DividerLine.h"
 #include "Views/Help/GuidanceSettingsSection.h"
 #include "Views/Help/HelpContentView.h"
-#include "Views/Settings/SettingsForm.h"
+#include "Views/Shared/SettingsForm.h"
 
 #include <QVBoxLayout>
 

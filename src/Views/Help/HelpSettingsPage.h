@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Views/Settings/SettingsEnvironment.h"
+#include "Views/Shared/SettingsEnvironment.h"
 
 #include <QWidget>
 

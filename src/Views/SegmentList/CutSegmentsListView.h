@@ -2,8 +2,8 @@
 
 #include "Models/SegmentMergePreview.h"
 #include "Models/SegmentSeamInteraction.h"
-#include "Views/App/CollapsibleCardContent.h"
 #include "Views/SegmentList/SegmentListEnvironment.h"
+#include "Views/Shared/CollapsibleCardContent.h"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -10,8 +10,8 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/UpdateStatus.h"
-#include "Views/Settings/SettingsForm.h"
-#include "Views/Settings/SettingsFormSection.h"
+#include "Views/Shared/SettingsForm.h"
+#include "Views/Shared/SettingsFormSection.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Models/SettingsPage.h"
-#include "Views/Settings/SettingsEnvironment.h"
 #include "Views/Settings/SettingsPageRegistry.h"
+#include "Views/Shared/SettingsEnvironment.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -14,8 +14,8 @@
 #include "Localization/LocalizationStore.h"
 #include "Stores/FeedbackStore.h"
 #include "Views/Settings/FeedbackRow.h"
-#include "Views/Settings/SettingsForm.h"
-#include "Views/Settings/SettingsFormSection.h"
+#include "Views/Shared/SettingsForm.h"
+#include "Views/Shared/SettingsFormSection.h"
 
 #include <QCoroTask>
 #include <QEvent>

@@ -5,16 +5,16 @@
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
+#include "Desktop/FileRevealer.h"
 #include "Foundation/FileDialogService.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LanguagePackError.h"
 #include "Localization/LocalizationStore.h"
-#include "Desktop/FileRevealer.h"
-#include "Views/Settings/SettingsConfirmation.h"
-#include "Views/Settings/SettingsForm.h"
-#include "Views/Settings/SettingsFormSection.h"
+#include "Views/Shared/SettingsConfirmation.h"
+#include "Views/Shared/SettingsForm.h"
+#include "Views/Shared/SettingsFormSection.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

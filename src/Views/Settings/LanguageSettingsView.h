@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Localization/L10nKey.h"
-#include "Views/Settings/SettingsEnvironment.h"
+#include "Views/Shared/SettingsEnvironment.h"
 
 #include <QMessageBox>
 #include <QPointer>

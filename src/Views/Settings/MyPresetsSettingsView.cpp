@@ -19,7 +19,7 @@
 #include "Planning/UserPresetTransfer.h"
 #include "Stores/VideoStore.h"
 #include "Views/Export/ExportParamsSheet.h"
-#include "Views/Settings/SettingsConfirmation.h"
+#include "Views/Shared/SettingsConfirmation.h"
 
 #include <QEvent>
 #include <QFile>

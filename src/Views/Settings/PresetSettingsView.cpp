@@ -7,8 +7,8 @@
 #include "Models/LocalizedDomain.h"
 #include "Planning/ExportPresetCatalog.h"
 #include "Stores/ConfigStore.h"
-#include "Views/Settings/SettingsForm.h"
-#include "Views/Settings/SettingsFormSection.h"
+#include "Views/Shared/SettingsForm.h"
+#include "Views/Shared/SettingsFormSection.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -22,8 +22,8 @@
 #include "Views/Config/StorageSettingsSection.h"
 #include "Views/Export/ExportSegmented.h"
 #include "Views/Settings/RecognitionBackendCard.h"
-#include "Views/Settings/SettingsForm.h"
-#include "Views/Settings/SettingsFormSection.h"
+#include "Views/Shared/SettingsForm.h"
+#include "Views/Shared/SettingsFormSection.h"
 
 #include <QComboBox>
 #include <QCoroCore>

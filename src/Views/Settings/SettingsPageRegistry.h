@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Models/SettingsPage.h"
-#include "Views/Settings/SettingsEnvironment.h"
+#include "Views/Shared/SettingsEnvironment.h"
 
 #include <QList>
 

@@ -10,10 +10,10 @@
 #include "Localization/LocalizationStore.h"
 #include "Models/ShortcutConflictAnalyzer.h"
 #include "Stores/ConfigStore.h"
-#include "Views/Settings/SettingsConfirmation.h"
-#include "Views/Settings/SettingsForm.h"
-#include "Views/Settings/SettingsFormSection.h"
 #include "Views/Settings/ShortcutInput.h"
+#include "Views/Shared/SettingsConfirmation.h"
+#include "Views/Shared/SettingsForm.h"
+#include "Views/Shared/SettingsFormSection.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

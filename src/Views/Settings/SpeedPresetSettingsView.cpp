@@ -11,9 +11,9 @@
 #include "Stores/ConfigStore.h"
 #include "Views/Settings/AdjustmentInput.h"
 #include "Views/Settings/PresetNameField.h"
-#include "Views/Settings/SettingsConfirmation.h"
-#include "Views/Settings/SettingsForm.h"
-#include "Views/Settings/SettingsFormSection.h"
+#include "Views/Shared/SettingsConfirmation.h"
+#include "Views/Shared/SettingsForm.h"
+#include "Views/Shared/SettingsFormSection.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Models/LocalizedDomain.h"
-#include "Views/App/DialogLayerStack.h"
+#include "Views/Shared/DialogLayerStack.h"
 #include "Views/Subtitle/QuitConfirmDialog.h"
 
 QuitQuestionPresenter::QuitQuestionPresenter(DialogLayerStack *layers, int zIndex, AppQuitCoordinator *coordinator,

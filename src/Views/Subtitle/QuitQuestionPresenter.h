@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/AppQuitCoordinator.h"
-#include "Views/App/DialogLayerStack.h"
+#include "Views/Shared/DialogLayerStack.h"
 #include "Views/Subtitle/QuitConfirmDialog.h"
 
 #include <QObject>

@@ -6,7 +6,7 @@
 #include "Stores/SubtitleRecognitionGate.h"
 #include "Stores/SubtitleStore.h"
 #include "Stores/SubtitleUICommands.h"
-#include "Views/Settings/SettingsConfirmation.h"
+#include "Views/Shared/SettingsConfirmation.h"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -12,8 +12,8 @@
 #include "Stores/CutPointStore.h"
 #include "Stores/SubtitleStore.h"
 #include "Stores/VideoStore.h"
-#include "Views/App/SubtitleOverlay.h"
 #include "Views/Subtitle/SubtitleColorSwatch.h"
+#include "Views/Subtitle/SubtitleOverlay.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Models/CutSegment.h"
-#include "Views/App/CollapsibleCardContent.h"
+#include "Views/Shared/CollapsibleCardContent.h"
 #include "Views/Subtitle/SubtitlePanelEnvironment.h"
 
 #include <QList>

@@ -3,7 +3,7 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "Models/SubtitleCloudState.h"
 #include "Models/SubtitleLogEntry.h"
-#include "Views/App/DialogLayerStack.h"
+#include "Views/Shared/DialogLayerStack.h"
 #include "Views/Subtitle/CloudStepBar.h"
 #include "Views/Subtitle/RecognitionCancelConfirmDialog.h"
 

@@ -4,8 +4,8 @@
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Models/SubtitleDecodingError.h"
-#include "Services/Recognition/RecognitionImporter.h"
 #include "Services/Recognition/RecognitionParseError.h"
+#include "Services/Subtitle/RecognitionImporter.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/LandscapePanelStore.h"
-#include "support/ConfigStoreTestSupport.h"
-#include "support/PlayerStoreFixture.h"
-#include "Views/App/CollapsibleCardContent.h"
 #include "Views/App/EditorLayout.h"
 #include "Views/App/PanelCollapsibleSection.h"
 #include "Views/App/SectionCard.h"
+#include "Views/Shared/CollapsibleCardContent.h"
+#include "support/ConfigStoreTestSupport.h"
+#include "support/PlayerStoreFixture.h"
 
 #include <QApplication>
 #include <QLabel>

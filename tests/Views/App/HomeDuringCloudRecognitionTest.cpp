@@ -4,11 +4,11 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "Models/LocalizedDomain.h"
 #include "Models/RecognitionCancelText.h"
-#include "support/CloudAppFixture.h"
-#include "Views/App/DialogLayerStack.h"
 #include "Views/App/HeaderToolbar.h"
 #include "Views/App/ReadyRootView.h"
-#include "Views/Subtitle/RecognitionDialogsInstaller.h"
+#include "Views/App/RecognitionDialogsInstaller.h"
+#include "Views/Shared/DialogLayerStack.h"
+#include "support/CloudAppFixture.h"
 
 #include <QAbstractButton>
 #include <QLabel>

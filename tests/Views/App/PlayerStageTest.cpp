@@ -5,13 +5,13 @@
 #include "Stores/ConfigStore.h"
 #include "Stores/CurrentSubtitleSource.h"
 #include "Stores/GuidanceStore.h"
+#include "Views/App/PlayerStage.h"
+#include "Views/Shared/GuidePopoverPresenter.h"
+#include "Views/Subtitle/SubtitleOverlay.h"
+#include "Views/Waveform/WaveformView.h"
 #include "support/AsyncTest.h"
 #include "support/ConfigStoreTestSupport.h"
 #include "support/PlayerStoreFixture.h"
-#include "Views/App/PlayerStage.h"
-#include "Views/App/SubtitleOverlay.h"
-#include "Views/Shared/GuidePopoverPresenter.h"
-#include "Views/Waveform/WaveformView.h"
 
 #include <QApplication>
 #include <QSettings>

@@ -9,11 +9,6 @@
 #include "Models/LocalizedDomain.h"
 #include "Stores/BatchStore.h"
 #include "Stores/ToastStore.h"
-#include "support/AsyncTest.h"
-#include "support/FakeBatchOperation.h"
-#include "support/PlayerStoreFixture.h"
-#include "support/TestMedia.h"
-#include "Views/App/DialogLayerStack.h"
 #include "Views/App/ToolVersionAlert.h"
 #include "Views/Batch/BatchExecutionStep.h"
 #include "Views/Batch/BatchFileSelectionStep.h"
@@ -21,7 +16,12 @@
 #include "Views/Batch/BatchProcessSheet.h"
 #include "Views/Batch/BatchSheetPresenter.h"
 #include "Views/Batch/BatchStartConfirmationSheet.h"
+#include "Views/Shared/DialogLayerStack.h"
 #include "Views/Subtitle/RecognitionCancelConfirmDialog.h"
+#include "support/AsyncTest.h"
+#include "support/FakeBatchOperation.h"
+#include "support/PlayerStoreFixture.h"
+#include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
 

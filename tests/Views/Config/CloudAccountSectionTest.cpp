@@ -6,12 +6,12 @@
 #include "Localization/LocalizationStore.h"
 #include "Stores/CloudAccountStore.h"
 #include "Stores/ConfigStore.h"
+#include "Views/Config/CloudAccountSection.h"
+#include "Views/Shared/SettingsForm.h"
 #include "support/AsyncTest.h"
 #include "support/ConfigStoreTestSupport.h"
 #include "support/InMemoryCredentialStore.h"
 #include "support/ScriptedCloudClient.h"
-#include "Views/Config/CloudAccountSection.h"
-#include "Views/Settings/SettingsForm.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
 #include "Localization/LocalizationStore.h"
 #include "Stores/ConfigStore.h"
-#include "support/InMemoryCredentialStore.h"
 #include "Views/Config/ApiConfigSection.h"
 #include "Views/Config/RecognitionGuideSection.h"
 #include "Views/Config/StorageSettingsSection.h"
 #include "Views/Config/VolcengineGuideView.h"
-#include "Views/Settings/SettingsForm.h"
+#include "Views/Shared/SettingsForm.h"
+#include "support/InMemoryCredentialStore.h"
 
 #include <gtest/gtest.h>
 

@@ -11,15 +11,15 @@
 #include "Stores/ExportStore.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
-#include "support/AsyncTest.h"
-#include "support/EditorWindowFixture.h"
-#include "support/FakeFileDialogService.h"
 #include "Views/App/EditorLayout.h"
+#include "Views/App/ExportWorkflowInstaller.h"
 #include "Views/App/PanelCollapsibleSection.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/Export/ExportOptionsSheet.h"
-#include "Views/Export/ExportWorkflowInstaller.h"
 #include "Views/SegmentList/CutSegmentsAvailableStats.h"
+#include "support/AsyncTest.h"
+#include "support/EditorWindowFixture.h"
+#include "support/FakeFileDialogService.h"
 
 #include <QAction>
 #include <QApplication>

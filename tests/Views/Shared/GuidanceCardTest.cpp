@@ -7,8 +7,8 @@
 #include "Localization/LanguagePackTestSupport.h"
 #include "Localization/LocalizationStore.h"
 #include "Stores/GuidanceStore.h"
+#include "Views/Shared/DialogLayerStack.h"
 #include "support/AsyncTest.h"
-#include "Views/App/DialogLayerStack.h"
 
 #include <gtest/gtest.h>
 

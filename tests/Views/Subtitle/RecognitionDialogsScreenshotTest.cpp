@@ -1,8 +1,8 @@
 // The recognition dialogs and sheets, light and dark, saved as PNG files into
 // KADREL_SCREENSHOT_DIR for a person to look at. Run under Xvfb; skipped when
 // the folder is not set.
-#include "DesignSystem/AppearanceTheme.h"
 #include "DesignSystem/AppSurface.h"
+#include "DesignSystem/AppearanceTheme.h"
 #include "DesignSystem/Palette.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
@@ -17,14 +17,7 @@
 #include "Stores/ConfigStore.h"
 #include "Stores/SubtitleStore.h"
 #include "Stores/ToastStore.h"
-#include "support/ConfigStoreTestSupport.h"
-#include "support/CutPointStoreFakes.h"
-#include "support/FakeFileDialogService.h"
-#include "support/InMemoryCredentialStore.h"
-#include "support/MediaToolTestSupport.h"
-#include "support/ScriptedCloudClient.h"
-#include "support/TestMedia.h"
-#include "Views/App/DialogLayerStack.h"
+#include "Views/Shared/DialogLayerStack.h"
 #include "Views/Subtitle/CloudRecognitionPreflightSheet.h"
 #include "Views/Subtitle/CloudStepBar.h"
 #include "Views/Subtitle/CloudUsageSheet.h"
@@ -33,6 +26,13 @@
 #include "Views/Subtitle/RecognitionCancelConfirmDialog.h"
 #include "Views/Subtitle/RecognitionCancelResultDialog.h"
 #include "Views/Subtitle/SubtitleLogSheet.h"
+#include "support/ConfigStoreTestSupport.h"
+#include "support/CutPointStoreFakes.h"
+#include "support/FakeFileDialogService.h"
+#include "support/InMemoryCredentialStore.h"
+#include "support/MediaToolTestSupport.h"
+#include "support/ScriptedCloudClient.h"
+#include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/SubtitleStore.h"
-#include "support/InMemoryCredentialStore.h"
-#include "support/PlayerStoreFixture.h"
-#include "Views/App/SubtitleOverlay.h"
 #include "Views/Subtitle/SubtitleColorSwatch.h"
 #include "Views/Subtitle/SubtitleControlPanel.h"
+#include "Views/Subtitle/SubtitleOverlay.h"
+#include "support/InMemoryCredentialStore.h"
+#include "support/PlayerStoreFixture.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -14,16 +14,16 @@
 #include "Stores/GuidanceStore.h"
 #include "Stores/SubtitleStore.h"
 #include "Stores/VideoStore.h"
-#include "support/AsyncTest.h"
-#include "support/MediaToolTestSupport.h"
-#include "support/TestMedia.h"
 #include "Views/App/EditorLayout.h"
 #include "Views/App/PlayerStage.h"
 #include "Views/App/ReadyRootView.h"
-#include "Views/App/SubtitleOverlay.h"
+#include "Views/App/SubtitlePanelInstaller.h"
 #include "Views/Subtitle/SubtitleActions.h"
 #include "Views/Subtitle/SubtitleListView.h"
-#include "Views/Subtitle/SubtitlePanelInstaller.h"
+#include "Views/Subtitle/SubtitleOverlay.h"
+#include "support/AsyncTest.h"
+#include "support/MediaToolTestSupport.h"
+#include "support/TestMedia.h"
 
 #include <QApplication>
 #include <QDir>

@@ -10,15 +10,15 @@
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/SubtitleStore.h"
-#include "support/FakeRecognitionRunner.h"
-#include "support/InMemoryCredentialStore.h"
-#include "support/PlayerStoreFixture.h"
-#include "Views/App/SubtitleOverlay.h"
 #include "Views/Subtitle/SubtitleActions.h"
 #include "Views/Subtitle/SubtitleControlPanel.h"
 #include "Views/Subtitle/SubtitleExportSheet.h"
 #include "Views/Subtitle/SubtitleImportReviewSheet.h"
 #include "Views/Subtitle/SubtitleListView.h"
+#include "Views/Subtitle/SubtitleOverlay.h"
+#include "support/FakeRecognitionRunner.h"
+#include "support/InMemoryCredentialStore.h"
+#include "support/PlayerStoreFixture.h"
 
 #include <QApplication>
 #include <QDir>

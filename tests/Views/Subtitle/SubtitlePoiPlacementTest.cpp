@@ -11,13 +11,13 @@
 #include "Stores/ConfigStore.h"
 #include "Stores/LandscapePanelStore.h"
 #include "Stores/SubtitleStore.h"
-#include "support/SubtitleStoresFixture.h"
 #include "Views/App/EditorLayout.h"
 #include "Views/App/PanelCollapsibleSection.h"
 #include "Views/App/SectionCard.h"
+#include "Views/App/SubtitlePoiPanelInstaller.h"
 #include "Views/Subtitle/SubtitleListView.h"
 #include "Views/Subtitle/SubtitlePoiList.h"
-#include "Views/Subtitle/SubtitlePoiPanelInstaller.h"
+#include "support/SubtitleStoresFixture.h"
 
 #include <QLabel>
 #include <QListView>

@@ -1,4 +1,4 @@
-#include "Views/Settings/SettingsConfirmation.h"
+#include "Views/Shared/SettingsConfirmation.h"
 
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"

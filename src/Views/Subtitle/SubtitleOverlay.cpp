@@ -1,4 +1,4 @@
-#include "Views/App/SubtitleOverlay.h"
+#include "Views/Subtitle/SubtitleOverlay.h"
 
 #include "DesignSystem/Typography.h"
 #include "Models/SubtitleBoxLayout.h"

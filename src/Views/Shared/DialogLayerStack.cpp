@@ -1,4 +1,4 @@
-#include "Views/App/DialogLayerStack.h"
+#include "Views/Shared/DialogLayerStack.h"
 
 #include "Desktop/ModalSurface.h"
 

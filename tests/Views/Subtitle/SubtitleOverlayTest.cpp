@@ -3,8 +3,8 @@
 // around the picture; only far more text than the stage holds is cut short.
 #include "Stores/ConfigStore.h"
 #include "Stores/CurrentSubtitleSource.h"
+#include "Views/Subtitle/SubtitleOverlay.h"
 #include "support/ConfigStoreTestSupport.h"
-#include "Views/App/SubtitleOverlay.h"
 
 #include <QFontMetricsF>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "Views/Subtitle/SubtitlePoiPanelInstaller.h"
+#include "Views/App/SubtitlePoiPanelInstaller.h"
 
 #include "DesignSystem/Components/Badge.h"
 #include "Stores/SubtitleStore.h"

@@ -1,11 +1,11 @@
 // The backdrop each kind of in-window dialog sits on, read back from the
 // pixels the window shows around the dialog.
-#include "support/AsyncTest.h"
-#include "Views/App/DialogLayerStack.h"
 #include "Views/Export/ProgressWindow.h"
+#include "Views/Shared/DialogLayerStack.h"
 #include "Views/Subtitle/QuitConfirmDialog.h"
 #include "Views/Subtitle/RecognitionCancelConfirmDialog.h"
 #include "Views/Subtitle/RecognitionCancelResultDialog.h"
+#include "support/AsyncTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Services/Metadata/MetadataSnapshotBuilder.h"
+#include "Services/MetadataSnapshotBuilder.h"
 
 #include "Foundation/FormatUtils.h"
 #include "Foundation/JsonInput.h"

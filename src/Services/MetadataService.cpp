@@ -1,10 +1,10 @@
-#include "Services/Metadata/MetadataService.h"
+#include "Services/MetadataService.h"
 
 #include "Foundation/AppLog.h"
 #include "Foundation/JsonFileWriter.h"
 #include "Localization/L10nKeys.h"
 #include "Services/FFprobeCall.h"
-#include "Services/Metadata/MetadataSnapshotBuilder.h"
+#include "Services/MetadataSnapshotBuilder.h"
 
 #include <QDir>
 #include <QFileInfo>

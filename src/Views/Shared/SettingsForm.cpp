@@ -1,6 +1,6 @@
-#include "Views/Settings/SettingsForm.h"
+#include "Views/Shared/SettingsForm.h"
 
-#include "Views/Settings/SettingsFormSection.h"
+#include "Views/Shared/SettingsFormSection.h"
 
 #include <QVBoxLayout>
 

@@ -1,4 +1,4 @@
-#include "Views/Subtitle/SubtitlePanelInstaller.h"
+#include "Views/App/SubtitlePanelInstaller.h"
 
 #include "App/AppDependencies.h"
 #include "Stores/ConfigStore.h"
@@ -11,11 +11,11 @@
 #include "Stores/VideoStore.h"
 #include "Views/App/EditorLayout.h"
 #include "Views/App/ReadyRootView.h"
+#include "Views/App/SubtitlePoiPanelInstaller.h"
 #include "Views/Subtitle/RecognitionStartFlow.h"
 #include "Views/Subtitle/SubtitleExportSheet.h"
 #include "Views/Subtitle/SubtitleImportReviewSheet.h"
 #include "Views/Subtitle/SubtitleListView.h"
-#include "Views/Subtitle/SubtitlePoiPanelInstaller.h"
 #include "Views/Subtitle/SubtitleSectionTrailing.h"
 #include "Views/Waveform/WaveformView.h"
 

@@ -1,4 +1,4 @@
-#include "Services/Recognition/RecognitionImporter.h"
+#include "Services/Subtitle/RecognitionImporter.h"
 
 #include "Foundation/AppLog.h"
 #include "Models/RecognitionRawEnvelope.h"

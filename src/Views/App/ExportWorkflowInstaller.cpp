@@ -1,14 +1,14 @@
-#include "Views/Export/ExportWorkflowInstaller.h"
+#include "Views/App/ExportWorkflowInstaller.h"
 
 #include "App/AppDependencies.h"
 #include "Desktop/AppActivator.h"
 #include "Stores/ExportStore.h"
 #include "Stores/VideoStore.h"
-#include "Views/App/DialogLayerStack.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/Export/ExportOptionsSheet.h"
 #include "Views/Export/ExportPreflightSheet.h"
 #include "Views/Export/ProgressWindow.h"
+#include "Views/Shared/DialogLayerStack.h"
 
 #include <QDesktopServices>
 #include <QPointer>

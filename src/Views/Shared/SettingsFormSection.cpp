@@ -1,4 +1,4 @@
-#include "Views/Settings/SettingsFormSection.h"
+#include "Views/Shared/SettingsFormSection.h"
 
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"

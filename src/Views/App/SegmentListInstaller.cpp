@@ -1,4 +1,4 @@
-#include "Views/SegmentList/SegmentListInstaller.h"
+#include "Views/App/SegmentListInstaller.h"
 
 #include "App/AppDependencies.h"
 #include "Stores/SegmentListController.h"

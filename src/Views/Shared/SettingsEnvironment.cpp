@@ -1,4 +1,4 @@
-#include "Views/Settings/SettingsEnvironment.h"
+#include "Views/Shared/SettingsEnvironment.h"
 
 #include "App/AppDependencies.h"
 #include "Localization/LocalizationStore.h"
