@@ -16,24 +16,21 @@
 // backward within 1.2x.
 
 #include "App/AppDependencies.h"
-#include "Platform/MallocPolicy.h"
 #include "Player/MpvPlayerBackend.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
-#include "support/BenchSupport.h"
-#include "support/MpvIpc.h"
-#include "support/XServer.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/Video/MpvSoftwareSurface.h"
 #include "Views/Video/PlayerView.h"
+#include "support/BenchSupport.h"
+#include "support/MpvIpc.h"
+#include "support/WindowBenchHome.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -177,12 +174,7 @@ void print(const char *what, const Figures &app, const Figures &mpv, double goal
 
 int main(int argc, char **argv)
 {
-    MallocPolicy::apply();
-    XServer::ensure(argc, argv);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral("config")).toUtf8());
+    const WindowBenchHome home(argc, argv);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     BenchSupport::silenceLogs("com.kadrel.app.*.info=false");
@@ -197,7 +189,7 @@ int main(int argc, char **argv)
     const std::optional<ToolLocator> tools = BenchSupport::locateTools();
     if (!tools)
         return 1;
-    const QString clip = QDir(home.path()).filePath(QStringLiteral("steps1080p25.mp4"));
+    const QString clip = home.filePath(QStringLiteral("steps1080p25.mp4"));
     if (!BenchSupport::runBareFFmpeg(
             *tools, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                      QStringLiteral("testsrc2=size=1920x1080:rate=25:duration=20"), QStringLiteral("-f"),
@@ -215,7 +207,7 @@ int main(int argc, char **argv)
     // The application: its main window with the clip open. Both players play
     // their sound to nothing, so that neither pays for a sound device.
     AppDependencies::Options options;
-    options.configFolder = QDir(home.path()).filePath(QStringLiteral("config"));
+    options.configFolder = home.configFolder();
     MpvPlayerBackend *player = nullptr;
     options.makePlayerBackend = [&player] {
         MpvPlayerBackend::Options playerOptions;

@@ -26,17 +26,17 @@
 // keeps.
 
 #include "App/AppDependencies.h"
-#include "Platform/MallocPolicy.h"
 #include "Player/MpvPlayerBackend.h"
 #include "Stores/VideoChangeHandler.h"
 #include "Stores/VideoStore.h"
-#include "support/BenchSupport.h"
-#include "support/MpvProperties.h"
-#include "support/ProcessMemory.h"
-#include "support/XServer.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/Video/MpvSoftwareSurface.h"
 #include "Views/Video/PlayerView.h"
+#include "support/BenchSupport.h"
+#include "support/MpvIpc.h"
+#include "support/MpvProperties.h"
+#include "support/ProcessMemory.h"
+#include "support/WindowBenchHome.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,12 +45,7 @@
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalSocket>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -180,61 +175,17 @@ qint64 heapInUse()
 // resident memory against its just-opened state. Nothing when mpv is not installed.
 void mpvFrameSteps(const QString &clip, int steps, int decoderThreads)
 {
-    const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
-    if (mpv.isEmpty()) {
-        std::printf("mpv is not installed: no figure of its own for the same steps\n");
+    MpvIpc player({QStringLiteral("--no-config"), QStringLiteral("--vo=x11"), QStringLiteral("--ao=null"),
+                   QStringLiteral("--pause"), QStringLiteral("--keep-open=always"), QStringLiteral("--really-quiet"),
+                   QStringLiteral("--vd-lavc-threads=%1").arg(decoderThreads), clip});
+    if (!player.isOpen()) {
+        std::printf("mpv is not installed or its socket did not answer: no figure of its own for the same steps\n");
         return;
     }
-    QTemporaryDir folder;
-    const QString socketPath = folder.filePath(QStringLiteral("mpv.socket"));
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(mpv, {QStringLiteral("--no-config"), QStringLiteral("--vo=x11"), QStringLiteral("--ao=null"),
-                        QStringLiteral("--pause"), QStringLiteral("--keep-open=always"), QStringLiteral("--really-quiet"),
-                        QStringLiteral("--vd-lavc-threads=%1").arg(decoderThreads),
-                        QStringLiteral("--input-ipc-server=") + socketPath, clip});
-    if (!process.waitForStarted())
-        return;
-    QLocalSocket socket;
-    for (int tries = 0; tries < 500 && socket.state() != QLocalSocket::ConnectedState; ++tries) {
-        socket.connectToServer(socketPath);
-        if (!socket.waitForConnected(100))
-            QThread::msleep(20);
-    }
-    if (socket.state() != QLocalSocket::ConnectedState) {
-        std::printf("mpv's socket did not answer\n");
-        process.kill();
-        process.waitForFinished();
-        return;
-    }
-    // Sends a command and reads until the line with its answer, or until `event` arrives after it.
-    int requestId = 0;
-    const auto send = [&](const QJsonArray &command, const char *event = nullptr) -> QJsonValue {
-        const int id = ++requestId;
-        socket.write(QJsonDocument(QJsonObject{{QStringLiteral("command"), command}, {QStringLiteral("request_id"), id}})
-                         .toJson(QJsonDocument::Compact) + '\n');
-        bool answered = false;
-        QJsonValue data;
-        bool seen = event == nullptr;
-        while (!answered || !seen) {
-            if (!socket.canReadLine() && !socket.waitForReadyRead(30000))
-                return QJsonValue();
-            while (socket.canReadLine()) {
-                const QJsonObject message = QJsonDocument::fromJson(socket.readLine()).object();
-                if (message.value(QStringLiteral("request_id")).toInt() == id) {
-                    answered = true;
-                    data = message.value(QStringLiteral("data"));
-                } else if (event && answered && message.value(QStringLiteral("event")).toString() == QLatin1String(event)) {
-                    seen = true;
-                }
-            }
-        }
-        return data;
-    };
+    const auto send = [&player](const QJsonArray &command) { return player.send(command).value_or(QJsonValue()); };
     const auto settledKiB = [&] {
         QThread::msleep(1000);
-        return ProcessMemory::processStatusKiB(process.processId(), "RssAnon");
+        return ProcessMemory::processStatusKiB(player.processId(), "RssAnon");
     };
     double duration = 0;
     for (int tries = 0; tries < 500 && duration <= 0; ++tries) {
@@ -244,8 +195,8 @@ void mpvFrameSteps(const QString &clip, int steps, int decoderThreads)
     }
     const qint64 opened = settledKiB();
     const auto seek = [&](double t) {
-        send(QJsonArray{QStringLiteral("seek"), QString::number(t, 'f', 3), QStringLiteral("absolute+exact")},
-             "playback-restart");
+        player.send(QJsonArray{QStringLiteral("seek"), QString::number(t, 'f', 3), QStringLiteral("absolute+exact")},
+                    [](const QJsonObject &message) { return MpvIpc::isEvent(message, "playback-restart"); });
     };
     seek(0);
     const qint64 sought = settledKiB();
@@ -263,21 +214,13 @@ void mpvFrameSteps(const QString &clip, int steps, int decoderThreads)
                 decoderThreads > 0 ? qPrintable(QString::number(decoderThreads)) : "its choice",
                 double(sought - opened) / 1024, steps / 10, double(tenth - opened) / 1024, steps,
                 double(after - opened) / 1024);
-    send(QJsonArray{QStringLiteral("quit")});
-    process.waitForFinished();
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // The allocator as the application sets it.
-    MallocPolicy::apply();
-    XServer::ensure(argc, argv);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral("config")).toUtf8());
+    const WindowBenchHome home(argc, argv);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     BenchSupport::silenceLogs("com.kadrel.app.*.info=false");
@@ -300,12 +243,12 @@ int main(int argc, char **argv)
     const std::optional<ToolLocator> tools = BenchSupport::locateTools();
     if (!tools)
         return 1;
-    const QString clip = QDir(home.path()).filePath(QStringLiteral("clip1080p25.mp4"));
+    const QString clip = home.filePath(QStringLiteral("clip1080p25.mp4"));
     if (!BenchSupport::makeClip1080p25(*tools, clip, 20))
         return 1;
 
     AppDependencies::Options options;
-    options.configFolder = QDir(home.path()).filePath(QStringLiteral("config"));
+    options.configFolder = home.configFolder();
     MpvPlayerBackend *player = nullptr;
     options.makePlayerBackend = [&player] {
         auto backend = std::make_unique<MpvPlayerBackend>();

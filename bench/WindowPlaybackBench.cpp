@@ -19,7 +19,6 @@
 // Without mpv installed, only the application's figures are printed.
 
 #include "App/AppDependencies.h"
-#include "Platform/MallocPolicy.h"
 #include "Player/MpvPlayerBackend.h"
 #include "Stores/GuidanceStore.h"
 #include "Stores/VideoChangeHandler.h"
@@ -31,7 +30,7 @@
 #include "Views/Video/PlayerView.h"
 #include "support/BenchSupport.h"
 #include "support/DamageWatch.h"
-#include "support/XServer.h"
+#include "support/WindowBenchHome.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,7 +41,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -239,13 +237,7 @@ double median(std::vector<double> values)
 
 int main(int argc, char **argv)
 {
-    // The allocator as the application sets it.
-    MallocPolicy::apply();
-    XServer::ensure(argc, argv);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral("config")).toUtf8());
+    const WindowBenchHome home(argc, argv);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     BenchSupport::silenceLogs("com.kadrel.app.*.info=false");
@@ -263,7 +255,7 @@ int main(int argc, char **argv)
     if (!tools)
         return 1;
     // Room for the second before the measured stretch and the start-up of each round.
-    const QString clip = QDir(home.path()).filePath(QStringLiteral("clip1080p25.mp4"));
+    const QString clip = home.filePath(QStringLiteral("clip1080p25.mp4"));
     if (!BenchSupport::makeClip1080p25(*tools, clip, seconds + 4))
         return 1;
     const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
@@ -279,7 +271,7 @@ int main(int argc, char **argv)
             defaults.setValue(GuidanceStore::storageKey(guide), firstRun == 0);
     }
     AppDependencies::Options options;
-    options.configFolder = QDir(home.path()).filePath(QStringLiteral("config"));
+    options.configFolder = home.configFolder();
     MpvPlayerBackend *player = nullptr;
     options.makePlayerBackend = [&player] {
         auto backend = std::make_unique<MpvPlayerBackend>();
