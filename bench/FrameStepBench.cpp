@@ -111,23 +111,6 @@ struct Figures {
     }
 };
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-double percentile(std::vector<double> values, double share)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, std::size_t(share * double(values.size())))];
-}
-
 // Takes `steps` steps `gapMs` apart: `step` presses the key, `shown` waits
 // for its picture (false when none came); `cpu` reads the player's processor time.
 Run takeSteps(int steps, int gapMs, const std::function<void()> &step, const std::function<bool()> &shown,
@@ -153,8 +136,8 @@ Run takeSteps(int steps, int gapMs, const std::function<void()> &step, const std
 
 void print(const char *what, const Figures &app, const Figures &mpv, double goal)
 {
-    const double appCpu = median(app.cpuMs);
-    const double mpvCpu = median(mpv.cpuMs);
+    const double appCpu = BenchSupport::median(app.cpuMs);
+    const double mpvCpu = BenchSupport::median(mpv.cpuMs);
     std::printf("%s: application %.1f ms of CPU a step (rounds:", what, appCpu);
     for (double v : app.cpuMs)
         std::printf(" %.1f", v);
@@ -164,9 +147,9 @@ void print(const char *what, const Figures &app, const Figures &mpv, double goal
     std::printf("); ratio %.2f, goal within %.1f\n", mpvCpu > 0 ? appCpu / mpvCpu : 0.0, goal);
     std::printf("  time to picture: application median %.0f ms, 90th percentile %.0f ms%s; mpv median %.0f ms, 90th "
                 "percentile %.0f ms%s\n",
-                median(app.pictureMs), percentile(app.pictureMs, 0.9),
+                BenchSupport::median(app.pictureMs), BenchSupport::percentile(app.pictureMs, 0.9),
                 app.missed ? qPrintable(QStringLiteral(" (%1 steps showed nothing)").arg(app.missed)) : "",
-                median(mpv.pictureMs), percentile(mpv.pictureMs, 0.9),
+                BenchSupport::median(mpv.pictureMs), BenchSupport::percentile(mpv.pictureMs, 0.9),
                 mpv.missed ? qPrintable(QStringLiteral(" (%1 steps showed nothing)").arg(mpv.missed)) : "");
 }
 

@@ -224,15 +224,6 @@ std::optional<Figures> playInMpv(const QString &mpv, const QString &clip, QSize 
     return f;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -375,11 +366,12 @@ int main(int argc, char **argv)
         if (share >= 0.5)
             std::printf("  %-24s %5.1f\n", it.key().constData(), share);
     }
-    std::printf("median CPU: Kadrel %.1f %%", median(ours));
+    std::printf("median CPU: Kadrel %.1f %%", BenchSupport::median(ours));
     if (mpv.isEmpty()) {
         std::printf("; mpv is not installed: no comparison (apt-get install mpv)\n");
     } else {
-        std::printf(", mpv %.1f %%; median ratio %.2f (goal: 1.15 at most)\n", median(theirs), median(ratios));
+        std::printf(", mpv %.1f %%; median ratio %.2f (goal: 1.15 at most)\n", BenchSupport::median(theirs),
+                    BenchSupport::median(ratios));
     }
     std::printf("every picture shown: %s; most screen updates a picture: %.2f (goal: 1.05 at most)\n",
                 allShown ? "yes" : "NO", worstUpdates);

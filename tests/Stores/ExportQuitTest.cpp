@@ -4,22 +4,16 @@
 // written goes, and so do the folders the run made that it leaves empty.
 #include "Foundation/LocalJobRegistry.h"
 #include "Models/ProjectData.h"
-#include "Services/CutService.h"
-#include "Services/FFmpegRunner.h"
 #include "Services/ProjectRepository.h"
-#include "Services/VideoService.h"
-#include "Stores/ExportStore.h"
 
+#include "Stores/ExportStoreFixture.h"
 #include "support/AsyncTest.h"
-#include "support/CutServiceTestSupport.h"
-#include "support/PlayerStoreFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <functional>
@@ -33,7 +27,7 @@ using namespace CutServiceTestSupport;
 
 namespace {
 
-constexpr int runBound = 180000; // generous: other builds share the machine
+using ExportStoreTesting::runBound;
 constexpr std::chrono::seconds quitBound{30};
 
 // The ffmpeg child of this program writing into `folder`, or 0.
@@ -68,17 +62,13 @@ QStringList filesIn(const QString &folder)
 
 SegmentExportSettings slowReencode()
 {
-    SegmentExportSettings s;
-    s.type = ExportType::custom;
-    s.paramVersion = 2;
-    s.codec = ExportCodec::h264;
-    s.audioMode = ExportAudioMode::aac128;
     // Minutes of work for the clip: the quit comes while it is being written.
-    s.preset = EncoderPreset::veryslow;
-    return s;
+    return ExportStoreTesting::custom([](SegmentExportSettings &s) { s.preset = EncoderPreset::veryslow; });
 }
 
-class ExportQuitTest : public ::testing::Test, public PlayerStoreFixture
+// The export store's fixture, with a cut-point store that saves the project
+// file as the application's does.
+class ExportQuitTest : public ExportStoreTesting::ExportStoreTest
 {
 protected:
     void SetUp() override
@@ -88,45 +78,15 @@ protected:
         ASSERT_FALSE(m_source.isEmpty());
         makeVideoStore();
         cuts = std::make_unique<CutPointStore>(store.get(), std::make_shared<ProjectRepository>());
-        VideoInfo info = ScriptedProbe::info(m_source, 12);
-        info.fileSize = QFileInfo(m_source).size();
-        info.codecName = QStringLiteral("h264");
-        info.pixFmt = QStringLiteral("yuv420p");
-        info.bitDepth = 8;
-        info.audioCodecName = QStringLiteral("aac");
-        probes.set(m_source, {info});
-        AsyncTest::run(store->loadVideo(m_source));
-        player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, 12);
-        m_runner = std::make_unique<FFmpegRunner>(systemTools());
-        m_cutService = std::make_shared<CutService>(*m_runner, m_videoService, m_metadataService, noHardware());
-        exports = std::make_unique<ExportStore>(m_cutService);
-        exports->attach(store.get(), cuts.get(), nullptr, nullptr);
-    }
-
-    void TearDown() override
-    {
-        exports.reset();
-        cuts.reset();
-    }
-
-    void cutAt(const QList<double> &times)
-    {
-        for (double t : times) {
-            store->seekTo(t);
-            cuts->addCutPoint();
-        }
-        store->seekTo(0);
+        openVideo(m_source);
+        useTools(systemTools());
     }
 
     // Confirms the pending request's options, the outputs going to `folder`.
     void confirm(const QString &folder)
     {
         ASSERT_TRUE(exports->pendingRequest().has_value());
-        ExportDestinationOptions o;
-        o.baseDirectory = folder;
-        o.appendVideoNameFolder = false;
-        o.videoBaseName = QStringLiteral("clip");
-        exports->beginPreflight(o);
+        exports->beginPreflight(options(folder));
     }
 
     // What the project file says of each segment's video: exported or not.
@@ -142,14 +102,6 @@ protected:
         }
         return exported;
     }
-
-    QTemporaryDir m_dir;
-    QString m_source;
-    VideoService m_videoService{systemTools()};
-    MetadataService m_metadataService{systemTools()};
-    std::unique_ptr<FFmpegRunner> m_runner;
-    std::shared_ptr<CutService> m_cutService;
-    std::unique_ptr<ExportStore> exports;
 };
 
 } // namespace

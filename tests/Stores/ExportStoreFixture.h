@@ -188,7 +188,7 @@ protected:
     ExportDestinationOptions options(const QString &folder) const
     {
         ExportDestinationOptions o;
-        o.baseDirectory = m_dir.filePath(folder);
+        o.baseDirectory = QDir(m_dir.path()).filePath(folder); // a name in the test folder, or a whole path
         o.appendVideoNameFolder = false;
         o.videoBaseName = QStringLiteral("clip");
         return o;

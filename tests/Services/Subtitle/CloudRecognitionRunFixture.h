@@ -13,6 +13,7 @@
 #include "Services/Subtitle/SubtitleService.h"
 #include "Services/VideoService.h"
 #include "support/AsyncTest.h"
+#include "support/DrainedSubtitleEvents.h"
 #include "support/FakeCloudService.h"
 #include "support/FakeHttpPeer.h"
 #include "support/MediaToolTestSupport.h"
@@ -39,59 +40,7 @@ using Stage = SubtitleRecognitionStage;
 using S = SubtitleLogStatus;
 using Reply = FakeHttpPeer::Reply;
 
-struct Drained {
-    std::vector<SubtitleEvent> events;
-    std::exception_ptr error;
-
-    std::vector<const SubtitleLogEntry *> logs() const
-    {
-        std::vector<const SubtitleLogEntry *> out;
-        for (const auto &event : events)
-            if (const auto *log = event.log())
-                out.push_back(log);
-        return out;
-    }
-    std::vector<SubtitleCloudState> states() const
-    {
-        std::vector<SubtitleCloudState> out;
-        for (const auto &event : events)
-            if (const auto *state = event.cloudState())
-                out.push_back(*state);
-        return out;
-    }
-    QString lastMessage() const { return logs().empty() ? QString() : logs().back()->message; }
-    template <typename E>
-    std::optional<E> endedWith() const
-    {
-        try {
-            if (error)
-                std::rethrow_exception(error);
-        } catch (const E &e) {
-            return e;
-        } catch (...) {
-        }
-        return std::nullopt;
-    }
-};
-
-inline QCoro::Task<Drained> drainTask(SubtitleEventStream stream)
-{
-    Drained drained;
-    try {
-        while (true) {
-            auto next = stream.next();
-            std::optional<SubtitleEvent> event = co_await next;
-            if (!event)
-                break;
-            drained.events.push_back(std::move(*event));
-        }
-    } catch (...) {
-        drained.error = std::current_exception();
-    }
-    co_return drained;
-}
-
-inline Drained drain(SubtitleEventStream stream) { return AsyncTest::run(drainTask(std::move(stream))); }
+using namespace SubtitleEventTesting;
 
 using namespace FakeCloudService;
 

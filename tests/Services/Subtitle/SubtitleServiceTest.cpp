@@ -15,6 +15,7 @@
 #include "Services/Subtitle/SubtitleService.h"
 #include "Services/VideoService.h"
 #include "support/AsyncTest.h"
+#include "support/DrainedSubtitleEvents.h"
 #include "support/EditorWindowFixture.h"
 #include "support/FakeHttpPeer.h"
 #include "support/MediaToolTestSupport.h"
@@ -35,58 +36,7 @@ namespace {
 namespace Log = L10nKeys::SubtitleLog;
 using namespace std::chrono_literals;
 
-struct Drained {
-    std::vector<SubtitleEvent> events;
-    std::exception_ptr error;
-
-    std::vector<std::pair<int, SubtitleLogStatus>> steps() const
-    {
-        std::vector<std::pair<int, SubtitleLogStatus>> out;
-        for (const auto &event : events)
-            if (const auto *log = event.log())
-                out.emplace_back(log->step, log->status);
-        return out;
-    }
-    std::vector<QString> messages() const
-    {
-        std::vector<QString> out;
-        for (const auto &event : events)
-            if (const auto *log = event.log())
-                out.push_back(log->message);
-        return out;
-    }
-    template <typename E>
-    bool endedWith() const
-    {
-        try {
-            if (error)
-                std::rethrow_exception(error);
-        } catch (const E &) {
-            return true;
-        } catch (...) {
-        }
-        return false;
-    }
-};
-
-QCoro::Task<Drained> drainTask(SubtitleEventStream stream)
-{
-    Drained drained;
-    try {
-        while (true) {
-            auto next = stream.next();
-            std::optional<SubtitleEvent> event = co_await next;
-            if (!event)
-                break;
-            drained.events.push_back(std::move(*event));
-        }
-    } catch (...) {
-        drained.error = std::current_exception();
-    }
-    co_return drained;
-}
-
-Drained drain(SubtitleEventStream stream) { return AsyncTest::run(drainTask(std::move(stream))); }
+using namespace SubtitleEventTesting;
 
 // Waits are recorded and pass at once, or, for `parked`, last until the run is cancelled.
 struct VirtualClock {
