@@ -110,6 +110,8 @@ struct ProbeStream {
 
 struct ProbeOutput {
     std::optional<QString> formatDuration, formatStart, formatName;
+    // The time of the file's first packet (in file order), when it was read.
+    std::optional<QString> firstPacketTime;
     bool hasStreams = false;
     std::vector<ProbeStream> streams;
 };
@@ -166,6 +168,13 @@ ProbeOutput decodeProbeOutput(const QByteArray &data)
                 }
             }
             output.streams.push_back(std::move(stream));
+        }
+    }
+    if (const Json *packets = optArray(root, "packets", "")) {
+        if (!packets->empty()) {
+            if (!packets->front().is_object())
+                typeMismatch("/packets/0", "an object");
+            output.firstPacketTime = optText(packets->front(), "pts_time", "/packets/0");
         }
     }
     return output;
@@ -264,10 +273,20 @@ bool headerLengthCountsFromZero(const ProbeOutput &probe)
 }
 
 // The player (mpv) counts an MP4/MOV from its movie's zero, as its edit lists
-// place the frames; every other file from its first timestamp.
+// place the frames; every other file from its first timestamp, except
+// Matroska.
 bool playerCountsFromMovieZero(const ProbeOutput &probe)
 {
     return probe.formatName.value_or(QString()).split(QLatin1Char(',')).contains(QLatin1String("mov"));
+}
+
+// mpv reads Matroska with a demuxer of its own, which starts its clock at the
+// file's first packet (the first frame, when the muxer wrote the video first;
+// the sound's priming often comes a little earlier) and gives the length from
+// the container's zero.
+bool playerCountsFromFirstPacket(const ProbeOutput &probe)
+{
+    return probe.formatName.value_or(QString()).split(QLatin1Char(',')).contains(QLatin1String("matroska"));
 }
 
 bool seeksWithoutIndex(const ProbeOutput &probe)
@@ -276,22 +295,30 @@ bool seeksWithoutIndex(const ProbeOutput &probe)
     return names.contains(QLatin1String("mpegts")) || names.contains(QLatin1String("mpeg"));
 }
 
-// From the first timestamp to where the last stream ends; where no stream
-// says how long it lasts, the container's length.
+// From the first timestamp to where the last stream ends. A picture or sound
+// stream that does not say how long it lasts may be the longest: then the
+// container's length counts too, and it alone where no stream says.
 double timelineLength(const ProbeOutput &probe, double firstTimestamp)
 {
     double end = -std::numeric_limits<double>::infinity();
+    bool someUnmeasured = false;
     for (const ProbeStream &stream : probe.streams) {
+        if (stream.isAttachedPic())
+            continue;
         const auto start = readDouble(stream.startTime);
         const auto duration = readDouble(stream.duration);
-        if (stream.isAttachedPic() || !start || !duration || !std::isfinite(*start) || !std::isfinite(*duration))
+        if (!start || !duration || !std::isfinite(*start) || !std::isfinite(*duration)) {
+            const QString type = stream.codecType.value_or(QString());
+            someUnmeasured = someUnmeasured || type == QLatin1String("video") || type == QLatin1String("audio");
             continue;
+        }
         end = std::max(end, *start + *duration);
     }
-    if (end > firstTimestamp)
-        return end - firstTimestamp;
     const double length = finiteOrZero(readDouble(probe.formatDuration));
-    return headerLengthCountsFromZero(probe) ? std::max(0.0, length - firstTimestamp) : length;
+    const double containerLength = headerLengthCountsFromZero(probe) ? std::max(0.0, length - firstTimestamp) : length;
+    if (!(end > firstTimestamp))
+        return containerLength;
+    return someUnmeasured ? std::max(end - firstTimestamp, containerLength) : end - firstTimestamp;
 }
 
 QString absolutePath(const QString &path)
@@ -327,12 +354,20 @@ qint64 fileSizeOf(const QString &filePath)
 }
 
 // Argument lists are built outside the coroutines: string literals in a
-// coroutine body trip a GCC 12 code-generation bug.
+// coroutine body trip a GCC 12 code-generation bug. The first packet in file
+// order (one packet read) tells where the player starts a Matroska clock.
 QStringList videoInfoArguments(const QString &filePath)
 {
-    return {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"), QStringLiteral("json"),
-            QStringLiteral("-show_format"), QStringLiteral("-show_entries"),
-            QStringLiteral("stream:stream_side_data=rotation"), filePath};
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-print_format"),
+            QStringLiteral("json"),
+            QStringLiteral("-show_format"),
+            QStringLiteral("-show_entries"),
+            QStringLiteral("stream:stream_side_data=rotation:packet=pts_time"),
+            QStringLiteral("-read_intervals"),
+            QStringLiteral("%+#1"),
+            filePath};
 }
 
 QStringList creationTimeArguments(const QString &filePath)
@@ -432,6 +467,12 @@ VideoInfo VideoService::parse(const QByteArray &data, const QString &filePath, q
     const double firstTimestamp = finiteOrZero(readDouble(probe.formatStart));
     info.duration = timelineLength(probe, firstTimestamp);
     info.playerClockStart = playerCountsFromMovieZero(probe) ? firstTimestamp : 0;
+    if (playerCountsFromFirstPacket(probe)) {
+        if (const auto firstPacket = readDouble(probe.firstPacketTime); firstPacket && std::isfinite(*firstPacket)) {
+            info.playerClockStart = firstTimestamp - *firstPacket;
+            info.playerDurationOffset = *firstPacket;
+        }
+    }
     info.seeksWithoutIndex = seeksWithoutIndex(probe);
     const QFileInfo file(filePath);
     info.fileName = file.fileName();

@@ -51,6 +51,8 @@ public:
         virtual PlayerBackend &playerBackend() = 0;
         // Where the player's clock stands at the timeline's 0 (see VideoStore).
         virtual double playerClockStart() const = 0;
+        // How far the player's duration reaches past the end on its clock.
+        virtual double playerDurationOffset() const = 0;
         // The player item whose status the store observes; 0 with none.
         virtual void setItemInStore(quint64 item) = 0;
         // Null when the store has none.
