@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Models/SourcePixelFormat.h"
+#include "Models/SourceStream.h"
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -48,6 +50,9 @@ struct VideoInfo {
     // Not stored: the container has no index to seek to a keyframe by
     // (MPEG-TS, MPEG-PS): a seek lands near the time, not on the keyframe before it.
     bool seeksWithoutIndex = false;
+    // Not stored: every stream of the file, in the file's order (empty when
+    // the facts came from a stored record).
+    QList<SourceStream> streams;
 
     SourcePixelFormat sourcePixelFormat() const
     {

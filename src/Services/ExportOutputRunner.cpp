@@ -10,6 +10,7 @@
 #include "Planning/ExportCommandPlanner.h"
 #include "Planning/ExportFileNaming.h"
 #include "Planning/ExportParamsBuilder.h"
+#include "Planning/ExportStreamSelection.h"
 #include "Services/CutCommandBuilder.h"
 #include "Services/ExportOutputFolders.h"
 #include "Services/ExportProgressFrame.h"
@@ -19,6 +20,7 @@
 #include "Services/VideoService.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -99,6 +101,14 @@ double copyLead(const VideoInfo &info, double start)
     return info.seeksWithoutIndex ? std::min(start, lead) : 0;
 }
 
+// Where the n-th subtitle stream converted ahead of an output goes (built
+// outside the coroutine: string literals in a coroutine body trip a GCC 12
+// code-generation bug).
+QString convertedSubtitlesPath(const QTemporaryDir &folder, qsizetype n)
+{
+    return folder.filePath(QStringLiteral("subtitles-%1.mp4").arg(n));
+}
+
 } // namespace
 
 ExportOutputRunner::ExportOutputRunner(const FFmpegRunner &ffmpegRunner, VideoService &videoService,
@@ -174,8 +184,6 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
         ExportCommandPlanner::makePlan(output.settings, info, output.sourceAudioCodec, frozenPath);
     const bool copies = ExportCommandPlanner::copiesVideo(plan);
     const double lead = copies ? copyLead(output.videoInfo, output.start) : 0;
-    const QStringList head =
-        CutCommandBuilder::segmentCommandHead(output.sourcePath, output.start - lead, output.end);
     const QStringList effective = plan.effectiveArgs();
     // Without arguments ffmpeg would pick encoders of its own: never run that.
     if (effective.isEmpty())
@@ -187,6 +195,37 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
                                     output.outputIndex,
                                     output.totalSegments,
                                     output.runStart};
+
+    // Subtitles to convert are converted first (ExportStreamSelection), into
+    // a folder of their own that goes when the output is done.
+    std::optional<QTemporaryDir> converted;
+    QStringList extraInputs;
+    for (qsizetype k = 0; k < plan.extractions.size(); ++k) {
+        if (!converted) {
+            converted.emplace();
+            if (!converted->isValid())
+                throw KadrelError::fileIOFailed(converted->errorString());
+        }
+        const QString path = convertedSubtitlesPath(*converted, k);
+        std::optional<KadrelError> failure;
+        QCORO_FOREACH(ExportEvent &event,
+                      runFFmpeg(ExportStreamSelection::extractionArguments(output.sourcePath, plan.extractions.at(k),
+                                                                         output.start - lead,
+                                                                         output.end - output.start + lead, path),
+                                frame, {}, {}, token, failure)) {
+            Q_UNUSED(event);
+        }
+        if (token.isCancelled()) {
+            if (failure)
+                throw CancellationError();
+            co_return;
+        }
+        if (failure)
+            throw *failure;
+        extraInputs += ExportStreamSelection::extractionInput(path, output.start - lead);
+    }
+    const QStringList head =
+        CutCommandBuilder::segmentCommandHead(output.sourcePath, output.start - lead, output.end, extraInputs);
 
     // Incomplete until ffmpeg has finished it: quitting meanwhile removes it.
     LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{output.outputPath});
@@ -214,7 +253,7 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
     if (!softwarePath)
         throw failedOutput(writing, *failure, output.outputPath);
 
-    const QStringList retryParams = softwarePath->args;
+    const QStringList retryParams = softwarePath->args + plan.streamArgs;
     failure.reset();
     QCORO_FOREACH(ExportEvent &event, runFFmpeg(head + retryParams + QStringList{output.outputPath}, frame,
                                                  retryParams, {}, token, failure)) {

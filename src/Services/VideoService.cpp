@@ -100,9 +100,10 @@ const Json *optArray(const Json &object, const char *key, const std::string &pat
 
 struct ProbeStream {
     std::optional<QString> codecType, codecName, rFrameRate, avgFrameRate, startTime, duration, pixFmt,
-        colorSpace, colorRange, bitsPerRawSample, profile, bitRate;
+        colorSpace, colorRange, bitsPerRawSample, profile, bitRate, codecTag;
+    std::optional<QString> language, title, fileName, timecode; // tags
     std::optional<double> width, height;
-    std::optional<qint64> attachedPic;
+    std::optional<qint64> index, attachedPic, isDefault, isForced;
     std::vector<std::optional<double>> sideDataRotations;
 
     bool isAttachedPic() const { return attachedPic && *attachedPic == 1; }
@@ -148,8 +149,19 @@ ProbeOutput decodeProbeOutput(const QByteArray &data)
             stream.height = optNumber(element, "height", path);
             stream.rFrameRate = optText(element, "r_frame_rate", path);
             stream.avgFrameRate = optText(element, "avg_frame_rate", path);
-            if (const Json *disposition = optObject(element, "disposition", path))
+            stream.index = optInteger(element, "index", path);
+            stream.codecTag = optText(element, "codec_tag_string", path);
+            if (const Json *disposition = optObject(element, "disposition", path)) {
                 stream.attachedPic = optInteger(*disposition, "attached_pic", path + "/disposition");
+                stream.isDefault = optInteger(*disposition, "default", path + "/disposition");
+                stream.isForced = optInteger(*disposition, "forced", path + "/disposition");
+            }
+            if (const Json *tags = optObject(element, "tags", path)) {
+                stream.language = optText(*tags, "language", path + "/tags");
+                stream.title = optText(*tags, "title", path + "/tags");
+                stream.fileName = optText(*tags, "filename", path + "/tags");
+                stream.timecode = optText(*tags, "timecode", path + "/tags");
+            }
             stream.startTime = optText(element, "start_time", path);
             stream.duration = optText(element, "duration", path);
             stream.pixFmt = optText(element, "pix_fmt", path);
@@ -257,6 +269,47 @@ const ProbeStream *primaryVideoStream(const std::vector<ProbeStream> &streams)
             firstVideo = &stream;
     }
     return firstVideo;
+}
+
+SourceStream::Kind streamKind(const std::optional<QString> &codecType)
+{
+    const QString type = codecType.value_or(QString());
+    if (type == QLatin1String("video"))
+        return SourceStream::Kind::video;
+    if (type == QLatin1String("audio"))
+        return SourceStream::Kind::audio;
+    if (type == QLatin1String("subtitle"))
+        return SourceStream::Kind::subtitle;
+    if (type == QLatin1String("data"))
+        return SourceStream::Kind::data;
+    if (type == QLatin1String("attachment"))
+        return SourceStream::Kind::attachment;
+    return SourceStream::Kind::other;
+}
+
+// The streams as an export sees them; a stream without its index (no
+// ffprobe gives that) cannot be named on a command line and is left out.
+QList<SourceStream> sourceStreams(const std::vector<ProbeStream> &streams)
+{
+    QList<SourceStream> out;
+    for (const ProbeStream &stream : streams) {
+        if (!stream.index || *stream.index < 0 || *stream.index > std::numeric_limits<int>::max())
+            continue;
+        SourceStream s;
+        s.index = int(*stream.index);
+        s.kind = streamKind(stream.codecType);
+        s.codecName = stream.codecName.value_or(QString());
+        s.codecTag = stream.codecTag.value_or(QString());
+        s.language = stream.language.value_or(QString());
+        s.title = stream.title.value_or(QString());
+        s.fileName = stream.fileName.value_or(QString());
+        s.timecode = stream.timecode.value_or(QString());
+        s.isDefault = stream.isDefault.value_or(0) == 1;
+        s.isForced = stream.isForced.value_or(0) == 1;
+        s.isAttachedPicture = stream.isAttachedPic();
+        out.append(s);
+    }
+    return out;
 }
 
 double finiteOrZero(std::optional<double> value)
@@ -522,6 +575,7 @@ VideoInfo VideoService::parse(const QByteArray &data, const QString &filePath, q
     }
     if (!std::isfinite(info.duration))
         info.duration = 0;
+    info.streams = sourceStreams(probe.streams);
     return info;
 }
 
