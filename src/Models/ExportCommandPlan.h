@@ -18,6 +18,9 @@ struct ExportCommandPlan {
     // The source's subtitle streams (indexes) converted ahead of the run, the
     // n-th given to ffmpeg as input n + 1 (ExportStreamSelection).
     QList<int> extractions;
+    // Whether the output keeps subtitle streams: copied, their last cue runs
+    // on past the output's end.
+    bool keepsSubtitles = false;
 
     // The six groups in order: what goes on the command line (and, without
     // the streams, into snapshots).

@@ -5,6 +5,8 @@
 #include "Planning/ExportParamsBuilder.h"
 #include "Planning/ExtraParamsTextCodec.h"
 
+#include <algorithm>
+
 namespace ExportCommandPlanner {
 
 namespace {
@@ -22,6 +24,10 @@ std::optional<ExportCommandPlan> withStreams(std::optional<ExportCommandPlan> pl
     ExportStreamSelection::Selection selection = ExportStreamSelection::select(*videoInfo, container, plan->effectiveArgs());
     plan->streamArgs = std::move(selection.args);
     plan->extractions = std::move(selection.extractions);
+    plan->keepsSubtitles = std::any_of(selection.outcomes.cbegin(), selection.outcomes.cend(), [](const auto &outcome) {
+        return outcome.stream.kind == SourceStream::Kind::subtitle
+            && outcome.fate != ExportStreamSelection::Fate::leftOut;
+    });
     return plan;
 }
 

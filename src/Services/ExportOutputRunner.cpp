@@ -72,8 +72,9 @@ void finishOutput(LocalJobRegistry::Job &writing, const std::optional<KadrelErro
 // cannot carry that (the user's own arguments made it fragmented or left the
 // edit list out) stays as ffmpeg wrote it; the export check warns of those.
 // A copy that begins `lead` seconds before its segment (see copyLead) starts
-// there by the same edit lists.
-void cutCopyToSegment(const QString &path, double lead, double length)
+// there by the same edit lists. Every track ends there too: the sound, and
+// the subtitles, whose last cue ffmpeg lets run on (encodes included).
+void cutToSegment(const QString &path, double lead, double length)
 {
     QString error;
     switch (MovEditListTrim::trimFile(path, lead, length, &error)) {
@@ -234,8 +235,10 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
                                                  plan.extraArgs, token, failure)) {
         co_yield event;
     }
-    if (!failure && !token.isCancelled() && copies)
-        cutCopyToSegment(output.outputPath, lead, output.end - output.start);
+    // A copy ends at its cut by the edit list; so do the subtitles an encode
+    // keeps, whose last cue would run on past the picture.
+    if (!failure && !token.isCancelled() && (copies || plan.keepsSubtitles))
+        cutToSegment(output.outputPath, lead, output.end - output.start);
     if (!failure || token.isCancelled()) {
         finishOutput(writing, failure, output.outputPath, token);
         co_return;

@@ -260,6 +260,14 @@ TEST_P(CutServiceTracksTest, EveryTrackIsKeptInStepLosslessAndWithAPreset)
             const int first = firstFrames.at(i);
             const int end = firstFrames.at(i + 1);
 
+            // The file lasts as long as its segment: no track runs on past it.
+            const double length = segments.at(i).segment.end - segments.at(i).segment.start;
+            EXPECT_NEAR(MediaCheck::toolOutput("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
+                                                           "csv=p=0", output})
+                            .trimmed()
+                            .toDouble(),
+                        length, 1.0 / fps);
+
             // Every track, in the source's order, with its labels.
             const QList<MediaCheck::Stream> written = MediaCheck::streams(output);
             ASSERT_EQ(written.size(), tracks.size() + 1);
