@@ -545,14 +545,36 @@ CutPointStore::SegmentMarkOutcome CutPointStore::togglePreviousSegmentDiscarded(
     return toggleDiscardMark(index);
 }
 
+SegmentMarks::Target CutPointStore::markTarget(int index) const
+{
+    SegmentMarks::Target target{m_segments[index], segmentDisplayName(index), std::nullopt};
+    for (const CutSegment &segment : cutSegments()) {
+        if (segment.id == index) {
+            target.span = segment;
+            break;
+        }
+    }
+    return target;
+}
+
 CutPointStore::SegmentMarkOutcome CutPointStore::toggleDefaultExport(int index)
 {
-    return SegmentMarks(*this, m_presets, currentVideoInfo()).toggleDefaultExport(index);
+    if (index < 0 || index >= m_segments.size())
+        return {SegmentMarkOutcome::Kind::noCurrentSegment, {}};
+    const SegmentMarks::ExportMarkToggle toggle =
+        SegmentMarks::toggleDefaultExport(markTarget(index), m_presets, currentVideoInfo());
+    if (toggle.changes)
+        setSegmentExportSettings(index, toggle.exportSettings);
+    return toggle.outcome;
 }
 
 CutPointStore::SegmentMarkOutcome CutPointStore::toggleDiscardMark(int index)
 {
-    return SegmentMarks(*this, m_presets, currentVideoInfo()).toggleDiscarded(index);
+    if (index < 0 || index >= m_segments.size())
+        return {SegmentMarkOutcome::Kind::noCurrentSegment, {}};
+    const SegmentMarkOutcome outcome = SegmentMarks::discardToggled(markTarget(index));
+    toggleDiscardSegment(index);
+    return outcome;
 }
 
 QString CutPointStore::segmentDisplayName(int index) const

@@ -38,7 +38,7 @@ class ProjectRepository;
 // change signal that fires only when the value really changes. Invariants
 // kept by every edit: `segments` is one longer than `cutPoints`, segment ids
 // equal their positions, and `cutPoints` is ascending.
-class CutPointStore : public QObject, private SegmentMarks::Segments
+class CutPointStore : public QObject
 {
     Q_OBJECT
 
@@ -68,7 +68,7 @@ public:
 
     // Observable state.
     const QList<double> &cutPoints() const { return m_cutPoints; }
-    const QList<SegmentProperties> &segments() const override { return m_segments; }
+    const QList<SegmentProperties> &segments() const { return m_segments; }
     int selectedCutPointIndex() const { return m_selectedCutPointIndex; }
     bool isCutPointEditMode() const { return m_isCutPointEditMode; }
     double originalCutPointTime() const { return m_originalCutPointTime; }
@@ -86,7 +86,7 @@ public:
     bool hasPendingSave() const { return m_persistence.hasPendingSave(); }
 
     // --- Cut-point editing ---
-    QList<CutSegment> cutSegments() const override;
+    QList<CutSegment> cutSegments() const;
     void addCutPoint();
     // `remove` -1 keeps the properties of the segment after the cut, 1 those
     // of the segment before it; anything else does nothing.
@@ -114,20 +114,20 @@ public:
     // --- Segment properties, marks and statistics ---
     void setSegmentName(int index, const std::optional<QString> &name);
     void setSegmentGroup(int index, const std::optional<QString> &groupId);
-    void toggleDiscardSegment(int index) override;
+    void toggleDiscardSegment(int index);
     void markVideoExported(int index);
     void markAudioExported(int index);
     SegmentMarkOutcome toggleCurrentSegmentDefaultExport();
     SegmentMarkOutcome toggleCurrentSegmentDiscarded();
     SegmentMarkOutcome togglePreviousSegmentDefaultExport();
     SegmentMarkOutcome togglePreviousSegmentDiscarded();
-    QString segmentDisplayName(int index) const override;
+    QString segmentDisplayName(int index) const;
     double totalAvailableDuration() const;
     double utilizationRate() const;
     QList<SegmentStatusStatistic> segmentStatusStatistics() const;
 
     // --- Export settings of segments ---
-    void setSegmentExportSettings(int index, const std::optional<SegmentExportSettings> &settings) override;
+    void setSegmentExportSettings(int index, const std::optional<SegmentExportSettings> &settings);
     void refreshTemplateExportSettings();
     void applyPreparedExportSettings(const QList<PreparedExportSettings> &prepared);
 
@@ -191,6 +191,8 @@ private:
     QString defaultSegmentName(int index) const;
     SegmentMarkOutcome toggleDefaultExport(int index);
     SegmentMarkOutcome toggleDiscardMark(int index);
+    // Segment `index` (already checked) as the quick marks read it.
+    SegmentMarks::Target markTarget(int index) const;
     bool reconcileUnknownPresets();
     std::optional<VideoInfo> currentVideoInfo() const;
 
