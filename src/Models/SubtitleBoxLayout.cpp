@@ -175,7 +175,9 @@ public:
             if (bottom - top <= kTolerance)
                 return;
             const QRectF band(room.left(), top, room.width(), bottom - top);
-            const auto distance = [&](const QRectF &r) { return std::abs(std::clamp(wanted, r.top(), r.bottom()) - wanted); };
+            const auto distance = [&](const QRectF &r) {
+                return std::abs(std::clamp(wanted, r.top(), r.bottom()) - wanted);
+            };
             if (!best || band.height() > best->height() + kTolerance
                 || (band.height() >= best->height() - kTolerance && distance(band) < distance(*best)))
                 best = band;
@@ -199,8 +201,9 @@ public:
         result.lineHeight = wrapping.lineHeight;
         result.box = box;
         const QRectF shadowed = box.adjusted(0, 0, 0, m_allowance);
-        result.overSeeThrough = std::any_of(m_request.seeThrough.begin(), m_request.seeThrough.end(),
-                                            [&](const QRectF &rect) { return usable(rect) && rect.intersects(shadowed); });
+        result.overSeeThrough =
+            std::any_of(m_request.seeThrough.begin(), m_request.seeThrough.end(),
+                        [&](const QRectF &rect) { return usable(rect) && rect.intersects(shadowed); });
         return result;
     }
 

@@ -113,7 +113,10 @@ QString collapsed(const QString &text)
 // any closing quotes or brackets.
 bool endsPhrase(QStringView before)
 {
-    static const QString marks = QStringLiteral(",;:.!?\u2026\u3001\uff0c\u3002\uff1b\uff1a\uff01\uff1f\uff61\uff64\u060c\u061b\u061f");
+    // Latin, the ellipsis, East Asian full-width and half-width, Arabic.
+    static const QString marks = QStringLiteral(",;:.!?\u2026"
+                                                "\u3001\u3002\uff0c\uff1b\uff1a\uff01\uff1f\uff61\uff64"
+                                                "\u060c\u061b\u061f");
     qsizetype end = before.size();
     while (end > 0 && before[end - 1].isSpace())
         --end;
