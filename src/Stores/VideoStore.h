@@ -3,7 +3,6 @@
 #include "Foundation/CancellationToken.h"
 #include "Models/ThumbnailImage.h"
 #include "Models/TimeAdjustmentUnit.h"
-#include "Models/VideoCommandTarget.h"
 #include "Models/VideoInfo.h"
 #include "Models/VideoLoadFailure.h"
 #include "Models/WaveformSamples.h"
@@ -54,8 +53,7 @@ struct VideoStoreOptions {
 // unconditionally and rely on that.
 class VideoStore : public QObject,
                    public VideoOpening,
-                   public CutPointPlayback,
-                   public VideoCommandTarget
+                   public CutPointPlayback
 {
     Q_OBJECT
 
@@ -129,7 +127,7 @@ public:
     const std::optional<WaveformSamples> &waveformSamples() const { return m_waveform->waveformSamples(); }
     bool isWaveformLoading() const { return m_waveform->isWaveformLoading(); }
     std::optional<QString> waveformError() const { return m_waveform->waveformError(); }
-    bool isWaveVisible() const override { return m_waveform->isWaveVisible(); }
+    bool isWaveVisible() const { return m_waveform->isWaveVisible(); }
     std::optional<QString> proxyVideoPath() const { return m_proxyVideoPath; }
     bool isUsingProxy() const { return m_isUsingProxy; }
     bool isGeneratingProxy() const { return m_isGeneratingProxy; }
@@ -148,11 +146,11 @@ public:
     // The file the player should play: the proxy while in use, else the
     // original; none with no video open.
     std::optional<QString> playbackPath() const;
-    bool hasWaveformSamples() const override { return waveformSamples().has_value(); }
+    bool hasWaveformSamples() const { return waveformSamples().has_value(); }
 
     // --- Loading and sources -----------------------------------------------
     // Shows the open panel ("mp4", "mov", "m4v") and loads the chosen file.
-    void selectVideoFile() override;
+    void selectVideoFile();
     // Opens a video; never throws. A newer load supersedes an older one still
     // probing: the older one's result is dropped. A file that cannot be opened
     // as a video leaves no video open and is reported through loadFailure.
@@ -191,7 +189,7 @@ public:
     void rotateCounterClockwise();
     void resetRotation();
     void setSegmentPause(bool on);
-    void setWaveVisible(bool visible) override;
+    void setWaveVisible(bool visible);
 
     // Seconds of a jump of `amount` (10 when none) in `unit` (seconds when none).
     double configurableAdjustment(std::optional<double> amount, std::optional<TimeAdjustmentUnit> unit) const;
