@@ -44,6 +44,10 @@ class CutPointStore : public QObject
 
 public:
     enum class MoveNearestCutPointOutcome { success, noMovableCutPoint, outOfRange, moveModeActive };
+    // What a cut at the playhead did: made, or refused (and why). A cut closer
+    // than minimumCutDistance to either end or to another cut would leave a
+    // segment too short to hold a frame.
+    enum class AddCutPointOutcome { added, noVideo, nearStart, nearEnd, nearCutPoint };
 
     using SegmentMarkOutcome = ::SegmentMarkOutcome;
 
@@ -87,7 +91,8 @@ public:
 
     // --- Cut-point editing ---
     QList<CutSegment> cutSegments() const;
-    void addCutPoint();
+    // Pauses at the playhead and cuts there, unless refused.
+    AddCutPointOutcome addCutPoint();
     // `remove` -1 keeps the properties of the segment after the cut, 1 those
     // of the segment before it; anything else does nothing.
     void removeCutPoint(int index, int remove);
