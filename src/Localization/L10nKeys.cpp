@@ -1570,6 +1570,14 @@ const L10nKey snapshotFallback{QStringLiteral("preflight.snapshotFallback")};
 const L10nKey snapshotFallbackFix{QStringLiteral("preflight.snapshotFallback.fix")};
 const L10nKey lostPreset{QStringLiteral("preflight.lostPreset")};
 const L10nKey lostPresetFix{QStringLiteral("preflight.lostPreset.fix")};
+const L10nKey tracksLeftOut{QStringLiteral("preflight.tracksLeftOut")};
+const L10nKey tracksLeftOutFix{QStringLiteral("preflight.tracksLeftOut.fix")};
+const L10nKey tracksConverted{QStringLiteral("preflight.tracksConverted")};
+const L10nKey trackVideo{QStringLiteral("preflight.track.video")};
+const L10nKey trackAudio{QStringLiteral("preflight.track.audio")};
+const L10nKey trackSubtitle{QStringLiteral("preflight.track.subtitle")};
+const L10nKey trackData{QStringLiteral("preflight.track.data")};
+const L10nKey trackAttachment{QStringLiteral("preflight.track.attachment")};
 } // namespace Preflight
 
 namespace Progress {
@@ -3137,6 +3145,14 @@ const Entry kEntries[] = {
     {"Preflight", "snapshotFallbackFix", "preflight.snapshotFallback.fix"},
     {"Preflight", "lostPreset", "preflight.lostPreset"},
     {"Preflight", "lostPresetFix", "preflight.lostPreset.fix"},
+    {"Preflight", "tracksLeftOut", "preflight.tracksLeftOut"},
+    {"Preflight", "tracksLeftOutFix", "preflight.tracksLeftOut.fix"},
+    {"Preflight", "tracksConverted", "preflight.tracksConverted"},
+    {"Preflight", "trackVideo", "preflight.track.video"},
+    {"Preflight", "trackAudio", "preflight.track.audio"},
+    {"Preflight", "trackSubtitle", "preflight.track.subtitle"},
+    {"Preflight", "trackData", "preflight.track.data"},
+    {"Preflight", "trackAttachment", "preflight.track.attachment"},
     {"Progress", "proxyGenerating", "progress.proxy.generating"},
     {"Progress", "segmentTitle", "progress.segment.title"},
     {"Progress", "hide", "progress.hide"},

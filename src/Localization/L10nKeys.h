@@ -1577,6 +1577,17 @@ extern const L10nKey snapshotFallback;
 extern const L10nKey snapshotFallbackFix;
 extern const L10nKey lostPreset;
 extern const L10nKey lostPresetFix;
+// Tracks of the source the output's container cannot hold (segment name, the tracks, the container).
+extern const L10nKey tracksLeftOut;
+extern const L10nKey tracksLeftOutFix;
+// Tracks converted to fit the output's container (segment name, the tracks, the codec they become, the container).
+extern const L10nKey tracksConverted;
+// A track of the source named in a finding, by its number among the tracks of its kind.
+extern const L10nKey trackVideo;
+extern const L10nKey trackAudio;
+extern const L10nKey trackSubtitle;
+extern const L10nKey trackData;
+extern const L10nKey trackAttachment;
 } // namespace Preflight
 
 namespace Progress {

@@ -13,12 +13,13 @@ QString formatSeconds(double seconds)
     return QString::number(seconds, 'f', 6);
 }
 
-QStringList segmentCommandHead(const QString &sourcePath, double start, double end)
+QStringList segmentCommandHead(const QString &sourcePath, double start, double end, const QStringList &extraInputs)
 {
-    return {QStringLiteral("-y"),        QStringLiteral("-ss"),       formatSeconds(start),
-            QStringLiteral("-noautorotate"), QStringLiteral("-i"),     sourcePath,
-            QStringLiteral("-t"),        formatSeconds(end - start),  QStringLiteral("-nostats"),
-            QStringLiteral("-progress"), QStringLiteral("pipe:2")};
+    return QStringList{QStringLiteral("-y"), QStringLiteral("-ss"), formatSeconds(start),
+                       QStringLiteral("-noautorotate"), QStringLiteral("-i"), sourcePath}
+        + extraInputs
+        + QStringList{QStringLiteral("-t"), formatSeconds(end - start), QStringLiteral("-nostats"),
+                      QStringLiteral("-progress"), QStringLiteral("pipe:2")};
 }
 
 QStringList audioExtractionArguments(const QString &sourcePath, double startTime, double endTime,

@@ -14,10 +14,12 @@ namespace CutCommandBuilder {
 // Six decimals ("%f": 75.5 gives "75.500000"); a value that is not finite gives 0.
 QString formatSeconds(double seconds);
 
-// "-y", "-ss" <start>, "-noautorotate", "-i" <source>, "-t" <end − start>,
-// "-nostats", "-progress", "pipe:2". The seek stands before the input, so ffmpeg
-// seeks in the input; the length stands after it and limits the output.
-QStringList segmentCommandHead(const QString &sourcePath, double start, double end);
+// "-y", "-ss" <start>, "-noautorotate", "-i" <source>, `extraInputs`, "-t"
+// <end − start>, "-nostats", "-progress", "pipe:2". The seek stands before the
+// input, so ffmpeg seeks in the input; the length stands after the inputs and
+// limits the output.
+QStringList segmentCommandHead(const QString &sourcePath, double start, double end,
+                               const QStringList &extraInputs = {});
 
 // The audio stream copied unchanged into `outputPath`; "-ss" only for a start
 // above 0, "-t" only when the end lies after the start.

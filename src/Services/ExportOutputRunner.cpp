@@ -12,6 +12,7 @@
 #include "Planning/ExportCommandPlanner.h"
 #include "Planning/ExportFileNaming.h"
 #include "Planning/ExportParamsBuilder.h"
+#include "Planning/ExportStreamSelection.h"
 #include "Services/CutCommandBuilder.h"
 #include "Services/ExportOutputFolders.h"
 #include "Services/ExportProgressFrame.h"
@@ -21,6 +22,7 @@
 #include "Services/VideoService.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -111,6 +113,14 @@ double copyLead(const VideoInfo &info, double start)
     return info.seeksWithoutIndex ? std::min(start, lead) : 0;
 }
 
+// Where the n-th subtitle stream converted ahead of an output goes (built
+// outside the coroutine: string literals in a coroutine body trip a GCC 12
+// code-generation bug).
+QString convertedSubtitlesPath(const QTemporaryDir &folder, qsizetype n)
+{
+    return folder.filePath(QStringLiteral("subtitles-%1.mp4").arg(n));
+}
+
 } // namespace
 
 ExportOutputRunner::ExportOutputRunner(const FFmpegRunner &ffmpegRunner, VideoService &videoService,
@@ -186,8 +196,6 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
         ExportCommandPlanner::makePlan(output.settings, info, output.sourceAudioCodec, frozenPath);
     const bool copies = ExportCommandPlanner::copiesVideo(plan);
     const double lead = copies ? copyLead(output.videoInfo, output.start) : 0;
-    const QStringList head =
-        CutCommandBuilder::segmentCommandHead(output.sourcePath, output.start - lead, output.end);
     const QStringList effective = plan.effectiveArgs();
     // Without arguments ffmpeg would pick encoders of its own: never run that.
     if (effective.isEmpty())
@@ -199,6 +207,37 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
                                     output.outputIndex,
                                     output.totalSegments,
                                     output.runStart};
+
+    // Subtitles to convert are converted first (ExportStreamSelection), into
+    // a folder of their own that goes when the output is done.
+    std::optional<QTemporaryDir> converted;
+    QStringList extraInputs;
+    for (qsizetype k = 0; k < plan.extractions.size(); ++k) {
+        if (!converted) {
+            converted.emplace();
+            if (!converted->isValid())
+                throw KadrelError::fileIOFailed(converted->errorString());
+        }
+        const QString path = convertedSubtitlesPath(*converted, k);
+        std::optional<KadrelError> failure;
+        QCORO_FOREACH(ExportEvent &event,
+                      runFFmpeg(ExportStreamSelection::extractionArguments(output.sourcePath, plan.extractions.at(k),
+                                                                         output.start - lead,
+                                                                         output.end - output.start + lead, path),
+                                frame, {}, {}, token, failure)) {
+            Q_UNUSED(event);
+        }
+        if (token.isCancelled()) {
+            if (failure)
+                throw CancellationError();
+            co_return;
+        }
+        if (failure)
+            throw *failure;
+        extraInputs += ExportStreamSelection::extractionInput(path, output.start - lead);
+    }
+    const QStringList head =
+        CutCommandBuilder::segmentCommandHead(output.sourcePath, output.start - lead, output.end, extraInputs);
 
     // Written under a temporary name until it is whole: quitting meanwhile removes it.
     OutputTemporary temporary(output.outputPath);
@@ -229,7 +268,7 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
     if (!softwarePath)
         throw failedOutput(writing, *failure, output.outputPath);
 
-    const QStringList retryParams = softwarePath->args;
+    const QStringList retryParams = softwarePath->args + plan.streamArgs;
     failure.reset();
     QCORO_FOREACH(ExportEvent &event, runFFmpeg(head + retryParams + QStringList{temporary.path()}, frame,
                                                  retryParams, {}, token, failure)) {

@@ -10,6 +10,7 @@
 #include "Models/FrameSpan.h"
 #include "Models/KadrelError.h"
 #include "Planning/ExportDestinationPlanner.h"
+#include "Planning/ExportParamsBuilder.h"
 #include "Planning/ExportPresetCatalog.h"
 #include "Planning/ExportSpecFolderResolver.h"
 #include "Planning/SegmentGroupFolderResolver.h"
@@ -550,8 +551,19 @@ QCoro::Task<ExportSpecNamingContext> ExportStore::specNamingContext(ExportReques
             }
         }
     }
-    if (m_videoStore)
-        context.sourceVideoExtension = QFileInfo(m_videoStore->videoPath()).suffix().toLower();
+    // The master folder is named after the container the copies are written
+    // in (a Matroska or MPEG-TS source is copied into MP4), not the source's.
+    if (m_videoStore) {
+        const std::optional<VideoInfo> info = m_videoStore->videoInfo();
+        SegmentExportSettings master = *ExportParamsBuilder::buildPresetExportParams(ExportType::master, nullptr);
+        for (const ExportRequestItem &item : std::as_const(request.items)) {
+            if (item.settings.type == ExportType::master) {
+                master = item.settings;
+                break;
+            }
+        }
+        context.masterExtension = rawValue(ExportParamsBuilder::resolvedOutputContainer(master, info ? &*info : nullptr));
+    }
     if (m_presetStore) {
         for (const UserExportPreset &preset : m_presetStore->presets()) {
             if (preset.size)

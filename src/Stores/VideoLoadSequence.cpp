@@ -188,9 +188,9 @@ void VideoLoadSequence::open(const VideoInfo &info, const std::optional<QString>
                                            .arg(QString::number(info.duration, 'f', 3));
 
     // The player's duration, once it knows it, stands over the probed one;
-    // the player counts it from its clock's 0, the timeline from the first
-    // frame.
-    const double playerClockStart = proxy ? 0 : info.playerClockStart;
+    // the player counts it from its clock's 0 (past the end by its offset),
+    // the timeline from the first frame.
+    const double playerClockStart = proxy ? 0 : info.playerClockStart + info.playerDurationOffset;
     if (std::isfinite(m_readyDuration) && m_readyDuration - playerClockStart > 0)
         s.setDuration(m_readyDuration - playerClockStart);
     if (proxy) {
@@ -215,10 +215,11 @@ void VideoLoadSequence::playerReady(double itemDuration)
         return;
     // While the probe runs its duration is still to come; the player's
     // is applied after it.
+    const double durationStart = m_store.playerClockStart() + m_store.playerDurationOffset();
     if (isLoading())
         m_readyDuration = itemDuration;
-    else if (itemDuration - m_store.playerClockStart() > 0)
-        m_store.setDuration(itemDuration - m_store.playerClockStart());
+    else if (itemDuration - durationStart > 0)
+        m_store.setDuration(itemDuration - durationStart);
 }
 
 void VideoLoadSequence::playerFailed(const QString &error)

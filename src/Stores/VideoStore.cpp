@@ -253,6 +253,11 @@ double VideoStore::playerClockStart() const
     return m_videoInfo && !m_isUsingProxy ? m_videoInfo->playerClockStart : 0;
 }
 
+double VideoStore::playerDurationOffset() const
+{
+    return m_videoInfo && !m_isUsingProxy ? m_videoInfo->playerDurationOffset : 0;
+}
+
 qint64 VideoStore::playerTicks(double seconds) const
 {
     return ceilToGrid(seconds + playerClockStart());

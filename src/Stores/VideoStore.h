@@ -198,6 +198,8 @@ public:
     // Where the player's clock stands at the timeline's 0 for what it plays
     // now (VideoInfo::playerClockStart of the source; a proxy starts at 0).
     double playerClockStart() const;
+    // VideoInfo::playerDurationOffset of the source; 0 for a proxy.
+    double playerDurationOffset() const;
     // The player's ticks of a time on the timeline.
     qint64 playerTicks(double seconds) const;
 
