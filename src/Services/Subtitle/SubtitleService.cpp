@@ -277,11 +277,6 @@ std::optional<SubtitleDocument> SubtitleService::loadDocument(const QString &vid
 
 bool SubtitleService::fileExists(const QString &videoPath) const { return m_collaborators.documents->fileExists(videoPath); }
 
-void SubtitleService::saveDocument(const SubtitleDocument &document, const QString &videoPath) const
-{
-    m_collaborators.documents->save(document, videoPath);
-}
-
 // MARK: - Audio
 
 QString SubtitleService::recognitionAudioPath(const QString &videoPath)

@@ -125,7 +125,6 @@ public:
     void clearPendingTask(const QString &videoPath) const;
     std::optional<SubtitleDocument> loadDocument(const QString &videoPath) const;
     bool fileExists(const QString &videoPath) const;
-    void saveDocument(const SubtitleDocument &document, const QString &videoPath) const;
 
     // The recognition audio "<data folder>/<name>-subtitle.mp3": mono 16 kHz MP3
     // at `bitrateKbps`. Returns its path; throws the exporter's errors.
