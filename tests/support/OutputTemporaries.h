@@ -20,3 +20,16 @@ inline QStringList temporariesOf(const QString &path)
     }
     return found;
 }
+
+// The output that the temporary at `path` is written for (ffmpeg is handed
+// the temporary): beside it, named without the leading "." and the part from
+// ".kadrel-save-" on. Any other path is its own output.
+inline QString outputOf(const QString &path)
+{
+    const QFileInfo temporary(path);
+    const QString name = temporary.fileName();
+    const qsizetype marker = name.lastIndexOf(QStringLiteral(".kadrel-save-"));
+    if (!name.startsWith(QLatin1Char('.')) || marker <= 1)
+        return path;
+    return temporary.absoluteDir().filePath(name.mid(1, marker - 1));
+}
