@@ -1290,6 +1290,9 @@ const L10nKey copyWithSpeaker{QStringLiteral("message.copyWithSpeaker")};
 const L10nKey noMovableCutPoint{QStringLiteral("message.noMovableCutPoint")};
 const L10nKey cutPointOutOfRange{QStringLiteral("message.cutPointOutOfRange")};
 const L10nKey finishMoveEditing{QStringLiteral("message.finishMoveEditing")};
+const L10nKey cutTooNearStart{QStringLiteral("message.cutTooNearStart")};
+const L10nKey cutTooNearEnd{QStringLiteral("message.cutTooNearEnd")};
+const L10nKey cutTooNearCutPoint{QStringLiteral("message.cutTooNearCutPoint")};
 const L10nKey speedPreset{QStringLiteral("message.speedPreset")};
 const L10nKey noCurrentSegment{QStringLiteral("message.noCurrentSegment")};
 const L10nKey noPreviousSegment{QStringLiteral("message.noPreviousSegment")};
@@ -2877,6 +2880,9 @@ const Entry kEntries[] = {
     {"Message", "noMovableCutPoint", "message.noMovableCutPoint"},
     {"Message", "cutPointOutOfRange", "message.cutPointOutOfRange"},
     {"Message", "finishMoveEditing", "message.finishMoveEditing"},
+    {"Message", "cutTooNearStart", "message.cutTooNearStart"},
+    {"Message", "cutTooNearEnd", "message.cutTooNearEnd"},
+    {"Message", "cutTooNearCutPoint", "message.cutTooNearCutPoint"},
     {"Message", "speedPreset", "message.speedPreset"},
     {"Message", "noCurrentSegment", "message.noCurrentSegment"},
     {"Message", "noPreviousSegment", "message.noPreviousSegment"},

@@ -49,7 +49,7 @@ QStringList proxyProgressParams()
 
 QStringList proxyArguments(const QString &sourcePath, const QString &temporaryPath, bool hardware)
 {
-    QStringList arguments{QStringLiteral("-noautorotate"), QStringLiteral("-i"), sourcePath};
+    QStringList arguments{QStringLiteral("-y"), QStringLiteral("-noautorotate"), QStringLiteral("-i"), sourcePath};
     if (hardware) {
         // VA-API encodes surfaces in video memory: the scaled frames are uploaded
         // as NV12, so there is no -pix_fmt on this path.

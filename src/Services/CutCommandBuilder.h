@@ -31,9 +31,9 @@ QStringList audioExtractionArguments(const QString &sourcePath, double startTime
 QStringList audioProgressParams();
 QStringList proxyProgressParams();
 
-// H.264 720 pixels high with AAC 160k, index first, into `temporaryPath` (named
-// as mp4 since that name does not end in ".mp4"). Hardware: the local VA-API
-// encoder at 2500k; software: libx264 CRF 28 ultrafast.
+// H.264 720 pixels high with AAC 160k, index first, as mp4 into `temporaryPath`,
+// which is replaced (it exists already: OutputTemporary). Hardware: the local
+// VA-API encoder at 2500k; software: libx264 CRF 28 ultrafast.
 QStringList proxyArguments(const QString &sourcePath, const QString &temporaryPath, bool hardware);
 
 // The local hardware encoder of a codec ("h264_vaapi", "hevc_vaapi"); empty

@@ -3,6 +3,8 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/CancellationError.h"
 #include "Foundation/LocalJobRegistry.h"
+#include "Foundation/OutputTemporary.h"
+#include "Foundation/SystemErrorText.h"
 #include "Foundation/TimeUtils.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
@@ -47,11 +49,18 @@ KadrelError failedOutput(LocalJobRegistry::Job &writing, const KadrelError &erro
         L10nRuntime::text(L10nKeys::Reason::outputIncomplete, {QFileInfo(path).fileName(), error.detail()}));
 }
 
+// The system refused a file of the output at `path` (its temporary or its
+// final name).
+KadrelError refusedOutput(const QString &path, int error)
+{
+    return KadrelError::fileIOFailed(path + QStringLiteral(": ") + SystemErrorText::of(error));
+}
+
 // Ends the writing of an output after its last ffmpeg run: a finished file is
-// kept, a cancelled one removed; a failure is thrown as the output's (or as
-// CancellationError when the run failed while being cancelled).
-void finishOutput(LocalJobRegistry::Job &writing, const std::optional<KadrelError> &failure, const QString &path,
-                  const CancellationToken &token)
+// renamed to its final name, a cancelled one removed; a failure is thrown as
+// the output's (or as CancellationError when the run failed while being cancelled).
+void finishOutput(LocalJobRegistry::Job &writing, OutputTemporary &temporary,
+                  const std::optional<KadrelError> &failure, const QString &path, const CancellationToken &token)
 {
     if (failure) {
         if (token.isCancelled()) {
@@ -60,10 +69,13 @@ void finishOutput(LocalJobRegistry::Job &writing, const std::optional<KadrelErro
         }
         throw failedOutput(writing, *failure, path);
     }
-    if (!token.isCancelled())
-        writing.keepFiles();
-    else
+    if (token.isCancelled()) {
         writing.discardFiles();
+        return;
+    }
+    if (const int error = temporary.commit(); error != 0)
+        throw failedOutput(writing, refusedOutput(path, error), path);
+    writing.keepFiles();
 }
 
 // ffmpeg ends a stream copy by decoding time: with B-frames the file holds
@@ -228,19 +240,22 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
     const QStringList head =
         CutCommandBuilder::segmentCommandHead(output.sourcePath, output.start - lead, output.end, extraInputs);
 
-    // Incomplete until ffmpeg has finished it: quitting meanwhile removes it.
-    LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{output.outputPath});
+    // Written under a temporary name until it is whole: quitting meanwhile removes it.
+    OutputTemporary temporary(output.outputPath);
+    if (temporary.error() != 0)
+        throw refusedOutput(output.outputPath, temporary.error());
+    LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{temporary.path()});
     std::optional<KadrelError> failure;
-    QCORO_FOREACH(ExportEvent &event, runFFmpeg(head + effective + QStringList{output.outputPath}, frame, effective,
+    QCORO_FOREACH(ExportEvent &event, runFFmpeg(head + effective + QStringList{temporary.path()}, frame, effective,
                                                  plan.extraArgs, token, failure)) {
         co_yield event;
     }
     // A copy ends at its cut by the edit list; so do the subtitles an encode
     // keeps, whose last cue would run on past the picture.
     if (!failure && !token.isCancelled() && (copies || plan.keepsSubtitles))
-        cutToSegment(output.outputPath, lead, output.end - output.start);
+        cutToSegment(temporary.path(), lead, output.end - output.start);
     if (!failure || token.isCancelled()) {
-        finishOutput(writing, failure, output.outputPath, token);
+        finishOutput(writing, temporary, failure, output.outputPath, token);
         co_return;
     }
 
@@ -258,11 +273,11 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
 
     const QStringList retryParams = softwarePath->args + plan.streamArgs;
     failure.reset();
-    QCORO_FOREACH(ExportEvent &event, runFFmpeg(head + retryParams + QStringList{output.outputPath}, frame,
+    QCORO_FOREACH(ExportEvent &event, runFFmpeg(head + retryParams + QStringList{temporary.path()}, frame,
                                                  retryParams, {}, token, failure)) {
         co_yield event;
     }
-    finishOutput(writing, failure, output.outputPath, token);
+    finishOutput(writing, temporary, failure, output.outputPath, token);
 }
 
 QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runAudioExtraction(AudioOutput output, QString &writtenPath,
@@ -295,8 +310,11 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runAudioExtraction(AudioO
     if (!output.overwrite && QFileInfo::exists(path))
         throw KadrelError::fileAlreadyExists(path);
 
+    OutputTemporary temporary(path);
+    if (temporary.error() != 0)
+        throw refusedOutput(path, temporary.error());
     const QStringList arguments =
-        CutCommandBuilder::audioExtractionArguments(source, output.startTime, output.endTime, path);
+        CutCommandBuilder::audioExtractionArguments(source, output.startTime, output.endTime, temporary.path());
     qCInfo(AppLog::exportLog).noquote()
         << QStringLiteral("音频提取: %1, 编码 %2").arg(QFileInfo(path).completeBaseName(), codec);
     const ExportProgressFrame frame{*ExportParamsBuilder::buildPresetExportParams(ExportType::audio, nullptr),
@@ -308,11 +326,11 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runAudioExtraction(AudioO
                                     output.runStart};
     const QStringList params = CutCommandBuilder::audioProgressParams();
 
-    LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{path});
+    LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{temporary.path()});
     std::optional<KadrelError> failure;
     QCORO_FOREACH(ExportEvent &event, runFFmpeg(arguments, frame, params, {}, token, failure)) {
         co_yield event;
     }
-    finishOutput(writing, failure, path, token);
+    finishOutput(writing, temporary, failure, path, token);
     writtenPath = path;
 }
