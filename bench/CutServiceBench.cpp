@@ -16,8 +16,8 @@
 // packets decoded before a cut are shown after it. --segments=N changes the segment count (default 100),
 // --pairs=N the number of paired whole runs (default 2, rounded up to even).
 #include "Models/KadrelError.h"
+#include "Planning/ExportOutputCommand.h"
 #include "Planning/ExportParamsBuilder.h"
-#include "Services/CutCommandBuilder.h"
 #include "Services/CutService.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/HardwareEncoderService.h"
@@ -110,7 +110,7 @@ double runBare(int count)
     timer.start();
     for (int i = 0; i < count; ++i) {
         if (!BenchSupport::runBareFFmpeg(
-                *g_locator, CutCommandBuilder::segmentCommandHead(g_source, i * length, (i + 1) * length) + g_plan
+                *g_locator, ExportOutputCommand::head(g_source, i * length, (i + 1) * length) + g_plan
                                 + QStringList{directory + QStringLiteral("/out-%1.mp4").arg(i + 1)}))
             return -1;
     }

@@ -3,6 +3,7 @@
 #include "Models/RawValueEnum.h"
 
 // The kind of a segment's export mark.
+// `master` is the stored name of the lossless stream copy (the source's streams as they are).
 enum class ExportType { master, custom, userPreset, builtinPreset, unknownPreset, audio, proxy };
 
 template <>

@@ -1,9 +1,9 @@
 #include "Planning/ExportStreamSelection.h"
 
 #include "Models/VideoInfo.h"
+#include "Planning/ExportParamsBuilder.h"
 
 #include <array>
-#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -79,12 +79,6 @@ bool holdsVideo(const SourceStream &stream, ExportFormat container)
     return both.contains(codec) || (container == ExportFormat::mp4 ? mp4Only : movOnly).contains(codec);
 }
 
-bool isLosslessAudio(const QString &codec)
-{
-    return codec.startsWith(QLatin1String("pcm_")) || codec == QLatin1String("truehd") || codec == QLatin1String("dts")
-        || codec == QLatin1String("flac") || codec == QLatin1String("alac");
-}
-
 bool isTimecode(const SourceStream &stream)
 {
     return stream.codecTag.compare(QLatin1String("tmcd"), Qt::CaseInsensitive) == 0;
@@ -117,22 +111,15 @@ QString clippedCues()
                           ":duration=if(lt(PTS\\,0)\\,max(PTS+DURATION\\,0)\\,DURATION)");
 }
 
-QString seconds(double value)
-{
-    return QString::number(std::isfinite(value) ? value : 0.0, 'f', 6);
-}
-
 } // namespace
 
 bool holdsAudio(const QString &codecName, ExportFormat container, bool copying)
 {
-    const QString codec = codecName.toLower();
-    static const QStringList played{QStringLiteral("aac"), QStringLiteral("mp3"), QStringLiteral("ac3"),
-                                    QStringLiteral("eac3"), QStringLiteral("alac")};
-    if (played.contains(codec) || (container == ExportFormat::mov && codec.startsWith(QLatin1String("pcm_"))))
+    if (ExportParamsBuilder::containerSupports(codecName, container))
         return true;
     if (!copying)
         return false;
+    const QString codec = codecName.toLower();
     // What else ffmpeg 5.1 writes without "-strict experimental" (FLAC and
     // TrueHD in MP4 need it; Opus goes into MP4 only).
     static const QStringList written{QStringLiteral("mp2"), QStringLiteral("dts"), QStringLiteral("vorbis")};
@@ -168,40 +155,6 @@ QString containerLanguage(const QString &language, ExportFormat container)
             return QString::fromLatin1(mac);
     }
     return code;
-}
-
-QStringList extractionArguments(const QString &sourcePath, int streamIndex, double start, double length,
-                                const QString &outputPath)
-{
-    // "-copyts -start_at_zero": times on the timeline, none below 0, so the
-    // MP4 starts at a cue's bound and reads back as written. The length
-    // allows for the keyframe the seek lands on, well before the start.
-    return {QStringLiteral("-y"),
-            QStringLiteral("-copyts"),
-            QStringLiteral("-start_at_zero"),
-            QStringLiteral("-ss"),
-            seconds(start),
-            QStringLiteral("-i"),
-            sourcePath,
-            QStringLiteral("-map"),
-            QStringLiteral("0:%1").arg(streamIndex),
-            QStringLiteral("-t"),
-            seconds(length + 60),
-            QStringLiteral("-c:s"),
-            QStringLiteral("mov_text"),
-            QStringLiteral("-nostats"),
-            QStringLiteral("-progress"),
-            QStringLiteral("pipe:2"),
-            QStringLiteral("-f"),
-            QStringLiteral("mp4"),
-            outputPath};
-}
-
-QStringList extractionInput(const QString &path, double start)
-{
-    // Taken at its own times (not from its first one), moved by the start.
-    return {QStringLiteral("-seek_timestamp"), QStringLiteral("1"), QStringLiteral("-itsoffset"), seconds(-start),
-            QStringLiteral("-i"), path};
 }
 
 Selection select(const VideoInfo &videoInfo, ExportFormat container, const QStringList &planArgs)
@@ -257,7 +210,7 @@ Selection select(const VideoInfo &videoInfo, ExportFormat container, const QStri
             // the codec; an encode's own settings serve every stream.
             if (!isCopy(choices.audio) || holdsAudio(stream.codecName, container, copiesVideo)) {
                 keep(stream, Fate::kept);
-            } else if (isLosslessAudio(stream.codecName.toLower())) {
+            } else if (ExportParamsBuilder::isLosslessAudio(stream.codecName)) {
                 codecs << streamOption("-c", QLatin1Char('a'), index) << QStringLiteral("alac");
                 keep(stream, Fate::converted, QStringLiteral("alac"));
             } else {

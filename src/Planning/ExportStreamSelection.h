@@ -26,14 +26,14 @@ struct VideoInfo;
 //   start the track by an edit inside a cue, which ffmpeg (and mpv) read
 //   as starting at the next cue, every cue early. ffmpeg drops what such a
 //   filter holds back at the end of a conversion, so a stream to convert is
-//   converted ahead of the run (extractionArguments) and copied from there;
+//   converted ahead of the run (ExportOutputCommand) and copied from there;
 // - a timecode stream is written anew by the muxer from the picture's start
 //   timecode; other data streams and attachments are left out;
 // - each stream keeps its language and its title (in MP4/MOV also as the
-//   track's handler name, which players show) and its default and forced
-//   flags (ffmpeg copies those). MOV spells languages as the Macintosh table
-//   ffmpeg writes it has them ("fra", "ger"); a language it does not have is
-//   dropped by the muxer.
+//   track's handler name, which ffprobe and some players read as its name)
+//   and its default and forced flags (ffmpeg copies those). MOV spells
+//   languages as the Macintosh table ffmpeg writes it has them ("fra",
+//   "ger"); a language it does not have is dropped by the muxer.
 //
 // Pure; what it cannot place (a source probed without its streams) gives
 // nothing, which leaves the choice to ffmpeg as before.
@@ -54,7 +54,7 @@ struct Selection {
     // Every stream of the source, in its order.
     QList<Outcome> outcomes;
     // The subtitle streams (source indexes) converted ahead of the run; the
-    // maps name the n-th of them as input n + 1 (extractionInput).
+    // maps name the n-th of them as input n + 1 (ExportOutputCommand).
     QList<int> extractions;
 };
 
@@ -62,20 +62,10 @@ struct Selection {
 // "-vn", "-an" …), read as ffmpeg reads them (the last choice counts).
 Selection select(const VideoInfo &videoInfo, ExportFormat container, const QStringList &planArgs);
 
-// The run that converts subtitle stream `streamIndex` of the source to timed
-// text in MP4 at `outputPath`, for an output that starts at `start` on the
-// timeline and lasts `length`: from a little before the start (the seek's
-// keyframe) on, each cue at its time on the timeline.
-QStringList extractionArguments(const QString &sourcePath, int streamIndex, double start, double length,
-                                const QString &outputPath);
-// The input of such a conversion in the output's command: its cues moved to
-// the output's clock, which starts at `start`.
-QStringList extractionInput(const QString &path, double start);
-
 // Whether the container holds the sound codec as it is. `copying` the picture
 // too (the lossless export) counts every codec ffmpeg writes into it;
-// otherwise only those the common players play (AAC, MP3, AC-3, E-AC-3,
-// ALAC; PCM in MOV).
+// otherwise only those the common players play
+// (ExportParamsBuilder::containerSupports).
 bool holdsAudio(const QString &codecName, ExportFormat container, bool copying);
 // Text subtitles ffmpeg can turn into MP4/MOV timed text.
 bool isTextSubtitle(const QString &codecName);

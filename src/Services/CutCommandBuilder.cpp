@@ -1,26 +1,9 @@
 #include "Services/CutCommandBuilder.h"
 
+#include "Planning/ExportOutputCommand.h"
 #include "Planning/ExportParamsBuilder.h"
 
-#include <cmath>
-
 namespace CutCommandBuilder {
-
-QString formatSeconds(double seconds)
-{
-    if (!std::isfinite(seconds))
-        seconds = 0;
-    return QString::number(seconds, 'f', 6);
-}
-
-QStringList segmentCommandHead(const QString &sourcePath, double start, double end, const QStringList &extraInputs)
-{
-    return QStringList{QStringLiteral("-y"), QStringLiteral("-ss"), formatSeconds(start),
-                       QStringLiteral("-noautorotate"), QStringLiteral("-i"), sourcePath}
-        + extraInputs
-        + QStringList{QStringLiteral("-t"), formatSeconds(end - start), QStringLiteral("-nostats"),
-                      QStringLiteral("-progress"), QStringLiteral("pipe:2")};
-}
 
 QStringList audioExtractionArguments(const QString &sourcePath, double startTime, double endTime,
                                      const QString &outputPath)
@@ -30,9 +13,9 @@ QStringList audioExtractionArguments(const QString &sourcePath, double startTime
                           QStringLiteral("pipe:2")};
     arguments += audioProgressParams();
     if (startTime > 0)
-        arguments << QStringLiteral("-ss") << formatSeconds(startTime);
+        arguments << QStringLiteral("-ss") << ExportOutputCommand::formatSeconds(startTime);
     if (endTime - startTime > 0)
-        arguments << QStringLiteral("-t") << formatSeconds(endTime - startTime);
+        arguments << QStringLiteral("-t") << ExportOutputCommand::formatSeconds(endTime - startTime);
     arguments << outputPath;
     return arguments;
 }

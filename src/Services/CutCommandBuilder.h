@@ -5,21 +5,11 @@
 #include <QString>
 #include <QStringList>
 
-// The ffmpeg command lines the export runner writes with, around the argument
-// groups of ExportParamsBuilder: the head of a segment output, the audio copy
-// and the 720p proxy. Pure. Numbers are written with "." whatever the locale,
-// and every path is one argument of its own.
+// The ffmpeg command lines of the export runner other than a segment's video
+// output (ExportOutputCommand): the audio copy and the 720p proxy. Pure.
+// Numbers are written with "." whatever the locale, and every path is one
+// argument of its own.
 namespace CutCommandBuilder {
-
-// Six decimals ("%f": 75.5 gives "75.500000"); a value that is not finite gives 0.
-QString formatSeconds(double seconds);
-
-// "-y", "-ss" <start>, "-noautorotate", "-i" <source>, `extraInputs`, "-t"
-// <end − start>, "-nostats", "-progress", "pipe:2". The seek stands before the
-// input, so ffmpeg seeks in the input; the length stands after the inputs and
-// limits the output.
-QStringList segmentCommandHead(const QString &sourcePath, double start, double end,
-                               const QStringList &extraInputs = {});
 
 // The audio stream copied unchanged into `outputPath`; "-ss" only for a start
 // above 0, "-t" only when the end lies after the start.

@@ -9,10 +9,9 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
-#include "Planning/ExportCommandPlanner.h"
 #include "Planning/ExportFileNaming.h"
+#include "Planning/ExportOutputCommand.h"
 #include "Planning/ExportParamsBuilder.h"
-#include "Planning/ExportStreamSelection.h"
 #include "Services/CutCommandBuilder.h"
 #include "Services/ExportOutputFolders.h"
 #include "Services/ExportProgressFrame.h"
@@ -83,9 +82,10 @@ void finishOutput(LocalJobRegistry::Job &writing, OutputTemporary &temporary,
 // The edit list keeps them for decoding and hides them. A file whose index
 // cannot carry that (the user's own arguments made it fragmented or left the
 // edit list out) stays as ffmpeg wrote it; the export check warns of those.
-// A copy that begins `lead` seconds before its segment (see copyLead) starts
-// there by the same edit lists. Every track ends there too: the sound, and
-// the subtitles, whose last cue ffmpeg lets run on (encodes included).
+// A copy that begins `lead` seconds before its segment
+// (ExportOutputCommand::lead) starts there by the same edit lists. Every
+// track ends there too: the sound, and the subtitles, whose last cue ffmpeg
+// lets run on (encodes included).
 void cutToSegment(const QString &path, double lead, double length)
 {
     QString error;
@@ -101,17 +101,6 @@ void cutToSegment(const QString &path, double lead, double length)
     case MovEditListTrim::Outcome::trimmed:
     case MovEditListTrim::Outcome::alreadyFits: break;
     }
-}
-
-// How long before its segment a stream copy begins. A source without an index
-// (MPEG-TS) seeks to a packet near the time, not to the keyframe before it,
-// and a copy can only begin on a keyframe: it would begin at the next one,
-// after the start. Beginning this much earlier takes in the keyframe before
-// the start in all but the rarest encodes (a keyframe at least every 10 s).
-double copyLead(const VideoInfo &info, double start)
-{
-    constexpr double lead = 10;
-    return info.seeksWithoutIndex ? std::min(start, lead) : 0;
 }
 
 // Where the n-th subtitle stream converted ahead of an output goes (built
@@ -181,51 +170,36 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runFFmpeg(QStringList arg
 
 QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutput output, CancellationToken token) const
 {
-    const VideoInfo *info = &output.videoInfo;
-    const ResolvedVideoCodec codec = ExportParamsBuilder::resolvedCodec(output.settings, info);
+    const ResolvedVideoCodec codec = ExportParamsBuilder::resolvedCodec(output.settings, &output.videoInfo);
     auto asking = m_resolver.availableHardwareEngines(codec, output.settings);
     const QSet<HardwareEngine> engines = co_await std::move(asking);
-    const auto isAvailable = [engines](HardwareEngine engine) { return engines.contains(engine); };
-
-    std::optional<ResolvedPathSnapshot> frozenPath;
-    if (output.settings.resolvedSnapshots
-        && ExportParamsBuilder::executionMode(output.settings, info, output.sourceAudioCodec, isAvailable)
-               == ExportExecutionMode::snapshot) {
-        frozenPath = output.settings.resolvedSnapshots->selectedPath(info, output.sourceAudioCodec, isAvailable);
-    }
-    const ExportCommandPlan plan =
-        ExportCommandPlanner::makePlan(output.settings, info, output.sourceAudioCodec, frozenPath);
-    const bool copies = ExportCommandPlanner::copiesVideo(plan);
-    const double lead = copies ? copyLead(output.videoInfo, output.start) : 0;
-    const QStringList effective = plan.effectiveArgs();
+    const ExportOutputCommand command =
+        ExportOutputCommand::plan(output.sourcePath, output.start, output.end, output.settings, output.videoInfo,
+                                  output.sourceAudioCodec, engines);
     // Without arguments ffmpeg would pick encoders of its own: never run that.
-    if (effective.isEmpty())
+    if (!command.isRunnable())
         throw KadrelError::exportSettingsUnavailable();
     const ExportProgressFrame frame{output.settings,
-                                    ExportParamsBuilder::resolvedOutputContainer(output.settings, info),
-                                    ExportProgressBuilder::lengthMicroseconds(output.end - output.start + lead),
+                                    command.container(),
+                                    ExportProgressBuilder::lengthMicroseconds(command.length() + command.lead()),
                                     output.segmentIndex,
                                     output.outputIndex,
                                     output.totalSegments,
                                     output.runStart};
 
-    // Subtitles to convert are converted first (ExportStreamSelection), into
-    // a folder of their own that goes when the output is done.
+    // Subtitles to convert are converted first, into a folder of their own
+    // that goes when the output is done.
     std::optional<QTemporaryDir> converted;
-    QStringList extraInputs;
-    for (qsizetype k = 0; k < plan.extractions.size(); ++k) {
+    QStringList convertedSubtitles;
+    for (qsizetype n = 0; n < command.conversionCount(); ++n) {
         if (!converted) {
             converted.emplace();
             if (!converted->isValid())
                 throw KadrelError::fileIOFailed(converted->errorString());
         }
-        const QString path = convertedSubtitlesPath(*converted, k);
+        const QString path = convertedSubtitlesPath(*converted, n);
         std::optional<KadrelError> failure;
-        QCORO_FOREACH(ExportEvent &event,
-                      runFFmpeg(ExportStreamSelection::extractionArguments(output.sourcePath, plan.extractions.at(k),
-                                                                         output.start - lead,
-                                                                         output.end - output.start + lead, path),
-                                frame, {}, {}, token, failure)) {
+        QCORO_FOREACH(ExportEvent &event, runFFmpeg(command.conversionArguments(n, path), frame, {}, {}, token, failure)) {
             Q_UNUSED(event);
         }
         if (token.isCancelled()) {
@@ -235,10 +209,8 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
         }
         if (failure)
             throw *failure;
-        extraInputs += ExportStreamSelection::extractionInput(path, output.start - lead);
+        convertedSubtitles.append(path);
     }
-    const QStringList head =
-        CutCommandBuilder::segmentCommandHead(output.sourcePath, output.start - lead, output.end, extraInputs);
 
     // Written under a temporary name until it is whole: quitting meanwhile removes it.
     OutputTemporary temporary(output.outputPath);
@@ -246,35 +218,27 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
         throw refusedOutput(output.outputPath, temporary.error());
     LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{temporary.path()});
     std::optional<KadrelError> failure;
-    QCORO_FOREACH(ExportEvent &event, runFFmpeg(head + effective + QStringList{temporary.path()}, frame, effective,
-                                                 plan.extraArgs, token, failure)) {
+    QCORO_FOREACH(ExportEvent &event, runFFmpeg(command.arguments(temporary.path(), convertedSubtitles), frame,
+                                                 command.outputArgs(), command.extraArgs(), token, failure)) {
         co_yield event;
     }
     // A copy ends at its cut by the edit list; so do the subtitles an encode
     // keeps, whose last cue would run on past the picture.
-    if (!failure && !token.isCancelled() && (copies || plan.keepsSubtitles))
-        cutToSegment(temporary.path(), lead, output.end - output.start);
+    if (!failure && !token.isCancelled() && command.endsByEditList())
+        cutToSegment(temporary.path(), command.lead(), command.length());
     if (!failure || token.isCancelled()) {
         finishOutput(writing, temporary, failure, output.outputPath, token);
         co_return;
     }
 
-    // A frozen hardware list that fails here (another machine's encoder, a
-    // driver that refuses) gets one run with the frozen software list, when the
-    // settings allow falling back. Lists built from the fields were probed before.
-    std::optional<ResolvedPathSnapshot> softwarePath;
-    // A full disk fails any encoder alike: no second run for it.
-    if (frozenPath && frozenPath->kind == ResolvedPathKind::hardware && output.settings.resolvedSnapshots
-        && output.settings.downgradeEnabled && failure->errorCase() != KadrelError::Case::fileIOFailed) {
-        softwarePath = output.settings.resolvedSnapshots->softwarePath();
-    }
-    if (!softwarePath)
+    // A frozen hardware list that failed gets one run with the frozen
+    // software list, when the settings allow it; a full disk fails any
+    // encoder alike: no second run for it.
+    if (!command.hasFallback() || failure->errorCase() == KadrelError::Case::fileIOFailed)
         throw failedOutput(writing, *failure, output.outputPath);
-
-    const QStringList retryParams = softwarePath->args + plan.streamArgs;
     failure.reset();
-    QCORO_FOREACH(ExportEvent &event, runFFmpeg(head + retryParams + QStringList{temporary.path()}, frame,
-                                                 retryParams, {}, token, failure)) {
+    QCORO_FOREACH(ExportEvent &event, runFFmpeg(command.fallbackArguments(temporary.path(), convertedSubtitles),
+                                                 frame, command.fallbackOutputArgs(), {}, token, failure)) {
         co_yield event;
     }
     finishOutput(writing, temporary, failure, output.outputPath, token);

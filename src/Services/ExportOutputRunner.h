@@ -21,11 +21,12 @@ class ExportSettingsResolver;
 class FFmpegRunner;
 class VideoService;
 
-// Writes one output of an export with ffmpeg — a segment's video, or the audio
-// of a range — and names it. ffmpeg writes under a hidden temporary name beside
-// the output (OutputTemporary), which becomes the output's name only once the
-// file is whole: an output that fails, is cancelled or is killed halfway
-// leaves no file under its final name. Used by CutService, which runs these one after
+// Writes one output of an export with ffmpeg — a segment's video, by the
+// command ExportOutputCommand works out, or the audio of a range — and names
+// it. ffmpeg writes under a hidden temporary name beside the output
+// (OutputTemporary), which becomes the output's name only once the file is
+// whole: an output that fails, is cancelled or is killed halfway leaves no
+// file under its final name. Used by CutService, which runs these one after
 // the other; the runner and its components must outlive every stream.
 class ExportOutputRunner
 {
@@ -88,7 +89,8 @@ public:
                                    const std::optional<QString> &audioName, const QString &codec);
 
     // Progress events of one video output; a copied video stream ends at the
-    // segment's end by the file's edit list (MovEditListTrim). Throws the error of a failed output
+    // segment's end by the file's edit list (MovEditListTrim), and so do kept
+    // subtitles. Throws the error of a failed output
     // (after the one software retry of a frozen hardware path) and
     // CancellationError when the run failed while being cancelled. Returns
     // normally when cancelled otherwise.

@@ -1,5 +1,6 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Planning/ExportOutputCommand.h"
 #include "Services/CutCommandBuilder.h"
 #include "Services/CutService.h"
 #include "Services/ExportProgressBuilder.h"
@@ -140,9 +141,9 @@ TEST(CutServiceProgressTest, SegmentCommandHeadSeeksInTheInputAndLimitsTheOutput
 {
     const QStringList expected{"-y", "-ss", "12.500000", "-noautorotate", "-i", "/v/a.mov", "-t", "7.500000",
                                "-nostats", "-progress", "pipe:2"};
-    EXPECT_EQ(CutCommandBuilder::segmentCommandHead("/v/a.mov", 12.5, 20.0), expected);
-    EXPECT_EQ(CutCommandBuilder::formatSeconds(75.5), "75.500000");
-    EXPECT_EQ(CutCommandBuilder::formatSeconds(std::nan("")), "0.000000");
+    EXPECT_EQ(ExportOutputCommand::head("/v/a.mov", 12.5, 20.0), expected);
+    EXPECT_EQ(ExportOutputCommand::formatSeconds(75.5), "75.500000");
+    EXPECT_EQ(ExportOutputCommand::formatSeconds(std::nan("")), "0.000000");
 }
 
 TEST(CutServiceProgressTest, AudioCopyArgumentsSeekAndLimitOnlyWhenAsked)

@@ -1,0 +1,124 @@
+#include "Planning/ExportOutputCommand.h"
+
+#include "Planning/ExportCommandPlanner.h"
+#include "Planning/ExportParamsBuilder.h"
+
+#include <gtest/gtest.h>
+
+// The whole command of one video output, as the runner runs it; real runs of
+// these commands, and the software retry of a frozen hardware list, are
+// checked in the CutService tests.
+namespace {
+
+VideoInfo source(const QString &format, bool seeksWithoutIndex = false, bool subtitles = false)
+{
+    VideoInfo info;
+    info.format = format;
+    info.codecName = QStringLiteral("h264");
+    info.pixFmt = QStringLiteral("yuv420p");
+    info.bitDepth = 8;
+    info.width = 1920;
+    info.height = 1080;
+    info.frameRate = 25;
+    info.duration = 60;
+    info.audioCodecName = QStringLiteral("aac");
+    info.seeksWithoutIndex = seeksWithoutIndex;
+    SourceStream video;
+    video.index = 0;
+    video.kind = SourceStream::Kind::video;
+    video.codecName = QStringLiteral("h264");
+    SourceStream sound;
+    sound.index = 1;
+    sound.kind = SourceStream::Kind::audio;
+    sound.codecName = QStringLiteral("aac");
+    info.streams = {video, sound};
+    if (subtitles) {
+        SourceStream text;
+        text.index = 2;
+        text.kind = SourceStream::Kind::subtitle;
+        text.codecName = QStringLiteral("subrip");
+        info.streams.append(text);
+    }
+    return info;
+}
+
+SegmentExportSettings master()
+{
+    return *ExportParamsBuilder::buildPresetExportParams(ExportType::master, nullptr);
+}
+
+SegmentExportSettings encode()
+{
+    SegmentExportSettings s;
+    s.type = ExportType::custom;
+    s.paramVersion = 2;
+    s.codec = ExportCodec::h264;
+    s.size = 720;
+    s.audioMode = ExportAudioMode::aac128;
+    return s;
+}
+
+} // namespace
+
+// One output's whole command: the head (seek, source, converted subtitles,
+// length, progress), the plan with the streams it keeps, and the path; the
+// subtitle conversions that run first. A copy of a source without an index
+// begins up to 10 s early (and its conversions with it); an encode, or a copy
+// of an indexed source, at the start.
+TEST(ExportOutputCommandTest, TheCommandIsTheHeadThePlanAndTheOutputPath)
+{
+    struct Case {
+        const char *name;
+        SegmentExportSettings settings;
+        VideoInfo info;
+        double start;
+        bool copies;
+        QStringList head;       // up to the length, with the converted subtitles
+        QStringList conversion; // of the one subtitle stream, if any
+    };
+    const QStringList progress{"-nostats", "-progress", "pipe:2"};
+    const QList<Case> cases{
+        {"copy of an MP4", master(), source("mp4"), 30, true,
+         {"-y", "-ss", "30.000000", "-noautorotate", "-i", "/v/a.mp4", "-t", "5.000000"}, {}},
+        {"copy of MPEG-TS", master(), source("ts", true), 30, true,
+         {"-y", "-ss", "20.000000", "-noautorotate", "-i", "/v/a.ts", "-t", "15.000000"}, {}},
+        {"copy of MPEG-TS near its start", master(), source("ts", true), 4, true,
+         {"-y", "-ss", "0.000000", "-noautorotate", "-i", "/v/a.ts", "-t", "9.000000"}, {}},
+        {"encode of MPEG-TS", encode(), source("ts", true), 30, false,
+         {"-y", "-ss", "30.000000", "-noautorotate", "-i", "/v/a.ts", "-t", "5.000000"}, {}},
+        {"copy of Matroska with SubRip", master(), source("mkv", false, true), 30, true,
+         {"-y", "-ss", "30.000000", "-noautorotate", "-i", "/v/a.mkv", "-seek_timestamp", "1", "-itsoffset",
+          "-30.000000", "-i", "/t/s.mp4", "-t", "5.000000"},
+         {"-y", "-copyts", "-start_at_zero", "-ss", "30.000000", "-i", "/v/a.mkv", "-map", "0:2", "-t", "65.000000",
+          "-c:s", "mov_text", "-nostats", "-progress", "pipe:2", "-f", "mp4", "/t/s.mp4"}},
+        {"copy of MPEG-TS with SubRip", master(), source("ts", true, true), 30, true,
+         {"-y", "-ss", "20.000000", "-noautorotate", "-i", "/v/a.ts", "-seek_timestamp", "1", "-itsoffset",
+          "-20.000000", "-i", "/t/s.mp4", "-t", "15.000000"},
+         {"-y", "-copyts", "-start_at_zero", "-ss", "20.000000", "-i", "/v/a.ts", "-map", "0:2", "-t", "75.000000",
+          "-c:s", "mov_text", "-nostats", "-progress", "pipe:2", "-f", "mp4", "/t/s.mp4"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = "/v/a." + c.info.format;
+        const ExportOutputCommand command = ExportOutputCommand::plan(path, c.start, c.start + 5, c.settings, c.info,
+                                                                      "aac", {});
+        ASSERT_TRUE(command.isRunnable());
+        const ExportCommandPlan plan = ExportCommandPlanner::makePlan(c.settings, &c.info, "aac");
+        EXPECT_EQ(command.outputArgs(), plan.effectiveArgs());
+        EXPECT_EQ(command.copiesVideo(), c.copies);
+        EXPECT_EQ(command.endsByEditList(), c.copies);
+        EXPECT_DOUBLE_EQ(command.length(), 5);
+        EXPECT_FALSE(command.hasFallback());
+        QStringList converted;
+        if (c.conversion.isEmpty()) {
+            EXPECT_EQ(command.conversionCount(), 0);
+        } else {
+            ASSERT_EQ(command.conversionCount(), 1);
+            EXPECT_EQ(command.conversionArguments(0, "/t/s.mp4"), c.conversion);
+            converted << "/t/s.mp4";
+            EXPECT_TRUE(plan.effectiveArgs().join(' ').contains("-map 1:0"));
+        }
+        EXPECT_EQ(command.arguments("/o/.out.mp4.part", converted),
+                  c.head + progress + plan.effectiveArgs() + QStringList{"/o/.out.mp4.part"});
+    }
+}
