@@ -42,7 +42,7 @@ public:
 
     struct Options {
         double maxUtteranceSeconds = 20.0;
-        SpeechPhraseSplitter::Limits phraseLimits;
+        SpeechPhraseSplitter::Limits phraseLimits = {};
     };
 
     // Loads the model; throws KadrelError::speechRecognitionFailed when it cannot.
