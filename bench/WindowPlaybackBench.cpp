@@ -117,7 +117,7 @@ std::optional<quint32> windowOfProcess(qint64 pid)
         return std::nullopt;
     std::optional<quint32> found;
     auto *atomReply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, 11, "_NET_WM_PID"), nullptr);
-    const xcb_atom_t pidAtom = atomReply ? atomReply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t pidAtom = atomReply ? atomReply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(atomReply);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     QElapsedTimer clock;

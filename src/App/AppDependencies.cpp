@@ -52,11 +52,6 @@
 
 #include <stdexcept>
 
-AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *appDelegate)
-    : AppDependencies(toolLocator, appDelegate, Options())
-{
-}
-
 AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *appDelegate, Options options)
     : m_toolLocator(toolLocator)
 {

@@ -112,7 +112,6 @@ public:
         std::function<double()> recognitionRandomUnit;
     };
 
-    AppDependencies(const ToolLocator &toolLocator, AppDelegate *appDelegate);
     AppDependencies(const ToolLocator &toolLocator, AppDelegate *appDelegate, Options options);
     ~AppDependencies();
     AppDependencies(const AppDependencies &) = delete;
@@ -175,10 +174,7 @@ public:
     CutService *cutService() const { return m_cutService.get(); }
     WaveformEngine *waveformEngine() const { return m_waveformEngine.get(); }
     ThumbnailService *thumbnailService() const { return m_thumbnailService.get(); }
-    // The subtitle files of every video, the one entry of remote recognition
-    // results, and the manual recognition path (for the subtitle store).
-    SubtitleDocumentRepository *subtitleRepository() const { return m_subtitleRepository.get(); }
-    RecognitionImporter *recognitionImporter() const { return m_recognitionImporter.get(); }
+    // The manual recognition path (for the subtitle store).
     ManualRecognitionWorkflow *manualRecognitionWorkflow() const { return m_manualRecognitionWorkflow.get(); }
     // The one client of the cloud recognition service; null when the build's
     // cloud endpoints do not resolve (then every cloud feature reports "not configured").

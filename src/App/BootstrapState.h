@@ -22,7 +22,6 @@ struct BootstrapState {
     std::shared_ptr<AppDependencies> dependencies;
     QString message;
 
-    static BootstrapState checkingState() { return {}; }
     static BootstrapState missing(ToolLocatorCheck check);
     static BootstrapState ready(std::shared_ptr<AppDependencies> dependencies);
     static BootstrapState failed(QString message);

@@ -68,11 +68,6 @@ bool SingleInstanceChannel::listen()
     return true;
 }
 
-bool SingleInstanceChannel::isListening() const
-{
-    return m_server && m_server->isListening();
-}
-
 void SingleInstanceChannel::acceptConnections()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {

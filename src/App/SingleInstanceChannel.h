@@ -26,7 +26,6 @@ public:
     bool sendToRunningInstance(const QStringList &paths, int timeoutMs = 2000);
     // Becomes the running instance; false when the socket cannot be made.
     bool listen();
-    bool isListening() const;
 
     // Turns command-line arguments into absolute paths ("file:" URLs allowed,
     // options skipped), relative to `workingDirectory`.

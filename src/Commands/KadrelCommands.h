@@ -54,7 +54,6 @@ public:
     QMenu *editMenu() const { return m_editMenu; }
     QMenu *viewMenu() const { return m_viewMenu; }
     QMenu *helpMenu() const { return m_helpMenu; }
-    QMenu *subtitleMenu() const { return m_subtitleMenu; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -22,7 +22,6 @@ public:
 
     // Whether the owner shows the spinner now (it may still be off screen).
     void setWanted(bool wanted);
-    bool isWanted() const { return m_wanted; }
     // Whether the timer runs: wanted and on screen.
     bool isTurning() const { return m_timer.isActive(); }
 

@@ -17,7 +17,6 @@ public:
 
     // Installs the watcher once; later calls do nothing.
     void start();
-    bool isStarted() const { return m_started; }
 
     // The area that counts as inside the field being edited in `window`; null
     // when nothing is being edited there.

@@ -189,9 +189,4 @@ void write(const QString &path, const nlohmann::json &document, const Options &o
     writeBytes(path, encode(document, options.layout), options);
 }
 
-void write(const QString &path, const nlohmann::ordered_json &document, const Options &options)
-{
-    writeBytes(path, encode(document, options.layout), options);
-}
-
 } // namespace JsonFileWriter

@@ -64,7 +64,6 @@ QByteArray encode(const nlohmann::ordered_json &document, Layout layout = Layout
 // Encodes and replaces `path` atomically (SaveTemporary). The parent folder must exist.
 // Throws JsonWriteError with a message naming the path.
 void write(const QString &path, const nlohmann::json &document, const Options &options = {});
-void write(const QString &path, const nlohmann::ordered_json &document, const Options &options = {});
 
 // Replaces `path` atomically with `bytes` (for callers that encode themselves;
 // the layout of `options` is not applied to them).

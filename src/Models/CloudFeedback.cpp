@@ -16,11 +16,6 @@ CloudFeedbackSubmission CloudFeedbackSubmission::fromJson(const nlohmann::json &
     return readRecord(j, fields);
 }
 
-nlohmann::json CloudFeedbackSubmission::toJson() const
-{
-    return {{"feedbackNo", text(feedbackNo)}, {"feedbackToken", text(feedbackToken)}, {"createAt", createAt}};
-}
-
 CloudFeedbackItem CloudFeedbackItem::fromJson(const nlohmann::json &j)
 {
     using R = CloudFeedbackItem;

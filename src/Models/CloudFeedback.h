@@ -18,7 +18,6 @@ struct CloudFeedbackSubmission {
     qint64 createAt = 0;   // seconds since 1970 UTC
 
     static CloudFeedbackSubmission fromJson(const nlohmann::json &j);
-    nlohmann::json toJson() const;
     bool operator==(const CloudFeedbackSubmission &) const = default;
 };
 

@@ -33,12 +33,5 @@ struct ExportProgressState {
     QStringList exportParams;
     QStringList configParams;
 
-    // Progress of the current output: elapsed output time over its length, capped
-    // at 100; 0 while the length is under one microsecond.
-    static double segmentPercentFor(qint64 outTimeMicroseconds, qint64 lengthMicroseconds);
-    // Progress of the whole run from the output ordinal and its own progress,
-    // capped at 100; 0 while there is no output.
-    static double overallPercentFor(int segmentOutputIndex, int totalSegments, double segmentPercent);
-
     bool operator==(const ExportProgressState &) const = default;
 };

@@ -152,11 +152,6 @@ nlohmann::json SegmentExportSettings::toJson() const
     return j;
 }
 
-void to_json(nlohmann::json &j, const SegmentExportSettings &settings)
-{
-    j = settings.toJson();
-}
-
 void from_json(const nlohmann::json &j, SegmentExportSettings &settings)
 {
     settings = SegmentExportSettings::fromJson(j);

@@ -68,5 +68,4 @@ struct SegmentExportSettings {
     nlohmann::json toJson() const;
 };
 
-void to_json(nlohmann::json &j, const SegmentExportSettings &settings);
 void from_json(const nlohmann::json &j, SegmentExportSettings &settings);

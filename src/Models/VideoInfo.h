@@ -7,10 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
-#include <stdexcept>
 
 // What the prober found out about one video file. A plain value, safe to copy
 // between threads.
@@ -36,22 +33,21 @@ struct VideoInfo {
     QString audioCodecName;
     std::optional<int> audioBitrateKbps;
     QString profile;
-    // Not stored: where the player's clock stands at the timeline's 0 when it
-    // plays this file: the first timestamp of an MP4/MOV, whose edit lists it
-    // follows from the movie's own zero; for Matroska, whose clock it starts
-    // at the file's first packet, the first timestamp less that packet's time
-    // (at or below 0); 0 for the others.
+    // Where the player's clock stands at the timeline's 0 when it plays this
+    // file: the first timestamp of an MP4/MOV, whose edit lists it follows
+    // from the movie's own zero; for Matroska, whose clock it starts at the
+    // file's first packet, the first timestamp less that packet's time (at or
+    // below 0); 0 for the others.
     double playerClockStart = 0;
-    // Not stored: how far the player's duration reaches past the file's end
-    // on its clock. It gives a Matroska file's length from the container's
+    // How far the player's duration reaches past the file's end on its
+    // clock. It gives a Matroska file's length from the container's
     // zero while its clock starts at the first packet: that packet's time;
     // 0 for the others.
     double playerDurationOffset = 0;
-    // Not stored: the container has no index to seek to a keyframe by
-    // (MPEG-TS, MPEG-PS): a seek lands near the time, not on the keyframe before it.
+    // The container has no index to seek to a keyframe by (MPEG-TS, MPEG-PS):
+    // a seek lands near the time, not on the keyframe before it.
     bool seeksWithoutIndex = false;
-    // Not stored: every stream of the file, in the file's order (empty when
-    // the facts came from a stored record).
+    // Every stream of the file, in the file's order.
     QList<SourceStream> streams;
 
     SourcePixelFormat sourcePixelFormat() const
@@ -59,17 +55,5 @@ struct VideoInfo {
         return SourcePixelFormat(pixFmt, bitDepth, profile, colorRange);
     }
 
-    // Every key in declared order; "audioBitrateKbps" only when present.
-    nlohmann::ordered_json toJson() const;
-    // Every key is required except "audioBitrateKbps"; a missing key or a value of
-    // the wrong type throws VideoInfoDecodeError naming the JSON path.
-    static VideoInfo fromJson(const nlohmann::json &json);
-
     bool operator==(const VideoInfo &) const = default;
-};
-
-class VideoInfoDecodeError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
 };

@@ -25,7 +25,6 @@ struct Entry {
     // A user preset's id or a built-in preset's id.
     QString id;
 
-    bool isChoice() const { return kind != Kind::divider && kind != Kind::heading; }
     bool operator==(const Entry &) const = default;
 };
 

@@ -219,22 +219,6 @@ QString isoDate(const QDateTime &date)
     return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
 }
 
-QString fourCharCode(quint32 code)
-{
-    char bytes[4] = {char((code >> 24) & 0xFF), char((code >> 16) & 0xFF), char((code >> 8) & 0xFF),
-                     char(code & 0xFF)};
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return QString::number(code);
-    }
-    QString text = QString::fromLatin1(bytes, 4);
-    while (!text.isEmpty() && (text.front() == u' ' || text.front() == u'\t'))
-        text.remove(0, 1);
-    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
-        text.chop(1);
-    return text;
-}
-
 Json sourceInfo(const QString &sourcePath)
 {
     const QFileInfo file(sourcePath);

@@ -31,10 +31,6 @@ nlohmann::json makeSnapshot(const QByteArray &ffprobeOutput, const QString &sour
 // "source": file name, and size, creation and modification dates when the file system gives them.
 nlohmann::json sourceInfo(const QString &sourcePath);
 
-// Four bytes, most significant first, as text with blanks trimmed ("aac " → "aac");
-// the decimal number when a byte is not printable ASCII.
-QString fourCharCode(quint32 code);
-
 // ISO 8601 in UTC with whole seconds and "Z".
 QString isoDate(const QDateTime &date);
 

@@ -59,11 +59,6 @@ void SerialOperationQueue::Turn::release()
 
 SerialOperationQueue::SerialOperationQueue() : m_state(std::make_shared<State>()) {}
 
-bool SerialOperationQueue::isBusy() const
-{
-    return m_state->busy;
-}
-
 QCoro::Task<SerialOperationQueue::Turn> SerialOperationQueue::acquire(CancellationToken token)
 {
     token.throwIfCancelled();

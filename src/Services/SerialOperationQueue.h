@@ -40,9 +40,6 @@ public:
     // Waits until every earlier caller has released its turn.
     QCoro::Task<Turn> acquire(CancellationToken token = CancellationToken::none());
 
-    // True while a turn is held.
-    bool isBusy() const;
-
 private:
     std::shared_ptr<State> m_state;
 };

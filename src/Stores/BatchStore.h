@@ -150,7 +150,6 @@ private:
                           CancellationToken token, qint64 generation);
     void finishRun(qint64 generation);
     void performCancel();
-    void runEnded();
 
     // Status writes of a task started under `generation`; nothing once it is stale.
     void setStatus(qint64 generation, const QString &filePath, const BatchItemStatus &status);

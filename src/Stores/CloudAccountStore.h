@@ -47,8 +47,6 @@ public:
 
     const std::optional<CloudPricing> &pricing() const { return m_pricing; }
     const std::optional<CloudAccount> &account() const { return m_account; }
-    const std::optional<QDateTime> &pricingFetchedAt() const { return m_pricingFetchedAt; }
-    const std::optional<QDateTime> &accountFetchedAt() const { return m_accountFetchedAt; }
     bool isRefreshing() const { return m_isRefreshing; }
     const std::optional<QString> &lastError() const { return m_lastError; }
     bool pricingFailed() const { return m_pricingFailed; }

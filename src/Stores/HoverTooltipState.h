@@ -31,7 +31,6 @@ public:
 
     bool isVisible() const { return m_visible; }
     bool isAnchorHovered() const { return m_anchorHovered; }
-    bool isTooltipHovered() const { return m_tooltipHovered; }
     bool hasPendingDelay() const { return m_timer->isActive(); }
 
     // The pointer entered (true) or left (false) the anchor.

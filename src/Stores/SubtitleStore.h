@@ -103,7 +103,6 @@ public:
     void attachBatch(BatchActivity *batch);
     // Kept for the life of the process; may be null.
     void attachManualWorkflow(ManualRecognitionWorkflow *workflow) { m_manualWorkflow = workflow; }
-    ManualRecognitionWorkflow *manualWorkflow() const { return m_manualWorkflow; }
 
     // --- Document ----------------------------------------------------------
     bool subtitleFileExists() const { return m_fileExists; }

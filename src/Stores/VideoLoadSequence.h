@@ -68,7 +68,6 @@ public:
     // The player read the picture of the file still being probed.
     void playerPictureKnown(QSize size, int rotation);
     const std::optional<PlayerPicture> &playerPicture() const { return m_playerPicture; }
-    void forgetPlayerPicture() { m_playerPicture.reset(); }
 
 Q_SIGNALS:
     void isLoadingChanged();

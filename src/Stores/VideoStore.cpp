@@ -361,11 +361,6 @@ void VideoStore::scrub(double seconds)
     m_seeking->scrub(seconds);
 }
 
-void VideoStore::finalizeScrubbing()
-{
-    m_seeking->finalizeScrubbing();
-}
-
 void VideoStore::endScrubbing()
 {
     m_seeking->endScrubbing();

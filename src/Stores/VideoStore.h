@@ -84,7 +84,6 @@ public:
     void attach(std::shared_ptr<WaveformEngine> waveformEngine);
     void attach(std::shared_ptr<ThumbnailService> thumbnailService);
     void attach(ConfigStore *configStore);
-    void setFileDialogService(FileDialogService *dialogs) { m_fileDialogs = dialogs; }
     // Opens the file chosen in the open panel the way every other opening goes
     // (recent videos, a running recognition asked to stop first); unset, the
     // store loads the file itself.
@@ -173,7 +172,6 @@ public:
     void stepSeek(double seconds);
     void scrub(double seconds);
     void endScrubbing();
-    void finalizeScrubbing();
     void fastForward();
     void rewind();
     // One frame back or on. Back is an exact seek; on, from the frame shown,

@@ -116,7 +116,7 @@ TEST_F(BootstrapFixture, OutcomesOfTheCheck)
     EXPECT_EQ(missing.state().check.searchedDirectories, (QStringList{QStringLiteral("/a"), QStringLiteral("/b")}));
 
     // Found with an old ffmpeg: ready, one root, the warning set.
-    const ToolVersionWarning warning{QStringLiteral("5.1.4"), QStringLiteral("7.0")};
+    const ToolVersionWarning warning{QStringLiteral("5.1.4"), QStringLiteral("7.0"), std::nullopt};
     AppBootstrap ready([&](const auto &) { return found(home.path(), warning); }, factory());
     AsyncTest::run(ready.run());
     ASSERT_EQ(ready.state().kind, BootstrapState::Kind::ready);
@@ -186,7 +186,7 @@ TEST_F(BootstrapFixture, ReadyComesBeforeTheVersionProbeEndsAndItsWarningFollows
 {
     QSemaphore release;
     std::atomic<bool> probed = false;
-    const ToolVersionWarning warning{QStringLiteral("6.1"), QStringLiteral("7.0")};
+    const ToolVersionWarning warning{QStringLiteral("6.1"), QStringLiteral("7.0"), std::nullopt};
     AppBootstrap bootstrap(
         [&](const auto &) {
             ToolLocatorCheck check = found(home.path());

@@ -300,8 +300,9 @@ TEST(AppDependencies, CloudClientFollowsTheBuildsEndpoints)
         EXPECT_EQ(store->canRecharge(), c.trades);
         EXPECT_EQ(store->canOpenTerms(), c.trades);
         EXPECT_TRUE(activate);
-        if (c.configured)
+        if (c.configured) {
             EXPECT_EQ(dependencies.cloudClient()->baseURL().toString(), c.api.endsWith(QLatin1Char('/')) ? c.api.chopped(1) : c.api);
+        }
         if (c.trades) {
             EXPECT_TRUE(store->openTermsPage());
             EXPECT_EQ(opened, QList<QUrl>({QUrl(QStringLiteral("https://shop.example.com/terms"))}));

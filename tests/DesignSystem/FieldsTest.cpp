@@ -245,8 +245,9 @@ TEST(NumberInputFieldTest, TheUnitNeverRunsUnderThePlusButton)
         EXPECT_LE(unit->geometry().right(), field.plusButton()->geometry().left());
         EXPECT_GE(unit->geometry().left(), field.editor()->geometry().right());
         EXPECT_GE(field.editor()->geometry().left(), field.minusButton()->geometry().right());
-        if (width >= 260)
+        if (width >= 260) {
             EXPECT_EQ(unit->text(), QStringLiteral("seconds"));
+        }
     }
 }
 

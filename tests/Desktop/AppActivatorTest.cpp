@@ -33,8 +33,9 @@ TEST(AppActivator, TheMainWindowIsRaisedRatherThanAnAuxiliaryWindowShownBeforeIt
     QApplication::setActiveWindow(&settings);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    if (QApplication::activeWindow())
+    if (QApplication::activeWindow()) {
         EXPECT_EQ(AppActivator::windowToRaise(), QApplication::activeWindow());
+    }
     settings.hide();
     main.hide();
 }

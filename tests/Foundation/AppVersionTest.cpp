@@ -41,8 +41,9 @@ TEST(AppVersionTest, FeedAddressesMustBeHttps)
         SCOPED_TRACE(c.text);
         const auto url = AppVersion::allowedURL(QString::fromUtf8(c.text));
         EXPECT_EQ(url.has_value(), c.accepted);
-        if (url)
+        if (url) {
             EXPECT_EQ(url->toString(), QString::fromUtf8(c.text));
+        }
     }
     EXPECT_FALSE(AppVersion::allowedURL(std::nullopt));
 }

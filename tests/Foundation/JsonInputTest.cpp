@@ -115,7 +115,7 @@ TEST(JsonInput, FailuresQuoteAShortExcerptOfTheText)
         std::string expected;
         int expectedId = 0;
         try {
-            (void)nlohmann::json::parse(c.text);
+            [[maybe_unused]] const nlohmann::json parsed = nlohmann::json::parse(c.text);
         } catch (const nlohmann::json::exception &library) {
             expected = library.what();
             expectedId = library.id;

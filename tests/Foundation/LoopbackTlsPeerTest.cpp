@@ -22,8 +22,9 @@ std::unique_ptr<QNetworkReply> get(QNetworkAccessManager &manager, const QByteAr
         request.setTransferTimeout(transferTimeoutMs);
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    if (!reply->isFinished())
+    if (!reply->isFinished()) {
         EXPECT_TRUE(finished.wait(60'000));
+    }
     return reply;
 }
 
@@ -37,7 +38,7 @@ TEST(LoopbackTlsPeer, AnswersOverVerifiedTlsByAddressAndByName)
         return FakeHttpPeer::Reply{200, "you asked for " + request.target, {{"X-Test", "1"}}};
     });
     QNetworkAccessManager manager;
-    for (const QByteArray host : {QByteArray("127.0.0.1"), QByteArray("localhost")}) {
+    for (const QByteArray &host : {QByteArray("127.0.0.1"), QByteArray("localhost")}) {
         SCOPED_TRACE(host.toStdString());
         const auto reply = get(manager, "https://" + host + ":" + QByteArray::number(peer.port()) + "/v1/ping?a=1");
         EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();

@@ -133,8 +133,9 @@ TEST_F(OutputsInProgressTest, TheStartRemovesOnlyTheLeftoversOfRecordedOutputs)
     for (const auto &entry : kept) {
         const QFileInfo info(pathOf(entry.name));
         EXPECT_TRUE(info.exists() || info.isSymLink()) << entry.name;
-        if (entry.kind == Kind::file)
+        if (entry.kind == Kind::file) {
             EXPECT_EQ(contents(info.filePath()), "a person's file\n") << entry.name;
+        }
     }
     EXPECT_EQ(contents(elsewhere), "keep\n");
     EXPECT_EQ(contents(live.path()), "being written");

@@ -164,10 +164,12 @@ TEST(StaleSaveTemporaries, SavesNeverRemoveWhatAPersonMade)
         for (const auto &entry : made) {
             const QFileInfo info(pathOf(entry.name));
             EXPECT_TRUE(info.exists() || info.isSymLink()) << entry.name;
-            if (entry.kind == Kind::file)
+            if (entry.kind == Kind::file) {
                 EXPECT_EQ(contents(info.filePath()), "a person's copy\n") << entry.name;
-            if (entry.kind == Kind::hardLink)
+            }
+            if (entry.kind == Kind::hardLink) {
                 EXPECT_EQ(contents(info.filePath()), "the file as it was\n") << entry.name;
+            }
         }
         EXPECT_EQ(QFileInfo::exists(pathOf(leftover)), !save.ownFolder);
         EXPECT_EQ(contents(outside), "keep\n");

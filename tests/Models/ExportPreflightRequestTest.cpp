@@ -52,7 +52,7 @@ TEST(ExportPreflightRequestTest, SeverityTextsAndIdentity)
 
     ExportRequestItem item;
     item.segmentId = 4;
-    ExportRequest first{QUuid::createUuid(), ExportRequestKind::segment(4), {item}, false, false};
+    ExportRequest first{QUuid::createUuid(), ExportRequestKind::segment(4), {item}, false, false, {}};
     ExportRequest second = first;
     EXPECT_EQ(first, second);
     second.id = QUuid::createUuid();

@@ -16,16 +16,6 @@ TEST(ExportProgressState, FreshRecordIsEmpty)
     EXPECT_FALSE(state.exportIsHardware);
 }
 
-TEST(ExportProgressState, Percentages)
-{
-    EXPECT_EQ(ExportProgressState::segmentPercentFor(5'000'000, 10'000'000), 50);
-    EXPECT_EQ(ExportProgressState::segmentPercentFor(15'000'000, 10'000'000), 100);
-    EXPECT_EQ(ExportProgressState::segmentPercentFor(5, 0), 0);
-    EXPECT_DOUBLE_EQ(ExportProgressState::overallPercentFor(2, 4, 50), 37.5);
-    EXPECT_EQ(ExportProgressState::overallPercentFor(1, 0, 50), 0);
-    EXPECT_EQ(ExportProgressState::overallPercentFor(5, 4, 100), 100);
-}
-
 TEST(ExportReceipt, SavedBytesAndRatio)
 {
     ExportReceipt receipt;

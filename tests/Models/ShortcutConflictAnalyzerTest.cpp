@@ -75,8 +75,9 @@ TEST(ShortcutSlot, SetValueStoresTheTextUntouchedInItsOwnFieldOnly)
         ShortcutSlots::setValue(slot, QStringLiteral("  Shift + K "), shortcuts);
         EXPECT_EQ(ShortcutSlots::value(slot, shortcuts), QStringLiteral("  Shift + K "));
         for (ShortcutSlot other : ShortcutSlots::all()) {
-            if (other != slot)
+            if (other != slot) {
                 EXPECT_EQ(ShortcutSlots::value(other, shortcuts), ShortcutSlots::value(other, Shortcuts()));
+            }
         }
     }
 }

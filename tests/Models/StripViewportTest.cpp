@@ -81,8 +81,9 @@ TEST(StripViewport, WheelZoomsAroundThePointerAndPansAZoomedWindow)
         EXPECT_NEAR(s.offset(), c.wantOffset, 1e-12) << c.name;
         // Only a real change holds following off for 2 s.
         EXPECT_EQ(s.governor().mode.kind == FollowGovernor::ModeKind::manual, changed) << c.name;
-        if (changed)
+        if (changed) {
             EXPECT_EQ(s.governor().mode.deadline, t0 + 2s) << c.name;
+        }
     }
     // The strip's own wheel factor and maximum.
     StripViewport w = waveformStrip();

@@ -85,8 +85,9 @@ TEST(SubtitleBoxLayoutTest, PlacesEveryLineBeforeCuttingAny)
         const Placement placed = place(request, c.measure);
         EXPECT_EQ(placed.fontSize, c.expectedSize);
         EXPECT_EQ(placed.elided, c.elided);
-        if (c.lines > 0)
+        if (c.lines > 0) {
             EXPECT_EQ(placed.lines, c.lines);
+        }
         const Wrapping wrapping = c.measure(placed.fontSize, placed.wrapWidth);
         EXPECT_EQ(placed.lines < wrapping.lines, placed.elided) << placed.lines << " of " << wrapping.lines;
         EXPECT_DOUBLE_EQ(placed.box.height(), placed.lines * placed.lineHeight);

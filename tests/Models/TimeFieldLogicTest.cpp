@@ -62,8 +62,9 @@ TEST(TimeFieldLogic, StepsClampToMaxAndTheLargestTimeCode)
     for (const Case &c : cases) {
         const auto got = steppedTime(QString::fromLatin1(c.text), c.segment, c.delta, c.max);
         ASSERT_EQ(got.has_value(), c.want.has_value()) << c.text << " segment " << c.segment;
-        if (got)
+        if (got) {
             EXPECT_NEAR(*got, *c.want, 1e-9) << c.text << " segment " << c.segment;
+        }
     }
 }
 

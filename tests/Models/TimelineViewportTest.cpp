@@ -63,8 +63,9 @@ TEST(TimelineViewport, ZoomedKeepsThePointerTime)
     for (const Case &c : cases) {
         double z = c.zoom, o = c.offset;
         EXPECT_EQ(TimelineViewport::zoomed(z, o, c.factor, c.ratio, c.maxZoom), c.changed) << c.name;
-        if (std::isfinite(c.wantZoom))
+        if (std::isfinite(c.wantZoom)) {
             EXPECT_NEAR(z, c.wantZoom, 1e-12) << c.name;
+        }
         EXPECT_NEAR(o, c.wantOffset, 1e-12) << c.name;
     }
 }

@@ -249,8 +249,9 @@ TEST(ExportParamsDraftTest, FieldRangesPerCodecAndEngine)
         auto s = custom();
         s.codec = c.codec;
         Draft d = fresh(std::nullopt, s);
-        if (c.hardware)
+        if (c.hardware) {
             ASSERT_TRUE(d.setUseHardware(true));
+        }
         EXPECT_EQ(d.qualityRange(), c.quality);
         EXPECT_EQ(d.qualityChips(), c.chips);
         EXPECT_EQ(d.qualityValue(), c.shown);

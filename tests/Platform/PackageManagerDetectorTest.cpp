@@ -170,8 +170,9 @@ TEST(PackageManagerDetector, PicksTheDistributionsManagerThenHomebrewThenAnyOnPa
 
         const std::optional<PackageManager> found = PackageManagerDetector::detect(environment);
         ASSERT_EQ(found.has_value(), c.expected.has_value());
-        if (found)
+        if (found) {
             EXPECT_EQ(found->kind, *c.expected);
+        }
     }
 }
 

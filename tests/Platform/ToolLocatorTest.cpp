@@ -104,7 +104,7 @@ TEST_F(ToolLocatorTest, ToolsInTheUserFolderAreVersionCheckedAndKeepTheEnvironme
     EXPECT_EQ(check.searchedDirectories, (QStringList{resources + "/bin", resources, dir("user")}));
     EXPECT_FALSE(check.locator->binDirectory());
     ASSERT_TRUE(check.versionWarning);
-    EXPECT_EQ(*check.versionWarning, (ToolVersionWarning{"4.4", "5.1"}));
+    EXPECT_EQ(*check.versionWarning, (ToolVersionWarning{"4.4", "5.1", std::nullopt}));
     QProcessEnvironment base;
     base.insert("PATH", "/a:/b");
     base.insert("X", "1");
@@ -120,7 +120,7 @@ TEST_F(ToolLocatorTest, ADeferredVersionProbeRunsOnlyWhenAskedAndStillWarns)
         const char *version;
         std::optional<ToolVersionWarning> warning;
     };
-    const Case cases[] = {{"old", "4.4", ToolVersionWarning{"4.4", "5.1"}}, {"new", "5.1.6", std::nullopt}};
+    const Case cases[] = {{"old", "4.4", ToolVersionWarning{"4.4", "5.1", std::nullopt}}, {"new", "5.1.6", std::nullopt}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.folder);
         writeTools(dir(c.folder), c.version);

@@ -66,8 +66,9 @@ TEST(ToolchainRequirement, DetectsTheVersionWordOfTheFirstLine)
         EXPECT_EQ(ToolchainRequirement::detectVersion(tool), c.version) << c.body;
         const auto warning = ToolchainRequirement::versionWarning(tool);
         EXPECT_EQ(warning.has_value(), c.warns) << c.body;
-        if (warning)
+        if (warning) {
             EXPECT_EQ(warning->minimum, "5.1");
+        }
     }
 }
 

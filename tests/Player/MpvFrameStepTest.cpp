@@ -174,8 +174,9 @@ TEST_F(MpvFrameStepTest, EachPressMovesOneFrameAndTheCutFallsOnThePicture)
         ASSERT_TRUE(settle());
         EXPECT_EQ(closestFrame(surface.frame()), expected);
         // Forward, the player steps from frame to frame rather than seeking.
-        if (c.forward)
+        if (c.forward) {
             EXPECT_LT(player->exactSeekCount() - seeksBefore, c.presses / 2);
+        }
         EXPECT_NEAR(store.currentTime() * fps, expected, 0.01);
         ASSERT_EQ(cuts.cutPoints().size(), 1);
         EXPECT_NEAR(cuts.cutPoints().first() * fps, expected, 0.01);

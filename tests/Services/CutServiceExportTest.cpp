@@ -259,8 +259,9 @@ TEST_F(CutServiceExportTest, WholeRunRefusalsComeBeforeAnythingIsWritten)
         const StreamOutcome outcome = wholeRun(c.segments, directories, c.source);
         ASSERT_TRUE(outcome.error) << c.what;
         EXPECT_EQ(outcome.error->errorCase(), c.error) << c.what << ": " << outcome.error->message().toStdString();
-        if (!c.detail.isEmpty())
+        if (!c.detail.isEmpty()) {
             EXPECT_EQ(outcome.error->detail(), c.detail) << c.what;
+        }
         EXPECT_TRUE(outcome.events.isEmpty()) << c.what; // no prepared event
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out")))) << c.what;
     }
@@ -336,8 +337,9 @@ TEST_F(CutServiceExportTest, WholeRunRefusesToReplaceExistingOutputsUnlessToldTo
         EXPECT_FALSE(refused.completed()) << existing;
         EXPECT_EQ(digest(planned.at(existing)), before) << existing;
         for (int other = 0; other < planned.size(); ++other) {
-            if (other != existing)
+            if (other != existing) {
                 EXPECT_FALSE(QFileInfo::exists(planned.at(other))) << existing << " wrote " << other;
+            }
         }
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("kadrel-data/clip/clip-format.json")))) << existing;
 
@@ -468,8 +470,9 @@ TEST_F(CutServiceExportTest, WholeRunGoesOnPastAnOutputFolderThatWentAwayOrClose
         EXPECT_TRUE(ends[1].path.isEmpty());
         EXPECT_EQ(ends[1].failure, outcome.completed()->failedOutputs.first().message);
         EXPECT_EQ(ends[2], (ExportOutputOutcome{2, written[1], QString()}));
-        if (c.act == Act::remove)
+        if (c.act == Act::remove) {
             EXPECT_FALSE(QFileInfo::exists(b));
+        }
         EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("/clip_091531-2.mp4")));
     }
 }

@@ -183,8 +183,9 @@ TEST_F(CutServiceResolutionTest, HardwareSettingsAreResolvedByTheProbe)
         const SegmentExportSettings &r = *outcome.settings;
         EXPECT_EQ(r.useHardwareEncoder, c.hardware) << c.what;
         EXPECT_EQ(r.crf, c.expectedCrf) << c.what;
-        if (c.hardware)
+        if (c.hardware) {
             EXPECT_EQ(r.engine, HardwareEngine::videotoolbox) << c.what;
+        }
         if (!c.hardware && c.expectedCrf == 23) {
             EXPECT_EQ(r.rateControlMode, RateControlMode::crf) << c.what;
             EXPECT_EQ(r.preset, EncoderPreset::medium) << c.what;

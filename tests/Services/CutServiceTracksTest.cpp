@@ -227,8 +227,9 @@ TEST_P(CutServiceTracksTest, EveryTrackIsKeptInStepLosslessAndWithAPreset)
     // The cues as the source shows them (a muxer may have moved them with the
     // sound's priming).
     const QList<ShownCue> sourceCues = source.hasSubtitles ? shownCues(MediaCheck::subtitleText(path)) : QList<ShownCue>{};
-    if (source.hasSubtitles)
+    if (source.hasSubtitles) {
         ASSERT_EQ(sourceCues.size(), cues.size());
+    }
 
     for (const bool lossless : {true, false}) {
         SCOPED_TRACE(lossless ? "lossless" : "preset");
@@ -279,8 +280,9 @@ TEST_P(CutServiceTracksTest, EveryTrackIsKeptInStepLosslessAndWithAPreset)
                 SCOPED_TRACE("track " + std::to_string(t + 1));
                 EXPECT_EQ(stream.codec, track.codec);
                 EXPECT_EQ(stream.language, track.language);
-                if (!track.title.isEmpty())
+                if (!track.title.isEmpty()) {
                     EXPECT_EQ(stream.handlerName, track.title);
+                }
                 // A container without default flags of its own (MPEG-TS)
                 // leaves the choice to the MP4 muxer, which enables the first
                 // track of each kind.

@@ -151,7 +151,7 @@ TEST_F(DoubaoASRClientTest, QueryReturnsTheStatusAndOnlyAFinishedResult)
 
     // A finished answer that is no result record is still the paid result:
     // it goes on as it came, for the run to keep.
-    for (const QByteArray body : {QByteArray("not json"), QByteArray("[1]"), QByteArray(R"({"result":"hi"})")}) {
+    for (const QByteArray &body : {QByteArray("not json"), QByteArray("[1]"), QByteArray(R"({"result":"hi"})")}) {
         m_peer.enqueue({200, body, {{"X-Api-Status-Code", "20000000"}}});
         const ASRQueryResult unreadable = AsyncTest::run(m_client.query(QStringLiteral("rid"), QStringLiteral("k")));
         EXPECT_FALSE(unreadable.response) << body.constData();

@@ -308,8 +308,9 @@ TEST_F(FFmpegRunnerTest, RunCancelledBeforeItStartsEndsWithoutErrorAndLeavesNoPr
     EXPECT_FALSE(outcome.error);
     EXPECT_TRUE(outcome.progress.isEmpty());
     AsyncTest::waitUntil([&] { return QFileInfo::exists(pidFile); }, 500);
-    if (const pid_t pid = readPid(pidFile))
+    if (const pid_t pid = readPid(pidFile)) {
         EXPECT_TRUE(AsyncTest::waitUntil([&] { return !processAlive(pid); }, 20000));
+    }
 }
 
 TEST_F(FFmpegRunnerTest, DestroyingTheStreamTerminatesTheProcess)
@@ -376,6 +377,7 @@ TEST_F(FFmpegRunnerTest, ARunAskedForWhileTheApplicationQuitsNeverStartsItsProce
     // Its consumer hears that the work stopped for the quit, as for any run the quit stops.
     EXPECT_TRUE(AsyncTest::waitUntil([&] { return stoppedForQuit; }, 5000));
     EXPECT_FALSE(QFileInfo::exists(pidFile)) << "the process was started";
-    if (const pid_t pid = readPid(pidFile))
+    if (const pid_t pid = readPid(pidFile)) {
         EXPECT_FALSE(processAlive(pid));
+    }
 }

@@ -190,13 +190,6 @@ TEST(MetadataSnapshotBuilder, RepeatedKeysAndBadInput)
     EXPECT_EQ(odd["diagnostics"]["warnings"].size(), 3); // asset, metadata formats, track
 }
 
-TEST(MetadataSnapshotBuilder, FourCharCodes)
-{
-    EXPECT_EQ(MetadataSnapshotBuilder::fourCharCode(0x61616320), QStringLiteral("aac"));
-    EXPECT_EQ(MetadataSnapshotBuilder::fourCharCode(0x76696465), QStringLiteral("vide"));
-    EXPECT_EQ(MetadataSnapshotBuilder::fourCharCode(0x80000001), QStringLiteral("2147483649"));
-}
-
 TEST(MetadataService, SidecarNames)
 {
     EXPECT_EQ(MetadataService::sidecarPath(QStringLiteral("/v/trip.final.mov"), QStringLiteral("/d"),

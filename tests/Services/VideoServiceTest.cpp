@@ -195,8 +195,9 @@ TEST_F(VideoServiceProbe, TheTimelineRunsFromTheFirstFrameToTheEndOnEveryClock)
     };
     for (const Case &c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.name));
-        if (!c.made.isEmpty())
+        if (!c.made.isEmpty()) {
             ASSERT_TRUE(TestMedia::ffmpeg(c.made + QStringList{path})) << c.name;
+        }
         const VideoInfo info = AsyncTest::run(service.videoInfo(path));
         const double expected = QString::fromLatin1(c.name) == QLatin1String("cut.mp4") ? 2.9 : 4.0;
         EXPECT_NEAR(info.duration, expected, 0.03) << c.name;

@@ -98,7 +98,9 @@ TEST_F(CloudAccountStoreTest, ErrorsBecomeTextsAndKeepWhatWasShown)
     EXPECT_EQ(store->lastError(), CloudAPIError::make(40102, {}).errorDescription()); // the account's error wins
     EXPECT_EQ(store->account()->availablePoints, 7);
 
-    m_client.usageAnswer = QList<CloudUsageTask>{CloudUsageTask{QStringLiteral("t1")}};
+    CloudUsageTask onlyAnId;
+    onlyAnId.taskId = QStringLiteral("t1");
+    m_client.usageAnswer = QList<CloudUsageTask>{onlyAnId};
     AsyncTest::run(store->loadRecentTasks(QStringLiteral("k"), 20));
     EXPECT_EQ(m_client.calls.last(), QStringLiteral("tasks k 20"));
     m_client.usageAnswer = CloudAPIError::transport(QStringLiteral("offline"));

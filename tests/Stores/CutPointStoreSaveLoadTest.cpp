@@ -301,8 +301,9 @@ TEST_F(CutPointStoreSaveLoad, LoadForAVideoNoLongerOpenIsDroppedAsSuperseded)
     const bool olderReading = !older.isReady();
     QCoro::Task<ProjectLoadResult> newer = store->loadProject();
     const ProjectLoadResult olderResult = AsyncTest::run(std::move(older));
-    if (olderReading)
+    if (olderReading) {
         EXPECT_EQ(olderResult, ProjectLoadResult::superseded());
+    }
     EXPECT_EQ(AsyncTest::run(std::move(newer)), ProjectLoadResult::loaded());
     EXPECT_EQ(store->cutPoints(), (QList<double>{10, 20}));
 
@@ -311,8 +312,9 @@ TEST_F(CutPointStoreSaveLoad, LoadForAVideoNoLongerOpenIsDroppedAsSuperseded)
     const bool orphanReading = !orphan.isReady();
     store.reset();
     const ProjectLoadResult orphanResult = AsyncTest::run(std::move(orphan));
-    if (orphanReading)
+    if (orphanReading) {
         EXPECT_EQ(orphanResult, ProjectLoadResult::superseded());
+    }
 }
 
 TEST_F(CutPointStoreSaveLoad, PathsWithSpacesDotsAndNoExtension)

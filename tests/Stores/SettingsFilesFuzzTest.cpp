@@ -181,8 +181,9 @@ TEST(SettingsFilesFuzz, DamagedPresetFilesNeitherCrashNorHangNorGetLost)
             default:
                 FAIL() << i << ": default " << rawValue(store.defaultExportType()).toStdString();
             }
-            if (i % kStoreEvery == 0)
+            if (i % kStoreEvery == 0) {
                 ASSERT_TRUE(AsyncTest::run(store.add(QStringLiteral("Added"), SegmentExportSettings()))) << i;
+            }
         }
         if (i % kStoreEvery != 0)
             continue;

@@ -95,8 +95,9 @@ TEST_F(SubtitleRecognitionGateTest, DoubaoNeedsAKeyAndACompleteBucket)
         setDoubao(c.key, c.bucket, c.endpoint);
         const auto outcome = Gate::evaluate(*m_config, &m_batch, nullptr, Permission::authorized);
         EXPECT_EQ(codes(outcome), c.expected) << c.key.toStdString() << " " << c.bucket;
-        if (c.expected.isEmpty())
+        if (c.expected.isEmpty()) {
             EXPECT_EQ(outcome, Gate::Outcome(Gate::Ready{RecognitionBackend::doubao}));
+        }
     }
     setDoubao(QStringLiteral("k"), false);
     const auto issues = Gate::backendIssues(*m_config, nullptr, Permission::authorized);

@@ -368,8 +368,9 @@ TEST_F(SubtitleStoreTest, ExportsTheThreeFormats)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.file;
         const QByteArray bytes = f.readAll();
         EXPECT_TRUE(bytes.startsWith(c.expectedStart)) << c.file << bytes.left(60).constData();
-        if (c.format == SubtitleExportFormat::canonicalJSON)
+        if (c.format == SubtitleExportFormat::canonicalJSON) {
             EXPECT_EQ(SubtitleDocument::decode(bytes).cues, doc.cues);
+        }
     }
 }
 

@@ -270,8 +270,9 @@ TEST_F(UserPresetStoreTest, ImportKeepBothAndOverwrite)
         const auto replaced = *store.get(storedId);
         EXPECT_EQ(replaced.name, expectedName);
         EXPECT_EQ(replaced.crf, 30);
-        if (storedId == QStringLiteral("id-fast2"))
+        if (storedId == QStringLiteral("id-fast2")) {
             EXPECT_EQ(replaced.exportFolderName, QStringLiteral("Kept")) << "the stored folder name stays";
+        }
     }
 }
 

@@ -145,8 +145,9 @@ TEST_F(VideoStoreTest, TheStageTakesThePicturesShapeFromThePlayerBeforeTheProbe)
         EXPECT_EQ(store->isPortraitDisplay(), c.portrait);
         EXPECT_GT(store->containerWidth(), 0);
         EXPECT_GT(store->containerHeight(), 0);
-        if (!c.portrait)
+        if (!c.portrait) {
             EXPECT_DOUBLE_EQ(store->containerHeight(), landscapeHeight);
+        }
 
         AsyncTest::run(std::move(task));
         ASSERT_FALSE(store->isLoading());
@@ -401,8 +402,9 @@ TEST_F(VideoStoreTest, APlayerFailureOnAFileThatIsGoneSaysItIsMissing)
         QFile(file).open(QIODevice::WriteOnly);
         probes.set(file, {ScriptedProbe::info(file, 10)});
         ASSERT_EQ(AsyncTest::run(store->loadVideo(file)), VideoLoadOutcome::opened);
-        if (c.removed)
+        if (c.removed) {
             ASSERT_TRUE(QFile::remove(file));
+        }
         player->reportStatus(PlayerBackend::ItemStatus::failed, 0, c.playerError);
         EXPECT_EQ(store->errorMessage(), c.removed ? KadrelError::sourceMissing(file).message() : c.playerError);
         EXPECT_FALSE(store->isPlaying());

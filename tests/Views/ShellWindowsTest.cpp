@@ -300,7 +300,7 @@ TEST_F(ShellFixture, FailurePageRetriesAndVersionAlertCopiesTheUpgradeCommand)
 
 TEST_F(ShellFixture, QuitWorksWhileTheVersionAlertIsUp)
 {
-    answer = [this] { return found(home.path(), ToolVersionWarning{QStringLiteral("4.3.6"), QStringLiteral("5.1")}); };
+    answer = [this] { return found(home.path(), ToolVersionWarning{QStringLiteral("4.3.6"), QStringLiteral("5.1"), std::nullopt}); };
     start();
     settle(BootstrapState::Kind::ready);
     ToolVersionAlert *alert = window->versionAlert();
@@ -515,7 +515,7 @@ TEST(SetupRequiredViewTest, InstallBoxNamesThePackageManagerOrTheDownloadPage)
 // the download page.
 TEST(ToolVersionAlertTest, OffersTheUpgradeCommandOnlyWhereItBringsANewEnoughFfmpeg)
 {
-    const ToolVersionWarning warning{QStringLiteral("4.3.6"), QStringLiteral("5.1")};
+    const ToolVersionWarning warning{QStringLiteral("4.3.6"), QStringLiteral("5.1"), std::nullopt};
     const PackageManager apt = PackageManager::of(PackageManager::Kind::apt);
     struct Case {
         std::optional<PackageManager> manager;

@@ -32,9 +32,9 @@ public:
         Player player = Player::fake;
         // The subtitle toolbar's way to the settings; given, the toolbar
         // offers to recognise, as in the application.
-        std::function<void()> openSettings;
+        std::function<void()> openSettings = nullptr;
         // The one first-run guide left unseen, as on a first run; none: all seen.
-        std::optional<GuidanceStore::Guide> unseenGuide;
+        std::optional<GuidanceStore::Guide> unseenGuide = std::nullopt;
     };
 
     explicit EditorWindow(Options options);

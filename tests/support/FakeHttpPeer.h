@@ -65,19 +65,19 @@ public:
     };
     struct Reply {
         int status = 200;
-        QByteArray body;
-        QList<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray body = {};
+        QList<std::pair<QByteArray, QByteArray>> headers = {};
         // Misbehaviour on purpose: announce another Content-Length than the
         // body has (a cut-off answer when larger), send only the head and hold
         // the connection open without ever finishing (a stalled server), or
         // close the connection without answering at all.
-        std::optional<qint64> declaredLength;
+        std::optional<qint64> declaredLength = std::nullopt;
         bool stall = false;
         bool closeWithoutAnswer = false;
         // Sent exactly as given in place of a composed answer (bytes that are not
         // HTTP, a head cut short; empty: silence), then the connection is closed,
         // or held open without another byte with `stall`.
-        std::optional<QByteArray> raw;
+        std::optional<QByteArray> raw = std::nullopt;
         // The answer goes out a byte at a time, each on its own,
         // `trickleIntervalMs` apart.
         bool trickle = false;
@@ -85,7 +85,7 @@ public:
         // After `raw`, these bytes again and again as the connection drains,
         // until the client closes it (a trailer or a chunk extension that
         // never ends).
-        QByteArray repeat;
+        QByteArray repeat = {};
         // How the connection ends after the answer (not with `stall`).
         Ending ending = Ending::close;
     };

@@ -64,7 +64,6 @@ public:
     void setUnit(const QString &unit);
     void setTextAlignment(Qt::Alignment alignment);
 
-    bool isFieldDisabled() const { return m_disabled; }
     void setFieldDisabled(bool disabled);
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);
@@ -73,7 +72,6 @@ public:
     // Off, the field takes the focus only when clicked: it is never the one
     // the window hands its first focus to, nor reached with Tab. For a field
     // beside the player, whose keys (Space, Return) must keep reaching it.
-    bool takesTabFocus() const { return m_takesTabFocus; }
     void setTakesTabFocus(bool takes);
 
     bool isFocused() const;

@@ -26,23 +26,6 @@ void Badge::setText(const QString &text)
     update();
 }
 
-void Badge::setSystemImage(const QString &name)
-{
-    if (m_systemImage == name)
-        return;
-    m_systemImage = name;
-    updateGeometry();
-    update();
-}
-
-void Badge::setTone(Tone tone)
-{
-    if (m_tone == tone)
-        return;
-    m_tone = tone;
-    update();
-}
-
 QColor Badge::textColor(Tone tone)
 {
     switch (tone) {

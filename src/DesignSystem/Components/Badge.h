@@ -18,9 +18,7 @@ public:
     QString text() const { return m_text; }
     void setText(const QString &text);
     QString systemImage() const { return m_systemImage; }
-    void setSystemImage(const QString &name);
     Tone tone() const { return m_tone; }
-    void setTone(Tone tone);
 
     // Text-and-symbol colour and capsule fill of a tone (current scheme).
     static QColor textColor(Tone tone);

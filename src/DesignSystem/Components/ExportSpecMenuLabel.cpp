@@ -83,13 +83,6 @@ void ExportSpecMenuLabel::setConfig(const Config &config)
     m_row->update();
 }
 
-void ExportSpecMenuLabel::setTitle(const QString &title)
-{
-    Config c = m_config;
-    c.title = title;
-    setConfig(c);
-}
-
 double ExportSpecMenuLabel::naturalWidth() const
 {
     const QFontMetricsF fm(Typography::caption());

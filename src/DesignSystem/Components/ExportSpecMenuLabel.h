@@ -31,7 +31,6 @@ public:
 
     const Config &config() const { return m_config; }
     void setConfig(const Config &config);
-    void setTitle(const QString &title);
 
     // The text as drawn at the current width (elided when it does not fit).
     QString displayedTitle() const;

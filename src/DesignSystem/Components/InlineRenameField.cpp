@@ -97,11 +97,6 @@ QSize InlineRenameField::minimumSizeHint() const
     return QSize(int(std::ceil(preferredWidth(0))), int(InlineRenameMetrics::height));
 }
 
-QString InlineRenameField::currentText() const
-{
-    return m_field->text();
-}
-
 void InlineRenameField::setName(const QString &name)
 {
     m_name = name;

@@ -45,7 +45,6 @@ public:
     bool isActive() const { return m_isFocused || m_isEditing; }
     bool isHovering() const { return m_hovering; }
     QString latestText() const { return m_latestText; }
-    QString currentText() const;
     QColor currentTextColor() const;
     bool clearButtonVisible() const;
     bool placeholderVisible() const;

@@ -41,7 +41,6 @@ public:
     bool isFocused() const { return m_focused; }
     double lower() const { return m_lower; }
     double upper() const { return m_upper; }
-    bool isInteger() const { return m_integer; }
 
     double currentNumericValue() const;
     bool isAtLowerBound() const;

@@ -17,8 +17,6 @@ public:
     explicit NumericLineEdit(QWidget *parent = nullptr);
 
     void setSanitizer(std::function<QString(const QString &)> sanitize) { m_sanitize = std::move(sanitize); }
-    bool allowsUserFocus() const { return m_allowsUserFocus; }
-    void setAllowsUserFocus(bool allows) { m_allowsUserFocus = allows; }
     // Focus from the field (a tap on the value area).
     void requestFocus();
 

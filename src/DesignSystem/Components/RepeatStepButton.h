@@ -26,7 +26,6 @@ public:
 
     bool isStepEnabled() const { return m_enabled; }
     void setStepEnabled(bool enabled);
-    bool isPressing() const { return m_pressing; }
     bool isHovering() const { return m_hovering; }
     bool isRepeating() const;
 

@@ -68,7 +68,6 @@ public:
         setAccessibleName(letter);
         setCheckable(false);
     }
-    bool isSelectedCell() const { return m_selected; }
 
 protected:
     void paintEvent(QPaintEvent *) override

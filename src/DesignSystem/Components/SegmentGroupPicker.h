@@ -33,8 +33,6 @@ public:
                        QWidget *parent = nullptr);
     ~SegmentGroupPicker() override;
 
-    std::optional<QString> selectedLetter() const { return m_selected; }
-
     // The key rule; true when the key was taken.
     bool handleKeyEvent(const QKeyEvent *event);
 

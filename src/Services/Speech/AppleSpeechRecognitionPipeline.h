@@ -57,8 +57,6 @@ public:
                                              QString locale, ProgressCallback onProgress,
                                              CancellationToken cancellation = CancellationToken::none()) const;
 
-    void setChunking(Chunking chunking) { m_chunking = chunking; }
-
     // The failure for a packaged model that is not installed: names the package.
     static KadrelError modelNotInstalled(const SpeechModelCatalog::Package &package);
 

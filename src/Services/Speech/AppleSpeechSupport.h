@@ -36,14 +36,14 @@ public:
     struct AvailabilityCheck {
         AppleSpeechAvailability availability;
         // A locale seen installed: to be remembered as ready.
-        std::optional<QString> markReady;
+        std::optional<QString> markReady = std::nullopt;
         // A locale the catalogue no longer supports: to be forgotten.
-        std::optional<QString> forget;
+        std::optional<QString> forget = std::nullopt;
         // When the query asked for them: the locales the user may choose, as
         // `availableLocaleOptions` lists them, and the installed ones, to be
         // remembered as ready.
-        std::optional<std::vector<SpeechLocaleOption>> localeOptions;
-        QStringList installedLocales;
+        std::optional<std::vector<SpeechLocaleOption>> localeOptions = std::nullopt;
+        QStringList installedLocales = {};
 
         bool operator==(const AvailabilityCheck &) const = default;
     };

@@ -42,7 +42,7 @@ public:
 
     struct Options {
         double maxUtteranceSeconds = 20.0;
-        SpeechPhraseSplitter::Limits phraseLimits;
+        SpeechPhraseSplitter::Limits phraseLimits = {};
     };
 
     // Loads the model; throws KadrelError::speechRecognitionFailed when it cannot.
@@ -60,8 +60,6 @@ public:
     // Decodes what is left and ends the last utterance (after the final chunk).
     void finish(std::vector<SpeechTranscriptionResult> &results);
 
-    // Samples received so far.
-    qint64 samplesProcessed() const { return m_samples; }
     // Frames (hundredths of a second) that went through the search: the speech
     // with a short lead and tail (and the audio decoded again after a cut in
     // continuous talk), not the pauses between utterances.

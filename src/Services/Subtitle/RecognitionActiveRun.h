@@ -14,10 +14,10 @@ struct RecognitionActiveRun {
     RecognitionBackend backend = RecognitionBackend::doubao;
     QString apiKey;
     QString videoPath;
-    std::optional<QString> taskId;
+    std::optional<QString> taskId = std::nullopt;
     bool cloudSubmitted = false;
     SubtitleCancelBillingTier tier = SubtitleCancelBillingTier::free;
-    std::optional<qint64> frozenPoints;
-    std::optional<QString> objectKey;
+    std::optional<qint64> frozenPoints = std::nullopt;
+    std::optional<QString> objectKey = std::nullopt;
     friend bool operator==(const RecognitionActiveRun &, const RecognitionActiveRun &) = default;
 };

@@ -112,12 +112,6 @@ void SubtitleDocumentRepository::commitPendingRaw(const QString &videoPath) cons
     qCInfo(AppLog::subtitle, "识别 RAW 已保存: %s", qUtf8Printable(committed));
 }
 
-bool SubtitleDocumentRepository::rawExists(const QString &videoPath) const
-{
-    QMutexLocker lock(&m_serial);
-    return QFileInfo::exists(rawPath(videoPath));
-}
-
 bool SubtitleDocumentRepository::pendingRawExists(const QString &videoPath) const
 {
     QMutexLocker lock(&m_serial);

@@ -50,7 +50,6 @@ public:
     // the committed file stays.
     void commitPendingRaw(const QString &videoPath) const;
 
-    bool rawExists(const QString &videoPath) const;
     bool pendingRawExists(const QString &videoPath) const;
     std::optional<QByteArray> loadRawData(const QString &videoPath) const;
 

@@ -81,20 +81,6 @@ void SubtitleEventStream::abandon()
             QCoreApplication::instance(), [channel, reader] { reader.resume(); }, Qt::QueuedConnection);
 }
 
-bool SubtitleEventStream::atEnd() const
-{
-    return !m_channel || (m_channel->m_finished && m_channel->m_queue.empty());
-}
-
-std::optional<SubtitleEvent> SubtitleEventStream::tryNext()
-{
-    if (!m_channel || m_channel->m_queue.empty())
-        return std::nullopt;
-    SubtitleEvent event = std::move(m_channel->m_queue.front());
-    m_channel->m_queue.pop_front();
-    return event;
-}
-
 namespace {
 
 struct ChannelAwaiter {

@@ -23,7 +23,6 @@ public:
     // yields and finishes are ignored.
     void finish(std::exception_ptr error = nullptr);
     bool isFinished() const { return m_finished; }
-    bool isAbandoned() const { return m_abandoned; }
 
     void setOnTermination(std::function<void()> handler);
 
@@ -57,10 +56,6 @@ public:
     // The next event; none once the stream ended normally. Rethrows the error
     // the stream ended with (after every event sent before it).
     QCoro::Task<std::optional<SubtitleEvent>> next();
-
-    // Events already buffered, without waiting.
-    std::optional<SubtitleEvent> tryNext();
-    bool atEnd() const;
 
 private:
     void abandon();

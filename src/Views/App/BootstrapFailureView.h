@@ -18,7 +18,6 @@ public:
                          QWidget *parent = nullptr);
 
     AppButton *retryButton() const { return m_retry; }
-    AppButton *quitButton() const { return m_quit; }
 
 protected:
     void changeEvent(QEvent *event) override;

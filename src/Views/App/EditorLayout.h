@@ -94,7 +94,6 @@ public:
     PanelCollapsibleSection *subtitlePlaceholder() const { return m_placeholder; }
     // How high the placeholder's list may be.
     static constexpr int kPlaceholderListHeight = 340;
-    const PortraitPanelExpansion &portraitExpansion() const { return m_expansion; }
 
     // The width the landscape primary column gets beside a side column:
     // the player store's value, or 0 when that is not a usable size.

@@ -56,7 +56,7 @@ public:
         // The home button's action: closes the video once a running
         // recognition has stopped (asking first when stopping costs). Null:
         // the video closes at once, as where nothing recognises.
-        std::function<void()> closeVideo;
+        std::function<void()> closeVideo = nullptr;
     };
 
     HeaderToolbar(const Sources &sources, WindowOpener openWindow, QWidget *parent = nullptr);

@@ -38,7 +38,6 @@ public:
     // Caps the body's height (0: no cap). The cap holds for whichever body
     // the section shows and is lifted from a body it lets go. A capped
     // section asks for its header and the full cap, and no more.
-    int bodyHeightCap() const { return m_bodyCap; }
     void setBodyHeightCap(int pixels);
 
     QSize sizeHint() const override;

@@ -95,15 +95,6 @@ void PlayerStage::addCover(QWidget *cover)
     placeLayers();
 }
 
-void PlayerStage::addTopmost(QWidget *control)
-{
-    if (!control)
-        return;
-    control->setParent(this);
-    m_topmost.append(control);
-    stackLayers();
-}
-
 void PlayerStage::setWaveform(WaveformView *waveform)
 {
     if (m_waveform)
@@ -268,9 +259,6 @@ void PlayerStage::stackLayers()
     m_loading->raise();
     if (m_quickCut)
         m_quickCut->raise();
-    for (const QPointer<QWidget> &control : m_topmost)
-        if (control)
-            control->raise();
 }
 
 QRect PlayerStage::pictureRect() const

@@ -49,8 +49,6 @@ public:
     void setPicture(QWidget *picture);
     // A layer over the picture that fills the stage (it shows and hides itself).
     void addCover(QWidget *cover);
-    // A control that stays above every layer (it places itself).
-    void addTopmost(QWidget *control);
     // The waveform strip; the stage shows it while the player store does.
     void setWaveform(WaveformView *waveform);
     // Where the current subtitle comes from; null hides the overlay.
@@ -106,7 +104,6 @@ private:
     GuidanceCard::WindowOpener m_openWindow;
     QPointer<QWidget> m_picture;
     QList<QPointer<QWidget>> m_covers;
-    QList<QPointer<QWidget>> m_topmost;
     SubtitleOverlay *m_overlay = nullptr;
     QPointer<WaveformView> m_waveform;
     QProgressBar *m_loading = nullptr;

@@ -14,7 +14,6 @@ class ProjectLoadErrorAlert : public QMessageBox
 public:
     explicit ProjectLoadErrorAlert(const ProjectPersistenceErrorInfo &error, QWidget *parent = nullptr);
 
-    QAbstractButton *revealButton() const { return m_reveal; }
     QAbstractButton *okButton() const { return m_ok; }
 
 private:

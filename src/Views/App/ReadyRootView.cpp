@@ -105,11 +105,6 @@ ReadyRootView::ReadyRootView(AppDependencies &dependencies, QWidget *parent, Win
     followVideoLoadFailure();
 }
 
-VideoInfoTooltip *ReadyRootView::videoInfoButton() const
-{
-    return m_header->videoInfoButton();
-}
-
 ProjectLoadErrorAlert *ReadyRootView::projectLoadAlert() const
 {
     return m_loadAlert;

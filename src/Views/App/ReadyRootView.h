@@ -53,7 +53,6 @@ public:
     explicit ReadyRootView(AppDependencies &dependencies, QWidget *parent = nullptr, WindowOpener openWindow = {});
 
     HeaderToolbar *header() const { return m_header; }
-    WelcomeView *welcomeView() const { return m_welcome; }
     // The page shown while a video is open.
     QWidget *videoPage() const { return m_videoPage; }
     PlayerView *playerView() const { return m_player; }
@@ -63,8 +62,6 @@ public:
     DialogLayerStack *dialogLayers() const { return m_dialogLayers; }
     // The notice over the player while the open video could not be loaded.
     StatusView *videoErrorView() const { return m_videoError; }
-    // The open video's information button, in the header.
-    VideoInfoTooltip *videoInfoButton() const;
     // The alert shown now for a project that failed to load; null when none.
     ProjectLoadErrorAlert *projectLoadAlert() const;
     VideoLoadFailureAlert *videoLoadFailureAlert() const;

@@ -184,8 +184,6 @@ void BatchProcessSheet::syncCancelQuestion()
     m_layers->setLayer(kCancelQuestionLayer, dialog, keep, DialogChrome::kBackdropDim);
 }
 
-QList<AppButton *> BatchProcessSheet::footerButtons() const { return m_footerButtons; }
-
 AppButton *BatchProcessSheet::defaultButton() const { return m_default; }
 
 void BatchProcessSheet::sync()

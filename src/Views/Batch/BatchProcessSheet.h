@@ -50,16 +50,12 @@ public:
 
     explicit BatchProcessSheet(Stores stores, QWidget *parent = nullptr);
 
-    BatchFileSelectionStep *fileSelectionStep() const { return m_fileStep; }
     BatchOperationSelectionStep *operationSelectionStep() const { return m_operationStep; }
     BatchExecutionStep *executionStep() const { return m_executionStep; }
-    BatchStartConfirmationSheet *confirmationSheet() const { return m_confirmation; }
     // The message capsule over this window; null without a toast store.
     ToastView *toastView() const { return m_toast; }
     // The question before a cancel that would bill or interrupt a remote task.
     RecognitionCancelConfirmDialog *cancelQuestion() const;
-    // The footer's buttons, leading to trailing, as they show now.
-    QList<AppButton *> footerButtons() const;
     // The button Return presses now (none when the step has none).
     AppButton *defaultButton() const;
 

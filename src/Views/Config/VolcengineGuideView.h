@@ -49,7 +49,6 @@ public:
     GuideBrowser *browser() const { return m_browser; }
     bool showsFailure() const;
     QString failureMessage() const;
-    QString loadedLanguage() const { return m_loadedLanguage; }
 
 private:
     void updateLanguage();

@@ -28,10 +28,7 @@ public:
     CollapsibleSectionTitle *header() const { return m_header; }
     QLabel *summaryLabel() const { return m_summary; }
     QWidget *body() const { return m_body; }
-    ExportSegmented *profileControl() const { return m_profile; }
-    ExportSettingRow *profileRow() const { return m_profileRow; }
     QCheckBox *keyframeAuto() const { return m_keyframeAuto; }
-    NumberInputField *keyframeField() const { return m_keyframeSeconds; }
     AppTextField *extraField() const { return m_extra; }
     QLabel *commandPreview() const { return m_preview; }
 

@@ -40,14 +40,6 @@ void ExportHelpCard::refresh(std::optional<ExportParamsHelpTopic> openTopic)
     }
 }
 
-QStringList ExportHelpCard::lines() const
-{
-    QStringList result;
-    for (QLabel *row : m_rows)
-        result.append(row->text());
-    return result;
-}
-
 void ExportHelpCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

@@ -22,7 +22,6 @@ public:
     ExportParamsHelpTopic topic() const { return m_topic; }
     // Shown while `openTopic` is this card's topic; texts looked up again.
     void refresh(std::optional<ExportParamsHelpTopic> openTopic);
-    QStringList lines() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -32,8 +32,3 @@ void ExportHintLine::setHint(const std::optional<ExportParamsDraft::Hint> &hint)
     ExportSheetText::setColor(m_icon, color);
     ExportSheetText::setColor(m_text, color);
 }
-
-QString ExportHintLine::text() const
-{
-    return isVisibleTo(parentWidget()) ? m_text->text() : QString();
-}

@@ -17,7 +17,6 @@ public:
 
     // Hidden when the hint is absent.
     void setHint(const std::optional<ExportParamsDraft::Hint> &hint);
-    QString text() const;
     ExportParamsDraft::HintLevel level() const { return m_level; }
 
 private:

@@ -22,10 +22,6 @@ public:
 
     void refresh();
 
-    ExportSegmented *formatControl() const { return m_format; }
-    ExportSettingRow *formatRow() const { return m_formatRow; }
-    // follow, H.264, HEVC, AV1.
-    const QList<ExportTile *> &codecTiles() const { return m_codecTiles; }
     ExportHintLine *codecHint() const { return m_codecHint; }
     const QList<ExportHintLine *> &transcodeHints() const { return m_transcodeHints; }
 

@@ -58,14 +58,11 @@ public:
 
     const ExportParamsDraft &draft() const { return *m_draft; }
 
-    ExportSceneStrip *sceneStrip() const { return m_scenes; }
-    ExportOutputCard *outputCard() const { return m_output; }
     ExportPictureCard *pictureCard() const { return m_picture; }
     ExportQualityCard *qualityCard() const { return m_quality; }
     ExportAdvancedCard *advancedCard() const { return m_advanced; }
     QLabel *summaryLabel() const { return m_summary; }
     QLabel *estimateLabel() const { return m_estimate; }
-    QLabel *sourceLabel() const { return m_source; }
     AppButton *resetButton() const { return m_reset; }
     AppButton *secondaryButton() const { return m_secondary; }
     AppButton *cancelButton() const { return m_cancel; }

@@ -24,15 +24,10 @@ public:
     void refresh();
 
     ExportSegmented *sizeMode() const { return m_sizeMode; }
-    ExportSettingRow *sizeRow() const { return m_sizeRow; }
     NumberInputField *sizeField() const { return m_sizeField; }
     QWidget *customSizeRow() const { return m_customSize; }
     ExportSegmented *fpsMode() const { return m_fpsMode; }
-    ExportSettingRow *fpsRow() const { return m_fpsRow; }
-    NumberInputField *fpsField() const { return m_fpsField; }
-    QWidget *customFpsRow() const { return m_customFps; }
     const QList<ExportChip *> &sizeChips() const { return m_sizeChips; }
-    const QList<ExportChip *> &fpsChips() const { return m_fpsChips; }
 
 Q_SIGNALS:
     void edited();

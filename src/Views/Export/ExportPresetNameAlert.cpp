@@ -55,11 +55,6 @@ void ExportPresetNameAlert::showEvent(QShowEvent *event)
     m_name->requestFocus();
 }
 
-QString ExportPresetNameAlert::message() const
-{
-    return m_message->text();
-}
-
 void ExportPresetNameAlert::trySave()
 {
     if (auto error = m_onSave(m_name->text())) {

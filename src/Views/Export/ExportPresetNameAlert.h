@@ -24,7 +24,6 @@ public:
     AppTextField *nameField() const { return m_name; }
     AppButton *saveButton() const { return m_save; }
     AppButton *cancelButton() const { return m_cancel; }
-    QString message() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

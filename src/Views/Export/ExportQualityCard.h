@@ -18,7 +18,6 @@ class ExportSegmented;
 class ExportSettingRow;
 class NumberInputField;
 class QFrame;
-class QHBoxLayout;
 class QSlider;
 
 // How the video is encoded (software or a hardware engine, quality or bit
@@ -35,26 +34,10 @@ public:
     void refresh();
 
     ExportSegmented *encodingControl() const { return m_encoding; }
-    ExportSettingRow *encodingRow() const { return m_encodingRow; }
-    ExportSettingRow *engineRow() const { return m_engineRow; }
-    ExportDropdown *engineDropdown() const { return m_engine; }
-    ExportSettingRow *controlRow() const { return m_controlRow; }
     ExportSegmented *controlControl() const { return m_control; }
     ExportSettingRow *qualityRow() const { return m_qualityRow; }
-    NumberInputField *qualityField() const { return m_qualityField; }
-    QSlider *qualitySlider() const { return m_slider; }
     const QList<ExportChip *> &qualityChips() const { return m_qualityChips; }
     ExportSettingRow *bitrateRow() const { return m_bitrateRow; }
-    NumberInputField *bitrateField() const { return m_bitrateField; }
-    ExportSettingRow *speedRow() const { return m_speedRow; }
-    ExportDropdown *speedDropdown() const { return m_speed; }
-    ExportSettingRow *proresRow() const { return m_proresRow; }
-    ExportSettingRow *downgradeRow() const { return m_downgradeRow; }
-    ExportSettingRow *downgradeCRFRow() const { return m_downgradeCRFRow; }
-    NumberInputField *downgradeCRFField() const { return m_downgradeCRF; }
-    ExportSettingRow *downgradeBitrateRow() const { return m_downgradeBitrateRow; }
-    ExportSettingRow *downgradeSpeedRow() const { return m_downgradeSpeedRow; }
-    ExportSettingRow *audioRow() const { return m_audioRow; }
 
 Q_SIGNALS:
     void edited();
@@ -78,7 +61,6 @@ private:
     ExportHelpCard *m_controlHelp = nullptr;
     QSlider *m_slider = nullptr;
     NumberInputField *m_qualityField = nullptr;
-    QHBoxLayout *m_qualityChipRow = nullptr;
     QList<ExportChip *> m_qualityChips;
     QList<qint64> m_qualityChipValues;
     ExportSettingRow *m_qualityRow = nullptr;

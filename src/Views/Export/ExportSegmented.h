@@ -19,7 +19,6 @@ public:
     int selectedIndex() const { return m_selected; }
     // Drawn at 0.55 opacity, every choice disabled.
     void setChoicesDisabled(bool disabled);
-    bool choicesDisabled() const { return m_disabled; }
 
     // The rectangle of a choice, for tests and hit testing.
     QRectF choiceRect(int index) const;

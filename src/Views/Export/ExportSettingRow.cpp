@@ -60,11 +60,6 @@ QString ExportSettingRow::labelText() const
     return m_label->fullText();
 }
 
-QString ExportSettingRow::note() const
-{
-    return m_note->isVisible() ? m_note->text() : QString();
-}
-
 void ExportSettingRow::refresh(std::optional<ExportParamsHelpTopic> openTopic)
 {
     m_label->setFullText(L10n::text(m_title));

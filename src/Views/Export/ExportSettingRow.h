@@ -29,7 +29,6 @@ public:
 
     // No note when empty.
     void setNote(const QString &note);
-    QString note() const;
     // Label text and colours; the help button's open look from `openTopic`.
     void refresh(std::optional<ExportParamsHelpTopic> openTopic);
 

@@ -8,12 +8,6 @@ RoundedSurface::RoundedSurface(double radius, ColorSource fill, ColorSource stro
 {
 }
 
-void RoundedSurface::setFill(ColorSource fill)
-{
-    m_fill = std::move(fill);
-    update();
-}
-
 void RoundedSurface::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

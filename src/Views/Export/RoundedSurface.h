@@ -17,8 +17,6 @@ public:
 
     RoundedSurface(double radius, ColorSource fill, ColorSource stroke = {}, QWidget *parent = nullptr);
 
-    void setFill(ColorSource fill);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
 

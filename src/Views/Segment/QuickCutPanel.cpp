@@ -77,11 +77,6 @@ QList<QuickCutRow *> QuickCutPanel::rows() const
     return m_slots.mid(0, m_visible.size());
 }
 
-double QuickCutPanel::hoverAmount() const
-{
-    return m_hover->value();
-}
-
 void QuickCutPanel::reloadSegments()
 {
     m_segments = m_env.cutPointStore ? m_env.cutPointStore->cutSegments() : QList<CutSegment>();

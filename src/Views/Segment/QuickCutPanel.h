@@ -31,8 +31,6 @@ public:
     // The rows on screen, in order (previous, current, next).
     QList<QuickCutRow *> rows() const;
     bool isHovering() const { return m_hovering; }
-    // How strongly the background shows, from 0 (pointer elsewhere) to 1 (over the panel).
-    double hoverAmount() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

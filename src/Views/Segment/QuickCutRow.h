@@ -63,8 +63,6 @@ public:
     // The name of the segment's export choice, as the export column shows it.
     QString exportLabel() const;
 
-    QAbstractButton *positionButton() const { return m_position; }
-    QAbstractButton *groupButton() const { return m_group; }
     QAbstractButton *durationButton() const { return m_duration; }
     InlineRenameField *nameField() const { return m_name; }
     QAbstractButton *startButton() const { return m_start; }
@@ -77,7 +75,6 @@ public:
     QMenu *makeExportMenu();
     // Open pop-ups; null when none.
     PlayerPopover *groupPopover() const { return m_groupPopover; }
-    ExportParamsSheet *customSheet() const { return m_sheet; }
 
     void openGroupPicker();
     void openCustomSheet();

@@ -15,8 +15,6 @@ class CutSegmentsCutPointBadge : public QWidget
 public:
     explicit CutSegmentsCutPointBadge(CutPointStore *cuts, QWidget *parent = nullptr);
 
-    QLabel *countLabel() const { return m_count; }
-
     // Re-reads the store; also follows it by itself.
     void refresh();
 

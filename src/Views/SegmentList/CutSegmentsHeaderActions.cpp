@@ -31,8 +31,7 @@ CutSegmentsHeaderActions::CutSegmentsHeaderActions(SegmentListEnvironment enviro
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     if (showsCutPointBadge) {
-        m_badge = new CutSegmentsCutPointBadge(c->cutPointStore(), this);
-        row->addWidget(m_badge);
+        row->addWidget(new CutSegmentsCutPointBadge(c->cutPointStore(), this));
     }
 
     m_batch = new AppButton(L10n::text(Keys::batchExport), AppButtonStyle::secondary(), this);

@@ -7,7 +7,6 @@
 #include <QWidget>
 
 class AppButton;
-class CutSegmentsCutPointBadge;
 class QAction;
 class QToolButton;
 
@@ -27,8 +26,6 @@ public:
     QToolButton *moreButton() const { return m_more; }
     QAction *extractAudioAction() const { return m_extractAudio; }
     QAction *clearAllAction() const { return m_clearAll; }
-    // Null when built without it.
-    CutSegmentsCutPointBadge *cutPointBadge() const { return m_badge; }
     // The clear-all question while it is open, or null.
     QMessageBox *clearAllDialog() const { return m_clearDialog; }
 
@@ -41,7 +38,6 @@ private:
     void showClearAllDialog();
 
     SegmentListEnvironment m_env;
-    CutSegmentsCutPointBadge *m_badge = nullptr;
     AppButton *m_batch = nullptr;
     QToolButton *m_more = nullptr;
     QAction *m_extractAudio = nullptr;

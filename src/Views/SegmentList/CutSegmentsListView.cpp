@@ -278,11 +278,6 @@ QAction *CutSegmentsListView::clearAllAction() const
     return m_actions->clearAllAction();
 }
 
-QLabel *CutSegmentsListView::cutPointBadge() const
-{
-    return m_badge->countLabel();
-}
-
 QMessageBox *CutSegmentsListView::clearAllDialog() const
 {
     return m_actions->clearAllDialog();

@@ -68,19 +68,16 @@ public:
     SegmentSeamOverlay *seamOverlay() const { return m_seamOverlay; }
     SegmentListDelegate *delegate() const { return m_delegate; }
     QWidget *header() const { return m_header; }
-    CutSegmentsHeaderActions *headerActions() const { return m_actions; }
     AppButton *batchButton() const;
     QToolButton *moreButton() const;
     QAction *extractAudioAction() const;
     QAction *clearAllAction() const;
-    QLabel *cutPointBadge() const;
     QLabel *statsLabel() const;
     CutSegmentsAvailableStats *statsLine() const { return m_stats; }
     // The dialogs now open, or null.
     QMessageBox *mergeDialog() const { return m_mergeDialog; }
     QMessageBox *clearAllDialog() const;
     QMessageBox *errorAlert() const { return m_errorAlert; }
-    QWidget *customParamsSheet() const { return m_sheet; }
 
     // Places the live controls over the item at this viewport point.
     void hoverAt(const QPoint &viewportPos);

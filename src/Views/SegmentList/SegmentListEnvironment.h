@@ -20,5 +20,5 @@ struct SegmentListEnvironment {
     LandscapePanelStore *landscapePanelStore = nullptr;
     SettingsRouter *settingsRouter = nullptr;
     // Opens an auxiliary window by id (the settings window for the preset manager).
-    std::function<void(const QString &windowId)> openWindow;
+    std::function<void(const QString &windowId)> openWindow = nullptr;
 };

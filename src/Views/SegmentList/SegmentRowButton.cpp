@@ -51,11 +51,6 @@ void SegmentRowButton::setLook(const Look &look)
     update();
 }
 
-double SegmentRowButton::hoverAmount() const
-{
-    return m_hover->value();
-}
-
 QString SegmentRowButton::symbol(const Look &look)
 {
     switch (look.kind) {

@@ -38,8 +38,6 @@ public:
     const Look &look() const { return m_look; }
     void setLook(const Look &look);
     bool isHovering() const { return m_hovering; }
-    // 0 at rest, 1 hovered (eased).
-    double hoverAmount() const;
 
     // Paints a button of `look` into `rect`; `hover` from 0 to 1.
     static void paint(QPainter &p, const QRectF &rect, const Look &look, double hover, bool enabled = true);

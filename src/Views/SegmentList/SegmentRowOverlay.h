@@ -31,12 +31,10 @@ public:
     InlineRenameField *nameField() const { return m_name; }
     SegmentRowButton *startButton() const { return m_start; }
     SegmentRowButton *endButton() const { return m_end; }
-    SegmentRowButton *restoreButton() const { return m_restore; }
     SegmentRowButton *discardButton() const { return m_discard; }
     SegmentRowButton *exportVideoButton() const { return m_exportVideo; }
     SegmentRowButton *exportAudioButton() const { return m_exportAudio; }
     SegmentRowButton *exportMenuButton() const { return m_spec; }
-    SegmentRowButton *groupButton() const { return m_group; }
 
     // The row's menu, built for the current segment (the caller shows it).
     QMenu *makeRowMenu();

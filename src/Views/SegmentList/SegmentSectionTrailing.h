@@ -25,7 +25,6 @@ public:
     explicit SegmentSectionTrailing(SegmentListEnvironment environment, QWidget *parent = nullptr);
 
     CutSegmentsAvailableStats *stats() const { return m_stats; }
-    CutSegmentsCutPointBadge *cutPointBadge() const { return m_badge; }
     CutSegmentsHeaderActions *actions() const { return m_actions; }
     bool isCompact() const { return m_compact; }
 

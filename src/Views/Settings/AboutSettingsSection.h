@@ -22,8 +22,6 @@ class AboutSettingsSection : public QWidget
 public:
     AboutSettingsSection(const AppVersion &version, UpdateStatus *updates, QWidget *parent = nullptr);
 
-    AppButton *websiteLink() const { return m_website; }
-    AppButton *repositoryLink() const { return m_repository; }
     QString shownBuild() const;
     QString shownVersion() const;
     // Null without update checks.

@@ -85,9 +85,6 @@ void RecognitionBackendCard::setLocked(bool locked)
 }
 
 double RecognitionBackendCard::drawnOpacity() const { return m_locked && !m_chosen ? 0.55 : 1.0; }
-
-QString RecognitionBackendCard::title() const { return m_title->text(); }
-QString RecognitionBackendCard::detail() const { return m_detail->text(); }
 bool RecognitionBackendCard::hasBadge() const { return m_badge != nullptr; }
 
 void RecognitionBackendCard::retranslate()

@@ -25,8 +25,6 @@ public:
     bool isLocked() const { return m_locked; }
     // The opacity the card is drawn at (0.55 when locked and not chosen).
     double drawnOpacity() const;
-    QString title() const;
-    QString detail() const;
     bool hasBadge() const;
     void retranslate();
 

@@ -45,18 +45,18 @@ public:
         // The batch run; null until the batch store exists.
         BatchActivity *batchActivity = nullptr;
         // Opens an auxiliary window by id (the setup guide); null: no guide button.
-        std::function<void(const QString &windowId)> openWindow;
+        std::function<void(const QString &windowId)> openWindow = nullptr;
         // The on-device languages and their models; null: no languages beyond the
         // stored one and no model status.
         const AppleSpeechSupport *speechSupport = nullptr;
         // Measures a ready model's size; null: the shared measurer.
-        std::function<QCoro::Task<std::optional<qint64>>(QString locale)> modelSize;
+        std::function<QCoro::Task<std::optional<qint64>>(QString locale)> modelSize = nullptr;
         // The cloud account and prices; null: no cloud account section.
         CloudAccountStore *cloudAccountStore = nullptr;
         // Runs one on-device availability check (never on the interface thread:
         // it reads the model folders); null: on a worker of the shared pool.
         std::function<QFuture<AppleSpeechSupport::AvailabilityCheck>(AppleSpeechSupport::AvailabilityQuery)>
-            checkAvailability;
+            checkAvailability = nullptr;
     };
 
     explicit RecognitionSettingsView(Sources sources, QWidget *parent = nullptr);

@@ -30,9 +30,12 @@ QList<SettingsPageEntry> pages()
          [](const E &e) -> QWidget * { return new ExportArchiveSettingsView(e.configStore, e.presetStore); }},
         {P::recognition,
          [](const E &e) -> QWidget * {
-             return new RecognitionSettingsView(
-                 {e.configStore, e.subtitleService, e.batchActivity, e.openWindow, e.speechSupport, {},
-                  e.cloudAccountStore});
+             return new RecognitionSettingsView({.configStore = e.configStore,
+                                                 .subtitleService = e.subtitleService,
+                                                 .batchActivity = e.batchActivity,
+                                                 .openWindow = e.openWindow,
+                                                 .speechSupport = e.speechSupport,
+                                                 .cloudAccountStore = e.cloudAccountStore});
          }},
         {P::help, [](const E &e) -> QWidget * { return new HelpSettingsPage(e); }},
         {P::feedback, [](const E &e) -> QWidget * { return new FeedbackSettingsView(e.feedbackStore); }},

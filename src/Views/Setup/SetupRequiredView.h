@@ -42,7 +42,6 @@ public:
 
     AppButton *recheckButton() const { return m_recheck; }
     AppButton *chooseDirectoryButton() const { return m_choose; }
-    AppButton *quitButton() const { return m_quit; }
     // Null when no package manager was found.
     AppButton *copyButton() const { return m_copy; }
     // Null when a package manager was found.

@@ -10,12 +10,6 @@ RoundedFill::RoundedFill(Color fill, double radius, QWidget *parent)
 {
 }
 
-void RoundedFill::setFill(Color fill)
-{
-    m_fill = std::move(fill);
-    update();
-}
-
 void RoundedFill::setBorder(Color border, double width)
 {
     m_border = std::move(border);

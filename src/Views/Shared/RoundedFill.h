@@ -17,7 +17,6 @@ public:
 
     RoundedFill(Color fill, double radius, QWidget *parent = nullptr);
 
-    void setFill(Color fill);
     // An empty colour function removes the border.
     void setBorder(Color border, double width = 1);
 

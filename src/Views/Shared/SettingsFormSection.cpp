@@ -80,11 +80,6 @@ QString SettingsFormSection::header() const
     return m_header->text();
 }
 
-QString SettingsFormSection::footer() const
-{
-    return m_footer->text();
-}
-
 void SettingsFormSection::addRow(QWidget *row)
 {
     m_rows->addWidget(row);

@@ -18,7 +18,6 @@ public:
     void setHeader(const QString &text);
     void setFooter(const QString &text);
     QString header() const;
-    QString footer() const;
 
     void addRow(QWidget *row);
     void addLayout(QLayout *layout);

@@ -598,11 +598,6 @@ void ManualRecognitionSheet::rebuildFooter()
     }
 }
 
-QString ManualRecognitionSheet::errorText() const
-{
-    return m_error ? m_error->text() : QString();
-}
-
 QStringList ManualRecognitionSheet::fileRowPaths() const
 {
     QStringList paths;

@@ -67,8 +67,6 @@ public:
     AppButton *chooseResultButton() const { return m_chooseResult; }
     AppButton *regenerateButton() const { return m_regenerate; }
     ExportSegmented *qualityControl() const { return m_quality; }
-    // The error line of the current step ("" when none shows).
-    QString errorText() const;
     // The file paths shown in the file rows, top to bottom.
     QStringList fileRowPaths() const;
     QString summaryText() const;

@@ -48,11 +48,8 @@ public:
     AppButton *recognizeButton() const { return m_recognize; }
     // The running recognition's step; shows its log when clicked.
     AppButton *progressCapsule() const { return m_progress; }
-    QMenu *exportMenu() const { return m_exportMenu; }
     QMenu *moreMenu() const { return m_moreMenu; }
-    QAction *copyWithSpeakerAction() const { return m_copySpeaker; }
     QAction *importAction() const { return m_import; }
-    QAction *manualAction() const { return m_manual; }
     QAction *reloadAction() const { return m_reload; }
     QAction *styleAction() const { return m_style; }
     QAction *infoAction() const { return m_info; }

@@ -22,8 +22,6 @@ public:
 
     explicit SubtitleExportSheet(std::function<void(SubtitleExportFormat)> onSelect, QWidget *parent = nullptr);
 
-    // The format rows, in the order SRT, VTT, JSON.
-    const QList<QAbstractButton *> &formatRows() const { return m_rows; }
     QAbstractButton *cancelButton() const { return m_cancel; }
 
     static QString explanation(SubtitleExportFormat format);

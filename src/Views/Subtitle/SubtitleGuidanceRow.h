@@ -15,7 +15,6 @@ public:
 
     QString title() const { return m_title; }
     QString detail() const { return m_detail; }
-    bool isEmphasized() const { return m_emphasized; }
 
     QSize sizeHint() const override;
 

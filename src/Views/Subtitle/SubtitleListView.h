@@ -54,10 +54,8 @@ public:
     AppTextField *searchField() const { return m_search; }
     QListView *listView() const { return m_list; }
     SubtitleRowsModel *rowsModel() const { return m_model; }
-    SubtitleRowDelegate *rowDelegate() const { return m_delegate; }
     Badge *countBadge() const { return m_badge; }
     SubtitleActions *actions() const { return m_actions; }
-    QLabel *stateTitle() const { return m_stateTitle; }
     QList<SubtitleGuidanceRow *> guidanceRows() const { return m_rows; }
     // The number the badge shows.
     int displayedSubtitleCount() const { return m_displayedCount; }

@@ -390,11 +390,6 @@ bool SubtitleLogSheet::isStepBarShown() const
     return isCloudSectionShown() && m_stepBar->isVisibleTo(this);
 }
 
-QString SubtitleLogSheet::stageText() const
-{
-    return isCloudSectionShown() ? m_stage->text() : QString();
-}
-
 QString SubtitleLogSheet::percentText() const
 {
     return isCloudSectionShown() && m_percent->isVisibleTo(this) ? m_percent->text() : QString();
@@ -423,14 +418,4 @@ QString SubtitleLogSheet::errorText() const
 QString SubtitleLogSheet::logText() const
 {
     return m_log->toPlainText();
-}
-
-int SubtitleLogSheet::logScrollValue() const
-{
-    return m_log->verticalScrollBar()->value();
-}
-
-int SubtitleLogSheet::logScrollMaximum() const
-{
-    return m_log->verticalScrollBar()->maximum();
 }

@@ -76,7 +76,6 @@ public:
     Badge badge() const { return m_badge; }
     bool isCloudSectionShown() const;
     bool isStepBarShown() const;
-    QString stageText() const;
     // "" while hidden.
     QString percentText() const;
     QString remainingText() const;
@@ -85,8 +84,6 @@ public:
     QString errorText() const;
     // The log as plain text, one line per row (the cursor row included).
     QString logText() const;
-    int logScrollValue() const;
-    int logScrollMaximum() const;
     AppButton *cancelButton() const { return m_cancel; }
     AppButton *hideButton() const { return m_hide; }
     AppButton *closeButton() const { return m_close; }

@@ -6,7 +6,6 @@ void SubtitleRowsModel::setGroups(const std::vector<SubtitleGroup> &groups, cons
     beginResetModel();
     m_rows.clear();
     m_rowOfCue.assign(std::size_t(std::max(cueCount, 0)), -1);
-    m_cueRows = 0;
     for (const SubtitleGroup &group : groups) {
         if (!singleSegment && group.segmentIndex >= 1) {
             const int cut = group.segmentIndex - 1;
@@ -17,7 +16,6 @@ void SubtitleRowsModel::setGroups(const std::vector<SubtitleGroup> &groups, cons
             if (cue >= 0 && std::size_t(cue) < m_rowOfCue.size())
                 m_rowOfCue[std::size_t(cue)] = int(m_rows.size());
             m_rows.push_back(Row{Kind::cue, cue, 0});
-            ++m_cueRows;
         }
     }
     endResetModel();

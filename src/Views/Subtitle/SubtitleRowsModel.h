@@ -38,10 +38,8 @@ public:
     const Row &row(int r) const { return m_rows[std::size_t(r)]; }
     // The row showing cue `cue`; -1 when it is not listed.
     int rowOfCue(int cue) const;
-    int cueRowCount() const { return m_cueRows; }
 
 private:
     std::vector<Row> m_rows;
     std::vector<int> m_rowOfCue;
-    int m_cueRows = 0;
 };

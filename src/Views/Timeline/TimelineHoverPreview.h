@@ -25,7 +25,6 @@ public:
     void setContent(const QImage &image, double time, double videoAspect);
 
     double time() const { return m_time; }
-    bool hasImage() const { return !m_image.isNull(); }
     // The aspect ratio the card is laid out for and its exact width.
     double aspect() const { return m_aspect; }
     double contentWidth() const;

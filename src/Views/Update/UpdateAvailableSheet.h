@@ -52,7 +52,6 @@ public:
     QString originNote() const;
     int columnCount() const { return m_columns; }
     const QList<Card> &cards() const { return m_cards; }
-    AppButton *openWebsiteButton() const { return m_openWebsite; }
     AppButton *skipButton() const { return m_skip; }
     AppButton *cancelButton() const { return m_cancel; }
     AppButton *downloadButton() const { return m_download; }

@@ -26,7 +26,6 @@ public:
 
     // The surface in use; null when the store's player draws nothing (a fake).
     QWidget *surface() const { return m_surface; }
-    bool usesSoftwareRendering() const { return m_software; }
 
     // Whether a scroll with these deltas and modifiers is for the picture at
     // all: Control or Shift, or a mainly horizontal delta, pass it on.

@@ -35,7 +35,6 @@ public:
     double stripOpacity() const { return m_stripOpacity; }
     double zoomLevel() const { return m_viewport.zoom(); }
     double viewOffset() const { return m_viewport.offset(); }
-    double axisDuration() const { return m_duration; }
     const FollowGovernor &followGovernor() const { return m_viewport.governor(); }
     bool isEdgePanning() const { return m_edgePan.isActive(); }
 

@@ -175,7 +175,7 @@ TEST_F(RecognitionTaskRepositoryTest, UnusableFilesReadAsNoneAndTouchNeverCreate
     EXPECT_FALSE(QFileInfo::exists(RecognitionTaskRepository::filePath(path)));
 
     QDir().mkpath(m_dir.filePath(QStringLiteral("kadrel-data/a")));
-    for (const QByteArray bytes : {QByteArray("{}"), QByteArray("not json"), QByteArray(R"({"backend":"doubao","taskId":""})")}) {
+    for (const QByteArray &bytes : {QByteArray("{}"), QByteArray("not json"), QByteArray(R"({"backend":"doubao","taskId":""})")}) {
         QFile file(RecognitionTaskRepository::filePath(path));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);

@@ -47,8 +47,9 @@ protected:
     QString spokenClip()
     {
         const QString path = folder.filePath(QStringLiteral("spoken.wav"));
-        if (!QFileInfo::exists(path))
+        if (!QFileInfo::exists(path)) {
             EXPECT_TRUE(SpeechTestSupport::speak(path));
+        }
         return path;
     }
 
@@ -144,8 +145,9 @@ TEST_F(AppleSpeechRecognitionPipelineTest, TranscribesSpokenEnglishIntoTimedWord
     EXPECT_GE(found.size(), 3) << heard;
     // Words of the first sentence come before the counting.
     for (const QString &early : {QStringLiteral("like"), QStringLiteral("read"), QStringLiteral("morning")}) {
-        if (firstHeardAt.contains(early))
+        if (firstHeardAt.contains(early)) {
             EXPECT_LT(firstHeardAt[early], firstHeardAt[QStringLiteral("three")]) << early.toStdString();
+        }
     }
 
     ASSERT_FALSE(progress.isEmpty());

@@ -78,7 +78,7 @@ struct SpokenClip {
 struct ClipLayout {
     double leadSilence = 0;           // before the first sentence
     double pause = 1.2;               // after each sentence
-    std::optional<double> noiseDbfs;  // white noise of this RMS level under everything
+    std::optional<double> noiseDbfs = std::nullopt;  // white noise of this RMS level under everything
 };
 
 // Speaks each sentence and joins them as `layout` says into a 16 kHz mono WAV.

@@ -342,8 +342,9 @@ TEST_F(ObjectStorageTest, LargeUploadIsStreamedFromDisk)
         EXPECT_EQ(peer.requests()[0].bodySize, 50 * 1024 * 1024);
         EXPECT_EQ(peer.requests()[0].bodySha256Hex, expected.result().toHex());
         EXPECT_EQ(peer.requests()[0].header("X-Tos-Content-Sha256"), expected.result().toHex());
-        if (canMeasure && before > 0)
+        if (canMeasure && before > 0) {
             EXPECT_LT(peakResidentKiB() - before, 20 * 1024) << "the upload held the file in memory";
+        }
     }
 }
 

@@ -86,8 +86,9 @@ TEST_F(CloudRecognitionRunTest, PollingWaitsInVirtualTime)
     for (const auto &state : run.states()) {
         EXPECT_GE(*state.progress, shown);
         shown = *state.progress;
-        if (state.progressEstimated)
+        if (state.progressEstimated) {
             EXPECT_TRUE(state.status);
+        }
     }
 }
 
@@ -135,7 +136,8 @@ TEST_F(CloudRecognitionRunTest, PollingGivesUpWithinItsBoundsAndKeepsTheTaskResu
     EXPECT_TRUE(error->isRetryable());
     EXPECT_TRUE(m_tasks.record(video()));
     for (const auto &state : run.states())
-        if (state.status)
+        if (state.status) {
             EXPECT_NE(state.stage, Stage::queued);
+        }
     EXPECT_EQ(m_cloud.count(R::cancel), 0);
 }

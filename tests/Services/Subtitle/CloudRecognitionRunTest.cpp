@@ -107,8 +107,9 @@ TEST_F(CloudRecognitionRunTest, StepOneToTwoFailuresEndWithTheirLines)
         EXPECT_EQ(logs.back()->step, c.step);
         EXPECT_EQ(logs.back()->status, S::error);
         EXPECT_EQ(logs.back()->stage, c.stage);
-        if (!c.message().isEmpty())
+        if (!c.message().isEmpty()) {
             EXPECT_EQ(logs.back()->message, c.message());
+        }
         EXPECT_FALSE(m_tasks.record(video()));
         if (std::string(c.name).starts_with("F8")) {
             EXPECT_EQ(m_cloud.count(R::cancel), cancelsBefore + 1);

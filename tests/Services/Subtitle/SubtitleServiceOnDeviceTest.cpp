@@ -70,8 +70,9 @@ protected:
     QString spokenVideo(int repeat = 1)
     {
         const QString wav = m_dir.filePath(QStringLiteral("spoken.wav"));
-        if (!QFileInfo::exists(wav))
+        if (!QFileInfo::exists(wav)) {
             EXPECT_TRUE(SpeechTestSupport::speak(wav));
+        }
         const QString video = m_dir.filePath(QStringLiteral("spoken-%1.mkv").arg(repeat));
         EXPECT_TRUE(TestMedia::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                                        QStringLiteral("color=c=black:s=160x120:r=5"), QStringLiteral("-stream_loop"),

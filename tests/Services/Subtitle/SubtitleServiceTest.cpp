@@ -165,8 +165,9 @@ TEST_F(SubtitleServiceTest, DoubaoRunLogsSixStepsAndSavesIntoTheVideosDataFolder
                                {3, S::done}, {4, S::running}, {4, S::done}, {5, S::running}, {5, S::running},
                                {5, S::running}, {5, S::done}, {6, S::running}, {6, S::done}}));
     for (const auto &event : run.events)
-        if (const auto *log = event.log())
+        if (const auto *log = event.log()) {
             EXPECT_EQ(log->totalSteps, 6);
+        }
     const auto messages = run.messages();
     EXPECT_EQ(messages[4], L10nRuntime::text(Log::uploading, {QStringLiteral("TOS")}));
     EXPECT_EQ(messages[9], L10nRuntime::text(Log::processingStatus, {QStringLiteral("queued"), 1, 5}));
@@ -236,8 +237,9 @@ TEST_F(SubtitleServiceTest, DoubaoRunFailuresEndAtTheirStepAndCleanUp)
         else
             EXPECT_FALSE(run.error);
         EXPECT_FALSE(m_tasks.record(video));
-        if (c.deletes)
+        if (c.deletes) {
             ASSERT_TRUE(waitForDelete(++deletes));
+        }
         EXPECT_EQ(storageMethods().count("DELETE"), deletes);
         EXPECT_FALSE(m_service->isBusy());
     }

@@ -132,8 +132,9 @@ TEST(UpdateChecker, AnswersOfTheFeed)
             ASSERT_TRUE(std::holds_alternative<UpdateFetchOutcome>(result));
             const UpdateFetchOutcome &outcome = std::get<UpdateFetchOutcome>(result);
             EXPECT_EQ(outcome.isNotPublished(), status == 404);
-            if (outcome.manifest)
+            if (outcome.manifest) {
                 EXPECT_EQ(outcome.manifest->build, 200);
+            }
         }
     }
 }

@@ -254,7 +254,7 @@ TEST_F(BatchViewsTest, AnAlertOverTheBatchWindowKeepsReturnFromStartingARun)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
 
     QPointer<ToolVersionAlert> alert =
-        ToolVersionAlert::openOver(ToolVersionWarning{QStringLiteral("5.1.4"), QStringLiteral("7.0")}, window.get());
+        ToolVersionAlert::openOver(ToolVersionWarning{QStringLiteral("5.1.4"), QStringLiteral("7.0"), std::nullopt}, window.get());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
     for (int i = 0; i < 3; ++i) {
         QTest::keyClick(sheet->windowHandle(), Qt::Key_Return);

@@ -181,7 +181,7 @@ TEST(ExportParamsSheetScreenshot, OpenSheetWithHardwareAndAdvanced)
     src.audioBitrateKbps = 128;
     ExportParamsSheet sheet({src, std::nullopt, 12.0, ExportParamsSheet::Mode::segmentCustom}, {});
     sheet.show();
-    QTest::qWaitForWindowExposed(&sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     sheet.grab().save(dir + "/export-sheet.png");
     clickChoice(sheet.qualityCard()->encodingControl(), 1);
     sheet.advancedCard()->header()->click();

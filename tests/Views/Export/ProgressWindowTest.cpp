@@ -237,8 +237,9 @@ TEST(ProgressWindow, ReceiptVariants)
         EXPECT_EQ(view.savedBlock() != nullptr, c.saved);
         EXPECT_EQ(view.bar() != nullptr, c.saved);
         EXPECT_EQ(view.itemsScroll() != nullptr, c.scrolls);
-        if (view.itemsScroll())
+        if (view.itemsScroll()) {
             EXPECT_EQ(view.itemsScroll()->height(), 220);
+        }
         EXPECT_FALSE(view.discardedRow());
     }
 }

@@ -228,8 +228,9 @@ TEST_F(FeedbackSettingsViewTest, RowsShowTimesRepliesAndLabels)
         EXPECT_EQ(row.shownStatusColor(), c.statusColor);
         EXPECT_EQ(row.shownTime() == QStringLiteral("—"), c.createAt < 1);
         EXPECT_EQ(row.showsReply(), c.replyShown);
-        if (c.replyShown)
+        if (c.replyShown) {
             EXPECT_EQ(row.shownReply(), *c.reply); // as received, never read as markup
+        }
         EXPECT_EQ(!row.shownReplyTime().isEmpty(), c.replyTimeShown);
     }
 }

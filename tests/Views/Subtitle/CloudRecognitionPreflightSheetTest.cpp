@@ -98,8 +98,9 @@ TEST_F(CloudPreflightSheetTest, LiveFiguresDecideWhetherTheRunCanStart)
         EXPECT_EQ(sheet->liveEstimatePoints(), c.estimate);
         EXPECT_EQ(sheet->isAffordable(), c.affordable);
         EXPECT_EQ(sheet->isInsufficientShown(), !c.affordable);
-        if (!c.affordable)
+        if (!c.affordable) {
             EXPECT_NE(sheet->rechargeButton(), nullptr);
+        }
         // Unticked when shown: the consent is asked for.
         EXPECT_EQ(sheet->privacyCheckBox()->isChecked(), !c.consentNeeded);
         EXPECT_EQ(sheet->startButton()->isEnabled(), c.affordable && !c.consentNeeded);

@@ -233,8 +233,9 @@ TEST(RecognitionDialogsTest, ButtonsSizesAndTheChoiceThatCancelsNothing)
         EXPECT_EQ(calls.destructive, 0) << "nothing but a button cancels";
 
         // Long messages scroll inside the fixed card.
-        if (!dialog->message().isEmpty())
+        if (!dialog->message().isEmpty()) {
             EXPECT_GT(dialog->messageArea()->verticalScrollBar()->maximum(), 0);
+        }
         // The last button runs its own action.
         dialog->buttons().last()->click();
     }
@@ -245,8 +246,9 @@ TEST(RecognitionDialogsTest, ServerTextsAreShownAsPlainText)
     const QString markup = QStringLiteral("<b>bold</b> <a href='x'>link</a>");
     RecognitionCancelResultDialog dialog(markup, markup, false, {}, {});
     for (QLabel *label : dialog.findChildren<QLabel *>()) {
-        if (!label->text().isEmpty())
+        if (!label->text().isEmpty()) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
     }
     EXPECT_EQ(dialog.message(), markup);
 }

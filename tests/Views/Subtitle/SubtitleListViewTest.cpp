@@ -123,8 +123,9 @@ TEST_F(SubtitleListViewTest, ShowsOneStatePerSituation)
         EXPECT_EQ(view->state(), c.state);
         EXPECT_EQ(view->searchField()->isVisibleTo(view.get()), c.state == SubtitleListView::State::list);
         EXPECT_EQ(view->countBadge()->isVisibleTo(view.get()), c.state == SubtitleListView::State::list);
-        if (c.state != SubtitleListView::State::list)
+        if (c.state != SubtitleListView::State::list) {
             EXPECT_EQ(view->guidanceRows().size(), c.guidanceRows);
+        }
     }
 }
 

@@ -92,8 +92,9 @@ TEST(SubtitleOverlayTest, NoTextIsLostInASmallPicture)
         // Inside the stage with room for the shadow, on the picture where asked.
         EXPECT_TRUE(QRectF(stage.rect()).adjusted(0, 0, 0, -2).contains(box))
             << box.left() << "," << box.top() << " " << box.width() << "×" << box.height();
-        if (c.onPicture)
+        if (c.onPicture) {
             EXPECT_TRUE(c.picture.contains(box)) << box.top() << " " << box.bottom() << " in " << lines.size() << " lines";
+        }
         // Drawn where it was laid out: nothing lit outside the box and its shadow.
         const QImage image = stage.grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QRectF drawn = box.adjusted(-3, -3, 3, 3);

@@ -94,7 +94,7 @@ protected:
             c.speaker = SubtitleSpeaker{QStringLiteral("spk"), i % 2 ? QStringLiteral("Ben") : QStringLiteral("Ann")};
             if (i == 2)
                 c.annotations = std::map<QString, SubtitleAnnotation>{
-                    {QStringLiteral("emotion"), SubtitleAnnotation{SubtitleJSONValue::string(QStringLiteral("happy"))}}};
+                    {QStringLiteral("emotion"), SubtitleAnnotation{SubtitleJSONValue::string(QStringLiteral("happy")), {}, {}, {}}}};
             d.cues.push_back(c);
         }
         return d;

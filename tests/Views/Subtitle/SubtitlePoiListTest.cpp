@@ -167,8 +167,9 @@ TEST_F(SubtitlePoiListTest, ALanguageSwitchRewritesEveryTextInPlace)
             select("en");
             QCoreApplication::processEvents(); // rows added to a shown list show from the event loop
             const QStringList switched = widgetTexts(list.get());
-            if (!russian.isEmpty())
+            if (!russian.isEmpty()) {
                 EXPECT_NE(switched, russian);
+            }
             const auto fresh = makeList(showsHeader);
             EXPECT_EQ(switched.join(u'\n').toStdString(), widgetTexts(fresh.get()).join(u'\n').toStdString());
         }

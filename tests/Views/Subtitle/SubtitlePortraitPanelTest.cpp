@@ -85,8 +85,9 @@ TEST_F(SubtitleSectionCountTest, CountsEveryCueOrThoseOfTheActiveSegmentAndHides
         s.act();
         EXPECT_EQ(trailing.count(), s.count);
         EXPECT_EQ(!trailing.countBadge()->isHidden(), s.count > 0);
-        if (s.count > 0)
+        if (s.count > 0) {
             EXPECT_EQ(trailing.countBadge()->text(), L10n::plural(L10nKeys::Root::subtitleCount, s.count));
+        }
     }
 }
 

@@ -130,8 +130,9 @@ TEST_F(TimelineShortcutRowTest, LandscapeAndPortraitCompositionAndTheSwapGroup)
         EXPECT_NEAR(row->button(Element(i))->width(), first, 1) << "button " << i;
     EXPECT_GT(first, 40);
     for (QWidget *w : row->shownElements()) {
-        if (TimelineShortcutRow::isSeparator(w))
+        if (TimelineShortcutRow::isSeparator(w)) {
             EXPECT_EQ(w->width(), 9) << "a rule keeps its 1 point and 4 points either side";
+        }
     }
 
     // Back to landscape: the swap group returns; closing the video hides it again.

@@ -171,8 +171,9 @@ TEST(UpdateAvailableSheet, TextsAreFilledAndNotesArePlainText)
     EXPECT_EQ(sheet.requirementText(), L10n::text(L10nKeys::Update::sheetSystemRequirement, {QStringLiteral("Debian 12")}));
     EXPECT_EQ(sheet.noteLines(), QStringList{QStringLiteral("<b>Faster</b> cutting")});
     for (const QLabel *label : sheet.findChildren<QLabel *>())
-        if (!label->text().isEmpty())
+        if (!label->text().isEmpty()) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
     ASSERT_TRUE(sheet.releaseNotesButton());
     sheet.releaseNotesButton()->click();
     EXPECT_EQ(f.opened, QList<QUrl>{QUrl(QStringLiteral("https://kadrel.app/notes/2.0"))});

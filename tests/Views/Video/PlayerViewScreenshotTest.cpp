@@ -52,8 +52,9 @@ TEST(PlayerViewScreenshotTest, SoftwareSurfaceShowsThePlayingClip)
     EXPECT_GT(middle.red() + middle.green() + middle.blue(), 30);
 
     const QString out = qEnvironmentVariable("KADREL_PLAYER_SCREENSHOT");
-    if (!out.isEmpty())
+    if (!out.isEmpty()) {
         EXPECT_TRUE(view.grab().save(out));
+    }
 }
 
 // The OpenGL surface, for a person to look at under Xvfb (GLX): runs only when
@@ -146,8 +147,9 @@ TEST(PlayerViewScreenshotTest, SoftwareSurfaceTurnsThePicture)
                          Case{true, 1}}) {
         SCOPED_TRACE(testing::Message() << "file turned " << c.fileTurned << ", user turns " << c.userTurns);
         const QString clip = dir.filePath(c.fileTurned ? QStringLiteral("turned.mp4") : QStringLiteral("upright.mp4"));
-        if (!QFile::exists(clip))
+        if (!QFile::exists(clip)) {
             ASSERT_TRUE(makeTwoColourClip(clip, c.fileTurned));
+        }
         MpvPlayerBackend::Options options;
         options.audioOutput = QStringLiteral("null");
         auto backend = std::make_unique<MpvPlayerBackend>(options);

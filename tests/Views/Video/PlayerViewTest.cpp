@@ -214,8 +214,9 @@ TEST(PlayerViewRenderChoiceTest, SoftwareRasterisersAreToldFromGraphicsProcessor
     for (const auto &[renderer, software] : cases)
         EXPECT_EQ(PlayerView::isSoftwareRasteriser(QString::fromUtf8(renderer)), software) << renderer;
     // The offscreen platform of the tests always draws in software.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
         EXPECT_TRUE(PlayerView::prefersSoftwareRendering());
+    }
 }
 
 } // namespace
