@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -123,9 +124,9 @@ GuidanceCard::GuidanceCard(Guide guide, std::function<void()> onDismiss, WindowO
     }
     stack->addLayout(grid);
 
+    // Only holds the divider's place; the card draws the line (paintEvent).
     m_divider = new QWidget(this);
     m_divider->setFixedHeight(1);
-    m_divider->setAutoFillBackground(true);
     stack->addWidget(m_divider);
 
     auto *buttons = new QHBoxLayout;
@@ -208,9 +209,17 @@ void GuidanceCard::recolor()
         setForeground(m_rowLabels[i], Palette::textPrimary());
         setForeground(m_rowDetails[i], Palette::textSecondary());
     }
-    QPalette dividerPalette = m_divider->palette();
-    dividerPalette.setColor(QPalette::Window, Palette::separator());
-    m_divider->setPalette(dividerPalette);
+    update();
+}
+
+void GuidanceCard::paintEvent(QPaintEvent *)
+{
+    // Drawn by the card rather than by a widget filling its own background:
+    // such a widget counts as opaque, and over the playing video it would
+    // cut its line out of every picture's repaint, turning the picture's
+    // plain copy to the screen into a blend line by line.
+    QPainter painter(this);
+    painter.fillRect(m_divider->geometry(), Palette::separator());
 }
 
 void GuidanceCard::changeEvent(QEvent *event)

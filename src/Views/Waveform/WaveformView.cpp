@@ -509,13 +509,56 @@ void WaveformView::paintEvent(QPaintEvent *event)
     }
 }
 
+const QImage &WaveformView::cursorImage(double x, double height, double dpr) const
+{
+    // The cursor moves with every picture; drawn straight onto the strip its
+    // smoothed edges make hundreds of spans, which Qt hands out to its worker
+    // threads each time. It is drawn once per eighth of a device pixel it can
+    // stand at and put down as an image (a copy).
+    const double devicePixel = x * dpr;
+    const int phase = std::clamp(int((devicePixel - std::floor(devicePixel)) * kCursorPhases), 0, kCursorPhases - 1);
+    CursorImages &cache = m_cursorImages;
+    if (cache.height != height || cache.ratio != dpr)
+        cache = CursorImages{height, dpr, {}};
+    QImage &image = cache.phases[size_t(phase)];
+    if (image.isNull()) {
+        const double width = 2 * kCursorReach + 1;
+        image = QImage(QSize(int(std::ceil(width * dpr)), std::max(1, int(std::ceil(height * dpr)))),
+                       QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const double at = kCursorReach + double(phase) / kCursorPhases / dpr;
+        painter.fillRect(QRectF(at - 2, 0, 4, height), QColor(0, 0, 0, 89));
+        painter.fillRect(QRectF(at - 0.75, 0, 1.5, height), Qt::white);
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(at - 5, 0, 10, 3), 1.5, 1.5);
+    }
+    return image;
+}
+
 void WaveformView::paintStrip(QPainter &p, double W, double H) const
 {
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient bg(0, H, 0, 0);
-    bg.setColorAt(0, QColor(0, 0, 0, 0));
-    bg.setColorAt(1, QColor(0, 0, 0, 166));
-    p.fillRect(QRectF(0, 0, W, H), bg);
+    // The strip lies over the playing video and is painted again over every
+    // picture: its shade is put down as an image made once per size. Filled
+    // as a gradient it is worked out pixel by pixel each time, and Qt hands
+    // the lines out to its worker threads.
+    const double shadeRatio = p.device() ? p.device()->devicePixelRatio() : 1.0;
+    const QSize shadeSize(std::max(1, int(std::lround(W * shadeRatio))), std::max(1, int(std::lround(H * shadeRatio))));
+    if (m_shade.size() != shadeSize || m_shade.devicePixelRatio() != shadeRatio) {
+        m_shade = QImage(shadeSize, QImage::Format_ARGB32_Premultiplied);
+        m_shade.setDevicePixelRatio(shadeRatio);
+        m_shade.fill(Qt::transparent);
+        QPainter shade(&m_shade);
+        QLinearGradient bg(0, H, 0, 0);
+        bg.setColorAt(0, QColor(0, 0, 0, 0));
+        bg.setColorAt(1, QColor(0, 0, 0, 166));
+        shade.fillRect(QRectF(0, 0, W, H), bg);
+    }
+    p.drawImage(QPointF(0, 0), m_shade);
 
     const auto v = viewport(W, H);
     p.setPen(Qt::NoPen);
@@ -539,12 +582,8 @@ void WaveformView::paintStrip(QPainter &p, double W, double H) const
     }
 
     if (m_duration > 0 && std::isfinite(m_lastProgressTime)) {
-        if (auto x = WaveformGeometry::cursorX(m_lastProgressTime - m_samplesStart, v)) {
-            p.fillRect(QRectF(*x - 2, 0, 4, H), QColor(0, 0, 0, 89));
-            p.fillRect(QRectF(*x - 0.75, 0, 1.5, H), Qt::white);
-            p.setBrush(Qt::white);
-            p.drawRoundedRect(QRectF(*x - 5, 0, 10, 3), 1.5, 1.5);
-        }
+        if (auto x = WaveformGeometry::cursorX(m_lastProgressTime - m_samplesStart, v))
+            p.drawImage(QPointF(std::floor(*x * dpr) / dpr - kCursorReach, 0), cursorImage(*x, H, dpr));
     }
     const QString badge = WaveformGeometry::zoomBadgeText(zoomLevel());
     if (!badge.isEmpty()) {

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <array>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -112,6 +113,19 @@ private:
     QString m_lastVideoPath;
     qint64 m_lastZoomRequest = 0;
     mutable EnvelopeCache m_envelopes;
+    // The strip's shade at its size (paintStrip).
+    mutable QImage m_shade;
+    // The playhead's cursor, drawn at each eighth of a device pixel
+    // (cursorImage); it reaches kCursorReach pixels either side of its line.
+    static constexpr int kCursorPhases = 8;
+    static constexpr double kCursorReach = 5;
+    struct CursorImages {
+        double height = 0;
+        double ratio = 0;
+        std::array<QImage, kCursorPhases> phases;
+    };
+    const QImage &cursorImage(double x, double height, double dpr) const;
+    mutable CursorImages m_cursorImages;
     // The playhead's span at the last paint that drew it.
     std::optional<std::pair<double, double>> m_paintedPlayheadSpan;
     double m_stripOpacity = 1.0;

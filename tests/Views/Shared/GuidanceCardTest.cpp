@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -378,4 +379,56 @@ TEST_F(CardFixture, PopoverStandsBackWhileADialogLayerShowsInItsWindow)
     delete layers;
     EXPECT_TRUE(AsyncTest::waitUntil([&] { return presenter.isPresented(); }, 20000));
     EXPECT_EQ(store->activeGuide(), Guide::timeline);
+}
+
+namespace {
+
+// A picture under the cards: opaque, as the video surface is, and keeping the
+// region of its last repaint.
+class RepaintedPicture : public QWidget
+{
+public:
+    explicit RepaintedPicture(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+    QRegion lastRegion;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        lastRegion = event->region();
+        ++paints;
+    }
+};
+
+} // namespace
+
+// A guide floating over the playing video is drawn again over each new
+// picture, and nothing in it may take a piece out of the picture's repaint:
+// through a region with holes the picture's copy to the screen becomes a
+// blend, line by line, handed out to Qt's worker threads. Whatever part of
+// the card lies over the picture, the picture repaints as one rectangle.
+TEST_F(CardFixture, AGuideOverThePictureLeavesItsRepaintWhole)
+{
+    for (Guide guide : {Guide::timeline, Guide::waveform, Guide::quickCut}) {
+        SCOPED_TRACE(int(guide));
+        // The anchor lies at the bottom; the guide opens over the picture above it.
+        Scene scene(QRect(20, 540, 760, 40));
+        auto *picture = new RepaintedPicture(&scene.window);
+        picture->setGeometry(0, 0, 800, 540);
+        picture->lower();
+        picture->show();
+        GuidePopoverPresenter presenter(store.get(), guide, scene.anchor, {});
+        store->review(guide);
+        ASSERT_TRUE(settle([&] { return presenter.isPresented() && presenter.popover()->isVisible(); }));
+        ASSERT_TRUE(presenter.popover()->geometry().intersects(picture->geometry()));
+
+        // Once everything has been painted, as the next picture arrives.
+        for (int i = 0; i < 2; ++i) {
+            const int before = picture->paints;
+            picture->update();
+            ASSERT_TRUE(settle([&] { return picture->paints > before; }));
+        }
+        EXPECT_TRUE(picture->lastRegion == QRegion(picture->rect()))
+            << "repainted in " << picture->lastRegion.rectCount() << " pieces";
+    }
 }

@@ -263,3 +263,40 @@ TEST_F(WaveformViewTest, GlobalStepsAndEdgePanWhileDragging)
     EXPECT_FALSE(wave.isEdgePanning());
     EXPECT_EQ(wave.followGovernor().mode.kind, FollowGovernor::ModeKind::paused);
 }
+
+// The strip's shade and the playhead's cursor are put down from images made
+// once (the strip is painted again over every picture of the video): whatever
+// sizes the strip went through and wherever the playhead stands, the shade
+// covers the whole strip, dark at the top and clear at the bottom, and the
+// cursor's white line stands at the playhead.
+TEST_F(WaveformViewTest, ShadeAndCursorFollowTheSizeAndThePlayhead)
+{
+    load(600);
+    WaveformView wave(store.get());
+    showFlatWholeVideo(wave);
+    struct Case {
+        QSize size;
+        double progress;
+    };
+    for (const Case &c : {Case{{500, 80}, 150}, Case{{300, 60}, 150.4}, Case{{800, 80}, 451.1}, Case{{500, 80}, 37.7}}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 at %3").arg(c.size.width()).arg(c.size.height()).arg(c.progress).toStdString());
+        wave.resize(c.size);
+        wave.setProgress(c.progress);
+        const QImage image = paint(wave, c.size.width(), c.size.height());
+        const double cursor = c.size.width() * c.progress / 600;
+        // Row 8: above the shape and below the cursor's cap.
+        int whitest = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb top = image.pixel(x, 0);
+            const QRgb bottom = image.pixel(x, c.size.height() - 1);
+            if (std::abs(x - cursor) > 6) {
+                EXPECT_NEAR(qAlpha(top), 164, 4) << "x " << x;
+                EXPECT_LE(qAlpha(bottom), 6) << "x " << x;
+            }
+            if (whitest < 0 || qGray(image.pixel(x, 8)) > qGray(image.pixel(whitest, 8)))
+                whitest = x;
+        }
+        EXPECT_GE(qGray(image.pixel(whitest, 8)), 150);
+        EXPECT_NEAR(whitest, cursor, 1.0);
+    }
+}
