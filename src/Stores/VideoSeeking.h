@@ -38,8 +38,9 @@ public:
         // Seeks the player to `seconds`, rounded up onto its grid.
         virtual void seekPlayer(double seconds, PlayerBackend::SeekTolerance tolerance,
                                 PlayerBackend::SeekCompletion completion) = 0;
-        // Has the player decode the frame after the one it shows; false when it cannot.
-        virtual bool stepPlayerForward(PlayerBackend::SeekCompletion completion) = 0;
+        // Has the player show the frame after the one it shows (decoding just
+        // that one), or the one before it; false when it cannot.
+        virtual bool stepPlayer(bool forward, PlayerBackend::SeekCompletion completion) = 0;
         virtual void setIsScrubbing(bool v) = 0;
         virtual void setCurrentTime(double v) = 0;
         // Counts one more exact seek (seekSequence).
@@ -67,6 +68,12 @@ public:
     // one by one, and a longer run is sought to at once. Anywhere else, an
     // exact seek.
     void stepForward(double frame);
+    // One press of the previous-frame key: the playhead moves `frame`
+    // seconds back at once. Where the player shows the frame at the playhead
+    // it steps to the frame before, the one it would have shown there
+    // (a file may lack a frame just before, as a stream copy's end does);
+    // anywhere else, an exact seek.
+    void stepBackward(double frame);
     void stepSeek(double seconds);
     void scrub(double seconds);
     void finalizeScrubbing();
@@ -81,7 +88,10 @@ private:
     void scheduleScrubFinalize();
     // The player stands still on the frame at the playhead.
     bool standsOnPlayhead() const;
-    bool startFrameStep();
+    // A step from `from` that goes nowhere: the player stands on the first
+    // or last frame already.
+    bool atEdge(double from, double target) const;
+    bool startFrameStep(bool forward = true);
     void onFrameStepDone(bool finished);
     void dropFrameSteps();
 

@@ -182,8 +182,9 @@ public:
     void finalizeScrubbing();
     void fastForward();
     void rewind();
-    // One frame back or on. Back is an exact seek; on, from the frame shown,
-    // the player decodes just the next one (see VideoSeeking::stepForward).
+    // One frame back or on. From the frame shown the player steps itself
+    // (on, it decodes just the next one); elsewhere an exact seek (see
+    // VideoSeeking::stepForward and stepBackward).
     void previousFrame();
     void nextFrame();
     void increaseSpeed();
@@ -266,7 +267,7 @@ private:
     void seekPlayer(double seconds, PlayerBackend::SeekTolerance tolerance,
                     PlayerBackend::SeekCompletion completion) override;
     double playerPosition() const override;
-    bool stepPlayerForward(PlayerBackend::SeekCompletion completion) override;
+    bool stepPlayer(bool forward, PlayerBackend::SeekCompletion completion) override;
     void advanceSeekSequence() override;
 
     double clampTime(double seconds) const override;
