@@ -6,6 +6,7 @@
 #include "DesignSystem/AppearanceApplier.h"
 #include "Foundation/AppLog.h"
 #include "Foundation/LocalJobRegistry.h"
+#include "Foundation/OutputsInProgress.h"
 #include "Localization/LocalizationStore.h"
 #include "Platform/MallocPolicy.h"
 #include "Platform/TerminationSignals.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QEvent>
+#include <QThreadPool>
 
 #include <clocale>
 #include <memory>
@@ -64,6 +66,10 @@ int main(int argc, char *argv[])
         return 0;
     }
     channel.listen();
+    // What a run stopped without its clean-up (a crash, a kill) left under a
+    // temporary name beside its outputs goes now, on a worker: a folder on a
+    // slow disk must not hold up the start.
+    QThreadPool::globalInstance()->start([] { OutputsInProgress::removeLeftovers(); });
     // The video surface's OpenGL question loads the driver: begun now (not in a
     // start that only hands its files over), it is answered by the time the player is built.
     PlayerView::prepareRenderingChoice();

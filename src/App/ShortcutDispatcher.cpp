@@ -220,8 +220,8 @@ void ShortcutDispatcher::performSlot(ShortcutSlot slot)
             return;
         if (m_cuts->isCutPointEditMode())
             warn(finishMoveEditingMessage(shortcuts()));
-        else
-            m_cuts->addCutPoint();
+        else if (const auto message = addCutPointMessage(m_cuts->addCutPoint()))
+            warn(*message);
         return;
     case ShortcutSlot::previousFrame:
     case ShortcutSlot::nextFrame:
@@ -307,4 +307,22 @@ std::optional<QString> ShortcutDispatcher::moveNearestMessage(CutPointStore::Mov
 QString ShortcutDispatcher::finishMoveEditingMessage(const Shortcuts &shortcuts)
 {
     return L10nRuntime::text(L10nKeys::Message::finishMoveEditing, {FormatArg(shortcuts.undoCutPoint)});
+}
+
+std::optional<QString> ShortcutDispatcher::addCutPointMessage(CutPointStore::AddCutPointOutcome outcome)
+{
+    using Outcome = CutPointStore::AddCutPointOutcome;
+    const FormatArg distance(CutPointStore::minimumCutDistance);
+    switch (outcome) {
+    case Outcome::added:
+    case Outcome::noVideo:
+        return std::nullopt;
+    case Outcome::nearStart:
+        return L10nRuntime::text(L10nKeys::Message::cutTooNearStart, {distance});
+    case Outcome::nearEnd:
+        return L10nRuntime::text(L10nKeys::Message::cutTooNearEnd, {distance});
+    case Outcome::nearCutPoint:
+        return L10nRuntime::text(L10nKeys::Message::cutTooNearCutPoint, {distance});
+    }
+    return std::nullopt;
 }

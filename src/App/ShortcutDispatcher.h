@@ -92,6 +92,9 @@ public:
                                                      const Shortcuts &shortcuts);
     // The refusal while a cut point is being moved, naming the key that ends the move.
     static QString finishMoveEditingMessage(const Shortcuts &shortcuts);
+    // Why a cut at the playhead was refused; none when it was made, or when
+    // there is no video to cut.
+    static std::optional<QString> addCutPointMessage(CutPointStore::AddCutPointOutcome outcome);
 
 private:
     std::optional<ShortcutSlot> matchSlot(const KeyPress &press) const;

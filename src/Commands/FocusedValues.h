@@ -7,13 +7,13 @@
 
 class CutPointStore;
 class UpdateCommandTarget;
-class VideoCommandTarget;
+class VideoStore;
 
 // What the main window publishes for the menu bar while it is the active
 // window. Every member is absent when no main window is active, so the items
 // that need it are disabled.
 struct FocusedValues {
-    VideoCommandTarget *videoStore = nullptr;
+    VideoStore *videoStore = nullptr;
     CutPointStore *cutPointStore = nullptr;
     UpdateCommandTarget *updateStore = nullptr;
     std::optional<SubtitleMenuActions> subtitleMenuActions;

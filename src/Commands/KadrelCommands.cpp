@@ -5,9 +5,9 @@
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/UpdateCommandTarget.h"
-#include "Models/VideoCommandTarget.h"
 #include "Desktop/AuxiliaryWindow.h"
 #include "Stores/CutPointStore.h"
+#include "Stores/VideoStore.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,5 @@
 #include "Desktop/FocusDismissMonitor.h"
 
-#include "Desktop/TextEditingRegionProviding.h"
-
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QLineEdit>
@@ -36,14 +34,6 @@ QWidget *FocusDismissMonitor::editingRegion(QWidget *window)
         control = spin ? static_cast<QWidget *>(spin) : line;
     } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(focus); spin && !spin->isReadOnly()) {
         control = spin;
-    }
-    if (!control)
-        return nullptr;
-    for (QWidget *w = control; w; w = w->parentWidget()) {
-        if (auto *provider = dynamic_cast<TextEditingRegionProviding *>(w))
-            return provider->textEditingRegionView();
-        if (w->isWindow())
-            break;
     }
     return control;
 }

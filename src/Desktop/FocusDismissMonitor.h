@@ -6,7 +6,7 @@ class QWidget;
 
 // One application-wide watcher of left and right mouse presses that ends text
 // editing when the user clicks outside the single-line field being edited
-// (grown by 2 pixels, or widened by a TextEditingRegionProviding ancestor).
+// (grown by 2 pixels).
 // The click still reaches its target, after the field has committed.
 class FocusDismissMonitor : public QObject
 {

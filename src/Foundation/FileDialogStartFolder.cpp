@@ -42,10 +42,3 @@ void FileDialogStartFolder::noteChosen(const QString &path, bool chosenFolder)
         return;
     m_lastFolder = QDir::cleanPath(chosenFolder ? path : QFileInfo(path).absolutePath());
 }
-
-std::optional<QString> FileDialogStartFolder::lastFolder() const
-{
-    if (m_lastFolder.isEmpty())
-        return std::nullopt;
-    return m_lastFolder;
-}

@@ -28,7 +28,6 @@ public:
     // Records where the user's choice lies: a chosen file's folder, or a
     // chosen folder itself.
     void noteChosen(const QString &path, bool isFolder);
-    std::optional<QString> lastFolder() const;
 
 private:
     VideoPath m_videoPath;

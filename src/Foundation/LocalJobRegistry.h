@@ -13,8 +13,8 @@ class QEventLoop;
 
 // The work this process does on its own machine that quitting must not leave
 // behind: every child process (ffmpeg, ffprobe) and every job that writes a file
-// it only completes at its end (the waveform's "waveform.tmp.wav", a proxy's
-// ".part", an export output being written).
+// it only completes at its end (the waveform's "waveform.tmp.wav", the
+// temporary of a proxy or an export output being written).
 //
 // Work registers by holding a Job for as long as it runs. Quitting calls
 // `shutDown`: every job's quit token is cancelled (a job begun while it waits is

@@ -24,14 +24,21 @@ bool isNameCharacter(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
 
+// What follows the random part of a temporary of `fileName` in the named
+// form: "." + its extension, or nothing for a name without one.
+QString extensionSuffix(const QString &fileName)
+{
+    const QString extension = QFileInfo(fileName).suffix();
+    return extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
+}
+
 // "." + file name + marker; the file name is shortened when the whole name
-// would pass the longest a file system allows.
-QString namePrefix(const QString &fileName)
+// (with `suffix` after the random part) would pass the longest a file system allows.
+QString namePrefix(const QString &fileName, const QString &suffix = {})
 {
     QString kept = fileName;
-    const auto fits = [&] {
-        return QFile::encodeName(kept).size() + 1 + marker.size() + randomLength <= NAME_MAX;
-    };
+    const qsizetype fixed = 1 + marker.size() + randomLength + QFile::encodeName(suffix).size();
+    const auto fits = [&] { return QFile::encodeName(kept).size() + fixed <= NAME_MAX; };
     while (!kept.isEmpty() && !fits())
         kept.chop(kept.size() > 1 && kept.at(kept.size() - 1).isLowSurrogate() ? 2 : 1);
     return QLatin1Char('.') + kept + marker;
@@ -68,9 +75,9 @@ bool stillNamed(int handle, const QByteArray &path)
     return ::fstat(handle, &opened) == 0 && ::lstat(path.constData(), &named) == 0 && sameFile(opened, named);
 }
 
-// The file a save of `target` replaces: symbolic links followed, as far as
-// they lead (a dangling one to the file it would name).
-QString followLinks(const QString &target)
+} // namespace
+
+QString SaveTemporary::replacedFile(const QString &target)
 {
     QFileInfo info(target);
     int depth = 128;
@@ -79,13 +86,14 @@ QString followLinks(const QString &target)
     return depth > 0 ? info.filePath() : target;
 }
 
-} // namespace
-
-SaveTemporary::SaveTemporary(const QString &target, std::optional<mode_t> mode) : m_target(followLinks(target))
+SaveTemporary::SaveTemporary(const QString &target, std::optional<mode_t> mode, Form form)
+    : m_target(replacedFile(target))
 {
     const QFileInfo info(m_target);
     const QString folder = info.absolutePath();
-    m_prefix = QDir(folder).filePath(namePrefix(info.fileName()));
+    if (form == Form::namedWithExtension)
+        m_suffix = extensionSuffix(info.fileName());
+    m_prefix = QDir(folder).filePath(namePrefix(info.fileName(), m_suffix));
 
     struct stat existing {};
     const bool exists = ::stat(QFile::encodeName(m_target).constData(), &existing) == 0;
@@ -100,7 +108,8 @@ SaveTemporary::SaveTemporary(const QString &target, std::optional<mode_t> mode) 
     }
     // Private until its final permissions are set, unless those are the usual ones.
     const mode_t createMode = mode || exists ? 0600 : 0666;
-    openUnnamed(folder, createMode);
+    if (form == Form::unnamedWherePossible)
+        openUnnamed(folder, createMode);
     if (m_handle < 0)
         openNamed(createMode);
     if (m_handle < 0)
@@ -133,7 +142,7 @@ void SaveTemporary::openUnnamed(const QString &folder, mode_t createMode)
 void SaveTemporary::openNamed(mode_t createMode)
 {
     for (int attempt = 0; attempt < nameTries; ++attempt) {
-        const QString path = m_prefix + randomPart();
+        const QString path = m_prefix + randomPart() + m_suffix;
         const QByteArray native = QFile::encodeName(path);
         const int handle = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
         if (handle < 0) {
@@ -195,17 +204,22 @@ int SaveTemporary::commit()
 
 bool SaveTemporary::isNameOf(QStringView entryName, const QString &fileName)
 {
-    const QString prefix = namePrefix(fileName);
-    if (entryName.size() != prefix.size() + randomLength || !entryName.startsWith(prefix))
-        return false;
-    for (const QChar c : entryName.mid(prefix.size())) {
-        if (!isNameCharacter(c))
+    const auto hasForm = [&](const QString &suffix) {
+        const QString prefix = namePrefix(fileName, suffix);
+        if (entryName.size() != prefix.size() + randomLength + suffix.size() || !entryName.startsWith(prefix)
+            || !entryName.endsWith(suffix))
             return false;
-    }
-    return true;
+        for (const QChar c : entryName.mid(prefix.size(), randomLength)) {
+            if (!isNameCharacter(c))
+                return false;
+        }
+        return true;
+    };
+    const QString extension = extensionSuffix(fileName);
+    return hasForm(QString()) || (!extension.isEmpty() && hasForm(extension));
 }
 
-bool SaveTemporary::removeIfAbandoned(const QString &path)
+SaveTemporary::Leftover SaveTemporary::removeIfAbandoned(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
     const auto leftover = [](const struct stat &attributes) {
@@ -214,7 +228,7 @@ bool SaveTemporary::removeIfAbandoned(const QString &path)
     };
     struct stat named;
     if (::lstat(native.constData(), &named) != 0 || !leftover(named))
-        return false;
+        return Leftover::notOurs;
     // Opened for writing where it can be: a network file system grants an
     // exclusive lock only on such a handle.
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -222,13 +236,18 @@ bool SaveTemporary::removeIfAbandoned(const QString &path)
     if (handle < 0 && errno == EACCES)
         handle = ::open(native.constData(), O_RDONLY | flags);
     if (handle < 0)
-        return false;
-    bool removed = false;
+        return Leftover::notOurs;
+    Leftover found = Leftover::notOurs;
     struct stat opened;
-    // Whoever writes it holds the lock; a file system without locks refuses it too.
-    if (::flock(handle, LOCK_EX | LOCK_NB) == 0 && ::fstat(handle, &opened) == 0 && leftover(opened)
-        && stillNamed(handle, native))
-        removed = ::unlink(native.constData()) == 0;
+    // Whoever writes it holds the lock; a file system without locks refuses it
+    // too, for good: what it holds is never removed.
+    if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            found = Leftover::held;
+    } else if (::fstat(handle, &opened) == 0 && leftover(opened) && stillNamed(handle, native)
+               && ::unlink(native.constData()) == 0) {
+        found = Leftover::removed;
+    }
     ::close(handle);
-    return removed;
+    return found;
 }

@@ -27,14 +27,29 @@ void removeOnce(const QString &filePath)
             return;
         swept->paths.insert(target.absoluteFilePath());
     }
+    remove(filePath);
+}
+
+int remove(const QString &filePath)
+{
+    const QFileInfo target(filePath);
     const QString fileName = target.fileName();
     const QDir folder = target.absoluteDir();
     // No name filter: the file's own name may hold wildcard characters.
     const QStringList candidates = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    int held = 0;
     for (const QString &name : candidates) {
-        if (SaveTemporary::isNameOf(name, fileName) && SaveTemporary::removeIfAbandoned(folder.filePath(name)))
+        if (!SaveTemporary::isNameOf(name, fileName))
+            continue;
+        switch (SaveTemporary::removeIfAbandoned(folder.filePath(name))) {
+        case SaveTemporary::Leftover::removed:
             qCInfo(AppLog::repository).noquote() << QStringLiteral("removed a stale temporary: %1").arg(folder.filePath(name));
+            break;
+        case SaveTemporary::Leftover::held: ++held; break;
+        case SaveTemporary::Leftover::notOurs: break;
+        }
     }
+    return held;
 }
 
 } // namespace StaleSaveTemporaries

@@ -4,10 +4,12 @@
 
 // The leftovers of atomic saves that were killed before they could put their
 // temporary in place of the file (SaveTemporary: a hidden name of a form only
-// that writer makes). Removed the first time this process writes the file,
-// and only in folders that are the application's own (a video's data folder,
-// the settings folder), never in one a person chose: a temporary another
-// writer still holds, and anything a person made, whatever its name, stays.
+// that writer makes). Removed the first time this process writes the file in
+// a folder that is the application's own (a video's data folder, the settings
+// folder); in a folder a person chose, only beside an output the application
+// was writing there when it was stopped (OutputsInProgress, at the next
+// start). A temporary another writer still holds, and anything a person made,
+// whatever its name, stays.
 // Temporaries of the form older versions used ("<file>.XXXXXX") are not told
 // apart from a person's copies and stay as well.
 namespace StaleSaveTemporaries {
@@ -15,5 +17,9 @@ namespace StaleSaveTemporaries {
 // Removes the leftovers of saves of `filePath` beside it, once per path in the
 // life of the process.
 void removeOnce(const QString &filePath);
+
+// Removes the leftovers of saves of `filePath` beside it now. Returns how many
+// temporaries of its saves a writer still holds there.
+int remove(const QString &filePath);
 
 } // namespace StaleSaveTemporaries

@@ -1290,6 +1290,9 @@ const L10nKey copyWithSpeaker{QStringLiteral("message.copyWithSpeaker")};
 const L10nKey noMovableCutPoint{QStringLiteral("message.noMovableCutPoint")};
 const L10nKey cutPointOutOfRange{QStringLiteral("message.cutPointOutOfRange")};
 const L10nKey finishMoveEditing{QStringLiteral("message.finishMoveEditing")};
+const L10nKey cutTooNearStart{QStringLiteral("message.cutTooNearStart")};
+const L10nKey cutTooNearEnd{QStringLiteral("message.cutTooNearEnd")};
+const L10nKey cutTooNearCutPoint{QStringLiteral("message.cutTooNearCutPoint")};
 const L10nKey speedPreset{QStringLiteral("message.speedPreset")};
 const L10nKey noCurrentSegment{QStringLiteral("message.noCurrentSegment")};
 const L10nKey noPreviousSegment{QStringLiteral("message.noPreviousSegment")};
@@ -1567,6 +1570,14 @@ const L10nKey snapshotFallback{QStringLiteral("preflight.snapshotFallback")};
 const L10nKey snapshotFallbackFix{QStringLiteral("preflight.snapshotFallback.fix")};
 const L10nKey lostPreset{QStringLiteral("preflight.lostPreset")};
 const L10nKey lostPresetFix{QStringLiteral("preflight.lostPreset.fix")};
+const L10nKey tracksLeftOut{QStringLiteral("preflight.tracksLeftOut")};
+const L10nKey tracksLeftOutFix{QStringLiteral("preflight.tracksLeftOut.fix")};
+const L10nKey tracksConverted{QStringLiteral("preflight.tracksConverted")};
+const L10nKey trackVideo{QStringLiteral("preflight.track.video")};
+const L10nKey trackAudio{QStringLiteral("preflight.track.audio")};
+const L10nKey trackSubtitle{QStringLiteral("preflight.track.subtitle")};
+const L10nKey trackData{QStringLiteral("preflight.track.data")};
+const L10nKey trackAttachment{QStringLiteral("preflight.track.attachment")};
 } // namespace Preflight
 
 namespace Progress {
@@ -2869,6 +2880,9 @@ const Entry kEntries[] = {
     {"Message", "noMovableCutPoint", "message.noMovableCutPoint"},
     {"Message", "cutPointOutOfRange", "message.cutPointOutOfRange"},
     {"Message", "finishMoveEditing", "message.finishMoveEditing"},
+    {"Message", "cutTooNearStart", "message.cutTooNearStart"},
+    {"Message", "cutTooNearEnd", "message.cutTooNearEnd"},
+    {"Message", "cutTooNearCutPoint", "message.cutTooNearCutPoint"},
     {"Message", "speedPreset", "message.speedPreset"},
     {"Message", "noCurrentSegment", "message.noCurrentSegment"},
     {"Message", "noPreviousSegment", "message.noPreviousSegment"},
@@ -3131,6 +3145,14 @@ const Entry kEntries[] = {
     {"Preflight", "snapshotFallbackFix", "preflight.snapshotFallback.fix"},
     {"Preflight", "lostPreset", "preflight.lostPreset"},
     {"Preflight", "lostPresetFix", "preflight.lostPreset.fix"},
+    {"Preflight", "tracksLeftOut", "preflight.tracksLeftOut"},
+    {"Preflight", "tracksLeftOutFix", "preflight.tracksLeftOut.fix"},
+    {"Preflight", "tracksConverted", "preflight.tracksConverted"},
+    {"Preflight", "trackVideo", "preflight.track.video"},
+    {"Preflight", "trackAudio", "preflight.track.audio"},
+    {"Preflight", "trackSubtitle", "preflight.track.subtitle"},
+    {"Preflight", "trackData", "preflight.track.data"},
+    {"Preflight", "trackAttachment", "preflight.track.attachment"},
     {"Progress", "proxyGenerating", "progress.proxy.generating"},
     {"Progress", "segmentTitle", "progress.segment.title"},
     {"Progress", "hide", "progress.hide"},

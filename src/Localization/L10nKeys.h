@@ -1296,6 +1296,9 @@ extern const L10nKey copyWithSpeaker;
 extern const L10nKey noMovableCutPoint;
 extern const L10nKey cutPointOutOfRange;
 extern const L10nKey finishMoveEditing;
+extern const L10nKey cutTooNearStart;
+extern const L10nKey cutTooNearEnd;
+extern const L10nKey cutTooNearCutPoint;
 extern const L10nKey speedPreset;
 extern const L10nKey noCurrentSegment;
 extern const L10nKey noPreviousSegment;
@@ -1574,6 +1577,17 @@ extern const L10nKey snapshotFallback;
 extern const L10nKey snapshotFallbackFix;
 extern const L10nKey lostPreset;
 extern const L10nKey lostPresetFix;
+// Tracks of the source the output's container cannot hold (segment name, the tracks, the container).
+extern const L10nKey tracksLeftOut;
+extern const L10nKey tracksLeftOutFix;
+// Tracks converted to fit the output's container (segment name, the tracks, the codec they become, the container).
+extern const L10nKey tracksConverted;
+// A track of the source named in a finding, by its number among the tracks of its kind.
+extern const L10nKey trackVideo;
+extern const L10nKey trackAudio;
+extern const L10nKey trackSubtitle;
+extern const L10nKey trackData;
+extern const L10nKey trackAttachment;
 } // namespace Preflight
 
 namespace Progress {

@@ -1,5 +1,6 @@
 #include "Localization/LanguagePackCatalog.h"
 
+#include "Foundation/AppDataFolder.h"
 #include "Foundation/AppLog.h"
 #include "Foundation/BoundedFileRead.h"
 #include "Foundation/JsonFileWriter.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QUuid>
 
 #include <unicode/coll.h>
@@ -74,10 +74,7 @@ const QStringList &LanguagePackCatalog::builtInIDs()
 
 QString LanguagePackCatalog::defaultCustomDirectory()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return QDir::cleanPath(base + QStringLiteral("/Kadrel/LanguagePacks"));
+    return QDir::cleanPath(AppDataFolder::path() + QStringLiteral("/LanguagePacks"));
 }
 
 LanguagePackCatalog LanguagePackCatalog::live()

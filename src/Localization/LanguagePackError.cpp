@@ -39,13 +39,6 @@ QString LanguagePackError::textPayload() const
     return {};
 }
 
-qint64 LanguagePackError::integerPayload() const
-{
-    if (const auto *value = std::get_if<qint64>(&m_payload))
-        return *value;
-    return 0;
-}
-
 // Read from the runtime snapshot, which the localization store republishes on
 // every change of language or packs: it holds exactly what the store resolves,
 // works on any thread, and also serves a message asked for while the store is

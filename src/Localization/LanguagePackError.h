@@ -57,8 +57,6 @@ public:
     // The text payload (id, key, base language, expected file name or a write's
     // reason); empty for other cases.
     QString textPayload() const;
-    // The schema version of unsupportedSchema; 0 for other cases.
-    qint64 integerPayload() const;
 
     // The message in the current interface language: the case's text with its
     // payload formatted in, or the plain text for a case without payload.

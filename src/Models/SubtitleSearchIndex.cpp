@@ -1,14 +1,19 @@
 #include "Models/SubtitleSearchIndex.h"
 
+#include "Models/SubtitleLineBreaker.h"
+
 #include <algorithm>
 #include <numeric>
 
 SubtitleSearchIndex::SubtitleSearchIndex(const std::vector<SubtitleItem> &items)
 {
     m_texts.reserve(items.size());
+    m_oneLine.reserve(items.size());
     m_speakers.reserve(items.size());
     for (const SubtitleItem &item : items) {
         m_texts.push_back(item.text.toLower());
+        m_oneLine.push_back(item.text.contains(QLatin1Char('\n')) ? SubtitleLineBreaker::oneLine(m_texts.back())
+                                                                   : QString());
         m_speakers.push_back(item.speaker ? item.speaker->toLower() : QString());
     }
 }
@@ -35,7 +40,8 @@ std::vector<int> SubtitleSearchIndex::matches(const QString &keyword) const
         return result;
     }
     for (std::size_t i = 0; i < m_texts.size(); ++i) {
-        if (m_texts[i].contains(needle) || (!m_speakers[i].isEmpty() && m_speakers[i].contains(needle)))
+        if (m_texts[i].contains(needle) || (!m_oneLine[i].isEmpty() && m_oneLine[i].contains(needle))
+            || (!m_speakers[i].isEmpty() && m_speakers[i].contains(needle)))
             result.push_back(int(i));
     }
     return result;

@@ -24,7 +24,9 @@ public:
     static QString normalizedKeyword(const QString &keyword);
 
     // Positions of the cues whose text or speaker contains the keyword (after
-    // normalisation), in list order; every position for an empty keyword.
+    // normalisation), in list order; every position for an empty keyword. A
+    // cue's text is also searched as one line, so words either side of its
+    // line break are found together.
     std::vector<int> matches(const QString &keyword) const;
 
     // The sections of the list for `matched` (positions in list order):
@@ -41,5 +43,6 @@ public:
 
 private:
     std::vector<QString> m_texts;
+    std::vector<QString> m_oneLine;  // the text read as one line; empty when it has no break
     std::vector<QString> m_speakers; // empty without a speaker
 };

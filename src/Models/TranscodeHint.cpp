@@ -26,14 +26,3 @@ QString TranscodeHint::preflightMessage(const QString &segmentName) const
     }
     return {};
 }
-
-QString TranscodeHint::preflightFix() const
-{
-    switch (kind) {
-    case Kind::highBitDepth: return L10nRuntime::text(L10nKeys::Preflight::bitDepthDowngradeFix, {target});
-    case Kind::tenBit: return L10nRuntime::text(L10nKeys::Preflight::tenBitMasterFix);
-    case Kind::chroma444: return L10nRuntime::text(L10nKeys::Preflight::chroma444Fix);
-    case Kind::unknownPixelFormat: return L10nRuntime::text(L10nKeys::Preflight::pixelFormatUnknownFix);
-    }
-    return {};
-}

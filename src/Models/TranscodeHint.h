@@ -27,7 +27,6 @@ struct TranscodeHint {
     // Interface texts, in the active language.
     QString parameterText() const;
     QString preflightMessage(const QString &segmentName) const;
-    QString preflightFix() const;
 
     friend bool operator==(const TranscodeHint &, const TranscodeHint &) = default;
 };

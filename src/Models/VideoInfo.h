@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Models/SourcePixelFormat.h"
+#include "Models/SourceStream.h"
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -35,12 +37,22 @@ struct VideoInfo {
     std::optional<int> audioBitrateKbps;
     QString profile;
     // Not stored: where the player's clock stands at the timeline's 0 when it
-    // plays this file (the first timestamp of an MP4/MOV, whose edit lists it
-    // follows from the movie's own zero; 0 for the others).
+    // plays this file: the first timestamp of an MP4/MOV, whose edit lists it
+    // follows from the movie's own zero; for Matroska, whose clock it starts
+    // at the file's first packet, the first timestamp less that packet's time
+    // (at or below 0); 0 for the others.
     double playerClockStart = 0;
+    // Not stored: how far the player's duration reaches past the file's end
+    // on its clock. It gives a Matroska file's length from the container's
+    // zero while its clock starts at the first packet: that packet's time;
+    // 0 for the others.
+    double playerDurationOffset = 0;
     // Not stored: the container has no index to seek to a keyframe by
     // (MPEG-TS, MPEG-PS): a seek lands near the time, not on the keyframe before it.
     bool seeksWithoutIndex = false;
+    // Not stored: every stream of the file, in the file's order (empty when
+    // the facts came from a stored record).
+    QList<SourceStream> streams;
 
     SourcePixelFormat sourcePixelFormat() const
     {

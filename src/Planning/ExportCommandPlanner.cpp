@@ -7,17 +7,50 @@
 
 namespace ExportCommandPlanner {
 
+namespace {
+
+// The source's streams the plan keeps, placed after its codec choices (which
+// they refine) and before the extra parameters (which the user may refine
+// them with). A plan replayed from a snapshot holds the extra parameters
+// already: the streams go after it.
+std::optional<ExportCommandPlan> withStreams(std::optional<ExportCommandPlan> plan,
+                                             const SegmentExportSettings &exportSettings, const VideoInfo *videoInfo)
+{
+    if (!plan || !videoInfo)
+        return plan;
+    const ExportFormat container = ExportParamsBuilder::resolvedOutputContainer(exportSettings, videoInfo);
+    ExportStreamSelection::Selection selection = ExportStreamSelection::select(*videoInfo, container, plan->effectiveArgs());
+    plan->streamArgs = std::move(selection.args);
+    plan->extractions = std::move(selection.extractions);
+    return plan;
+}
+
+} // namespace
+
 ExportCommandPlan makePlan(const SegmentExportSettings &exportSettings, const VideoInfo *videoInfo,
                            const QString &sourceAudioCodec, const std::optional<ResolvedPathSnapshot> &snapshotPath)
 {
-    return ExportParamsBuilder::makePlan(exportSettings, videoInfo, sourceAudioCodec, false, snapshotPath)
+    return withStreams(ExportParamsBuilder::makePlan(exportSettings, videoInfo, sourceAudioCodec, false, snapshotPath),
+                       exportSettings, videoInfo)
         .value_or(ExportCommandPlan{});
 }
 
 std::optional<ExportCommandPlan> makePreviewPlan(const SegmentExportSettings &exportSettings,
                                                  const VideoInfo *videoInfo)
 {
-    return ExportParamsBuilder::makePlan(exportSettings, videoInfo, QString(), true, std::nullopt);
+    return withStreams(ExportParamsBuilder::makePlan(exportSettings, videoInfo, QString(), true, std::nullopt),
+                       exportSettings, videoInfo);
+}
+
+ExportStreamSelection::Selection streamSelection(const SegmentExportSettings &exportSettings,
+                                                 const VideoInfo &videoInfo, const QString &sourceAudioCodec)
+{
+    const std::optional<ExportCommandPlan> plan =
+        ExportParamsBuilder::makePlan(exportSettings, &videoInfo, sourceAudioCodec, false, std::nullopt);
+    if (!plan)
+        return {};
+    return ExportStreamSelection::select(
+        videoInfo, ExportParamsBuilder::resolvedOutputContainer(exportSettings, &videoInfo), plan->effectiveArgs());
 }
 
 bool copiesVideo(const ExportCommandPlan &plan)
@@ -66,7 +99,7 @@ QString previewCommand(const SegmentExportSettings &exportSettings, ExportFormat
     lines << QStringLiteral("ffmpeg -y -ss <") + start + QStringLiteral("> -noautorotate -i \"<") + source
             + QStringLiteral(">\" -t <") + duration + QStringLiteral("> -nostats -progress pipe:2 \\");
     for (const QStringList *group : {&plan->metadataArgs, &plan->videoArgs, &plan->encoderArgs, &plan->audioArgs,
-                                     &plan->extraArgs}) {
+                                     &plan->streamArgs, &plan->extraArgs}) {
         if (!group->isEmpty())
             lines << previewArguments(*group);
     }

@@ -314,11 +314,6 @@ bool ExportParamsDraft::profileEditable() const
     return !isHardwareActive() && resolvedCodec() == ResolvedVideoCodec::h264;
 }
 
-ExportProfile ExportParamsDraft::fixedProfileValue() const
-{
-    return isHardwareActive() ? ExportProfile::auto_ : ExportProfile::main;
-}
-
 SegmentExportSettings ExportParamsDraft::normalizedSettings(const QDateTime &now, bool withSnapshots) const
 {
     SegmentExportSettings s = m_draft;

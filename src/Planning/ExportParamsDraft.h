@@ -112,7 +112,6 @@ public:
     Range softwareCRFRange() const;
     QList<qint64> qualityChips() const;
     bool profileEditable() const;
-    ExportProfile fixedProfileValue() const;
 
     // The settings handed back: custom, no preset identity, parsed extra
     // arguments, normalised and rebuilt for the source; with snapshots made at

@@ -16,7 +16,7 @@ QString baseName(const ExportSpecKey &key, std::optional<qint64> size, bool hasD
     switch (key.kind) {
     case ExportSpecKey::Case::type:
         if (key.exportType == ExportType::master)
-            return normalizedExtension(context.sourceVideoExtension, QStringLiteral("video"));
+            return normalizedExtension(context.masterExtension, QStringLiteral("video"));
         return normalizedExtension(context.audioExtension, QStringLiteral("audio"));
     case ExportSpecKey::Case::builtinPreset:
         if (hasDescriptor)

@@ -1,5 +1,6 @@
 #include "Platform/PackageCandidate.h"
 
+#include "Platform/ChildProcessLifetime.h"
 #include "Platform/VersionOrder.h"
 
 #include <QProcess>
@@ -67,6 +68,7 @@ std::optional<QString> ffmpegVersion(const PackageManager &manager, int timeoutM
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     process.setProcessEnvironment(environment);
+    ChildProcessLifetime::endWithThisProcess(process);
     process.start(QIODevice::ReadOnly);
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();

@@ -1,6 +1,7 @@
 #include "Platform/ToolchainRequirement.h"
 
 #include "Foundation/AppLog.h"
+#include "Platform/ChildProcessLifetime.h"
 #include "Platform/PackageCandidate.h"
 #include "Platform/PackageManagerDetector.h"
 #include "Platform/VersionOrder.h"
@@ -41,6 +42,7 @@ std::optional<QString> detectVersion(const QString &ffmpegPath, const QProcessEn
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::MergedChannels);
+    ChildProcessLifetime::endWithThisProcess(process);
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(timeoutMs)) {
         qCWarning(AppLog::toolLocator).noquote()

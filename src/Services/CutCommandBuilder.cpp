@@ -13,12 +13,13 @@ QString formatSeconds(double seconds)
     return QString::number(seconds, 'f', 6);
 }
 
-QStringList segmentCommandHead(const QString &sourcePath, double start, double end)
+QStringList segmentCommandHead(const QString &sourcePath, double start, double end, const QStringList &extraInputs)
 {
-    return {QStringLiteral("-y"),        QStringLiteral("-ss"),       formatSeconds(start),
-            QStringLiteral("-noautorotate"), QStringLiteral("-i"),     sourcePath,
-            QStringLiteral("-t"),        formatSeconds(end - start),  QStringLiteral("-nostats"),
-            QStringLiteral("-progress"), QStringLiteral("pipe:2")};
+    return QStringList{QStringLiteral("-y"), QStringLiteral("-ss"), formatSeconds(start),
+                       QStringLiteral("-noautorotate"), QStringLiteral("-i"), sourcePath}
+        + extraInputs
+        + QStringList{QStringLiteral("-t"), formatSeconds(end - start), QStringLiteral("-nostats"),
+                      QStringLiteral("-progress"), QStringLiteral("pipe:2")};
 }
 
 QStringList audioExtractionArguments(const QString &sourcePath, double startTime, double endTime,
@@ -48,7 +49,7 @@ QStringList proxyProgressParams()
 
 QStringList proxyArguments(const QString &sourcePath, const QString &temporaryPath, bool hardware)
 {
-    QStringList arguments{QStringLiteral("-noautorotate"), QStringLiteral("-i"), sourcePath};
+    QStringList arguments{QStringLiteral("-y"), QStringLiteral("-noautorotate"), QStringLiteral("-i"), sourcePath};
     if (hardware) {
         // VA-API encodes surfaces in video memory: the scaled frames are uploaded
         // as NV12, so there is no -pix_fmt on this path.

@@ -14,10 +14,12 @@ namespace CutCommandBuilder {
 // Six decimals ("%f": 75.5 gives "75.500000"); a value that is not finite gives 0.
 QString formatSeconds(double seconds);
 
-// "-y", "-ss" <start>, "-noautorotate", "-i" <source>, "-t" <end − start>,
-// "-nostats", "-progress", "pipe:2". The seek stands before the input, so ffmpeg
-// seeks in the input; the length stands after it and limits the output.
-QStringList segmentCommandHead(const QString &sourcePath, double start, double end);
+// "-y", "-ss" <start>, "-noautorotate", "-i" <source>, `extraInputs`, "-t"
+// <end − start>, "-nostats", "-progress", "pipe:2". The seek stands before the
+// input, so ffmpeg seeks in the input; the length stands after the inputs and
+// limits the output.
+QStringList segmentCommandHead(const QString &sourcePath, double start, double end,
+                               const QStringList &extraInputs = {});
 
 // The audio stream copied unchanged into `outputPath`; "-ss" only for a start
 // above 0, "-t" only when the end lies after the start.
@@ -29,9 +31,9 @@ QStringList audioExtractionArguments(const QString &sourcePath, double startTime
 QStringList audioProgressParams();
 QStringList proxyProgressParams();
 
-// H.264 720 pixels high with AAC 160k, index first, into `temporaryPath` (named
-// as mp4 since that name does not end in ".mp4"). Hardware: the local VA-API
-// encoder at 2500k; software: libx264 CRF 28 ultrafast.
+// H.264 720 pixels high with AAC 160k, index first, as mp4 into `temporaryPath`,
+// which is replaced (it exists already: OutputTemporary). Hardware: the local
+// VA-API encoder at 2500k; software: libx264 CRF 28 ultrafast.
 QStringList proxyArguments(const QString &sourcePath, const QString &temporaryPath, bool hardware);
 
 // The local hardware encoder of a codec ("h264_vaapi", "hevc_vaapi"); empty

@@ -4,6 +4,9 @@
 #include "Foundation/CancellationError.h"
 #include "Foundation/FolderCreation.h"
 #include "Foundation/LocalJobRegistry.h"
+#include "Foundation/OutputTemporary.h"
+#include "Foundation/StaleSaveTemporaries.h"
+#include "Foundation/SystemErrorText.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/L10nRuntime.h"
@@ -22,9 +25,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -499,16 +499,21 @@ QCoro::AsyncGenerator<ExportEvent> CutService::generateProxyVideo(QString filePa
     if (const auto failure = FolderCreation::create(dataDirectory))
         throw KadrelError::fileIOFailed(*failure);
     const QString proxyPath = VideoService::proxyVideoPath(source);
-    const QString temporaryPath = proxyPath + QStringLiteral(".part");
     const QString proxyBaseName = QFileInfo(dataDirectory).fileName();
-    // What an interrupted run left behind.
-    QFile::remove(temporaryPath);
+    // What an interrupted run left behind: a temporary of an earlier run, and
+    // the partial file earlier versions wrote beside the proxy.
+    StaleSaveTemporaries::removeOnce(proxyPath);
+    QFile::remove(proxyPath + QStringLiteral(".part"));
 
     auto probing = m_videoService.videoInfo(source, token);
     const VideoInfo videoInfo = co_await std::move(probing);
     auto askingHardware = m_resolver.probe(CutCommandBuilder::hardwareEncoderName(ResolvedVideoCodec::h264));
     const bool hardware = co_await std::move(askingHardware);
-    const QStringList arguments = CutCommandBuilder::proxyArguments(source, temporaryPath, hardware);
+    // The older proxy stays playable until the new one is whole and replaces it.
+    OutputTemporary temporary(proxyPath);
+    if (temporary.error() != 0)
+        throw KadrelError::fileIOFailed(SystemErrorText::of(temporary.error()));
+    const QStringList arguments = CutCommandBuilder::proxyArguments(source, temporary.path(), hardware);
     if (hardware) {
         qCInfo(AppLog::proxy).noquote() << QStringLiteral("代理视频启用硬件编码: %1 -b:v 2500k")
                                                .arg(CutCommandBuilder::hardwareEncoderName(ResolvedVideoCodec::h264));
@@ -519,29 +524,23 @@ QCoro::AsyncGenerator<ExportEvent> CutService::generateProxyVideo(QString filePa
                                     ExportProgressBuilder::lengthMicroseconds(videoInfo.duration), 0, 1, 1, runStart};
     const QStringList params = CutCommandBuilder::proxyProgressParams();
     // Quitting before the move into place removes the partial file.
-    LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{temporaryPath});
+    LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{temporary.path()});
     std::optional<KadrelError> failure;
     QCORO_FOREACH(ExportEvent &event, m_outputs.runFFmpeg(arguments, frame, params, {}, token, failure)) {
         co_yield event;
     }
-    // A failed run (an error exit, a stall, a signal we did not send) leaves
-    // its partial file as it is; the older proxy stays in place.
+    // A failed or cancelled run leaves the older proxy in place; its partial
+    // file goes with the temporary.
     if (failure && !token.isCancelled())
         throw *failure;
     if (token.isCancelled()) {
-        QFile::remove(temporaryPath);
         qCInfo(AppLog::exportLog) << "代理视频生成已取消";
         throw CancellationError();
     }
 
-    // One rename: the older proxy stays playable until the new one replaces it,
-    // and stays as it was if the move fails.
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(temporaryPath).toStdString()),
-                            std::filesystem::path(QFile::encodeName(proxyPath).toStdString()), error);
-    if (error) {
-        const QString description = QString::fromLocal8Bit(error.message());
-        QFile::remove(temporaryPath);
+    // One rename: the older proxy stays as it was if the move fails.
+    if (const int error = temporary.commit(); error != 0) {
+        const QString description = SystemErrorText::of(error);
         qCWarning(AppLog::exportLog).noquote() << QStringLiteral("代理视频发布失败: %1").arg(description);
         throw KadrelError::fileIOFailed(L10nRuntime::text(L10nKeys::Reason::proxyPublishFailed, {description}));
     }

@@ -108,9 +108,10 @@ public:
                                                     QString outputDirectory, bool overwrite,
                                                     CancellationToken token = CancellationToken::none());
 
-    // The 720p playback proxy, VideoService::proxyVideoPath, written through
-    // "<proxy>.part" and moved into place only when ffmpeg has finished: a
-    // failed or cancelled run never replaces an older proxy. No `prepared`.
+    // The 720p playback proxy, VideoService::proxyVideoPath, written under a
+    // temporary name (OutputTemporary) and moved into place only when ffmpeg
+    // has finished: a failed or cancelled run never replaces an older proxy.
+    // No `prepared`.
     QCoro::AsyncGenerator<ExportEvent> generateProxyVideo(QString filePath,
                                                           CancellationToken token = CancellationToken::none());
 

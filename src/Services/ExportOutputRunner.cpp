@@ -3,6 +3,8 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/CancellationError.h"
 #include "Foundation/LocalJobRegistry.h"
+#include "Foundation/OutputTemporary.h"
+#include "Foundation/SystemErrorText.h"
 #include "Foundation/TimeUtils.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
@@ -10,6 +12,7 @@
 #include "Planning/ExportCommandPlanner.h"
 #include "Planning/ExportFileNaming.h"
 #include "Planning/ExportParamsBuilder.h"
+#include "Planning/ExportStreamSelection.h"
 #include "Services/CutCommandBuilder.h"
 #include "Services/ExportOutputFolders.h"
 #include "Services/ExportProgressFrame.h"
@@ -19,6 +22,7 @@
 #include "Services/VideoService.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -45,11 +49,18 @@ KadrelError failedOutput(LocalJobRegistry::Job &writing, const KadrelError &erro
         L10nRuntime::text(L10nKeys::Reason::outputIncomplete, {QFileInfo(path).fileName(), error.detail()}));
 }
 
+// The system refused a file of the output at `path` (its temporary or its
+// final name).
+KadrelError refusedOutput(const QString &path, int error)
+{
+    return KadrelError::fileIOFailed(path + QStringLiteral(": ") + SystemErrorText::of(error));
+}
+
 // Ends the writing of an output after its last ffmpeg run: a finished file is
-// kept, a cancelled one removed; a failure is thrown as the output's (or as
-// CancellationError when the run failed while being cancelled).
-void finishOutput(LocalJobRegistry::Job &writing, const std::optional<KadrelError> &failure, const QString &path,
-                  const CancellationToken &token)
+// renamed to its final name, a cancelled one removed; a failure is thrown as
+// the output's (or as CancellationError when the run failed while being cancelled).
+void finishOutput(LocalJobRegistry::Job &writing, OutputTemporary &temporary,
+                  const std::optional<KadrelError> &failure, const QString &path, const CancellationToken &token)
 {
     if (failure) {
         if (token.isCancelled()) {
@@ -58,10 +69,13 @@ void finishOutput(LocalJobRegistry::Job &writing, const std::optional<KadrelErro
         }
         throw failedOutput(writing, *failure, path);
     }
-    if (!token.isCancelled())
-        writing.keepFiles();
-    else
+    if (token.isCancelled()) {
         writing.discardFiles();
+        return;
+    }
+    if (const int error = temporary.commit(); error != 0)
+        throw failedOutput(writing, refusedOutput(path, error), path);
+    writing.keepFiles();
 }
 
 // ffmpeg ends a stream copy by decoding time: with B-frames the file holds
@@ -97,6 +111,14 @@ double copyLead(const VideoInfo &info, double start)
 {
     constexpr double lead = 10;
     return info.seeksWithoutIndex ? std::min(start, lead) : 0;
+}
+
+// Where the n-th subtitle stream converted ahead of an output goes (built
+// outside the coroutine: string literals in a coroutine body trip a GCC 12
+// code-generation bug).
+QString convertedSubtitlesPath(const QTemporaryDir &folder, qsizetype n)
+{
+    return folder.filePath(QStringLiteral("subtitles-%1.mp4").arg(n));
 }
 
 } // namespace
@@ -174,8 +196,6 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
         ExportCommandPlanner::makePlan(output.settings, info, output.sourceAudioCodec, frozenPath);
     const bool copies = ExportCommandPlanner::copiesVideo(plan);
     const double lead = copies ? copyLead(output.videoInfo, output.start) : 0;
-    const QStringList head =
-        CutCommandBuilder::segmentCommandHead(output.sourcePath, output.start - lead, output.end);
     const QStringList effective = plan.effectiveArgs();
     // Without arguments ffmpeg would pick encoders of its own: never run that.
     if (effective.isEmpty())
@@ -188,17 +208,51 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
                                     output.totalSegments,
                                     output.runStart};
 
-    // Incomplete until ffmpeg has finished it: quitting meanwhile removes it.
-    LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{output.outputPath});
+    // Subtitles to convert are converted first (ExportStreamSelection), into
+    // a folder of their own that goes when the output is done.
+    std::optional<QTemporaryDir> converted;
+    QStringList extraInputs;
+    for (qsizetype k = 0; k < plan.extractions.size(); ++k) {
+        if (!converted) {
+            converted.emplace();
+            if (!converted->isValid())
+                throw KadrelError::fileIOFailed(converted->errorString());
+        }
+        const QString path = convertedSubtitlesPath(*converted, k);
+        std::optional<KadrelError> failure;
+        QCORO_FOREACH(ExportEvent &event,
+                      runFFmpeg(ExportStreamSelection::extractionArguments(output.sourcePath, plan.extractions.at(k),
+                                                                         output.start - lead,
+                                                                         output.end - output.start + lead, path),
+                                frame, {}, {}, token, failure)) {
+            Q_UNUSED(event);
+        }
+        if (token.isCancelled()) {
+            if (failure)
+                throw CancellationError();
+            co_return;
+        }
+        if (failure)
+            throw *failure;
+        extraInputs += ExportStreamSelection::extractionInput(path, output.start - lead);
+    }
+    const QStringList head =
+        CutCommandBuilder::segmentCommandHead(output.sourcePath, output.start - lead, output.end, extraInputs);
+
+    // Written under a temporary name until it is whole: quitting meanwhile removes it.
+    OutputTemporary temporary(output.outputPath);
+    if (temporary.error() != 0)
+        throw refusedOutput(output.outputPath, temporary.error());
+    LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{temporary.path()});
     std::optional<KadrelError> failure;
-    QCORO_FOREACH(ExportEvent &event, runFFmpeg(head + effective + QStringList{output.outputPath}, frame, effective,
+    QCORO_FOREACH(ExportEvent &event, runFFmpeg(head + effective + QStringList{temporary.path()}, frame, effective,
                                                  plan.extraArgs, token, failure)) {
         co_yield event;
     }
     if (!failure && !token.isCancelled() && copies)
-        cutCopyToSegment(output.outputPath, lead, output.end - output.start);
+        cutCopyToSegment(temporary.path(), lead, output.end - output.start);
     if (!failure || token.isCancelled()) {
-        finishOutput(writing, failure, output.outputPath, token);
+        finishOutput(writing, temporary, failure, output.outputPath, token);
         co_return;
     }
 
@@ -214,13 +268,13 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
     if (!softwarePath)
         throw failedOutput(writing, *failure, output.outputPath);
 
-    const QStringList retryParams = softwarePath->args;
+    const QStringList retryParams = softwarePath->args + plan.streamArgs;
     failure.reset();
-    QCORO_FOREACH(ExportEvent &event, runFFmpeg(head + retryParams + QStringList{output.outputPath}, frame,
+    QCORO_FOREACH(ExportEvent &event, runFFmpeg(head + retryParams + QStringList{temporary.path()}, frame,
                                                  retryParams, {}, token, failure)) {
         co_yield event;
     }
-    finishOutput(writing, failure, output.outputPath, token);
+    finishOutput(writing, temporary, failure, output.outputPath, token);
 }
 
 QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runAudioExtraction(AudioOutput output, QString &writtenPath,
@@ -253,8 +307,11 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runAudioExtraction(AudioO
     if (!output.overwrite && QFileInfo::exists(path))
         throw KadrelError::fileAlreadyExists(path);
 
+    OutputTemporary temporary(path);
+    if (temporary.error() != 0)
+        throw refusedOutput(path, temporary.error());
     const QStringList arguments =
-        CutCommandBuilder::audioExtractionArguments(source, output.startTime, output.endTime, path);
+        CutCommandBuilder::audioExtractionArguments(source, output.startTime, output.endTime, temporary.path());
     qCInfo(AppLog::exportLog).noquote()
         << QStringLiteral("音频提取: %1, 编码 %2").arg(QFileInfo(path).completeBaseName(), codec);
     const ExportProgressFrame frame{*ExportParamsBuilder::buildPresetExportParams(ExportType::audio, nullptr),
@@ -266,11 +323,11 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runAudioExtraction(AudioO
                                     output.runStart};
     const QStringList params = CutCommandBuilder::audioProgressParams();
 
-    LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{path});
+    LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{temporary.path()});
     std::optional<KadrelError> failure;
     QCORO_FOREACH(ExportEvent &event, runFFmpeg(arguments, frame, params, {}, token, failure)) {
         co_yield event;
     }
-    finishOutput(writing, failure, path, token);
+    finishOutput(writing, temporary, failure, path, token);
     writtenPath = path;
 }

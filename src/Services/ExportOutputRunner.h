@@ -22,8 +22,10 @@ class FFmpegRunner;
 class VideoService;
 
 // Writes one output of an export with ffmpeg — a segment's video, or the audio
-// of a range — and names it. An output that fails or is cancelled leaves no
-// file under its final name. Used by CutService, which runs these one after
+// of a range — and names it. ffmpeg writes under a hidden temporary name beside
+// the output (OutputTemporary), which becomes the output's name only once the
+// file is whole: an output that fails, is cancelled or is killed halfway
+// leaves no file under its final name. Used by CutService, which runs these one after
 // the other; the runner and its components must outlive every stream.
 class ExportOutputRunner
 {

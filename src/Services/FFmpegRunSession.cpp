@@ -3,6 +3,7 @@
 #include "Foundation/AppLog.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Platform/ChildProcessLifetime.h"
 
 #include <QMetaObject>
 
@@ -57,6 +58,7 @@ void FFmpegRunSession::start(const QStringList &arguments)
     m_process->setProcessEnvironment(m_toolLocator.environment());
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setStandardOutputFile(QProcess::nullDevice());
+    ChildProcessLifetime::endWithThisProcess(*m_process);
     connect(m_process, &QProcess::started, this, &FFmpegRunSession::onStarted);
     connect(m_process, &QProcess::errorOccurred, this, &FFmpegRunSession::onErrorOccurred);
     connect(m_process, &QProcess::readyReadStandardError, this, &FFmpegRunSession::onReadyRead);

@@ -1,6 +1,7 @@
 #include "Services/HardwareEncoderService.h"
 
 #include "Foundation/AppLog.h"
+#include "Platform/ChildProcessLifetime.h"
 
 #include <QCoroFuture>
 #include <QFileInfo>
@@ -116,6 +117,7 @@ bool HardwareEncoderService::State::startAndWait(QProcess &process, const QStrin
     // Never the terminal: a probe must not wait for input.
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    ChildProcessLifetime::endWithThisProcess(process);
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(options.processTimeoutMs)) {
         qCWarning(AppLog::ffmpeg).noquote() << QStringLiteral("硬件编码探测进程启动失败: %1").arg(process.errorString());

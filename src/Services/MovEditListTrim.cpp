@@ -94,7 +94,9 @@ TrackOutcome trimTrack(QByteArray &data, const Box &trak, double exactFrom, quin
 
 } // namespace
 
-Outcome trimMovie(QByteArray &moov, double skipSeconds, double lengthSeconds)
+namespace {
+
+Outcome trimMovieInPlace(QByteArray &moov, double skipSeconds, double lengthSeconds)
 {
     const QList<Box> top = children(moov, 0, moov.size());
     if (top.size() != 1 || top.first().type != "moov" || !std::isfinite(lengthSeconds) || lengthSeconds <= 0
@@ -128,15 +130,24 @@ Outcome trimMovie(QByteArray &moov, double skipSeconds, double lengthSeconds)
     for (const Box &trak : children(moov, movie.content, movie.end)) {
         if (trak.type != "trak")
             continue;
-        // Without a skip only the video needs its end: the other streams
-        // end where "-t" ends them. A skip moves every stream alike.
-        if (skipSeconds > 0 || handlerType(moov, trak) == "vide") {
-            switch (trimTrack(moov, trak, exactFrom, from, to, timeScale)) {
-            case TrackOutcome::trimmed: trimmed = true; break;
-            case TrackOutcome::startsLate: trimmed = startsLate = true; break;
-            case TrackOutcome::fits: fits = true; break;
-            case TrackOutcome::notTrimmable: return Outcome::notTrimmable;
-            }
+        // A skip moves every stream alike, so every track must take it. The
+        // video must end at the window's end; the other tracks end near it
+        // ("-t" stops them after the packet that crosses it, and a subtitle
+        // or a timecode runs on to its own end): theirs is cut where their
+        // edit list allows.
+        const bool video = handlerType(moov, trak) == "vide";
+        switch (trimTrack(moov, trak, exactFrom, from, to, timeScale)) {
+        case TrackOutcome::trimmed: trimmed = true; break;
+        case TrackOutcome::startsLate:
+            trimmed = true;
+            // A sound or a subtitle may well begin after the window's start.
+            startsLate = startsLate || video;
+            break;
+        case TrackOutcome::fits: fits = fits || video; break;
+        case TrackOutcome::notTrimmable:
+            if (video || skipSeconds > 0)
+                return Outcome::notTrimmable;
+            break;
         }
         if (const std::optional<Box> tkhd = child(moov, trak, "tkhd")) {
             if (const std::optional<Field> field = trackDuration(moov, *tkhd))
@@ -149,6 +160,19 @@ Outcome trimMovie(QByteArray &moov, double skipSeconds, double lengthSeconds)
     if (longestTrack > 0)
         movieLength->write(moov, longestTrack);
     return startsLate ? Outcome::startsLate : Outcome::trimmed;
+}
+
+} // namespace
+
+Outcome trimMovie(QByteArray &moov, double skipSeconds, double lengthSeconds)
+{
+    // Tracks are cut one after the other: one that cannot be cut after others
+    // were must leave the movie as it was.
+    QByteArray cut = moov;
+    const Outcome outcome = trimMovieInPlace(cut, skipSeconds, lengthSeconds);
+    if (outcome == Outcome::trimmed || outcome == Outcome::startsLate)
+        moov = std::move(cut);
+    return outcome;
 }
 
 Outcome trimFile(const QString &path, double skipSeconds, double lengthSeconds, QString *error)

@@ -29,14 +29,17 @@ namespace MovEditListTrim {
 enum class Outcome {
     trimmed,      // cut to the window
     startsLate,   // cut, but the video shows nothing at the window's start (the copy began after it)
-    alreadyFits,  // no skip, and every video track ends at or before the window's end
+    alreadyFits,  // no skip, and every track that can be cut ends at or before the window's end
     notTrimmable  // not an MP4/MOV with plain edit lists on its tracks (fragmented, no "elst", damaged)
 };
 
 // Cuts the "moov" box `moov` (whole, with its header) in place to show
-// [skip, skip + length) seconds of what it showed. Without a skip only the
-// video tracks are cut (the other streams end where ffmpeg's "-t" ends them);
-// with one, every track.
+// [skip, skip + length) seconds of what it showed, on every track: the sound,
+// the subtitles and a timecode end with the picture too (ffmpeg's "-t" stops
+// a sound after the packet that crosses the end, and lets a subtitle cue or
+// a timecode run on to its own end). A track other than the video whose edit
+// list cannot be cut keeps its end, unless there is a skip, which every track
+// must take.
 Outcome trimMovie(QByteArray &moov, double skipSeconds, double lengthSeconds);
 
 // The same for the file at `path`: reads its "moov", cuts it and writes it

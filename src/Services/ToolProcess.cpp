@@ -2,6 +2,7 @@
 
 #include "Foundation/CancellationError.h"
 #include "Foundation/LocalJobRegistry.h"
+#include "Platform/ChildProcessLifetime.h"
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -22,6 +23,7 @@ QCoro::Task<ToolProcess::Result> ToolProcess::run(Request request, CancellationT
     process->setArguments(request.arguments);
     process->setProcessEnvironment(request.environment);
     process->setStandardInputFile(QProcess::nullDevice());
+    ChildProcessLifetime::endWithThisProcess(*process);
 
     // Wait for the start to be confirmed or refused without blocking the thread.
     auto startup = std::make_shared<QPromise<void>>();

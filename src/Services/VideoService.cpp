@@ -100,9 +100,10 @@ const Json *optArray(const Json &object, const char *key, const std::string &pat
 
 struct ProbeStream {
     std::optional<QString> codecType, codecName, rFrameRate, avgFrameRate, startTime, duration, pixFmt,
-        colorSpace, colorRange, bitsPerRawSample, profile, bitRate;
+        colorSpace, colorRange, bitsPerRawSample, profile, bitRate, codecTag;
+    std::optional<QString> language, title, fileName, timecode; // tags
     std::optional<double> width, height;
-    std::optional<qint64> attachedPic;
+    std::optional<qint64> index, attachedPic, isDefault, isForced;
     std::vector<std::optional<double>> sideDataRotations;
 
     bool isAttachedPic() const { return attachedPic && *attachedPic == 1; }
@@ -110,6 +111,8 @@ struct ProbeStream {
 
 struct ProbeOutput {
     std::optional<QString> formatDuration, formatStart, formatName;
+    // The time of the file's first packet (in file order), when it was read.
+    std::optional<QString> firstPacketTime;
     bool hasStreams = false;
     std::vector<ProbeStream> streams;
 };
@@ -146,8 +149,19 @@ ProbeOutput decodeProbeOutput(const QByteArray &data)
             stream.height = optNumber(element, "height", path);
             stream.rFrameRate = optText(element, "r_frame_rate", path);
             stream.avgFrameRate = optText(element, "avg_frame_rate", path);
-            if (const Json *disposition = optObject(element, "disposition", path))
+            stream.index = optInteger(element, "index", path);
+            stream.codecTag = optText(element, "codec_tag_string", path);
+            if (const Json *disposition = optObject(element, "disposition", path)) {
                 stream.attachedPic = optInteger(*disposition, "attached_pic", path + "/disposition");
+                stream.isDefault = optInteger(*disposition, "default", path + "/disposition");
+                stream.isForced = optInteger(*disposition, "forced", path + "/disposition");
+            }
+            if (const Json *tags = optObject(element, "tags", path)) {
+                stream.language = optText(*tags, "language", path + "/tags");
+                stream.title = optText(*tags, "title", path + "/tags");
+                stream.fileName = optText(*tags, "filename", path + "/tags");
+                stream.timecode = optText(*tags, "timecode", path + "/tags");
+            }
             stream.startTime = optText(element, "start_time", path);
             stream.duration = optText(element, "duration", path);
             stream.pixFmt = optText(element, "pix_fmt", path);
@@ -166,6 +180,13 @@ ProbeOutput decodeProbeOutput(const QByteArray &data)
                 }
             }
             output.streams.push_back(std::move(stream));
+        }
+    }
+    if (const Json *packets = optArray(root, "packets", "")) {
+        if (!packets->empty()) {
+            if (!packets->front().is_object())
+                typeMismatch("/packets/0", "an object");
+            output.firstPacketTime = optText(packets->front(), "pts_time", "/packets/0");
         }
     }
     return output;
@@ -250,6 +271,47 @@ const ProbeStream *primaryVideoStream(const std::vector<ProbeStream> &streams)
     return firstVideo;
 }
 
+SourceStream::Kind streamKind(const std::optional<QString> &codecType)
+{
+    const QString type = codecType.value_or(QString());
+    if (type == QLatin1String("video"))
+        return SourceStream::Kind::video;
+    if (type == QLatin1String("audio"))
+        return SourceStream::Kind::audio;
+    if (type == QLatin1String("subtitle"))
+        return SourceStream::Kind::subtitle;
+    if (type == QLatin1String("data"))
+        return SourceStream::Kind::data;
+    if (type == QLatin1String("attachment"))
+        return SourceStream::Kind::attachment;
+    return SourceStream::Kind::other;
+}
+
+// The streams as an export sees them; a stream without its index (no
+// ffprobe gives that) cannot be named on a command line and is left out.
+QList<SourceStream> sourceStreams(const std::vector<ProbeStream> &streams)
+{
+    QList<SourceStream> out;
+    for (const ProbeStream &stream : streams) {
+        if (!stream.index || *stream.index < 0 || *stream.index > std::numeric_limits<int>::max())
+            continue;
+        SourceStream s;
+        s.index = int(*stream.index);
+        s.kind = streamKind(stream.codecType);
+        s.codecName = stream.codecName.value_or(QString());
+        s.codecTag = stream.codecTag.value_or(QString());
+        s.language = stream.language.value_or(QString());
+        s.title = stream.title.value_or(QString());
+        s.fileName = stream.fileName.value_or(QString());
+        s.timecode = stream.timecode.value_or(QString());
+        s.isDefault = stream.isDefault.value_or(0) == 1;
+        s.isForced = stream.isForced.value_or(0) == 1;
+        s.isAttachedPicture = stream.isAttachedPic();
+        out.append(s);
+    }
+    return out;
+}
+
 double finiteOrZero(std::optional<double> value)
 {
     return value && std::isfinite(*value) ? *value : 0;
@@ -264,10 +326,20 @@ bool headerLengthCountsFromZero(const ProbeOutput &probe)
 }
 
 // The player (mpv) counts an MP4/MOV from its movie's zero, as its edit lists
-// place the frames; every other file from its first timestamp.
+// place the frames; every other file from its first timestamp, except
+// Matroska.
 bool playerCountsFromMovieZero(const ProbeOutput &probe)
 {
     return probe.formatName.value_or(QString()).split(QLatin1Char(',')).contains(QLatin1String("mov"));
+}
+
+// mpv reads Matroska with a demuxer of its own, which starts its clock at the
+// file's first packet (the first frame, when the muxer wrote the video first;
+// the sound's priming often comes a little earlier) and gives the length from
+// the container's zero.
+bool playerCountsFromFirstPacket(const ProbeOutput &probe)
+{
+    return probe.formatName.value_or(QString()).split(QLatin1Char(',')).contains(QLatin1String("matroska"));
 }
 
 bool seeksWithoutIndex(const ProbeOutput &probe)
@@ -276,22 +348,30 @@ bool seeksWithoutIndex(const ProbeOutput &probe)
     return names.contains(QLatin1String("mpegts")) || names.contains(QLatin1String("mpeg"));
 }
 
-// From the first timestamp to where the last stream ends; where no stream
-// says how long it lasts, the container's length.
+// From the first timestamp to where the last stream ends. A picture or sound
+// stream that does not say how long it lasts may be the longest: then the
+// container's length counts too, and it alone where no stream says.
 double timelineLength(const ProbeOutput &probe, double firstTimestamp)
 {
     double end = -std::numeric_limits<double>::infinity();
+    bool someUnmeasured = false;
     for (const ProbeStream &stream : probe.streams) {
+        if (stream.isAttachedPic())
+            continue;
         const auto start = readDouble(stream.startTime);
         const auto duration = readDouble(stream.duration);
-        if (stream.isAttachedPic() || !start || !duration || !std::isfinite(*start) || !std::isfinite(*duration))
+        if (!start || !duration || !std::isfinite(*start) || !std::isfinite(*duration)) {
+            const QString type = stream.codecType.value_or(QString());
+            someUnmeasured = someUnmeasured || type == QLatin1String("video") || type == QLatin1String("audio");
             continue;
+        }
         end = std::max(end, *start + *duration);
     }
-    if (end > firstTimestamp)
-        return end - firstTimestamp;
     const double length = finiteOrZero(readDouble(probe.formatDuration));
-    return headerLengthCountsFromZero(probe) ? std::max(0.0, length - firstTimestamp) : length;
+    const double containerLength = headerLengthCountsFromZero(probe) ? std::max(0.0, length - firstTimestamp) : length;
+    if (!(end > firstTimestamp))
+        return containerLength;
+    return someUnmeasured ? std::max(end - firstTimestamp, containerLength) : end - firstTimestamp;
 }
 
 QString absolutePath(const QString &path)
@@ -327,12 +407,20 @@ qint64 fileSizeOf(const QString &filePath)
 }
 
 // Argument lists are built outside the coroutines: string literals in a
-// coroutine body trip a GCC 12 code-generation bug.
+// coroutine body trip a GCC 12 code-generation bug. The first packet in file
+// order (one packet read) tells where the player starts a Matroska clock.
 QStringList videoInfoArguments(const QString &filePath)
 {
-    return {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"), QStringLiteral("json"),
-            QStringLiteral("-show_format"), QStringLiteral("-show_entries"),
-            QStringLiteral("stream:stream_side_data=rotation"), filePath};
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-print_format"),
+            QStringLiteral("json"),
+            QStringLiteral("-show_format"),
+            QStringLiteral("-show_entries"),
+            QStringLiteral("stream:stream_side_data=rotation:packet=pts_time"),
+            QStringLiteral("-read_intervals"),
+            QStringLiteral("%+#1"),
+            filePath};
 }
 
 QStringList creationTimeArguments(const QString &filePath)
@@ -432,6 +520,12 @@ VideoInfo VideoService::parse(const QByteArray &data, const QString &filePath, q
     const double firstTimestamp = finiteOrZero(readDouble(probe.formatStart));
     info.duration = timelineLength(probe, firstTimestamp);
     info.playerClockStart = playerCountsFromMovieZero(probe) ? firstTimestamp : 0;
+    if (playerCountsFromFirstPacket(probe)) {
+        if (const auto firstPacket = readDouble(probe.firstPacketTime); firstPacket && std::isfinite(*firstPacket)) {
+            info.playerClockStart = firstTimestamp - *firstPacket;
+            info.playerDurationOffset = *firstPacket;
+        }
+    }
     info.seeksWithoutIndex = seeksWithoutIndex(probe);
     const QFileInfo file(filePath);
     info.fileName = file.fileName();
@@ -481,6 +575,7 @@ VideoInfo VideoService::parse(const QByteArray &data, const QString &filePath, q
     }
     if (!std::isfinite(info.duration))
         info.duration = 0;
+    info.streams = sourceStreams(probe.streams);
     return info;
 }
 

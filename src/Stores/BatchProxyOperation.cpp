@@ -1,20 +1,17 @@
 #include "Stores/BatchProxyOperation.h"
 
-#include "Foundation/AppLog.h"
 #include "Foundation/CancellationError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/CutService.h"
 #include "Services/VideoService.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <QCoroAsyncGenerator>
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 BatchProxyOperation::BatchProxyOperation(std::shared_ptr<CutService> cutService)
     : m_cutService(std::move(cutService))
@@ -53,36 +50,17 @@ QCoro::Task<std::optional<QString>> BatchProxyOperation::skipReason(BatchFileIte
 QCoro::Task<void> BatchProxyOperation::execute(BatchFileItem item, Progress progress, CancellationToken token)
 {
     std::shared_ptr<CutService> service = m_cutService;
-    const QString temporaryPath = VideoService::proxyVideoPath(item.filePath) + QStringLiteral(".part");
-    std::exception_ptr failure;
-    try {
-        QCoro::AsyncGenerator<ExportEvent> stream = service->generateProxyVideo(item.filePath, token);
-        auto it = co_await stream.begin();
-        while (it != stream.end()) {
-            if (const ExportProgressState *state = (*it).progressState()) {
-                if (progress)
-                    progress(fractionOf(state->overallPercent));
-            }
-            co_await ++it;
+    // The unfinished file of a generation that fails or is cancelled goes with
+    // its stream (the runner writes it under a temporary name).
+    QCoro::AsyncGenerator<ExportEvent> stream = service->generateProxyVideo(item.filePath, token);
+    auto it = co_await stream.begin();
+    while (it != stream.end()) {
+        if (const ExportProgressState *state = (*it).progressState()) {
+            if (progress)
+                progress(fractionOf(state->overallPercent));
         }
-    } catch (...) {
-        failure = std::current_exception();
+        co_await ++it;
     }
-    if (failure) {
-        removePartialFileIfNeeded(temporaryPath);
-        std::rethrow_exception(failure);
-    }
-    if (token.isCancelled()) {
-        removePartialFileIfNeeded(temporaryPath);
+    if (token.isCancelled())
         throw CancellationError();
-    }
-}
-
-void BatchProxyOperation::removePartialFileIfNeeded(const QString &path)
-{
-    if (!QFileInfo::exists(path))
-        return;
-    QFile::remove(path);
-    qCInfo(AppLog::proxy).noquote()
-        << QStringLiteral("已清理未完成的代理临时文件: %1").arg(QFileInfo(path).fileName());
 }

@@ -8,8 +8,8 @@ class CutService;
 
 // Makes the 720p playback proxy of every selected video that has none yet,
 // through the export runner. A proxy of more than 0 bytes counts as present
-// (as does one whose size cannot be read); an empty one is made again. The
-// unfinished ".part" file of a cancelled or failed generation is removed.
+// (as does one whose size cannot be read); an empty one is made again. A
+// cancelled or failed generation leaves no unfinished file.
 class BatchProxyOperation final : public BatchOperation
 {
 public:
@@ -30,7 +30,5 @@ public:
     static double fractionOf(double overallPercent);
 
 private:
-    static void removePartialFileIfNeeded(const QString &path);
-
     std::shared_ptr<CutService> m_cutService;
 };

@@ -1,5 +1,6 @@
 #include "Stores/ConfigStore.h"
 
+#include "Foundation/AppDataFolder.h"
 #include "Foundation/AppLog.h"
 #include "Foundation/SerialFileWriter.h"
 #include "Foundation/UnreadableFileKeeper.h"
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -63,10 +63,7 @@ QString trimmedOfSpacesAndTabs(const QString &text)
 
 QString ConfigStore::defaultFolder()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return base + QStringLiteral("/Kadrel");
+    return AppDataFolder::path();
 }
 
 ConfigStore::ConfigStore() : ConfigStore(Options{}) {}

@@ -164,21 +164,29 @@ QList<CutSegment> CutPointStore::cutSegments() const
     return SegmentLocator::cutSegments(m_cutPoints, player->duration());
 }
 
-void CutPointStore::addCutPoint()
+CutPointStore::AddCutPointOutcome CutPointStore::addCutPoint()
 {
     CutPointPlayback *player = video();
     if (!player)
-        return;
+        return AddCutPointOutcome::noVideo;
     const double t = player->currentTime();
     // Playback stops even when the cut is refused below.
     player->pauseAndSeek(t);
-    // Near either end (or with no video, whose length is 0) the cut would
-    // leave a segment too short to hold a frame.
-    if (t < minimumCutDistance || player->duration() - t < minimumCutDistance)
-        return;
+    const auto refused = [t](AddCutPointOutcome outcome, const char *why) {
+        qCInfo(AppLog::cutPoint).noquote() << QStringLiteral("addCutPoint refused: time=%1 %2").arg(t, 0, 'f', 6).arg(QLatin1String(why));
+        return outcome;
+    };
+    // With no video its length is 0: nowhere to cut.
+    if (player->duration() <= 0)
+        return refused(AddCutPointOutcome::noVideo, "no video");
+    // Near either end the cut would leave a segment too short to hold a frame.
+    if (t < minimumCutDistance)
+        return refused(AddCutPointOutcome::nearStart, "near the start");
+    if (player->duration() - t < minimumCutDistance)
+        return refused(AddCutPointOutcome::nearEnd, "near the end");
     for (double c : std::as_const(m_cutPoints)) {
         if (std::abs(c - t) < minimumCutDistance)
-            return;
+            return refused(AddCutPointOutcome::nearCutPoint, "near another cut point");
     }
     saveHistoryState();
     const int insertIndex = int(std::lower_bound(m_cutPoints.cbegin(), m_cutPoints.cend(), t) - m_cutPoints.cbegin());
@@ -194,6 +202,7 @@ void CutPointStore::addCutPoint()
     validateDataConsistency();
     scheduleProjectSave();
     qCInfo(AppLog::cutPoint).noquote() << QStringLiteral("addCutPoint: time=%1 insertIndex=%2").arg(t, 0, 'f', 6).arg(insertIndex);
+    return AddCutPointOutcome::added;
 }
 
 void CutPointStore::removeCutPoint(int index, int remove)
@@ -545,14 +554,36 @@ CutPointStore::SegmentMarkOutcome CutPointStore::togglePreviousSegmentDiscarded(
     return toggleDiscardMark(index);
 }
 
+SegmentMarks::Target CutPointStore::markTarget(int index) const
+{
+    SegmentMarks::Target target{m_segments[index], segmentDisplayName(index), std::nullopt};
+    for (const CutSegment &segment : cutSegments()) {
+        if (segment.id == index) {
+            target.span = segment;
+            break;
+        }
+    }
+    return target;
+}
+
 CutPointStore::SegmentMarkOutcome CutPointStore::toggleDefaultExport(int index)
 {
-    return SegmentMarks(*this, m_presets, currentVideoInfo()).toggleDefaultExport(index);
+    if (index < 0 || index >= m_segments.size())
+        return {SegmentMarkOutcome::Kind::noCurrentSegment, {}};
+    const SegmentMarks::ExportMarkToggle toggle =
+        SegmentMarks::toggleDefaultExport(markTarget(index), m_presets, currentVideoInfo());
+    if (toggle.changes)
+        setSegmentExportSettings(index, toggle.exportSettings);
+    return toggle.outcome;
 }
 
 CutPointStore::SegmentMarkOutcome CutPointStore::toggleDiscardMark(int index)
 {
-    return SegmentMarks(*this, m_presets, currentVideoInfo()).toggleDiscarded(index);
+    if (index < 0 || index >= m_segments.size())
+        return {SegmentMarkOutcome::Kind::noCurrentSegment, {}};
+    const SegmentMarkOutcome outcome = SegmentMarks::discardToggled(markTarget(index));
+    toggleDiscardSegment(index);
+    return outcome;
 }
 
 QString CutPointStore::segmentDisplayName(int index) const

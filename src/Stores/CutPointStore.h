@@ -38,12 +38,16 @@ class ProjectRepository;
 // change signal that fires only when the value really changes. Invariants
 // kept by every edit: `segments` is one longer than `cutPoints`, segment ids
 // equal their positions, and `cutPoints` is ascending.
-class CutPointStore : public QObject, private SegmentMarks::Segments
+class CutPointStore : public QObject
 {
     Q_OBJECT
 
 public:
     enum class MoveNearestCutPointOutcome { success, noMovableCutPoint, outOfRange, moveModeActive };
+    // What a cut at the playhead did: made, or refused (and why). A cut closer
+    // than minimumCutDistance to either end or to another cut would leave a
+    // segment too short to hold a frame.
+    enum class AddCutPointOutcome { added, noVideo, nearStart, nearEnd, nearCutPoint };
 
     using SegmentMarkOutcome = ::SegmentMarkOutcome;
 
@@ -68,7 +72,7 @@ public:
 
     // Observable state.
     const QList<double> &cutPoints() const { return m_cutPoints; }
-    const QList<SegmentProperties> &segments() const override { return m_segments; }
+    const QList<SegmentProperties> &segments() const { return m_segments; }
     int selectedCutPointIndex() const { return m_selectedCutPointIndex; }
     bool isCutPointEditMode() const { return m_isCutPointEditMode; }
     double originalCutPointTime() const { return m_originalCutPointTime; }
@@ -86,8 +90,9 @@ public:
     bool hasPendingSave() const { return m_persistence.hasPendingSave(); }
 
     // --- Cut-point editing ---
-    QList<CutSegment> cutSegments() const override;
-    void addCutPoint();
+    QList<CutSegment> cutSegments() const;
+    // Pauses at the playhead and cuts there, unless refused.
+    AddCutPointOutcome addCutPoint();
     // `remove` -1 keeps the properties of the segment after the cut, 1 those
     // of the segment before it; anything else does nothing.
     void removeCutPoint(int index, int remove);
@@ -114,20 +119,20 @@ public:
     // --- Segment properties, marks and statistics ---
     void setSegmentName(int index, const std::optional<QString> &name);
     void setSegmentGroup(int index, const std::optional<QString> &groupId);
-    void toggleDiscardSegment(int index) override;
+    void toggleDiscardSegment(int index);
     void markVideoExported(int index);
     void markAudioExported(int index);
     SegmentMarkOutcome toggleCurrentSegmentDefaultExport();
     SegmentMarkOutcome toggleCurrentSegmentDiscarded();
     SegmentMarkOutcome togglePreviousSegmentDefaultExport();
     SegmentMarkOutcome togglePreviousSegmentDiscarded();
-    QString segmentDisplayName(int index) const override;
+    QString segmentDisplayName(int index) const;
     double totalAvailableDuration() const;
     double utilizationRate() const;
     QList<SegmentStatusStatistic> segmentStatusStatistics() const;
 
     // --- Export settings of segments ---
-    void setSegmentExportSettings(int index, const std::optional<SegmentExportSettings> &settings) override;
+    void setSegmentExportSettings(int index, const std::optional<SegmentExportSettings> &settings);
     void refreshTemplateExportSettings();
     void applyPreparedExportSettings(const QList<PreparedExportSettings> &prepared);
 
@@ -191,6 +196,8 @@ private:
     QString defaultSegmentName(int index) const;
     SegmentMarkOutcome toggleDefaultExport(int index);
     SegmentMarkOutcome toggleDiscardMark(int index);
+    // Segment `index` (already checked) as the quick marks read it.
+    SegmentMarks::Target markTarget(int index) const;
     bool reconcileUnknownPresets();
     std::optional<VideoInfo> currentVideoInfo() const;
 

@@ -27,9 +27,27 @@ QString text(const char *key, const QList<FormatArg> &arguments)
 
 } // namespace
 
-ExportRuns::ExportRuns(ExportRunHost &host) : m_host(host) {}
+ExportRuns::ExportRuns(std::shared_ptr<CutService> cutService, QObject *parent)
+    : QObject(parent), m_cutService(std::move(cutService))
+{
+}
 
 ExportRuns::~ExportRuns() = default;
+
+void ExportRuns::attach(VideoStore *videoStore, CutPointStore *cutPointStore, UserPresetStore *presetStore)
+{
+    m_videoStore = videoStore;
+    m_cutPointStore = cutPointStore;
+    m_presetStore = presetStore;
+}
+
+void ExportRuns::setBringToFront(std::function<void()> bringToFront) { m_bringToFront = std::move(bringToFront); }
+
+void ExportRuns::bringToFront()
+{
+    if (m_bringToFront)
+        m_bringToFront();
+}
 
 void ExportRuns::cancel()
 {
@@ -38,13 +56,38 @@ void ExportRuns::cancel()
         m_runToken.reset();
     }
     ++m_runGeneration;
+    setIsExporting(false);
 }
+
+void ExportRuns::showError(const QString &message) { setErrorMessage(message); }
+
+void ExportRuns::dismissError()
+{
+    setErrorMessage(std::nullopt);
+    setFailureReceipt(std::nullopt);
+}
+
+void ExportRuns::dismissCompletion()
+{
+    setCompletionMessage(std::nullopt);
+    setCompletionReceipt(std::nullopt);
+}
+
+void ExportRuns::confirmOverwrite()
+{
+    std::optional<OverwriteRequest> request = m_overwriteCandidate;
+    setOverwriteCandidate(std::nullopt);
+    if (request && request->action)
+        request->action();
+}
+
+void ExportRuns::cancelOverwrite() { setOverwriteCandidate(std::nullopt); }
 
 void ExportRuns::startProxy()
 {
     if (!hasStores())
         return;
-    m_host.videoStore()->markGeneratingProxy();
+    m_videoStore->markGeneratingProxy();
     startExport(1, [this](RunScope s) { return runProxy(std::move(s)); }, {});
 }
 
@@ -53,17 +96,17 @@ std::optional<ExportRuns::RunScope> ExportRuns::makeRunScope() const
     if (!hasStores())
         return std::nullopt;
     RunScope scope;
-    scope.sourcePath = m_host.videoStore()->videoPath();
-    scope.cutPoints = m_host.cutPointStore()->cutPoints();
-    scope.cutSegments = m_host.cutPointStore()->cutSegments();
-    scope.segments = m_host.cutPointStore()->segments();
-    scope.segmentPrefix = m_host.cutPointStore()->segmentPrefix();
-    scope.videoStore = m_host.videoStore();
-    scope.cutPointStore = m_host.cutPointStore();
+    scope.sourcePath = m_videoStore->videoPath();
+    scope.cutPoints = m_cutPointStore->cutPoints();
+    scope.cutSegments = m_cutPointStore->cutSegments();
+    scope.segments = m_cutPointStore->segments();
+    scope.segmentPrefix = m_cutPointStore->segmentPrefix();
+    scope.videoStore = m_videoStore;
+    scope.cutPointStore = m_cutPointStore;
     return scope;
 }
 
-bool ExportRuns::hasStores() const { return m_host.videoStore() && m_host.cutPointStore(); }
+bool ExportRuns::hasStores() const { return m_videoStore && m_cutPointStore; }
 
 bool ExportRuns::isCurrent(const RunScope &scope) const { return scope.generation == m_runGeneration; }
 
@@ -145,14 +188,14 @@ void ExportRuns::startExport(int outputs, Operation operation, Repeat repeatWith
     ExportProgressState starting;
     starting.totalSegments = outputs;
     starting.currentSegment = 1;
-    m_host.setProgressState(starting);
-    m_host.setIsExporting(true);
-    m_host.setIsProgressWindowHidden(false);
-    m_host.setErrorMessage(std::nullopt);
-    m_host.setFailureReceipt(std::nullopt);
-    m_host.setLastResult(std::nullopt);
-    m_host.setCompletionMessage(std::nullopt);
-    m_host.setCompletionReceipt(std::nullopt);
+    setProgressState(starting);
+    setIsExporting(true);
+    setProgressWindowHidden(false);
+    setErrorMessage(std::nullopt);
+    setFailureReceipt(std::nullopt);
+    setLastResult(std::nullopt);
+    setCompletionMessage(std::nullopt);
+    setCompletionReceipt(std::nullopt);
     scope->generation = ++m_runGeneration;
     m_runToken = scope->token;
     QCoro::Task<void> detached = runTask(std::move(operation), std::move(*scope), std::move(repeatWithOverwrite));
@@ -182,11 +225,11 @@ QCoro::Task<void> ExportRuns::runTask(Operation operation, RunScope scope, Repea
     // Whatever a cancelled run ends with, the user asked for it: no error.
     if (!token.isCancelled()) {
         if (existingFile)
-            m_host.setOverwriteCandidate(OverwriteRequest{*existingFile, repeatWithOverwrite});
+            setOverwriteCandidate(OverwriteRequest{*existingFile, repeatWithOverwrite});
         else if (failure)
-            m_host.setErrorMessage(*failure);
+            setErrorMessage(*failure);
     }
-    m_host.setIsExporting(false);
+    setIsExporting(false);
     m_runToken.reset();
 }
 
@@ -197,7 +240,7 @@ ExportReceiptBuilder::Entry ExportRuns::receiptEntry(const ExportRequestItem &it
 
 QString ExportRuns::receiptLabel(const SegmentExportSettings &settings) const
 {
-    QPointer<UserPresetStore> presets = m_host.presetStore();
+    QPointer<UserPresetStore> presets = m_presetStore;
     return ExportReceiptBuilder::label(settings, [presets](const QString &id) -> std::optional<QString> {
         if (!presets)
             return std::nullopt;
@@ -257,9 +300,9 @@ QCoro::Task<void> ExportRuns::follow(QCoro::AsyncGenerator<ExportEvent> stream, 
             if (canWriteBack(scope))
                 scope.cutPointStore->applyPreparedExportSettings(*prepared);
         } else if (const auto *progress = event.progressState()) {
-            m_host.setProgressState(*progress);
+            setProgressState(*progress);
         } else if (const auto *result = event.result()) {
-            m_host.setLastResult(*result);
+            setLastResult(*result);
             if (onResult)
                 onResult(*result, scope);
         } else if (const auto *outcome = event.outputOutcome()) {
@@ -273,14 +316,14 @@ QCoro::Task<void> ExportRuns::follow(QCoro::AsyncGenerator<ExportEvent> stream, 
 QCoro::Task<void> ExportRuns::runSegment(ExportRequestItem item, QString directory, QString rootDirectory,
                                           bool overwrite, RunScope scope)
 {
-    std::shared_ptr<CutService> service = m_host.cutService();
+    std::shared_ptr<CutService> service = m_cutService;
     QCoro::AsyncGenerator<ExportEvent> stream = service->cutSingleSegment(
         scope.sourcePath, item.start, item.end, item.settings, item.segmentName, item.displayName,
         scope.segmentPrefix, directory, overwrite, item.segmentId, scope.token);
     const ResultHandler onResult = [this, item, rootDirectory](const ExportResult &result, const RunScope &scope) {
-        m_host.setCompletionReceipt(makeReceipt(scope, result, {receiptEntry(item)}, false, rootDirectory));
+        setCompletionReceipt(makeReceipt(scope, result, {receiptEntry(item)}, false, rootDirectory));
         const bool audio = item.settings.type == ExportType::audio;
-        m_host.setCompletionMessage(
+        setCompletionMessage(
             completionText(audio ? "message.exportAudioDone" : "message.exportVideosDone", 1, result.duration));
         if (canWriteBack(scope)) {
             if (audio)
@@ -296,15 +339,15 @@ QCoro::Task<void> ExportRuns::runSegment(ExportRequestItem item, QString directo
 QCoro::Task<void> ExportRuns::runSegmentAudio(ExportRequestItem item, QString directory, QString rootDirectory,
                                                bool overwrite, RunScope scope)
 {
-    std::shared_ptr<CutService> service = m_host.cutService();
+    std::shared_ptr<CutService> service = m_cutService;
     QCoro::AsyncGenerator<ExportEvent> stream =
         service->extractAudio(scope.sourcePath, item.start, item.end, item.segmentName, scope.segmentPrefix,
                               directory, overwrite, scope.token);
     const ResultHandler onResult = [this, item, rootDirectory](const ExportResult &result, const RunScope &scope) {
         ExportReceiptBuilder::Entry entry{item.displayName, ExportType::audio, text("segment.export.audio"),
                                           item.groupId};
-        m_host.setCompletionReceipt(makeReceipt(scope, result, {entry}, false, rootDirectory));
-        m_host.setCompletionMessage(completionText("message.exportAudioDone", 1, result.duration));
+        setCompletionReceipt(makeReceipt(scope, result, {entry}, false, rootDirectory));
+        setCompletionMessage(completionText("message.exportAudioDone", 1, result.duration));
         if (canWriteBack(scope))
             scope.cutPointStore->markAudioExported(int(item.segmentId));
     };
@@ -314,15 +357,15 @@ QCoro::Task<void> ExportRuns::runSegmentAudio(ExportRequestItem item, QString di
 
 QCoro::Task<void> ExportRuns::runWholeAudio(ExportDestinationPlan plan, bool overwrite, RunScope scope)
 {
-    std::shared_ptr<CutService> service = m_host.cutService();
+    std::shared_ptr<CutService> service = m_cutService;
     QCoro::AsyncGenerator<ExportEvent> stream = service->extractAudio(
         scope.sourcePath, 0, 0, std::nullopt, scope.segmentPrefix, plan.rootDirectory, overwrite, scope.token);
     const QString rootDirectory = plan.rootDirectory;
     const ResultHandler onResult = [this, rootDirectory](const ExportResult &result, const RunScope &scope) {
         ExportReceiptBuilder::Entry entry{QFileInfo(scope.sourcePath).completeBaseName(), ExportType::audio,
                                           text("segment.export.audio"), std::nullopt};
-        m_host.setCompletionReceipt(makeReceipt(scope, result, {entry}, true, rootDirectory));
-        m_host.setCompletionMessage(completionText("message.exportAudioDone", 1, result.duration));
+        setCompletionReceipt(makeReceipt(scope, result, {entry}, true, rootDirectory));
+        setCompletionMessage(completionText("message.exportAudioDone", 1, result.duration));
     };
     QCoro::Task<void> following = follow(std::move(stream), std::move(scope), onResult);
     co_await following;
@@ -331,7 +374,7 @@ QCoro::Task<void> ExportRuns::runWholeAudio(ExportDestinationPlan plan, bool ove
 QCoro::Task<void> ExportRuns::runBatch(ExportRequest request, ExportDestinationPlan plan, bool overwrite,
                                         RunScope scope)
 {
-    std::shared_ptr<CutService> service = m_host.cutService();
+    std::shared_ptr<CutService> service = m_cutService;
     // The segments as they were when the run started: edits made meanwhile
     // change neither what is cut nor what is marked.
     QList<CutService::Segment> segments;
@@ -359,8 +402,8 @@ QCoro::Task<void> ExportRuns::runBatch(ExportRequest request, ExportDestinationP
         }
         ExportReceipt receipt = makeReceipt(scope, result, entries, true, rootDirectory);
         receipt.failedItems = failedItems;
-        m_host.setCompletionReceipt(receipt);
-        m_host.setCompletionMessage(
+        setCompletionReceipt(receipt);
+        setCompletionMessage(
             completionText("message.exportVideosDone", result.outputFiles.size(), result.duration));
         markBatchExported(scope, [&failures](qint64 segmentId) { return !failures.contains(segmentId); });
     };
@@ -412,7 +455,7 @@ void ExportRuns::keepStoppedBatch(const ExportRequest &request, const QString &r
     // Part of the timeline only: no saved amount is claimed for it.
     ExportReceipt receipt = makeReceipt(scope, kept, entries, false, rootDirectory);
     receipt.failedItems = failedItems;
-    m_host.setFailureReceipt(receipt);
+    setFailureReceipt(receipt);
     markBatchExported(scope, [&bySegment](qint64 segmentId) {
         const auto found = bySegment.constFind(segmentId);
         return found != bySegment.cend() && found->isWritten();
@@ -436,7 +479,7 @@ void ExportRuns::markBatchExported(const RunScope &scope, const std::function<bo
 QCoro::Task<void> ExportRuns::runProxy(RunScope scope)
 {
     QPointer<ExportRuns> self(this);
-    std::shared_ptr<CutService> service = m_host.cutService();
+    std::shared_ptr<CutService> service = m_cutService;
     std::optional<QString> failure;
     try {
         QCoro::AsyncGenerator<ExportEvent> stream = service->generateProxyVideo(scope.sourcePath, scope.token);
@@ -445,10 +488,10 @@ QCoro::Task<void> ExportRuns::runProxy(RunScope scope)
                 return;
             if (!result.outputFiles.isEmpty())
                 scope.videoStore->setProxyVideo(result.outputFiles.first());
-            if (m_host.isProgressWindowHidden()) {
-                m_host.setCompletionMessage(text("message.proxyReady"));
-                m_host.setIsProgressWindowHidden(false);
-                m_host.bringToFront();
+            if (m_isProgressWindowHidden) {
+                setCompletionMessage(text("message.proxyReady"));
+                setProgressWindowHidden(false);
+                bringToFront();
             }
         };
         QCoro::Task<void> following = follow(std::move(stream), scope, onResult);
@@ -463,12 +506,48 @@ QCoro::Task<void> ExportRuns::runProxy(RunScope scope)
     if (!self || !isCurrent(scope))
         co_return;
     if (failure && !scope.token.isCancelled()) {
-        m_host.setErrorMessage(*failure);
-        if (m_host.isProgressWindowHidden()) {
-            m_host.setIsProgressWindowHidden(false);
-            m_host.bringToFront();
+        setErrorMessage(*failure);
+        if (m_isProgressWindowHidden) {
+            setProgressWindowHidden(false);
+            bringToFront();
         }
     }
     if (scope.videoStore && scope.videoStore->isGeneratingProxy())
         scope.videoStore->markProxyGenerationEnded();
+}
+
+// --- Setters ---------------------------------------------------------------------
+
+#define EXPORT_RUNS_SETTER(Name, Member, Type, Signal)                                                                \
+    void ExportRuns::Name(Type value)                                                                                  \
+    {                                                                                                                  \
+        if (Member == value)                                                                                           \
+            return;                                                                                                    \
+        Member = value;                                                                                                \
+        Q_EMIT Signal();                                                                                               \
+        Q_EMIT stateChanged();                                                                                         \
+    }
+
+EXPORT_RUNS_SETTER(setIsExporting, m_isExporting, bool, isExportingChanged)
+EXPORT_RUNS_SETTER(setProgressWindowHidden, m_isProgressWindowHidden, bool, isProgressWindowHiddenChanged)
+EXPORT_RUNS_SETTER(setProgressState, m_progressState, const ExportProgressState &, progressStateChanged)
+EXPORT_RUNS_SETTER(setLastResult, m_lastResult, const std::optional<ExportResult> &, lastResultChanged)
+EXPORT_RUNS_SETTER(setErrorMessage, m_errorMessage, const std::optional<QString> &, errorMessageChanged)
+EXPORT_RUNS_SETTER(setCompletionMessage, m_completionMessage, const std::optional<QString> &,
+                   completionMessageChanged)
+EXPORT_RUNS_SETTER(setCompletionReceipt, m_completionReceipt, const std::optional<ExportReceipt> &,
+                   completionReceiptChanged)
+EXPORT_RUNS_SETTER(setFailureReceipt, m_failureReceipt, const std::optional<ExportReceipt> &, failureReceiptChanged)
+
+#undef EXPORT_RUNS_SETTER
+
+// An overwrite question holds an action, which has no equality: every
+// assignment but none over none is a change.
+void ExportRuns::setOverwriteCandidate(const std::optional<OverwriteRequest> &value)
+{
+    if (!m_overwriteCandidate && !value)
+        return;
+    m_overwriteCandidate = value;
+    Q_EMIT overwriteCandidateChanged();
+    Q_EMIT stateChanged();
 }

@@ -4,12 +4,13 @@
 #include "Models/CutSegment.h"
 #include "Models/ExportDestinationPlan.h"
 #include "Models/ExportEvent.h"
+#include "Models/ExportProgressState.h"
 #include "Models/ExportReceipt.h"
 #include "Models/ExportRequest.h"
 #include "Models/ExportResult.h"
+#include "Models/OverwriteRequest.h"
 #include "Models/SegmentProperties.h"
 #include "Services/ExportReceiptBuilder.h"
-#include "Stores/ExportRunHost.h"
 
 #include <QCoroAsyncGenerator>
 #include <QCoroTask>
@@ -19,27 +20,50 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CutPointStore;
+class CutService;
+class UserPresetStore;
 class VideoStore;
 
 // The export store's runs: a batch, one segment, one segment's audio, the
 // whole audio and the proxy, each through the cut service, its events turned
-// into the store's state (progress, result, receipt, completion text, the
+// into the export's state (progress, result, receipt, completion text, the
 // overwrite question, errors) and, for the runs that mark, into the project.
 // One run at a time counts: starting one makes every older run stale, and a
 // stale run's last events and its end change nothing.
 //
-// Owned by the store, on the interface thread; it reads the links its host
-// hands it and reports through the host's setters.
+// Owned by the export store, on the interface thread. The state a run
+// writes is kept here, each field with a change signal that fires only on a
+// real change; the store hands it on to the views as its own.
 class ExportRuns : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit ExportRuns(ExportRunHost &host);
+    explicit ExportRuns(std::shared_ptr<CutService> cutService, QObject *parent = nullptr);
     ~ExportRuns() override;
+
+    // Non-owning links to the stores a run reads and writes back to; a run
+    // started without the video and cut-point stores does nothing.
+    void attach(VideoStore *videoStore, CutPointStore *cutPointStore, UserPresetStore *presetStore);
+    // Brings the application forward when a background proxy run ends (may be null).
+    void setBringToFront(std::function<void()> bringToFront);
+    bool hasBringToFront() const { return static_cast<bool>(m_bringToFront); }
+
+    // --- What the runs report ---------------------------------------------
+    // A run or a proxy generation is going.
+    bool isExporting() const { return m_isExporting; }
+    bool isProgressWindowHidden() const { return m_isProgressWindowHidden; }
+    const ExportProgressState &progressState() const { return m_progressState; }
+    const std::optional<ExportResult> &lastResult() const { return m_lastResult; }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    const std::optional<OverwriteRequest> &overwriteCandidate() const { return m_overwriteCandidate; }
+    const std::optional<QString> &completionMessage() const { return m_completionMessage; }
+    const std::optional<ExportReceipt> &completionReceipt() const { return m_completionReceipt; }
+    const std::optional<ExportReceipt> &failureReceipt() const { return m_failureReceipt; }
 
     // `overwrite` is false when the user starts the run and true when it is
     // repeated from the overwrite question.
@@ -50,8 +74,32 @@ public:
     // Marks the open video as generating its proxy and starts the run; does
     // nothing without the video and cut-point stores.
     void startProxy();
-    // Stops the running run, if any, and makes it stale.
+    // Stops the running run, if any, makes it stale and ends the exporting state.
     void cancel();
+
+    // --- What the user does with the reports ------------------------------
+    // An export refused before any run started, shown on the error card.
+    void showError(const QString &message);
+    // Closes the error card, with what a stopped run had written.
+    void dismissError();
+    void dismissCompletion();
+    void setProgressWindowHidden(bool hidden);
+    // Answers the overwrite question: yes repeats the export with overwriting.
+    void confirmOverwrite();
+    void cancelOverwrite();
+
+Q_SIGNALS:
+    void isExportingChanged();
+    void isProgressWindowHiddenChanged();
+    void progressStateChanged();
+    void lastResultChanged();
+    void errorMessageChanged();
+    void overwriteCandidateChanged();
+    void completionMessageChanged();
+    void completionReceiptChanged();
+    void failureReceiptChanged();
+    // Right after any of the above.
+    void stateChanged();
 
 private:
     // What a run was started against: the source, the cut points and the
@@ -114,7 +162,34 @@ private:
     static QString errorMessageText(const std::exception &error);
     static QString completionText(const char *key, qint64 count, double duration);
 
-    ExportRunHost &m_host;
+    void bringToFront();
+
+    // --- Setters that signal only on change ---
+    void setIsExporting(bool value);
+    void setProgressState(const ExportProgressState &value);
+    void setLastResult(const std::optional<ExportResult> &value);
+    void setErrorMessage(const std::optional<QString> &value);
+    void setOverwriteCandidate(const std::optional<OverwriteRequest> &value);
+    void setCompletionMessage(const std::optional<QString> &value);
+    void setCompletionReceipt(const std::optional<ExportReceipt> &value);
+    void setFailureReceipt(const std::optional<ExportReceipt> &value);
+
+    std::shared_ptr<CutService> m_cutService;
+    QPointer<VideoStore> m_videoStore;
+    QPointer<CutPointStore> m_cutPointStore;
+    QPointer<UserPresetStore> m_presetStore;
+    std::function<void()> m_bringToFront;
+
+    bool m_isExporting = false;
+    bool m_isProgressWindowHidden = false;
+    ExportProgressState m_progressState;
+    std::optional<ExportResult> m_lastResult;
+    std::optional<QString> m_errorMessage;
+    std::optional<OverwriteRequest> m_overwriteCandidate;
+    std::optional<QString> m_completionMessage;
+    std::optional<ExportReceipt> m_completionReceipt;
+    std::optional<ExportReceipt> m_failureReceipt;
+
     // Bumped by every run started: the end of an older run touches nothing.
     quint64 m_runGeneration = 0;
     std::optional<CancellationToken> m_runToken;

@@ -10,6 +10,7 @@
 #include "Models/FrameSpan.h"
 #include "Models/KadrelError.h"
 #include "Planning/ExportDestinationPlanner.h"
+#include "Planning/ExportParamsBuilder.h"
 #include "Planning/ExportPresetCatalog.h"
 #include "Planning/ExportSpecFolderResolver.h"
 #include "Planning/SegmentGroupFolderResolver.h"
@@ -42,8 +43,21 @@ ExportStore::ExportStore(std::shared_ptr<CutService> cutService, QObject *parent
     : QObject(parent)
     , m_cutService(std::move(cutService))
     , m_preferences(new ExportPreferences(this))
-    , m_runs(std::make_unique<ExportRuns>(static_cast<ExportRunHost &>(*this)))
+    , m_runs(std::make_unique<ExportRuns>(m_cutService))
 {
+    // The runs' state is the store's: each change is signalled here too,
+    // then as a change of the whole state.
+    const ExportRuns *runs = m_runs.get();
+    connect(runs, &ExportRuns::isExportingChanged, this, &ExportStore::isExportingChanged);
+    connect(runs, &ExportRuns::isProgressWindowHiddenChanged, this, &ExportStore::isProgressWindowHiddenChanged);
+    connect(runs, &ExportRuns::progressStateChanged, this, &ExportStore::progressStateChanged);
+    connect(runs, &ExportRuns::lastResultChanged, this, &ExportStore::lastResultChanged);
+    connect(runs, &ExportRuns::errorMessageChanged, this, &ExportStore::errorMessageChanged);
+    connect(runs, &ExportRuns::overwriteCandidateChanged, this, &ExportStore::overwriteCandidateChanged);
+    connect(runs, &ExportRuns::completionMessageChanged, this, &ExportStore::completionMessageChanged);
+    connect(runs, &ExportRuns::completionReceiptChanged, this, &ExportStore::completionReceiptChanged);
+    connect(runs, &ExportRuns::failureReceiptChanged, this, &ExportStore::failureReceiptChanged);
+    connect(runs, &ExportRuns::stateChanged, this, &ExportStore::stateChanged);
 }
 
 ExportStore::~ExportStore() = default;
@@ -55,6 +69,7 @@ void ExportStore::attach(VideoStore *videoStore, CutPointStore *cutPointStore, C
     m_cutPointStore = cutPointStore;
     m_configStore = configStore;
     m_presetStore = presetStore;
+    m_runs->attach(videoStore, cutPointStore, presetStore);
     // Batch availability and the proxy flag follow these stores.
     if (videoStore) {
         connect(videoStore, &VideoStore::videoPathChanged, this, &ExportStore::stateChanged);
@@ -66,16 +81,9 @@ void ExportStore::attach(VideoStore *videoStore, CutPointStore *cutPointStore, C
     }
 }
 
-void ExportStore::setBringToFront(std::function<void()> bringToFront) { m_bringToFront = std::move(bringToFront); }
-
-VideoStore *ExportStore::videoStore() const { return m_videoStore; }
-CutPointStore *ExportStore::cutPointStore() const { return m_cutPointStore; }
-UserPresetStore *ExportStore::presetStore() const { return m_presetStore; }
-
-void ExportStore::bringToFront()
+void ExportStore::setBringToFront(std::function<void()> bringToFront)
 {
-    if (m_bringToFront)
-        m_bringToFront();
+    m_runs->setBringToFront(std::move(bringToFront));
 }
 
 // --- Requests ----------------------------------------------------------------
@@ -173,14 +181,14 @@ bool ExportStore::openBegin(bool needsCutPoints, bool isBatch)
     if (!m_videoStore || (needsCutPoints && !m_cutPointStore))
         return false;
     if (m_videoStore->videoPath().isEmpty()) {
-        setErrorMessage(text("message.needVideo"));
+        m_runs->showError(text("message.needVideo"));
         return false;
     }
     if (isBatch && !isBatchExportAvailable()) {
-        setErrorMessage(text("segmentList.noExportableBatch"));
+        m_runs->showError(text("segmentList.noExportableBatch"));
         return false;
     }
-    if (m_isExporting || m_isPreparingExport || m_pendingRequest)
+    if (isExporting() || m_isPreparingExport || m_pendingRequest)
         return false;
     return true;
 }
@@ -195,7 +203,7 @@ bool ExportStore::refuseShorterThanFrame(const CutSegment &segment)
 {
     if (FrameSpan::holdsAFrame(segment.start, segment.end, sourceFrameRate()))
         return false;
-    setErrorMessage(
+    m_runs->showError(
         L10n::text(L10nPlatformKeys::Export::shorterThanFrame, {m_cutPointStore->segmentDisplayName(segment.id)}));
     return true;
 }
@@ -229,10 +237,10 @@ void ExportStore::beginBatchExport()
     const ExportRequest request = makeBatchRequest();
     if (request.items.isEmpty()) {
         // Said, never an empty run.
-        setErrorMessage(request.skippedItems.isEmpty()
-                            ? text("reason.noExportableSegments")
-                            : L10n::text(L10nPlatformKeys::Export::shorterThanFrame,
-                                         {request.skippedItems.first().displayName}));
+        m_runs->showError(request.skippedItems.isEmpty()
+                              ? text("reason.noExportableSegments")
+                              : L10n::text(L10nPlatformKeys::Export::shorterThanFrame,
+                                           {request.skippedItems.first().displayName}));
         return;
     }
     setPendingRequest(request);
@@ -245,7 +253,7 @@ void ExportStore::beginSegmentExport(int segmentIndex)
     m_cutPointStore->refreshTemplateExportSettings();
     const QList<CutSegment> cuts = m_cutPointStore->cutSegments();
     if (segmentIndex < 0 || segmentIndex >= cuts.size() || segmentIndex >= m_cutPointStore->segments().size()) {
-        setErrorMessage(text("message.segmentNotFound"));
+        m_runs->showError(text("message.segmentNotFound"));
         return;
     }
     if (refuseShorterThanFrame(cuts.at(segmentIndex)))
@@ -264,7 +272,7 @@ void ExportStore::beginSegmentAudioExport(int segmentIndex)
         return;
     const QList<CutSegment> cuts = m_cutPointStore->cutSegments();
     if (segmentIndex < 0 || segmentIndex >= cuts.size() || segmentIndex >= m_cutPointStore->segments().size()) {
-        setErrorMessage(text("message.segmentNotFound"));
+        m_runs->showError(text("message.segmentNotFound"));
         return;
     }
     const CutSegment &segment = cuts.at(segmentIndex);
@@ -343,7 +351,7 @@ ExportRequest ExportStore::refreshedRequest(const ExportRequest &request) const
 
 void ExportStore::beginPreflight(const ExportDestinationOptions &options)
 {
-    if (!m_pendingRequest || m_isExporting || m_isPreparingExport)
+    if (!m_pendingRequest || isExporting() || m_isPreparingExport)
         return;
     setIsPreparingExport(true);
     QCoro::Task<void> detached = runPreflight(*m_pendingRequest, options);
@@ -378,7 +386,7 @@ void ExportStore::confirmPreflight()
 {
     if (!m_pendingPreflight || !m_pendingPreflight->unresolvedBlockingIssues().isEmpty())
         return;
-    if (m_isRecheckingPreflight || m_isExporting || m_isPreparingExport)
+    if (m_isRecheckingPreflight || isExporting() || m_isPreparingExport)
         return;
     const ExportRequest refreshed = refreshedRequest(m_pendingPreflight->request);
     setIsRecheckingPreflight(true);
@@ -469,7 +477,7 @@ QCoro::Task<QList<ExportPreflightIssue>> ExportStore::makePreflightIssues(Export
 
 void ExportStore::startPreparedExport(const ExportRequest &request, const ExportDestinationOptions &options)
 {
-    if (m_isExporting || m_isPreparingExport)
+    if (isExporting() || m_isPreparingExport)
         return;
     setPendingRequest(std::nullopt);
     setPendingPreflight(std::nullopt);
@@ -543,8 +551,19 @@ QCoro::Task<ExportSpecNamingContext> ExportStore::specNamingContext(ExportReques
             }
         }
     }
-    if (m_videoStore)
-        context.sourceVideoExtension = QFileInfo(m_videoStore->videoPath()).suffix().toLower();
+    // The master folder is named after the container the copies are written
+    // in (a Matroska or MPEG-TS source is copied into MP4), not the source's.
+    if (m_videoStore) {
+        const std::optional<VideoInfo> info = m_videoStore->videoInfo();
+        SegmentExportSettings master = *ExportParamsBuilder::buildPresetExportParams(ExportType::master, nullptr);
+        for (const ExportRequestItem &item : std::as_const(request.items)) {
+            if (item.settings.type == ExportType::master) {
+                master = item.settings;
+                break;
+            }
+        }
+        context.masterExtension = rawValue(ExportParamsBuilder::resolvedOutputContainer(master, info ? &*info : nullptr));
+    }
     if (m_presetStore) {
         for (const UserExportPreset &preset : m_presetStore->presets()) {
             if (preset.size)
@@ -602,11 +621,11 @@ QCoro::Task<ExportDestinationPreview> ExportStore::makeDestinationPreview(Export
 
 void ExportStore::hideProgressWindow()
 {
-    setIsProgressWindowHidden(true);
+    m_runs->setProgressWindowHidden(true);
     qCInfo(AppLog::exportLog) << "导出进度窗口转入后台";
 }
 
-void ExportStore::showProgressWindow() { setIsProgressWindowHidden(false); }
+void ExportStore::showProgressWindow() { m_runs->setProgressWindowHidden(false); }
 
 void ExportStore::cancelExport()
 {
@@ -614,52 +633,35 @@ void ExportStore::cancelExport()
     // touch nothing, and a planning under way never starts its run.
     m_runs->cancel();
     ++m_preparation;
-    setIsExporting(false);
     setPendingRequest(std::nullopt);
     setPendingPreflight(std::nullopt);
     setIsPreparingExport(false);
-    setCompletionMessage(std::nullopt);
-    setCompletionReceipt(std::nullopt);
-    setErrorMessage(std::nullopt);
-    setFailureReceipt(std::nullopt);
-    setIsProgressWindowHidden(false);
+    m_runs->dismissCompletion();
+    m_runs->dismissError();
+    m_runs->setProgressWindowHidden(false);
     if (m_videoStore && m_videoStore->isGeneratingProxy())
         m_videoStore->markProxyGenerationEnded();
     qCInfo(AppLog::exportLog) << "用户取消导出";
 }
 
-void ExportStore::dismissError()
-{
-    setErrorMessage(std::nullopt);
-    setFailureReceipt(std::nullopt);
-}
+void ExportStore::dismissError() { m_runs->dismissError(); }
 
-void ExportStore::dismissCompletion()
-{
-    setCompletionMessage(std::nullopt);
-    setCompletionReceipt(std::nullopt);
-}
+void ExportStore::dismissCompletion() { m_runs->dismissCompletion(); }
 
-void ExportStore::confirmOverwrite()
-{
-    std::optional<OverwriteRequest> request = m_overwriteCandidate;
-    setOverwriteCandidate(std::nullopt);
-    if (request && request->action)
-        request->action();
-}
+void ExportStore::confirmOverwrite() { m_runs->confirmOverwrite(); }
 
-void ExportStore::cancelOverwrite() { setOverwriteCandidate(std::nullopt); }
+void ExportStore::cancelOverwrite() { m_runs->cancelOverwrite(); }
 
 void ExportStore::generateProxy()
 {
     if (!m_videoStore)
         return;
     if (m_videoStore->videoPath().isEmpty()) {
-        setErrorMessage(text("message.needVideo"));
+        m_runs->showError(text("message.needVideo"));
         return;
     }
     // Neither beside a run nor while one is being prepared.
-    if (m_isExporting || m_isPreparingExport || m_isRecheckingPreflight)
+    if (isExporting() || m_isPreparingExport || m_isRecheckingPreflight)
         return;
     m_runs->startProxy();
 }
@@ -683,32 +685,11 @@ QMetaObject::Connection ExportStore::observe(QObject *context, std::function<voi
         Q_EMIT stateChanged();                                                                                         \
     }
 
-EXPORT_STORE_SETTER(setIsExporting, m_isExporting, bool, isExportingChanged)
-EXPORT_STORE_SETTER(setIsProgressWindowHidden, m_isProgressWindowHidden, bool, isProgressWindowHiddenChanged)
-EXPORT_STORE_SETTER(setProgressState, m_progressState, const ExportProgressState &, progressStateChanged)
-EXPORT_STORE_SETTER(setLastResult, m_lastResult, const std::optional<ExportResult> &, lastResultChanged)
-EXPORT_STORE_SETTER(setErrorMessage, m_errorMessage, const std::optional<QString> &, errorMessageChanged)
-EXPORT_STORE_SETTER(setCompletionMessage, m_completionMessage, const std::optional<QString> &,
-                    completionMessageChanged)
-EXPORT_STORE_SETTER(setCompletionReceipt, m_completionReceipt, const std::optional<ExportReceipt> &,
-                    completionReceiptChanged)
-EXPORT_STORE_SETTER(setFailureReceipt, m_failureReceipt, const std::optional<ExportReceipt> &, failureReceiptChanged)
 EXPORT_STORE_SETTER(setPendingRequest, m_pendingRequest, const std::optional<ExportRequest> &, pendingRequestChanged)
 EXPORT_STORE_SETTER(setIsRecheckingPreflight, m_isRecheckingPreflight, bool, isRecheckingPreflightChanged)
 EXPORT_STORE_SETTER(setIsPreparingExport, m_isPreparingExport, bool, isPreparingExportChanged)
 
 #undef EXPORT_STORE_SETTER
-
-// An overwrite question holds an action, which has no equality: every
-// assignment but none over none is a change.
-void ExportStore::setOverwriteCandidate(const std::optional<OverwriteRequest> &value)
-{
-    if (!m_overwriteCandidate && !value)
-        return;
-    m_overwriteCandidate = value;
-    Q_EMIT overwriteCandidateChanged();
-    Q_EMIT stateChanged();
-}
 
 // Preflights compare by content (the same id may carry new issues or marks).
 void ExportStore::setPendingPreflight(const std::optional<ExportPreflightRequest> &value)

@@ -16,7 +16,7 @@
 #include "Models/OverwriteRequest.h"
 #include "Models/SegmentProperties.h"
 #include "Services/ExportReceiptBuilder.h"
-#include "Stores/ExportRunHost.h"
+#include "Stores/ExportRuns.h"
 #include "Stores/ProxyGenerationRequester.h"
 #include "Stores/ProxyTaskProgress.h"
 #include "Stores/SegmentExportRequester.h"
@@ -35,7 +35,6 @@ class ConfigStore;
 class CutPointStore;
 class CutService;
 class ExportPreferences;
-class ExportRuns;
 class UserPresetStore;
 class VideoStore;
 
@@ -53,8 +52,7 @@ class VideoStore;
 class ExportStore : public QObject,
                     public SegmentExportRequester,
                     public ProxyGenerationRequester,
-                    public ProxyTaskProgress,
-                    private ExportRunHost
+                    public ProxyTaskProgress
 {
     Q_OBJECT
 
@@ -70,22 +68,23 @@ public:
     // Brings the application forward and asks for attention when a background
     // proxy run ends (the interface layer supplies it; may be null).
     void setBringToFront(std::function<void()> bringToFront);
-    bool hasBringToFront() const { return static_cast<bool>(m_bringToFront); }
+    bool hasBringToFront() const { return m_runs->hasBringToFront(); }
 
     // --- Observable state ---------------------------------------------------
+    // What the runs report (kept by ExportRuns, signalled here as well).
     // A run or a proxy generation is going.
-    bool isExporting() const override { return m_isExporting; }
-    bool isProgressWindowHidden() const override { return m_isProgressWindowHidden; }
-    const ExportProgressState &progressState() const { return m_progressState; }
-    const std::optional<ExportResult> &lastResult() const { return m_lastResult; }
+    bool isExporting() const override { return m_runs->isExporting(); }
+    bool isProgressWindowHidden() const override { return m_runs->isProgressWindowHidden(); }
+    const ExportProgressState &progressState() const { return m_runs->progressState(); }
+    const std::optional<ExportResult> &lastResult() const { return m_runs->lastResult(); }
     // Localised text of the error shown; from files and ffmpeg, so plain text.
-    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
-    const std::optional<OverwriteRequest> &overwriteCandidate() const { return m_overwriteCandidate; }
-    const std::optional<QString> &completionMessage() const { return m_completionMessage; }
-    const std::optional<ExportReceipt> &completionReceipt() const { return m_completionReceipt; }
+    const std::optional<QString> &errorMessage() const { return m_runs->errorMessage(); }
+    const std::optional<OverwriteRequest> &overwriteCandidate() const { return m_runs->overwriteCandidate(); }
+    const std::optional<QString> &completionMessage() const { return m_runs->completionMessage(); }
+    const std::optional<ExportReceipt> &completionReceipt() const { return m_runs->completionReceipt(); }
     // Beside the error of a run of several outputs that stopped part-way: the
     // outputs it had finished (they stay on disk) and those it did not write.
-    const std::optional<ExportReceipt> &failureReceipt() const { return m_failureReceipt; }
+    const std::optional<ExportReceipt> &failureReceipt() const { return m_runs->failureReceipt(); }
     // Non-empty exactly while the options sheet is shown.
     const std::optional<ExportRequest> &pendingRequest() const { return m_pendingRequest; }
     // Non-empty exactly while the preflight sheet is shown.
@@ -143,7 +142,7 @@ public:
 
     // --- Narrow views for the header and the background-task indicator -----
     bool isGeneratingProxy() const override;
-    double overallPercent() const override { return m_progressState.overallPercent; }
+    double overallPercent() const override { return m_runs->progressState().overallPercent; }
     // Runs `onChange` in `context` whenever any state above may have changed.
     QMetaObject::Connection observe(QObject *context, std::function<void()> onChange) override;
 
@@ -192,22 +191,12 @@ private:
     QCoro::Task<ExportSpecNamingContext> specNamingContext(ExportRequest request);
 
     // --- Setters that signal only on change ---
-    void setIsExporting(bool value) override;
-    void setIsProgressWindowHidden(bool value) override;
-    void setProgressState(const ExportProgressState &value) override;
-    void setLastResult(const std::optional<ExportResult> &value) override;
-    void setErrorMessage(const std::optional<QString> &value) override;
-    void setOverwriteCandidate(const std::optional<OverwriteRequest> &value) override;
-    void setCompletionMessage(const std::optional<QString> &value) override;
-    void setCompletionReceipt(const std::optional<ExportReceipt> &value) override;
-    void setFailureReceipt(const std::optional<ExportReceipt> &value) override;
     void setPendingRequest(const std::optional<ExportRequest> &value);
     void setPendingPreflight(const std::optional<ExportPreflightRequest> &value);
     void setIsRecheckingPreflight(bool value);
     void setIsPreparingExport(bool value);
 
     std::shared_ptr<CutService> m_cutService;
-    std::function<void()> m_bringToFront;
     // Bumped by every preparation started and by cancelExport(): a planning
     // that was cancelled never starts its run.
     quint64 m_preparation = 0;
@@ -221,27 +210,11 @@ private:
     QPointer<UserPresetStore> m_presetStore;
     ExportPreferences *m_preferences = nullptr;
 
-    bool m_isExporting = false;
-    bool m_isProgressWindowHidden = false;
-    ExportProgressState m_progressState;
-    std::optional<ExportResult> m_lastResult;
-    std::optional<QString> m_errorMessage;
-    std::optional<OverwriteRequest> m_overwriteCandidate;
-    std::optional<QString> m_completionMessage;
-    std::optional<ExportReceipt> m_completionReceipt;
-    std::optional<ExportReceipt> m_failureReceipt;
     std::optional<ExportRequest> m_pendingRequest;
     std::optional<ExportPreflightRequest> m_pendingPreflight;
     bool m_isRecheckingPreflight = false;
     bool m_isPreparingExport = false;
 
-    // --- What the runs read (ExportRunHost) ---
-    std::shared_ptr<CutService> cutService() const override { return m_cutService; }
-    VideoStore *videoStore() const override;
-    CutPointStore *cutPointStore() const override;
-    UserPresetStore *presetStore() const override;
-    void bringToFront() override;
-
-    // The runs: they read the links above and report through the setters.
+    // The runs, with the state they report.
     std::unique_ptr<ExportRuns> m_runs;
 };

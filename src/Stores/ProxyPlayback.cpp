@@ -3,6 +3,7 @@
 #include "Foundation/AppLog.h"
 #include "Services/VideoService.h"
 #include "Player/PlayerBackend.h"
+#include "Stores/VideoStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +19,7 @@ QString samePathKey(const QString &path)
 
 void ProxyPlayback::refreshAvailability()
 {
-    Host &s = m_store;
+    VideoStore &s = m_store;
     if (s.videoPath().isEmpty() || s.proxyVideoPath())
         return;
     const QString proxy = VideoService::proxyVideoPath(s.videoPath());
@@ -36,7 +37,7 @@ bool ProxyPlayback::isOpenVideosProxy(const QString &path) const
 
 void ProxyPlayback::adopt(const QString &path)
 {
-    Host &s = m_store;
+    VideoStore &s = m_store;
     if (!s.videoPath().isEmpty() && !isOpenVideosProxy(path)) {
         // Made for a video that is no longer open (the user switched while it
         // was being made): generation has ended, but it is not this video's.
@@ -58,7 +59,7 @@ void ProxyPlayback::adopt(const QString &path)
 
 void ProxyPlayback::switchSource(const QString &path)
 {
-    Host &s = m_store;
+    VideoStore &s = m_store;
     s.installItem(path);
     s.playerBackend().pause();
     s.setIsPlaying(false);
@@ -67,7 +68,7 @@ void ProxyPlayback::switchSource(const QString &path)
 
 void ProxyPlayback::switchToOriginal()
 {
-    Host &s = m_store;
+    VideoStore &s = m_store;
     if (!s.isUsingProxy())
         return;
     s.setIsUsingProxy(false);
@@ -81,7 +82,7 @@ void ProxyPlayback::switchToOriginal()
 
 void ProxyPlayback::switchToProxy()
 {
-    Host &s = m_store;
+    VideoStore &s = m_store;
     if (s.isUsingProxy() || !s.proxyVideoPath())
         return;
     if (s.videoPath().isEmpty())

@@ -6,30 +6,37 @@
 #include "Localization/L10nRuntime.h"
 #include "Stores/SegmentPresetResolver.h"
 
-SegmentMarks::SegmentMarks(Segments &store, const SegmentPresetResolver &presets,
-                           std::optional<VideoInfo> videoInfo)
-    : m_store(store), m_presets(presets), m_videoInfo(std::move(videoInfo))
+namespace {
+
+// "[start-end]" of the segment; empty without a video.
+QString timeRangeText(const SegmentMarks::Target &segment)
 {
+    if (!segment.span)
+        return {};
+    return QLatin1Char('[') + TimeUtils::formatTime(segment.span->start) + QLatin1Char('-')
+        + TimeUtils::formatTime(segment.span->end) + QLatin1Char(']');
 }
 
-SegmentMarks::Outcome SegmentMarks::toggleDefaultExport(int index)
-{
-    const QList<SegmentProperties> &segments = m_store.segments();
-    if (index < 0 || index >= segments.size())
-        return {Outcome::Kind::noCurrentSegment, {}};
-    const SegmentProperties &segment = segments[index];
-    if (segment.isDiscarded)
-        return {Outcome::Kind::discardedSegment, {}};
+} // namespace
 
-    const SegmentPresetResolver::DefaultTarget target = m_presets.defaultTarget();
-    if (m_presets.carries(target, segment.exportSettings)) {
-        m_store.setSegmentExportSettings(index, std::nullopt);
-        return {Outcome::Kind::toast,
-                L10nRuntime::text(L10nKeys::Message::exportMarkCleared,
-                                  {m_store.segmentDisplayName(index), timeRangeText(index)})};
+namespace SegmentMarks {
+
+ExportMarkToggle toggleDefaultExport(const Target &segment, const SegmentPresetResolver &presets,
+                                     const std::optional<VideoInfo> &videoInfo)
+{
+    if (segment.properties.isDiscarded)
+        return {{Outcome::Kind::discardedSegment, {}}, false, std::nullopt};
+
+    const SegmentPresetResolver::DefaultTarget target = presets.defaultTarget();
+    if (presets.carries(target, segment.properties.exportSettings)) {
+        return {{Outcome::Kind::toast,
+                 L10nRuntime::text(L10nKeys::Message::exportMarkCleared,
+                                   {segment.displayName, timeRangeText(segment)})},
+                true,
+                std::nullopt};
     }
 
-    const std::optional<SegmentExportSettings> built = m_presets.buildMark(target, m_videoInfo);
+    const std::optional<SegmentExportSettings> built = presets.buildMark(target, videoInfo);
     if (!built) {
         QString label;
         switch (target.kind) {
@@ -44,31 +51,19 @@ SegmentMarks::Outcome SegmentMarks::toggleDefaultExport(int index)
             break;
         }
         qCCritical(AppLog::cutPoint).noquote() << QStringLiteral("toggleDefaultExport: 构建默认导出设置失败（type=%1）").arg(label);
-        return {Outcome::Kind::noCurrentSegment, {}};
+        return {{Outcome::Kind::noCurrentSegment, {}}, false, std::nullopt};
     }
-    m_store.setSegmentExportSettings(index, built);
-    return {Outcome::Kind::toast,
-            L10nRuntime::text(L10nKeys::Message::exportMarked,
-                              {m_presets.displayName(target), m_store.segmentDisplayName(index), timeRangeText(index)})};
+    return {{Outcome::Kind::toast,
+             L10nRuntime::text(L10nKeys::Message::exportMarked,
+                               {presets.displayName(target), segment.displayName, timeRangeText(segment)})},
+            true,
+            built};
 }
 
-SegmentMarks::Outcome SegmentMarks::toggleDiscarded(int index)
+Outcome discardToggled(const Target &segment)
 {
-    if (index < 0 || index >= m_store.segments().size())
-        return {Outcome::Kind::noCurrentSegment, {}};
-    const bool wasDiscarded = m_store.segments()[index].isDiscarded;
-    m_store.toggleDiscardSegment(index);
-    const auto &key = wasDiscarded ? L10nKeys::Message::discardRestored : L10nKeys::Message::discarded;
-    return {Outcome::Kind::toast,
-            L10nRuntime::text(key, {m_store.segmentDisplayName(index), timeRangeText(index)})};
+    const auto &key = segment.properties.isDiscarded ? L10nKeys::Message::discardRestored : L10nKeys::Message::discarded;
+    return {Outcome::Kind::toast, L10nRuntime::text(key, {segment.displayName, timeRangeText(segment)})};
 }
 
-QString SegmentMarks::timeRangeText(int index) const
-{
-    for (const CutSegment &s : m_store.cutSegments()) {
-        if (s.id == index)
-            return QLatin1Char('[') + TimeUtils::formatTime(s.start) + QLatin1Char('-') + TimeUtils::formatTime(s.end)
-                + QLatin1Char(']');
-    }
-    return {};
-}
+} // namespace SegmentMarks

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Models/CutSegment.h"
+#include "Models/SegmentExportSettings.h"
 #include "Models/SegmentProperties.h"
 #include "Models/VideoInfo.h"
 
-#include <QList>
 #include <QString>
 
 #include <optional>
@@ -22,37 +22,35 @@ struct SegmentMarkOutcome {
 
 // The quick marks of one segment from the keyboard: the default export mark
 // and the discard mark, each toggled, with the toast text that tells what
-// happened.
-class SegmentMarks
-{
-public:
-    using Outcome = SegmentMarkOutcome;
+// happened. Worked out from the segment as it stands; the caller applies
+// the change.
+namespace SegmentMarks {
 
-    // The segments the marks read and change (the cut point store).
-    class Segments
-    {
-    public:
-        virtual const QList<SegmentProperties> &segments() const = 0;
-        virtual QList<CutSegment> cutSegments() const = 0;
-        virtual QString segmentDisplayName(int index) const = 0;
-        virtual void setSegmentExportSettings(int index, const std::optional<SegmentExportSettings> &settings) = 0;
-        virtual void toggleDiscardSegment(int index) = 0;
+using Outcome = SegmentMarkOutcome;
 
-    protected:
-        ~Segments() = default;
-    };
-
-    // `videoInfo`: the probed information of the open video, for building marks.
-    SegmentMarks(Segments &store, const SegmentPresetResolver &presets, std::optional<VideoInfo> videoInfo);
-
-    Outcome toggleDefaultExport(int index);
-    Outcome toggleDiscarded(int index);
-
-private:
-    // "[start-end]" of segment `index`; empty without a video.
-    QString timeRangeText(int index) const;
-
-    Segments &m_store;
-    const SegmentPresetResolver &m_presets;
-    std::optional<VideoInfo> m_videoInfo;
+// The segment a mark is toggled on.
+struct Target {
+    SegmentProperties properties;
+    QString displayName;
+    // Where it lies in the video; none without a video.
+    std::optional<CutSegment> span;
 };
+
+// What toggling the default export mark decided.
+struct ExportMarkToggle {
+    Outcome outcome;
+    // The segment's export settings from now on; meaningful only when `changes`.
+    bool changes = false;
+    std::optional<SegmentExportSettings> exportSettings;
+};
+
+// Clears the default export mark where the segment carries it, else sets it
+// (built for `videoInfo`, the probed information of the open video). A
+// discarded segment, or a mark that cannot be built, changes nothing.
+ExportMarkToggle toggleDefaultExport(const Target &segment, const SegmentPresetResolver &presets,
+                                     const std::optional<VideoInfo> &videoInfo);
+
+// The toast of toggling the discard mark of `segment` (as it was before the toggle).
+Outcome discardToggled(const Target &segment);
+
+} // namespace SegmentMarks

@@ -11,8 +11,8 @@
 #include "Stores/ConfigStore.h"
 #include "Stores/CutPointPlayback.h"
 #include "Stores/SubtitleRecognitionGate.h"
-#include "Stores/SubtitleRecognitionHost.h"
 #include "Stores/SubtitleRecognitionRunner.h"
+#include "Stores/SubtitleStore.h"
 
 #include <QUuid>
 
@@ -46,7 +46,10 @@ RecognitionSession withCloudState(RecognitionSession session, const SubtitleClou
 
 } // namespace
 
-SubtitleRecognitionController::SubtitleRecognitionController(SubtitleRecognitionHost &store) : m_store(store) {}
+SubtitleRecognitionController::SubtitleRecognitionController(SubtitleStore &store, QObject *parent)
+    : QObject(parent), m_store(store)
+{
+}
 
 SubtitleRecognitionController::~SubtitleRecognitionController()
 {
@@ -93,8 +96,8 @@ void SubtitleRecognitionController::refreshCloudAccountIfNeeded()
 
 void SubtitleRecognitionController::reportStartFailure(const QString &message)
 {
-    m_store.setRecognizeResult(SubtitleRecognizeResult::failed(message));
-    m_store.setLogDialogVisible(true);
+    setRecognizeResult(SubtitleRecognizeResult::failed(message));
+    setLogDialogVisible(true);
 }
 
 void SubtitleRecognitionController::recognizeSubtitles()
@@ -158,13 +161,13 @@ bool SubtitleRecognitionController::prepareCloudPreflight()
     if (m_cloudAccount && m_cloudAccount->account())
         context.availablePoints = m_cloudAccount->account()->availablePoints;
     context.requiresPrivacyConsent = !config->cloud().hasAcceptedPrivacy;
-    m_store.setPendingCloudPreflight(std::move(context));
+    setPendingCloudPreflight(std::move(context));
     return true;
 }
 
 void SubtitleRecognitionController::confirmCloudPreflight()
 {
-    if (!m_store.pendingCloudPreflight())
+    if (!m_pendingCloudPreflight)
         return;
     ConfigStore *config = m_store.configStore();
     if (!m_store.playback() || !config)
@@ -175,13 +178,15 @@ void SubtitleRecognitionController::confirmCloudPreflight()
         cloud.hasAcceptedPrivacy = true;
         config->setCloud(cloud);
     }
-    m_store.setPendingCloudPreflight(std::nullopt);
+    setPendingCloudPreflight(std::nullopt);
     startRecognition(RecognitionBackend::cloud, std::nullopt);
 }
 
+void SubtitleRecognitionController::cancelCloudPreflight() { setPendingCloudPreflight(std::nullopt); }
+
 bool SubtitleRecognitionController::isRecognitionBusy() const
 {
-    if (m_store.isRecognizing())
+    if (m_recognizing)
         return true;
     const BatchActivity *batch = m_batch.get();
     return batch && batch->isRunning();
@@ -209,7 +214,7 @@ void SubtitleRecognitionController::startRecognition(RecognitionBackend backend,
     // Replacing a run goes through the cancel protocol: a billed cloud task or
     // a Doubao task is stopped only once the user confirms, and the new run
     // starts then.
-    if (m_store.isRecognizing() && m_store.session()) {
+    if (m_recognizing && m_session) {
         const std::shared_ptr<bool> alive = m_alive;
         requestCancel(Trigger::userCancel, [this, alive, backend, resumeRecord] {
             if (*alive)
@@ -255,27 +260,27 @@ void SubtitleRecognitionController::startNow(RecognitionBackend backend,
                                              std::optional<RecognitionTaskRecord> resumeRecord)
 {
     stopReading();
-    m_store.setLogs({});
-    m_store.setRecognizeResult(std::nullopt);
+    setLogs({});
+    setRecognizeResult(std::nullopt);
     m_store.setParseIssue(std::nullopt);
-    m_store.setCloudState(std::nullopt);
-    m_store.setCancelReport(std::nullopt);
+    setCloudState(std::nullopt);
+    setCancelReport(std::nullopt);
     dropPendingCancel();
-    m_store.setRecognizing(true);
-    m_store.setLogDialogVisible(true);
+    setRecognizing(true);
+    setLogDialogVisible(true);
     const quint64 generation = ++m_generation;
     const QString videoPath = m_store.openVideoPath();
     RecognitionSession session;
     session.backend = backend;
     session.videoPath = videoPath;
-    m_store.setSession(session);
+    setSession(session);
 
     std::optional<SubtitleRecognitionRequest> request =
         m_runner ? makeRequest(backend, resumeRecord, videoPath) : std::nullopt;
     if (!request) {
-        m_store.setRecognizing(false);
-        m_store.setSession(std::nullopt);
-        m_store.setLogDialogVisible(false);
+        setRecognizing(false);
+        setSession(std::nullopt);
+        setLogDialogVisible(false);
         return;
     }
     auto run = std::make_shared<Run>();
@@ -320,22 +325,17 @@ QCoro::Task<void> SubtitleRecognitionController::consume(std::shared_ptr<Run> ru
 void SubtitleRecognitionController::applyEvent(const SubtitleEvent &event)
 {
     if (const SubtitleLogEntry *entry = event.log()) {
-        m_store.appendLog(*entry);
+        appendLog(*entry);
     } else if (const SubtitleCloudState *state = event.cloudState()) {
-        m_store.setCloudState(*state);
-        if (m_store.session())
-            m_store.setSession(withCloudState(*m_store.session(), *state));
+        setCloudState(*state);
+        if (m_session)
+            setSession(withCloudState(*m_session, *state));
     } else if (const SubtitleDocument *document = event.completed()) {
-        m_store.setDocument(*document);
-        m_store.setFileExists(true);
-        m_store.setLoadError(std::nullopt);
-        m_store.setParseIssue(std::nullopt);
-        m_store.setRecognizeResult(SubtitleRecognizeResult::succeeded());
-        m_store.clearPointsOfInterestAfterReplace();
-        m_store.updateCurrentSubtitle();
+        m_store.applyImportedDocument(*document);
+        setRecognizeResult(SubtitleRecognizeResult::succeeded());
     } else if (const RecognitionResultIssue *issue = event.resultIssue()) {
         m_store.setParseIssue(issue->message);
-        m_store.setRecognizeResult(SubtitleRecognizeResult::failed(issue->message));
+        setRecognizeResult(SubtitleRecognizeResult::failed(issue->message));
     }
 }
 
@@ -345,15 +345,15 @@ void SubtitleRecognitionController::finishRun(quint64 generation, RecognitionBac
     if (generation != m_generation)
         return;
     if (error)
-        m_store.setRecognizeResult(SubtitleRecognizeResult::failed(failureMessage(error)));
+        setRecognizeResult(SubtitleRecognizeResult::failed(failureMessage(error)));
     m_run.reset();
-    m_store.setRecognizing(false);
-    m_store.setSession(std::nullopt);
+    setRecognizing(false);
+    setSession(std::nullopt);
     // The run ended by itself before the user answered a cancel question.
     dropPendingCancel();
-    if (!m_store.isLogDialogVisible()) {
-        m_store.setLogDialogVisible(true);
-        m_store.requestRaiseApplication();
+    if (!m_logDialogVisible) {
+        setLogDialogVisible(true);
+        Q_EMIT raiseApplicationRequested();
         qCInfo(AppLog::subtitle).noquote() << QStringLiteral("字幕识别结束，恢复日志窗口显示");
     }
     if (backend == RecognitionBackend::cloud && m_store.configStore() && m_cloudAccount) {
@@ -397,7 +397,7 @@ void SubtitleRecognitionController::stopReading()
 
 void SubtitleRecognitionController::dropPendingCancel()
 {
-    m_store.setPendingCancel(std::nullopt);
+    setPendingCancel(std::nullopt);
     m_pendingFollowUp = nullptr;
 }
 
@@ -405,51 +405,51 @@ void SubtitleRecognitionController::dropPendingCancel()
 
 void SubtitleRecognitionController::hideLogDialog()
 {
-    m_store.setLogDialogVisible(false);
+    setLogDialogVisible(false);
     qCInfo(AppLog::subtitle).noquote() << QStringLiteral("字幕识别日志窗口转入后台，任务继续执行");
 }
 
 void SubtitleRecognitionController::revealLogDialog()
 {
-    if (m_store.isRecognizing())
-        m_store.setLogDialogVisible(true);
+    if (m_recognizing)
+        setLogDialogVisible(true);
 }
 
 void SubtitleRecognitionController::closeLogDialog()
 {
     ++m_generation;
-    m_store.setLogDialogVisible(false);
-    m_store.setRecognizing(false);
-    m_store.setRecognizeResult(std::nullopt);
-    m_store.setLogs({});
-    m_store.setCloudState(std::nullopt);
-    m_store.setSession(std::nullopt);
+    setLogDialogVisible(false);
+    setRecognizing(false);
+    setRecognizeResult(std::nullopt);
+    setLogs({});
+    setCloudState(std::nullopt);
+    setSession(std::nullopt);
     dropPendingCancel();
     stopReading();
 }
 
 void SubtitleRecognitionController::handleLogSheetDismissed()
 {
-    if (!m_store.isLogDialogVisible())
+    if (!m_logDialogVisible)
         return;
-    if (m_store.isRecognizing())
-        m_store.setLogDialogVisible(false);
+    if (m_recognizing)
+        setLogDialogVisible(false);
     else
         closeLogDialog();
 }
 
 void SubtitleRecognitionController::reset()
 {
-    m_store.setRecognizing(false);
-    m_store.setLogs({});
-    m_store.setRecognizeResult(std::nullopt);
-    m_store.setLogDialogVisible(false);
-    m_store.setCloudState(std::nullopt);
-    m_store.setCancelReport(std::nullopt);
-    m_store.setResumableTask(std::nullopt);
-    m_store.setSession(std::nullopt);
+    setRecognizing(false);
+    setLogs({});
+    setRecognizeResult(std::nullopt);
+    setLogDialogVisible(false);
+    setCloudState(std::nullopt);
+    setCancelReport(std::nullopt);
+    setResumableTask(std::nullopt);
+    setSession(std::nullopt);
     dropPendingCancel();
-    m_store.setPendingCloudPreflight(std::nullopt);
+    setPendingCloudPreflight(std::nullopt);
     ++m_generation;
     ++m_refreshTicket;
     stopReading();
@@ -459,9 +459,9 @@ void SubtitleRecognitionController::reset()
 
 std::optional<RecognitionCancelPlanner::State> SubtitleRecognitionController::cancelState() const
 {
-    if (!m_store.isRecognizing() || !m_store.session())
+    if (!m_recognizing || !m_session)
         return std::nullopt;
-    const RecognitionSession &session = *m_store.session();
+    const RecognitionSession &session = *m_session;
     return RecognitionCancelPlanner::State{session.backend, true, session.cloudSubmitted, session.tier,
                                            session.frozenPoints};
 }
@@ -488,19 +488,19 @@ bool SubtitleRecognitionController::requestCancel(Trigger trigger, std::function
     pending.tier = state->tier;
     pending.frozenPoints = state->frozenPoints;
     pending.kind = plan.confirm;
-    pending.videoPath = m_store.session() ? m_store.session()->videoPath : m_store.openVideoPath();
-    m_store.setPendingCancel(std::move(pending));
+    pending.videoPath = m_session ? m_session->videoPath : m_store.openVideoPath();
+    setPendingCancel(std::move(pending));
     m_pendingFollowUp = std::move(followUp);
     return false;
 }
 
 void SubtitleRecognitionController::confirmPendingCancel()
 {
-    if (!m_store.pendingCancel())
+    if (!m_pendingCancel)
         return;
-    const PendingRecognitionCancel pending = *m_store.pendingCancel();
+    const PendingRecognitionCancel pending = *m_pendingCancel;
     std::function<void()> followUp = std::exchange(m_pendingFollowUp, nullptr);
-    m_store.setPendingCancel(std::nullopt);
+    setPendingCancel(std::nullopt);
     // The figures the user confirmed, not those of the session now.
     performCancel({pending.backend, true, pending.kind == Planner::cloudBilling, pending.tier, pending.frozenPoints},
                   true);
@@ -509,6 +509,8 @@ void SubtitleRecognitionController::confirmPendingCancel()
 }
 
 void SubtitleRecognitionController::dismissPendingCancel() { dropPendingCancel(); }
+
+void SubtitleRecognitionController::dismissCancelReport() { setCancelReport(std::nullopt); }
 
 void SubtitleRecognitionController::beginCancelForQuit()
 {
@@ -525,13 +527,13 @@ void SubtitleRecognitionController::performCancel(const RecognitionCancelPlanner
     if (m_runner)
         released = m_runner->cancelActiveRecognitionNow();
     stopReading();
-    m_store.setRecognizing(false);
-    m_store.setLogDialogVisible(false);
-    m_store.setResumableTask(std::nullopt);
-    m_store.setSession(std::nullopt);
+    setRecognizing(false);
+    setLogDialogVisible(false);
+    setResumableTask(std::nullopt);
+    setSession(std::nullopt);
     const bool reports = showReport && state.backend != RecognitionBackend::appleSpeech;
     if (reports)
-        m_store.setCancelReport(RecognitionCancelReport{
+        setCancelReport(RecognitionCancelReport{
             QUuid::createUuid(), state.backend,
             RecognitionCancelPlanner::placeholder(state.backend, state.tier, state.frozenPoints)});
     if (!released)
@@ -550,7 +552,7 @@ QCoro::Task<void> SubtitleRecognitionController::resolveCancel(PendingRecognitio
     if (!result || !*alive || generation != m_generation)
         co_return;
     if (showReport)
-        m_store.setCancelReport(RecognitionCancelReport{QUuid::createUuid(), pending.backend, *result});
+        setCancelReport(RecognitionCancelReport{QUuid::createUuid(), pending.backend, *result});
     if (result->outcome != RecognitionCancelResult::Outcome::alreadySucceeded || !pending.taskId)
         co_return;
     // The task finished before the cancel reached it: its result is paid for
@@ -568,7 +570,7 @@ QCoro::Task<void> SubtitleRecognitionController::resolveCancel(PendingRecognitio
     if (!*alive || generation != m_generation || m_store.openVideoPath() != pending.videoPath)
         co_return;
     m_store.applyImportedDocument(*document);
-    m_store.setRecognizeResult(SubtitleRecognizeResult::succeeded());
+    setRecognizeResult(SubtitleRecognizeResult::succeeded());
 }
 
 // --- Resumption --------------------------------------------------------------------
@@ -578,7 +580,7 @@ QCoro::Task<void> SubtitleRecognitionController::refreshResumableTask()
     const QString videoPath = m_store.openVideoPath();
     const quint64 ticket = ++m_refreshTicket;
     if (videoPath.isEmpty() || !m_runner) {
-        m_store.setResumableTask(std::nullopt);
+        setResumableTask(std::nullopt);
         co_return;
     }
     const std::shared_ptr<bool> alive = m_alive;
@@ -587,17 +589,17 @@ QCoro::Task<void> SubtitleRecognitionController::refreshResumableTask()
     // Only the latest refresh writes, and only for the video it read.
     if (!*alive || ticket != m_refreshTicket || m_store.openVideoPath() != videoPath)
         co_return;
-    m_store.setResumableTask(std::move(record));
+    setResumableTask(std::move(record));
 }
 
 void SubtitleRecognitionController::resumeTask()
 {
-    if (m_store.isRecognizing())
+    if (m_recognizing)
         return;
     const ConfigStore *config = m_store.configStore();
-    if (!m_store.playback() || !config || !m_store.resumableTask())
+    if (!m_store.playback() || !config || !m_resumableTask)
         return;
-    const RecognitionTaskRecord record = *m_store.resumableTask();
+    const RecognitionTaskRecord record = *m_resumableTask;
     switch (record.backend) {
     case RecognitionBackend::appleSpeech: return;
     case RecognitionBackend::doubao:
@@ -620,4 +622,90 @@ void SubtitleRecognitionController::resumeTask()
     qCInfo(AppLog::subtitle).noquote()
         << QStringLiteral("恢复识别任务：%1 backend=%2").arg(record.taskId, backendName(record.backend));
     startRecognition(record.backend, record);
+}
+
+// --- State ---------------------------------------------------------------------
+
+void SubtitleRecognitionController::setRecognizing(bool recognizing)
+{
+    if (m_recognizing == recognizing)
+        return;
+    m_recognizing = recognizing;
+    Q_EMIT recognizingChanged();
+    Q_EMIT activityChanged();
+}
+
+void SubtitleRecognitionController::setLogDialogVisible(bool visible)
+{
+    if (m_logDialogVisible == visible)
+        return;
+    m_logDialogVisible = visible;
+    Q_EMIT logDialogVisibleChanged();
+    Q_EMIT activityChanged();
+}
+
+// The result and the log notify on every write: a repeated failure with the
+// same text is still a new attempt the sheet must show.
+void SubtitleRecognitionController::setRecognizeResult(std::optional<SubtitleRecognizeResult> result)
+{
+    m_recognizeResult = std::move(result);
+    Q_EMIT recognizeResultChanged();
+}
+
+void SubtitleRecognitionController::setLogs(QList<SubtitleLogEntry> logs)
+{
+    m_logs = std::move(logs);
+    Q_EMIT logsChanged();
+    Q_EMIT activityChanged();
+}
+
+void SubtitleRecognitionController::appendLog(const SubtitleLogEntry &entry)
+{
+    m_logs.append(entry);
+    Q_EMIT logsChanged();
+    Q_EMIT activityChanged();
+}
+
+namespace {
+
+template<typename T, typename Signal>
+void assignIfChanged(SubtitleRecognitionController *controller, T &field, T value, Signal signal)
+{
+    if (field == value)
+        return;
+    field = std::move(value);
+    Q_EMIT(controller->*signal)();
+}
+
+} // namespace
+
+void SubtitleRecognitionController::setCloudState(std::optional<SubtitleCloudState> state)
+{
+    assignIfChanged(this, m_cloudState, std::move(state), &SubtitleRecognitionController::cloudStateChanged);
+}
+
+void SubtitleRecognitionController::setSession(std::optional<RecognitionSession> session)
+{
+    assignIfChanged(this, m_session, std::move(session), &SubtitleRecognitionController::sessionChanged);
+}
+
+void SubtitleRecognitionController::setPendingCloudPreflight(std::optional<CloudPreflightContext> context)
+{
+    assignIfChanged(this, m_pendingCloudPreflight, std::move(context),
+                    &SubtitleRecognitionController::pendingCloudPreflightChanged);
+}
+
+void SubtitleRecognitionController::setResumableTask(std::optional<RecognitionTaskRecord> record)
+{
+    assignIfChanged(this, m_resumableTask, std::move(record), &SubtitleRecognitionController::resumableTaskChanged);
+}
+
+void SubtitleRecognitionController::setPendingCancel(std::optional<PendingRecognitionCancel> pending)
+{
+    assignIfChanged(this, m_pendingCancel, std::move(pending), &SubtitleRecognitionController::pendingCancelChanged);
+}
+
+void SubtitleRecognitionController::setCancelReport(std::optional<RecognitionCancelReport> report)
+{
+    assignIfChanged(this, m_cancelReport, std::move(report), &SubtitleRecognitionController::cancelReportChanged);
 }

@@ -43,6 +43,22 @@ SubtitleStore::SubtitleStore(std::shared_ptr<SubtitleDocumentRepository> reposit
       m_recognition(std::make_unique<SubtitleRecognitionController>(*this))
 {
     m_pool->setMaxThreadCount(1);
+    // The recognition's state is the store's: its changes are signalled here.
+    const SubtitleRecognitionController *recognition = m_recognition.get();
+    using Controller = SubtitleRecognitionController;
+    connect(recognition, &Controller::recognizingChanged, this, &SubtitleStore::recognizingChanged);
+    connect(recognition, &Controller::logDialogVisibleChanged, this, &SubtitleStore::logDialogVisibleChanged);
+    connect(recognition, &Controller::recognizeResultChanged, this, &SubtitleStore::recognizeResultChanged);
+    connect(recognition, &Controller::logsChanged, this, &SubtitleStore::subtitleLogsChanged);
+    connect(recognition, &Controller::cloudStateChanged, this, &SubtitleStore::cloudStateChanged);
+    connect(recognition, &Controller::sessionChanged, this, &SubtitleStore::sessionChanged);
+    connect(recognition, &Controller::pendingCloudPreflightChanged, this,
+            &SubtitleStore::pendingCloudPreflightChanged);
+    connect(recognition, &Controller::resumableTaskChanged, this, &SubtitleStore::resumableTaskChanged);
+    connect(recognition, &Controller::pendingCancelChanged, this, &SubtitleStore::pendingCancelChanged);
+    connect(recognition, &Controller::cancelReportChanged, this, &SubtitleStore::cancelReportChanged);
+    connect(recognition, &Controller::activityChanged, this, &SubtitleStore::recognitionActivityChanged);
+    connect(recognition, &Controller::raiseApplicationRequested, this, &SubtitleStore::raiseApplicationRequested);
 }
 
 SubtitleStore::~SubtitleStore()
@@ -550,94 +566,12 @@ void SubtitleStore::attachRecognition(SubtitleRecognitionRunner *runner, CloudAc
 
 void SubtitleStore::attachBatch(BatchActivity *batch) { m_recognition->attachBatch(batch); }
 
-void SubtitleStore::setRecognizing(bool recognizing)
-{
-    if (m_recognizing == recognizing)
-        return;
-    m_recognizing = recognizing;
-    Q_EMIT recognizingChanged();
-    Q_EMIT recognitionActivityChanged();
-}
-
-void SubtitleStore::setLogDialogVisible(bool visible)
-{
-    if (m_logDialogVisible == visible)
-        return;
-    m_logDialogVisible = visible;
-    Q_EMIT logDialogVisibleChanged();
-    Q_EMIT recognitionActivityChanged();
-}
-
-// The result and the log notify on every write: a repeated failure with the
-// same text is still a new attempt the sheet must show.
-void SubtitleStore::setRecognizeResult(std::optional<SubtitleRecognizeResult> result)
-{
-    m_recognizeResult = std::move(result);
-    Q_EMIT recognizeResultChanged();
-}
-
-void SubtitleStore::setLogs(QList<SubtitleLogEntry> logs)
-{
-    m_logs = std::move(logs);
-    Q_EMIT subtitleLogsChanged();
-    Q_EMIT recognitionActivityChanged();
-}
-
-void SubtitleStore::appendLog(const SubtitleLogEntry &entry)
-{
-    m_logs.append(entry);
-    Q_EMIT subtitleLogsChanged();
-    Q_EMIT recognitionActivityChanged();
-}
-
-namespace {
-
-template<typename T, typename Signal>
-void assignIfChanged(SubtitleStore *store, T &field, T value, Signal signal)
-{
-    if (field == value)
-        return;
-    field = std::move(value);
-    Q_EMIT(store->*signal)();
-}
-
-} // namespace
-
-void SubtitleStore::setCloudState(std::optional<SubtitleCloudState> state)
-{
-    assignIfChanged(this, m_cloudState, std::move(state), &SubtitleStore::cloudStateChanged);
-}
-
-void SubtitleStore::setSession(std::optional<RecognitionSession> session)
-{
-    assignIfChanged(this, m_session, std::move(session), &SubtitleStore::sessionChanged);
-}
-
-void SubtitleStore::setPendingCloudPreflight(std::optional<CloudPreflightContext> context)
-{
-    assignIfChanged(this, m_pendingCloudPreflight, std::move(context), &SubtitleStore::pendingCloudPreflightChanged);
-}
-
-void SubtitleStore::setResumableTask(std::optional<RecognitionTaskRecord> record)
-{
-    assignIfChanged(this, m_resumableTask, std::move(record), &SubtitleStore::resumableTaskChanged);
-}
-
-void SubtitleStore::setPendingCancel(std::optional<PendingRecognitionCancel> pending)
-{
-    assignIfChanged(this, m_pendingCancel, std::move(pending), &SubtitleStore::pendingCancelChanged);
-}
-
-void SubtitleStore::setCancelReport(std::optional<RecognitionCancelReport> report)
-{
-    assignIfChanged(this, m_cancelReport, std::move(report), &SubtitleStore::cancelReportChanged);
-}
-
 std::optional<std::pair<int, int>> SubtitleStore::lastLogStep() const
 {
-    if (m_logs.isEmpty())
+    const QList<SubtitleLogEntry> &logs = m_recognition->logs();
+    if (logs.isEmpty())
         return std::nullopt;
-    return std::make_pair(m_logs.last().step, m_logs.last().totalSteps);
+    return std::make_pair(logs.last().step, logs.last().totalSteps);
 }
 
 QMetaObject::Connection SubtitleStore::observe(QObject *context, std::function<void()> onChange)
@@ -648,9 +582,10 @@ QMetaObject::Connection SubtitleStore::observe(QObject *context, std::function<v
 
 std::optional<RecognitionBackend> SubtitleStore::sessionBackend() const
 {
-    if (!m_session)
+    const std::optional<RecognitionSession> &session = m_recognition->session();
+    if (!session)
         return std::nullopt;
-    return m_session->backend;
+    return session->backend;
 }
 
 void SubtitleStore::hideLogDialog() { m_recognition->hideLogDialog(); }
@@ -659,7 +594,7 @@ void SubtitleStore::closeLogDialog() { m_recognition->closeLogDialog(); }
 void SubtitleStore::handleLogSheetDismissed() { m_recognition->handleLogSheetDismissed(); }
 void SubtitleStore::recognizeSubtitles() { m_recognition->recognizeSubtitles(); }
 void SubtitleStore::confirmCloudPreflight() { m_recognition->confirmCloudPreflight(); }
-void SubtitleStore::cancelCloudPreflight() { setPendingCloudPreflight(std::nullopt); }
+void SubtitleStore::cancelCloudPreflight() { m_recognition->cancelCloudPreflight(); }
 bool SubtitleStore::isRecognitionBusy() const { return m_recognition->isRecognitionBusy(); }
 bool SubtitleStore::setRecognitionBackend(RecognitionBackend backend)
 {
@@ -677,5 +612,5 @@ bool SubtitleStore::requestCancelForVideoSwitch(std::function<void()> followUp)
 {
     return requestCancel(RecognitionCancelPlanner::Trigger::switchVideo, std::move(followUp));
 }
-void SubtitleStore::dismissCancelReport() { setCancelReport(std::nullopt); }
+void SubtitleStore::dismissCancelReport() { m_recognition->dismissCancelReport(); }
 void SubtitleStore::beginCancelForQuit() { m_recognition->beginCancelForQuit(); }

@@ -22,7 +22,7 @@
 #include "Stores/PointsOfInterestHolder.h"
 #include "Stores/RecognitionActivity.h"
 #include "Stores/RecognitionCancelGate.h"
-#include "Stores/SubtitleRecognitionHost.h"
+#include "Stores/SubtitleRecognitionController.h"
 #include "Stores/WeakLink.h"
 
 #include <QCoroTask>
@@ -43,7 +43,6 @@ class CutPointStore;
 class QThreadPool;
 class ManualRecognitionWorkflow;
 class SubtitleDocumentRepository;
-class SubtitleRecognitionController;
 class SubtitleRecognitionRunner;
 
 // Everything the interface knows about the subtitles of the open video: the
@@ -62,9 +61,9 @@ class SubtitleRecognitionRunner;
 //
 // Recognition of the open video runs through this store: start (with a cost
 // preview for the metered cloud service), the run's events, the cancel
-// protocol and the resumption of a task still running at its provider. The
-// logic lives in SubtitleRecognitionController; the store holds the state the
-// views observe.
+// protocol and the resumption of a task still running at its provider. That
+// flow and its state live in SubtitleRecognitionController; the store hands
+// its state and signals on to the views.
 //
 // Interface thread only. Change signals fire only on a real change, except
 // pendingImportChanged, which fires on every write.
@@ -72,8 +71,7 @@ class SubtitleStore : public CurrentSubtitleSource,
                       public PointsOfInterestHolder,
                       public RecognitionCancelGate,
                       public RecognitionQuitGuard,
-                      public RecognitionActivity,
-                      public SubtitleRecognitionHost
+                      public RecognitionActivity
 {
     Q_OBJECT
 
@@ -90,6 +88,9 @@ public:
 
     // Non-owning; each may be null and may go away first.
     void attach(CutPointPlayback *player, CutPointStore *cutPointStore, ConfigStore *configStore);
+    // The links attach() made; null when not attached or gone.
+    CutPointPlayback *playback() const;
+    ConfigStore *configStore() const;
     void setClipboardWriter(ClipboardWriter writer) { m_clipboard = std::move(writer); }
     // The recognition service and the stores a start reads; non-owning, each
     // may be null (no runner: a start reports that recognition is unavailable).
@@ -112,7 +113,7 @@ public:
     // Raised on every change of the document; views key their caches on it.
     quint64 documentRevision() const { return m_documentRevision; }
     // The open video's path; empty without one.
-    QString openVideoPath() const override;
+    QString openVideoPath() const;
     // Raised by every reset (change of video).
     quint64 videoGeneration() const { return m_videoGeneration; }
 
@@ -137,7 +138,7 @@ public:
     int currentSubtitleIndex() const;
     QString currentSubtitle() const override { return m_currentSubtitle; }
     int lastHighlightedIndex() const { return m_lastHighlightedIndex; }
-    void updateCurrentSubtitle() override;
+    void updateCurrentSubtitle();
     // Seeks exactly to `seconds`, then sets the list's follow gate.
     void goToSubtitleTime(double seconds, bool skip);
     bool subtitleSkip() const { return m_subtitleSkip; }
@@ -169,8 +170,11 @@ public:
     // for another video, its report has errors, or the save fails. A save that
     // ends after the open video changed is not adopted.
     QCoro::Task<int> commitImport(SubtitleImportPreparation preparation);
-    // Adopts a document already saved for the open video; clears the marks.
-    void applyImportedDocument(const SubtitleDocument &document) override;
+    // Adopts a document already saved for the open video; clears the marks
+    // and the parse issue.
+    void applyImportedDocument(const SubtitleDocument &document);
+    // Why the last recognition's result could not be read; none clears it.
+    void setParseIssue(std::optional<QString> issue);
     // Writes the loaded document; throws KadrelError::subtitleFileNotFound
     // without one, or the writer's error.
     void exportSubtitles(SubtitleExportFormat format, const QString &path) const;
@@ -189,14 +193,14 @@ public:
 
     // --- Recognition: state and log window ---------------------------------------
     // A run of this store is in progress.
-    bool isRecognizing() const override { return m_recognizing; }
-    bool isLogDialogVisible() const override { return m_logDialogVisible; }
+    bool isRecognizing() const override { return m_recognition->isRecognizing(); }
+    bool isLogDialogVisible() const override { return m_recognition->isLogDialogVisible(); }
     // Outcome of the last run or start attempt; none while a run goes on.
-    const std::optional<SubtitleRecognizeResult> &recognizeResult() const { return m_recognizeResult; }
+    const std::optional<SubtitleRecognizeResult> &recognizeResult() const { return m_recognition->recognizeResult(); }
     // Log of the current or last run, oldest first.
-    const QList<SubtitleLogEntry> &subtitleLogs() const { return m_logs; }
-    const std::optional<SubtitleCloudState> &cloudState() const { return m_cloudState; }
-    const std::optional<RecognitionSession> &session() const override { return m_session; }
+    const QList<SubtitleLogEntry> &subtitleLogs() const { return m_recognition->logs(); }
+    const std::optional<SubtitleCloudState> &cloudState() const { return m_recognition->cloudState(); }
+    const std::optional<RecognitionSession> &session() const { return m_recognition->session(); }
     // Hides the log sheet; the run goes on.
     void hideLogDialog();
     // Shows the log sheet again while a run goes on; otherwise nothing.
@@ -214,7 +218,10 @@ public:
     // cloud back end first stores a cost preview. A start while a billed run
     // goes on asks first (pendingCancel), never stops that run silently.
     void recognizeSubtitles();
-    const std::optional<CloudPreflightContext> &pendingCloudPreflight() const override { return m_pendingCloudPreflight; }
+    const std::optional<CloudPreflightContext> &pendingCloudPreflight() const
+    {
+        return m_recognition->pendingCloudPreflight();
+    }
     // Starts the cloud run of the pending preview (giving the privacy consent).
     void confirmCloudPreflight();
     void cancelCloudPreflight();
@@ -224,14 +231,14 @@ public:
     // True when the configuration was changed.
     bool setRecognitionBackend(RecognitionBackend backend);
     // The saved record of a task still running at its provider, for the open video.
-    const std::optional<RecognitionTaskRecord> &resumableTask() const override { return m_resumableTask; }
+    const std::optional<RecognitionTaskRecord> &resumableTask() const { return m_recognition->resumableTask(); }
     QCoro::Task<void> refreshResumableTask();
     // Continues the saved task instead of starting a new one.
     void resumeTask();
 
     // --- Recognition: cancel protocol --------------------------------------------
     // Waiting for the user's confirmation; none otherwise.
-    const std::optional<PendingRecognitionCancel> &pendingCancel() const override { return m_pendingCancel; }
+    const std::optional<PendingRecognitionCancel> &pendingCancel() const { return m_recognition->pendingCancel(); }
     // True: done (or nothing ran) and `followUp` has run. False: a billed cloud
     // task or a Doubao task must be confirmed first; `followUp` is kept,
     // replacing one kept before, until confirmPendingCancel().
@@ -241,7 +248,7 @@ public:
     void dismissPendingCancel() override;
     bool requestCancelForVideoSwitch(std::function<void()> followUp) override;
     // The outcome of the last cancel, shown until dismissed.
-    const std::optional<RecognitionCancelReport> &cancelReport() const { return m_cancelReport; }
+    const std::optional<RecognitionCancelReport> &cancelReport() const { return m_recognition->cancelReport(); }
     void dismissCancelReport();
     std::optional<RecognitionBackend> sessionBackend() const override;
     // Stops the run for quitting: no confirmation, no report.
@@ -277,30 +284,13 @@ Q_SIGNALS:
     void staleResultDropped();
 
 private:
-    // --- SubtitleRecognitionHost ---
-    ConfigStore *configStore() const override;
-    CutPointPlayback *playback() const override;
-    void requestRaiseApplication() override { Q_EMIT raiseApplicationRequested(); }
-    void setRecognizing(bool recognizing) override;
-    void setLogDialogVisible(bool visible) override;
-    void setRecognizeResult(std::optional<SubtitleRecognizeResult> result) override;
-    void setLogs(QList<SubtitleLogEntry> logs) override;
-    void appendLog(const SubtitleLogEntry &entry) override;
-    void setCloudState(std::optional<SubtitleCloudState> state) override;
-    void setSession(std::optional<RecognitionSession> session) override;
-    void setPendingCloudPreflight(std::optional<CloudPreflightContext> context) override;
-    void setResumableTask(std::optional<RecognitionTaskRecord> record) override;
-    void setPendingCancel(std::optional<PendingRecognitionCancel> pending) override;
-    void setCancelReport(std::optional<RecognitionCancelReport> report) override;
-
-    void setDocument(std::optional<SubtitleDocument> document) override;
-    void setFileExists(bool exists) override;
-    void setLoadError(std::optional<QString> error) override;
-    void setParseIssue(std::optional<QString> issue) override;
+    void setDocument(std::optional<SubtitleDocument> document);
+    void setFileExists(bool exists);
+    void setLoadError(std::optional<QString> error);
     void setCurrent(const QString &text, int index);
     void setPoints(QList<qint64> points);
     void sanitizePointsOfInterest();
-    void clearPointsOfInterestAfterReplace() override;
+    void clearPointsOfInterestAfterReplace();
     void schedulePointsSave();
     void applySubtitleSetting(const std::function<void(SubtitleSettings &)> &change);
     bool isStillFor(const QString &videoPath, quint64 generation) const;
@@ -326,16 +316,6 @@ private:
     std::optional<SubtitleImportPreparation> m_pendingImport;
     bool m_exportSheetPresented = false;
     bool m_manualPresented = false;
-    QList<SubtitleLogEntry> m_logs;
-    bool m_recognizing = false;
-    bool m_logDialogVisible = false;
-    std::optional<SubtitleRecognizeResult> m_recognizeResult;
-    std::optional<SubtitleCloudState> m_cloudState;
-    std::optional<RecognitionSession> m_session;
-    std::optional<CloudPreflightContext> m_pendingCloudPreflight;
-    std::optional<RecognitionTaskRecord> m_resumableTask;
-    std::optional<PendingRecognitionCancel> m_pendingCancel;
-    std::optional<RecognitionCancelReport> m_cancelReport;
 
     std::vector<SubtitleItem> m_items;
     SubtitleCueTimeline m_timeline;

@@ -8,6 +8,7 @@
 #include "Services/ThumbnailService.h"
 #include "Player/PlayerBackend.h"
 #include "Services/VideoService.h"
+#include "Stores/VideoStore.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -26,7 +27,7 @@ QString describe(const std::exception &error)
 
 } // namespace
 
-VideoLoadSequence::VideoLoadSequence(Host &store, Probe probe) : m_store(store), m_probe(std::move(probe))
+VideoLoadSequence::VideoLoadSequence(VideoStore &store, Probe probe) : m_store(store), m_probe(std::move(probe))
 {
 }
 
@@ -43,11 +44,11 @@ void VideoLoadSequence::cancel()
 
 void VideoLoadSequence::close()
 {
-    Host &s = m_store;
+    VideoStore &s = m_store;
     // A load still probing would otherwise reopen the video after it closed.
-    if (s.isLoading()) {
+    if (isLoading()) {
         cancel();
-        s.setIsLoading(false);
+        setIsLoading(false);
     }
 
     s.playerBackend().pause();
@@ -60,7 +61,7 @@ void VideoLoadSequence::close()
     s.setCurrentTime(0);
     s.setDuration(0);
     s.setRotation(0);
-    s.setErrorMessage(std::nullopt);
+    setErrorMessage(std::nullopt);
     s.setProxyVideoPath(std::nullopt);
     s.setIsUsingProxy(false);
 
@@ -125,7 +126,7 @@ QCoro::Task<VideoLoadOutcome> VideoLoadSequence::load(QString path)
 
 void VideoLoadSequence::prepare(const QString &path)
 {
-    Host &s = m_store;
+    VideoStore &s = m_store;
     s.setVideoPath(path);
 
     // The old video must not keep playing under the new path.
@@ -138,8 +139,8 @@ void VideoLoadSequence::prepare(const QString &path)
     s.setIsUsingProxy(false);
     s.clearWaveform();
 
-    s.setIsLoading(true);
-    s.setErrorMessage(std::nullopt);
+    setIsLoading(true);
+    setErrorMessage(std::nullopt);
     // Until the probe says what the new file is, it has no length and no
     // playhead: the old video's would let a cut land in a file that may turn
     // out not to be a video at all.
@@ -149,7 +150,7 @@ void VideoLoadSequence::prepare(const QString &path)
 
 void VideoLoadSequence::fail(const QString &path, const QString &failure)
 {
-    Host &s = m_store;
+    VideoStore &s = m_store;
     // Nothing of the previous video may stay behind under the failed path.
     s.playerBackend().pause();
     s.setItemInStore(s.playerBackend().replaceCurrentItem(std::nullopt));
@@ -162,19 +163,19 @@ void VideoLoadSequence::fail(const QString &path, const QString &failure)
     s.setIsPortraitDisplay(false);
     if (ThumbnailService *thumbnails = s.thumbnailService())
         thumbnails->updateSource(std::nullopt);
-    s.setErrorMessage(L10n::text(L10nKeys::Message::videoInfoLoadFailed, {failure}));
+    setErrorMessage(L10n::text(L10nKeys::Message::videoInfoLoadFailed, {failure}));
     qCCritical(AppLog::video).noquote() << QStringLiteral("loadVideo failed: %1").arg(failure);
     // No video stays open under the failed path: nothing can be cut,
     // saved into a data folder or remembered for a file that is not a
     // video. The user is told through loadFailure instead.
     s.setVideoPath(QString());
-    s.setLoadFailure(VideoLoadFailure{QUuid::createUuid(), path, failure});
-    s.setIsLoading(false);
+    setLoadFailure(VideoLoadFailure{QUuid::createUuid(), path, failure});
+    setIsLoading(false);
 }
 
 void VideoLoadSequence::open(const VideoInfo &info, const std::optional<QString> &proxy)
 {
-    Host &s = m_store;
+    VideoStore &s = m_store;
     // From here the probe's size and rotation stand.
     m_playerPicture.reset();
     s.setVideoInfo(info);
@@ -187,9 +188,9 @@ void VideoLoadSequence::open(const VideoInfo &info, const std::optional<QString>
                                            .arg(QString::number(info.duration, 'f', 3));
 
     // The player's duration, once it knows it, stands over the probed one;
-    // the player counts it from its clock's 0, the timeline from the first
-    // frame.
-    const double playerClockStart = proxy ? 0 : info.playerClockStart;
+    // the player counts it from its clock's 0 (past the end by its offset),
+    // the timeline from the first frame.
+    const double playerClockStart = proxy ? 0 : info.playerClockStart + info.playerDurationOffset;
     if (std::isfinite(m_readyDuration) && m_readyDuration - playerClockStart > 0)
         s.setDuration(m_readyDuration - playerClockStart);
     if (proxy) {
@@ -205,7 +206,7 @@ void VideoLoadSequence::open(const VideoInfo &info, const std::optional<QString>
     s.setIsPlaying(false);
 
     s.loadWaveform();
-    s.setIsLoading(false);
+    setIsLoading(false);
 }
 
 void VideoLoadSequence::playerReady(double itemDuration)
@@ -214,22 +215,23 @@ void VideoLoadSequence::playerReady(double itemDuration)
         return;
     // While the probe runs its duration is still to come; the player's
     // is applied after it.
-    if (m_store.isLoading())
+    const double durationStart = m_store.playerClockStart() + m_store.playerDurationOffset();
+    if (isLoading())
         m_readyDuration = itemDuration;
-    else if (itemDuration - m_store.playerClockStart() > 0)
-        m_store.setDuration(itemDuration - m_store.playerClockStart());
+    else if (itemDuration - durationStart > 0)
+        m_store.setDuration(itemDuration - durationStart);
 }
 
 void VideoLoadSequence::playerFailed(const QString &error)
 {
-    Host &s = m_store;
+    VideoStore &s = m_store;
     // The player cannot say why it failed on a file that was deleted or
     // moved away; the path that is gone says it better.
     const QString playing = s.playbackPath().value_or(s.videoPath());
     QString message = error.isEmpty() ? L10n::text(L10nKeys::Message::playerLoadFailed) : error;
     if (!playing.isEmpty() && !QFileInfo::exists(playing))
         message = KadrelError::sourceMissing(playing).message();
-    s.setErrorMessage(message);
+    setErrorMessage(message);
     s.setIsPlaying(false);
     qCCritical(AppLog::video).noquote() << QStringLiteral("AVPlayerItem failed: %1").arg(message);
 }
@@ -238,8 +240,32 @@ void VideoLoadSequence::playerPictureKnown(QSize size, int rotation)
 {
     // Only the picture of the file still being probed; once the probe has
     // answered, its size stands.
-    if (!m_store.isLoading() || size.isEmpty())
+    if (!isLoading() || size.isEmpty())
         return;
     m_playerPicture = PlayerPicture{size, rotation};
     m_store.calculateContainerSize();
+}
+
+void VideoLoadSequence::setIsLoading(bool v)
+{
+    if (m_isLoading == v)
+        return;
+    m_isLoading = v;
+    Q_EMIT isLoadingChanged();
+}
+
+void VideoLoadSequence::setErrorMessage(const std::optional<QString> &v)
+{
+    if (m_errorMessage == v)
+        return;
+    m_errorMessage = v;
+    Q_EMIT errorMessageChanged();
+}
+
+void VideoLoadSequence::setLoadFailure(const std::optional<VideoLoadFailure> &v)
+{
+    if (m_loadFailure == v)
+        return;
+    m_loadFailure = v;
+    Q_EMIT loadFailureChanged();
 }

@@ -13,8 +13,7 @@
 #include <functional>
 #include <optional>
 
-class PlayerBackend;
-class ThumbnailService;
+class VideoStore;
 
 // Opening a video in the player store, step by step: the store is emptied of
 // the old video, the player opens the file (or the proxy beside it) while
@@ -25,9 +24,15 @@ class ThumbnailService;
 //
 // A newer load supersedes one still probing: its probe is cancelled and its
 // answer dropped; closing the video does the same and empties the store.
-// Owned by the store; it reports through its host's setters.
+//
+// Owned by the player store, on the interface thread. It keeps whether a load
+// is running, the player's error and the last failed load, each with a change
+// signal that fires only on a real change (the store hands them on to the
+// views), and fills the store's other fields.
 class VideoLoadSequence : public QObject
 {
+    Q_OBJECT
+
 public:
     // Probes a file; throws KadrelError (or CancellationError) on failure.
     using Probe = std::function<QCoro::Task<VideoInfo>(QString path, CancellationToken token)>;
@@ -40,52 +45,14 @@ public:
         int rotation = 0;
     };
 
-    // What a load reads and reports into (the player store).
-    class Host
-    {
-    public:
-        virtual bool isLoading() const = 0;
-        virtual QString videoPath() const = 0;
-        // The file the player plays (the video or its proxy); none with no video.
-        virtual std::optional<QString> playbackPath() const = 0;
-        virtual PlayerBackend &playerBackend() = 0;
-        // Where the player's clock stands at the timeline's 0 (see VideoStore).
-        virtual double playerClockStart() const = 0;
-        // The player item whose status the store observes; 0 with none.
-        virtual void setItemInStore(quint64 item) = 0;
-        // Null when the store has none.
-        virtual ThumbnailService *thumbnailService() const = 0;
-        // Every seek of the old video is retired and scrubbing ends.
-        virtual void retireSeeks() = 0;
-        // Opens `path` in the player as the item the store observes.
-        virtual void installItem(const QString &path) = 0;
-        virtual void applyVolume() = 0;
-        virtual void syncThumbnailSource() = 0;
-        virtual void calculateContainerSize() = 0;
-        virtual void loadWaveform() = 0;
-        virtual void clearWaveform() = 0;
-        virtual void reportTimelineZoomed(bool zoomed) = 0;
-        virtual void reportWaveformZoomed(bool zoomed) = 0;
-        virtual void setVideoPath(const QString &v) = 0;
-        virtual void setVideoInfo(const std::optional<VideoInfo> &v) = 0;
-        virtual void setIsPlaying(bool v) = 0;
-        virtual void setCurrentTime(double v) = 0;
-        virtual void setDuration(double v) = 0;
-        virtual void setRotation(int v) = 0;
-        virtual void setIsLoading(bool v) = 0;
-        virtual void setErrorMessage(const std::optional<QString> &v) = 0;
-        virtual void setLoadFailure(const std::optional<VideoLoadFailure> &v) = 0;
-        virtual void setProxyVideoPath(const std::optional<QString> &v) = 0;
-        virtual void setIsUsingProxy(bool v) = 0;
-        virtual void setContainerSize(double w, double h) = 0;
-        virtual void setIsPortraitDisplay(bool v) = 0;
-
-    protected:
-        ~Host() = default;
-    };
-
-    VideoLoadSequence(Host &store, Probe probe);
+    VideoLoadSequence(VideoStore &store, Probe probe);
     ~VideoLoadSequence() override;
+
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    // The last file that could not be opened, until the user has been told.
+    const std::optional<VideoLoadFailure> &loadFailure() const { return m_loadFailure; }
+    void dismissLoadFailure() { setLoadFailure(std::nullopt); }
 
     // Never throws.
     QCoro::Task<VideoLoadOutcome> load(QString path);
@@ -103,12 +70,20 @@ public:
     const std::optional<PlayerPicture> &playerPicture() const { return m_playerPicture; }
     void forgetPlayerPicture() { m_playerPicture.reset(); }
 
+Q_SIGNALS:
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void loadFailureChanged();
+
 private:
     void prepare(const QString &path);
     void fail(const QString &path, const QString &failure);
     void open(const VideoInfo &info, const std::optional<QString> &proxy);
+    void setIsLoading(bool v);
+    void setErrorMessage(const std::optional<QString> &v);
+    void setLoadFailure(const std::optional<VideoLoadFailure> &v);
 
-    Host &m_store;
+    VideoStore &m_store;
     Probe m_probe;
     quint64 m_generation = 0; // newest load; older probes are dropped
     CancellationToken m_token; // cancels the probe of a superseded load
@@ -116,4 +91,7 @@ private:
     // still ran; it replaces the probed one when the probe is done.
     double m_readyDuration = qQNaN();
     std::optional<PlayerPicture> m_playerPicture;
+    bool m_isLoading = false;
+    std::optional<QString> m_errorMessage;
+    std::optional<VideoLoadFailure> m_loadFailure;
 };

@@ -1,6 +1,7 @@
 #include "Stores/VideoSeeking.h"
 
 #include "Stores/QtSaveDelayTimer.h"
+#include "Stores/VideoStore.h"
 
 #include <cmath>
 #include <limits>
@@ -20,7 +21,7 @@ constexpr int maxQueuedFrameSteps = 3;
 
 } // namespace
 
-VideoSeeking::VideoSeeking(Host &store, std::unique_ptr<SaveDelayTimer> scrubTimer)
+VideoSeeking::VideoSeeking(VideoStore &store, std::unique_ptr<SaveDelayTimer> scrubTimer)
     : m_store(store), m_scrubTimer(scrubTimer ? std::move(scrubTimer) : std::make_unique<QtSaveDelayTimer>())
 {
 }
@@ -48,11 +49,11 @@ void VideoSeeking::seekTo(double seconds)
         if (alive.expired() || m_scrubGeneration != g)
             return;
         m_isSeekInFlight = false;
-        m_store.setIsScrubbing(false);
+        setIsScrubbing(false);
     });
 
     m_store.setCurrentTime(t);
-    m_store.advanceSeekSequence();
+    advanceSeekSequence();
 }
 
 void VideoSeeking::stepForward(double frame)
@@ -68,12 +69,12 @@ void VideoSeeking::stepForward(double frame)
         // already where it leads.
         ++m_queuedFrameSteps;
         m_store.setCurrentTime(target);
-        m_store.advanceSeekSequence();
+        advanceSeekSequence();
         return;
     }
     if (!m_isFrameStepInFlight && target > from && standsOnPlayhead() && startFrameStep()) {
         m_store.setCurrentTime(target);
-        m_store.advanceSeekSequence();
+        advanceSeekSequence();
         return;
     }
     seekTo(target);
@@ -89,7 +90,7 @@ void VideoSeeking::stepBackward(double frame)
         return;
     if (!m_isFrameStepInFlight && target < from && standsOnPlayhead() && startFrameStep(false)) {
         m_store.setCurrentTime(target);
-        m_store.advanceSeekSequence();
+        advanceSeekSequence();
         return;
     }
     seekTo(target);
@@ -105,7 +106,7 @@ bool VideoSeeking::atEdge(double from, double target) const
 
 bool VideoSeeking::standsOnPlayhead() const
 {
-    if (m_isSeekInFlight || m_store.isScrubbing() || m_store.isPlaying())
+    if (m_isSeekInFlight || m_isScrubbing || m_store.isPlaying())
         return false;
     const double shown = m_store.playerPosition();
     return std::isfinite(shown) && std::abs(shown - m_store.currentTime()) < samePosition;
@@ -153,7 +154,7 @@ void VideoSeeking::stepSeek(double seconds)
         return;
     const double t = m_store.clampTime(seconds);
     cancelScrubFinalize();
-    m_store.setIsScrubbing(false);
+    setIsScrubbing(false);
     if (m_isFrameStepInFlight) {
         // The frame step's completion is retired; the step seek takes over.
         ++m_scrubGeneration;
@@ -200,7 +201,7 @@ void VideoSeeking::scrub(double seconds)
     dropFrameSteps();
     ++m_scrubGeneration;
     const double t = m_store.clampTime(seconds);
-    m_store.setIsScrubbing(true);
+    setIsScrubbing(true);
     m_store.seekPlayer(t, PlayerBackend::SeekTolerance::fast, nullptr);
     m_store.setCurrentTime(t);
     scheduleScrubFinalize();
@@ -218,7 +219,7 @@ void VideoSeeking::cancelScrubFinalize()
 
 void VideoSeeking::finalizeScrubbing()
 {
-    if (!m_store.isScrubbing())
+    if (!m_isScrubbing)
         return;
     cancelScrubFinalize();
     m_pendingStepSeekTarget.reset();
@@ -231,7 +232,7 @@ void VideoSeeking::finalizeScrubbing()
                        [this, alive, g](bool) {
                            if (alive.expired() || m_scrubGeneration != g)
                                return;
-                           m_store.setIsScrubbing(false);
+                           setIsScrubbing(false);
                            m_isSeekInFlight = false;
                        });
 }
@@ -245,10 +246,24 @@ void VideoSeeking::endScrubbing()
 void VideoSeeking::retireAll()
 {
     cancelScrubFinalize();
-    m_store.setIsScrubbing(false);
+    setIsScrubbing(false);
     ++m_scrubGeneration; // completions of the old video's seeks are retired
     m_isSeekInFlight = false;
     m_pendingStepSeekTarget.reset();
     m_isStepSeekInFlight = false;
     dropFrameSteps();
+}
+
+void VideoSeeking::setIsScrubbing(bool v)
+{
+    if (m_isScrubbing == v)
+        return;
+    m_isScrubbing = v;
+    Q_EMIT isScrubbingChanged();
+}
+
+void VideoSeeking::advanceSeekSequence()
+{
+    m_seekSequence = m_seekSequence == std::numeric_limits<qint64>::max() ? 0 : m_seekSequence + 1;
+    Q_EMIT seekSequenceChanged();
 }

@@ -3,11 +3,14 @@
 #include "Player/PlayerBackend.h"
 #include "Stores/SaveDelayTimer.h"
 
+#include <QObject>
 #include <QtGlobal>
 
 #include <chrono>
 #include <memory>
 #include <optional>
+
+class VideoStore;
 
 // The three kinds of seek of the player store: the exact seek (a jump), the
 // step seek (frame and arrow keys, where only the newest target of a quick
@@ -16,46 +19,27 @@
 // forward, which from a frame on screen decodes only the next one.
 //
 // Every seek retires the completions of the ones before it, so a late answer
-// from the player never moves the playhead back. Owned by the store; it moves
-// the playhead and the scrubbing state through its host's setters.
-class VideoSeeking
+// from the player never moves the playhead back.
+//
+// Owned by the player store, on the interface thread. It keeps the scrubbing
+// state and the count of exact seeks, each with a change signal that fires
+// only on a real change (the store hands them on to the views), and moves the
+// store's playhead and player.
+class VideoSeeking : public QObject
 {
+    Q_OBJECT
+
 public:
-    // What the seeks read and move (the player store).
-    class Host
-    {
-    public:
-        // The player item whose status the store observes; 0 with none.
-        virtual quint64 itemInStore() const = 0;
-        virtual double duration() const = 0;
-        virtual double currentTime() const = 0;
-        virtual bool isScrubbing() const = 0;
-        virtual bool isPlaying() const = 0;
-        // Where the player stands, on the timeline.
-        virtual double playerPosition() const = 0;
-        // `seconds` within the open video.
-        virtual double clampTime(double seconds) const = 0;
-        // Seeks the player to `seconds`, rounded up onto its grid.
-        virtual void seekPlayer(double seconds, PlayerBackend::SeekTolerance tolerance,
-                                PlayerBackend::SeekCompletion completion) = 0;
-        // Has the player show the frame after the one it shows (decoding just
-        // that one), or the one before it; false when it cannot.
-        virtual bool stepPlayer(bool forward, PlayerBackend::SeekCompletion completion) = 0;
-        virtual void setIsScrubbing(bool v) = 0;
-        virtual void setCurrentTime(double v) = 0;
-        // Counts one more exact seek (seekSequence).
-        virtual void advanceSeekSequence() = 0;
-
-    protected:
-        ~Host() = default;
-    };
-
     // How long a scrub rests before it is made exact.
     static constexpr std::chrono::milliseconds scrubFinalizeDelay{250};
 
     // `scrubTimer`: the restartable delay after which a resting scrub is made
     // exact; null: a real timer.
-    VideoSeeking(Host &store, std::unique_ptr<SaveDelayTimer> scrubTimer);
+    VideoSeeking(VideoStore &store, std::unique_ptr<SaveDelayTimer> scrubTimer);
+
+    bool isScrubbing() const { return m_isScrubbing; }
+    // Counts the exact seeks; wraps round to 0.
+    qint64 seekSequence() const { return m_seekSequence; }
 
     // A seek is on its way to the player; the player's periodic time is not
     // the playhead until it lands.
@@ -82,6 +66,10 @@ public:
     // Another video opens: every seek of the old one is retired and scrubbing ends.
     void retireAll();
 
+Q_SIGNALS:
+    void isScrubbingChanged();
+    void seekSequenceChanged();
+
 private:
     bool canSeek() const;
     void startPendingStepSeek();
@@ -94,8 +82,11 @@ private:
     bool startFrameStep(bool forward = true);
     void onFrameStepDone(bool finished);
     void dropFrameSteps();
+    void setIsScrubbing(bool v);
+    // Counts one more exact seek.
+    void advanceSeekSequence();
 
-    Host &m_store;
+    VideoStore &m_store;
     std::unique_ptr<SaveDelayTimer> m_scrubTimer;
     // Held only by the seeking: a completion that outlives it changes nothing.
     std::shared_ptr<char> m_alive = std::make_shared<char>();
@@ -106,4 +97,6 @@ private:
     bool m_isFrameStepInFlight = false;
     // Presses of the next-frame key waiting for the frame step on its way.
     int m_queuedFrameSteps = 0;
+    bool m_isScrubbing = false;
+    qint64 m_seekSequence = 0;
 };

@@ -76,11 +76,20 @@ VideoStore::VideoStore(VideoProbe probe, std::unique_ptr<PlayerBackend> player, 
     : QObject(parent)
     , m_player(std::move(player))
     , m_fileDialogs(options.fileDialogs)
-    , m_load(std::make_unique<VideoLoadSequence>(static_cast<VideoLoadSequence::Host &>(*this), std::move(probe)))
-    , m_seeking(std::make_unique<VideoSeeking>(static_cast<VideoSeeking::Host &>(*this), std::move(options.scrubTimer)))
-    , m_proxy(std::make_unique<ProxyPlayback>(static_cast<ProxyPlayback::Host &>(*this)))
-    , m_waveform(std::make_unique<WaveformLoader>(static_cast<WaveformLoader::Host &>(*this)))
+    , m_load(std::make_unique<VideoLoadSequence>(*this, std::move(probe)))
+    , m_seeking(std::make_unique<VideoSeeking>(*this, std::move(options.scrubTimer)))
+    , m_proxy(std::make_unique<ProxyPlayback>(*this))
+    , m_waveform(std::make_unique<WaveformLoader>())
 {
+    connect(m_load.get(), &VideoLoadSequence::isLoadingChanged, this, &VideoStore::isLoadingChanged);
+    connect(m_load.get(), &VideoLoadSequence::errorMessageChanged, this, &VideoStore::errorMessageChanged);
+    connect(m_load.get(), &VideoLoadSequence::loadFailureChanged, this, &VideoStore::loadFailureChanged);
+    connect(m_seeking.get(), &VideoSeeking::isScrubbingChanged, this, &VideoStore::isScrubbingChanged);
+    connect(m_seeking.get(), &VideoSeeking::seekSequenceChanged, this, &VideoStore::seekSequenceChanged);
+    connect(m_waveform.get(), &WaveformLoader::waveformSamplesChanged, this, &VideoStore::waveformSamplesChanged);
+    connect(m_waveform.get(), &WaveformLoader::isWaveformLoadingChanged, this, &VideoStore::isWaveformLoadingChanged);
+    connect(m_waveform.get(), &WaveformLoader::waveformErrorChanged, this, &VideoStore::waveformErrorChanged);
+    connect(m_waveform.get(), &WaveformLoader::isWaveVisibleChanged, this, &VideoStore::isWaveVisibleChanged);
     m_player->pause();
     m_player->setVolume(1.0f);
     m_player->setMuted(false);
@@ -95,7 +104,7 @@ VideoStore::VideoStore(VideoProbe probe, std::unique_ptr<PlayerBackend> player, 
             return;
         m_player->pause();
         setIsPlaying(false);
-        if (!m_seeking->isSeekInFlight() && !m_isScrubbing)
+        if (!m_seeking->isSeekInFlight() && !isScrubbing())
             setCurrentTime(lastFrameTime());
     });
 }
@@ -244,6 +253,11 @@ double VideoStore::playerClockStart() const
     return m_videoInfo && !m_isUsingProxy ? m_videoInfo->playerClockStart : 0;
 }
 
+double VideoStore::playerDurationOffset() const
+{
+    return m_videoInfo && !m_isUsingProxy ? m_videoInfo->playerDurationOffset : 0;
+}
+
 qint64 VideoStore::playerTicks(double seconds) const
 {
     return ceilToGrid(seconds + playerClockStart());
@@ -264,12 +278,6 @@ double VideoStore::playerPosition() const
 bool VideoStore::stepPlayer(bool forward, PlayerBackend::SeekCompletion completion)
 {
     return forward ? m_player->stepForward(std::move(completion)) : m_player->stepBackward(std::move(completion));
-}
-
-void VideoStore::advanceSeekSequence()
-{
-    m_seekSequence = m_seekSequence == std::numeric_limits<qint64>::max() ? 0 : m_seekSequence + 1;
-    Q_EMIT seekSequenceChanged();
 }
 
 void VideoStore::retireSeeks()
@@ -300,7 +308,7 @@ double VideoStore::clampTime(double seconds) const
 
 void VideoStore::onPeriodicTime(double seconds)
 {
-    if (m_isScrubbing || m_seeking->isSeekInFlight() || !std::isfinite(seconds) || m_itemInStore == 0)
+    if (isScrubbing() || m_seeking->isSeekInFlight() || !std::isfinite(seconds) || m_itemInStore == 0)
         return;
     // The timeline starts with the first frame, which the player may count
     // from later than 0.
@@ -338,7 +346,7 @@ void VideoStore::pauseAndSeek(double seconds)
         return;
     m_player->pause();
     setIsPlaying(false);
-    if (!m_isScrubbing)
+    if (!isScrubbing())
         seekTo(seconds);
 }
 
@@ -506,8 +514,7 @@ void VideoStore::setSegmentPause(bool on)
 
 void VideoStore::setWaveVisible(bool visible)
 {
-    if (changeTo(m_isWaveVisible, visible))
-        Q_EMIT isWaveVisibleChanged();
+    m_waveform->setWaveVisible(visible);
 }
 
 // ---------------------------------------------------------------------------
@@ -604,7 +611,8 @@ void VideoStore::reportWaveformZoomed(bool zoomed)
 
 void VideoStore::loadWaveform()
 {
-    m_waveform->load();
+    // Always the original file: the proxy's audio is re-encoded.
+    m_waveform->load(m_videoPath, m_videoInfo);
 }
 
 void VideoStore::clearWaveform()
@@ -654,12 +662,6 @@ void VideoStore::setCurrentTime(double v)
         Q_EMIT currentTimeChanged();
 }
 
-void VideoStore::setIsScrubbing(bool v)
-{
-    if (changeTo(m_isScrubbing, v))
-        Q_EMIT isScrubbingChanged();
-}
-
 void VideoStore::setDuration(double v)
 {
     if (changeTo(m_duration, v))
@@ -687,43 +689,7 @@ void VideoStore::setVolumeMuted(bool v)
         Q_EMIT volumeMutedChanged();
 }
 
-void VideoStore::setIsLoading(bool v)
-{
-    if (changeTo(m_isLoading, v))
-        Q_EMIT isLoadingChanged();
-}
-
-void VideoStore::setErrorMessage(const std::optional<QString> &v)
-{
-    if (changeTo(m_errorMessage, v))
-        Q_EMIT errorMessageChanged();
-}
-
-void VideoStore::setLoadFailure(const std::optional<VideoLoadFailure> &v)
-{
-    if (changeTo(m_loadFailure, v))
-        Q_EMIT loadFailureChanged();
-}
-
-void VideoStore::dismissLoadFailure() { setLoadFailure(std::nullopt); }
-
-void VideoStore::setWaveformSamples(std::optional<WaveformSamples> v)
-{
-    if (changeTo(m_waveformSamples, std::move(v)))
-        Q_EMIT waveformSamplesChanged();
-}
-
-void VideoStore::setIsWaveformLoading(bool v)
-{
-    if (changeTo(m_isWaveformLoading, v))
-        Q_EMIT isWaveformLoadingChanged();
-}
-
-void VideoStore::setWaveformError(const std::optional<QString> &v)
-{
-    if (changeTo(m_waveformError, v))
-        Q_EMIT waveformErrorChanged();
-}
+void VideoStore::dismissLoadFailure() { m_load->dismissLoadFailure(); }
 
 void VideoStore::setProxyVideoPath(const std::optional<QString> &v)
 {

@@ -3,7 +3,6 @@
 #include "Foundation/CancellationToken.h"
 #include "Models/ThumbnailImage.h"
 #include "Models/TimeAdjustmentUnit.h"
-#include "Models/VideoCommandTarget.h"
 #include "Models/VideoInfo.h"
 #include "Models/VideoLoadFailure.h"
 #include "Models/WaveformSamples.h"
@@ -54,12 +53,7 @@ struct VideoStoreOptions {
 // unconditionally and rely on that.
 class VideoStore : public QObject,
                    public VideoOpening,
-                   public CutPointPlayback,
-                   public VideoCommandTarget,
-                   private VideoLoadSequence::Host,
-                   private VideoSeeking::Host,
-                   private ProxyPlayback::Host,
-                   private WaveformLoader::Host
+                   public CutPointPlayback
 {
     Q_OBJECT
 
@@ -108,10 +102,10 @@ public:
     QString videoPath() const override { return m_videoPath; }
     std::optional<VideoInfo> videoInfo() const override { return m_videoInfo; }
     const std::optional<VideoInfo> &videoInfoRef() const { return m_videoInfo; }
-    bool isPlaying() const override { return m_isPlaying; }
+    bool isPlaying() const { return m_isPlaying; }
     double currentTime() const override { return m_currentTime; }
-    qint64 seekSequence() const { return m_seekSequence; }
-    bool isScrubbing() const override { return m_isScrubbing; }
+    qint64 seekSequence() const { return m_seeking->seekSequence(); }
+    bool isScrubbing() const { return m_seeking->isScrubbing(); }
     double duration() const override { return m_duration; }
     // Where the playhead stops at the end: the start of the last frame. The
     // player's position runs on past it to the end of the longest stream (the
@@ -124,18 +118,18 @@ public:
     bool volumeMuted() const { return m_volumeMuted; }
     int speedLevel() const { return m_speedLevel; }
     float currentSpeed() const { return speedValues[std::size_t(m_speedLevel)]; }
-    bool isLoading() const override { return m_isLoading; }
-    std::optional<QString> errorMessage() const { return m_errorMessage; }
+    bool isLoading() const { return m_load->isLoading(); }
+    std::optional<QString> errorMessage() const { return m_load->errorMessage(); }
     // The last file that could not be opened, until the user has been told
     // (dismissLoadFailure); no video is open after such a failure.
-    const std::optional<VideoLoadFailure> &loadFailure() const { return m_loadFailure; }
+    const std::optional<VideoLoadFailure> &loadFailure() const { return m_load->loadFailure(); }
     bool segmentPause() const { return m_segmentPause; }
-    const std::optional<WaveformSamples> &waveformSamples() const { return m_waveformSamples; }
-    bool isWaveformLoading() const { return m_isWaveformLoading; }
-    std::optional<QString> waveformError() const { return m_waveformError; }
-    bool isWaveVisible() const override { return m_isWaveVisible; }
-    std::optional<QString> proxyVideoPath() const override { return m_proxyVideoPath; }
-    bool isUsingProxy() const override { return m_isUsingProxy; }
+    const std::optional<WaveformSamples> &waveformSamples() const { return m_waveform->waveformSamples(); }
+    bool isWaveformLoading() const { return m_waveform->isWaveformLoading(); }
+    std::optional<QString> waveformError() const { return m_waveform->waveformError(); }
+    bool isWaveVisible() const { return m_waveform->isWaveVisible(); }
+    std::optional<QString> proxyVideoPath() const { return m_proxyVideoPath; }
+    bool isUsingProxy() const { return m_isUsingProxy; }
     bool isGeneratingProxy() const { return m_isGeneratingProxy; }
     double contentWidth() const { return m_contentWidth; }
     double contentHeight() const { return m_contentHeight; }
@@ -151,12 +145,12 @@ public:
     double landscapePrimaryWidth() const;
     // The file the player should play: the proxy while in use, else the
     // original; none with no video open.
-    std::optional<QString> playbackPath() const override;
-    bool hasWaveformSamples() const override { return m_waveformSamples.has_value(); }
+    std::optional<QString> playbackPath() const;
+    bool hasWaveformSamples() const { return waveformSamples().has_value(); }
 
     // --- Loading and sources -----------------------------------------------
     // Shows the open panel ("mp4", "mov", "m4v") and loads the chosen file.
-    void selectVideoFile() override;
+    void selectVideoFile();
     // Opens a video; never throws. A newer load supersedes an older one still
     // probing: the older one's result is dropped. A file that cannot be opened
     // as a video leaves no video open and is reported through loadFailure.
@@ -196,7 +190,7 @@ public:
     void rotateCounterClockwise();
     void resetRotation();
     void setSegmentPause(bool on);
-    void setWaveVisible(bool visible) override;
+    void setWaveVisible(bool visible);
 
     // Seconds of a jump of `amount` (10 when none) in `unit` (seconds when none).
     double configurableAdjustment(std::optional<double> amount, std::optional<TimeAdjustmentUnit> unit) const;
@@ -204,20 +198,22 @@ public:
     static qint64 ceilToGrid(double seconds);
     // Where the player's clock stands at the timeline's 0 for what it plays
     // now (VideoInfo::playerClockStart of the source; a proxy starts at 0).
-    double playerClockStart() const override;
+    double playerClockStart() const;
+    // VideoInfo::playerDurationOffset of the source; 0 for a proxy.
+    double playerDurationOffset() const;
     // The player's ticks of a time on the timeline.
     qint64 playerTicks(double seconds) const;
 
     // --- Layout, zoom, waveform, thumbnails --------------------------------
     void updateContentSize(double width, double height);
-    void calculateContainerSize() override;
+    void calculateContainerSize();
     void requestGlobalZoom(GlobalZoomAction action, const QString &reason);
     void toggleGlobalZoom();
-    void reportTimelineZoomed(bool zoomed) override;
-    void reportWaveformZoomed(bool zoomed) override;
-    void loadWaveform() override;
-    void clearWaveform() override;
-    void syncThumbnailSource() override;
+    void reportTimelineZoomed(bool zoomed);
+    void reportWaveformZoomed(bool zoomed);
+    void loadWaveform();
+    void clearWaveform();
+    void syncThumbnailSource();
     // The frame of the playback file at `seconds`, turned by the user's rotation.
     QCoro::Task<std::optional<ThumbnailImage>> requestThumbnail(double seconds);
 
@@ -257,51 +253,55 @@ Q_SIGNALS:
     void globalZoomActionChanged();
 
 private:
-    // What the collaborators (load, seeking, proxy, waveform) read and drive
-    // besides the fields above, as their hosts.
-    PlayerBackend &playerBackend() override { return *m_player; }
-    quint64 itemInStore() const override { return m_itemInStore; }
-    void setItemInStore(quint64 item) override { m_itemInStore = item; }
-    ThumbnailService *thumbnailService() const override { return m_thumbnailService.get(); }
-    void retireSeeks() override;
-    void seekPlayer(double seconds, PlayerBackend::SeekTolerance tolerance,
-                    PlayerBackend::SeekCompletion completion) override;
-    double playerPosition() const override;
-    bool stepPlayer(bool forward, PlayerBackend::SeekCompletion completion) override;
-    void advanceSeekSequence() override;
+    // The helpers that open a video, seek and switch to the proxy move this
+    // store's playhead, player and fields; they are its own parts.
+    friend class VideoLoadSequence;
+    friend class VideoSeeking;
+    friend class ProxyPlayback;
 
-    double clampTime(double seconds) const override;
+    // What those helpers read and drive besides the fields above.
+    PlayerBackend &playerBackend() { return *m_player; }
+    // The player item whose status the store observes; 0 with none.
+    quint64 itemInStore() const { return m_itemInStore; }
+    void setItemInStore(quint64 item) { m_itemInStore = item; }
+    ThumbnailService *thumbnailService() const { return m_thumbnailService.get(); }
+    // Every seek of the old video is retired and scrubbing ends.
+    void retireSeeks();
+    // Seeks the player to `seconds`, rounded up onto its grid.
+    void seekPlayer(double seconds, PlayerBackend::SeekTolerance tolerance, PlayerBackend::SeekCompletion completion);
+    // Where the player stands, on the timeline.
+    double playerPosition() const;
+    // Has the player show the frame after the one it shows (decoding just
+    // that one), or the one before it; false when it cannot.
+    bool stepPlayer(bool forward, PlayerBackend::SeekCompletion completion);
+
+    // `seconds` within the open video.
+    double clampTime(double seconds) const;
     // Seconds of the fast-forward (else the rewind) jump of the active speed preset.
     double presetJump(bool forward) const;
     // Seconds of one frame; 0 when the frame rate is unknown.
     double frameDuration() const;
-    void installItem(const QString &path) override;
+    // Opens `path` in the player as the item the store observes.
+    void installItem(const QString &path);
     void onItemStatus(quint64 item, PlayerBackend::ItemStatus status, double itemDuration, const QString &error);
     void onPictureSizeKnown(quint64 item, QSize size, int rotation);
     void onPeriodicTime(double seconds);
     void applySpeed();
-    void applyVolume() override;
+    void applyVolume();
 
-    void setVideoPath(const QString &v) override;
-    void setVideoInfo(const std::optional<VideoInfo> &v) override;
-    void setIsPlaying(bool v) override;
-    void setCurrentTime(double v) override;
-    void setIsScrubbing(bool v) override;
-    void setDuration(double v) override;
-    void setRotation(int v) override;
+    void setVideoPath(const QString &v);
+    void setVideoInfo(const std::optional<VideoInfo> &v);
+    void setIsPlaying(bool v);
+    void setCurrentTime(double v);
+    void setDuration(double v);
+    void setRotation(int v);
     void setVolumeLevel(float v);
     void setVolumeMuted(bool v);
-    void setIsLoading(bool v) override;
-    void setErrorMessage(const std::optional<QString> &v) override;
-    void setLoadFailure(const std::optional<VideoLoadFailure> &v) override;
-    void setWaveformSamples(std::optional<WaveformSamples> v) override;
-    void setIsWaveformLoading(bool v) override;
-    void setWaveformError(const std::optional<QString> &v) override;
-    void setProxyVideoPath(const std::optional<QString> &v) override;
-    void setIsUsingProxy(bool v) override;
-    void setIsGeneratingProxy(bool v) override;
-    void setContainerSize(double w, double h) override;
-    void setIsPortraitDisplay(bool v) override;
+    void setProxyVideoPath(const std::optional<QString> &v);
+    void setIsUsingProxy(bool v);
+    void setIsGeneratingProxy(bool v);
+    void setContainerSize(double w, double h);
+    void setIsPortraitDisplay(bool v);
 
     std::unique_ptr<PlayerBackend> m_player;
     std::shared_ptr<ThumbnailService> m_thumbnailService;
@@ -313,21 +313,12 @@ private:
     std::optional<VideoInfo> m_videoInfo;
     bool m_isPlaying = false;
     double m_currentTime = 0;
-    qint64 m_seekSequence = 0;
-    bool m_isScrubbing = false;
     double m_duration = 0;
     int m_rotation = 0;
     float m_volumeLevel = 1.0f;
     bool m_volumeMuted = false;
     int m_speedLevel = 3;
-    bool m_isLoading = false;
-    std::optional<QString> m_errorMessage;
-    std::optional<VideoLoadFailure> m_loadFailure;
     bool m_segmentPause = false;
-    std::optional<WaveformSamples> m_waveformSamples;
-    bool m_isWaveformLoading = false;
-    std::optional<QString> m_waveformError;
-    bool m_isWaveVisible = false;
     std::optional<QString> m_proxyVideoPath;
     bool m_isUsingProxy = false;
     bool m_isGeneratingProxy = false;

@@ -7,7 +7,7 @@
 
 #include <QPointer>
 
-WaveformLoader::WaveformLoader(Host &store) : m_store(store)
+WaveformLoader::WaveformLoader(QObject *parent) : QObject(parent)
 {
 }
 
@@ -16,19 +16,18 @@ WaveformLoader::~WaveformLoader()
     m_token.cancel();
 }
 
-void WaveformLoader::load()
+void WaveformLoader::load(const QString &videoPath, const std::optional<VideoInfo> &info)
 {
-    if (!m_engine || m_store.videoPath().isEmpty())
+    if (!m_engine || videoPath.isEmpty())
         return;
     m_token.cancel();
     CancellationToken token;
     m_token = token;
     const quint64 job = ++m_job;
-    const std::optional<VideoInfo> info = m_store.videoInfo();
     const double start = info ? info->audioStartTime : 0;
     const double expected = info ? info->audioDuration : 0;
     // Always the original file: the proxy's audio is re-encoded.
-    QCoro::Task<void> detached = run(job, m_store.videoPath(), start, expected, token);
+    QCoro::Task<void> detached = run(job, videoPath, start, expected, token);
     Q_UNUSED(detached);
 }
 
@@ -37,8 +36,8 @@ QCoro::Task<void> WaveformLoader::run(quint64 job, QString videoPath, double sta
 {
     QPointer<WaveformLoader> self(this);
     std::shared_ptr<WaveformEngine> engine = m_engine;
-    m_store.setIsWaveformLoading(true);
-    m_store.setWaveformError(std::nullopt);
+    setIsWaveformLoading(true);
+    setWaveformError(std::nullopt);
 
     std::optional<WaveformSamples> samples;
     QString failure;
@@ -57,12 +56,12 @@ QCoro::Task<void> WaveformLoader::run(quint64 job, QString videoPath, double sta
     if (!self || token.isCancelled() || job != m_job)
         co_return;
     if (samples) {
-        m_store.setWaveformSamples(std::move(samples));
-        m_store.setWaveVisible(true);
-        m_store.setIsWaveformLoading(false);
+        setWaveformSamples(std::move(samples));
+        setWaveVisible(true);
+        setIsWaveformLoading(false);
     } else {
-        m_store.setWaveformError(failure);
-        m_store.setIsWaveformLoading(false);
+        setWaveformError(failure);
+        setIsWaveformLoading(false);
         qCCritical(AppLog::waveform).noquote() << QStringLiteral("loadWaveform 失败: %1").arg(failure);
     }
 }
@@ -71,8 +70,40 @@ void WaveformLoader::clear()
 {
     m_token.cancel();
     ++m_job;
-    m_store.setWaveformSamples(std::nullopt);
-    m_store.setWaveVisible(false);
-    m_store.setIsWaveformLoading(false);
-    m_store.setWaveformError(std::nullopt);
+    setWaveformSamples(std::nullopt);
+    setWaveVisible(false);
+    setIsWaveformLoading(false);
+    setWaveformError(std::nullopt);
+}
+
+void WaveformLoader::setWaveVisible(bool visible)
+{
+    if (m_isWaveVisible == visible)
+        return;
+    m_isWaveVisible = visible;
+    Q_EMIT isWaveVisibleChanged();
+}
+
+void WaveformLoader::setWaveformSamples(std::optional<WaveformSamples> v)
+{
+    if (m_waveformSamples == v)
+        return;
+    m_waveformSamples = std::move(v);
+    Q_EMIT waveformSamplesChanged();
+}
+
+void WaveformLoader::setIsWaveformLoading(bool v)
+{
+    if (m_isWaveformLoading == v)
+        return;
+    m_isWaveformLoading = v;
+    Q_EMIT isWaveformLoadingChanged();
+}
+
+void WaveformLoader::setWaveformError(const std::optional<QString> &v)
+{
+    if (m_waveformError == v)
+        return;
+    m_waveformError = v;
+    Q_EMIT waveformErrorChanged();
 }

@@ -3,7 +3,7 @@
 // The build holds the order too (each layer is a library that sees only the
 // headers below it); this test reads the same list, from src/CMakeLists.txt,
 // and also says what the build cannot: where a project header is written
-// <…>, where two units (a header with its source) include each other, and
+// <…>, where headers include each other (directly or round a circle), and
 // where folders inside a layer include each other round a circle.
 
 #include <gtest/gtest.h>
@@ -89,7 +89,43 @@ QString resolve(const SourceFile &from, const Include &include)
     return {};
 }
 
-QString unitOf(const QString &path) { return path.left(path.lastIndexOf(QLatin1Char('.'))); }
+bool isHeader(const QString &path) { return path.endsWith(QLatin1String(".h")); }
+
+// What includes what: node -> node it includes -> one include that shows it
+// (empty where the two nodes say it all).
+using IncludeGraph = QHash<QString, QHash<QString, QString>>;
+
+// Every include from one node to another that leads back to it (directly or
+// through others), as "from -> to  (the include that shows it)", sorted.
+QStringList includesOnCircles(const IncludeGraph &uses)
+{
+    const auto reachable = [&uses](const QString &from) {
+        QSet<QString> seen;
+        QStringList queue{from};
+        while (!queue.isEmpty()) {
+            const QString node = queue.takeLast();
+            const QHash<QString, QString> next = uses.value(node);
+            for (auto it = next.cbegin(); it != next.cend(); ++it)
+                if (!seen.contains(it.key())) {
+                    seen.insert(it.key());
+                    queue.append(it.key());
+                }
+        }
+        return seen;
+    };
+    QHash<QString, QSet<QString>> reaches;
+    for (auto it = uses.cbegin(); it != uses.cend(); ++it)
+        reaches.insert(it.key(), reachable(it.key()));
+    QStringList onCircles;
+    for (auto it = uses.cbegin(); it != uses.cend(); ++it)
+        for (auto edge = it.value().cbegin(); edge != it.value().cend(); ++edge)
+            if (reaches.value(edge.key()).contains(it.key()))
+                onCircles.append(it.key() + QStringLiteral(" -> ") + edge.key() +
+                                 (edge.value().isEmpty() ? QString()
+                                                         : QStringLiteral("  (") + edge.value() + QLatin1Char(')')));
+    onCircles.sort();
+    return onCircles;
+}
 
 TEST(IncludeLayers, TheOrderNamesEveryTopFolderOnce)
 {
@@ -131,28 +167,27 @@ TEST(IncludeLayers, EveryIncludeLooksDown)
                                   << angled.join(QLatin1Char('\n')).toStdString();
 }
 
-// A unit that includes another which includes it back is one unit in two
-// files: what the helper needs belongs in a small interface or a struct of
-// its own, handed to it, not its owner's header.
+// Headers rest on each other: none includes a header that (directly or
+// through others) includes it back, so each header can be read on top of the
+// ones it names. Two units may still lean on each other through their
+// sources: a helper's source includes the header of the class that owns it
+// where it truly needs that class, while the helper's header only declares
+// the owner's name.
 TEST(IncludeLayers, NoTwoUnitsIncludeEachOther)
 {
-    QHash<QString, QSet<QString>> uses;
+    IncludeGraph uses;
     for (const SourceFile &file : readSources()) {
-        const QString own = unitOf(file.path);
+        if (!isHeader(file.path))
+            continue;
         for (const Include &include : file.includes) {
             const QString target = resolve(file, include);
-            if (!target.isEmpty() && unitOf(target) != own)
-                uses[own].insert(unitOf(target));
+            if (!target.isEmpty() && isHeader(target) && target != file.path)
+                uses[file.path].insert(target, QString());
         }
     }
-    QStringList circles;
-    for (auto it = uses.cbegin(); it != uses.cend(); ++it)
-        for (const QString &other : it.value())
-            if (it.key() < other && uses.value(other).contains(it.key()))
-                circles.append(it.key() + QStringLiteral(" <-> ") + other);
-    circles.sort();
-    EXPECT_TRUE(circles.isEmpty()) << circles.size() << " pairs of units include each other:\n"
-                                   << circles.join(QLatin1Char('\n')).toStdString();
+    const QStringList onCircles = includesOnCircles(uses);
+    EXPECT_TRUE(onCircles.isEmpty()) << "headers that include each other round a circle:\n"
+                                     << onCircles.join(QLatin1Char('\n')).toStdString();
 }
 
 // Inside a layer the folders rest on each other too: a folder's files include
@@ -163,8 +198,7 @@ TEST(IncludeLayers, NoTwoUnitsIncludeEachOther)
 // an area into the window goes up to the one that builds it (Views/App).
 TEST(IncludeLayers, NoFoldersIncludeEachOtherRoundACircle)
 {
-    // folder -> folder it includes -> one include that shows it
-    QHash<QString, QHash<QString, QString>> uses;
+    IncludeGraph uses;
     for (const SourceFile &file : readSources()) {
         const QString own = QFileInfo(file.path).path();
         for (const Include &include : file.includes) {
@@ -174,30 +208,7 @@ TEST(IncludeLayers, NoFoldersIncludeEachOtherRoundACircle)
                 uses[own].insert(theirs, file.path + QStringLiteral(" -> ") + target);
         }
     }
-    const auto reachable = [&uses](const QString &from) {
-        QSet<QString> seen;
-        QStringList queue{from};
-        while (!queue.isEmpty()) {
-            const QString folder = queue.takeLast();
-            for (auto it = uses.value(folder).cbegin(); it != uses.value(folder).cend(); ++it)
-                if (!seen.contains(it.key())) {
-                    seen.insert(it.key());
-                    queue.append(it.key());
-                }
-        }
-        return seen;
-    };
-    QHash<QString, QSet<QString>> reaches;
-    for (auto it = uses.cbegin(); it != uses.cend(); ++it)
-        reaches.insert(it.key(), reachable(it.key()));
-    // Every include from one folder to another that leads back to it is on a circle.
-    QStringList onCircles;
-    for (auto it = uses.cbegin(); it != uses.cend(); ++it)
-        for (auto edge = it.value().cbegin(); edge != it.value().cend(); ++edge)
-            if (reaches.value(edge.key()).contains(it.key()))
-                onCircles.append(it.key() + QStringLiteral(" -> ") + edge.key() + QStringLiteral("  (") +
-                                 edge.value() + QLatin1Char(')'));
-    onCircles.sort();
+    const QStringList onCircles = includesOnCircles(uses);
     EXPECT_TRUE(onCircles.isEmpty()) << "folders that include each other round a circle:\n"
                                      << onCircles.join(QLatin1Char('\n')).toStdString();
 }

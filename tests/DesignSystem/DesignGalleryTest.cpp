@@ -1,7 +1,8 @@
+#include "DesignGallery.h"
+
 #include "DesignSystem/AppearanceTheme.h"
 #include "DesignSystem/MotionSupport.h"
 #include "DesignSystem/Palette.h"
-#include "Views/Shared/DesignGallery.h"
 
 #include <gtest/gtest.h>
 

@@ -219,6 +219,56 @@ TEST_F(KeyboardManagerTest, EveryDefaultKeyReachesItsStoreAction)
     }
 }
 
+// x where a cut would leave a piece too short to hold a frame (within 0.1 s of
+// either end of the 10 s video, or of another cut) pauses and cuts nothing,
+// and a warning says why; anywhere else it cuts without a word.
+TEST_F(KeyboardManagerTest, ARefusedCutSaysWhy)
+{
+    const QList<double> before{2, 4, 6};
+    const struct {
+        const char *name;
+        double at;
+        const L10nKey *refusal; // none: the cut is made
+    } cases[] = {
+        {"at the start", 0, &L10nKeys::Message::cutTooNearStart},
+        {"just after the start", 0.05, &L10nKeys::Message::cutTooNearStart},
+        {"just before the end", 9.95, &L10nKeys::Message::cutTooNearEnd},
+        {"two frames before the end", 9.92, &L10nKeys::Message::cutTooNearEnd},
+        {"just after a cut", 4.05, &L10nKeys::Message::cutTooNearCutPoint},
+        {"just before a cut", 5.96, &L10nKeys::Message::cutTooNearCutPoint},
+        {"far enough from the start", 0.2, nullptr},
+        {"far enough from the end", 9.8, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Fresh stores for every press: no toast up, the three cuts in place.
+        manager.reset();
+        cuts.reset();
+        store.reset();
+        config.reset();
+        toasts.reset();
+        makeKeyboardStores();
+        manager = std::make_unique<KeyboardManager>(store.get(), cuts.get(), config.get(), toasts.get(), &capture);
+        manager->start();
+        playheadAt(c.at);
+        store->togglePlay();
+        ASSERT_TRUE(store->isPlaying());
+
+        key(Qt::Key_X);
+        player->completeAllSeeks();
+        EXPECT_FALSE(store->isPlaying());
+        if (c.refusal) {
+            EXPECT_EQ(cuts->cutPoints(), before);
+            EXPECT_EQ(toasts->message(), L10nRuntime::text(*c.refusal, {FormatArg(0.1)}));
+            EXPECT_EQ(toasts->kind(), ToastKind::warning);
+        } else {
+            EXPECT_EQ(cuts->cutPoints().size(), 4);
+            EXPECT_TRUE(cuts->cutPoints().contains(c.at));
+            EXPECT_EQ(toasts->message(), std::nullopt);
+        }
+    }
+}
+
 TEST_F(KeyboardManagerTest, DigitsChooseTheSpeedPresetAndNameIt)
 {
     const Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5};

@@ -112,3 +112,118 @@ TEST(SubtitleBoxLayoutTest, WithNowhereToDrawTheTextKeepsItsSize)
     EXPECT_FALSE(placed.elided);
     EXPECT_EQ(placed.lines, letters(2, 30)(24, placed.wrapWidth).lines);
 }
+
+TEST(SubtitleBoxLayoutTest, KeepsClearOfWhatFloatsOverThePicture)
+{
+    // The stage of a 1280 × 800 window: the picture fills it, the waveform
+    // strip is its bottom 80, the quick-cut panel (528 wide, 36 a row) ends
+    // 120 above the bottom.
+    const QRectF large(0, 0, 900, 506);
+    const QRectF largeStrip(0, 426, 900, 80);
+    const QRectF oneRow(186, 350, 528, 36);
+    const QRectF threeRows(186, 278, 528, 108);
+    // At 800 × 600: the picture between narrow bars, a compact panel of three rows.
+    const QRectF small(12, 0, 466, 262);
+    const QRectF smallArea(0, 0, 490, 262);
+    const QRectF smallStrip(0, 182, 490, 80);
+    const QRectF smallPanel(65, 34, 360, 108);
+    // A stage the panel nearly fills.
+    const QRectF crowded(0, 0, 200, 100);
+    const QRectF crowdedPanel(0, 20, 200, 70);
+    const struct {
+        const char *what;
+        QRectF picture, area;
+        QList<QRectF> opaque, seeThrough;
+        Measure measure;
+        double expectedSize;
+        int lines;
+        bool elided;
+        bool overSeeThrough;
+        QRectF box; // empty: only the general checks
+    } cases[] = {
+        {"two lines move up out of the strip and above the panel", large, large, {oneRow}, {largeStrip},
+         letters(2, 60), 20, 2, false, false, QRectF(142, 298, 616, 50)},
+        {"one line fits between the panel and the strip, nearer where it was asked", large, large, {oneRow},
+         {largeStrip}, letters(1, 60), 20, 1, false, false, QRectF(142, 399, 616, 25)},
+        {"above a panel of three rows", large, large, {threeRows}, {largeStrip}, letters(2, 60), 20, 2, false,
+         false, QRectF(142, 226, 616, 50)},
+        {"without the panel: just above the strip", large, large, {}, {largeStrip}, letters(2, 60), 20, 2, false,
+         false, QRectF(142, 374, 616, 50)},
+        {"with nothing over the picture: where it was asked", large, large, {}, {}, letters(2, 60), 20, 2, false,
+         false, QRectF(142, 430.4, 616, 50)},
+        {"800 × 600, three rows: smaller, to fit between the panel and the strip", small, smallArea, {smallPanel},
+         {smallStrip}, letters(2, 40), 15, 2, false, false, {}},
+        {"800 × 600, three rows, four lines: over the strip, never under the panel", small, smallArea,
+         {smallPanel}, {smallStrip}, letters(4, 40), 20, 4, false, true, QRectF(37, 160, 416, 100)},
+        {"a panel that leaves one line: the text takes the tallest stretch it leaves, cut short", crowded, crowded,
+         {crowdedPanel}, {}, letters(3, 40), 10, 1, true, false, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Request request;
+        request.picture = c.picture;
+        request.area = c.area;
+        request.centre = at(c.picture, 50, 90);
+        request.fontSize = 20;
+        request.horizontalPadding = 8;
+        request.bottomAllowance = 2;
+        request.opaque = c.opaque;
+        request.seeThrough = c.seeThrough;
+        const Placement placed = place(request, c.measure);
+        const std::string where = std::to_string(placed.box.x()) + "," + std::to_string(placed.box.y()) + " "
+            + std::to_string(placed.box.width()) + "×" + std::to_string(placed.box.height());
+        EXPECT_EQ(placed.fontSize, c.expectedSize);
+        EXPECT_EQ(placed.lines, c.lines);
+        EXPECT_EQ(placed.elided, c.elided);
+        EXPECT_EQ(placed.overSeeThrough, c.overSeeThrough);
+        EXPECT_TRUE(c.area.adjusted(0, 0, 0, -2).contains(placed.box)) << where;
+        // The lines and the shadow under them.
+        const QRectF drawn = placed.box.adjusted(0, 0, 0, 2);
+        for (const QRectF &control : c.opaque)
+            EXPECT_FALSE(drawn.intersects(control)) << where;
+        for (const QRectF &layer : c.seeThrough)
+            EXPECT_EQ(drawn.intersects(layer), c.overSeeThrough) << where;
+        if (!c.box.isEmpty()) {
+            EXPECT_NEAR(placed.box.x(), c.box.x(), 0.01) << where;
+            EXPECT_NEAR(placed.box.y(), c.box.y(), 0.01) << where;
+            EXPECT_NEAR(placed.box.width(), c.box.width(), 0.01) << where;
+            EXPECT_NEAR(placed.box.height(), c.box.height(), 0.01) << where;
+        }
+    }
+}
+
+TEST(SubtitleBoxLayoutTest, KeepsTheCuesOwnLinesWhereASmallerSizeAllows)
+{
+    // Two lines of 40 letters on a picture 350 wide: at 20 points each wraps
+    // again (33 letters a line), at 16 they hold (41).
+    const QRectF picture(0, 0, 350, 197);
+    Request request;
+    request.picture = picture;
+    request.area = picture;
+    request.centre = at(picture, 50, 90);
+    request.fontSize = 20;
+    request.horizontalPadding = 8;
+    request.bottomAllowance = 2;
+    const struct {
+        const char *what;
+        int textLines;
+        double size;
+        int lines;
+    } cases[] = {
+        {"a cue of two lines keeps them, a little smaller", 2, 16, 2},
+        {"no lines of its own to keep: the size set, wrapped", 0, 20, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        request.textLines = c.textLines;
+        const Placement placed = place(request, letters(2, 40));
+        EXPECT_EQ(placed.fontSize, c.size);
+        EXPECT_EQ(placed.lines, c.lines);
+        EXPECT_FALSE(placed.elided);
+    }
+    // Only as far as three quarters of the size set: below it, the size set, wrapped.
+    request.textLines = 2;
+    const Placement wrapped = place(request, letters(2, 60));
+    EXPECT_EQ(wrapped.fontSize, 20);
+    EXPECT_EQ(wrapped.lines, 4);
+}

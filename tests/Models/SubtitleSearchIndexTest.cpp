@@ -83,3 +83,15 @@ TEST(SubtitleSearchIndexTest, GroupsCuesUnderTheSegmentTheyStartIn)
 }
 
 } // namespace
+
+TEST(SubtitleSearchIndexTest, FindsWordsEitherSideOfALineBreak)
+{
+    const std::vector<SubtitleItem> items = {item(0, 0, 1, QStringLiteral("the stew was\nready before dark")),
+                                             item(1, 1, 2, QString::fromUtf8("今天天气\n很好")),
+                                             item(2, 2, 3, QStringLiteral("was ready"))};
+    const SubtitleSearchIndex index(items);
+    EXPECT_EQ(index.matches(QStringLiteral("was ready")), (std::vector<int>{0, 2}));
+    EXPECT_EQ(index.matches(QStringLiteral("was\nready")), (std::vector<int>{0}));
+    EXPECT_EQ(index.matches(QString::fromUtf8("天气很好")), (std::vector<int>{1}));
+    EXPECT_EQ(index.matches(QStringLiteral("wasready")), (std::vector<int>{}));
+}

@@ -18,7 +18,7 @@ ExportSpecNamingContext workedContext()
 {
     ExportSpecNamingContext c;
     c.sourceShortEdge = 1080;
-    c.sourceVideoExtension = "mov";
+    c.masterExtension = "mov";
     c.audioExtension = "m4a";
     c.templateOrder = {"t1", "t2"};
     c.templateSizes = {{"t1", 1080}};

@@ -280,7 +280,9 @@ TEST_F(CutServiceCancellationTest, AFrozenHardwareListThatFailsIsRetriedOnceInSo
         EXPECT_EQ(facts->videoCodec, "h264");
         EXPECT_EQ(facts->height, 360);
         const ExportProgressState last = outcome.progress().last();
-        EXPECT_EQ(last.exportParams, softwareArgs);
+        // The frozen software list, and the source's streams, which the
+        // retried run keeps as the first one does.
+        EXPECT_EQ(last.exportParams, softwareArgs + QStringList({"-map", "0:0", "-map", "0:1"}));
         EXPECT_TRUE(last.configParams.isEmpty());
     }
 }

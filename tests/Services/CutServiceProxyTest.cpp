@@ -7,6 +7,7 @@
 
 #include "support/AsyncTest.h"
 #include "support/CutServiceTestSupport.h"
+#include "support/OutputTemporaries.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,8 @@ class CutServiceProxyTest : public SourceClipTest
 {
 protected:
     QString proxyPath() const { return path(QStringLiteral("kadrel-data/clip/clip_proxy.mp4")); }
-    QString partPath() const { return proxyPath() + QStringLiteral(".part"); }
+    // The proxy being written: the temporaries beside it.
+    QStringList parts() const { return temporariesOf(proxyPath()); }
 
     // An older, complete proxy that must survive every failed or cancelled run.
     void placeOlderProxy()
@@ -68,7 +70,7 @@ TEST_F(CutServiceProxyTest, ProxyOfA1080pSourceIs720pWithIndexFirstAndReplacesTh
     EXPECT_EQ(outcome.events.last().kind(), ExportEvent::Kind::completed);
     ASSERT_EQ(outcome.completed()->outputFiles, QStringList{proxyPath()});
     EXPECT_EQ(proxyPath(), VideoService::proxyVideoPath(m_source));
-    EXPECT_FALSE(QFileInfo::exists(partPath()));
+    EXPECT_EQ(parts(), QStringList());
 
     const auto facts = probe(proxyPath());
     ASSERT_TRUE(facts);
@@ -108,7 +110,7 @@ TEST_F(CutServiceProxyTest, CancellingRemovesThePartAndKeepsTheOlderProxy)
     const StreamOutcome outcome =
         AsyncTest::run(drain(service.generateProxyVideo(m_source, token), [&](const ExportEvent &event) {
             if (event.progressState() && !token.isCancelled()) {
-                sawPart = QFileInfo::exists(partPath());
+                sawPart = parts().size() == 1;
                 token.cancel();
             }
         }));
@@ -116,7 +118,7 @@ TEST_F(CutServiceProxyTest, CancellingRemovesThePartAndKeepsTheOlderProxy)
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_FALSE(outcome.error);
     EXPECT_FALSE(outcome.completed());
-    EXPECT_FALSE(QFileInfo::exists(partPath()));
+    EXPECT_EQ(parts(), QStringList());
     EXPECT_EQ(readAll(proxyPath()), "older proxy");
 }
 
@@ -157,6 +159,7 @@ TEST_F(CutServiceProxyTest, AFailedRunNeverReplacesTheOlderProxy)
         EXPECT_EQ(outcome.error->errorCase(), c.error) << c.what << ": " << outcome.error->message().toStdString();
         EXPECT_FALSE(outcome.completed()) << c.what;
         EXPECT_EQ(readAll(proxyPath()), "older proxy") << c.what;
+        EXPECT_EQ(parts(), QStringList()) << c.what;
     }
 }
 

@@ -5,18 +5,21 @@
 
 #include "support/AsyncTest.h"
 #include "support/CutServiceTestSupport.h"
+#include "support/MediaCheck.h"
 #include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
 #include <ostream>
 
 using namespace CutServiceTestSupport;
+using MediaCheck::describe;
+using MediaCheck::pictures;
+using MediaCheck::pictureTimes;
 
 // Stream-copied segments, as a player that honours edit lists shows them, hold
 // exactly the source's pictures between their cuts: compared frame by frame
@@ -92,77 +95,6 @@ QString makeClip(const Clip &clip)
         && !TestMedia::ffmpeg({"-ss", QString::number(clip.copiedFrom), "-i", encoded, "-c", "copy", path}))
         return {};
     return path;
-}
-
-QByteArray toolOutput(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return process.readAllStandardOutput();
-}
-
-// The pictures of a file's first video stream as a player that honours edit
-// lists shows them, in order: one checksum each.
-QList<QByteArray> pictures(const QString &path)
-{
-    QList<QByteArray> sums;
-    for (const QByteArray &line :
-         toolOutput("ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-map", "0:v:0", "-f", "framemd5", "-"})
-             .split('\n')) {
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        sums.append(line.split(',').last().trimmed());
-    }
-    return sums;
-}
-
-// Where each picture is shown on the timeline: its time less the file's first
-// timestamp (where ffmpeg's "-ss" counts from).
-QList<double> pictureTimes(const QString &path)
-{
-    const double start =
-        toolOutput("ffprobe", {"-v", "error", "-show_entries", "format=start_time", "-of", "csv=p=0", path})
-            .trimmed()
-            .toDouble();
-    QList<double> times;
-    for (const QByteArray &line : toolOutput("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                                         "frame=best_effort_timestamp_time", "-of", "csv=p=0", path})
-                                      .split('\n')) {
-        if (!line.trimmed().isEmpty())
-            times.append(line.split(',').first().trimmed().toDouble() - start);
-    }
-    return times;
-}
-
-// Which source pictures `shown` holds, as ranges of frame numbers ("0-44 46"),
-// for a failure message a person can read.
-std::string describe(const QList<QByteArray> &shown, const QList<QByteArray> &source)
-{
-    std::string text;
-    int runStart = -2;
-    int previous = -2;
-    const auto close = [&] {
-        if (runStart == -2)
-            return;
-        text += (text.empty() ? "" : " ") + std::to_string(runStart);
-        if (previous != runStart)
-            text += "-" + std::to_string(previous);
-    };
-    for (const QByteArray &sum : shown) {
-        const int frame = int(source.indexOf(sum));
-        if (frame == previous + 1 && frame >= 0) {
-            previous = frame;
-            continue;
-        }
-        close();
-        runStart = previous = frame;
-    }
-    close();
-    return text;
 }
 
 class CutServiceStreamCopyEndTest : public ::testing::TestWithParam<Clip>

@@ -236,3 +236,61 @@ TEST(ExportPreflightChecks, NumbersAsTheTextsShowThem)
     EXPECT_EQ(ExportPreflightChecks::estimatedOutputBytes(hw, ResolvedVideoCodec::h264, true, 10), 5000000);
     EXPECT_FALSE(ExportPreflightChecks::estimatedOutputBytes(hw, ResolvedVideoCodec::prores, true, 10));
 }
+
+// Every track of the source the output cannot hold is named, and every one it
+// converts to fit: none is dropped without a word.
+TEST(ExportPreflightChecks, TracksLeftOutOrConvertedAreNamed)
+{
+    using Kind = SourceStream::Kind;
+    const auto track = [](int index, Kind kind, const char *codec, const char *language = "", const char *title = "") {
+        SourceStream s;
+        s.index = index;
+        s.kind = kind;
+        s.codecName = QString::fromLatin1(codec);
+        s.language = QString::fromLatin1(language);
+        s.title = QString::fromUtf8(title);
+        return s;
+    };
+    VideoInfo video = source(1920, 1080, 25, QStringLiteral("mkv"));
+    SourceStream font = track(5, Kind::attachment, "ttf");
+    font.fileName = QStringLiteral("font.ttf");
+    video.streams = {track(0, Kind::video, "h264"), track(1, Kind::audio, "aac", "eng"),
+                     track(2, Kind::audio, "pcm_s24le", "fre", "Français"), track(3, Kind::subtitle, "subrip", "fre"),
+                     track(4, Kind::subtitle, "hdmv_pgs_subtitle", "eng"), font};
+    SegmentExportSettings master;
+    master.type = ExportType::master;
+    ExportPreflightChecks::Facts facts;
+    facts.videoInfo = &video;
+    facts.sourceAudioCodec = QStringLiteral("aac");
+    const QList<ExportPreflightIssue> issues = ExportPreflightChecks::issues(item(master), facts);
+    ASSERT_EQ(issues.size(), 3);
+    EXPECT_EQ(issues[0].severity, ExportPreflightSeverity::warning);
+    EXPECT_EQ(issues[0].message,
+              message({ExportPreflightSeverity::warning, "preflight.tracksLeftOut",
+                       {intro,
+                        L10n::text(L10nKey(QStringLiteral("preflight.track.subtitle")), {QStringLiteral("2")})
+                            + QStringLiteral(" (hdmv_pgs_subtitle, eng), ")
+                            + L10n::text(L10nKey(QStringLiteral("preflight.track.attachment")), {QStringLiteral("1")})
+                            + QStringLiteral(" (ttf, font.ttf)"),
+                        QStringLiteral("MP4")}}));
+    EXPECT_EQ(issues[0].segmentId, 2);
+    EXPECT_EQ(issues[1].severity, ExportPreflightSeverity::auto_);
+    EXPECT_EQ(issues[1].message,
+              message({ExportPreflightSeverity::auto_, "preflight.tracksConverted",
+                       {intro,
+                        L10n::text(L10nKey(QStringLiteral("preflight.track.audio")), {QStringLiteral("2")})
+                            + QString::fromUtf8(" (pcm_s24le, fre, \u201CFrançais\u201D)"),
+                        QStringLiteral("ALAC"), QStringLiteral("MP4")}}));
+    EXPECT_EQ(issues[2].message,
+              message({ExportPreflightSeverity::auto_, "preflight.tracksConverted",
+                       {intro,
+                        L10n::text(L10nKey(QStringLiteral("preflight.track.subtitle")), {QStringLiteral("1")})
+                            + QStringLiteral(" (subrip, fre)"),
+                        QStringLiteral("mov_text"), QStringLiteral("MP4")}}));
+
+    // In MOV the PCM sound goes as it is.
+    master.format = ExportFormat::mov;
+    const QList<ExportPreflightIssue> inMov = ExportPreflightChecks::issues(item(master), facts);
+    ASSERT_EQ(inMov.size(), 2);
+    EXPECT_TRUE(inMov[1].message.contains(QStringLiteral("mov_text")));
+}

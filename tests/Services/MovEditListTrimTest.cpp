@@ -98,6 +98,38 @@ TEST(MovEditListTrimTest, TheVideoEndsAtTheLengthAndTheMovieWithItsLongestTrack)
     EXPECT_EQ(fits, before);
 }
 
+TEST(MovEditListTrimTest, EveryTrackEndsWithThePicture)
+{
+    // The sound runs a packet past the cut, the subtitle's last cue and the
+    // timecode to their own ends; a second sound without an edit list cannot
+    // be cut and keeps its end, and the movie lasts as long as it.
+    QByteArray moov = box("moov", mvhd(4000) + trak("vide", 2667, elst({{2667, 1024}}, false))
+                                      + trak("soun", 2521, elst({{2521, 1024}}, false), 48000)
+                                      + trak("sbtl", 4000, elst({{1000, -1}, {3000, 0}}, false), 1000)
+                                      + trak("tmcd", 3100, elst({{3100, 0}}, false), 30000)
+                                      + trak("soun", 2530, {}, 48000));
+    EXPECT_EQ(MovEditListTrim::trimMovie(moov, 0, 2.5), MovEditListTrim::Outcome::trimmed);
+    EXPECT_EQ(at32(moov, "elst", 8, 0), 2500u);
+    EXPECT_EQ(at32(moov, "elst", 8, 1), 2500u);
+    EXPECT_EQ(at32(moov, "elst", 12, 1), 1024u);
+    // The subtitle's gap stays; its cue is shown until the cut.
+    EXPECT_EQ(at32(moov, "elst", 4, 2), 2u);
+    EXPECT_EQ(at32(moov, "elst", 8, 2), 1000u);
+    EXPECT_EQ(at32(moov, "elst", 20, 2), 1500u);
+    EXPECT_EQ(at32(moov, "elst", 8, 3), 2500u);
+    for (int track = 0; track < 4; ++track)
+        EXPECT_EQ(at32(moov, "tkhd", 20, track), 2500u) << track;
+    EXPECT_EQ(at32(moov, "tkhd", 20, 4), 2530u);
+    EXPECT_EQ(at32(moov, "mvhd", 16), 2530u);
+
+    // With a skip, a track that cannot take it leaves the movie as it was.
+    QByteArray skipped = box("moov", mvhd(13000) + trak("vide", 13000, elst({{13000, 0}}, false))
+                                         + trak("soun", 13000, {}, 48000));
+    const QByteArray before = skipped;
+    EXPECT_EQ(MovEditListTrim::trimMovie(skipped, 10, 3), MovEditListTrim::Outcome::notTrimmable);
+    EXPECT_EQ(skipped, before);
+}
+
 TEST(MovEditListTrimTest, ASkipStartsEveryTrackLaterAndDropsTheEditsBeforeIt)
 {
     // A copy begun 10 s early whose video starts with a gap of 1.2 s (the

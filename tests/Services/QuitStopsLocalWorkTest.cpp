@@ -14,6 +14,7 @@
 
 #include "support/AsyncTest.h"
 #include "support/CutServiceTestSupport.h"
+#include "support/OutputTemporaries.h"
 #include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -261,25 +262,30 @@ TEST(QuitStopsLocalWorkTest, QuittingStopsEveryLocalJobAndRemovesOnlyPartialFile
     };
     QCoro::Task<void> thumbnailTask = thumbnailBody();
 
-    // Everything under way: five tools running, each partial file begun, the first export output done.
+    // Everything under way: five tools running, each partial file begun, the
+    // first export output done and the second being written under a hidden name.
     QStringList outputs;
+    QStringList written;
     const bool underWay = AsyncTest::waitUntil(
         [&] {
             stalledSource.pump();
             outputs = QDir(out).entryList(QDir::Files, QDir::Name);
+            written = QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
             const QStringList children = childProcesses();
-            return QFileInfo::exists(waveformTmp) && QFileInfo::exists(proxy + QStringLiteral(".part"))
-                   && outputs.size() == 2 && countNamed(children, QStringLiteral("ffmpeg")) == 4
+            return QFileInfo::exists(waveformTmp) && temporariesOf(proxy).size() == 1 && outputs.size() == 1
+                   && written.size() == 2 && countNamed(children, QStringLiteral("ffmpeg")) == 4
                    && countNamed(children, QStringLiteral("ffprobe")) == 1;
         },
         180000);
-    ASSERT_TRUE(underWay) << "outputs: " << outputs.join(' ').toStdString()
+    ASSERT_TRUE(underWay) << "outputs: " << written.join(' ').toStdString()
                           << "; children: " << childProcesses().join(", ").toStdString();
     ASSERT_FALSE(*proxyFinished);
     ASSERT_FALSE(*exportFinished);
     const QString firstOutput = QDir(out).filePath(outputs.at(0));
-    const QString secondOutput = QDir(out).filePath(outputs.at(1));
+    written.removeOne(outputs.at(0));
+    const QString secondOutput = QDir(out).filePath(written.at(0));
     ASSERT_TRUE(firstOutput.endsWith(QStringLiteral("-1.mp4"))) << firstOutput.toStdString();
+    ASSERT_TRUE(written.at(0).startsWith(QLatin1Char('.'))) << secondOutput.toStdString();
     const QByteArray firstDigest = digest(firstOutput);
 
     const LocalJobRegistry::ShutdownReport report = LocalJobRegistry::shared().shutDown(std::chrono::seconds(20));
@@ -288,8 +294,9 @@ TEST(QuitStopsLocalWorkTest, QuittingStopsEveryLocalJobAndRemovesOnlyPartialFile
     EXPECT_GE(report.stopped, 5);
     EXPECT_EQ(childProcesses(), QStringList());
     EXPECT_FALSE(QFileInfo::exists(waveformTmp));
-    EXPECT_FALSE(QFileInfo::exists(proxy + QStringLiteral(".part")));
+    EXPECT_EQ(temporariesOf(proxy), QStringList());
     EXPECT_FALSE(QFileInfo::exists(secondOutput)); // the output being written is incomplete
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(firstOutput).fileName()});
 
     EXPECT_EQ(digest(proxy), proxyDigest);
     EXPECT_EQ(digest(firstOutput), firstDigest);

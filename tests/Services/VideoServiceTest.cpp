@@ -175,6 +175,7 @@ TEST_F(VideoServiceProbe, TheTimelineRunsFromTheFirstFrameToTheEndOnEveryClock)
         double playerClockStart;
         bool seeksWithoutIndex;
         double audioStart;
+        double playerDurationOffset = 0;
     };
     const QList<Case> cases{
         {"plain.mp4", {}, 0, false, 0},
@@ -186,6 +187,11 @@ TEST_F(VideoServiceProbe, TheTimelineRunsFromTheFirstFrameToTheEndOnEveryClock)
         {"cut.mp4", {"-ss", "1.1", "-i", plain, "-c", "copy"}, 0, false, 0},
         // The player counts MPEG-TS from its first timestamp (about 1.4 s).
         {"broadcast.ts", {"-i", plain, "-c", "copy"}, 0, true, -1},
+        // Matroska keeps the sound's priming, 23 ms before the first frame,
+        // the file's first packet, where the player starts its clock; it
+        // gives the length from the container's zero.
+        {"plain.mkv", {"-i", plain, "-c", "copy"}, -0.023, false, 0, 0.023},
+        {"late.mkv", {"-i", plain, "-c", "copy", "-output_ts_offset", "2"}, -0.023, false, 0, 2.0},
     };
     for (const Case &c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.name));
@@ -195,9 +201,10 @@ TEST_F(VideoServiceProbe, TheTimelineRunsFromTheFirstFrameToTheEndOnEveryClock)
         const double expected = QString::fromLatin1(c.name) == QLatin1String("cut.mp4") ? 2.9 : 4.0;
         EXPECT_NEAR(info.duration, expected, 0.03) << c.name;
         EXPECT_NEAR(info.playerClockStart, c.playerClockStart, 0.03) << c.name;
+        EXPECT_NEAR(info.playerDurationOffset, c.playerDurationOffset, 0.03) << c.name;
         EXPECT_EQ(info.seeksWithoutIndex, c.seeksWithoutIndex) << c.name;
         // The sound starts with the picture, or a little before it in MPEG-TS
-        // (its first timestamp, the timeline's 0, is the sound's).
+        // and Matroska (its first timestamp, the timeline's 0, is the sound's).
         if (c.audioStart >= 0)
             EXPECT_NEAR(info.audioStartTime, c.audioStart, 1e-6) << c.name;
         else
@@ -418,6 +425,73 @@ TEST(VideoServiceParse, FrameRateBitDepthAndAudioRules)
     EXPECT_EQ(info.audioDuration, 0);
     EXPECT_EQ(info.format, QStringLiteral("mp4"));
     EXPECT_EQ(info.fileSize, 42);
+}
+
+// The timeline lasts until the last stream ends. A picture or sound stream
+// that does not say how long it lasts may be the longest, so the container's
+// length counts too; where no stream says, it alone.
+TEST(VideoServiceParse, ALengthlessStreamLeavesTheLengthToTheContainer)
+{
+    struct Case {
+        const char *name;
+        const char *json;
+        double duration;
+    };
+    const Case cases[] = {
+        {"the picture says nothing, the shorter sound does",
+         R"({"format":{"start_time":"0","duration":"10.0","format_name":"mov,mp4,m4a,3gp,3g2,mj2"},"streams":[
+            {"codec_type":"video","start_time":"0"},
+            {"codec_type":"audio","start_time":"0","duration":"8.0"}]})",
+         10.0},
+        {"every stream says, past the container",
+         R"({"format":{"start_time":"0","duration":"9.0"},"streams":[
+            {"codec_type":"video","start_time":"0","duration":"9.5"},
+            {"codec_type":"audio","start_time":"0","duration":"8.0"}]})",
+         9.5},
+        {"a subtitle without a length plays no part",
+         R"({"format":{"start_time":"0","duration":"30.0"},"streams":[
+            {"codec_type":"video","start_time":"0","duration":"9.5"},
+            {"codec_type":"subtitle","start_time":"0"}]})",
+         9.5},
+        {"no stream says: Matroska counts from its zero",
+         R"({"format":{"start_time":"2.0","duration":"12.0","format_name":"matroska,webm"},"streams":[
+            {"codec_type":"video","start_time":"2.0"},{"codec_type":"audio","start_time":"2.0"}]})",
+         10.0},
+    };
+    for (const Case &c : cases)
+        EXPECT_NEAR(parse(c.json).duration, c.duration, 1e-9) << c.name;
+}
+
+// mpv plays Matroska with a clock that starts at the file's first packet and
+// gives its length from the container's zero; an MP4 it counts from the
+// movie's zero, edit lists and all; other files from their first timestamp.
+TEST(VideoServiceParse, ThePlayersClockFollowsTheContainer)
+{
+    struct Case {
+        const char *name;
+        const char *json;
+        double playerClockStart;
+        double playerDurationOffset;
+    };
+    const Case cases[] = {
+        {"Matroska, the sound's priming before the first packet",
+         R"({"format":{"start_time":"1.977","format_name":"matroska,webm"},"packets":[{"pts_time":"2.000"}]})", -0.023,
+         2.0},
+        {"Matroska, the sound first", R"({"format":{"start_time":"0.0","format_name":"matroska,webm"},
+            "packets":[{"pts_time":"0.000"}]})",
+         0, 0},
+        {"Matroska without its first packet", R"({"format":{"start_time":"1.0","format_name":"matroska,webm"}})", 0,
+         0},
+        {"MP4", R"({"format":{"start_time":"1.977","format_name":"mov,mp4,m4a,3gp,3g2,mj2"},
+            "packets":[{"pts_time":"2.000"}]})",
+         1.977, 0},
+        {"MPEG-TS", R"({"format":{"start_time":"1.4","format_name":"mpegts"},"packets":[{"pts_time":"1.5"}]})", 0, 0},
+    };
+    for (const Case &c : cases) {
+        const VideoInfo info = parse(c.json);
+        EXPECT_NEAR(info.playerClockStart, c.playerClockStart, 1e-9) << c.name;
+        EXPECT_NEAR(info.playerDurationOffset, c.playerDurationOffset, 1e-9) << c.name;
+    }
 }
 
 TEST(VideoServiceParse, StrictNumbersAndEmptyValues)

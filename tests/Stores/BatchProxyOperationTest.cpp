@@ -9,6 +9,7 @@
 #include "Stores/VideoStore.h"
 #include "support/AsyncTest.h"
 #include "support/CutServiceTestSupport.h"
+#include "support/OutputTemporaries.h"
 #include "support/PlayerStoreFixture.h"
 #include "support/TestMedia.h"
 
@@ -62,7 +63,7 @@ protected:
         file.write(bytes);
     }
 
-    // An ffmpeg that writes its output (the ".part") and then reports progress until stopped.
+    // An ffmpeg that writes its output (the proxy's temporary) and then reports progress until stopped.
     ToolLocator endlessFFmpeg()
     {
         return scriptedFFmpeg(tools.path(), QStringLiteral("for a in \"$@\"; do last=\"$a\"; done\n"
@@ -111,7 +112,7 @@ TEST_F(BatchProxyOperationTest, ABatchOverThreeClipsOneWithAProxyMakesTwoProxies
         const auto facts = probe(proxyOf(video));
         ASSERT_TRUE(facts) << video.toStdString();
         EXPECT_EQ(facts->height, 720);
-        EXPECT_FALSE(QFileInfo::exists(proxyOf(video) + QStringLiteral(".part")));
+        EXPECT_EQ(temporariesOf(proxyOf(video)), QStringList());
     }
     QFile kept(proxyOf(b));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -124,13 +125,13 @@ TEST_F(BatchProxyOperationTest, CancellingDuringAGenerationLeavesNoPartFile)
     makeBatch(endlessFFmpeg());
     const QString a = clip(QStringLiteral("a.mp4"));
     startOn(a);
-    const QString part = proxyOf(a) + QStringLiteral(".part");
     ASSERT_TRUE(AsyncTest::waitUntil(
-        [&] { return QFileInfo::exists(part) && batch->currentRunningProgress().value_or(0) > 0; }, 60000));
+        [&] { return temporariesOf(proxyOf(a)).size() == 1 && batch->currentRunningProgress().value_or(0) > 0; },
+        60000));
     batch->cancel();
     ASSERT_TRUE(waitFinished());
     EXPECT_EQ(batch->itemStatuses().value(a).kind(), Kind::cancelled);
-    EXPECT_FALSE(QFileInfo::exists(part));
+    EXPECT_EQ(temporariesOf(proxyOf(a)), QStringList());
     EXPECT_FALSE(QFileInfo::exists(proxyOf(a)));
 }
 
@@ -139,13 +140,12 @@ TEST_F(BatchProxyOperationTest, QuittingDuringAProxyBatchRemovesThePartFile)
     makeBatch(endlessFFmpeg());
     const QString a = clip(QStringLiteral("a.mp4"));
     startOn(a);
-    const QString part = proxyOf(a) + QStringLiteral(".part");
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return QFileInfo::exists(part); }, 60000));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return temporariesOf(proxyOf(a)).size() == 1; }, 60000));
 
     // What the application does once its event loop has ended.
     LocalJobRegistry::shared().shutDown(LocalJobRegistry::quitWaitLimit);
 
-    EXPECT_FALSE(QFileInfo::exists(part));
+    EXPECT_EQ(temporariesOf(proxyOf(a)), QStringList());
     EXPECT_FALSE(QFileInfo::exists(proxyOf(a)));
 }
 

@@ -52,10 +52,20 @@ pid_t ffmpegWritingInto(const QString &folder)
     return 0;
 }
 
+// The files in `folder` under their names: the finished outputs.
 QStringList filesIn(const QString &folder)
 {
     QStringList files;
     for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
+        files.append(info.filePath());
+    return files;
+}
+
+// Every file in `folder`, the hidden temporaries of outputs being written too.
+QStringList allFilesIn(const QString &folder)
+{
+    QStringList files;
+    for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
         files.append(info.filePath());
     return files;
 }
@@ -107,7 +117,8 @@ protected:
 } // namespace
 
 // The quit comes just as ffmpeg has finished an output (it has exited, and the
-// run has not yet heard of it): that output is finished, like those before it.
+// run has not yet heard of it, so the output is still under its temporary
+// name): that output is finished and named, like those before it.
 TEST_F(ExportQuitTest, QuitAsAStreamCopyOutputEndsKeepsAndMarksEveryFinishedOutput)
 {
     cutAt({1.2, 2.4, 3.6, 4.8, 6, 7.2, 8.4, 9.6, 10.8});
@@ -120,7 +131,7 @@ TEST_F(ExportQuitTest, QuitAsAStreamCopyOutputEndsKeepsAndMarksEveryFinishedOutp
     pid_t writer = 0;
     ASSERT_TRUE(AsyncTest::waitUntil(
         [&] {
-            writer = filesIn(out).size() >= 2 ? ffmpegWritingInto(out) : 0;
+            writer = !filesIn(out).isEmpty() && allFilesIn(out).size() >= 2 ? ffmpegWritingInto(out) : 0;
             return writer != 0;
         },
         runBound));
@@ -129,13 +140,17 @@ TEST_F(ExportQuitTest, QuitAsAStreamCopyOutputEndsKeepsAndMarksEveryFinishedOutp
     ASSERT_EQ(::waitid(P_PID, id_t(writer), &exit, WEXITED | WNOWAIT), 0);
     ASSERT_EQ(exit.si_code, CLD_EXITED);
     ASSERT_EQ(exit.si_status, 0);
-    const QStringList finished = filesIn(out);
+    const QStringList named = filesIn(out);
 
     const LocalJobRegistry::ShutdownReport report = LocalJobRegistry::shared().shutDown(quitBound);
 
     EXPECT_TRUE(report.allEnded);
     EXPECT_EQ(report.removedFiles, QStringList());
-    ASSERT_EQ(filesIn(out), finished);
+    const QStringList finished = filesIn(out);
+    ASSERT_EQ(finished.size(), named.size() + 1);
+    for (const QString &file : named)
+        EXPECT_TRUE(finished.contains(file)) << file.toStdString();
+    EXPECT_EQ(allFilesIn(out), finished);
     for (const QString &file : finished) {
         const std::optional<MediaFacts> facts = probe(file);
         ASSERT_TRUE(facts) << file.toStdString();
@@ -168,13 +183,16 @@ TEST_F(ExportQuitTest, QuitDuringAReencodeRemovesItsOutputAndTheFoldersTheRunMad
         const QString out = made + QStringLiteral("/deeper");
         start();
         confirm(out);
-        ASSERT_TRUE(AsyncTest::waitUntil([&] { return ffmpegWritingInto(out) != 0 && !filesIn(out).isEmpty(); },
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return ffmpegWritingInto(out) != 0 && !allFilesIn(out).isEmpty(); },
                                          runBound));
+        const QStringList beingWritten = allFilesIn(out);
+        ASSERT_EQ(beingWritten.size(), 1);
 
         const LocalJobRegistry::ShutdownReport report = LocalJobRegistry::shared().shutDown(quitBound);
 
         EXPECT_TRUE(report.allEnded);
-        EXPECT_EQ(report.removedFiles.size(), 1);
+        // Removed by the run as it ended, or by the clean-up after it.
+        EXPECT_FALSE(QFileInfo::exists(beingWritten.first()));
         EXPECT_FALSE(QFileInfo::exists(made));
         EXPECT_TRUE(QFileInfo::exists(m_source));
         EXPECT_FALSE(cuts->segments().at(0).videoExported);

@@ -10,6 +10,7 @@
 
 #include "support/AsyncTest.h"
 #include "support/CutServiceTestSupport.h"
+#include "support/OutputTemporaries.h"
 #include "support/PlayerStoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -46,11 +47,12 @@ inline bool writeAll(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// Every file below `folder`, hidden ones (an output being written) too.
 inline QStringList filesBelow(const QString &folder)
 {
     QStringList out;
     QDir dir(folder);
-    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         if (info.isDir())
             out += filesBelow(info.filePath());
         else
@@ -161,10 +163,14 @@ protected:
                                   .arg(outputsPath(), QString::number(failingRun), realFFmpeg()));
     }
 
-    // The outputs the ffmpeg of diskFullFFmpeg was started for, in order.
+    // The outputs the ffmpeg of diskFullFFmpeg was started for, in order (it
+    // writes each under its temporary name).
     QStringList startedOutputs() const
     {
-        return QString::fromUtf8(readAll(outputsPath())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList outputs;
+        for (const QString &written : QString::fromUtf8(readAll(outputsPath())).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            outputs.append(outputOf(written));
+        return outputs;
     }
 
     QString outputsPath() const { return m_tools.filePath(QStringLiteral("outputs")); }

@@ -179,6 +179,36 @@ TEST_F(ExportStoreTest, BlockingIssueWaitsForTheSegmentToBeAdjusted)
     EXPECT_EQ(exports->completionReceipt()->items.size(), 3);
 }
 
+// The master copies' folder, a chip of the export sheet, names the container
+// they are written in: a Matroska or MPEG-TS source is copied into MP4, a MOV
+// into MOV.
+TEST_F(ExportStoreTest, TheMasterFolderNamesTheContainerWritten)
+{
+    const QList<std::pair<const char *, const char *>> cases{
+        {"other.mkv", "mp4"}, {"other.ts", "mp4"}, {"other.MOV", "mov"}, {"other.mp4", "mp4"}};
+    for (const auto &[fileName, folder] : cases) {
+        SCOPED_TRACE(fileName);
+        const QString source = copyClip(hdClip(), m_dir.path(), QString::fromLatin1(fileName));
+        ASSERT_FALSE(source.isEmpty());
+        VideoInfo info = ScriptedProbe::info(source, 12);
+        info.format = QFileInfo(source).suffix().toLower();
+        info.codecName = QStringLiteral("h264");
+        info.audioCodecName = QStringLiteral("aac");
+        probes.set(source, {info});
+        AsyncTest::run(store->loadVideo(source));
+        player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, 12);
+        cutAt({3});
+        exports->beginBatchExport();
+        ASSERT_TRUE(exports->pendingRequest());
+        ExportDestinationOptions o = options(QStringLiteral("out"));
+        o.organizeBySpec = true;
+        const ExportDestinationPreview preview =
+            AsyncTest::run(exports->makeDestinationPreview(*exports->pendingRequest(), o));
+        EXPECT_EQ(preview.specFolderNames.value(ExportSpecKey::type(ExportType::master)), QString::fromLatin1(folder));
+        exports->cancelPendingExport();
+    }
+}
+
 TEST_F(ExportStoreTest, DestinationPreviewFilesOutputsBySpecUnderTheVideoFolder)
 {
     EXPECT_EQ(exports->defaultBaseDirectory(), QFileInfo(m_source).absolutePath());

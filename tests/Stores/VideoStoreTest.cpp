@@ -269,6 +269,34 @@ TEST_F(VideoStoreTest, ThePlayersClockIsPlacedOnTheTimelineThatStartsWithTheFirs
     EXPECT_EQ(player->seeks.last().ticks, VideoStore::ceilToGrid(5));
 }
 
+// A Matroska file whose clock starts at 1.977 s (its sound's priming) and
+// whose first packet, the first frame, is at 2 s: the player shows that frame
+// at 0 and gives the length from the container's zero (6 s for 4.023 s).
+TEST_F(VideoStoreTest, AMatroskaPlayersClockAndLengthArePlacedOnTheTimeline)
+{
+    for (const bool readyDuringProbe : {true, false}) {
+        SCOPED_TRACE(readyDuringProbe ? "ready during the probe" : "ready after the probe");
+        const QString video = path(readyDuringProbe ? QStringLiteral("late1.mkv") : QStringLiteral("late2.mkv"));
+        VideoInfo info = ScriptedProbe::info(video, 4.023, 1280, 720, 30);
+        info.playerClockStart = -0.023;
+        info.playerDurationOffset = 2;
+        probes.set(video, {info, 30});
+        auto task = store->loadVideo(video);
+        if (readyDuringProbe)
+            player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, 6);
+        AsyncTest::run(std::move(task));
+        if (!readyDuringProbe)
+            player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, 6);
+        EXPECT_NEAR(store->duration(), 4.023, 1e-9);
+
+        player->reportTime(1.5);
+        EXPECT_NEAR(store->currentTime(), 1.523, 1e-9);
+        store->seekTo(3);
+        EXPECT_EQ(player->seeks.last().ticks, VideoStore::ceilToGrid(2.977));
+        player->completeAllSeeks();
+    }
+}
+
 TEST_F(VideoStoreTest, AFailedLoadClearsThePreviousVideo)
 {
     load(QStringLiteral("good.mp4"));

@@ -84,7 +84,7 @@ double InlineRenameField::textWidth(const QString &text) const
 double InlineRenameField::preferredWidth(double proposal) const
 {
     return InlineRenameMetrics::preferredWidth(textWidth(m_latestText), textWidth(m_placeholder),
-                                               isActive() && !m_latestText.isEmpty(), m_minWidth, m_maxWidth, proposal);
+                                               isActive() && !m_latestText.isEmpty(), m_minWidth, kMaxFinite, proposal);
 }
 
 QSize InlineRenameField::sizeHint() const
@@ -156,12 +156,6 @@ void InlineRenameField::setFontSize(double size)
 void InlineRenameField::setMinWidth(std::optional<double> minWidth)
 {
     m_minWidth = minWidth;
-    updateGeometry();
-}
-
-void InlineRenameField::setMaxWidth(double maxWidth)
-{
-    m_maxWidth = maxWidth;
     updateGeometry();
 }
 

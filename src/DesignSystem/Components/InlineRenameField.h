@@ -37,7 +37,6 @@ public:
     void setPlaceholder(const QString &placeholder); // default: "segment.namePlaceholder"
     void setFontSize(double size);                   // default 12.5
     void setMinWidth(std::optional<double> minWidth);
-    void setMaxWidth(double maxWidth);
     void setEditingStartText(const std::optional<QString> &text);
     void setFocusRequest(const std::optional<InlineRenameFocusRequest> &request);
 
@@ -98,7 +97,6 @@ private:
     QString m_placeholder;
     double m_fontSize = 12.5;
     std::optional<double> m_minWidth;
-    double m_maxWidth = 1e9;
     std::optional<QString> m_editingStartText;
     std::optional<QUuid> m_lastFocusToken;
     QString m_liveText;

@@ -21,9 +21,3 @@ void CloudUploadProgressBridge::forward(double fraction, const std::function<voi
     }
     emit(percent);
 }
-
-int CloudUploadProgressBridge::lastPercent() const
-{
-    const std::lock_guard guard(m_lock);
-    return m_lastPercent;
-}

@@ -11,12 +11,11 @@ class CloudUploadProgressBridge
 {
 public:
     void forward(double fraction, const std::function<void(int)> &emit);
-    int lastPercent() const;
 
     // The whole percent of a fraction: 0 at or below 0, halves away from zero, at most 100.
     static int percentOf(double fraction);
 
 private:
-    mutable std::mutex m_lock;
+    std::mutex m_lock;
     int m_lastPercent = -1;
 };

@@ -6,11 +6,17 @@
 #include "Localization/L10nRuntime.h"
 #include "Models/SubtitleDecodingError.h"
 #include "Models/SubtitleJSONValue.h"
+#include "Models/SubtitleLineBreaker.h"
+#include "Models/SubtitlePhraseCuts.h"
 #include "Services/Recognition/RecognitionParseError.h"
 
 #include <QHash>
 
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -142,6 +148,113 @@ SubtitleCue makeCue(const Answer::Utterance &utterance, std::size_t index, const
     return cue;
 }
 
+// A character that belongs to a word as the answer's words spell it (not
+// white space, punctuation or a symbol).
+bool inWord(QChar c)
+{
+    return !c.isSpace() && !c.isPunct() && !c.isSymbol();
+}
+
+// Where each word lies in `text`: its letters, digits and marks, in order,
+// case aside, whatever else lies between them passed over. None when a word
+// is not where the one before it leaves off.
+std::optional<std::vector<std::pair<qsizetype, qsizetype>>> locateWords(const QString &text,
+                                                                         const std::vector<SubtitleWord> &words)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> found;
+    qsizetype at = 0;
+    for (const SubtitleWord &word : words) {
+        qsizetype begin = -1;
+        for (const QChar c : word.text) {
+            if (!inWord(c))
+                continue;
+            while (at < text.size() && !inWord(text[at]))
+                ++at;
+            if (at == text.size() || text[at].toCaseFolded() != c.toCaseFolded())
+                return std::nullopt;
+            if (begin < 0)
+                begin = at;
+            ++at;
+        }
+        if (begin < 0)
+            return std::nullopt; // a word of punctuation alone: nowhere to cut around it
+        found.emplace_back(begin, at);
+    }
+    return found;
+}
+
+// Where the text between two words is cut: at the first space after the
+// earlier word (its closing punctuation stays with it), else before any
+// opening punctuation of the later word, else right before it.
+qsizetype cutBetween(const QString &text, qsizetype earlierEnd, qsizetype laterBegin)
+{
+    for (qsizetype i = earlierEnd; i < laterBegin; ++i)
+        if (text[i].isSpace())
+            return i;
+    for (qsizetype i = earlierEnd; i < laterBegin; ++i)
+        if (text[i].category() == QChar::Punctuation_Open || text[i].category() == QChar::Punctuation_InitialQuote)
+            return i;
+    return laterBegin;
+}
+
+// An utterance whose text does not fit two subtitle lines, cut in time into
+// phrases at its words (SubtitlePhraseCuts; the answer already chose how
+// long an utterance runs, so only its text decides), each with the text
+// between its cuts, its words, and the utterance's speaker and annotations.
+// The first piece keeps the utterance's id and start, the last its end; the
+// later pieces' ids add "-2", "-3"... Each piece's text is laid out in lines.
+// An utterance that fits, or whose words do not spell its text in order
+// inside its span, is one cue as it was.
+std::vector<SubtitleCue> inPhrases(SubtitleCue cue)
+{
+    const auto whole = [&] {
+        cue.text = SubtitleLineBreaker::broken(cue.text);
+        return std::vector<SubtitleCue>{std::move(cue)};
+    };
+    if (SubtitleLineBreaker::fits(cue.text) || !cue.words || cue.words->size() < 2)
+        return whole();
+    const std::vector<SubtitleWord> &words = *cue.words;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const bool inSpan = words[i].startMs >= cue.startMs && words[i].endMs <= cue.endMs;
+        if (!inSpan || (i > 0 && words[i].startMs < words[i - 1].endMs))
+            return whole();
+    }
+    const auto located = locateWords(cue.text, words);
+    if (!located)
+        return whole();
+    // cuts[i]: where the text of a phrase starting at word i begins (and of one ending before it ends).
+    std::vector<qsizetype> cuts{0};
+    for (size_t i = 1; i < words.size(); ++i)
+        cuts.push_back(cutBetween(cue.text, (*located)[i - 1].second, (*located)[i].first));
+    cuts.push_back(cue.text.size());
+    const auto phraseText = [&](size_t from, size_t to) {
+        return cue.text.mid(cuts[from], cuts[to] - cuts[from]).trimmed();
+    };
+    std::vector<SubtitlePhraseCuts::Word> times;
+    for (const SubtitleWord &word : words)
+        times.push_back({double(word.startMs) / 1000.0, double(word.endMs) / 1000.0});
+    const auto phrases =
+        SubtitlePhraseCuts::cut(times, {std::numeric_limits<double>::infinity(), {}}, phraseText);
+    if (phrases.size() < 2)
+        return whole();
+
+    std::vector<SubtitleCue> pieces;
+    for (size_t p = 0; p < phrases.size(); ++p) {
+        const auto [from, to] = phrases[p];
+        SubtitleCue piece = cue;
+        if (p > 0) {
+            piece.id = cue.id + QStringLiteral("-%1").arg(p + 1);
+            piece.startMs = words[from].startMs;
+        }
+        if (p + 1 < phrases.size())
+            piece.endMs = words[to - 1].endMs;
+        piece.text = SubtitleLineBreaker::broken(phraseText(from, to));
+        piece.words = std::vector<SubtitleWord>(words.begin() + qsizetype(from), words.begin() + qsizetype(to));
+        pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
+
 bool hasAnnotation(const SubtitleCue &cue, const QString &key)
 {
     return cue.annotations && cue.annotations->count(key);
@@ -211,7 +324,8 @@ SubtitleDocument VolcRawParser::makeDocument(const DoubaoASRResultResponse &answ
             ++emptyTexts;
             continue;
         }
-        doc.cues.push_back(makeCue(utterances[i], i, text, skippedWords));
+        for (SubtitleCue &cue : inPhrases(makeCue(utterances[i], i, text, skippedWords)))
+            doc.cues.push_back(std::move(cue));
     }
 
     SubtitleCapabilities &caps = doc.capabilities;

@@ -8,7 +8,9 @@
 // "volcengine.seedasr.auc/v1"), captured by this application or by the cloud
 // service. Lenient with the answer's content: texts are trimmed, empty
 // utterances and bad word timings are dropped and counted, times are clamped,
-// unknown labels are kept as raw text.
+// unknown labels are kept as raw text. Texts are laid out in lines as
+// subtitles are, and an utterance too long for two lines is cut in time at
+// its words (see SubtitleLineBreaker, SubtitlePhraseCuts).
 class VolcRawParser : public RecognitionRawParser
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Models/SubtitleLineBreaker.h"
 
 #include <QTextBoundaryFinder>
 
@@ -98,7 +99,7 @@ std::optional<SubtitleCue> makeCue(const SpeechTranscriptionResult &result, qint
     cue.id = SubtitleCue::positionalId(index + 1);
     cue.startMs = startMs;
     cue.endMs = endMs;
-    cue.text = text;
+    cue.text = SubtitleLineBreaker::broken(text);
     cue.confidence = makeConfidence(result);
     std::vector<SubtitleWord> words = makeWords(result);
     if (!words.empty())

@@ -9,9 +9,10 @@
 #include <vector>
 
 // Turns the final results of the on-device recogniser into a subtitle document.
-// One result becomes at most one cue (never split nor merged); its word runs
-// become the cue's words, and their confidences, weighted by characters, the
-// cue's confidence. Results without text or without a positive span are dropped.
+// One result becomes at most one cue (never split nor merged); its text is laid
+// out in lines as subtitles are (SubtitleLineBreaker), its word runs become the
+// cue's words, and their confidences, weighted by characters, the cue's
+// confidence. Results without text or without a positive span are dropped.
 namespace AppleSpeechSubtitleMapper {
 
 SubtitleDocument makeDocument(const std::vector<SpeechTranscriptionResult> &results, const QString &videoPath,

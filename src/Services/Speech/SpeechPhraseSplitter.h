@@ -1,18 +1,13 @@
 #pragma once
 
+#include "Models/SubtitlePhraseCuts.h"
 #include "Services/Speech/SpeechTranscriptionResult.h"
-
-#include <QtGlobal>
 
 #include <vector>
 
-// Cuts a recogniser result into phrases that read as one subtitle each: at most
-// `maxSeconds` from the first word's start to the last word's end and at most
-// `maxCharacters` of text (two lines of 42 by default). Cuts fall between words
-// only, as few as the limits allow, and among those at the longest pauses
-// between words; a phrase under a second is avoided where the limits leave a
-// choice, and even lengths break the remaining ties. A single word over the
-// limits is a phrase of its own.
+// Cuts a result of the on-device recogniser into phrases that read as one
+// subtitle each, as SubtitlePhraseCuts chooses; a phrase shows its words
+// joined by single spaces, as its cue will.
 //
 // Each phrase keeps its words' runs (times and confidences) and the runs
 // between them; its span runs from its first word's start to its last word's
@@ -20,10 +15,7 @@
 // returned whole.
 namespace SpeechPhraseSplitter {
 
-struct Limits {
-    double maxSeconds = 7.0;
-    qsizetype maxCharacters = 84;
-};
+using Limits = SubtitlePhraseCuts::Limits;
 
 std::vector<SpeechTranscriptionResult> split(const SpeechTranscriptionResult &result, Limits limits = {});
 

@@ -16,6 +16,7 @@
 #include "Services/Subtitle/RecognitionErrorText.h"
 #include "Services/Subtitle/RecognitionImporter.h"
 #include "Services/Subtitle/SubtitleEventStream.h"
+#include "Services/Subtitle/SubtitleService.h"
 #include "Services/VideoService.h"
 
 #include <QCoroFuture>
@@ -49,7 +50,7 @@ std::optional<CloudAPIError> cloudError(const std::exception_ptr &error)
 
 } // namespace
 
-QCoro::Task<void> CloudRecognitionRun::cancelThenClear(RecognitionRunHost::Link service, std::shared_ptr<CloudAPIClient> client,
+QCoro::Task<void> CloudRecognitionRun::cancelThenClear(QPointer<SubtitleService> service, std::shared_ptr<CloudAPIClient> client,
                                                        RecognitionTaskRepository tasks, QString apiKey, QString taskId,
                                                        QString videoPath)
 {
@@ -60,8 +61,8 @@ QCoro::Task<void> CloudRecognitionRun::cancelThenClear(RecognitionRunHost::Link 
         if (record && record->taskId == taskId)
             tasks.clear(videoPath);
     }
-    if (RecognitionRunHost *host = service.get())
-        host->cloudCancelEnded();
+    if (service)
+        service->cloudCancelEnded();
 }
 
 CloudRecognitionRun::CloudRecognitionRun(Environment environment, std::shared_ptr<SubtitleEventChannel> channel,
@@ -95,7 +96,7 @@ void CloudRecognitionRun::end(std::exception_ptr error) { m_channel->finish(std:
 template <typename F>
 void CloudRecognitionRun::updateRun(F &&change)
 {
-    RecognitionRunHost *service = m_env.service.get();
+    SubtitleService *service = m_env.service;
     RecognitionActiveRun *record = service ? service->activeRunRecord() : nullptr;
     if (!record || m_token.isCancelled())
         return;
@@ -104,13 +105,13 @@ void CloudRecognitionRun::updateRun(F &&change)
 
 bool CloudRecognitionRun::takeUiCancelled(const QString &taskId)
 {
-    RecognitionRunHost *service = m_env.service.get();
+    SubtitleService *service = m_env.service;
     return service && service->takeUiCancelled(taskId);
 }
 
 void CloudRecognitionRun::startDetachedCancel(const QString &apiKey, const QString &taskId, const QString &videoPath)
 {
-    if (RecognitionRunHost *service = m_env.service.get())
+    if (SubtitleService *service = m_env.service)
         service->cloudCancelStarted();
     auto detached = cancelThenClear(m_env.service, m_env.client, m_env.tasks, apiKey, taskId, videoPath);
 }
@@ -151,7 +152,7 @@ QCoro::Task<void> CloudRecognitionRun::run(QString videoPath, QString apiKey, Re
     log(1, Status::running, L10nRuntime::text(Log::audioExtracting), Stage::extractingAudio, 0.01);
     VideoInfo info;
     try {
-        RecognitionRunHost *service = m_env.service.get();
+        SubtitleService *service = m_env.service;
         if (!service)
             throw CancellationError();
         auto probing = service->videoService()->videoInfo(videoPath, m_token);
@@ -171,7 +172,7 @@ QCoro::Task<void> CloudRecognitionRun::run(QString videoPath, QString apiKey, Re
 
     QString audioPath;
     try {
-        RecognitionRunHost *service = m_env.service.get();
+        SubtitleService *service = m_env.service;
         if (!service)
             throw CancellationError();
         auto extracting = service->extractAudio(videoPath, quality == RecognitionAudioQuality::kbps64 ? 64 : 32, m_token);
@@ -181,13 +182,13 @@ QCoro::Task<void> CloudRecognitionRun::run(QString videoPath, QString apiKey, Re
         failStep(1, L10nRuntime::text(Log::audioExtractFailed, {describe(error)}), std::nullopt, error);
         co_return;
     }
-    if (const auto message = RecognitionRunHost::audioValidationMessage(RecognitionRunHost::validateAudio(audioPath, info.duration))) {
+    if (const auto message = SubtitleService::audioValidationMessage(SubtitleService::validateAudio(audioPath, info.duration))) {
         failStep(1, *message, Stage::failed, std::make_exception_ptr(KadrelError::cloudPrecheck(*message)));
         co_return;
     }
     log(1, Status::done, L10nRuntime::text(Log::audioExtractDone), Stage::extractingAudio, 0.10);
 
-    const qint64 size = RecognitionRunHost::fileSize(audioPath);
+    const qint64 size = SubtitleService::fileSize(audioPath);
     if (size > maxAudioBytes) {
         failStep(2, tooLargeText, Stage::failed, std::make_exception_ptr(KadrelError::cloudPrecheck(tooLargeText)));
         co_return;
@@ -299,7 +300,7 @@ QCoro::Task<void> CloudRecognitionRun::run(QString videoPath, QString apiKey, Re
     const QString description = describe(failure);
     if (holds<RecognitionParseError>(failure)) {
         log(6, Status::error, description, Stage::succeeded, 1.0);
-        m_channel->yield(SubtitleEvent{RecognitionResultIssue{description, RecognitionRunHost::rawFileName}});
+        m_channel->yield(SubtitleEvent{RecognitionResultIssue{description, SubtitleService::rawFileName}});
         end();
         co_return;
     }
@@ -560,7 +561,7 @@ QCoro::Task<void> CloudRecognitionRun::resume(QString videoPath, QString apiKey)
     const QString description = describe(failure);
     if (holds<RecognitionParseError>(failure)) {
         log(6, Status::error, description, Stage::succeeded);
-        m_channel->yield(SubtitleEvent{RecognitionResultIssue{description, RecognitionRunHost::rawFileName}});
+        m_channel->yield(SubtitleEvent{RecognitionResultIssue{description, SubtitleService::rawFileName}});
         end();
         co_return;
     }

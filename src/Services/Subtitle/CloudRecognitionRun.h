@@ -12,6 +12,7 @@
 #include "Services/Subtitle/CloudRunEnvironment.h"
 
 #include <QCoroTask>
+#include <QPointer>
 
 #include <chrono>
 #include <functional>
@@ -21,6 +22,7 @@
 class CloudTaskPoller;
 class RecognitionImporter;
 class SubtitleEventChannel;
+class SubtitleService;
 
 // One recognition by the metered cloud service, fresh or resumed from the
 // video's task record: extract and hash the audio, get an upload ticket and
@@ -83,7 +85,7 @@ private:
     // cleared only once the server answered, so a cancel cut short by quitting
     // leaves it for the next start to settle.
     void startDetachedCancel(const QString &apiKey, const QString &taskId, const QString &videoPath);
-    static QCoro::Task<void> cancelThenClear(RecognitionRunHost::Link service, std::shared_ptr<CloudAPIClient> client,
+    static QCoro::Task<void> cancelThenClear(QPointer<SubtitleService> service, std::shared_ptr<CloudAPIClient> client,
                                              RecognitionTaskRepository tasks, QString apiKey, QString taskId,
                                              QString videoPath);
 

@@ -3,15 +3,16 @@
 #include "Foundation/CancellationToken.h"
 #include "Services/Cloud/CloudAPIClient.h"
 #include "Services/Recognition/RecognitionTaskRepository.h"
-#include "Services/Subtitle/RecognitionRunHost.h"
 
 #include <QCoroTask>
+#include <QPointer>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 
 class RecognitionImporter;
+class SubtitleService;
 
 // What a cloud recognition (CloudRecognitionRun) and its polling
 // (CloudTaskPoller) are handed by the service that starts them.
@@ -24,7 +25,8 @@ struct CloudRunEnvironment {
         int maxConsecutiveFailures = 40;
     };
 
-    RecognitionRunHost::Link service;
+    // Null once the service is gone (the application closes while the run waits).
+    QPointer<SubtitleService> service;
     std::shared_ptr<CloudAPIClient> client; // null: the cloud is not configured
     RecognitionTaskRepository tasks;
     RecognitionImporter *importer = nullptr;

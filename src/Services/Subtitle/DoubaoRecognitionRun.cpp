@@ -14,6 +14,7 @@
 #include "Services/Subtitle/RecognitionErrorText.h"
 #include "Services/Subtitle/RecognitionImporter.h"
 #include "Services/Subtitle/SubtitleEventStream.h"
+#include "Services/Subtitle/SubtitleService.h"
 #include "Services/VideoService.h"
 
 
@@ -109,26 +110,26 @@ private:
 
 } // namespace
 
-DoubaoRecognitionRun::DoubaoRecognitionRun(RecognitionRunHost::Link service, std::shared_ptr<SubtitleEventChannel> channel,
+DoubaoRecognitionRun::DoubaoRecognitionRun(SubtitleService *service, std::shared_ptr<SubtitleEventChannel> channel,
                                            CancellationToken token)
-    : m_link(std::move(service)), m_service(m_link.get()), m_channel(std::move(channel)), m_token(std::move(token))
+    : m_service(service), m_channel(std::move(channel)), m_token(std::move(token))
 {
 }
 
 void DoubaoRecognitionRun::log(int step, SubtitleLogStatus status, const QString &message)
 {
-    RecognitionRunHost::emitLog(*m_channel, step, totalSteps, status, message);
+    SubtitleService::emitLog(*m_channel, step, totalSteps, status, message);
 }
 
 QCoro::Task<SubtitleDocument> DoubaoRecognitionRun::importDirectResult(ASRQueryResult result, QString requestID,
                                                                       QString videoPath, double durationSeconds)
 {
     m_token.throwIfCancelled();
-    const QByteArray raw = RecognitionRunHost::makeDirectRawData(result, requestID, QDateTime::currentDateTimeUtc());
+    const QByteArray raw = SubtitleService::makeDirectRawData(result, requestID, QDateTime::currentDateTimeUtc());
     RecognitionParseContext context;
     context.videoPath = videoPath;
     context.videoDurationMs = durationMs(durationSeconds);
-    context.rawFileName = RecognitionRunHost::rawFileName;
+    context.rawFileName = SubtitleService::rawFileName;
     auto importing = m_service->importer()->importRawOffThread(raw, context, videoPath);
     co_return co_await std::move(importing);
 }
@@ -142,7 +143,7 @@ QCoro::Task<void> DoubaoRecognitionRun::run(QString videoPath, QString apiKey, S
     // closes): from then on the run uses none of its members, and a task
     // already submitted keeps its record and its uploaded audio, so that the
     // next start can pick it up instead of paying again.
-    const RecognitionRunHost::Link self = m_link;
+    const QPointer<SubtitleService> self = m_service;
     const RecognitionTaskRepository tasks = m_service->tasks();
     auto fail = [&](int step, const QString &message, std::exception_ptr error) {
         log(step, SubtitleLogStatus::error, message);
@@ -179,7 +180,7 @@ QCoro::Task<void> DoubaoRecognitionRun::run(QString videoPath, QString apiKey, S
     }
     if (serviceGone(1))
         co_return;
-    if (const auto message = RecognitionRunHost::audioValidationMessage(RecognitionRunHost::validateAudio(audioPath, info.duration))) {
+    if (const auto message = SubtitleService::audioValidationMessage(SubtitleService::validateAudio(audioPath, info.duration))) {
         fail(1, *message, std::make_exception_ptr(KadrelError::fileIOFailed(*message)));
         co_return;
     }
@@ -192,7 +193,7 @@ QCoro::Task<void> DoubaoRecognitionRun::run(QString videoPath, QString apiKey, S
 
     const QString shortName = shortStorageName(storage.kind);
     log(3, SubtitleLogStatus::running, L10nRuntime::text(Log::uploading, {shortName}));
-    const QString objectKey = RecognitionRunHost::audioObjectKey(videoPath);
+    const QString objectKey = SubtitleService::audioObjectKey(videoPath);
     AudioObjectRef uploaded;
     try {
         auto uploading = store->upload(audioPath, objectKey, QStringLiteral("audio/mpeg"), m_token);
@@ -276,7 +277,7 @@ QCoro::Task<void> DoubaoRecognitionRun::run(QString videoPath, QString apiKey, S
         if (RecognitionErrorText::holds<RecognitionParseError>(error)) {
             const QString message = describe(error);
             log(6, SubtitleLogStatus::error, message);
-            out.yield(SubtitleEvent{RecognitionResultIssue{message, RecognitionRunHost::rawFileName}});
+            out.yield(SubtitleEvent{RecognitionResultIssue{message, SubtitleService::rawFileName}});
             out.finish();
         } else {
             fail(6, L10nRuntime::text(Log::saveFailed, {describe(error)}), error);
@@ -309,9 +310,9 @@ QCoro::Task<void> DoubaoRecognitionRun::resume(QString videoPath, QString apiKey
     }
     // As for a fresh run: once the service is gone the run uses none of its
     // members, and the record and the audio stay for the next start.
-    const RecognitionRunHost::Link self = m_link;
+    const QPointer<SubtitleService> self = m_service;
     const RecognitionTaskRepository tasks = m_service->tasks();
-    const RecognitionRunHost::StorageFactory makeStorage = m_service->storageFactory();
+    const SubtitleService::StorageFactory makeStorage = m_service->storageFactory();
     // The audio lies where the interrupted run put it, not where the settings point now.
     auto deleteRemoteAudio = [&] {
         if (record->objectKey)
@@ -328,7 +329,7 @@ QCoro::Task<void> DoubaoRecognitionRun::resume(QString videoPath, QString apiKey
         const QString description = describe(error);
         if (RecognitionErrorText::holds<RecognitionParseError>(error)) {
             log(6, SubtitleLogStatus::error, description);
-            out.yield(SubtitleEvent{RecognitionResultIssue{description, RecognitionRunHost::rawFileName}});
+            out.yield(SubtitleEvent{RecognitionResultIssue{description, SubtitleService::rawFileName}});
             out.finish();
             return;
         }

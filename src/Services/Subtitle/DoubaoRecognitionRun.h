@@ -6,14 +6,15 @@
 #include "Models/SubtitleDocument.h"
 #include "Models/SubtitleLogStatus.h"
 #include "Services/ASRQueryResult.h"
-#include "Services/Subtitle/RecognitionRunHost.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 
 class SubtitleEventChannel;
+class SubtitleService;
 
 // One recognition by Doubao, fresh or resumed from the video's task record:
 // extract the audio, upload it to the user's object storage, submit, poll,
@@ -30,7 +31,7 @@ public:
     static constexpr int totalSteps = 6;
 
     // `service` is alive when the run is made.
-    DoubaoRecognitionRun(RecognitionRunHost::Link service, std::shared_ptr<SubtitleEventChannel> channel,
+    DoubaoRecognitionRun(SubtitleService *service, std::shared_ptr<SubtitleEventChannel> channel,
                          CancellationToken token);
 
     QCoro::Task<void> run(QString videoPath, QString apiKey, StorageSettings storage, RecognitionAudioQuality quality);
@@ -41,8 +42,8 @@ private:
     QCoro::Task<SubtitleDocument> importDirectResult(ASRQueryResult result, QString requestID, QString videoPath,
                                                      double durationSeconds);
 
-    RecognitionRunHost::Link m_link;
-    RecognitionRunHost *m_service;
+    // Null once the service is gone.
+    QPointer<SubtitleService> m_service;
     std::shared_ptr<SubtitleEventChannel> m_channel;
     CancellationToken m_token;
 };

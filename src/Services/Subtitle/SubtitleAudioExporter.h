@@ -11,10 +11,11 @@ class FFmpegRunner;
 // Writes a video's audio into a separate file for speech recognition: a mono
 // 16 kHz MP3 at a given bit rate, or the source stream copied as it is.
 //
-// ffmpeg writes into a hidden partial file beside the output, which replaces
-// the output only after a complete run: a cancelled, killed or failed export
-// never leaves a truncated file under the output's name (nor replaces an
-// earlier complete one), and quitting removes the partial file.
+// ffmpeg writes into a hidden temporary beside the output (OutputTemporary),
+// which replaces the output only after a complete run: a cancelled, killed or
+// failed export never leaves a truncated file under the output's name (nor
+// replaces an earlier complete one); quitting removes the temporary, and the
+// next start removes one a killed run left.
 class SubtitleAudioExporter
 {
 public:
@@ -30,8 +31,6 @@ public:
 
     // ffmpeg's arguments (without the program and "-nostdin").
     static QStringList arguments(const QString &videoPath, const QString &outputPath, ExportMode mode);
-    // The partial file ffmpeg writes before it is moved over `outputPath`.
-    static QString partialPath(const QString &outputPath);
 
     // Throws KadrelError::fileIOFailed when the folder cannot be made or the file
     // not moved into place, KadrelError::exportFailed when ffmpeg fails or writes

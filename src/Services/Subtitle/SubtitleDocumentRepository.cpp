@@ -133,21 +133,6 @@ std::optional<QByteArray> SubtitleDocumentRepository::loadRawData(const QString 
     return readFile(path);
 }
 
-std::optional<QByteArray> SubtitleDocumentRepository::loadPendingRawData(const QString &videoPath) const
-{
-    QMutexLocker lock(&m_serial);
-    const QString path = pendingRawPath(videoPath);
-    if (!QFileInfo::exists(path))
-        return std::nullopt;
-    return readFile(path);
-}
-
-void SubtitleDocumentRepository::removePendingRaw(const QString &videoPath) const
-{
-    QMutexLocker lock(&m_serial);
-    QFile::remove(pendingRawPath(videoPath));
-}
-
 SubtitleDocument SubtitleDocumentRepository::decodeDocument(const QByteArray &bytes)
 {
     const nlohmann::json generic = JsonInput::parseOrDiscarded(bytes);

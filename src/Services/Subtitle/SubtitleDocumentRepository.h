@@ -53,8 +53,6 @@ public:
     bool rawExists(const QString &videoPath) const;
     bool pendingRawExists(const QString &videoPath) const;
     std::optional<QByteArray> loadRawData(const QString &videoPath) const;
-    std::optional<QByteArray> loadPendingRawData(const QString &videoPath) const;
-    void removePendingRaw(const QString &videoPath) const;
 
 private:
     static SubtitleDocument decodeDocument(const QByteArray &bytes);

@@ -4,10 +4,14 @@
 #include "Foundation/CancellableAwait.h"
 #include "Foundation/CancellationError.h"
 #include "Foundation/ErrorTextExcerpt.h"
+#include "Foundation/Iso8601WholeSeconds.h"
+#include "Foundation/JsonInput.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Models/RecognitionCancelPlanner.h"
+#include "Models/RecognitionRawEnvelope.h"
+#include "Models/SubtitleLogEntry.h"
 #include "Models/VideoInfo.h"
 #include "Services/Cloud/CloudAPIClient.h"
 #include "Services/DoubaoASRClient.h"
@@ -17,11 +21,13 @@
 #include "Services/Storage/AudioObjectStorage.h"
 #include "Services/Storage/AudioObjectStorageFactory.h"
 #include "Services/Storage/StorageError.h"
+#include "Services/Storage/StorageSupport.h"
 #include "Services/Subtitle/CloudRecognitionRun.h"
 #include "Services/Subtitle/DoubaoRecognitionRun.h"
 #include "Services/Subtitle/RecognitionErrorText.h"
 #include "Services/Subtitle/RecognitionImporter.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
+#include "Services/Subtitle/SubtitleEventStream.h"
 #include "Services/VideoService.h"
 
 #include <QCoroSignal>
@@ -52,6 +58,15 @@ QCoro::Task<void> timerSleep(std::chrono::milliseconds duration, CancellationTok
 {
     auto sleeping = QCoro::sleepFor(duration);
     co_await CancellableAwait::run(std::move(sleeping), token);
+}
+
+// An answer that is not JSON, or JSON beyond what our reader takes, is kept as
+// its text, so it is on disk for a later reader; the parser reports it as an
+// answer it cannot read.
+void keepBodyAsText(RecognitionRawEnvelope &envelope, const QByteArray &body)
+{
+    envelope.raw.format = RecognitionRawEnvelope::textBodyFormat;
+    envelope.raw.body = SubtitleJSONValue::string(QString::fromUtf8(body));
 }
 
 } // namespace
@@ -108,11 +123,11 @@ QCoro::Task<void> SubtitleService::runRecognize(SubtitleRecognitionRequest reque
 {
     QPointer<SubtitleService> self(this);
     if (const auto *job = std::get_if<SubtitleRecognitionRequest::Doubao>(&request.job)) {
-        DoubaoRecognitionRun run(RecognitionRunHost::Link(this, this), channel, token);
+        DoubaoRecognitionRun run(this, channel, token);
         auto running = run.run(job->videoPath, job->apiKey, job->storage, job->audioQuality);
         co_await running;
     } else if (const auto *resume = std::get_if<SubtitleRecognitionRequest::DoubaoResume>(&request.job)) {
-        DoubaoRecognitionRun run(RecognitionRunHost::Link(this, this), channel, token);
+        DoubaoRecognitionRun run(this, channel, token);
         auto running = run.resume(resume->videoPath, resume->apiKey, resume->storage);
         co_await running;
     } else if (const auto *cloud = std::get_if<SubtitleRecognitionRequest::Cloud>(&request.job)) {
@@ -169,7 +184,7 @@ void SubtitleService::setOccupied(bool occupied)
 CloudRunEnvironment SubtitleService::cloudEnvironment()
 {
     CloudRunEnvironment environment;
-    environment.service = RecognitionRunHost::Link(this, this);
+    environment.service = this;
     environment.client = m_collaborators.cloudClient;
     environment.tasks = m_collaborators.tasks;
     environment.importer = m_collaborators.importer;
@@ -261,11 +276,6 @@ std::optional<SubtitleDocument> SubtitleService::loadDocument(const QString &vid
 }
 
 bool SubtitleService::fileExists(const QString &videoPath) const { return m_collaborators.documents->fileExists(videoPath); }
-
-void SubtitleService::saveDocument(const SubtitleDocument &document, const QString &videoPath) const
-{
-    m_collaborators.documents->save(document, videoPath);
-}
 
 // MARK: - Audio
 
@@ -426,4 +436,81 @@ QCoro::Task<void> SubtitleService::runAppleSpeech(QString videoPath, std::option
     emitLog(out, 4, steps, SubtitleLogStatus::done, L10nRuntime::text(Log::saved));
     out.yield(SubtitleEvent{document});
     out.finish();
+}
+
+// MARK: - What every back end checks and writes alike
+
+void SubtitleService::emitLog(SubtitleEventChannel &channel, int step, int totalSteps, SubtitleLogStatus status,
+                              const QString &message)
+{
+    SubtitleLogEntry entry;
+    entry.step = step;
+    entry.totalSteps = totalSteps;
+    entry.status = status;
+    entry.message = message;
+    entry.timestamp = QDateTime::currentDateTimeUtc();
+    channel.yield(SubtitleEvent{entry});
+}
+
+AudioValidation::Issue SubtitleService::validateAudio(const QString &audioPath, double durationSeconds)
+{
+    return AudioValidation::validateForUpload(audioPath, durationSeconds, maxAudioDurationMs, maxAudioBytes);
+}
+
+std::optional<QString> SubtitleService::audioValidationMessage(AudioValidation::Issue issue)
+{
+    namespace R = L10nKeys::Recognition;
+    switch (issue) {
+    case AudioValidation::Issue::valid: return std::nullopt;
+    case AudioValidation::Issue::invalidFormat: return L10nRuntime::text(R::audioInvalidFormat);
+    case AudioValidation::Issue::tooLong: return L10nRuntime::text(R::audioInvalidDuration);
+    case AudioValidation::Issue::missingFile:
+    case AudioValidation::Issue::emptyFile:
+    case AudioValidation::Issue::tooLarge: return L10nRuntime::text(R::audioInvalidSize);
+    }
+    return std::nullopt;
+}
+
+qint64 SubtitleService::fileSize(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isFile() ? info.size() : 0;
+}
+
+QString SubtitleService::audioObjectKey(const QString &videoPath)
+{
+    return QStringLiteral("audios/") + StorageSupport::sha256Hex(videoPath).left(16) + QStringLiteral(".mp3");
+}
+
+QByteArray SubtitleService::makeDirectRawData(const ASRQueryResult &result, const QString &requestID, const QDateTime &now)
+{
+    RecognitionRawEnvelope envelope;
+    envelope.schema = RecognitionRawEnvelope::currentSchema;
+    envelope.provider.id = RecognitionRawEnvelope::seedASRProvider;
+    envelope.provider.model = QStringLiteral("volc.seedasr.auc");
+    envelope.provider.apiVersion = QStringLiteral("v3");
+    envelope.provider.responseSchema = RecognitionRawEnvelope::seedASRResponseSchema;
+    envelope.capturedBy = QStringLiteral("app");
+    envelope.capturedAt = Iso8601WholeSeconds::format(now);
+    envelope.taskId = requestID;
+    envelope.requestId = requestID;
+    envelope.raw.format = QStringLiteral("json");
+    if (result.statusCode != QLatin1String(DoubaoASRClient::silentStatus)) {
+        if (!result.rawData)
+            throw RecognitionParseError::malformedBody(QStringLiteral("缺少上游响应体"));
+        try {
+            envelope.raw.body = SubtitleJSONValue::fromJson(JsonInput::parse(*result.rawData));
+        } catch (const nlohmann::json::exception &) {
+            keepBodyAsText(envelope, *result.rawData);
+        }
+    }
+    envelope.upstream = {QStringLiteral("http"), 200, result.statusCode, result.message};
+    QByteArray bytes = envelope.encoded();
+    // The envelope nests the body two levels down: a body just within the
+    // limit would make an envelope no reader takes.
+    if (envelope.raw.format == RecognitionRawEnvelope::jsonBodyFormat && !JsonInput::withinDepth(bytes)) {
+        keepBodyAsText(envelope, *result.rawData);
+        bytes = envelope.encoded();
+    }
+    return bytes;
 }

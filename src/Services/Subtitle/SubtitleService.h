@@ -13,12 +13,15 @@
 #include "Services/AudioValidation.h"
 #include "Services/Recognition/RecognitionTaskRepository.h"
 #include "Services/Subtitle/CloudRunEnvironment.h"
-#include "Services/Subtitle/RecognitionRunHost.h"
+#include "Services/Subtitle/RecognitionActiveRun.h"
 #include "Services/Subtitle/SubtitleAudioExporter.h"
 #include "Services/Subtitle/SubtitleEventStream.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QSet>
+#include <QString>
 
 #include <QCoroTask>
 
@@ -34,6 +37,7 @@ class DoubaoASRClient;
 class FFmpegRunner;
 class RecognitionImporter;
 class SubtitleDocumentRepository;
+class SubtitleEventChannel;
 class VideoService;
 
 // The application's one recognition service. It takes one request at a time,
@@ -44,16 +48,21 @@ class VideoService;
 // unwinds. Every file a run writes goes to the data folder of the video the
 // request named, whichever video is open by then.
 //
+// The runs of the web services (DoubaoRecognitionRun, CloudRecognitionRun)
+// are made by the service for each request; they reach it through a guarded
+// pointer, since they may outlive it, and use its collaborators, its shared
+// steps and the record of the run in progress.
+//
 // Interface thread only; runs interleave with the other operations at their
 // waits (ffmpeg, the network, the poll's sleeps).
-class SubtitleService : public QObject, public RecognitionRunHost
+class SubtitleService : public QObject
 {
     Q_OBJECT
 
 public:
     using ActiveRun = RecognitionActiveRun;
 
-    using StorageFactory = RecognitionRunHost::StorageFactory;
+    using StorageFactory = std::function<std::shared_ptr<AudioObjectStorage>(const StorageSettings &)>;
     // Waits on a monotonic clock; throws CancellationError when `token` is cancelled.
     using Sleeper = std::function<QCoro::Task<void>(std::chrono::milliseconds, CancellationToken)>;
 
@@ -80,6 +89,9 @@ public:
     };
 
     static constexpr int maxPollQueries = 360;
+    static constexpr qint64 maxAudioDurationMs = 18'000'000;
+    static constexpr qint64 maxAudioBytes = 524'288'000;
+    static inline const QString rawFileName = QStringLiteral("recognition.raw.json");
 
     explicit SubtitleService(Collaborators collaborators, Options options = {}, QObject *parent = nullptr);
     ~SubtitleService() override;
@@ -113,36 +125,50 @@ public:
     void clearPendingTask(const QString &videoPath) const;
     std::optional<SubtitleDocument> loadDocument(const QString &videoPath) const;
     bool fileExists(const QString &videoPath) const;
-    void saveDocument(const SubtitleDocument &document, const QString &videoPath) const;
 
     // The recognition audio "<data folder>/<name>-subtitle.mp3": mono 16 kHz MP3
     // at `bitrateKbps`. Returns its path; throws the exporter's errors.
-    QCoro::Task<QString> extractAudio(QString videoPath, int bitrateKbps, CancellationToken token) override;
+    QCoro::Task<QString> extractAudio(QString videoPath, int bitrateKbps, CancellationToken token);
     static QString recognitionAudioPath(const QString &videoPath);
 
     // Queries the Doubao task until it is finished or silent (at most 360
     // queries), logging step 5 and refreshing the task record while it works.
     QCoro::Task<ASRQueryResult> pollASRResult(QString requestID, QString apiKey, double audioDurationSeconds,
                                               QString videoPath, std::shared_ptr<SubtitleEventChannel> channel,
-                                              int totalSteps, CancellationToken token) override;
+                                              int totalSteps, CancellationToken token);
+
+    // --- What the runs use ---
+    VideoService *videoService() const { return m_collaborators.videoService; }
+    RecognitionImporter *importer() const { return m_collaborators.importer; }
+    RecognitionTaskRepository tasks() const { return m_collaborators.tasks; }
+    std::shared_ptr<DoubaoASRClient> asrClient() const { return m_collaborators.asrClient; }
+    StorageFactory storageFactory() const { return m_makeStorage; }
+    // Takes `run` as the record unless `token` is cancelled (the run has been let go).
+    void setActiveRun(ActiveRun run, const CancellationToken &token);
+    // The record to update; null when there is none.
+    ActiveRun *activeRunRecord() { return m_activeRun ? &*m_activeRun : nullptr; }
+    // Whether the interface cancelled `taskId` (asked once: the mark is taken).
+    bool takeUiCancelled(const QString &taskId) { return m_uiCancelledTaskIds.remove(taskId); }
+    // A server cancel sent on a run's own begins and ends.
+    void cloudCancelStarted() { ++m_cloudCancelsInFlight; }
+    void cloudCancelEnded();
+
+    // --- What every back end checks and writes alike ---
+    static AudioValidation::Issue validateAudio(const QString &audioPath, double durationSeconds);
+    static std::optional<QString> audioValidationMessage(AudioValidation::Issue issue);
+    static qint64 fileSize(const QString &path);
+    // "audios/<16 hex digits of the path's SHA-256>.mp3": the same object for every run on one video.
+    static QString audioObjectKey(const QString &videoPath);
+    // The final answer wrapped as a raw recognition envelope.
+    static QByteArray makeDirectRawData(const ASRQueryResult &result, const QString &requestID, const QDateTime &now);
+    static void emitLog(SubtitleEventChannel &channel, int step, int totalSteps, SubtitleLogStatus status,
+                        const QString &message);
 
 Q_SIGNALS:
     void busyChanged(bool busy);
     void cloudCancelsSettled();
 
 private:
-    // --- RecognitionRunHost ---
-    VideoService *videoService() const override { return m_collaborators.videoService; }
-    RecognitionImporter *importer() const override { return m_collaborators.importer; }
-    RecognitionTaskRepository tasks() const override { return m_collaborators.tasks; }
-    std::shared_ptr<DoubaoASRClient> asrClient() const override { return m_collaborators.asrClient; }
-    StorageFactory storageFactory() const override { return m_makeStorage; }
-    void setActiveRun(ActiveRun run, const CancellationToken &token) override;
-    ActiveRun *activeRunRecord() override { return m_activeRun ? &*m_activeRun : nullptr; }
-    bool takeUiCancelled(const QString &taskId) override { return m_uiCancelledTaskIds.remove(taskId); }
-    void cloudCancelStarted() override { ++m_cloudCancelsInFlight; }
-    void cloudCancelEnded() override;
-
     QCoro::Task<void> runRecognize(SubtitleRecognitionRequest request, qint64 generation,
                                    std::shared_ptr<SubtitleEventChannel> channel, CancellationToken token);
     void releaseOccupancy(qint64 generation);

@@ -206,11 +206,6 @@ void EditorLayout::setSidePanelShown(SidePanel panel, bool shown)
     relayout();
 }
 
-bool EditorLayout::isSidePanelShown(SidePanel panel) const
-{
-    return slot(panel).shown;
-}
-
 QWidget *EditorLayout::shownWidget(SidePanel panel, bool portrait) const
 {
     const Slot &s = slot(panel);

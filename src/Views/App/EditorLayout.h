@@ -73,7 +73,6 @@ public:
     // are none) without giving its widgets up. Slots start shown. When the
     // points of interest go away, a folded landscape side card unfolds.
     void setSidePanelShown(SidePanel panel, bool shown);
-    bool isSidePanelShown(SidePanel panel) const;
     // Whether the subtitle slot has any cues to list; true until told
     // otherwise. Without, the portrait panel shows the subtitle placeholder
     // card in place of the subtitle section.

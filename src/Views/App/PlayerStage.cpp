@@ -260,9 +260,11 @@ void PlayerStage::stackLayers()
     for (const QPointer<QWidget> &cover : m_covers)
         if (cover)
             cover->raise();
-    m_overlay->raise();
+    // The subtitle keeps clear of the strip while there is room; where there
+    // is none it is drawn over the strip rather than dimmed under it.
     if (m_waveform)
         m_waveform->raise();
+    m_overlay->raise();
     m_loading->raise();
     if (m_quickCut)
         m_quickCut->raise();
@@ -305,6 +307,14 @@ void PlayerStage::placeLayers()
                                 std::max(0, height() - kQuickCutBottomPadding - hint.height()), hint.width(),
                                 hint.height());
     }
+    // The overlay fills the stage, so the layers' rectangles are its own.
+    QList<QRectF> opaque;
+    QList<QRectF> seeThrough;
+    if (m_quickCut && !m_quickCut->isHidden() && !m_quickCut->geometry().isEmpty())
+        opaque.append(QRectF(m_quickCut->geometry()));
+    if (m_waveform && !m_waveform->isHidden())
+        seeThrough.append(QRectF(m_waveform->geometry()));
+    m_overlay->setKeepClear(opaque, seeThrough);
 }
 
 void PlayerStage::resizeEvent(QResizeEvent *event)

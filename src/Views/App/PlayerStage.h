@@ -17,9 +17,11 @@ class VideoStore;
 class WaveformView;
 
 // The video stage, back to front: the picture, anything that covers it (the
-// notice of a video that cannot be opened), the subtitle overlay, the
-// waveform strip along the bottom edge, a small busy bar while the waveform
-// is computed, and the quick-cut panel above the bottom edge.
+// notice of a video that cannot be opened), the waveform strip along the
+// bottom edge, the subtitle overlay, a small busy bar while the waveform is
+// computed, and the quick-cut panel above the bottom edge. The subtitle keeps
+// clear of the panel, and of the strip while there is room (it is drawn over
+// the strip only where nothing else makes room).
 //
 // A click on the picture starts or stops playback. The picture and the
 // overlay take no clicks, so presses on them reach the stage; the bottom 80

@@ -318,8 +318,3 @@ bool LanguageSettingsView::showsIssues() const
 {
     return !m_issuesSection->isHidden();
 }
-
-QString LanguageSettingsView::issuesHeader() const
-{
-    return m_issuesSection->header();
-}

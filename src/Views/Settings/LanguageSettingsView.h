@@ -40,7 +40,6 @@ public:
     QString completenessLine(const QString &packId) const;
     AppButton *deleteButton(const QString &packId) const;
     bool showsIssues() const;
-    QString issuesHeader() const;
     QMessageBox *errorAlert() const { return m_alert; }
     QMessageBox *deletionConfirmation() const { return m_confirmation; }
 

@@ -618,11 +618,6 @@ QString ManualRecognitionSheet::summaryText() const
     return m_summary ? m_summary->text() : QString();
 }
 
-QString ManualRecognitionSheet::capabilityText() const
-{
-    return m_capabilities ? m_capabilities->text() : QString();
-}
-
 QStringList ManualRecognitionSheet::issueTexts() const
 {
     QStringList texts;

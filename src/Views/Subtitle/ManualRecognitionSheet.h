@@ -72,7 +72,6 @@ public:
     // The file paths shown in the file rows, top to bottom.
     QStringList fileRowPaths() const;
     QString summaryText() const;
-    QString capabilityText() const;
     // The issue texts shown (the valid line when there is none).
     QStringList issueTexts() const;
     QMessageBox *replaceConfirmation() const { return m_confirm; }

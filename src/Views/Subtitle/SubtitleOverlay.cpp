@@ -79,6 +79,15 @@ void SubtitleOverlay::setPictureRect(const QRectF &rect)
     update();
 }
 
+void SubtitleOverlay::setKeepClear(const QList<QRectF> &opaque, const QList<QRectF> &seeThrough)
+{
+    if (opaque == m_opaque && seeThrough == m_seeThrough)
+        return;
+    m_opaque = opaque;
+    m_seeThrough = seeThrough;
+    update();
+}
+
 QString SubtitleOverlay::text() const
 {
     return m_source ? m_source->currentSubtitle() : QString();
@@ -137,8 +146,8 @@ QFont SubtitleOverlay::fontOfSize(double size) const
 SubtitleOverlay::Layout SubtitleOverlay::layout() const
 {
     const SubtitleSettings s = settings();
-    LayoutInputs inputs{text(), double(s.subtitleFontSize), s.subtitleX, s.subtitleY, m_picture, rect(),
-                        QFontDatabase::systemFont(QFontDatabase::GeneralFont)};
+    LayoutInputs inputs{text(),    double(s.subtitleFontSize), s.subtitleX, s.subtitleY, m_picture, rect(),
+                        m_opaque,  m_seeThrough, QFontDatabase::systemFont(QFontDatabase::GeneralFont)};
     if (!m_laidOut || !(m_laidOut->first == inputs))
         m_laidOut.emplace(std::move(inputs), computeLayout());
     return m_laidOut->second;
@@ -155,8 +164,12 @@ SubtitleOverlay::Layout SubtitleOverlay::computeLayout() const
     request.area = QRectF(rect());
     request.centre = textCentre(s, picture);
     request.fontSize = double(s.subtitleFontSize);
+    // A cue's own lines (a recognised cue is broken as subtitles are) are kept where a smaller size allows.
+    request.textLines = int(shown.count(QLatin1Char('\n'))) + 1;
     request.horizontalPadding = kHorizontalPadding;
     request.bottomAllowance = kShadowRadius;
+    request.opaque = m_opaque;
+    request.seeThrough = m_seeThrough;
     const auto measure = [&](double size, double width) {
         const QFont font = fontOfSize(size);
         const QFontMetricsF metrics(font);

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -17,8 +18,10 @@ class ConfigStore;
 // The current subtitle drawn over the picture, styled and placed by the
 // subtitle settings: size in points, medium weight, a named colour, centred
 // lines with a soft black shadow, an overall opacity, and its centre at a
-// percentage of the picture's width and height. Text is shown as it is,
-// wrapped to the picture's width. The overlay takes no clicks and shows only
+// percentage of the picture's width and height. Text is shown as it is, in
+// its own lines, wrapped to the picture's width where a line is wider (a
+// somewhat smaller size is taken first if it keeps the cue's lines as they
+// are). The overlay takes no clicks and shows only
 // while there is a source, the settings show subtitles and the current text
 // is not empty.
 //
@@ -28,6 +31,11 @@ class ConfigStore;
 // over the whole player area this widget covers, letterbox bars included, and
 // smaller still. Only a text far longer than any cue, which the whole area
 // cannot hold at half its size, ends in an ellipsis.
+//
+// The box keeps clear of what floats over the picture (setKeepClear): it
+// moves out from under it, then shrinks as above; it never goes under an
+// opaque control, and goes over a see-through layer only where nothing else
+// makes room.
 class SubtitleOverlay : public QWidget
 {
     Q_OBJECT
@@ -44,6 +52,10 @@ public:
     // percentages of it.
     void setPictureRect(const QRectF &rect);
     QRectF pictureRect() const { return m_picture; }
+    // What floats over the picture, in this widget's coordinates: `opaque`
+    // controls the text never goes under, `seeThrough` layers it keeps clear
+    // of while there is room.
+    void setKeepClear(const QList<QRectF> &opaque, const QList<QRectF> &seeThrough);
 
     QString text() const;
     SubtitleSettings settings() const;
@@ -86,6 +98,8 @@ private:
         double y = 0;
         QRectF picture;
         QRect widget;
+        QList<QRectF> opaque;
+        QList<QRectF> seeThrough;
         QFont systemFont; // the family the text is drawn in
         bool operator==(const LayoutInputs &) const = default;
     };
@@ -98,6 +112,8 @@ private:
     QPointer<CurrentSubtitleSource> m_source;
     QMetaObject::Connection m_sourceConnection;
     QRectF m_picture;
+    QList<QRectF> m_opaque;
+    QList<QRectF> m_seeThrough;
     bool m_wantsToShow = false;
     mutable std::optional<std::pair<LayoutInputs, Layout>> m_laidOut;
 };

@@ -278,8 +278,10 @@ void TimelineShortcutRow::handleAddCutPoint()
     if (!m_cuts)
         return;
     if (!m_cuts->isCutPointEditMode()) {
-        // The store itself refuses a point too close to an existing one.
-        m_cuts->addCutPoint();
+        // The store refuses a point too close to an end or an existing one;
+        // the same warning as the key gives says why.
+        if (const auto message = ShortcutDispatcher::addCutPointMessage(m_cuts->addCutPoint()))
+            warn(*message);
         return;
     }
     warn(ShortcutDispatcher::finishMoveEditingMessage(shortcuts()));

@@ -92,11 +92,6 @@ PlayerView::PlayerView(VideoStore *videoStore, ConfigStore *configStore, QWidget
     }
 }
 
-void PlayerView::setConfigStore(ConfigStore *configStore)
-{
-    m_configStore = configStore;
-}
-
 bool PlayerView::isSoftwareRasteriser(const QString &renderer)
 {
     // Mesa: "llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Software

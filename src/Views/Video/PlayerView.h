@@ -24,7 +24,6 @@ public:
     PlayerView(VideoStore *videoStore, ConfigStore *configStore, QWidget *parent = nullptr,
                RenderPath path = RenderPath::automatic);
 
-    void setConfigStore(ConfigStore *configStore);
     // The surface in use; null when the store's player draws nothing (a fake).
     QWidget *surface() const { return m_surface; }
     bool usesSoftwareRendering() const { return m_software; }

@@ -8,10 +8,10 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Models/VideoCommandTarget.h"
 #include "Stores/ConfigStore.h"
 #include "Stores/ProjectStore.h"
 #include "Stores/ToastStore.h"
+#include "Stores/VideoStore.h"
 #include "Views/Welcome/WelcomeDropZone.h"
 #include "Views/Welcome/WelcomeHistoryRow.h"
 
@@ -46,7 +46,7 @@ protected:
 
 } // namespace
 
-WelcomeView::WelcomeView(VideoCommandTarget *videoStore, ProjectStore *projectStore, ConfigStore *configStore,
+WelcomeView::WelcomeView(VideoStore *videoStore, ProjectStore *projectStore, ConfigStore *configStore,
                          QWidget *parent, ToastStore *toastStore)
     : QWidget(parent)
     , m_videoStore(videoStore)

@@ -6,11 +6,11 @@
 class ConfigStore;
 class ProjectStore;
 class ToastStore;
+class VideoStore;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
 class StatusView;
-class VideoCommandTarget;
 class WelcomeDropZone;
 class AppButton;
 
@@ -24,7 +24,7 @@ class WelcomeView : public QWidget
 public:
     // None owned; `configStore` only tells when the history changed.
     // `toastStore` (may be null) hears of a dropped file of a type that does not open.
-    WelcomeView(VideoCommandTarget *videoStore, ProjectStore *projectStore, ConfigStore *configStore,
+    WelcomeView(VideoStore *videoStore, ProjectStore *projectStore, ConfigStore *configStore,
                 QWidget *parent = nullptr, ToastStore *toastStore = nullptr);
 
     WelcomeDropZone *dropZone() const { return m_dropZone; }
@@ -40,7 +40,7 @@ protected:
 private:
     void rebuildHistory();
 
-    VideoCommandTarget *m_videoStore = nullptr;
+    VideoStore *m_videoStore = nullptr;
     QPointer<ProjectStore> m_projectStore;
     WelcomeDropZone *m_dropZone = nullptr;
     QWidget *m_card = nullptr;

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+#include <nlohmann/json.hpp>
+
 namespace {
 
 // An envelope as the Doubao run wraps a finished query, around `body`.
@@ -153,5 +157,113 @@ TEST(VolcRawParserTest, RefusalsQuoteOnlyAnExcerptOfTheAnswer)
         const QString text = parseError(bytes).errorDescription();
         EXPECT_LT(text.size(), 1000) << text.left(100).toStdString();
         EXPECT_TRUE(text.contains(QString(200, QLatin1Char('x')) + QStringLiteral("…"))) << text.left(100).toStdString();
+    }
+}
+
+namespace {
+
+struct Spoken {
+    QString word;
+    qint64 pauseBefore = 100; // ms
+};
+
+// An utterance of `text` starting at 1 s, its words (each 300 ms) after their pauses.
+nlohmann::json utterance(const QString &text, const std::vector<Spoken> &words, const char *speaker = "1")
+{
+    nlohmann::json timed = nlohmann::json::array();
+    qint64 at = 1000;
+    for (const Spoken &w : words) {
+        at += w.pauseBefore;
+        timed.push_back({{"text", w.word.toStdString()}, {"start_time", at}, {"end_time", at + 300}});
+        at += 300;
+    }
+    return {{"text", text.toStdString()}, {"start_time", 1000}, {"end_time", at + 200}, {"words", timed},
+            {"additions", {{"speaker", speaker}}}};
+}
+
+// The words of `text` as the answer lists them: split at spaces, punctuation
+// left out, a pause of `longPause` before each word in `after`.
+std::vector<Spoken> wordsOf(const QString &text, const QStringList &after = {}, qint64 longPause = 900)
+{
+    std::vector<Spoken> words;
+    const bool spaced = text.contains(QLatin1Char(' '));
+    const QStringList pieces = spaced ? text.split(QLatin1Char(' '), Qt::SkipEmptyParts) : [&] {
+        QStringList characters;
+        for (const QChar c : text)
+            characters.append(QString(c));
+        return characters;
+    }();
+    for (QString piece : pieces) {
+        piece.remove(QRegularExpression(QStringLiteral("[\\p{P}]")));
+        if (!piece.isEmpty())
+            words.push_back({piece, after.contains(piece) ? longPause : 100});
+    }
+    return words;
+}
+
+} // namespace
+
+TEST(VolcRawParserTest, UtterancesAreLaidOutInLinesAndThoseTooLongForTwoAreCutAtTheirWords)
+{
+    const QString english = QStringLiteral("The boats head out before six, and the gulls follow the last one in. "
+                                           "By noon the harbour is quiet again and the nets are drying on the wall.");
+    const QString chinese = QString::fromUtf8(
+        "今天天气很好，我们一起去公园散步吧，然后回家吃饭。明天早上八点在学校门口集合，一起坐车去博物馆参观。");
+    const QString fits = QStringLiteral("He said the stew was ready before the light had gone.");
+    std::vector<Spoken> missing = wordsOf(english);
+    missing.erase(missing.begin() + 3); // the words do not spell the text
+    const struct {
+        const char *what;
+        nlohmann::json utterance;
+        std::vector<const char *> cues; // lines joined by "|"
+    } cases[] = {
+        {"longer than two lines: cut at the longest pause, each piece in two lines",
+         utterance(english, wordsOf(english, {QStringLiteral("By")})),
+         {"The boats head out before six,|and the gulls follow the last one in.",
+          "By noon the harbour is quiet again|and the nets are drying on the wall."}},
+        {"Chinese: cut between characters at the pause, broken at its punctuation",
+         utterance(chinese, wordsOf(chinese, {QString::fromUtf8("明")})),
+         {"今天天气很好，我们一起去公园散步吧，|然后回家吃饭。", "明天早上八点在学校门口集合，|一起坐车去博物馆参观。"}},
+        {"two lines hold it: one cue in two lines", utterance(fits, wordsOf(fits)),
+         {"He said the stew was ready|before the light had gone."}},
+        {"words that do not spell the text: one cue, in as few even lines as hold it", utterance(english, missing),
+         {"The boats head out before six, and|the gulls follow the last one in.|By noon the harbour is quiet again|"
+          "and the nets are drying on the wall."}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const nlohmann::json body = {{"result", {{"utterances", nlohmann::json::array({c.utterance})}}}};
+        const SubtitleDocument doc = parse(envelopeBytes(body.dump().c_str()));
+        QStringList texts;
+        for (const SubtitleCue &cue : doc.cues)
+            texts.append(QString(cue.text).replace(QLatin1Char('\n'), QLatin1Char('|')));
+        QStringList expected;
+        for (const char *cue : c.cues)
+            expected.append(QString::fromUtf8(cue));
+        EXPECT_EQ(texts.join(QStringLiteral(" / ")).toStdString(), expected.join(QStringLiteral(" / ")).toStdString());
+        ASSERT_EQ(doc.cues.size(), c.cues.size());
+
+        // The pieces follow each other inside the utterance's span, each with
+        // its own words, the speaker, and an id of its own.
+        const qint64 start = c.utterance["start_time"];
+        const qint64 end = c.utterance["end_time"];
+        EXPECT_EQ(doc.cues.front().startMs, start);
+        EXPECT_EQ(doc.cues.back().endMs, end);
+        EXPECT_EQ(doc.cues.front().id, "c0001");
+        size_t words = 0;
+        for (size_t i = 0; i < doc.cues.size(); ++i) {
+            const SubtitleCue &cue = doc.cues[i];
+            EXPECT_LT(cue.startMs, cue.endMs);
+            if (i > 0) {
+                EXPECT_EQ(cue.id, QStringLiteral("c0001-%1").arg(i + 1));
+                EXPECT_LE(doc.cues[i - 1].endMs, cue.startMs);
+                EXPECT_EQ(cue.startMs, cue.words->front().startMs);
+            }
+            EXPECT_EQ(cue.speaker, (SubtitleSpeaker{"1", std::nullopt}));
+            ASSERT_TRUE(cue.words);
+            words += cue.words->size();
+        }
+        EXPECT_EQ(words, c.utterance["words"].size());
+        EXPECT_EQ(doc.capabilities.timing, SubtitleCapabilities::Timing::word);
     }
 }

@@ -1,5 +1,6 @@
 #include "Services/Speech/AppleSpeechSubtitleMapper.h"
 
+#include "Services/Speech/SpeechPhraseSplitter.h"
 #include "Services/Speech/SpeechTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,59 @@ TEST(AppleSpeechSubtitleMapperTest, WordsAndCharacterWeightedConfidence)
     EXPECT_EQ(cue->words, words);
 
     EXPECT_EQ(Mapper::makeConfidence(result(0, 1, {word("a", 0, 1)})), std::nullopt);
+}
+
+// Each word of `text` 0.3 s long, 0.1 s after the one before, starting at `start`.
+Result spokenWords(const char *text, double start)
+{
+    std::vector<TextRun> runs;
+    double at = start;
+    for (const QString &w : QString::fromUtf8(text).split(QLatin1Char(' '))) {
+        if (!runs.empty())
+            runs.push_back(space());
+        runs.push_back(TextRun{w, Range{at, at + 0.3}, 0.8});
+        at += 0.4;
+    }
+    return result(start, at - 0.1, std::move(runs));
+}
+
+TEST(AppleSpeechSubtitleMapperTest, RecognisedCuesAreLaidOutInTwoBalancedLines)
+{
+    // Utterances as the decoder hands them (cut into phrases), then mapped to
+    // cues: at most two lines of at most 42 columns, broken near the middle.
+    const struct {
+        const char *utterance;
+        std::vector<const char *> cues; // lines joined by "|"
+    } cases[] = {
+        {"go forward ten meters", {"go forward ten meters"}},
+        {"he hoped there would be stew for dinner turnips and carrots and bruised potatoes",
+         {"he hoped there would be stew for dinner|turnips and carrots and bruised potatoes"}},
+        {"nine of hearts three of spades queen of diamonds",
+         {"nine of hearts three of|spades queen of diamonds"}},
+        {"stuff it into you his belly counselled him after the meal was done and he wandered "
+         "down the lane toward the river where the boats were tied up",
+         // Words evenly spaced: cut where the two phrases last about as long.
+         {"stuff it into you his belly counselled|him after the meal was done and",
+          "he wandered down the lane toward the|river where the boats were tied up"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.utterance);
+        const std::vector<Result> phrases = SpeechPhraseSplitter::split(spokenWords(c.utterance, 1.0));
+        const SubtitleDocument document = Mapper::makeDocument(phrases, QStringLiteral("/nowhere/v.mp4"), 60,
+                                                               QStringLiteral("en-US"));
+        QStringList texts;
+        for (const SubtitleCue &cue : document.cues) {
+            texts.append(QString(cue.text).replace(QLatin1Char('\n'), QLatin1Char('|')));
+            const QStringList lines = cue.text.split(QLatin1Char('\n'));
+            EXPECT_LE(lines.size(), 2);
+            for (const QString &line : lines)
+                EXPECT_LE(line.size(), 42) << line.toStdString();
+        }
+        QStringList expected;
+        for (const char *cue : c.cues)
+            expected.append(QString::fromUtf8(cue));
+        EXPECT_EQ(texts.join(QStringLiteral(" / ")).toStdString(), expected.join(QStringLiteral(" / ")).toStdString());
+    }
 }
 
 TEST(AppleSpeechSubtitleMapperTest, DocumentFields)

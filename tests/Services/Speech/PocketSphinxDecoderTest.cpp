@@ -33,7 +33,7 @@ const QString minuteOfTalk = QStringLiteral(
     "to write, and the books I wanted to read, and the places I wanted to visit, before the end of the year");
 
 // Limits no utterance reaches: one result per utterance.
-constexpr SpeechPhraseSplitter::Limits wholeUtterances{1e9, 1 << 30};
+constexpr SpeechPhraseSplitter::Limits wholeUtterances{1e9, {1 << 30, 1 << 30}};
 
 class PocketSphinxDecoderTest : public ::testing::Test
 {

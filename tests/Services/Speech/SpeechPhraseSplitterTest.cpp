@@ -35,7 +35,8 @@ Result spoken(const std::vector<Spoken> &words)
 
 TEST(SpeechPhraseSplitterTest, CutsBetweenWordsWithinTheLimits)
 {
-    const SpeechPhraseSplitter::Limits twenty{7.0, 20};
+    // Two lines of ten columns.
+    const SpeechPhraseSplitter::Limits narrow{7.0, {10, 2}};
     Result untimed = spoken({{"one"}, {"two"}, {"three"}, {"four"}, {"five"}, {"six"}, {"seven"}});
     untimed.runs[2].timeRange.reset();
 
@@ -46,20 +47,20 @@ TEST(SpeechPhraseSplitterTest, CutsBetweenWordsWithinTheLimits)
         QStringList phrases;
     } cases[] = {
         {"fits: whole", spoken({{"the"}, {"cat"}, {"sat"}}), {}, {"the cat sat"}},
-        {"too many characters: at the longest pause",
-         spoken({{"one"}, {"two"}, {"three"}, {"four", 0.1}, {"five", 0.3}, {"six"}, {"seven"}}), twenty,
+        {"too long for two lines: at the longest pause",
+         spoken({{"one"}, {"two"}, {"three"}, {"four", 0.1}, {"five", 0.3}, {"six"}, {"seven"}}), narrow,
          {"one two three four", "five six seven"}},
         {"too long: at most 7 s, evenly",
          spoken({{"a", 0, 1}, {"b", 0.2, 1}, {"c", 0.2, 1}, {"d", 0.2, 1}, {"e", 0.2, 1}, {"f", 0.2, 1},
                  {"g", 0.2, 1}, {"h", 0.2, 1}, {"i", 0.2, 1}, {"j", 0.2, 1}}),
          {},
          {"a b c d e", "f g h i j"}},
-        // The longest pause would leave "so" on screen for 0.35 s, and the next longest "four".
+        // The longest pause would leave "well" on screen for 0.35 s, and the next longest "four".
         {"no phrase under a second where there is a choice",
-         spoken({{"so"}, {"one", 0.6}, {"two"}, {"three"}, {"four", 0.2}}), twenty, {"so one", "two three four"}},
-        {"a word over the limits stands alone", spoken({{"extraordinary"}, {"is"}}), {7.0, 5},
+         spoken({{"well"}, {"one", 0.6}, {"two"}, {"three"}, {"four", 0.2}}), narrow, {"well one", "two three four"}},
+        {"a word over the limits stands alone", spoken({{"extraordinary"}, {"is"}}), {7.0, {5, 2}},
          {"extraordinary", "is"}},
-        {"text outside timed words: whole", untimed, twenty, {"one two three four five six seven"}},
+        {"text outside timed words: whole", untimed, narrow, {"one two three four five six seven"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,7 +84,7 @@ TEST(SpeechPhraseSplitterTest, CutsBetweenWordsWithinTheLimits)
             EXPECT_EQ(p.range, (Result::TimeRange{p.runs.front().timeRange->start, p.runs.back().timeRange->end}));
             if (p.runs.size() > 1) {
                 EXPECT_LE(p.range.end - p.range.start, c.limits.maxSeconds);
-                EXPECT_LE(p.text().size(), c.limits.maxCharacters);
+                EXPECT_TRUE(SubtitleLineBreaker::fits(p.text(), c.limits.lines)) << p.text().toStdString();
             }
         }
     }

@@ -6,6 +6,7 @@
 #include "Services/ProjectRepository.h"
 #include "support/AsyncTest.h"
 #include "support/MediaToolTestSupport.h"
+#include "support/OutputTemporaries.h"
 #include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,13 @@ TEST(SubtitleAudioExporterTest, CancelledExportKeepsTheEarlierFileAndLeavesNoPar
         done = true;
     };
     auto task = run();
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return QFileInfo::exists(SubtitleAudioExporter::partialPath(out)); }, 60000));
+    // The fake has begun writing its output, beside the earlier file.
+    const auto begun = [&] {
+        const QStringList parts = temporariesOf(out);
+        QFile part(parts.value(0));
+        return parts.size() == 1 && part.open(QIODevice::ReadOnly) && part.readAll() == "partial";
+    };
+    ASSERT_TRUE(AsyncTest::waitUntil(begun, 60000));
     token.cancel();
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return done; }, 60000));
     ASSERT_TRUE(error);
@@ -128,5 +135,5 @@ TEST(SubtitleAudioExporterTest, CancelledExportKeepsTheEarlierFileAndLeavesNoPar
     QFile file(out);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "complete");
-    EXPECT_FALSE(QFileInfo::exists(SubtitleAudioExporter::partialPath(out)));
+    EXPECT_EQ(temporariesOf(out), QStringList());
 }

@@ -1,20 +1,25 @@
 // The main window at small sizes with a clip and its subtitles open: the side
 // panel never covers the picture or the controls under it (it narrows, or
-// gives way, first), and the subtitle on the picture keeps all of its text.
+// gives way, first), and the subtitle on the picture keeps all of its text,
+// clear of the waveform strip and the quick-cut panel over the picture.
 #include "App/AppBootstrap.h"
 #include "App/AppDelegate.h"
 #include "App/AppDependencies.h"
 #include "Commands/KadrelCommands.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
+#include "Models/SubtitleLineBreaker.h"
 #include "Stores/ConfigStore.h"
+#include "Stores/CutPointStore.h"
 #include "Stores/VideoStore.h"
 #include "Views/App/EditorLayout.h"
 #include "Views/App/KadrelMainWindow.h"
 #include "Views/App/PlayerStage.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/App/SectionCard.h"
+#include "Views/Segment/QuickCutPanel.h"
 #include "Views/Subtitle/SubtitleOverlay.h"
 #include "Views/Timeline/TimelineView.h"
+#include "Views/Waveform/WaveformView.h"
 #include "support/AsyncTest.h"
 #include "support/FakeFileDialogService.h"
 #include "support/FakePlayerBackend.h"
@@ -56,12 +61,14 @@ struct MainWindowLayoutTest : ::testing::Test {
     AppDelegate delegate;
     std::unique_ptr<AppBootstrap> bootstrap;
     std::unique_ptr<KadrelMainWindow> window;
+    FakePlayerBackend *player = nullptr;
 
     void TearDown() override { window.reset(); }
 
     // The main window with a clip of `size` open and, with `subtitles`, one
-    // cue of three long lines on screen.
-    ReadyRootView *openClip(const QString &size = QStringLiteral("640x360"), bool subtitles = true)
+    // cue of `text` (three long lines unless told) on screen.
+    ReadyRootView *openClip(const QString &size = QStringLiteral("640x360"), bool subtitles = true,
+                            const QString &text = threeLines)
     {
         const QString clip = QDir(home.path()).filePath(QStringLiteral("valley.mp4"));
         if (!TestMedia::makeClip(clip, 4, size))
@@ -73,7 +80,7 @@ struct MainWindowLayoutTest : ::testing::Test {
             cue.id = SubtitleCue::positionalId(1);
             cue.startMs = 0;
             cue.endMs = 4000;
-            cue.text = threeLines;
+            cue.text = text;
             document.cues.push_back(cue);
             SubtitleDocumentRepository().save(document, clip);
         }
@@ -88,7 +95,11 @@ struct MainWindowLayoutTest : ::testing::Test {
                 AppDependencies::Options options;
                 options.configFolder = home.path();
                 options.fileDialogs = &dialogs;
-                options.makePlayerBackend = [] { return std::make_unique<FakePlayerBackend>(); };
+                options.makePlayerBackend = [this] {
+                    auto made = std::make_unique<FakePlayerBackend>();
+                    player = made.get();
+                    return made;
+                };
                 return std::make_shared<AppDependencies>(locator, &delegate, std::move(options));
             });
         window = std::make_unique<KadrelMainWindow>(*bootstrap, delegate, &dialogs);
@@ -217,5 +228,81 @@ TEST_F(MainWindowLayoutTest, WithoutSubtitlesOrBesideAnUprightClipThePanelLeaves
             ASSERT_TRUE(panel->isVisible());
             expectPanelClear(panel);
         }
+    }
+}
+
+TEST_F(MainWindowLayoutTest, TheSubtitleKeepsClearOfTheWaveformStripAndTheQuickCutPanel)
+{
+    // A long sentence as recognition now lays it out: two balanced lines.
+    const QString recognised = SubtitleLineBreaker::broken(
+        QStringLiteral("the flesh of the hare is tender and the stew was ready before the light had gone"));
+    ASSERT_EQ(recognised.count(QLatin1Char('\n')), 1);
+    ReadyRootView *ready = openClip(QStringLiteral("640x360"), true, recognised);
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(player);
+    const auto &dependencies = bootstrap->state().dependencies;
+    VideoStore *video = dependencies->videoStore();
+    CutPointStore *cuts = dependencies->cutPointStore();
+    player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, 4);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return video->duration() > 3.5; }));
+    video->setWaveVisible(true);
+    PlayerStage *stage = ready->playerStage();
+    SubtitleOverlay *overlay = stage->subtitleOverlay();
+    ASSERT_TRUE(cuts->isQuickCutPanelVisible());
+    auto *panel = qobject_cast<QuickCutPanel *>(stage->quickCutPanel());
+    ASSERT_TRUE(panel);
+    WaveformView *strip = ready->waveformView();
+    ASSERT_TRUE(strip);
+
+    // One row with no cut; cuts at 1 s and 3 s give two rows at the first
+    // segment and three in the middle one.
+    const auto rowsAt = [&](int rows) {
+        if (rows == 1) {
+            cuts->clearAllCutPoints();
+            video->seekTo(2);
+        } else {
+            if (cuts->cutPoints().isEmpty()) {
+                for (const double t : {1.0, 3.0}) {
+                    video->seekTo(t);
+                    cuts->addCutPoint();
+                }
+            }
+            video->seekTo(rows == 2 ? 0.5 : 2);
+        }
+        player->completeAllSeeks();
+        return AsyncTest::waitUntil([&] { return panel->rows().size() == rows; });
+    };
+    // The player's stage at 780 × 539 is 195 high: three rows (108) end 120
+    // above its bottom only by starting at its top, leaving 7 points above
+    // the strip. There nothing can make room, and the cue goes over the strip.
+    const struct {
+        QSize window;
+        int rows;
+        bool overStrip;
+    } cases[] = {
+        {{780, 539}, 1, false}, {{780, 539}, 2, false}, {{780, 539}, 3, true},
+        {{800, 600}, 1, false}, {{800, 600}, 2, false}, {{800, 600}, 3, false},
+        {{1280, 800}, 1, false}, {{1280, 800}, 2, false}, {{1280, 800}, 3, false},
+    };
+    // Drawn over the strip where it must be, rather than dimmed under it.
+    EXPECT_GT(stage->children().indexOf(overlay), stage->children().indexOf(strip));
+    for (const auto &[size, rows, overStrip] : cases) {
+        SCOPED_TRACE(named(size) + ", " + std::to_string(rows) + " panel rows");
+        ASSERT_TRUE(rowsAt(rows));
+        resizeTo(size);
+        ASSERT_TRUE(AsyncTest::waitUntil([&] {
+            return overlay->isVisible() && strip->isVisible() && panel->isVisible()
+                && panel->height() == rows * QuickCutLayout::kRowHeight;
+        }));
+        // What the overlay draws: its lines and the shadow under them.
+        const QRect text =
+            overlay->textRect().adjusted(0, 0, 0, 2).toAlignedRect().translated(inWindow(overlay).topLeft());
+        // Every word, in the cue's own two lines.
+        EXPECT_EQ(overlay->textLines().join(QLatin1Char('\n')), recognised);
+        EXPECT_TRUE(inWindow(stage).contains(text)) << describe(text) << " in " << describe(inWindow(stage));
+        EXPECT_FALSE(text.intersects(inWindow(panel)))
+            << describe(text) << " under the panel " << describe(inWindow(panel));
+        EXPECT_EQ(text.intersects(inWindow(strip)), overStrip)
+            << describe(text) << " and the strip " << describe(inWindow(strip));
     }
 }

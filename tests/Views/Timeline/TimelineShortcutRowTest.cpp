@@ -335,6 +335,14 @@ TEST_F(TimelineShortcutRowTest, CutPointHandlersActOrWarn)
     ASSERT_EQ(toastDelays.size(), 1);
     EXPECT_EQ(toastDelays.last(), ToastStore::delayFor(2.0));
 
+    // No cut this near the start: the warning says why, as the key's does.
+    store->seekTo(0.05);
+    click(*row, Element::addCutPoint);
+    EXPECT_TRUE(cuts->cutPoints().isEmpty());
+    EXPECT_EQ(toasts->message(), L10nRuntime::text(L10nKeys::Message::cutTooNearStart, {FormatArg(0.1)}));
+    EXPECT_EQ(toasts->kind(), ToastKind::warning);
+    ASSERT_EQ(toastDelays.size(), 2);
+
     // Adding, then moving the nearest cut point to the playhead, without a word.
     store->seekTo(10);
     click(*row, Element::addCutPoint);
@@ -342,7 +350,7 @@ TEST_F(TimelineShortcutRowTest, CutPointHandlersActOrWarn)
     store->seekTo(12);
     click(*row, Element::moveNearestCutPoint);
     EXPECT_EQ(cuts->cutPoints(), QList<double>{12.0});
-    EXPECT_EQ(toastDelays.size(), 1);
+    EXPECT_EQ(toastDelays.size(), 2);
 
     // While a cut point is being moved both buttons refuse and name the key that places it.
     ASSERT_TRUE(cuts->handleMoveCutPointShortcut());
@@ -352,17 +360,17 @@ TEST_F(TimelineShortcutRowTest, CutPointHandlersActOrWarn)
     click(*row, Element::addCutPoint);
     EXPECT_EQ(cuts->cutPoints(), QList<double>{12.0});
     EXPECT_EQ(toasts->message(), finish);
-    EXPECT_EQ(toastDelays.size(), 2);
+    EXPECT_EQ(toastDelays.size(), 3);
     click(*row, Element::moveNearestCutPoint);
     EXPECT_EQ(cuts->cutPoints(), QList<double>{12.0});
     EXPECT_EQ(toasts->message(), finish);
-    EXPECT_EQ(toastDelays.size(), 3);
+    EXPECT_EQ(toastDelays.size(), 4);
 
     // Without a toast store a refusal passes silently.
     auto silent = makeRow(config.get(), nullptr);
     click(*silent, Element::addCutPoint);
     EXPECT_EQ(cuts->cutPoints(), QList<double>{12.0});
-    EXPECT_EQ(toastDelays.size(), 3);
+    EXPECT_EQ(toastDelays.size(), 4);
 
     // Every outcome's message.
     const Shortcuts defaults;

@@ -1,4 +1,4 @@
-#include "Views/Shared/DesignGallery.h"
+#include "DesignGallery.h"
 
 #include "DesignSystem/AppSurface.h"
 #include "DesignSystem/Components/AppButton.h"
@@ -16,28 +16,15 @@
 #include "DesignSystem/Components/WindowTitleBar.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shadow.h"
-#include "DesignSystem/Typography.h"
 #include "Stores/ToastStore.h"
 
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel *caption(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Typography::caption());
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, Palette::textTertiary());
-    label->setPalette(p);
-    return label;
-}
 
 // A card on the panel that groups one family of components.
 class Card : public QFrame

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Models/ExportFormat.h"
+#include "Models/SourceStream.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct VideoInfo;
+
+// Which of the source's streams an output keeps, and how. Left to itself
+// ffmpeg writes one picture and one sound stream and drops the rest without a
+// word; an export names every stream it keeps instead ("-map 0:<index>"):
+//
+// - a copy of the picture (the lossless export) keeps every picture stream
+//   the container holds (cover art only in MP4); an encode keeps the one it
+//   encodes (the primary picture, as the prober picks it);
+// - every sound stream, copied where the output copies sound and the
+//   container holds the codec, else converted (lossless sound to ALAC, the
+//   rest to AAC 320k); an encode's sound settings apply to every one;
+// - every subtitle stream MP4/MOV can carry: timed text as it is, text
+//   subtitles (SubRip, ASS, WebVTT …) converted to timed text; pictures of
+//   text (DVD, Blu-ray) are left out. The cues that began before the cut are
+//   clipped to start with the output ("setts"): the muxer would otherwise
+//   start the track by an edit inside a cue, which ffmpeg (and mpv) read
+//   as starting at the next cue, every cue early. ffmpeg drops what such a
+//   filter holds back at the end of a conversion, so a stream to convert is
+//   converted ahead of the run (extractionArguments) and copied from there;
+// - a timecode stream is written anew by the muxer from the picture's start
+//   timecode; other data streams and attachments are left out;
+// - each stream keeps its language and its title (in MP4/MOV also as the
+//   track's handler name, which players show) and its default and forced
+//   flags (ffmpeg copies those). MOV spells languages as the Macintosh table
+//   ffmpeg writes it has them ("fra", "ger"); a language it does not have is
+//   dropped by the muxer.
+//
+// Pure; what it cannot place (a source probed without its streams) gives
+// nothing, which leaves the choice to ffmpeg as before.
+namespace ExportStreamSelection {
+
+enum class Fate { kept, converted, leftOut };
+
+struct Outcome {
+    SourceStream stream;
+    Fate fate = Fate::kept;
+    QString target; // the codec a converted stream becomes ("alac", "mov_text")
+};
+
+struct Selection {
+    // The maps in the source's order, then per-stream codecs and labels;
+    // they go after the output's codec choices, so that they refine them.
+    QStringList args;
+    // Every stream of the source, in its order.
+    QList<Outcome> outcomes;
+    // The subtitle streams (source indexes) converted ahead of the run; the
+    // maps name the n-th of them as input n + 1 (extractionInput).
+    QList<int> extractions;
+};
+
+// `planArgs`: the output's arguments before the selection's (its codecs,
+// "-vn", "-an" …), read as ffmpeg reads them (the last choice counts).
+Selection select(const VideoInfo &videoInfo, ExportFormat container, const QStringList &planArgs);
+
+// The run that converts subtitle stream `streamIndex` of the source to timed
+// text in MP4 at `outputPath`, for an output that starts at `start` on the
+// timeline and lasts `length`: from a little before the start (the seek's
+// keyframe) on, each cue at its time on the timeline.
+QStringList extractionArguments(const QString &sourcePath, int streamIndex, double start, double length,
+                                const QString &outputPath);
+// The input of such a conversion in the output's command: its cues moved to
+// the output's clock, which starts at `start`.
+QStringList extractionInput(const QString &path, double start);
+
+// Whether the container holds the sound codec as it is. `copying` the picture
+// too (the lossless export) counts every codec ffmpeg writes into it;
+// otherwise only those the common players play (AAC, MP3, AC-3, E-AC-3,
+// ALAC; PCM in MOV).
+bool holdsAudio(const QString &codecName, ExportFormat container, bool copying);
+// Text subtitles ffmpeg can turn into MP4/MOV timed text.
+bool isTextSubtitle(const QString &codecName);
+// The language code the container keeps for `language` (MOV: the Macintosh
+// spelling ffmpeg knows, "fre" → "fra", "deu" → "ger").
+QString containerLanguage(const QString &language, ExportFormat container);
+
+} // namespace ExportStreamSelection
