@@ -461,6 +461,13 @@ bool MpvPlayerBackend::stepBackward(SeekCompletion completion)
     // Before the first frame shown are only frames the file hides.
     if (m_shown && m_shown->hidesBefore && m_position < m_shown->start + MpvPreloadHook::exactSeekAllowance)
         return false;
+    // mpv takes a back step asked for while it still finishes a seek (an
+    // exact one decodes on to its target) as done, yet does nothing; the
+    // next restart, that seek's own, would then complete it where the
+    // picture stands. Such a press is an exact seek instead.
+    int seeking = 1;
+    if (mpv_get_property(m_mpv, "seeking", MPV_FORMAT_FLAG, &seeking) < 0 || seeking)
+        return false;
     const quint64 id = m_nextSeekId++;
     m_seeks.insert(id, PendingSeek{std::move(completion), false});
     const char *args[] = {"frame-back-step", nullptr};
