@@ -262,6 +262,7 @@ quint64 MpvPlayerBackend::replaceCurrentItem(const std::optional<QString> &path)
     m_pendingTimeRead = 0;
     m_position = qQNaN();
     m_duration = qQNaN();
+    m_shown.reset();
     m_timeTimer.stop();
 
     if (!path) {
@@ -452,6 +453,31 @@ bool MpvPlayerBackend::stepForward(SeekCompletion completion)
     return true;
 }
 
+bool MpvPlayerBackend::stepBackward(SeekCompletion completion)
+{
+    if (!m_mpv || m_item == 0 || !m_loaded || isAdvancing() || m_frameStep || !m_seeks.isEmpty() || m_deferredSeek
+        || !std::isfinite(m_position))
+        return false;
+    // Before the first frame shown are only frames the file hides.
+    if (m_shown && m_shown->hidesBefore && m_position < m_shown->start + MpvPreloadHook::exactSeekAllowance)
+        return false;
+    // mpv takes a back step asked for while it still finishes a seek (an
+    // exact one decodes on to its target) as done, yet does nothing; the
+    // next restart, that seek's own, would then complete it where the
+    // picture stands. Such a press is an exact seek instead.
+    int seeking = 1;
+    if (mpv_get_property(m_mpv, "seeking", MPV_FORMAT_FLAG, &seeking) < 0 || seeking)
+        return false;
+    const quint64 id = m_nextSeekId++;
+    m_seeks.insert(id, PendingSeek{std::move(completion), false});
+    const char *args[] = {"frame-back-step", nullptr};
+    if (mpv_command_async(m_mpv, id, args) < 0) {
+        m_seeks.remove(id);
+        return false;
+    }
+    return true;
+}
+
 void MpvPlayerBackend::endFrameStep(bool finished)
 {
     if (!m_frameStep)
@@ -475,7 +501,18 @@ void MpvPlayerBackend::stopFrameStep()
 void MpvPlayerBackend::issueSeek(qint64 ticks, SeekTolerance tolerance, SeekCompletion completion)
 {
     stopFrameStep();
-    const QByteArray target = QString::number(double(ticks) / double(timescale), 'f', 9).toLatin1();
+    double seconds = double(ticks) / double(timescale);
+    if (m_shown && m_shown->hidesBefore) {
+        // The keyframe before a time earlier than the first keyframe shown
+        // is hidden: such a seek decodes on from it instead. An exact seek
+        // to the first frame or before it would show one of the hidden
+        // frames just before it (see MpvPreloadHook::exactSeekAllowance).
+        if (seconds < m_shown->firstShownKeyframe)
+            tolerance = SeekTolerance::exact;
+        if (tolerance == SeekTolerance::exact)
+            seconds = std::max(seconds, m_shown->start + MpvPreloadHook::exactSeekAllowance);
+    }
+    const QByteArray target = QString::number(seconds, 'f', 9).toLatin1();
     const char *flags = tolerance == SeekTolerance::exact ? "absolute+exact" : "absolute+keyframes";
     const char *args[] = {"seek", target.constData(), flags, nullptr};
     if (tolerance == SeekTolerance::exact)
@@ -578,8 +615,13 @@ void MpvPlayerBackend::handleEvent(const mpv_event &event)
         int fileRotation = 0;
         const std::optional<MpvPreloadHook::OpenedFile> opened =
             m_preload ? m_preload->opened(m_startedEntry) : std::nullopt;
+        m_shown = opened ? opened->shown : std::nullopt;
         if (opened && opened->videoTracks == 1) {
             duration = opened->duration;
+            // The item ends with the last frame shown, not with frames
+            // after it that only decoding needs.
+            if (m_shown && m_shown->hidesAfter && !(duration <= m_shown->end))
+                duration = m_shown->end;
             fileRotation = clockwiseDegrees(opened->rotation);
             // The size comes first, even when its own report is still on its way.
             reportFileRead(m_startedEntry);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Player/PlayerBackend.h"
+#include "Services/MovShownFrames.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -63,6 +64,8 @@ public:
     // mpv's "frame-step": it plays on until the next frame is out, then
     // pauses again. Done once the position moves past where it stood.
     bool stepForward(SeekCompletion completion) override;
+    // mpv's "frame-back-step": an exact seek to the frame before the one shown.
+    bool stepBackward(SeekCompletion completion) override;
     double currentTime() const override { return m_position; }
 
     // Exact seeks sent to mpv so far (for diagnostics and benchmarks).
@@ -196,6 +199,8 @@ private:
     };
     std::optional<FrameStep> m_frameStep;
     bool m_atEnd = false; // mpv holds the last frame
+    // The frames the current item's file shows, when its edit list hides some.
+    std::optional<MovShownFrames::Span> m_shown;
     int m_exactSeekCount = 0;
 
     QTimer m_timeTimer;

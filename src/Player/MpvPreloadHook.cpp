@@ -164,5 +164,29 @@ MpvPreloadHook::OpenedFile MpvPreloadHook::read(qint64 entry) const
         opened.size = QSize(int(integer(*video, "demux-w")), int(integer(*video, "demux-h")));
     }
     mpv_free_node_contents(&tracks);
+    if (char *path = mpv_get_property_string(m_client, "path")) {
+        opened.shown = MovShownFrames::read(QString::fromUtf8(path));
+        mpv_free(path);
+    }
+    if (opened.shown)
+        keepToShownFrames(*opened.shown);
     return opened;
+}
+
+void MpvPreloadHook::keepToShownFrames(const MovShownFrames::Span &shown) const
+{
+    // Set for this file only: mpv restores both when it ends. The start is an
+    // exact seek before the first picture, which shows the first frame at or
+    // after a few milliseconds before its target (mpv's allowance for
+    // rounded timestamps): aimed that far past the start, it shows none of
+    // the frames before it. A frame at or after the end is never shown, by
+    // the same rule as the edit list's.
+    if (shown.hidesBefore) {
+        const QByteArray start = QByteArray::number(shown.start + exactSeekAllowance, 'f', 9);
+        mpv_set_property_string(m_client, "file-local-options/start", start.constData());
+    }
+    if (shown.hidesAfter) {
+        const QByteArray end = QByteArray::number(shown.end, 'f', 9);
+        mpv_set_property_string(m_client, "file-local-options/end", end.constData());
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Services/MovShownFrames.h"
+
 #include <QSize>
 #include <QtGlobal>
 
@@ -15,7 +17,10 @@ struct mpv_handle;
 // of its own. At the hook a file is open and read but no decoder runs yet, so
 // mpv answers questions about it at once: its tracks are read here. A file
 // that has no render context to draw into yet is held here until one exists
-// (mpv could not make its video output without one). Nothing of this waits
+// (mpv could not make its video output without one). A file whose edit list
+// hides frames is told here where its shown frames begin and end (mpv's
+// "start" and "end" for that file), before any of them is decoded: mpv does
+// not honour the demuxer's discard flag and would show them. Nothing of this waits
 // for the interface thread, which at start-up is still building the window
 // while mpv opens the first file.
 class MpvPreloadHook
@@ -29,7 +34,13 @@ public:
         double duration = qQNaN();
         int rotation = 0; // clockwise degrees as stored, not yet reduced to 0...359
         QSize size;
+        // The video frames an MP4/MOV shows, on mpv's clock for it.
+        std::optional<MovShownFrames::Span> shown;
     };
+
+    // An exact seek of mpv shows the first frame at or after this many seconds
+    // before its target (its allowance for rounded timestamps).
+    static constexpr double exactSeekAllowance = 0.005;
 
     // `fileRead` is called on the hook's thread, before mpv goes on with the file.
     MpvPreloadHook(mpv_handle *core, std::function<void(qint64 entry)> fileRead);
@@ -55,6 +66,8 @@ public:
 private:
     void run();
     OpenedFile read(qint64 entry) const;
+    // Has mpv begin and end the file where its shown frames do.
+    void keepToShownFrames(const MovShownFrames::Span &shown) const;
     bool holds(qint64 entry) const;
 
     mpv_handle *m_client = nullptr;

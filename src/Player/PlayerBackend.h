@@ -63,6 +63,13 @@ public:
     // Returns false, having done nothing, when the player cannot step from
     // where it stands; an exact seek does the same, at more cost.
     virtual bool stepForward(SeekCompletion) { return false; }
+    // Shows the frame before the one on screen: the last frame that starts
+    // before it, wherever that is (a file may lack frames, as a stream copy's
+    // end does). From where stepForward() may step; an exact seek from the
+    // keyframe before, completed as a seek. Returns false, having done
+    // nothing, when the player cannot step back from where it stands (the
+    // first frame shown among them).
+    virtual bool stepBackward(SeekCompletion) { return false; }
 
     // Position of the current item in seconds (NaN when unknown).
     virtual double currentTime() const = 0;

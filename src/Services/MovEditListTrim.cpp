@@ -1,8 +1,9 @@
 #include "Services/MovEditListTrim.h"
 
+#include "Services/MovBoxes.h"
+
 #include <QFile>
 #include <QList>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -12,134 +13,7 @@ namespace MovEditListTrim {
 
 namespace {
 
-// A box inside a buffer: its type, where it starts, where its content starts
-// and where it ends.
-struct Box {
-    QByteArray type;
-    qsizetype start = 0;
-    qsizetype content = 0;
-    qsizetype end = 0;
-};
-
-quint32 read32(const QByteArray &data, qsizetype at)
-{
-    return qFromBigEndian<quint32>(data.constData() + at);
-}
-
-quint64 read64(const QByteArray &data, qsizetype at)
-{
-    return qFromBigEndian<quint64>(data.constData() + at);
-}
-
-void write32(QByteArray &data, qsizetype at, quint32 value)
-{
-    qToBigEndian<quint32>(value, data.data() + at);
-}
-
-void write64(QByteArray &data, qsizetype at, quint64 value)
-{
-    qToBigEndian<quint64>(value, data.data() + at);
-}
-
-// The boxes in [begin, end); none after the first one whose size does not fit,
-// so a damaged file is read no further than it can be trusted.
-QList<Box> children(const QByteArray &data, qsizetype begin, qsizetype end)
-{
-    QList<Box> boxes;
-    qsizetype at = begin;
-    while (at + 8 <= end) {
-        quint64 size = read32(data, at);
-        qsizetype header = 8;
-        if (size == 1) {
-            if (at + 16 > end)
-                break;
-            size = read64(data, at + 8);
-            header = 16;
-        } else if (size == 0) {
-            size = quint64(end - at);
-        }
-        if (size < quint64(header) || size > quint64(end - at))
-            break;
-        boxes.append(Box{data.mid(at + 4, 4), at, at + header, at + qsizetype(size)});
-        at += qsizetype(size);
-    }
-    return boxes;
-}
-
-std::optional<Box> child(const QByteArray &data, const Box &parent, const char *type)
-{
-    for (const Box &box : children(data, parent.content, parent.end)) {
-        if (box.type == type)
-            return box;
-    }
-    return std::nullopt;
-}
-
-// Where a full box's duration field lies (after version and flags) and whether
-// it is 64 bits wide; none when the box is too short for its version.
-struct Field {
-    qsizetype at = 0;
-    bool wide = false;
-
-    quint64 read(const QByteArray &data) const { return wide ? read64(data, at) : read32(data, at); }
-    void write(QByteArray &data, quint64 value) const
-    {
-        if (wide)
-            write64(data, at, value);
-        else
-            write32(data, at, quint32(value));
-    }
-};
-
-std::optional<Field> durationField(const QByteArray &data, const Box &box, qsizetype offset32, qsizetype offset64)
-{
-    if (box.content + 4 > box.end)
-        return std::nullopt;
-    const bool wide = data.at(box.content) == 1;
-    const Field field{box.content + (wide ? offset64 : offset32), wide};
-    if (field.at + (wide ? 8 : 4) > box.end)
-        return std::nullopt;
-    return field;
-}
-
-// "mvhd": creation, modification, time scale, duration.
-std::optional<Field> movieDuration(const QByteArray &data, const Box &mvhd)
-{
-    return durationField(data, mvhd, 16, 24);
-}
-
-// "tkhd": creation, modification, track ID, reserved, duration.
-std::optional<Field> trackDuration(const QByteArray &data, const Box &tkhd)
-{
-    return durationField(data, tkhd, 20, 28);
-}
-
-// The handler of a track ("vide", "soun", …) from its "mdia"/"hdlr".
-QByteArray handlerType(const QByteArray &data, const Box &trak)
-{
-    const std::optional<Box> mdia = child(data, trak, "mdia");
-    const std::optional<Box> hdlr = mdia ? child(data, *mdia, "hdlr") : std::nullopt;
-    if (!hdlr || hdlr->content + 12 > hdlr->end)
-        return {};
-    return data.mid(hdlr->content + 8, 4);
-}
-
-// "mdhd": creation, modification, then the media's time scale.
-quint32 mediaTimeScale(const QByteArray &data, const Box &trak)
-{
-    const std::optional<Box> mdia = child(data, trak, "mdia");
-    const std::optional<Box> mdhd = mdia ? child(data, *mdia, "mdhd") : std::nullopt;
-    if (!mdhd)
-        return 0;
-    const std::optional<Field> duration = durationField(data, *mdhd, 16, 24);
-    return duration ? read32(data, duration->at - 4) : 0;
-}
-
-struct Edit {
-    quint64 duration = 0; // movie ticks
-    qint64 mediaTime = 0; // media ticks; -1: nothing shown (an empty edit)
-    quint32 rate = 0x10000;
-};
+using namespace MovBoxes;
 
 enum class TrackOutcome { trimmed, fits, startsLate, notTrimmable };
 
@@ -150,31 +24,18 @@ enum class TrackOutcome { trimmed, fits, startsLate, notTrimmable };
 TrackOutcome trimTrack(QByteArray &data, const Box &trak, double exactFrom, quint64 from, quint64 to,
                        quint32 movieScale)
 {
-    const std::optional<Box> edts = child(data, trak, "edts");
-    const std::optional<Box> elst = edts ? child(data, *edts, "elst") : std::nullopt;
+    const std::optional<EditList> list = editList(data, trak);
     const quint32 mediaScale = mediaTimeScale(data, trak);
-    if (!elst || elst->content + 8 > elst->end || mediaScale == 0)
+    if (!list || list->edits.isEmpty() || mediaScale == 0)
         return TrackOutcome::notTrimmable;
-    const bool wide = data.at(elst->content) == 1;
-    const qsizetype entrySize = wide ? 20 : 12;
-    const quint32 count = read32(data, elst->content + 4);
-    const qsizetype entries = elst->content + 8;
-    if (count == 0 || qsizetype(count) > (elst->end - entries) / entrySize)
-        return TrackOutcome::notTrimmable;
-    QList<Edit> edits;
+    const QList<Edit> &edits = list->edits;
     quint64 total = 0;
-    for (quint32 i = 0; i < count; ++i) {
-        const qsizetype at = entries + qsizetype(i) * entrySize;
-        Edit edit;
-        edit.duration = wide ? read64(data, at) : read32(data, at);
-        edit.mediaTime = wide ? qint64(read64(data, at + 8)) : qint64(qint32(read32(data, at + 4)));
-        edit.rate = read32(data, at + (wide ? 16 : 8));
+    for (const Edit &edit : edits) {
         // A duration of 0 leaves the length to the samples (a fragmented
         // file); a rate other than 1 (a dwell, a speed change) is no list a
         // stream copy writes.
         if (edit.duration == 0 || edit.rate != 0x10000)
             return TrackOutcome::notTrimmable;
-        edits.append(edit);
         total += edit.duration;
     }
     if (from == 0 && total <= to)
@@ -209,8 +70,9 @@ TrackOutcome trimTrack(QByteArray &data, const Box &trak, double exactFrom, quin
         return TrackOutcome::notTrimmable;
 
     quint64 keptTotal = 0;
+    const bool wide = list->wide;
     for (qsizetype i = 0; i < edits.size(); ++i) {
-        const qsizetype at = entries + i * entrySize;
+        const qsizetype at = list->entries + i * list->entrySize;
         const Edit edit = i < kept.size() ? kept.at(i) : Edit{0, 0, 0};
         keptTotal += edit.duration;
         if (wide) {
@@ -222,7 +84,7 @@ TrackOutcome trimTrack(QByteArray &data, const Box &trak, double exactFrom, quin
         }
         write32(data, at + (wide ? 16 : 8), edit.rate);
     }
-    write32(data, elst->content + 4, quint32(kept.size()));
+    write32(data, list->box.content + 4, quint32(kept.size()));
     if (const std::optional<Box> tkhd = child(data, trak, "tkhd")) {
         if (const std::optional<Field> field = trackDuration(data, *tkhd))
             field->write(data, keptTotal);
@@ -315,52 +177,26 @@ Outcome trimMovie(QByteArray &moov, double skipSeconds, double lengthSeconds)
 
 Outcome trimFile(const QString &path, double skipSeconds, double lengthSeconds, QString *error)
 {
-    const auto fail = [error](const QString &reason) {
-        if (error)
-            *error = reason;
-        return Outcome::notTrimmable;
-    };
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-        return fail(file.errorString());
-    const qint64 fileSize = file.size();
-    qint64 at = 0;
-    while (at + 8 <= fileSize) {
-        if (!file.seek(at))
-            return fail(file.errorString());
-        const QByteArray header = file.read(16);
-        if (header.size() < 8)
-            return fail(file.errorString());
-        quint64 size = read32(header, 0);
-        if (size == 1) {
-            if (header.size() < 16)
-                return Outcome::notTrimmable;
-            size = read64(header, 8);
-        } else if (size == 0) {
-            size = quint64(fileSize - at);
-        }
-        if (size < 8 || size > quint64(fileSize - at))
-            return Outcome::notTrimmable;
-        if (header.mid(4, 4) == "moov") {
-            // An index is a small part of the file; a "moov" this large is no
-            // index ffmpeg wrote for a segment.
-            if (size > quint64(256) * 1024 * 1024)
-                return Outcome::notTrimmable;
-            if (!file.seek(at))
-                return fail(file.errorString());
-            QByteArray moov = file.read(qint64(size));
-            if (moov.size() != qsizetype(size))
-                return fail(file.errorString());
-            const Outcome outcome = trimMovie(moov, skipSeconds, lengthSeconds);
-            if (outcome != Outcome::trimmed && outcome != Outcome::startsLate)
-                return outcome;
-            if (!file.seek(at) || file.write(moov) != moov.size() || !file.flush())
-                return fail(file.errorString());
-            return outcome;
-        }
-        at += qint64(size);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        if (error)
+            *error = file.errorString();
+        return Outcome::notTrimmable;
     }
-    return Outcome::notTrimmable;
+    // An index is a small part of the file; a "moov" this large is no index
+    // ffmpeg wrote for a segment.
+    std::optional<Movie> movie = readMovie(file, qint64(256) * 1024 * 1024, error);
+    if (!movie)
+        return Outcome::notTrimmable;
+    const Outcome outcome = trimMovie(movie->moov, skipSeconds, lengthSeconds);
+    if (outcome != Outcome::trimmed && outcome != Outcome::startsLate)
+        return outcome;
+    if (!file.seek(movie->offset) || file.write(movie->moov) != movie->moov.size() || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        return Outcome::notTrimmable;
+    }
+    return outcome;
 }
 
 } // namespace MovEditListTrim

@@ -62,6 +62,8 @@ void VideoSeeking::stepForward(double frame)
         return;
     const double from = m_store.currentTime();
     const double target = m_store.clampTime(from + frame);
+    if (atEdge(from, target))
+        return;
     if (m_isFrameStepInFlight && m_queuedFrameSteps < maxQueuedFrameSteps) {
         // Follows the step on its way; the playhead, and a cut made now, are
         // already where it leads.
@@ -78,6 +80,30 @@ void VideoSeeking::stepForward(double frame)
     seekTo(target);
 }
 
+void VideoSeeking::stepBackward(double frame)
+{
+    if (!canSeek())
+        return;
+    const double from = m_store.currentTime();
+    const double target = m_store.clampTime(from - frame);
+    if (atEdge(from, target))
+        return;
+    if (!m_isFrameStepInFlight && target < from && standsOnPlayhead() && startFrameStep(false)) {
+        m_store.setCurrentTime(target);
+        advanceSeekSequence();
+        return;
+    }
+    seekTo(target);
+}
+
+bool VideoSeeking::atEdge(double from, double target) const
+{
+    // On the first or last frame shown, nothing lies beyond: the player is
+    // not sought again onto the frame it shows (that would only stand in the
+    // way of the next press, and redraw the same picture).
+    return target == from && !m_isFrameStepInFlight && standsOnPlayhead();
+}
+
 bool VideoSeeking::standsOnPlayhead() const
 {
     if (m_isSeekInFlight || m_isScrubbing || m_store.isPlaying())
@@ -86,11 +112,11 @@ bool VideoSeeking::standsOnPlayhead() const
     return std::isfinite(shown) && std::abs(shown - m_store.currentTime()) < samePosition;
 }
 
-bool VideoSeeking::startFrameStep()
+bool VideoSeeking::startFrameStep(bool forward)
 {
     const quint64 g = ++m_scrubGeneration;
     std::weak_ptr<char> alive = m_alive;
-    const bool started = m_store.stepPlayerForward([this, alive, g](bool finished) {
+    const bool started = m_store.stepPlayer(forward, [this, alive, g](bool finished) {
         if (!alive.expired() && m_scrubGeneration == g)
             onFrameStepDone(finished);
     });

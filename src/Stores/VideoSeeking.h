@@ -52,6 +52,12 @@ public:
     // one by one, and a longer run is sought to at once. Anywhere else, an
     // exact seek.
     void stepForward(double frame);
+    // One press of the previous-frame key: the playhead moves `frame`
+    // seconds back at once. Where the player shows the frame at the playhead
+    // it steps to the frame before, the one it would have shown there
+    // (a file may lack a frame just before, as a stream copy's end does);
+    // anywhere else, an exact seek.
+    void stepBackward(double frame);
     void stepSeek(double seconds);
     void scrub(double seconds);
     void finalizeScrubbing();
@@ -70,7 +76,10 @@ private:
     void scheduleScrubFinalize();
     // The player stands still on the frame at the playhead.
     bool standsOnPlayhead() const;
-    bool startFrameStep();
+    // A step from `from` that goes nowhere: the player stands on the first
+    // or last frame already.
+    bool atEdge(double from, double target) const;
+    bool startFrameStep(bool forward = true);
     void onFrameStepDone(bool finished);
     void dropFrameSteps();
     void setIsScrubbing(bool v);

@@ -275,9 +275,9 @@ double VideoStore::playerPosition() const
     return m_player->currentTime() - playerClockStart();
 }
 
-bool VideoStore::stepPlayerForward(PlayerBackend::SeekCompletion completion)
+bool VideoStore::stepPlayer(bool forward, PlayerBackend::SeekCompletion completion)
 {
-    return m_player->stepForward(std::move(completion));
+    return forward ? m_player->stepForward(std::move(completion)) : m_player->stepBackward(std::move(completion));
 }
 
 void VideoStore::retireSeeks()
@@ -290,8 +290,12 @@ double VideoStore::lastFrameTime() const
     const double rate = m_videoInfo ? m_videoInfo->frameRate : 0;
     if (!(rate > 0) || !std::isfinite(rate) || !(m_duration * rate > 1))
         return m_duration;
-    // The frames stand on a grid from 0; the last begins a frame before the end.
-    const double index = std::floor((m_duration * rate - 1) + 1e-6);
+    // The frames stand on a grid from 0; the last begins a frame before the
+    // end. An end written in whole milliseconds (an MP4's edit list, in the
+    // movie's 1000 ticks a second) may fall short of the last frame's own end
+    // by less than one: it still ends that frame.
+    const double roundedEnd = std::min(0.5, 0.0015 * rate);
+    const double index = std::floor(m_duration * rate - 1 + roundedEnd);
     return index / rate;
 }
 
@@ -409,7 +413,7 @@ void VideoStore::previousFrame()
 {
     const double frame = frameDuration();
     if (frame > 0)
-        seekTo(m_currentTime - frame);
+        m_seeking->stepBackward(frame);
 }
 
 void VideoStore::nextFrame()

@@ -174,8 +174,9 @@ public:
     void endScrubbing();
     void fastForward();
     void rewind();
-    // One frame back or on. Back is an exact seek; on, from the frame shown,
-    // the player decodes just the next one (see VideoSeeking::stepForward).
+    // One frame back or on. From the frame shown the player steps itself
+    // (on, it decodes just the next one); elsewhere an exact seek (see
+    // VideoSeeking::stepForward and stepBackward).
     void previousFrame();
     void nextFrame();
     void increaseSpeed();
@@ -268,8 +269,9 @@ private:
     void seekPlayer(double seconds, PlayerBackend::SeekTolerance tolerance, PlayerBackend::SeekCompletion completion);
     // Where the player stands, on the timeline.
     double playerPosition() const;
-    // Has the player decode the frame after the one it shows; false when it cannot.
-    bool stepPlayerForward(PlayerBackend::SeekCompletion completion);
+    // Has the player show the frame after the one it shows (decoding just
+    // that one), or the one before it; false when it cannot.
+    bool stepPlayer(bool forward, PlayerBackend::SeekCompletion completion);
 
     // `seconds` within the open video.
     double clampTime(double seconds) const;

@@ -82,3 +82,38 @@ TEST_F(PlayheadEndTest, FromTheEndFrameStepsRewindTypedTimesAndSpaceWork)
             store->togglePlay();
     }
 }
+
+// The last frame is the last one that starts before the end. A file's length
+// is often a whole number of milliseconds (an edit list in a movie's 1000
+// ticks a second), a little short of the frames' own end or a little past
+// it; a stream that runs on past the video (the sound) adds less than a frame.
+TEST(PlayheadEndFrames, TheLastFrameIsTheLastThatStartsBeforeTheEnd)
+{
+    struct Case {
+        const char *name;
+        double length;
+        double frameRate;
+        int lastFrame;
+    };
+    const Case cases[] = {
+        {"25 fps, the sound 10.7 ms longer", 12.010667, 25, 299},
+        {"40 frames at 23.976, cut down to the millisecond", 1.668, 24000.0 / 1001, 39},
+        {"40 frames at 23.976, rounded up to the millisecond", 1.669, 24000.0 / 1001, 39},
+        {"40 frames at 23.976 exactly", 40 * 1001.0 / 24000, 24000.0 / 1001, 39},
+        {"90 frames at 59.94, cut down to the millisecond", 1.501, 60000.0 / 1001, 89},
+        {"3 frames at 25, the sound 21 ms longer", 0.141, 25, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Opened : PlayerStoreFixture {
+            using PlayerStoreFixture::loadReadyVideo;
+            using PlayerStoreFixture::makeVideoStore;
+            using PlayerStoreFixture::store;
+        } opened;
+        opened.makeVideoStore();
+        opened.loadReadyVideo(QStringLiteral("/videos/cut.mp4"), c.length, 1920, 1080, c.frameRate);
+        EXPECT_NEAR(opened.store->lastFrameTime(), c.lastFrame / c.frameRate, 1e-9);
+        opened.store->seekTo(c.length);
+        EXPECT_NEAR(opened.store->currentTime(), c.lastFrame / c.frameRate, 1e-9);
+    }
+}

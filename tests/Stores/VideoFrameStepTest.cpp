@@ -11,6 +11,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -174,4 +175,76 @@ TEST_F(VideoFrameStepTest, APlayerClockThatStartsLateStillSteps)
     player->completeNextFrameStep(true, 2.04);
     player->reportTime(2.04);
     EXPECT_NEAR(store->currentTime(), 0.04, 1e-9);
+}
+
+// The previous-frame key from the frame shown: the player steps back itself,
+// to the frame it would show there, which may lie further back than one
+// frame (a stream copy lacks some just before its last). The playhead moves
+// at once and then stands where the player landed.
+TEST_F(VideoFrameStepTest, FromTheFrameShownThePlayerStepsBackToTheFrameBefore)
+{
+    player->takesBackSteps = true;
+    store->seekTo(0.4);
+    player->completeAllSeeks();
+    player->position = 0.4;
+    player->reportTime(0.4);
+    player->seeks.clear();
+
+    const qint64 sequence = store->seekSequence();
+    store->previousFrame();
+    EXPECT_TRUE(player->seeks.isEmpty());
+    ASSERT_EQ(player->backSteps.size(), 1);
+    EXPECT_DOUBLE_EQ(store->currentTime(), 0.36);
+    EXPECT_EQ(store->seekSequence(), sequence + 1);
+    player->reportTime(0.4); // the frame being left
+    EXPECT_DOUBLE_EQ(store->currentTime(), 0.36);
+    player->position = 0.32;
+    player->backSteps.first().completion(true);
+    player->reportTime(0.32);
+    EXPECT_DOUBLE_EQ(store->currentTime(), 0.32);
+
+    // A step the player could not finish ends with an exact seek to the playhead.
+    store->previousFrame();
+    ASSERT_EQ(player->backSteps.size(), 2);
+    player->backSteps.last().completion(false);
+    ASSERT_EQ(player->seeks.size(), 1);
+    EXPECT_EQ(player->seeks.first().ticks, VideoStore::ceilToGrid(0.28));
+    player->completeAllSeeks();
+    player->position = 0.28;
+    player->reportTime(0.28);
+
+    // A player that cannot step back is sought to the frame before.
+    player->takesBackSteps = false;
+    player->seeks.clear();
+    player->backSteps.clear();
+    store->previousFrame();
+    EXPECT_TRUE(player->backSteps.isEmpty());
+    ASSERT_EQ(player->seeks.size(), 1);
+    EXPECT_EQ(player->seeks.first().ticks, VideoStore::ceilToGrid(0.24));
+}
+
+// On the first frame nothing lies before it, on the last nothing after it:
+// a press there leaves the player where it stands, ready for the next one.
+TEST_F(VideoFrameStepTest, AtTheFirstOrLastFrameAPressLeavesThePlayerAlone)
+{
+    player->takesBackSteps = true;
+    struct Case {
+        const char *name;
+        double at;
+        bool forward;
+    };
+    const Case cases[] = {{"back from the first frame", 0, false}, {"on from the last frame", 9.96, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        store->seekTo(c.at);
+        player->completeAllSeeks();
+        player->position = c.at;
+        player->reportTime(c.at);
+        player->seeks.clear();
+        c.forward ? store->nextFrame() : store->previousFrame();
+        EXPECT_TRUE(player->seeks.isEmpty());
+        EXPECT_TRUE(player->frameSteps.isEmpty());
+        EXPECT_TRUE(player->backSteps.isEmpty());
+        EXPECT_NEAR(store->currentTime(), c.at, 1e-9);
+    }
 }

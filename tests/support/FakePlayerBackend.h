@@ -46,6 +46,13 @@ public:
         frameSteps.append(Seek{0, SeekTolerance::exact, std::move(completion), false});
         return true;
     }
+    bool stepBackward(SeekCompletion completion) override
+    {
+        if (!takesBackSteps)
+            return false;
+        backSteps.append(Seek{0, SeekTolerance::exact, std::move(completion), false});
+        return true;
+    }
     double currentTime() const override { return position; }
 
     // Completes the oldest frame step not completed yet, the player then
@@ -117,6 +124,9 @@ public:
     // Whether stepForward() is taken; a player that cannot step refuses it.
     bool takesFrameSteps = false;
     QList<Seek> frameSteps;
+    // The same for stepBackward().
+    bool takesBackSteps = false;
+    QList<Seek> backSteps;
 
 private:
     quint64 m_item = 0;

@@ -1,0 +1,180 @@
+#include "Services/MovBoxes.h"
+
+#include <QFile>
+#include <QtEndian>
+
+namespace MovBoxes {
+
+quint32 read32(const QByteArray &data, qsizetype at)
+{
+    return qFromBigEndian<quint32>(data.constData() + at);
+}
+
+quint64 read64(const QByteArray &data, qsizetype at)
+{
+    return qFromBigEndian<quint64>(data.constData() + at);
+}
+
+void write32(QByteArray &data, qsizetype at, quint32 value)
+{
+    qToBigEndian<quint32>(value, data.data() + at);
+}
+
+void write64(QByteArray &data, qsizetype at, quint64 value)
+{
+    qToBigEndian<quint64>(value, data.data() + at);
+}
+
+QList<Box> children(const QByteArray &data, qsizetype begin, qsizetype end)
+{
+    QList<Box> boxes;
+    qsizetype at = begin;
+    while (at + 8 <= end) {
+        quint64 size = read32(data, at);
+        qsizetype header = 8;
+        if (size == 1) {
+            if (at + 16 > end)
+                break;
+            size = read64(data, at + 8);
+            header = 16;
+        } else if (size == 0) {
+            size = quint64(end - at);
+        }
+        if (size < quint64(header) || size > quint64(end - at))
+            break;
+        boxes.append(Box{data.mid(at + 4, 4), at, at + header, at + qsizetype(size)});
+        at += qsizetype(size);
+    }
+    return boxes;
+}
+
+std::optional<Box> child(const QByteArray &data, const Box &parent, const char *type)
+{
+    for (const Box &box : children(data, parent.content, parent.end)) {
+        if (box.type == type)
+            return box;
+    }
+    return std::nullopt;
+}
+
+std::optional<Box> descendant(const QByteArray &data, const Box &parent, const QList<const char *> &path)
+{
+    std::optional<Box> box = parent;
+    for (const char *type : path) {
+        box = child(data, *box, type);
+        if (!box)
+            return std::nullopt;
+    }
+    return box;
+}
+
+namespace {
+
+std::optional<Field> durationField(const QByteArray &data, const Box &box, qsizetype offset32, qsizetype offset64)
+{
+    if (box.content + 4 > box.end)
+        return std::nullopt;
+    const bool wide = data.at(box.content) == 1;
+    const Field field{box.content + (wide ? offset64 : offset32), wide};
+    if (field.at + (wide ? 8 : 4) > box.end)
+        return std::nullopt;
+    return field;
+}
+
+} // namespace
+
+std::optional<Field> movieDuration(const QByteArray &data, const Box &mvhd)
+{
+    return durationField(data, mvhd, 16, 24);
+}
+
+std::optional<Field> trackDuration(const QByteArray &data, const Box &tkhd)
+{
+    return durationField(data, tkhd, 20, 28);
+}
+
+std::optional<Field> mediaDuration(const QByteArray &data, const Box &trak)
+{
+    const std::optional<Box> mdhd = descendant(data, trak, {"mdia", "mdhd"});
+    return mdhd ? durationField(data, *mdhd, 16, 24) : std::nullopt;
+}
+
+quint32 mediaTimeScale(const QByteArray &data, const Box &trak)
+{
+    const std::optional<Field> duration = mediaDuration(data, trak);
+    return duration ? read32(data, duration->at - 4) : 0;
+}
+
+QByteArray handlerType(const QByteArray &data, const Box &trak)
+{
+    const std::optional<Box> hdlr = descendant(data, trak, {"mdia", "hdlr"});
+    if (!hdlr || hdlr->content + 12 > hdlr->end)
+        return {};
+    return data.mid(hdlr->content + 8, 4);
+}
+
+std::optional<EditList> editList(const QByteArray &data, const Box &trak)
+{
+    const std::optional<Box> elst = descendant(data, trak, {"edts", "elst"});
+    if (!elst || elst->content + 8 > elst->end)
+        return std::nullopt;
+    EditList list;
+    list.box = *elst;
+    list.wide = data.at(elst->content) == 1;
+    list.entrySize = list.wide ? 20 : 12;
+    list.entries = elst->content + 8;
+    const quint32 count = read32(data, elst->content + 4);
+    if (qsizetype(count) > (elst->end - list.entries) / list.entrySize)
+        return std::nullopt;
+    for (quint32 i = 0; i < count; ++i) {
+        const qsizetype at = list.entries + qsizetype(i) * list.entrySize;
+        Edit edit;
+        edit.duration = list.wide ? read64(data, at) : read32(data, at);
+        edit.mediaTime = list.wide ? qint64(read64(data, at + 8)) : qint64(qint32(read32(data, at + 4)));
+        edit.rate = read32(data, at + (list.wide ? 16 : 8));
+        list.edits.append(edit);
+    }
+    return list;
+}
+
+std::optional<Movie> readMovie(QFile &file, qint64 limit, QString *error)
+{
+    const auto fail = [&file, error] {
+        if (error)
+            *error = file.errorString();
+        return std::nullopt;
+    };
+    const qint64 fileSize = file.size();
+    qint64 at = 0;
+    while (at + 8 <= fileSize) {
+        if (!file.seek(at))
+            return fail();
+        const QByteArray header = file.read(16);
+        if (header.size() < 8)
+            return fail();
+        quint64 size = read32(header, 0);
+        if (size == 1) {
+            if (header.size() < 16)
+                return std::nullopt;
+            size = read64(header, 8);
+        } else if (size == 0) {
+            size = quint64(fileSize - at);
+        }
+        if (size < 8 || size > quint64(fileSize - at))
+            return std::nullopt;
+        if (header.mid(4, 4) == "moov") {
+            if (size > quint64(limit))
+                return std::nullopt;
+            if (!file.seek(at))
+                return fail();
+            Movie movie{at, file.read(qint64(size))};
+            if (movie.moov.size() != qsizetype(size))
+                return fail();
+            return movie;
+        }
+        at += qint64(size);
+    }
+    return std::nullopt;
+}
+
+} // namespace MovBoxes

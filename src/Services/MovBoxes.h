@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+class QFile;
+
+// Reading the boxes of an MP4/MOV index ("moov") held in memory: what the
+// edit-list cut (MovEditListTrim) changes and what the player reads of a
+// file's edit list (MovShownFrames) are found the same way. Every reader
+// stops at the first box whose size does not fit, so a damaged file is read
+// no further than it can be trusted.
+namespace MovBoxes {
+
+// A box inside a buffer: its type, where it starts, where its content starts
+// and where it ends.
+struct Box {
+    QByteArray type;
+    qsizetype start = 0;
+    qsizetype content = 0;
+    qsizetype end = 0;
+};
+
+quint32 read32(const QByteArray &data, qsizetype at);
+quint64 read64(const QByteArray &data, qsizetype at);
+void write32(QByteArray &data, qsizetype at, quint32 value);
+void write64(QByteArray &data, qsizetype at, quint64 value);
+
+// The boxes in [begin, end).
+QList<Box> children(const QByteArray &data, qsizetype begin, qsizetype end);
+std::optional<Box> child(const QByteArray &data, const Box &parent, const char *type);
+// The box at the end of a path of types below `parent` ("mdia/minf/stbl").
+std::optional<Box> descendant(const QByteArray &data, const Box &parent, const QList<const char *> &path);
+
+// Where a full box's duration field lies (after version and flags) and whether
+// it is 64 bits wide.
+struct Field {
+    qsizetype at = 0;
+    bool wide = false;
+
+    quint64 read(const QByteArray &data) const { return wide ? read64(data, at) : read32(data, at); }
+    void write(QByteArray &data, quint64 value) const
+    {
+        if (wide)
+            write64(data, at, value);
+        else
+            write32(data, at, quint32(value));
+    }
+};
+
+// "mvhd": creation, modification, time scale, duration; none when the box is
+// too short for its version. The time scale stands just before the duration.
+std::optional<Field> movieDuration(const QByteArray &data, const Box &mvhd);
+// "tkhd": creation, modification, track ID, reserved, duration.
+std::optional<Field> trackDuration(const QByteArray &data, const Box &tkhd);
+// "mdhd" of a track: creation, modification, time scale, duration.
+std::optional<Field> mediaDuration(const QByteArray &data, const Box &trak);
+// The time scale of a track's media (its samples' clock); 0 when unknown.
+quint32 mediaTimeScale(const QByteArray &data, const Box &trak);
+
+// The handler of a track ("vide", "soun", …) from its "mdia"/"hdlr".
+QByteArray handlerType(const QByteArray &data, const Box &trak);
+
+// One entry of an edit list.
+struct Edit {
+    quint64 duration = 0; // movie ticks
+    qint64 mediaTime = 0; // media ticks; -1: nothing shown (an empty edit)
+    quint32 rate = 0x10000;
+};
+// Where a track's "elst" keeps its entries.
+struct EditList {
+    Box box;
+    bool wide = false;
+    qsizetype entries = 0; // where the first entry starts
+    qsizetype entrySize = 0;
+    QList<Edit> edits;
+};
+// A track's edit list; none without one or when it does not fit its box.
+std::optional<EditList> editList(const QByteArray &data, const Box &trak);
+
+// The file's "moov" box, whole with its header, and where it starts; none
+// when the file is no MP4/MOV, has no index, or an index larger than `limit`
+// bytes. `error` gets the reason when the file cannot be read.
+struct Movie {
+    qint64 offset = 0;
+    QByteArray moov;
+};
+std::optional<Movie> readMovie(QFile &file, qint64 limit, QString *error = nullptr);
+
+} // namespace MovBoxes
