@@ -4,14 +4,14 @@
 // timer measures the longest gap between its ticks from start to end (target:
 // no stall over 16 ms). Run under QT_QPA_PLATFORM=offscreen; the proxy run
 // needs ffmpeg and ffprobe on PATH. `--clips=N` sets the clips of the run.
-#include "Services/CutService.h"
+#include "Services/Export/CutService.h"
+#include "Services/Export/HardwareEncoderService.h"
 #include "Services/FFmpegRunner.h"
-#include "Services/HardwareEncoderService.h"
-#include "Services/MetadataService.h"
-#include "Services/VideoService.h"
-#include "Stores/BatchProxyOperation.h"
-#include "Stores/BatchStore.h"
-#include "Stores/VideoStore.h"
+#include "Services/Video/MetadataService.h"
+#include "Services/Video/VideoService.h"
+#include "Stores/Batch/BatchProxyOperation.h"
+#include "Stores/Batch/BatchStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "Views/Batch/BatchProcessSheet.h"
 #include "support/BenchSupport.h"
 #include "support/NullPlayerBackend.h"

@@ -5,8 +5,8 @@
 // include handling the ends of the writes (the event loop's share); the
 // "with write" figures wait for the disk too, as every change used to.
 #include "Foundation/SerialFileWriter.h"
-#include "Stores/ConfigStore.h"
-#include "Stores/UserPresetStore.h"
+#include "Stores/Config/ConfigStore.h"
+#include "Stores/Config/UserPresetStore.h"
 #include "support/NullCredentialStore.h"
 
 #include <benchmark/benchmark.h>

@@ -9,12 +9,12 @@
 //
 //   bench_cutpointmemorybench [--cuts=1000] [--seconds=40]
 
-#include "Models/ProjectData.h"
+#include "Models/Segment/ProjectData.h"
 #include "Platform/ToolLocator.h"
 #include "Services/ProjectRepository.h"
-#include "Services/ThumbnailService.h"
-#include "Stores/CutPointPlayback.h"
-#include "Stores/CutPointStore.h"
+#include "Services/Video/ThumbnailService.h"
+#include "Stores/Segment/CutPointPlayback.h"
+#include "Stores/Segment/CutPointStore.h"
 #include "support/BenchSupport.h"
 #include "support/ProcessMemory.h"
 

@@ -1,10 +1,10 @@
 // Speed of the cut-point store's hot paths: adding cuts to a large project,
 // finding the segment under the playhead, and saving a large project.
 
-#include "Models/ProjectData.h"
+#include "Models/Segment/ProjectData.h"
 #include "Services/ProjectRepository.h"
-#include "Stores/CutPointPlayback.h"
-#include "Stores/CutPointStore.h"
+#include "Stores/Segment/CutPointPlayback.h"
+#include "Stores/Segment/CutPointStore.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

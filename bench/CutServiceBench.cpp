@@ -18,12 +18,12 @@
 #include "Models/KadrelError.h"
 #include "Planning/ExportOutputCommand.h"
 #include "Planning/ExportParamsBuilder.h"
-#include "Services/CutService.h"
+#include "Services/Export/CutService.h"
+#include "Services/Export/HardwareEncoderService.h"
+#include "Services/Export/MovEditListTrim.h"
 #include "Services/FFmpegRunner.h"
-#include "Services/HardwareEncoderService.h"
-#include "Services/MetadataService.h"
-#include "Services/MovEditListTrim.h"
-#include "Services/VideoService.h"
+#include "Services/Video/MetadataService.h"
+#include "Services/Video/VideoService.h"
 
 #include "support/BenchSupport.h"
 

@@ -3,7 +3,7 @@
 // group and by spec, from the call to the plan on the interface thread (the
 // naming and planning run on a worker). No source probe: the audio extension
 // is either not needed or remembered from the first preview of the video.
-#include "Stores/ExportStore.h"
+#include "Stores/Export/ExportStore.h"
 
 #include <benchmark/benchmark.h>
 

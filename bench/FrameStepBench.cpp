@@ -17,8 +17,8 @@
 
 #include "App/AppDependencies.h"
 #include "Player/MpvPlayerBackend.h"
-#include "Stores/VideoChangeHandler.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Video/VideoChangeHandler.h"
+#include "Stores/Video/VideoStore.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/Video/MpvSoftwareSurface.h"
 #include "Views/Video/PlayerView.h"

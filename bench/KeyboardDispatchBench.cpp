@@ -5,9 +5,9 @@
 // Target: under 1 ms per press.
 #include "Foundation/KeyEventCapture.h"
 #include "Desktop/KeyboardManager.h"
-#include "Stores/CutPointStore.h"
+#include "Stores/Segment/CutPointStore.h"
 #include "Stores/ToastStore.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Video/VideoStore.h"
 
 #include "support/NullPlayerBackend.h"
 

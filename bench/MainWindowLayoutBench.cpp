@@ -2,9 +2,9 @@
 // the time to lay it out again after a resize, and to lay out and paint it
 // whole. Target: under 16 ms for the layout (one frame at 60 Hz).
 #include "App/AppDependencies.h"
-#include "Stores/CutPointStore.h"
-#include "Stores/VideoChangeHandler.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Segment/CutPointStore.h"
+#include "Stores/Video/VideoChangeHandler.h"
+#include "Stores/Video/VideoStore.h"
 #include "support/BenchSupport.h"
 #include "support/NullPlayerBackend.h"
 #include "Views/App/ReadyRootView.h"

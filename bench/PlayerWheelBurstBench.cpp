@@ -3,8 +3,8 @@
 // seek outstanding and send only the latest target after it, so the burst
 // costs at most 2 exact seeks in mpv.
 #include "Player/MpvPlayerBackend.h"
-#include "Services/VideoService.h"
-#include "Stores/VideoStore.h"
+#include "Services/Video/VideoService.h"
+#include "Stores/Video/VideoStore.h"
 #include "Views/Video/PlayerView.h"
 
 #include <benchmark/benchmark.h>

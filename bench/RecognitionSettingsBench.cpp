@@ -14,7 +14,7 @@
 // Uses the installed model when there is one, else a made-up model folder.
 // Run under QT_QPA_PLATFORM=offscreen.
 #include "Services/Speech/AppleSpeechSupport.h"
-#include "Stores/ConfigStore.h"
+#include "Stores/Config/ConfigStore.h"
 #include "support/NullCredentialStore.h"
 #include "Views/Settings/RecognitionSettingsView.h"
 

@@ -3,9 +3,9 @@
 // repainted list (target < 16 ms), and scrolling one page (target < 8 ms).
 // Run under QT_QPA_PLATFORM=offscreen.
 
-#include "Stores/CutPointPlayback.h"
-#include "Stores/CutPointStore.h"
-#include "Stores/SegmentListController.h"
+#include "Stores/Segment/CutPointPlayback.h"
+#include "Stores/Segment/CutPointStore.h"
+#include "Stores/Segment/SegmentListController.h"
 #include "Views/SegmentList/CutSegmentsListView.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // holding "-->" that are no timing lines read and reviewed in under 2 s, with
 // one warning (beside the finding that it holds no cue) and a peak of memory
 // within five times the file's size.
-#include "Models/SubtitleDocument.h"
+#include "Models/Subtitle/SubtitleDocument.h"
 #include "Services/Subtitle/SubtitleExporter.h"
 #include "Services/Subtitle/SubtitleImporter.h"
 #include "Services/Subtitle/SubtitleImportValidator.h"

@@ -7,14 +7,14 @@
 // list's share, rebuilds at each cut included: target < 2 µs, not growing with
 // the number of segments). Run under QT_QPA_PLATFORM=offscreen.
 
-#include "Models/SubtitleCueTimeline.h"
-#include "Models/SubtitleSearchIndex.h"
+#include "Models/Subtitle/SubtitleCueTimeline.h"
+#include "Models/Subtitle/SubtitleSearchIndex.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
-#include "Stores/ConfigStore.h"
-#include "Stores/CutPointPlayback.h"
-#include "Stores/CutPointStore.h"
-#include "Stores/SubtitleStore.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Config/ConfigStore.h"
+#include "Stores/Segment/CutPointPlayback.h"
+#include "Stores/Segment/CutPointStore.h"
+#include "Stores/Subtitle/SubtitleStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "support/BenchSupport.h"
 #include "support/NullCredentialStore.h"
 #include "support/NullPlayerBackend.h"

@@ -2,7 +2,7 @@
 // one second of a 1920×1080 clip with the usual 250-frame key-frame distance.
 // Target: p50 under 150 ms.
 #include "Platform/ToolLocator.h"
-#include "Services/ThumbnailService.h"
+#include "Services/Video/ThumbnailService.h"
 
 #include <benchmark/benchmark.h>
 

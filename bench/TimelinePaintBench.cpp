@@ -7,8 +7,8 @@
 // the samples first (new samples, size or viewport).
 // Run under QT_QPA_PLATFORM=offscreen.
 #include "Player/PlayerBackend.h"
-#include "Stores/CutPointStore.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Segment/CutPointStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "Views/Timeline/TimelineBar.h"
 #include "Views/Waveform/WaveformView.h"
 

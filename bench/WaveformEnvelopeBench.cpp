@@ -1,6 +1,6 @@
 // Envelope of a one-hour 16 kHz mono 16-bit WAV (57.6 M samples) into 20,000
 // buckets, read block by block. Targets: under 0.5 s, under 50 MB of extra memory.
-#include "Services/WaveformEngine.h"
+#include "Services/Video/WaveformEngine.h"
 #include "support/ProcessMemory.h"
 
 #include <benchmark/benchmark.h>

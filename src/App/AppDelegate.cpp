@@ -3,8 +3,8 @@
 #include "Foundation/AppLog.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Stores/ProjectStore.h"
 #include "Stores/ToastStore.h"
+#include "Stores/Video/ProjectStore.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

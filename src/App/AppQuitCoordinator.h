@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/QuitGuardedWork.h"
+#include "Models/Subtitle/QuitGuardedWork.h"
 #include "Stores/WeakLink.h"
 
 #include <QObject>

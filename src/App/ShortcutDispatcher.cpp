@@ -3,10 +3,10 @@
 #include "Foundation/KeyEventCapture.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
-#include "Models/ShortcutConflictAnalyzer.h"
-#include "Stores/ConfigStore.h"
+#include "Models/Config/ShortcutConflictAnalyzer.h"
+#include "Stores/Config/ConfigStore.h"
 #include "Stores/ToastStore.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Video/VideoStore.h"
 
 namespace {
 

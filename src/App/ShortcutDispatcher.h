@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Foundation/KeyPress.h"
-#include "Models/Shortcuts.h"
-#include "Models/ShortcutSlot.h"
-#include "Stores/CutPointStore.h"
+#include "Models/Config/Shortcuts.h"
+#include "Models/Config/ShortcutSlot.h"
+#include "Stores/Segment/CutPointStore.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Stores/SubtitleRecognitionRunner.h"
+#include "Stores/Subtitle/SubtitleRecognitionRunner.h"
 
 class SubtitleService;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/SubtitleMenuActions.h"
+#include "Models/Subtitle/SubtitleMenuActions.h"
 
 #include <functional>
 #include <optional>

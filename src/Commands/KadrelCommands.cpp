@@ -4,10 +4,10 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
-#include "Models/UpdateCommandTarget.h"
+#include "Models/Update/UpdateCommandTarget.h"
 #include "Desktop/AuxiliaryWindow.h"
-#include "Stores/CutPointStore.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Segment/CutPointStore.h"
+#include "Stores/Video/VideoStore.h"
 
 #include <QAction>
 #include <QApplication>

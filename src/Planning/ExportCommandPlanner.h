@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Models/ExportCommandPlan.h"
-#include "Models/ExportFormat.h"
-#include "Models/ResolvedPathSnapshot.h"
-#include "Models/SegmentExportSettings.h"
+#include "Models/Export/ExportCommandPlan.h"
+#include "Models/Export/ExportFormat.h"
+#include "Models/Export/ResolvedPathSnapshot.h"
+#include "Models/Export/SegmentExportSettings.h"
 #include "Planning/ExportStreamSelection.h"
 
 #include <QString>

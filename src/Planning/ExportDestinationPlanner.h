@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Models/ExportDestinationItem.h"
-#include "Models/ExportDestinationOptions.h"
-#include "Models/ExportDestinationPlan.h"
-#include "Models/ExportSpecKey.h"
+#include "Models/Export/ExportDestinationItem.h"
+#include "Models/Export/ExportDestinationOptions.h"
+#include "Models/Export/ExportDestinationPlan.h"
+#include "Models/Export/ExportSpecKey.h"
 
 #include <QHash>
 #include <QList>

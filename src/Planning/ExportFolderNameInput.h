@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/SegmentGroupSetting.h"
-#include "Models/UserExportPreset.h"
+#include "Models/Config/UserExportPreset.h"
+#include "Models/Segment/SegmentGroupSetting.h"
 
 #include <QList>
 #include <QMap>

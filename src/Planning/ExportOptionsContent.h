@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Models/ExportDestinationOptions.h"
-#include "Models/ExportDestinationPreview.h"
-#include "Models/ExportRequest.h"
+#include "Models/Export/ExportDestinationOptions.h"
+#include "Models/Export/ExportDestinationPreview.h"
+#include "Models/Export/ExportRequest.h"
 
 #include <QString>
 #include <QStringList>

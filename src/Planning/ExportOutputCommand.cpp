@@ -1,7 +1,7 @@
 #include "Planning/ExportOutputCommand.h"
 
-#include "Models/ExportExecutionMode.h"
-#include "Models/ResolvedPathSnapshot.h"
+#include "Models/Export/ExportExecutionMode.h"
+#include "Models/Export/ResolvedPathSnapshot.h"
 #include "Planning/ExportCommandPlanner.h"
 #include "Planning/ExportParamsBuilder.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Models/ExportCommandPlan.h"
-#include "Models/ExportFormat.h"
-#include "Models/HardwareEngine.h"
-#include "Models/SegmentExportSettings.h"
-#include "Models/VideoInfo.h"
+#include "Models/Export/ExportCommandPlan.h"
+#include "Models/Export/ExportFormat.h"
+#include "Models/Export/HardwareEngine.h"
+#include "Models/Export/SegmentExportSettings.h"
+#include "Models/Video/VideoInfo.h"
 
 #include <QList>
 #include <QSet>

@@ -1,9 +1,9 @@
 #include "Planning/ExportParamsBuilder.h"
 
-#include "Models/HardwareEngineSettings.h"
-#include "Models/SourceSignature.h"
-#include "Models/UserExportPreset.h"
-#include "Models/VideoInfo.h"
+#include "Models/Config/UserExportPreset.h"
+#include "Models/Export/HardwareEngineSettings.h"
+#include "Models/Export/SourceSignature.h"
+#include "Models/Video/VideoInfo.h"
 #include "Planning/ExportPresetCatalog.h"
 
 #include <algorithm>

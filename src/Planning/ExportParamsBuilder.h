@@ -1,18 +1,18 @@
 #pragma once
 
-#include "Models/ExportCommandPlan.h"
-#include "Models/ExportExecutionMode.h"
-#include "Models/ExportFormat.h"
+#include "Models/Export/ExportCommandPlan.h"
+#include "Models/Export/ExportExecutionMode.h"
+#include "Models/Export/ExportFormat.h"
+#include "Models/Export/HardwareEngine.h"
+#include "Models/Export/HardwareEngineSetting.h"
+#include "Models/Export/ProResProfile.h"
+#include "Models/Export/ResolvedExportSnapshots.h"
+#include "Models/Export/ResolvedPathSnapshot.h"
+#include "Models/Export/ResolvedVideoCodec.h"
+#include "Models/Export/SegmentExportSettings.h"
+#include "Models/Export/TranscodeHint.h"
 #include "Models/ExportType.h"
-#include "Models/HardwareEngine.h"
-#include "Models/HardwareEngineSetting.h"
-#include "Models/ProResProfile.h"
-#include "Models/ResolvedExportSnapshots.h"
-#include "Models/ResolvedPathSnapshot.h"
-#include "Models/ResolvedVideoCodec.h"
-#include "Models/SegmentExportSettings.h"
-#include "Models/SourcePixelFormat.h"
-#include "Models/TranscodeHint.h"
+#include "Models/Video/SourcePixelFormat.h"
 
 #include <QDateTime>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Models/HardwareEngineSettings.h"
+#include "Models/Export/HardwareEngineSettings.h"
 #include "Planning/ExportCommandPlanner.h"
 #include "Planning/ExportParamsBuilder.h"
 #include "Planning/ExtraParamsTextCodec.h"

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Localization/L10nKey.h"
-#include "Models/ExportParamsHelpTopic.h"
-#include "Models/HardwareControlMode.h"
-#include "Models/ResolvedVideoCodec.h"
-#include "Models/SegmentExportSettings.h"
-#include "Models/VideoInfo.h"
+#include "Models/Export/ExportParamsHelpTopic.h"
+#include "Models/Export/HardwareControlMode.h"
+#include "Models/Export/ResolvedVideoCodec.h"
+#include "Models/Export/SegmentExportSettings.h"
+#include "Models/Video/VideoInfo.h"
 
 #include <QDateTime>
 #include <QList>

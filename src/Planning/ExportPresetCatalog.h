@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/ExportPresetSpecRecord.h"
-#include "Models/ResolvedVideoCodec.h"
+#include "Models/Export/ExportPresetSpecRecord.h"
+#include "Models/Export/ResolvedVideoCodec.h"
 
 #include <QList>
 #include <QString>

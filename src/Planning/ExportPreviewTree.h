@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/ExportDestinationPlan.h"
-#include "Models/ExportRequestItem.h"
+#include "Models/Export/ExportDestinationPlan.h"
+#include "Models/Export/ExportRequestItem.h"
 
 #include <QList>
 #include <QString>

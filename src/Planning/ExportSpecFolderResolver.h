@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Models/ExportSpecDescriptor.h"
-#include "Models/ExportSpecKey.h"
-#include "Models/ExportSpecNamingContext.h"
+#include "Models/Export/ExportSpecDescriptor.h"
+#include "Models/Export/ExportSpecKey.h"
+#include "Models/Export/ExportSpecNamingContext.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/ExportFormat.h"
-#include "Models/SourceStream.h"
+#include "Models/Export/ExportFormat.h"
+#include "Models/Video/SourceStream.h"
 
 #include <QList>
 #include <QString>

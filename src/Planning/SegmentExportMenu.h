@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/SegmentExportSettings.h"
-#include "Models/UserExportPreset.h"
+#include "Models/Config/UserExportPreset.h"
+#include "Models/Export/SegmentExportSettings.h"
 
 #include <QList>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/SegmentGroupSetting.h"
+#include "Models/Segment/SegmentGroupSetting.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "Planning/UserPresetEntry.h"
 
+#include "Models/Export/HardwareEngineSettings.h"
 #include "Models/FailableDecodable.h"
-#include "Models/HardwareEngineSettings.h"
 #include "Models/JsonFields.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Models/EncoderPreset.h"
-#include "Models/ExportCodec.h"
-#include "Models/ExportFormat.h"
-#include "Models/ExportMetadataMode.h"
-#include "Models/ExportProfile.h"
-#include "Models/HardwareEngineSetting.h"
-#include "Models/ProResProfile.h"
+#include "Models/Export/ExportCodec.h"
+#include "Models/Export/ExportFormat.h"
+#include "Models/Export/ExportMetadataMode.h"
+#include "Models/Export/ExportProfile.h"
+#include "Models/Export/HardwareEngineSetting.h"
+#include "Models/Export/ProResProfile.h"
 
 #include <QList>
 #include <QString>

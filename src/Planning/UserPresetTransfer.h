@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/UserExportPreset.h"
+#include "Models/Config/UserExportPreset.h"
 #include "Planning/UserPresetDocument.h"
 #include "Planning/UserPresetTransferError.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Player/PlayerBackend.h"
-#include "Services/MovShownFrames.h"
+#include "Services/Video/MovShownFrames.h"
 
 #include <QElapsedTimer>
 #include <QHash>

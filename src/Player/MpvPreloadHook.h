@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/MovShownFrames.h"
+#include "Services/Video/MovShownFrames.h"
 
 #include <QSize>
 #include <QtGlobal>

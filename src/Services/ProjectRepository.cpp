@@ -67,7 +67,7 @@ ProjectRepository::~ProjectRepository() = default;
 #include "Foundation/JsonFileWriter.h"
 #include "Foundation/JsonInput.h"
 #include "Models/KadrelError.h"
-#include "Models/ProjectData.h"
+#include "Models/Segment/ProjectData.h"
 
 #include <QCoroFuture>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Models/LocalizedDomain.h"
-#include "Stores/BatchStore.h"
-#include "Stores/BatchSubtitleOperation.h"
-#include "Stores/CloudAccountStore.h"
+#include "Stores/Batch/BatchStore.h"
+#include "Stores/Batch/BatchSubtitleOperation.h"
+#include "Stores/Cloud/CloudAccountStore.h"
 #include "Stores/ToastStore.h"
 #include "support/CloudAppFixture.h"
 

@@ -2,7 +2,7 @@
 // fixed keys first, then the configurable slots in canonical form.
 #include "App/ShortcutDispatcher.h"
 #include "Foundation/KeyEventCapture.h"
-#include "Models/ShortcutSlot.h"
+#include "Models/Config/ShortcutSlot.h"
 #include "support/KeyboardStoresFixture.h"
 
 #include <gtest/gtest.h>

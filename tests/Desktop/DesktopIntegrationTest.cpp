@@ -1,5 +1,5 @@
 #include "Desktop/ApplicationIcon.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Video/VideoStore.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "Foundation/KeyEventCapture.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
-#include "Models/ShortcutSlot.h"
+#include "Models/Config/ShortcutSlot.h"
 #include "Desktop/AuxiliaryWindow.h"
 #include "Desktop/KeyboardManager.h"
 #include "Desktop/ModalSurface.h"

@@ -1,12 +1,12 @@
 #include "Foundation/StaleSaveTemporaries.h"
 
-#include "Models/ProjectData.h"
-#include "Models/SubtitleDocument.h"
+#include "Models/Segment/ProjectData.h"
+#include "Models/Subtitle/SubtitleDocument.h"
 #include "Planning/UserPresetTransfer.h"
-#include "Services/MetadataService.h"
 #include "Services/ProjectRepository.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Services/Subtitle/SubtitleExporter.h"
+#include "Services/Video/MetadataService.h"
 #include "support/AsyncTest.h"
 
 #include <gtest/gtest.h>

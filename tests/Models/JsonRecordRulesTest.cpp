@@ -1,10 +1,10 @@
-#include "Models/AppConfiguration.h"
-#include "Models/CloudAccount.h"
-#include "Models/CloudFeedback.h"
-#include "Models/CloudPricing.h"
-#include "Models/CloudTaskRecords.h"
+#include "Models/Cloud/CloudAccount.h"
+#include "Models/Cloud/CloudFeedback.h"
+#include "Models/Cloud/CloudPricing.h"
+#include "Models/Cloud/CloudTaskRecords.h"
+#include "Models/Config/AppConfiguration.h"
+#include "Models/Config/UserExportPreset.h"
 #include "Models/JsonFields.h"
-#include "Models/UserExportPreset.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "Models/ExportAudioMode.h"
-#include "Models/ExportCodec.h"
-#include "Models/ExportFormat.h"
-#include "Models/ExportMetadataMode.h"
-#include "Models/ExportProfile.h"
-#include "Models/HardwareControlMode.h"
-#include "Models/HardwareEngine.h"
-#include "Models/ProResProfile.h"
-#include "Models/ResolvedPathKind.h"
+#include "Models/Export/ExportAudioMode.h"
+#include "Models/Export/ExportCodec.h"
+#include "Models/Export/ExportFormat.h"
+#include "Models/Export/ExportMetadataMode.h"
+#include "Models/Export/ExportProfile.h"
+#include "Models/Export/HardwareControlMode.h"
+#include "Models/Export/HardwareEngine.h"
+#include "Models/Export/ProResProfile.h"
+#include "Models/Export/ResolvedPathKind.h"
 
 #include <gtest/gtest.h>
 

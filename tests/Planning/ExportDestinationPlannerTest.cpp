@@ -1,5 +1,5 @@
 #include "Planning/ExportDestinationPlanner.h"
-#include "Stores/ExportPreferences.h"
+#include "Stores/Export/ExportPreferences.h"
 
 #include <QSignalSpy>
 

@@ -1,6 +1,6 @@
 #include "ExportTestSources.h"
 
-#include "Models/UserExportPreset.h"
+#include "Models/Config/UserExportPreset.h"
 #include "Planning/ExportParamsBuilder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Planning/ExportStreamSelection.h"
 
-#include "Models/VideoInfo.h"
+#include "Models/Video/VideoInfo.h"
 
 #include <gtest/gtest.h>
 

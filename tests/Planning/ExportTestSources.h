@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/SegmentExportSettings.h"
-#include "Models/VideoInfo.h"
+#include "Models/Export/SegmentExportSettings.h"
+#include "Models/Video/VideoInfo.h"
 
 #include <QString>
 

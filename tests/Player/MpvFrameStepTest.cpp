@@ -3,9 +3,9 @@
 
 #include "Player/MpvPlayerBackend.h"
 
-#include "Services/VideoService.h"
-#include "Stores/CutPointStore.h"
-#include "Stores/VideoStore.h"
+#include "Services/Video/VideoService.h"
+#include "Stores/Segment/CutPointStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "support/AsyncTest.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"

@@ -5,12 +5,12 @@
 
 #include "Player/MpvPlayerBackend.h"
 
-#include "Services/CutService.h"
+#include "Services/Export/CutService.h"
 #include "Services/FFmpegRunner.h"
-#include "Services/MetadataService.h"
-#include "Services/VideoService.h"
-#include "Stores/CutPointStore.h"
-#include "Stores/VideoStore.h"
+#include "Services/Video/MetadataService.h"
+#include "Services/Video/VideoService.h"
+#include "Stores/Segment/CutPointStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "support/AsyncTest.h"
 #include "support/CutServiceTestSupport.h"
 #include "support/MediaCheck.h"

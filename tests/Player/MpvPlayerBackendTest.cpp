@@ -2,8 +2,8 @@
 
 #include "Player/MpvLibrary.h"
 
-#include "Services/VideoService.h"
-#include "Stores/VideoStore.h"
+#include "Services/Video/VideoService.h"
+#include "Stores/Video/VideoStore.h"
 #include "support/AsyncTest.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"

@@ -3,7 +3,7 @@
 #include "Foundation/JsonFileWriter.h"
 #include "Models/JsonFields.h"
 #include "Models/KadrelError.h"
-#include "Models/ProjectData.h"
+#include "Models/Segment/ProjectData.h"
 #include "support/AsyncTest.h"
 
 #include <QDir>

@@ -6,14 +6,14 @@
 //
 // Usage: kadrel_cloud_run_helper run|resume <api base url> <ca.pem> <video>
 #include "Foundation/HttpExchange.h"
-#include "Models/SubtitleRecognitionRequest.h"
+#include "Models/Subtitle/SubtitleRecognitionRequest.h"
 #include "Platform/ToolLocator.h"
 #include "Services/Cloud/CloudAPIClient.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/Subtitle/RecognitionImporter.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Services/Subtitle/SubtitleService.h"
-#include "Services/VideoService.h"
+#include "Services/Video/VideoService.h"
 
 #include <QCoreApplication>
 #include <QFile>

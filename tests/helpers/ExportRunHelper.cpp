@@ -9,15 +9,15 @@
 // Usage: kadrel_export_run_helper export <video> <start> <end> <output folder>
 //        kadrel_export_run_helper start
 #include "Foundation/OutputsInProgress.h"
-#include "Models/ExportEvent.h"
+#include "Models/Export/ExportEvent.h"
 #include "Models/KadrelError.h"
 #include "Planning/ExportParamsBuilder.h"
 #include "Platform/ToolLocator.h"
-#include "Services/CutService.h"
+#include "Services/Export/CutService.h"
+#include "Services/Export/HardwareEncoderService.h"
 #include "Services/FFmpegRunner.h"
-#include "Services/HardwareEncoderService.h"
-#include "Services/MetadataService.h"
-#include "Services/VideoService.h"
+#include "Services/Video/MetadataService.h"
+#include "Services/Video/VideoService.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>

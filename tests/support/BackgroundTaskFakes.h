@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Stores/BatchActivity.h"
-#include "Stores/ProxyGenerationRequester.h"
+#include "Stores/Export/ProxyGenerationRequester.h"
 #include "Stores/ProxyTaskProgress.h"
 #include "Stores/RecognitionActivity.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Stores/ConfigStore.h"
+#include "Stores/Config/ConfigStore.h"
 #include "Stores/SaveDelayTimer.h"
 #include "support/InMemoryCredentialStore.h"
 

@@ -2,16 +2,16 @@
 
 // Fakes of the stores and services the cut-point and project stores talk to.
 
-#include "Models/ProjectData.h"
+#include "Models/Segment/ProjectData.h"
 #include "Services/ProjectRepository.h"
-#include "Stores/CutPointPlayback.h"
-#include "Stores/ExportPresetSource.h"
-#include "Stores/FileHistoryAccess.h"
-#include "Stores/PointsOfInterestHolder.h"
-#include "Stores/PresetLookup.h"
-#include "Stores/RecognitionCancelGate.h"
+#include "Stores/Config/ExportPresetSource.h"
+#include "Stores/Config/FileHistoryAccess.h"
+#include "Stores/Config/PresetLookup.h"
 #include "Stores/SaveDelayTimer.h"
-#include "Stores/VideoOpening.h"
+#include "Stores/Segment/CutPointPlayback.h"
+#include "Stores/Segment/PointsOfInterestHolder.h"
+#include "Stores/Subtitle/RecognitionCancelGate.h"
+#include "Stores/Video/VideoOpening.h"
 
 #include <QDateTime>
 #include <QList>

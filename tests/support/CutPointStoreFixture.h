@@ -4,7 +4,7 @@
 #include "support/CutPointStoreFakes.h"
 
 #include "Foundation/JsonFileWriter.h"
-#include "Stores/CutPointStore.h"
+#include "Stores/Segment/CutPointStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Models/ExportEvent.h"
+#include "Models/Export/ExportEvent.h"
+#include "Models/Export/SegmentExportSettings.h"
 #include "Models/KadrelError.h"
-#include "Models/SegmentExportSettings.h"
 #include "Platform/ToolLocator.h"
-#include "Services/CutService.h"
-#include "Services/MetadataService.h"
-#include "Services/VideoService.h"
+#include "Services/Export/CutService.h"
+#include "Services/Video/MetadataService.h"
+#include "Services/Video/VideoService.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Foundation/CancellationError.h"
-#include "Stores/BatchOperation.h"
+#include "Stores/Batch/BatchOperation.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "Foundation/CancellableAwait.h"
 #include "Foundation/CancellationToken.h"
-#include "Services/ASRQueryResult.h"
+#include "Services/Recognition/ASRQueryResult.h"
 #include "Services/Subtitle/SubtitleService.h"
 #include "support/FakeHttpPeer.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Models/KadrelError.h"
-#include "Stores/SubtitleRecognitionRunner.h"
+#include "Stores/Subtitle/SubtitleRecognitionRunner.h"
 
 #include <QCoroFuture>
 #include <QMap>

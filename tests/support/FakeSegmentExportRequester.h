@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Stores/SegmentExportRequester.h"
+#include "Stores/Segment/SegmentExportRequester.h"
 #include "support/BackgroundTaskFakes.h"
 
 #include <QList>

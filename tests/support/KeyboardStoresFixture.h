@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Stores/ConfigStore.h"
+#include "Stores/Config/ConfigStore.h"
 #include "Stores/ToastStore.h"
 #include "support/ConfigStoreTestSupport.h"
 #include "support/InMemoryCredentialStore.h"

@@ -2,8 +2,8 @@
 
 #include "Services/FFmpegRunner.h"
 #include "Player/PlayerBackend.h"
-#include "Stores/CutPointStore.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Segment/CutPointStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "support/AsyncTest.h"
 #include "support/FakePlayerBackend.h"
 #include "support/VideoStoreTestSupport.h"

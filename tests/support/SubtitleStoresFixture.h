@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
-#include "Stores/ConfigStore.h"
+#include "Stores/Config/ConfigStore.h"
 #include "Stores/LandscapePanelStore.h"
-#include "Stores/SubtitleStore.h"
+#include "Stores/Subtitle/SubtitleStore.h"
 #include "support/ConfigStoreTestSupport.h"
 #include "support/PlayerStoreFixture.h"
 #include "Views/Subtitle/SubtitlePanelEnvironment.h"

@@ -2,7 +2,7 @@
 
 #include "Models/KadrelError.h"
 #include "Stores/SaveDelayTimer.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "support/FakePlayerBackend.h"
 
 #include <QHash>

@@ -5,7 +5,7 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Stores/ConfigStore.h"
+#include "Stores/Config/ConfigStore.h"
 
 #include <QPainter>
 

@@ -1,9 +1,9 @@
 #include "DesignSystem/Components/SegmentGroupColors.h"
 
 #include "DesignSystem/Palette.h"
-#include "Models/SegmentGroupPalette.h"
-#include "Models/SegmentGroupSetting.h"
-#include "Stores/ConfigStore.h"
+#include "Models/Segment/SegmentGroupPalette.h"
+#include "Models/Segment/SegmentGroupSetting.h"
+#include "Stores/Config/ConfigStore.h"
 
 namespace SegmentGroupColors {
 

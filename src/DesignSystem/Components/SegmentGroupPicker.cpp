@@ -8,9 +8,9 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
-#include "Models/SegmentGroupSetting.h"
+#include "Models/Segment/SegmentGroupSetting.h"
 #include "Desktop/TextInputFocus.h"
-#include "Stores/ConfigStore.h"
+#include "Stores/Config/ConfigStore.h"
 
 #include <QAbstractButton>
 #include <QApplication>

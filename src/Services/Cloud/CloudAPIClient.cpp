@@ -5,7 +5,7 @@
 #include "Foundation/JsonInput.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
-#include "Models/CloudJsonReading.h"
+#include "Models/Cloud/CloudJsonReading.h"
 #include "Services/Recognition/RecognitionParseError.h"
 
 #include <QBuffer>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Foundation/CancellationToken.h"
-#include "Models/CloudAccount.h"
-#include "Models/CloudFeedback.h"
-#include "Models/CloudPricing.h"
-#include "Models/CloudTaskRecords.h"
-#include "Models/RecognitionRawEnvelope.h"
+#include "Models/Cloud/CloudAccount.h"
+#include "Models/Cloud/CloudFeedback.h"
+#include "Models/Cloud/CloudPricing.h"
+#include "Models/Cloud/CloudTaskRecords.h"
+#include "Models/Subtitle/RecognitionRawEnvelope.h"
 #include "Services/Cloud/CloudAPIError.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/CloudStage.h"
+#include "Models/Cloud/CloudStage.h"
 
 #include <QString>
 

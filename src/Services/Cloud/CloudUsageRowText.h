@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/CloudTaskRecords.h"
+#include "Models/Cloud/CloudTaskRecords.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/SubtitleDocument.h"
+#include "Models/Subtitle/SubtitleDocument.h"
 
 // What a recognition parser builds.
 struct ParsedRecognition {

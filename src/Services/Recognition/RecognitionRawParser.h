@@ -3,7 +3,7 @@
 #include "Services/Recognition/ParsedRecognition.h"
 #include "Services/Recognition/RecognitionParseContext.h"
 
-#include "Models/RecognitionRawEnvelope.h"
+#include "Models/Subtitle/RecognitionRawEnvelope.h"
 
 #include <QSet>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/RecognitionTaskRecord.h"
+#include "Models/Subtitle/RecognitionTaskRecord.h"
 
 #include <QString>
 

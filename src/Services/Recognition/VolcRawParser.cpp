@@ -4,10 +4,10 @@
 #include "Foundation/JsonInput.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
-#include "Models/SubtitleDecodingError.h"
+#include "Models/Subtitle/SubtitleDecodingError.h"
+#include "Models/Subtitle/SubtitleLineBreaker.h"
+#include "Models/Subtitle/SubtitlePhraseCuts.h"
 #include "Models/SubtitleJSONValue.h"
-#include "Models/SubtitleLineBreaker.h"
-#include "Models/SubtitlePhraseCuts.h"
 #include "Services/Recognition/RecognitionParseError.h"
 
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "Services/Recognition/RecognitionRawParser.h"
 
-#include "Models/DoubaoASRResultResponse.h"
+#include "Models/Subtitle/DoubaoASRResultResponse.h"
 
 // The parser of Volcengine seed-ASR answers ("volcengine",
 // "volcengine.seedasr.auc/v1"), captured by this application or by the cloud

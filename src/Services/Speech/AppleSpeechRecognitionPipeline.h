@@ -2,7 +2,7 @@
 
 #include "Foundation/CancellationToken.h"
 #include "Models/KadrelError.h"
-#include "Models/SubtitleDocument.h"
+#include "Models/Subtitle/SubtitleDocument.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/Speech/AppleSpeechSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
-#include "Models/SubtitleLineBreaker.h"
+#include "Models/Subtitle/SubtitleLineBreaker.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/SubtitlePhraseCuts.h"
+#include "Models/Subtitle/SubtitlePhraseCuts.h"
 #include "Services/Speech/SpeechTranscriptionResult.h"
 
 #include <vector>

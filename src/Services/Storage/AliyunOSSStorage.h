@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/OSSConfig.h"
+#include "Models/Cloud/OSSConfig.h"
 #include "Services/Storage/AudioObjectStorage.h"
 #include "Services/Storage/StorageClock.h"
 #include "Services/Storage/StorageHttpSession.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/StorageSettings.h"
+#include "Models/Cloud/StorageSettings.h"
 #include "Services/Storage/AudioObjectStorage.h"
 #include "Services/Storage/StorageHttpSession.h"
 

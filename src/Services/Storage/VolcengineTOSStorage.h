@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/TOSConfig.h"
+#include "Models/Cloud/TOSConfig.h"
 #include "Services/Storage/AudioObjectStorage.h"
 #include "Services/Storage/StorageClock.h"
 #include "Services/Storage/StorageHttpSession.h"

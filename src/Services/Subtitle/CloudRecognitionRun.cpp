@@ -7,7 +7,7 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
-#include "Models/VideoInfo.h"
+#include "Models/Video/VideoInfo.h"
 #include "Services/Recognition/RecognitionParseError.h"
 #include "Services/Storage/StorageError.h"
 #include "Services/Storage/StorageSupport.h"
@@ -17,7 +17,7 @@
 #include "Services/Subtitle/RecognitionImporter.h"
 #include "Services/Subtitle/SubtitleEventStream.h"
 #include "Services/Subtitle/SubtitleService.h"
-#include "Services/VideoService.h"
+#include "Services/Video/VideoService.h"
 
 #include <QCoroFuture>
 #include <QFileInfo>

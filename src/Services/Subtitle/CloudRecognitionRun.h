@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Foundation/CancellationToken.h"
-#include "Models/CloudTaskRecords.h"
-#include "Models/RecognitionAudioQuality.h"
-#include "Models/SubtitleCloudState.h"
-#include "Models/SubtitleDocument.h"
-#include "Models/SubtitleLogStatus.h"
+#include "Models/Cloud/CloudTaskRecords.h"
+#include "Models/Subtitle/RecognitionAudioQuality.h"
+#include "Models/Subtitle/SubtitleCloudState.h"
+#include "Models/Subtitle/SubtitleDocument.h"
+#include "Models/Subtitle/SubtitleLogStatus.h"
 #include "Services/Cloud/CloudAPIClient.h"
 #include "Services/Cloud/CloudUploadProgressBridge.h"
 #include "Services/Recognition/RecognitionTaskRepository.h"

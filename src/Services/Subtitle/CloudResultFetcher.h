@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Foundation/CancellationToken.h"
-#include "Models/CloudTaskRecords.h"
-#include "Models/SubtitleDocument.h"
+#include "Models/Cloud/CloudTaskRecords.h"
+#include "Models/Subtitle/SubtitleDocument.h"
 #include "Services/Cloud/CloudAPIClient.h"
 
 #include <QCoroTask>

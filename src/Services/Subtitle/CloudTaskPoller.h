@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Foundation/CancellationToken.h"
-#include "Models/CloudTaskRecords.h"
-#include "Models/SubtitleCloudState.h"
-#include "Models/SubtitleLogStatus.h"
+#include "Models/Cloud/CloudTaskRecords.h"
+#include "Models/Subtitle/SubtitleCloudState.h"
+#include "Models/Subtitle/SubtitleLogStatus.h"
 #include "Services/Subtitle/CloudRunEnvironment.h"
 
 #include <QCoroTask>

@@ -7,15 +7,15 @@
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Models/LocalizedDomain.h"
-#include "Models/VideoInfo.h"
-#include "Services/DoubaoASRClient.h"
+#include "Models/Video/VideoInfo.h"
+#include "Services/Recognition/DoubaoASRClient.h"
 #include "Services/Recognition/RecognitionParseError.h"
 #include "Services/Storage/AudioObjectStorage.h"
 #include "Services/Subtitle/RecognitionErrorText.h"
 #include "Services/Subtitle/RecognitionImporter.h"
 #include "Services/Subtitle/SubtitleEventStream.h"
 #include "Services/Subtitle/SubtitleService.h"
-#include "Services/VideoService.h"
+#include "Services/Video/VideoService.h"
 
 
 #include <cmath>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Foundation/CancellationToken.h"
-#include "Models/RecognitionAudioQuality.h"
-#include "Models/StorageSettings.h"
-#include "Models/SubtitleDocument.h"
-#include "Models/SubtitleLogStatus.h"
-#include "Services/ASRQueryResult.h"
+#include "Models/Cloud/StorageSettings.h"
+#include "Models/Subtitle/RecognitionAudioQuality.h"
+#include "Models/Subtitle/SubtitleDocument.h"
+#include "Models/Subtitle/SubtitleLogStatus.h"
+#include "Services/Recognition/ASRQueryResult.h"
 
 #include <QCoroTask>
 #include <QPointer>

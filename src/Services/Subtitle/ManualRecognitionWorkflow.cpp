@@ -6,14 +6,14 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
-#include "Models/SubtitleDecodingError.h"
+#include "Models/Subtitle/SubtitleDecodingError.h"
 #include "Planning/ExportParamsBuilder.h"
 #include "Services/Subtitle/SubtitleAudioExporter.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Services/Subtitle/SubtitleImporter.h"
 #include "Services/Subtitle/SubtitleImportValidator.h"
 #include "Services/Subtitle/SubtitleTemplateGenerator.h"
-#include "Services/VideoService.h"
+#include "Services/Video/VideoService.h"
 
 #include <QCoroFuture>
 #include <QFileInfo>

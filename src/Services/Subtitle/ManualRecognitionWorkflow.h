@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/ManualRecognitionAudioQuality.h"
-#include "Models/SubtitleDocument.h"
+#include "Models/Subtitle/ManualRecognitionAudioQuality.h"
+#include "Models/Subtitle/SubtitleDocument.h"
 #include "Services/Subtitle/SubtitleImportPreparation.h"
 
 #include <QCoroTask>

@@ -1,8 +1,8 @@
 #include "Services/Subtitle/RecognitionImporter.h"
 
 #include "Foundation/AppLog.h"
-#include "Models/RecognitionRawEnvelope.h"
-#include "Models/SubtitleDecodingError.h"
+#include "Models/Subtitle/RecognitionRawEnvelope.h"
+#include "Models/Subtitle/SubtitleDecodingError.h"
 #include "Services/Recognition/RecognitionParseError.h"
 #include "Services/Recognition/RecognitionParserRegistry.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"

@@ -7,8 +7,8 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
-#include "Models/SubtitleArchive.h"
-#include "Models/SubtitleDecodingError.h"
+#include "Models/Subtitle/SubtitleArchive.h"
+#include "Models/Subtitle/SubtitleDecodingError.h"
 #include "Services/ProjectRepository.h"
 #include "Services/Recognition/VolcRawParser.h"
 

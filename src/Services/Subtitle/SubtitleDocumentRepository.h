@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/DoubaoASRResultResponse.h"
-#include "Models/SubtitleDocument.h"
+#include "Models/Subtitle/DoubaoASRResultResponse.h"
+#include "Models/Subtitle/SubtitleDocument.h"
 
 #include <QByteArray>
 #include <QMutex>

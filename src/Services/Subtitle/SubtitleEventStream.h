@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/SubtitleEvent.h"
+#include "Models/Subtitle/SubtitleEvent.h"
 
 #include <QCoroTask>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/SubtitleDocument.h"
+#include "Models/Subtitle/SubtitleDocument.h"
 #include "Services/Subtitle/SubtitleImportReport.h"
 
 // An imported document made ready for the open video, with its report.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/SubtitleCapabilities.h"
+#include "Models/Subtitle/SubtitleCapabilities.h"
 #include "Services/Subtitle/SubtitleFileFormat.h"
 #include "Services/Subtitle/SubtitleImportIssue.h"
 

@@ -6,7 +6,7 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
-#include "Models/SubtitleDecodingError.h"
+#include "Models/Subtitle/SubtitleDecodingError.h"
 #include "Services/Subtitle/SubtitleTextEscaping.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/SubtitleCue.h"
+#include "Models/Subtitle/SubtitleCue.h"
 #include "Services/Subtitle/SubtitleImportSource.h"
 
 #include <QByteArray>

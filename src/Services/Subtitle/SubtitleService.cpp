@@ -9,13 +9,13 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
-#include "Models/RecognitionCancelPlanner.h"
-#include "Models/RecognitionRawEnvelope.h"
-#include "Models/SubtitleLogEntry.h"
-#include "Models/VideoInfo.h"
+#include "Models/Subtitle/RecognitionCancelPlanner.h"
+#include "Models/Subtitle/RecognitionRawEnvelope.h"
+#include "Models/Subtitle/SubtitleLogEntry.h"
+#include "Models/Video/VideoInfo.h"
 #include "Services/Cloud/CloudAPIClient.h"
-#include "Services/DoubaoASRClient.h"
 #include "Services/ProjectRepository.h"
+#include "Services/Recognition/DoubaoASRClient.h"
 #include "Services/Recognition/RecognitionParseError.h"
 #include "Services/Speech/AppleSpeechRecognitionPipeline.h"
 #include "Services/Storage/AudioObjectStorage.h"
@@ -28,7 +28,7 @@
 #include "Services/Subtitle/RecognitionImporter.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Services/Subtitle/SubtitleEventStream.h"
-#include "Services/VideoService.h"
+#include "Services/Video/VideoService.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/UpdateManifest.h"
+#include "Models/Update/UpdateManifest.h"
 
 #include <optional>
 

@@ -7,9 +7,9 @@
 #include "DesignSystem/AppSurface.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Stores/ConfigStore.h"
+#include "Stores/Config/ConfigStore.h"
 #include "Stores/LandscapePanelStore.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "Views/App/PanelCollapsibleSection.h"
 #include "Views/App/SectionCard.h"
 

@@ -2,8 +2,8 @@
 
 #include "App/AppDependencies.h"
 #include "Desktop/AppActivator.h"
-#include "Stores/ExportStore.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Export/ExportStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/Export/ExportOptionsSheet.h"
 #include "Views/Export/ExportPreflightSheet.h"

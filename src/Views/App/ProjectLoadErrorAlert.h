@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/ProjectPersistenceErrorInfo.h"
+#include "Models/Segment/ProjectPersistenceErrorInfo.h"
 
 #include <QMessageBox>
 

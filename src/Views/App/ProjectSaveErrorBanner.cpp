@@ -8,7 +8,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Desktop/FileRevealer.h"
-#include "Stores/CutPointStore.h"
+#include "Stores/Segment/CutPointStore.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -9,9 +9,9 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Stores/BatchActivity.h"
-#include "Stores/ProxyGenerationRequester.h"
+#include "Stores/Export/ProxyGenerationRequester.h"
 #include "Stores/ToastStore.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Video/VideoStore.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

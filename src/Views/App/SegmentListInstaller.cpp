@@ -1,8 +1,8 @@
 #include "Views/App/SegmentListInstaller.h"
 
 #include "App/AppDependencies.h"
-#include "Stores/SegmentListController.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Segment/SegmentListController.h"
+#include "Stores/Video/VideoStore.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/SegmentList/CutSegmentsListView.h"
 #include "Views/SegmentList/SegmentSectionTrailing.h"

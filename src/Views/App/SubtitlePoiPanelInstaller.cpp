@@ -1,7 +1,7 @@
 #include "Views/App/SubtitlePoiPanelInstaller.h"
 
 #include "DesignSystem/Components/Badge.h"
-#include "Stores/SubtitleStore.h"
+#include "Stores/Subtitle/SubtitleStore.h"
 #include "Views/App/EditorLayout.h"
 #include "Views/Subtitle/SubtitlePoiList.h"
 

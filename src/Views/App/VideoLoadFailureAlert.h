@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/VideoLoadFailure.h"
+#include "Models/Video/VideoLoadFailure.h"
 
 #include <QMessageBox>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/BatchItemStatus.h"
-#include "Models/BatchTaskSummary.h"
+#include "Models/Batch/BatchItemStatus.h"
+#include "Models/Batch/BatchTaskSummary.h"
 
 #include <QHash>
 #include <QPointer>

@@ -10,8 +10,8 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
-#include "Stores/BatchStore.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Batch/BatchStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "Views/Batch/BatchViewParts.h"
 #include "Views/Shared/RoundedFill.h"
 

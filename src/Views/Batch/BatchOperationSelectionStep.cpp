@@ -6,8 +6,8 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Models/LocalizedDomain.h"
-#include "Stores/BatchProxyOperation.h"
-#include "Stores/BatchStore.h"
+#include "Stores/Batch/BatchProxyOperation.h"
+#include "Stores/Batch/BatchStore.h"
 #include "Views/Batch/BatchViewParts.h"
 
 #include <QEvent>

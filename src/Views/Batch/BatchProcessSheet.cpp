@@ -12,7 +12,7 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Stores/BatchStore.h"
+#include "Stores/Batch/BatchStore.h"
 #include "Views/Batch/BatchExecutionStep.h"
 #include "Views/Batch/BatchFileSelectionStep.h"
 #include "Views/Batch/BatchOperationSelectionStep.h"

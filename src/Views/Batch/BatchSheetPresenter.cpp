@@ -1,7 +1,7 @@
 #include "Views/Batch/BatchSheetPresenter.h"
 
 #include "Desktop/AppActivator.h"
-#include "Stores/BatchStore.h"
+#include "Stores/Batch/BatchStore.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Models/BatchStartConfirmation.h"
-#include "Models/CloudAccount.h"
-#include "Models/CloudPricing.h"
+#include "Models/Batch/BatchStartConfirmation.h"
+#include "Models/Cloud/CloudAccount.h"
+#include "Models/Cloud/CloudPricing.h"
 
 #include <QDialog>
 #include <QPointer>

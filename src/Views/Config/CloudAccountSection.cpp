@@ -11,9 +11,9 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
-#include "Models/CloudAccountStatus.h"
-#include "Stores/CloudAccountStore.h"
-#include "Stores/ConfigStore.h"
+#include "Models/Cloud/CloudAccountStatus.h"
+#include "Stores/Cloud/CloudAccountStore.h"
+#include "Stores/Config/ConfigStore.h"
 #include "Views/Shared/SettingsFormSection.h"
 
 #include <QCoroTask>

@@ -9,7 +9,7 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Desktop/AuxiliaryWindow.h"
-#include "Stores/ConfigStore.h"
+#include "Stores/Config/ConfigStore.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -10,7 +10,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
-#include "Stores/ConfigStore.h"
+#include "Stores/Config/ConfigStore.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

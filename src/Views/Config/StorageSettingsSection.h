@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Localization/L10nKey.h"
-#include "Models/StorageSettings.h"
+#include "Models/Cloud/StorageSettings.h"
 #include "Views/Shared/SettingsFormSection.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/ExportDestinationPreview.h"
-#include "Models/ExportRequest.h"
+#include "Models/Export/ExportDestinationPreview.h"
+#include "Models/Export/ExportRequest.h"
 #include "Planning/ExportPreviewTree.h"
 
 #include <QWidget>

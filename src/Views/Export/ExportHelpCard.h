@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/ExportParamsHelpTopic.h"
+#include "Models/Export/ExportParamsHelpTopic.h"
 
 #include <QList>
 #include <QWidget>

@@ -9,7 +9,7 @@
 #include "Foundation/FileDialogService.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Stores/ExportPreferences.h"
+#include "Stores/Export/ExportPreferences.h"
 #include "Views/Export/ExportDestinationPreviewView.h"
 #include "Views/Export/ExportOptionsArchiveSection.h"
 #include "Views/Export/ExportOptionsDirectorySection.h"

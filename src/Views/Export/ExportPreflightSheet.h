@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/ExportPreflightRequest.h"
+#include "Models/Export/ExportPreflightRequest.h"
 #include "Views/Export/ExportParamsSheet.h"
 #include "Views/Export/SegmentExportMenuPopover.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/ExportProgressState.h"
-#include "Models/ProgressWindowContent.h"
+#include "Models/Export/ExportProgressState.h"
+#include "Models/Export/ProgressWindowContent.h"
 #include "Views/Export/ProgressCardFrame.h"
 
 class AppButton;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Models/ExportParamsHelpTopic.h"
-#include "Models/HardwareControlMode.h"
-#include "Models/HardwareEngine.h"
+#include "Models/Export/ExportParamsHelpTopic.h"
+#include "Models/Export/HardwareControlMode.h"
+#include "Models/Export/HardwareEngine.h"
 #include "Views/Export/ExportCard.h"
 
 #include <QList>

@@ -9,7 +9,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
-#include "Models/ProgressWindowContent.h"
+#include "Models/Export/ProgressWindowContent.h"
 #include "Views/Export/ExportSheetText.h"
 #include "Views/Export/RoundedSurface.h"
 

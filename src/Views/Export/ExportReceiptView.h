@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/ExportReceipt.h"
+#include "Models/Export/ExportReceipt.h"
 
 #include <QWidget>
 

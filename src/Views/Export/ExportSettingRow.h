@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Localization/L10nKey.h"
-#include "Models/ExportParamsHelpTopic.h"
+#include "Models/Export/ExportParamsHelpTopic.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shadow.h"
-#include "Stores/ConfigStore.h"
+#include "Stores/Config/ConfigStore.h"
 #include "Views/Export/ExportOverwriteCard.h"
 #include "Views/Export/ExportProgressCard.h"
 #include "Views/Export/ExportResultCard.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Models/ExportProgressState.h"
-#include "Models/ExportReceipt.h"
-#include "Models/ProgressWindowContent.h"
+#include "Models/Export/ExportProgressState.h"
+#include "Models/Export/ExportReceipt.h"
+#include "Models/Export/ProgressWindowContent.h"
 #include "Views/Export/ExportOverwriteCard.h"
 #include "Views/Export/ExportProgressCard.h"
 #include "Views/Export/ExportResultCard.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/SegmentExportSettings.h"
+#include "Models/Export/SegmentExportSettings.h"
 
 #include <QFrame>
 #include <QList>

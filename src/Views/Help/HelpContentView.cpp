@@ -10,7 +10,7 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Desktop/AuxiliaryWindow.h"
-#include "Stores/ConfigStore.h"
+#include "Stores/Config/ConfigStore.h"
 #include "Views/Shared/GuideFonts.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/HelpReference.h"
+#include "Models/Config/HelpReference.h"
 
 #include <QPointer>
 #include <QWidget>

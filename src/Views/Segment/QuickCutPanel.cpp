@@ -4,8 +4,8 @@
 #include "DesignSystem/Motion.h"
 #include "DesignSystem/MotionAnimator.h"
 #include "DesignSystem/Palette.h"
-#include "Stores/CutPointStore.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Segment/CutPointStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "Views/Segment/QuickCutRow.h"
 
 #include <QEvent>

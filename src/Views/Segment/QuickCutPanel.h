@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/QuickCutLayout.h"
+#include "Models/Segment/QuickCutLayout.h"
 #include "Views/Segment/QuickCutEnvironment.h"
 
 #include <QList>

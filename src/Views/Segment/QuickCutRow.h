@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/QuickCutLayout.h"
-#include "Models/SegmentExportSettings.h"
+#include "Models/Export/SegmentExportSettings.h"
+#include "Models/Segment/QuickCutLayout.h"
 #include "Views/Export/ExportParamsSheet.h"
 #include "Views/Segment/QuickCutEnvironment.h"
 #include "Views/Video/PlayerPopover.h"

@@ -10,9 +10,9 @@
 #include "Localization/L10nKeys.h"
 #include "Models/LocalizedDomain.h"
 #include "Planning/ExportPresetCatalog.h"
-#include "Stores/CutPointStore.h"
+#include "Stores/Config/UserPresetStore.h"
 #include "Stores/HoverTooltipState.h"
-#include "Stores/UserPresetStore.h"
+#include "Stores/Segment/CutPointStore.h"
 #include "Views/SegmentList/SegmentUtilizationBar.h"
 
 #include <QEnterEvent>

@@ -5,7 +5,7 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Stores/CutPointStore.h"
+#include "Stores/Segment/CutPointStore.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -6,9 +6,9 @@
 #include "DesignSystem/Palette.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Stores/CutPointStore.h"
-#include "Stores/SegmentListController.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Segment/CutPointStore.h"
+#include "Stores/Segment/SegmentListController.h"
+#include "Stores/Video/VideoStore.h"
 #include "Views/SegmentList/CutSegmentsCutPointBadge.h"
 
 #include <QCursor>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/SegmentMergePreview.h"
-#include "Models/SegmentSeamInteraction.h"
+#include "Models/Segment/SegmentMergePreview.h"
+#include "Models/Segment/SegmentSeamInteraction.h"
 #include "Views/SegmentList/SegmentListEnvironment.h"
 #include "Views/Shared/CollapsibleCardContent.h"
 

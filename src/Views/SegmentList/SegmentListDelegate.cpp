@@ -8,9 +8,9 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Planning/SegmentExportSummary.h"
-#include "Stores/ConfigStore.h"
-#include "Stores/SegmentListController.h"
-#include "Stores/UserPresetStore.h"
+#include "Stores/Config/ConfigStore.h"
+#include "Stores/Config/UserPresetStore.h"
+#include "Stores/Segment/SegmentListController.h"
 
 #include <QPainter>
 #include <QPainterPath>

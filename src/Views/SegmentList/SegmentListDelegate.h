@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/SegmentSeamInteraction.h"
-#include "Stores/SegmentListModel.h"
+#include "Models/Segment/SegmentSeamInteraction.h"
+#include "Stores/Segment/SegmentListModel.h"
 #include "Views/SegmentList/SegmentRowButton.h"
 #include "Views/SegmentList/SegmentRowLayout.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Stores/SegmentListModel.h"
+#include "Stores/Segment/SegmentListModel.h"
 #include "Views/SegmentList/SegmentListEnvironment.h"
 
 #include <QPointer>

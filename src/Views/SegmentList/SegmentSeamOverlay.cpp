@@ -8,7 +8,7 @@
 #include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Stores/SegmentListController.h"
+#include "Stores/Segment/SegmentListController.h"
 
 #include <QContextMenuEvent>
 #include <QEnterEvent>

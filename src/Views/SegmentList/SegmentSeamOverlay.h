@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/SegmentMergePreview.h"
+#include "Models/Segment/SegmentMergePreview.h"
 #include "Views/SegmentList/SegmentListEnvironment.h"
 
 #include <QAbstractButton>

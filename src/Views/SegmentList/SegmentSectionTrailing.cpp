@@ -1,9 +1,9 @@
 #include "Views/SegmentList/SegmentSectionTrailing.h"
 
-#include "Stores/CutPointStore.h"
-#include "Stores/SegmentListController.h"
-#include "Stores/UserPresetStore.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Config/UserPresetStore.h"
+#include "Stores/Segment/CutPointStore.h"
+#include "Stores/Segment/SegmentListController.h"
+#include "Stores/Video/VideoStore.h"
 #include "Views/SegmentList/CutSegmentsAvailableStats.h"
 #include "Views/SegmentList/CutSegmentsCutPointBadge.h"
 #include "Views/SegmentList/CutSegmentsHeaderActions.h"

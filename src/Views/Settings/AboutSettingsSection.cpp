@@ -9,7 +9,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
-#include "Models/UpdateStatus.h"
+#include "Models/Update/UpdateStatus.h"
 #include "Views/Shared/SettingsForm.h"
 #include "Views/Shared/SettingsFormSection.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/Step.h"
+#include "Models/Config/Step.h"
 
 #include <QWidget>
 

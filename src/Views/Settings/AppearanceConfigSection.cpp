@@ -7,7 +7,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
-#include "Stores/ConfigStore.h"
+#include "Stores/Config/ConfigStore.h"
 #include "Views/Shared/SettingsForm.h"
 #include "Views/Shared/SettingsFormSection.h"
 

@@ -10,7 +10,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
-#include "Stores/SettingsRouter.h"
+#include "Stores/Config/SettingsRouter.h"
 #include "Views/Settings/SettingsSidebarIconButton.h"
 
 #include <QApplication>

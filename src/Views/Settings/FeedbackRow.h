@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/CloudFeedback.h"
+#include "Models/Cloud/CloudFeedback.h"
 
 #include <QColor>
 #include <QWidget>

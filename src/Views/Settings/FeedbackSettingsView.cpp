@@ -12,7 +12,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
-#include "Stores/FeedbackStore.h"
+#include "Stores/Update/FeedbackStore.h"
 #include "Views/Settings/FeedbackRow.h"
 #include "Views/Shared/SettingsForm.h"
 #include "Views/Shared/SettingsFormSection.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/UserExportPreset.h"
-#include "Stores/UserPresetStore.h"
+#include "Models/Config/UserExportPreset.h"
+#include "Stores/Config/UserPresetStore.h"
 #include "Views/Export/ExportParamsSheet.h"
 
 #include <QInputDialog>

@@ -6,7 +6,7 @@
 #include "Localization/LocalizationStore.h"
 #include "Models/LocalizedDomain.h"
 #include "Planning/ExportPresetCatalog.h"
-#include "Stores/ConfigStore.h"
+#include "Stores/Config/ConfigStore.h"
 #include "Views/Shared/SettingsForm.h"
 #include "Views/Shared/SettingsFormSection.h"
 

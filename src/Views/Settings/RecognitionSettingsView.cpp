@@ -15,7 +15,7 @@
 #include "Services/Speech/SpeechAssetDiskUsage.h"
 #include "Services/Subtitle/SubtitleService.h"
 #include "Stores/BatchActivity.h"
-#include "Stores/ConfigStore.h"
+#include "Stores/Config/ConfigStore.h"
 #include "Views/Config/ApiConfigSection.h"
 #include "Views/Config/CloudAccountSection.h"
 #include "Views/Config/RecognitionGuideSection.h"

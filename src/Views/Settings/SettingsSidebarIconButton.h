@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/SettingsPage.h"
+#include "Models/Config/SettingsPage.h"
 
 #include <QAbstractButton>
 

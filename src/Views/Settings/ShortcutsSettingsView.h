@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/ShortcutConflict.h"
-#include "Models/ShortcutSlot.h"
+#include "Models/Config/ShortcutConflict.h"
+#include "Models/Config/ShortcutSlot.h"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -8,7 +8,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
-#include "Stores/ConfigStore.h"
+#include "Stores/Config/ConfigStore.h"
 #include "Views/Settings/AdjustmentInput.h"
 #include "Views/Settings/PresetNameField.h"
 #include "Views/Shared/SettingsConfirmation.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Localization/L10nKey.h"
-#include "Models/SpeedPreset.h"
+#include "Models/Config/SpeedPreset.h"
 
 #include <QMessageBox>
 #include <QPointer>

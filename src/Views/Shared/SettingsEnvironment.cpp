@@ -2,7 +2,7 @@
 
 #include "App/AppDependencies.h"
 #include "Localization/LocalizationStore.h"
-#include "Stores/UpdateStore.h"
+#include "Stores/Update/UpdateStore.h"
 
 SettingsEnvironment SettingsEnvironment::from(AppDependencies &dependencies, FileDialogService *fileDialogs)
 {

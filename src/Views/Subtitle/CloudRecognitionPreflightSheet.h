@@ -1,9 +1,9 @@
 #pragma once
 
 #include "DesignSystem/Components/AppButton.h"
-#include "Models/CloudPreflightContext.h"
-#include "Stores/CloudAccountStore.h"
-#include "Stores/ConfigStore.h"
+#include "Models/Cloud/CloudPreflightContext.h"
+#include "Stores/Cloud/CloudAccountStore.h"
+#include "Stores/Config/ConfigStore.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -11,8 +11,8 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Services/Cloud/CloudUsageRowText.h"
-#include "Stores/CloudAccountStore.h"
-#include "Stores/ConfigStore.h"
+#include "Stores/Cloud/CloudAccountStore.h"
+#include "Stores/Config/ConfigStore.h"
 #include "Views/Shared/SheetChrome.h"
 
 #include <QHBoxLayout>

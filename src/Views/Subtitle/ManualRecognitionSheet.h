@@ -2,8 +2,8 @@
 
 #include "DesignSystem/Components/AppButton.h"
 #include "Services/Subtitle/ManualRecognitionWorkflow.h"
-#include "Stores/ConfigStore.h"
-#include "Stores/SubtitleStore.h"
+#include "Stores/Config/ConfigStore.h"
+#include "Stores/Subtitle/SubtitleStore.h"
 #include "Stores/ToastStore.h"
 #include "Views/Export/ExportSegmented.h"
 

@@ -3,9 +3,9 @@
 #include "App/AppDependencies.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Stores/SubtitleRecognitionGate.h"
-#include "Stores/SubtitleStore.h"
-#include "Stores/SubtitleUICommands.h"
+#include "Stores/Subtitle/SubtitleRecognitionGate.h"
+#include "Stores/Subtitle/SubtitleStore.h"
+#include "Stores/Subtitle/SubtitleUICommands.h"
 #include "Views/Shared/SettingsConfirmation.h"
 
 #include <QMessageBox>

@@ -9,9 +9,9 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
-#include "Stores/CutPointStore.h"
-#include "Stores/SubtitleStore.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Segment/CutPointStore.h"
+#include "Stores/Subtitle/SubtitleStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "Views/Subtitle/SubtitleColorSwatch.h"
 #include "Views/Subtitle/SubtitleOverlay.h"
 

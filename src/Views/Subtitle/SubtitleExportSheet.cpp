@@ -8,7 +8,7 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Stores/SubtitleUICommands.h"
+#include "Stores/Subtitle/SubtitleUICommands.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Models/SubtitleFormatGuideContent.h"
+#include "Models/Subtitle/SubtitleFormatGuideContent.h"
 #include "Views/Shared/RoundedFill.h"
 
 #include <QClipboard>

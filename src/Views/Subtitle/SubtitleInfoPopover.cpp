@@ -9,7 +9,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
-#include "Models/SubtitleDocument.h"
+#include "Models/Subtitle/SubtitleDocument.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/SubtitleCapabilities.h"
-#include "Models/SubtitleSource.h"
+#include "Models/Subtitle/SubtitleCapabilities.h"
+#include "Models/Subtitle/SubtitleSource.h"
 
 #include <QList>
 #include <QWidget>

@@ -10,7 +10,7 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Models/RecognitionLogText.h"
+#include "Models/Subtitle/RecognitionLogText.h"
 #include "Views/Shared/SheetChrome.h"
 #include "Views/Subtitle/QuitQuestionPresenter.h"
 

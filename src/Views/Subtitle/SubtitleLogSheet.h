@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DesignSystem/Components/AppButton.h"
-#include "Models/SubtitleCloudState.h"
-#include "Models/SubtitleLogEntry.h"
+#include "Models/Subtitle/SubtitleCloudState.h"
+#include "Models/Subtitle/SubtitleLogEntry.h"
 #include "Views/Shared/DialogLayerStack.h"
 #include "Views/Subtitle/CloudStepBar.h"
 #include "Views/Subtitle/RecognitionCancelConfirmDialog.h"

@@ -1,9 +1,9 @@
 #include "Views/Subtitle/SubtitleOverlay.h"
 
 #include "DesignSystem/Typography.h"
-#include "Models/SubtitleBoxLayout.h"
-#include "Stores/ConfigStore.h"
-#include "Stores/CurrentSubtitleSource.h"
+#include "Models/Subtitle/SubtitleBoxLayout.h"
+#include "Stores/Config/ConfigStore.h"
+#include "Stores/Subtitle/CurrentSubtitleSource.h"
 
 #include <QFontMetricsF>
 #include <QFontDatabase>

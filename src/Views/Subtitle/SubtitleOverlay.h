@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/SubtitleSettings.h"
-#include "Stores/CurrentSubtitleSource.h"
+#include "Models/Subtitle/SubtitleSettings.h"
+#include "Stores/Subtitle/CurrentSubtitleSource.h"
 
 #include <QColor>
 #include <QFont>

@@ -8,7 +8,7 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Stores/LandscapePanelStore.h"
-#include "Stores/SubtitleStore.h"
+#include "Stores/Subtitle/SubtitleStore.h"
 #include "Views/Subtitle/SubtitlePoiRow.h"
 
 #include <QEvent>

@@ -6,7 +6,7 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Models/SubtitleItem.h"
+#include "Models/Subtitle/SubtitleItem.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 #include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Stores/SubtitleStore.h"
+#include "Stores/Subtitle/SubtitleStore.h"
 #include "Views/Subtitle/SubtitleRowsModel.h"
 
 #include <QAbstractItemView>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/CutSegment.h"
-#include "Models/SubtitleGroup.h"
+#include "Models/Segment/CutSegment.h"
+#include "Models/Subtitle/SubtitleGroup.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -3,10 +3,10 @@
 #include "DesignSystem/Components/Badge.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Models/SubtitleItem.h"
-#include "Stores/CutPointStore.h"
-#include "Stores/SubtitleStore.h"
-#include "Stores/VideoStore.h"
+#include "Models/Subtitle/SubtitleItem.h"
+#include "Stores/Segment/CutPointStore.h"
+#include "Stores/Subtitle/SubtitleStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "Views/Subtitle/SubtitleActions.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/CutSegment.h"
+#include "Models/Segment/CutSegment.h"
 #include "Views/Subtitle/SubtitlePanelEnvironment.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/StripViewport.h"
+#include "Models/Video/StripViewport.h"
 
 class QWheelEvent;
 

@@ -3,8 +3,8 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Foundation/TimeUtils.h"
-#include "Models/TimeCodeSegments.h"
-#include "Models/TimeFieldLogic.h"
+#include "Models/Video/TimeCodeSegments.h"
+#include "Models/Video/TimeFieldLogic.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

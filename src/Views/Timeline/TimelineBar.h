@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Models/EdgePanTicker.h"
-#include "Models/StripViewport.h"
-#include "Models/TimelineCutPointTick.h"
-#include "Models/TimelinePressArbiter.h"
+#include "Models/Video/EdgePanTicker.h"
+#include "Models/Video/StripViewport.h"
+#include "Models/Video/TimelineCutPointTick.h"
+#include "Models/Video/TimelinePressArbiter.h"
 #include "Views/Timeline/TimelineBarPainter.h"
 
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "Views/Timeline/TimelineBarPainter.h"
 
 #include "DesignSystem/Palette.h"
-#include "Models/TimelineCutPointLayout.h"
-#include "Stores/CutPointStore.h"
+#include "Models/Video/TimelineCutPointLayout.h"
+#include "Stores/Segment/CutPointStore.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/TimelineCutPointTick.h"
+#include "Models/Video/TimelineCutPointTick.h"
 
 #include <QImage>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "DesignSystem/Shadow.h"
 #include "DesignSystem/Typography.h"
 #include "Foundation/TimeUtils.h"
-#include "Models/TimelineGeometry.h"
+#include "Models/Video/TimelineGeometry.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -5,9 +5,9 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
-#include "Stores/ConfigStore.h"
+#include "Stores/Config/ConfigStore.h"
 #include "Stores/ToastStore.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "Views/Timeline/ShortcutRowButton.h"
 
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Models/Shortcuts.h"
-#include "Stores/CutPointStore.h"
+#include "Models/Config/Shortcuts.h"
+#include "Stores/Segment/CutPointStore.h"
 
 #include <QList>
 #include <QPointer>

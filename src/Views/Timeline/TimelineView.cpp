@@ -2,10 +2,10 @@
 
 #include "DesignSystem/Palette.h"
 #include "Foundation/TimeUtils.h"
-#include "Stores/ConfigStore.h"
-#include "Stores/CutPointStore.h"
+#include "Stores/Config/ConfigStore.h"
+#include "Stores/Segment/CutPointStore.h"
 #include "Stores/ToastStore.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "Views/Timeline/TimeField.h"
 #include "Views/Timeline/TimelineBar.h"
 #include "Views/Timeline/TimelineShortcutRow.h"

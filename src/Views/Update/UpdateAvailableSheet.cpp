@@ -14,7 +14,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
-#include "Stores/UpdateStore.h"
+#include "Stores/Update/UpdateStore.h"
 #include "Views/Shared/RoundedFill.h"
 
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #include "Views/Update/UpdateSheetPresenter.h"
 
-#include "Stores/UpdateStore.h"
+#include "Stores/Update/UpdateStore.h"
 #include "Views/Update/UpdateAvailableSheet.h"
 
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Typography.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Video/VideoStore.h"
 
 #include <QVBoxLayout>
 

@@ -4,7 +4,7 @@
 #include "DesignSystem/Palette.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Video/VideoStore.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -9,7 +9,7 @@
 #include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "Views/Video/PlayerPopover.h"
 
 #include <QGridLayout>

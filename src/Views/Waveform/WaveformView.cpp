@@ -2,8 +2,8 @@
 
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/VerticalScrollRegionArbiter.h"
-#include "Models/TimelineViewport.h"
-#include "Stores/VideoStore.h"
+#include "Models/Video/TimelineViewport.h"
+#include "Stores/Video/VideoStore.h"
 #include "Views/Timeline/StripWheelInput.h"
 
 #include <QLinearGradient>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Models/EdgePanTicker.h"
-#include "Models/StripViewport.h"
-#include "Models/WaveformGeometry.h"
-#include "Models/WaveformRegion.h"
-#include "Models/WaveformSamples.h"
+#include "Models/Video/EdgePanTicker.h"
+#include "Models/Video/StripViewport.h"
+#include "Models/Video/WaveformGeometry.h"
+#include "Models/Video/WaveformRegion.h"
+#include "Models/Video/WaveformSamples.h"
 
 #include <QPointer>
 #include <QColor>

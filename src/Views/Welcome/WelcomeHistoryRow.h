@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Stores/FileHistoryAccess.h"
+#include "Stores/Config/FileHistoryAccess.h"
 
 #include <QWidget>
 

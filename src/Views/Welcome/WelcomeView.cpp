@@ -8,10 +8,10 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Stores/ConfigStore.h"
-#include "Stores/ProjectStore.h"
+#include "Stores/Config/ConfigStore.h"
 #include "Stores/ToastStore.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Video/ProjectStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "Views/Welcome/WelcomeDropZone.h"
 #include "Views/Welcome/WelcomeHistoryRow.h"
 

@@ -1,5 +1,5 @@
 #include "Foundation/Iso8601WholeSeconds.h"
-#include "Models/RecognitionTaskRecord.h"
+#include "Models/Subtitle/RecognitionTaskRecord.h"
 #include "Services/Recognition/RecognitionTaskRepository.h"
 #include "support/QuietAppLog.h"
 

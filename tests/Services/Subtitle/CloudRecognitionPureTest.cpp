@@ -1,4 +1,4 @@
-#include "Models/RecognitionCancelPlanner.h"
+#include "Models/Subtitle/RecognitionCancelPlanner.h"
 #include "Services/Cloud/CloudAPIClient.h"
 #include "Services/Cloud/CloudPollSchedule.h"
 #include "Services/Cloud/CloudUploadProgressBridge.h"

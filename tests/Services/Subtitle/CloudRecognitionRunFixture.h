@@ -11,7 +11,7 @@
 #include "Services/Subtitle/RecognitionImporter.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Services/Subtitle/SubtitleService.h"
-#include "Services/VideoService.h"
+#include "Services/Video/VideoService.h"
 #include "support/AsyncTest.h"
 #include "support/DrainedSubtitleEvents.h"
 #include "support/FakeCloudService.h"

@@ -6,7 +6,7 @@
 #include "Services/FFmpegRunner.h"
 #include "Services/Subtitle/SubtitleAudioExporter.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
-#include "Services/VideoService.h"
+#include "Services/Video/VideoService.h"
 #include "support/AsyncTest.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"

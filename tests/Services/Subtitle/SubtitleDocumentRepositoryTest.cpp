@@ -3,7 +3,7 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
-#include "Models/SubtitleDecodingError.h"
+#include "Models/Subtitle/SubtitleDecodingError.h"
 #include "Services/Recognition/RecognitionParseError.h"
 #include "Services/Subtitle/RecognitionImporter.h"
 

@@ -1,6 +1,6 @@
 #include "Models/KadrelError.h"
-#include "Models/RecognitionRawEnvelope.h"
-#include "Models/SubtitleDecodingError.h"
+#include "Models/Subtitle/RecognitionRawEnvelope.h"
+#include "Models/Subtitle/SubtitleDecodingError.h"
 #include "Services/Recognition/RecognitionParseError.h"
 #include "Services/Recognition/VolcRawParser.h"
 #include "Services/Subtitle/SubtitleImporter.h"

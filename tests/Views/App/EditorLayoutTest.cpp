@@ -2,7 +2,7 @@
 // the primary column's width, lists that take no room while their slots are
 // empty, the swap of the two lists, and the portrait sections' fold rules.
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
-#include "Stores/ConfigStore.h"
+#include "Stores/Config/ConfigStore.h"
 #include "Stores/LandscapePanelStore.h"
 #include "Views/App/EditorLayout.h"
 #include "Views/App/PanelCollapsibleSection.h"

@@ -3,7 +3,7 @@
 // video stays open until the user confirms.
 #include "DesignSystem/Components/AppButton.h"
 #include "Models/LocalizedDomain.h"
-#include "Models/RecognitionCancelText.h"
+#include "Models/Subtitle/RecognitionCancelText.h"
 #include "Views/App/HeaderToolbar.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/App/RecognitionDialogsInstaller.h"

@@ -2,9 +2,9 @@
 // waveform strip, the strip brightens under the pointer, the subtitle overlay
 // reads its text from a source (none in the app yet), and the quick-cut
 // guide is offered only with the panel on screen and a cut point set.
-#include "Stores/ConfigStore.h"
-#include "Stores/CurrentSubtitleSource.h"
+#include "Stores/Config/ConfigStore.h"
 #include "Stores/GuidanceStore.h"
+#include "Stores/Subtitle/CurrentSubtitleSource.h"
 #include "Views/App/PlayerStage.h"
 #include "Views/Shared/GuidePopoverPresenter.h"
 #include "Views/Subtitle/SubtitleOverlay.h"

@@ -7,7 +7,7 @@
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/LocalizedDomain.h"
-#include "Stores/BatchStore.h"
+#include "Stores/Batch/BatchStore.h"
 #include "Stores/ToastStore.h"
 #include "Views/App/ToolVersionAlert.h"
 #include "Views/Batch/BatchExecutionStep.h"

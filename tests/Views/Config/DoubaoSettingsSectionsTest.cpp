@@ -5,7 +5,7 @@
 #include "DesignSystem/Components/NumericLineEdit.h"
 #include "DesignSystem/Components/RepeatStepButton.h"
 #include "DesignSystem/Components/SingleLineTextField.h"
-#include "Stores/ConfigStore.h"
+#include "Stores/Config/ConfigStore.h"
 #include "support/InMemoryCredentialStore.h"
 #include "Views/Config/ApiConfigSection.h"
 #include "Views/Config/StorageSettingsSection.h"

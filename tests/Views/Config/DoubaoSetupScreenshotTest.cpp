@@ -3,7 +3,7 @@
 // Xvfb (scripts/run.sh shows how); skipped when the folder is not set.
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
 #include "Localization/LocalizationStore.h"
-#include "Stores/ConfigStore.h"
+#include "Stores/Config/ConfigStore.h"
 #include "Views/Config/ApiConfigSection.h"
 #include "Views/Config/RecognitionGuideSection.h"
 #include "Views/Config/StorageSettingsSection.h"

@@ -2,7 +2,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Desktop/AuxiliaryWindow.h"
-#include "Stores/ConfigStore.h"
+#include "Stores/Config/ConfigStore.h"
 #include "support/InMemoryCredentialStore.h"
 #include "Views/Config/RecognitionGuideSection.h"
 

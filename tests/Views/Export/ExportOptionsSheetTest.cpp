@@ -7,7 +7,7 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Planning/ExportDestinationPlanner.h"
-#include "Stores/ExportPreferences.h"
+#include "Stores/Export/ExportPreferences.h"
 #include "Views/Export/ExportDestinationPreviewView.h"
 #include "Views/Export/ExportOptionsArchiveSection.h"
 #include "Views/Export/ExportOptionsDirectorySection.h"

@@ -3,8 +3,8 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Models/LocalizedDomain.h"
-#include "Stores/ConfigStore.h"
-#include "Stores/UserPresetStore.h"
+#include "Stores/Config/ConfigStore.h"
+#include "Stores/Config/UserPresetStore.h"
 #include "Views/Export/SegmentExportMenuPopover.h"
 #include "Views/Export/SegmentExportMenuRow.h"
 

@@ -3,7 +3,7 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Desktop/AuxiliaryWindow.h"
-#include "Stores/ConfigStore.h"
+#include "Stores/Config/ConfigStore.h"
 #include "Stores/GuidanceStore.h"
 #include "Views/Help/GuidanceSettingsSection.h"
 #include "Views/Help/HelpContentView.h"

@@ -1,7 +1,7 @@
 // The segment list against a real video store: the segments span the video,
 // so they appear when its duration arrives, without any cut-point edit.
-#include "Stores/SegmentListController.h"
-#include "Stores/SegmentListModel.h"
+#include "Stores/Segment/SegmentListController.h"
+#include "Stores/Segment/SegmentListModel.h"
 #include "support/AsyncTest.h"
 #include "support/PlayerStoreFixture.h"
 #include "Views/SegmentList/CutSegmentsAvailableStats.h"

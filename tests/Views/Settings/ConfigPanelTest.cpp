@@ -4,7 +4,7 @@
 #include "DesignSystem/MotionSupport.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Stores/SettingsRouter.h"
+#include "Stores/Config/SettingsRouter.h"
 #include "Views/Settings/SettingsSidebarIconButton.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "DesignSystem/AnchoredPopup.h"
 #include "DesignSystem/Components/SegmentGroupPicker.h"
-#include "Stores/ConfigStore.h"
-#include "Stores/UserPresetStore.h"
+#include "Stores/Config/ConfigStore.h"
+#include "Stores/Config/UserPresetStore.h"
 #include "Views/Export/ExportDropdown.h"
 #include "Views/Export/SegmentExportMenuPopover.h"
 #include "Views/Video/PlayerPopover.h"

@@ -5,7 +5,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
-#include "Stores/SubtitleStore.h"
+#include "Stores/Subtitle/SubtitleStore.h"
 #include "support/PlayerStoreFixture.h"
 #include "Views/Subtitle/CopyFeedbackCapsule.h"
 #include "Views/Subtitle/SubtitleActions.h"

@@ -1,4 +1,4 @@
-#include "Models/RecognitionCancelText.h"
+#include "Models/Subtitle/RecognitionCancelText.h"
 
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"

@@ -1,4 +1,4 @@
-#include "Models/RecognitionLogText.h"
+#include "Models/Subtitle/RecognitionLogText.h"
 
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"

@@ -4,8 +4,8 @@
 // document is loaded); the style pop-over's controls reach the store.
 #include "DesignSystem/Components/AppButton.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
-#include "Stores/ConfigStore.h"
-#include "Stores/SubtitleStore.h"
+#include "Stores/Config/ConfigStore.h"
+#include "Stores/Subtitle/SubtitleStore.h"
 #include "support/InMemoryCredentialStore.h"
 #include "support/PlayerStoreFixture.h"
 #include "Views/Subtitle/SubtitleActions.h"

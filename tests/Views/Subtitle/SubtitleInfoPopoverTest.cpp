@@ -2,7 +2,7 @@
 // count, and which details the cues carry, for documents with and without
 // speakers and metadata; document texts shown as plain text.
 #include "Localization/LocalizationStore.h"
-#include "Models/SubtitleDocument.h"
+#include "Models/Subtitle/SubtitleDocument.h"
 #include "Views/Subtitle/SubtitleInfoPopover.h"
 
 #include <QFontMetrics>

@@ -1,8 +1,8 @@
 // The subtitle overlay loses no text in a small picture: a cue that needs more
 // lines than the picture has room for is drawn smaller, then over the bars
 // around the picture; only far more text than the stage holds is cut short.
-#include "Stores/ConfigStore.h"
-#include "Stores/CurrentSubtitleSource.h"
+#include "Stores/Config/ConfigStore.h"
+#include "Stores/Subtitle/CurrentSubtitleSource.h"
 #include "Views/Subtitle/SubtitleOverlay.h"
 #include "support/ConfigStoreTestSupport.h"
 

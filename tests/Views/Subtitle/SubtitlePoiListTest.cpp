@@ -8,7 +8,7 @@
 #include "Localization/LocalizationStore.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/LandscapePanelStore.h"
-#include "Stores/SubtitleStore.h"
+#include "Stores/Subtitle/SubtitleStore.h"
 #include "support/PlayerStoreFixture.h"
 #include "support/SubtitleStoresFixture.h"
 #include "support/WidgetTexts.h"

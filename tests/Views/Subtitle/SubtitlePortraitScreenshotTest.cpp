@@ -5,8 +5,8 @@
 // the folder is not set.
 #include "App/AppDependencies.h"
 #include "DesignSystem/Palette.h"
-#include "Stores/SubtitleStore.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Subtitle/SubtitleStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "support/AsyncTest.h"
 #include "support/EditorWindowFixture.h"
 #include "Views/App/EditorLayout.h"

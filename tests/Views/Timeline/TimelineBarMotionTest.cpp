@@ -2,8 +2,8 @@
 // window while zoom and offset change at once; the marker of the cut point
 // being moved pulses only while it is shown.
 #include "DesignSystem/MotionSupport.h"
-#include "Stores/CutPointStore.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Segment/CutPointStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "support/AsyncTest.h"
 #include "support/PlayerStoreFixture.h"
 #include "Views/Timeline/TimelineBar.h"

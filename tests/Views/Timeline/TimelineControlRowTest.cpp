@@ -1,7 +1,7 @@
 // The control row under the timeline picks the widest of its four
 // arrangements that fits the width it is given, else the narrowest.
-#include "Stores/CutPointStore.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Segment/CutPointStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "support/AsyncTest.h"
 #include "support/VideoStoreTestSupport.h"
 #include "Views/Timeline/TimelineView.h"

@@ -2,8 +2,8 @@
 // segment and speech spans to PNG for a person to look at. Runs only when
 // KADREL_SCREENSHOT_DIR names a folder (use Xvfb for a real display).
 #include "DesignSystem/Palette.h"
-#include "Stores/CutPointStore.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Segment/CutPointStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "support/AsyncTest.h"
 #include "support/VideoStoreTestSupport.h"
 #include "Views/Timeline/TimelineBar.h"

@@ -5,7 +5,7 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Stores/ToastStore.h"
-#include "Stores/UpdateStore.h"
+#include "Stores/Update/UpdateStore.h"
 #include "Views/Update/UpdateSheetPresenter.h"
 
 #include "support/AsyncTest.h"

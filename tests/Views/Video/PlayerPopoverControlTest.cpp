@@ -1,7 +1,7 @@
 #include "Views/Video/PlayerPopoverControl.h"
 
 #include "DesignSystem/Components/AppButton.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "support/AsyncTest.h"
 #include "support/VideoStoreTestSupport.h"
 #include "Views/Video/PlayerOverflowControl.h"

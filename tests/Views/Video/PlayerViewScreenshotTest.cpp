@@ -1,8 +1,8 @@
 #include "Views/Video/PlayerView.h"
 
 #include "Player/MpvPlayerBackend.h"
-#include "Services/VideoService.h"
-#include "Stores/VideoStore.h"
+#include "Services/Video/VideoService.h"
+#include "Stores/Video/VideoStore.h"
 #include "support/AsyncTest.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"

@@ -3,7 +3,7 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "support/AsyncTest.h"
 #include "support/PlayerStoreFixture.h"
 #include "Views/Video/PlayerControlRow.h"

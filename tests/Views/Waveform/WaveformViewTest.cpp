@@ -1,7 +1,7 @@
 // The waveform strip: its envelope drawing (built once per samples, size and
 // viewport), the stronger played side, scroll ownership and edge auto-pan.
 #include "DesignSystem/VerticalScrollRegionArbiter.h"
-#include "Stores/VideoStore.h"
+#include "Stores/Video/VideoStore.h"
 #include "support/AsyncTest.h"
 #include "support/PlayerStoreFixture.h"
 #include "Views/Waveform/WaveformView.h"

@@ -1,0 +1,140 @@
+#include "Models/Export/ProgressWindowContent.h"
+
+#include "Foundation/TimeUtils.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
+#include "Models/LocalizedDomain.h"
+
+#include <QtMath>
+
+namespace ProgressWindowContent {
+
+namespace K = L10nKeys::Progress;
+
+bool isPresented(const Status &s)
+{
+    return (s.isExporting && !s.isProgressWindowHidden) || s.hasOverwriteCandidate || s.hasCompletionReceipt
+        || s.hasCompletionMessage || s.hasErrorMessage;
+}
+
+Card card(const Status &s)
+{
+    if (s.hasOverwriteCandidate)
+        return Card::overwrite;
+    if (s.isExporting)
+        return Card::progress;
+    if (s.hasErrorMessage)
+        return Card::error;
+    if (s.hasCompletionMessage || s.hasCompletionReceipt)
+        return Card::completion;
+    return Card::none;
+}
+
+QList<Cell> exportCells(const ExportProgressState &s)
+{
+    QList<Cell> cells;
+    if (s.exportType.isEmpty())
+        return cells;
+    cells.append({K::exportType, LocalizedDomain::exportTypeLabel(s.exportType, s.exportType)});
+    if (!s.exportFormat.isEmpty())
+        cells.append({K::exportFormat, s.exportFormat});
+    if (!s.exportSize.isEmpty())
+        cells.append({K::exportSize, s.exportSize});
+    if (!s.exportFps.isEmpty())
+        cells.append({K::exportFps, s.exportFps});
+    if (s.exportIsHardware)
+        cells.append({K::exportEncoder, L10n::text(K::exportEncoderHardware)});
+    // The mode is compared exactly: any other spelling shows the CRF.
+    const QString &mode = s.exportRateControlMode;
+    if (mode == QLatin1String("cbr")) {
+        if (!s.exportBitrate.isEmpty())
+            cells.append({K::exportBitrate, s.exportBitrate});
+    } else if (mode == QLatin1String("quality")) {
+        if (!s.exportHardwareQuality.isEmpty())
+            cells.append({K::exportQuality, s.exportHardwareQuality});
+    } else if (mode == QLatin1String("bitrate")) {
+        if (!s.exportHardwareBitrate.isEmpty())
+            cells.append({K::exportBitratePriority, s.exportHardwareBitrate});
+    } else if (!s.exportCrf.isEmpty()) {
+        cells.append({K::exportCrf, s.exportCrf});
+    }
+    if (!s.exportPreset.isEmpty())
+        cells.append({K::exportPreset, s.exportPreset});
+    return cells;
+}
+
+QList<Cell> ffmpegCells(const ExportProgressState &s)
+{
+    QList<Cell> cells;
+    const auto add = [&cells](const L10nKey &key, const QString &value) {
+        if (!value.isEmpty())
+            cells.append({key, value});
+    };
+    add(K::ffmpegFrame, s.frame);
+    add(K::ffmpegFps, s.fps.isEmpty() ? QString() : s.fps + QStringLiteral(" fps"));
+    add(K::ffmpegBitrate, s.bitrate);
+    add(K::ffmpegSize, s.totalSize);
+    add(K::ffmpegTime, s.outTime);
+    add(K::ffmpegSpeed, s.speed);
+    add(K::ffmpegElapsed, s.elapsed);
+    add(K::ffmpegRemaining, remainingTime(s));
+    return cells;
+}
+
+QString exportParamsText(const ExportProgressState &s)
+{
+    return s.exportParams.join(QLatin1Char(' '));
+}
+
+QString configParamsText(const ExportProgressState &s)
+{
+    return s.configParams.join(QLatin1Char(' '));
+}
+
+QString remainingTime(const ExportProgressState &s)
+{
+    const double p = s.overallPercent;
+    if (!(p > 0 && p < 100) || s.elapsed.isEmpty())
+        return {};
+    const auto elapsed = TimeUtils::parseTime(s.elapsed);
+    if (!elapsed || !(*elapsed > 0))
+        return {};
+    return TimeUtils::formatDuration((100 - p) * *elapsed / p);
+}
+
+QString overallPercentText(double percent)
+{
+    return QString::asprintf("%.1f%%", percent);
+}
+
+QString savedPercentText(double ratio)
+{
+    if (!(ratio > 0))
+        return QStringLiteral("0%");
+    if (ratio < 0.005)
+        return QStringLiteral("<1%");
+    return QString::asprintf("%.0f%%", ratio * 100);
+}
+
+double itemOpacity(int index)
+{
+    static constexpr double opacities[] = {1.0, 0.72, 0.52, 0.38};
+    return opacities[qBound(0, index, 3)];
+}
+
+ReceiptBar receiptBar(const ExportReceipt &receipt, double width)
+{
+    ReceiptBar bar;
+    const double total = double(qMax<qint64>(qMax(receipt.sourceSize, receipt.outputSize), 1));
+    const bool hasSaved = receipt.sourceSize - receipt.outputSize > 0;
+    const int n = int(receipt.items.size());
+    const int gaps = hasSaved ? n : qMax(n - 1, 0);
+    const double available = qMax(width - 2.0 * gaps, 0.0);
+    for (const auto &item : receipt.items)
+        bar.itemWidths.append(available * double(item.sizeBytes) / total);
+    if (hasSaved)
+        bar.savedWidth = available * double(receipt.savedBytes()) / total;
+    return bar;
+}
+
+} // namespace ProgressWindowContent

@@ -1,0 +1,300 @@
+#include "Services/Export/ExportOutputRunner.h"
+
+#include "Foundation/AppLog.h"
+#include "Foundation/CancellationError.h"
+#include "Foundation/LocalJobRegistry.h"
+#include "Foundation/OutputTemporary.h"
+#include "Foundation/SystemErrorText.h"
+#include "Foundation/TimeUtils.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
+#include "Models/KadrelError.h"
+#include "Planning/ExportFileNaming.h"
+#include "Planning/ExportOutputCommand.h"
+#include "Planning/ExportParamsBuilder.h"
+#include "Services/Export/CutCommandBuilder.h"
+#include "Services/Export/ExportOutputFolders.h"
+#include "Services/Export/ExportProgressFrame.h"
+#include "Services/Export/ExportSettingsResolver.h"
+#include "Services/Export/MovEditListTrim.h"
+#include "Services/FFmpegRunner.h"
+#include "Services/Video/VideoService.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+// "HHMMSS" of the recording's wall-clock time at `offset` seconds into the source.
+QString timeOfDay(const QDateTime &creationTime, double offset)
+{
+    return TimeUtils::formatTimeString(TimeUtils::calculateActualTime(creationTime, offset));
+}
+
+QString extensionFor(ExportFormat container)
+{
+    return container == ExportFormat::mov ? QStringLiteral(".mov") : QStringLiteral(".mp4");
+}
+
+// What a failed output ends with: the file ffmpeg left is incomplete, so it is
+// removed rather than left under its final name looking finished; a write the
+// disk refused (it is full) says which output that was.
+KadrelError failedOutput(LocalJobRegistry::Job &writing, const KadrelError &error, const QString &path)
+{
+    writing.discardFiles();
+    if (error.errorCase() != KadrelError::Case::fileIOFailed)
+        return error;
+    return KadrelError::fileIOFailed(
+        L10nRuntime::text(L10nKeys::Reason::outputIncomplete, {QFileInfo(path).fileName(), error.detail()}));
+}
+
+// The system refused a file of the output at `path` (its temporary or its
+// final name).
+KadrelError refusedOutput(const QString &path, int error)
+{
+    return KadrelError::fileIOFailed(path + QStringLiteral(": ") + SystemErrorText::of(error));
+}
+
+// Ends the writing of an output after its last ffmpeg run: a finished file is
+// renamed to its final name, a cancelled one removed; a failure is thrown as
+// the output's (or as CancellationError when the run failed while being cancelled).
+void finishOutput(LocalJobRegistry::Job &writing, OutputTemporary &temporary,
+                  const std::optional<KadrelError> &failure, const QString &path, const CancellationToken &token)
+{
+    if (failure) {
+        if (token.isCancelled()) {
+            writing.discardFiles();
+            throw CancellationError();
+        }
+        throw failedOutput(writing, *failure, path);
+    }
+    if (token.isCancelled()) {
+        writing.discardFiles();
+        return;
+    }
+    if (const int error = temporary.commit(); error != 0)
+        throw failedOutput(writing, refusedOutput(path, error), path);
+    writing.keepFiles();
+}
+
+// ffmpeg ends a stream copy by decoding time: with B-frames the file holds
+// frames shown at or after the segment's end, which its last frames refer to.
+// The edit list keeps them for decoding and hides them. A file whose index
+// cannot carry that (the user's own arguments made it fragmented or left the
+// edit list out) stays as ffmpeg wrote it; the export check warns of those.
+// A copy that begins `lead` seconds before its segment
+// (ExportOutputCommand::lead) starts there by the same edit lists. Every
+// track ends there too: the sound, and the subtitles, whose last cue ffmpeg
+// lets run on (encodes included).
+void cutToSegment(const QString &path, double lead, double length)
+{
+    QString error;
+    switch (MovEditListTrim::trimFile(path, lead, length, &error)) {
+    case MovEditListTrim::Outcome::notTrimmable:
+        qCWarning(AppLog::exportLog).noquote()
+            << QStringLiteral("流复制无法按编辑列表截止: %1 %2").arg(QFileInfo(path).fileName(), error);
+        break;
+    case MovEditListTrim::Outcome::startsLate:
+        qCWarning(AppLog::exportLog).noquote()
+            << QStringLiteral("流复制起点前 %1 秒内没有关键帧: %2").arg(lead).arg(QFileInfo(path).fileName());
+        break;
+    case MovEditListTrim::Outcome::trimmed:
+    case MovEditListTrim::Outcome::alreadyFits: break;
+    }
+}
+
+// Where the n-th subtitle stream converted ahead of an output goes (built
+// outside the coroutine: string literals in a coroutine body trip a GCC 12
+// code-generation bug).
+QString convertedSubtitlesPath(const QTemporaryDir &folder, qsizetype n)
+{
+    return folder.filePath(QStringLiteral("subtitles-%1.mp4").arg(n));
+}
+
+} // namespace
+
+ExportOutputRunner::ExportOutputRunner(const FFmpegRunner &ffmpegRunner, VideoService &videoService,
+                                       const ExportSettingsResolver &resolver)
+    : m_ffmpegRunner(ffmpegRunner), m_videoService(videoService), m_resolver(resolver)
+{
+}
+
+QString ExportOutputRunner::absolutePath(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+QString ExportOutputRunner::namePrefix(const QString &segmentPrefix, const QString &sourcePath)
+{
+    return segmentPrefix.isEmpty() ? QFileInfo(sourcePath).completeBaseName() : segmentPrefix;
+}
+
+QString ExportOutputRunner::videoOutputPath(const QString &directory, const QString &namePrefix,
+                                            const QDateTime &creationTime, double start,
+                                            std::optional<qint64> outputNumber, const std::optional<QString> &name,
+                                            const SegmentExportSettings &resolved, const VideoInfo &videoInfo)
+{
+    const QString extension = extensionFor(ExportParamsBuilder::resolvedOutputContainer(resolved, &videoInfo));
+    const QString fileName = ExportFileNaming::videoFileName(namePrefix, timeOfDay(creationTime, start),
+                                                             outputNumber, name, extension);
+    return ExportFileNaming::outputPath(directory, fileName);
+}
+
+QString ExportOutputRunner::audioOutputPath(const QString &directory, const QString &prefix,
+                                            const QDateTime &creationTime, double startTime,
+                                            const QString &fileIndexSuffix, const std::optional<QString> &audioName,
+                                            const QString &codec)
+{
+    const QString extension = ExportParamsBuilder::audioFileExtension(codec);
+    const QString fileName =
+        ExportFileNaming::audioFileName(prefix, timeOfDay(creationTime, startTime), fileIndexSuffix, audioName, extension);
+    return ExportFileNaming::outputPath(directory, fileName);
+}
+
+QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runFFmpeg(QStringList arguments, ExportProgressFrame frame,
+                                                                 QStringList params, QStringList configParams,
+                                                                 CancellationToken token,
+                                                                 std::optional<KadrelError> &failure) const
+{
+    try {
+        QCORO_FOREACH(const FFmpegProgress &progress, m_ffmpegRunner.run(arguments, token)) {
+            if (token.isCancelled())
+                break;
+            ExportEvent event = frame.event(progress, params, configParams);
+            co_yield event;
+        }
+    } catch (const KadrelError &error) {
+        failure = error;
+    }
+}
+
+QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutput output, CancellationToken token) const
+{
+    const ResolvedVideoCodec codec = ExportParamsBuilder::resolvedCodec(output.settings, &output.videoInfo);
+    auto asking = m_resolver.availableHardwareEngines(codec, output.settings);
+    const QSet<HardwareEngine> engines = co_await std::move(asking);
+    const ExportOutputCommand command =
+        ExportOutputCommand::plan(output.sourcePath, output.start, output.end, output.settings, output.videoInfo,
+                                  output.sourceAudioCodec, engines);
+    // Without arguments ffmpeg would pick encoders of its own: never run that.
+    if (!command.isRunnable())
+        throw KadrelError::exportSettingsUnavailable();
+    const ExportProgressFrame frame{output.settings,
+                                    command.container(),
+                                    ExportProgressBuilder::lengthMicroseconds(command.length() + command.lead()),
+                                    output.segmentIndex,
+                                    output.outputIndex,
+                                    output.totalSegments,
+                                    output.runStart};
+
+    // Subtitles to convert are converted first, into a folder of their own
+    // that goes when the output is done.
+    std::optional<QTemporaryDir> converted;
+    QStringList convertedSubtitles;
+    for (qsizetype n = 0; n < command.conversionCount(); ++n) {
+        if (!converted) {
+            converted.emplace();
+            if (!converted->isValid())
+                throw KadrelError::fileIOFailed(converted->errorString());
+        }
+        const QString path = convertedSubtitlesPath(*converted, n);
+        std::optional<KadrelError> failure;
+        QCORO_FOREACH(ExportEvent &event, runFFmpeg(command.conversionArguments(n, path), frame, {}, {}, token, failure)) {
+            Q_UNUSED(event);
+        }
+        if (token.isCancelled()) {
+            if (failure)
+                throw CancellationError();
+            co_return;
+        }
+        if (failure)
+            throw *failure;
+        convertedSubtitles.append(path);
+    }
+
+    // Written under a temporary name until it is whole: quitting meanwhile removes it.
+    OutputTemporary temporary(output.outputPath);
+    if (temporary.error() != 0)
+        throw refusedOutput(output.outputPath, temporary.error());
+    LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{temporary.path()});
+    std::optional<KadrelError> failure;
+    QCORO_FOREACH(ExportEvent &event, runFFmpeg(command.arguments(temporary.path(), convertedSubtitles), frame,
+                                                 command.outputArgs(), command.extraArgs(), token, failure)) {
+        co_yield event;
+    }
+    // A copy ends at its cut by the edit list; so do the subtitles an encode
+    // keeps, whose last cue would run on past the picture.
+    if (!failure && !token.isCancelled() && command.endsByEditList())
+        cutToSegment(temporary.path(), command.lead(), command.length());
+    if (!failure || token.isCancelled()) {
+        finishOutput(writing, temporary, failure, output.outputPath, token);
+        co_return;
+    }
+
+    // A frozen hardware list that failed gets one run with the frozen
+    // software list, when the settings allow it; a full disk fails any
+    // encoder alike: no second run for it.
+    if (!command.hasFallback() || failure->errorCase() == KadrelError::Case::fileIOFailed)
+        throw failedOutput(writing, *failure, output.outputPath);
+    failure.reset();
+    QCORO_FOREACH(ExportEvent &event, runFFmpeg(command.fallbackArguments(temporary.path(), convertedSubtitles),
+                                                 frame, command.fallbackOutputArgs(), {}, token, failure)) {
+        co_yield event;
+    }
+    finishOutput(writing, temporary, failure, output.outputPath, token);
+}
+
+QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runAudioExtraction(AudioOutput output, QString &writtenPath,
+                                                                          CancellationToken token) const
+{
+    const QString source = absolutePath(output.sourcePath);
+    const QString prefix = namePrefix(output.segmentPrefix, source);
+    const QString directory = absolutePath(output.outputDirectory);
+    LocalJobRegistry::Job madeFolders = LocalJobRegistry::shared().begin();
+    ExportOutputFolders::create(directory, madeFolders);
+
+    QDateTime creationTime;
+    if (output.creationTime) {
+        creationTime = *output.creationTime;
+    } else {
+        auto probing = m_videoService.videoCreationTime(source, token);
+        creationTime = co_await std::move(probing);
+    }
+    QString codec;
+    if (output.sourceAudioCodec) {
+        codec = *output.sourceAudioCodec;
+    } else {
+        auto probing = m_videoService.audioCodec(source, token);
+        codec = co_await std::move(probing);
+    }
+    if (codec.isEmpty())
+        throw KadrelError::noAudioTrack();
+    const QString path = audioOutputPath(directory, prefix, creationTime, output.startTime, output.fileIndexSuffix,
+                                         output.audioName, codec);
+    if (!output.overwrite && QFileInfo::exists(path))
+        throw KadrelError::fileAlreadyExists(path);
+
+    OutputTemporary temporary(path);
+    if (temporary.error() != 0)
+        throw refusedOutput(path, temporary.error());
+    const QStringList arguments =
+        CutCommandBuilder::audioExtractionArguments(source, output.startTime, output.endTime, temporary.path());
+    qCInfo(AppLog::exportLog).noquote()
+        << QStringLiteral("音频提取: %1, 编码 %2").arg(QFileInfo(path).completeBaseName(), codec);
+    const ExportProgressFrame frame{*ExportParamsBuilder::buildPresetExportParams(ExportType::audio, nullptr),
+                                    ExportFormat::mp4,
+                                    ExportProgressBuilder::lengthMicroseconds(output.endTime - output.startTime),
+                                    output.segmentIndex,
+                                    output.outputIndex,
+                                    output.totalSegments,
+                                    output.runStart};
+    const QStringList params = CutCommandBuilder::audioProgressParams();
+
+    LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{temporary.path()});
+    std::optional<KadrelError> failure;
+    QCORO_FOREACH(ExportEvent &event, runFFmpeg(arguments, frame, params, {}, token, failure)) {
+        co_yield event;
+    }
+    finishOutput(writing, temporary, failure, path, token);
+    writtenPath = path;
+}

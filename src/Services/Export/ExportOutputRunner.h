@@ -1,0 +1,113 @@
+#pragma once
+
+#include "Foundation/CancellationToken.h"
+#include "Models/Export/ExportEvent.h"
+#include "Models/Export/SegmentExportSettings.h"
+#include "Models/KadrelError.h"
+#include "Models/Video/VideoInfo.h"
+#include "Services/Export/ExportProgressBuilder.h"
+#include "Services/Export/ExportProgressFrame.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <QCoroAsyncGenerator>
+#include <QCoroTask>
+
+#include <optional>
+
+class ExportSettingsResolver;
+class FFmpegRunner;
+class VideoService;
+
+// Writes one output of an export with ffmpeg — a segment's video, by the
+// command ExportOutputCommand works out, or the audio of a range — and names
+// it. ffmpeg writes under a hidden temporary name beside the output
+// (OutputTemporary), which becomes the output's name only once the file is
+// whole: an output that fails, is cancelled or is killed halfway leaves no
+// file under its final name. Used by CutService, which runs these one after
+// the other; the runner and its components must outlive every stream.
+class ExportOutputRunner
+{
+public:
+    using Clock = ExportProgressBuilder::Clock;
+
+    // Where and how one video output is written, for the progress records too.
+    struct VideoOutput {
+        QString sourcePath;
+        double start = 0;
+        double end = 0;
+        SegmentExportSettings settings; // as resolved by resolveForExport
+        QString outputPath;
+        VideoInfo videoInfo;
+        QString sourceAudioCodec;
+        int totalSegments = 1;
+        int segmentIndex = 0;
+        int outputIndex = 1;
+        Clock::time_point runStart;
+    };
+
+    // Where one audio output goes, and its place in its run.
+    struct AudioOutput {
+        QString sourcePath;
+        double startTime = 0;
+        double endTime = 0;
+        std::optional<QString> audioName;
+        QString segmentPrefix;
+        QString outputDirectory;
+        bool overwrite = false;
+        QString fileIndexSuffix;
+        // The source's creation time and first audio codec when the caller has
+        // probed them already; otherwise they are probed for this output.
+        std::optional<QDateTime> creationTime;
+        std::optional<QString> sourceAudioCodec;
+        int totalSegments = 1;
+        int segmentIndex = 0;
+        int outputIndex = 1;
+        Clock::time_point runStart;
+    };
+
+    ExportOutputRunner(const FFmpegRunner &ffmpegRunner, VideoService &videoService,
+                       const ExportSettingsResolver &resolver);
+
+    // Child processes get absolute paths, so a file named like an option is
+    // read as a file.
+    static QString absolutePath(const QString &path);
+    // The prefix of the output names: the segment prefix, or else the
+    // source's file name without its last extension.
+    static QString namePrefix(const QString &segmentPrefix, const QString &sourcePath);
+    // Where a video output of a segment starting at `start` goes.
+    static QString videoOutputPath(const QString &directory, const QString &namePrefix, const QDateTime &creationTime,
+                                   double start, std::optional<qint64> outputNumber,
+                                   const std::optional<QString> &name, const SegmentExportSettings &resolved,
+                                   const VideoInfo &videoInfo);
+    // Where the audio of a range starting at `startTime` goes, under the
+    // extension of its codec.
+    static QString audioOutputPath(const QString &directory, const QString &prefix, const QDateTime &creationTime,
+                                   double startTime, const QString &fileIndexSuffix,
+                                   const std::optional<QString> &audioName, const QString &codec);
+
+    // Progress events of one video output; a copied video stream ends at the
+    // segment's end by the file's edit list (MovEditListTrim), and so do kept
+    // subtitles. Throws the error of a failed output
+    // (after the one software retry of a frozen hardware path) and
+    // CancellationError when the run failed while being cancelled. Returns
+    // normally when cancelled otherwise.
+    QCoro::AsyncGenerator<ExportEvent> runVideoOutput(VideoOutput output, CancellationToken token) const;
+    // Progress events of one audio output; its path is put into `writtenPath`.
+    QCoro::AsyncGenerator<ExportEvent> runAudioExtraction(AudioOutput output, QString &writtenPath,
+                                                          CancellationToken token) const;
+
+    // Progress events of one ffmpeg run, `frame` placing them in the export;
+    // ends early when `token` is cancelled. The error the run failed with is
+    // put into `failure`, not thrown.
+    QCoro::AsyncGenerator<ExportEvent> runFFmpeg(QStringList arguments, ExportProgressFrame frame, QStringList params,
+                                                 QStringList configParams, CancellationToken token,
+                                                 std::optional<KadrelError> &failure) const;
+
+private:
+    const FFmpegRunner &m_ffmpegRunner;
+    VideoService &m_videoService;
+    const ExportSettingsResolver &m_resolver;
+};

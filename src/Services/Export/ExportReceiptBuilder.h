@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Models/Export/ExportReceipt.h"
+#include "Models/Export/ExportResult.h"
+#include "Models/Export/SegmentExportSettings.h"
+#include "Models/ExportType.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The receipt of a finished export: what was written, how large, and what the
+// source and its discarded segments weighed. Interface thread (texts are
+// looked up in the active language); file sizes are read from disk.
+namespace ExportReceiptBuilder {
+
+// What a run expects of one output, in the order of its outputs.
+struct Entry {
+    QString name;
+    ExportType type = ExportType::master;
+    QString typeLabel;
+    std::optional<QString> groupId;
+};
+
+// The source as the run saw it.
+struct Source {
+    QString path;                        // empty without a video
+    std::optional<qint64> probedSize;    // the probe's file size, when probed
+    double videoDuration = 0;            // seconds
+    QList<double> discardedDurations;    // seconds of each discarded segment
+};
+
+// The name of a user preset by id; none when it no longer exists.
+using PresetNameLookup = std::function<std::optional<QString>(const QString &id)>;
+
+// The label shown for an output's export choice.
+QString label(const SegmentExportSettings &settings, const PresetNameLookup &userPresetName);
+
+// 0 for an empty path, a missing or unreadable file.
+qint64 fileSizeBytes(const QString &path);
+
+// The share of `sourceSize` that the discarded segments stand for; at most
+// the source size, 0 when anything is unknown.
+qint64 discardedBytesEstimate(qint64 sourceSize, double videoDuration, const QList<double> &discardedDurations);
+
+// Entry i describes output i; outputs without an entry are named after their
+// file and labelled as master.
+ExportReceipt make(const ExportResult &result, const QList<Entry> &entries, bool coversFullTimeline,
+                   const QString &outputDirectory, const Source &source);
+
+} // namespace ExportReceiptBuilder

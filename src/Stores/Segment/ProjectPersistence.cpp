@@ -1,0 +1,261 @@
+#include "Stores/Segment/ProjectPersistence.h"
+
+#include "Foundation/AppLog.h"
+#include "Models/KadrelError.h"
+#include "Models/Segment/SegmentGroupSetting.h"
+#include "Services/ProjectRepository.h"
+#include "Stores/QtSaveDelayTimer.h"
+#include "Stores/Segment/SegmentListLayout.h"
+#include "Stores/Segment/SegmentLocator.h"
+#include "Stores/Segment/SegmentNaming.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+QString errorDescription(const std::exception &error)
+{
+    if (const auto *kadrel = dynamic_cast<const KadrelError *>(&error))
+        return kadrel->message();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+ProjectPersistence::ProjectPersistence(std::shared_ptr<ProjectRepository> repository,
+                                       std::chrono::milliseconds saveDelay, Hooks hooks)
+    : m_repository(std::move(repository)),
+      m_saveDelay(saveDelay),
+      m_hooks(std::move(hooks)),
+      m_saveTimer(std::make_unique<QtSaveDelayTimer>())
+{
+}
+
+void ProjectPersistence::setSaveDelayTimer(std::unique_ptr<SaveDelayTimer> timer)
+{
+    m_saveTimer->stop();
+    m_saveTimer = timer ? std::move(timer) : std::make_unique<QtSaveDelayTimer>();
+    if (!m_pendingSavePath.isEmpty())
+        armSaveTimer(m_pendingSavePath);
+}
+
+void ProjectPersistence::scheduleSave()
+{
+    const QString path = m_hooks.videoPath();
+    if (path.isEmpty())
+        return;
+    if (!m_pendingSavePath.isEmpty() && m_pendingSavePath != path) {
+        // Still pending for another video: that state is written, not dropped.
+        flushPendingSave();
+    }
+    m_pendingSavePath = path;
+    armSaveTimer(path);
+}
+
+void ProjectPersistence::armSaveTimer(const QString &path)
+{
+    m_saveTimer->start(m_saveDelay, [this, path] {
+        if (m_pendingSavePath != path)
+            return;
+        m_pendingSavePath.clear();
+        if (m_hooks.videoPath() != path)
+            return;
+        startSave(path);
+    });
+}
+
+void ProjectPersistence::saveNow()
+{
+    const QString path = m_hooks.videoPath();
+    if (path.isEmpty())
+        return;
+    startSave(path);
+}
+
+void ProjectPersistence::flushPendingSave()
+{
+    if (m_pendingSavePath.isEmpty())
+        return;
+    const QString path = m_pendingSavePath;
+    m_pendingSavePath.clear();
+    m_saveTimer->stop();
+    startSave(path);
+}
+
+void ProjectPersistence::writePendingSynchronously()
+{
+    if (m_pendingSavePath.isEmpty()) {
+        // A save already on its way is on disk before the store is gone: a
+        // reader that comes next (another instance, a test) finds the edits.
+        if (m_repository)
+            m_repository->waitForQueuedWork();
+        return;
+    }
+    const QString path = m_pendingSavePath;
+    m_pendingSavePath.clear();
+    m_saveTimer->stop();
+    if (!m_repository || isSaveBlocked(path))
+        return;
+    // No event loop may be left to await an asynchronous save now, so the last
+    // edits are written here, after any save still queued.
+    try {
+        m_repository->saveSynchronously(m_hooks.buildRecord(path), path);
+    } catch (const std::exception &error) {
+        qCWarning(AppLog::cutPoint).noquote() << "saveProject 失败:" << errorDescription(error);
+    }
+}
+
+void ProjectPersistence::reset()
+{
+    // The edits of the video being left are written now rather than dropped.
+    flushPendingSave();
+    m_saveTimer->stop();
+    ++m_loadGeneration;
+    m_saveBlockedPath.clear();
+}
+
+bool ProjectPersistence::isSaveBlocked(const QString &videoPath) const
+{
+    return !m_saveBlockedPath.isEmpty() && m_saveBlockedPath == videoPath;
+}
+
+void ProjectPersistence::startSave(const QString &videoPath)
+{
+    if (!m_repository || videoPath.isEmpty())
+        return;
+    if (isSaveBlocked(videoPath)) {
+        qCWarning(AppLog::cutPoint).noquote() << "saveProject skipped: the project file was not loaded:" << videoPath;
+        return;
+    }
+    // The record holds the state of this moment; edits made while it is being
+    // written go into the next scheduled save.
+    // The task runs on by itself; it reports back through the store if the
+    // store still exists when the write ends.
+    QCoro::Task<void> detached = saveRecord(m_hooks.buildRecord(videoPath), videoPath);
+    Q_UNUSED(detached);
+}
+
+QCoro::Task<void> ProjectPersistence::saveRecord(ProjectData record, QString videoPath)
+{
+    const QPointer<ProjectPersistence> self(this);
+    const std::shared_ptr<ProjectRepository> repository = m_repository;
+    std::optional<QString> failure;
+    try {
+        auto saving = repository->save(std::move(record), videoPath);
+        co_await std::move(saving);
+    } catch (const std::exception &error) {
+        failure = errorDescription(error);
+    }
+    if (!self)
+        co_return;
+    if (!failure) {
+        m_hooks.saveFinished(std::nullopt);
+        co_return;
+    }
+    ProjectPersistenceErrorInfo info;
+    info.message = *failure;
+    info.projectURL = ProjectRepository::projectFilePath(videoPath);
+    m_hooks.saveFinished(info);
+    qCCritical(AppLog::cutPoint).noquote() << "saveProject 失败:" << *failure;
+}
+
+QCoro::Task<ProjectPersistence::Loaded> ProjectPersistence::load()
+{
+    const QString path = m_hooks.videoPath();
+    if (!m_repository || path.isEmpty())
+        co_return Loaded{ProjectLoadResult::noFile(), std::nullopt, false};
+    const QString projectPath = ProjectRepository::projectFilePath(path);
+    const quint64 generation = ++m_loadGeneration;
+    const QPointer<ProjectPersistence> self(this);
+    const std::shared_ptr<ProjectRepository> repository = m_repository;
+    // Until the stored project is adopted, nothing may be written over it.
+    m_saveBlockedPath = path;
+
+    std::optional<ProjectData> loaded;
+    std::optional<QString> failure;
+    try {
+        auto loading = repository->load(path);
+        loaded = co_await std::move(loading);
+    } catch (const std::exception &error) {
+        failure = errorDescription(error);
+    }
+    if (!self)
+        co_return Loaded{ProjectLoadResult::superseded(), std::nullopt, false};
+    if (generation != m_loadGeneration) {
+        // Another video was opened (or this one reset) while reading: the
+        // result belongs to nobody now.
+        qCInfo(AppLog::cutPoint).noquote() << "loadProject: result dropped, the open video changed:" << path;
+        co_return Loaded{ProjectLoadResult::superseded(), std::nullopt, false};
+    }
+    if (failure) {
+        qCCritical(AppLog::cutPoint).noquote() << "loadProject 失败:" << *failure;
+        ProjectPersistenceErrorInfo info;
+        info.message = *failure;
+        info.projectURL = projectPath;
+        co_return Loaded{ProjectLoadResult::failed(info), std::nullopt, false};
+    }
+    m_saveBlockedPath.clear();
+    if (!loaded)
+        co_return Loaded{ProjectLoadResult::noFile(), std::nullopt, false};
+    const bool cleaned = repair(*loaded);
+    co_return Loaded{ProjectLoadResult::loaded(), std::move(loaded), cleaned};
+}
+
+bool ProjectPersistence::repair(ProjectData &r)
+{
+    QList<double> &cuts = r.cutPoints;
+    QList<SegmentProperties> &segments = r.segments;
+    if (segments.isEmpty())
+        segments.append(SegmentProperties(0));
+
+    // Repair a file whose lists do not fit together, keeping what can be kept:
+    // left as it is, the first edit would rebuild every segment as a default
+    // and wipe all names, groups and marks.
+    if (!SegmentLocator::isSorted(cuts)) {
+        qCWarning(AppLog::cutPoint).noquote() << "loadProject: cut points were not in order; sorted";
+        std::sort(cuts.begin(), cuts.end());
+    }
+    const qsizetype expected = cuts.size() + 1;
+    if (segments.size() > expected) {
+        qCWarning(AppLog::cutPoint).noquote()
+            << QStringLiteral("loadProject: %1 segments for %2 cut points; dropped the last %3")
+                   .arg(segments.size())
+                   .arg(cuts.size())
+                   .arg(segments.size() - expected);
+        segments.resize(expected);
+    } else if (segments.size() < expected) {
+        qCWarning(AppLog::cutPoint).noquote()
+            << QStringLiteral("loadProject: %1 segments for %2 cut points; added %3 default segments")
+                   .arg(segments.size())
+                   .arg(cuts.size())
+                   .arg(expected - segments.size());
+        while (segments.size() < expected)
+            segments.append(SegmentProperties(segments.size()));
+    }
+    SegmentListLayout::renumber(segments);
+
+    for (SegmentProperties &segment : segments) {
+        if (segment.groupId && !SegmentGroupSetting::isValidLetter(segment.groupId))
+            segment.groupId.reset();
+    }
+    bool cleaned = false;
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        SegmentProperties &segment = segments[i];
+        if (segment.name && *segment.name == SegmentNaming::defaultName(r.segmentPrefix, int(i))) {
+            segment.name.reset();
+            cleaned = true;
+        }
+        if (segment.exportSettings && ExportTypes::isStreamOrSpecialExport(segment.exportSettings->type)) {
+            SegmentExportSettings &s = *segment.exportSettings;
+            if (s.presetId || s.unrecognizedPresetId || s.presetNameSnapshot) {
+                s.presetId.reset();
+                s.unrecognizedPresetId.reset();
+                s.presetNameSnapshot.reset();
+                cleaned = true;
+            }
+        }
+    }
+    return cleaned;
+}

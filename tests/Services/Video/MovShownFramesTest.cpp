@@ -1,0 +1,140 @@
+#include "Services/Video/MovShownFrames.h"
+
+#include "Services/Export/MovEditListTrim.h"
+#include "support/TestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+
+// The frames an MP4/MOV shows, read from its index, against what ffprobe says
+// of the same file: which packets the demuxer flags as discarded (hidden),
+// where the video stream starts, and its first keyframe shown.
+namespace {
+
+struct Packet {
+    double time = 0;
+    bool keyframe = false;
+    bool hidden = false;
+};
+
+QByteArray toolOutput(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffprobe"), arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "ffprobe failed: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return process.readAllStandardOutput();
+}
+
+QList<Packet> videoPackets(const QString &path)
+{
+    QList<Packet> packets;
+    for (const QByteArray &line : toolOutput({"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                              "packet=pts_time,flags", "-of", "csv=p=0", path})
+                                      .split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() < 2)
+            continue;
+        packets.append({fields.at(0).toDouble(), fields.at(1).contains('K'), fields.at(1).contains('D')});
+    }
+    return packets;
+}
+
+// Where ffprobe says the video stream starts.
+double videoStreamStart(const QString &path)
+{
+    return toolOutput({"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=start_time", "-of", "csv=p=0",
+                       path})
+        .trimmed()
+        .toDouble();
+}
+
+} // namespace
+
+TEST(MovShownFramesTest, TheSpanAgreesWithTheFramesFfmpegHides)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("source.mp4"));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=6", "-f", "lavfi", "-i",
+                                   "sine=duration=6", "-c:v", "libx264", "-x264-params", "bframes=3:b-pyramid=normal",
+                                   "-g", "50", "-keyint_min", "50", "-sc_threshold", "0", "-pix_fmt", "yuv420p",
+                                   "-c:a", "aac", source}));
+    struct Case {
+        const char *name;
+        QStringList made; // ffmpeg's arguments after "-i source" (empty: the source itself)
+        QStringList before; // and before it
+        double trimTo = 0; // then its video ended here by its edit list, as our exports are
+        bool hidesBefore;
+        bool hidesAfter;
+    };
+    const QList<Case> cases{
+        {"the encoder's own file", {}, {}, 0, false, false},
+        {"copied from 1.3 s", {"-c", "copy"}, {"-ss", "1.3"}, 0, true, false},
+        {"copied from 2 s, on a keyframe", {"-c", "copy"}, {"-ss", "2"}, 0, false, false},
+        {"copied from 2.6 s for 1.2 s", {"-t", "1.2", "-c", "copy"}, {"-ss", "2.6"}, 0, true, false},
+        {"copied from 2.6 s for 1.2 s and ended there", {"-t", "1.2", "-c", "copy"}, {"-ss", "2.6"}, 1.2, true, true},
+        {"a clock that starts at 2 s", {"-c", "copy", "-output_ts_offset", "2"}, {}, 0, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString path = source;
+        if (!c.made.isEmpty()) {
+            path = dir.filePath(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')) + ".mp4");
+            ASSERT_TRUE(TestMedia::ffmpeg(c.before + QStringList{"-i", source} + c.made + QStringList{path}));
+        }
+        if (c.trimTo > 0)
+            ASSERT_EQ(MovEditListTrim::trimFile(path, 0, c.trimTo), MovEditListTrim::Outcome::trimmed);
+
+        const std::optional<MovShownFrames::Span> span = MovShownFrames::read(path);
+        ASSERT_TRUE(span);
+        EXPECT_NEAR(span->start, videoStreamStart(path), 1e-3);
+        EXPECT_EQ(span->hidesBefore, c.hidesBefore);
+        EXPECT_EQ(span->hidesAfter, c.hidesAfter);
+
+        // ffprobe's discard flags: hidden before the start or at and after the end, and nowhere else.
+        double firstKeyframe = std::numeric_limits<double>::infinity();
+        bool hiddenBefore = false;
+        bool hiddenAfter = false;
+        for (const Packet &packet : videoPackets(path)) {
+            EXPECT_EQ(packet.hidden, packet.time < span->start - 1e-6 || packet.time >= span->end - 1e-6)
+                << "packet at " << packet.time;
+            hiddenBefore = hiddenBefore || (packet.hidden && packet.time < span->start);
+            hiddenAfter = hiddenAfter || (packet.hidden && packet.time >= span->end - 1e-6);
+            if (packet.keyframe && !packet.hidden)
+                firstKeyframe = std::min(firstKeyframe, packet.time);
+        }
+        EXPECT_EQ(hiddenBefore, c.hidesBefore);
+        EXPECT_EQ(hiddenAfter, c.hidesAfter);
+        if (std::isinf(firstKeyframe))
+            EXPECT_TRUE(std::isinf(span->firstShownKeyframe)) << span->firstShownKeyframe;
+        else
+            EXPECT_NEAR(span->firstShownKeyframe, firstKeyframe, 1e-3);
+    }
+}
+
+TEST(MovShownFramesTest, FilesWithoutAnEditListOrAnIndexHaveNone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("source.mp4"));
+    ASSERT_TRUE(TestMedia::makeClip(source, 1));
+    for (const char *name : {"clip.mkv", "clip.ts"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(TestMedia::ffmpeg({"-i", source, "-c", "copy", path}));
+        EXPECT_FALSE(MovShownFrames::read(path));
+    }
+    const QString plain = dir.filePath(QStringLiteral("no-edit-list.mp4"));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-i", source, "-c", "copy", "-use_editlist", "0", plain}));
+    EXPECT_FALSE(MovShownFrames::read(plain));
+    EXPECT_FALSE(MovShownFrames::read(dir.filePath(QStringLiteral("missing.mp4"))));
+    EXPECT_FALSE(MovShownFrames::fromMovie(QByteArray("not a movie")));
+}

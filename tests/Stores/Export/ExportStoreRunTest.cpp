@@ -1,0 +1,317 @@
+#include "Stores/Export/ExportStoreFixture.h"
+
+#include "Foundation/JsonFileWriter.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nPlatformKeys.h"
+#include "Localization/LocalizationStore.h"
+#include "Services/ProjectRepository.h"
+
+#include <QScopeGuard>
+
+using namespace ExportStoreTesting;
+
+// --- Runs -------------------------------------------------------------------------
+
+TEST_F(ExportStoreTest, BatchRunEndsWithAReceiptThatMatchesTheDisk)
+{
+    cutAt({2, 4, 6});
+    cuts->toggleDiscardSegment(3);
+    exportAndWait([&] { exports->beginBatchExport(); }, QStringLiteral("out"));
+    EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
+    ASSERT_TRUE(exports->completionReceipt());
+    ASSERT_TRUE(exports->lastResult());
+    const ExportReceipt receipt = *exports->completionReceipt();
+    ASSERT_EQ(receipt.items.size(), 3);
+    ASSERT_EQ(exports->lastResult()->outputFiles.size(), 3);
+    qint64 total = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QFileInfo file(exports->lastResult()->outputFiles[i]);
+        EXPECT_TRUE(file.exists());
+        EXPECT_EQ(receipt.items[i].sizeBytes, file.size());
+        EXPECT_GT(file.size(), 0);
+        EXPECT_EQ(receipt.items[i].format, QStringLiteral("MP4"));
+        total += file.size();
+    }
+    EXPECT_EQ(receipt.outputSize, total);
+    EXPECT_EQ(receipt.sourceSize, QFileInfo(m_source).size());
+    EXPECT_TRUE(receipt.coversFullTimeline);
+    EXPECT_GT(receipt.discardedBytes, 0); // the last 6 s were discarded
+    EXPECT_EQ(receipt.outputDirectory, m_dir.filePath(QStringLiteral("out")));
+    EXPECT_TRUE(exports->completionMessage());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(cuts->segments()[i].videoExported) << i;
+        EXPECT_TRUE(cuts->segments()[i].audioExported) << i;
+    }
+    EXPECT_FALSE(cuts->segments()[3].videoExported);
+    EXPECT_FALSE(cuts->segments()[3].audioExported);
+}
+
+// The progress card shows the store's progress state from the moment a run
+// starts, before the runner has reported anything.
+TEST_F(ExportStoreTest, ProgressNamesTheFirstOfTheRunsOutputsBeforeTheRunnerReports)
+{
+    useTools(gatedFFmpeg());
+    cutAt({3, 6});
+    struct Case {
+        const char *name;
+        std::function<void()> begin;
+        int outputs;
+    };
+    const Case cases[] = {
+        {"batch", [&] { exports->beginBatchExport(); }, 3},
+        {"segment", [&] { exports->beginSegmentExport(1); }, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_tools.filePath(QStringLiteral("go")));
+        QList<std::pair<int, int>> seen; // (current, total) while exporting
+        const auto record = [&] {
+            if (exports->isExporting())
+                seen.append({exports->progressState().currentSegment, exports->progressState().totalSegments});
+        };
+        const QMetaObject::Connection a = QObject::connect(exports.get(), &ExportStore::isExportingChanged, record);
+        const QMetaObject::Connection b = QObject::connect(exports.get(), &ExportStore::progressStateChanged, record);
+        c.begin();
+        ASSERT_TRUE(exports->pendingRequest().has_value());
+        exports->beginPreflight(options(QStringLiteral("out-") + QLatin1String(c.name)));
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return exports->isExporting(); }, runBound));
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_EQ(seen.first(), std::make_pair(1, c.outputs));
+        ASSERT_TRUE(writeAll(m_tools.filePath(QStringLiteral("go")), "go"));
+        ASSERT_TRUE(waitIdle());
+        QObject::disconnect(a);
+        QObject::disconnect(b);
+        EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
+        for (const auto &[current, total] : std::as_const(seen)) {
+            EXPECT_GE(current, 1);
+            EXPECT_EQ(total, c.outputs);
+        }
+        exports->dismissCompletion();
+    }
+}
+
+// A project saved before cuts near the ends were refused may hold a segment
+// of no length, and two cuts may sit a hair apart: the batch writes nothing
+// for such a segment and the preflight says so before the run.
+TEST_F(ExportStoreTest, ASegmentShorterThanAFrameIsNamedByThePreflightAndNotWritten)
+{
+    nlohmann::json segments = nlohmann::json::array();
+    for (int id = 0; id < 4; ++id)
+        segments.push_back({{"id", id}, {"isDiscarded", false}, {"videoExported", false}, {"audioExported", false}});
+    const nlohmann::json project = {{"version", 3},          {"videoPath", m_source.toStdString()},
+                                    {"segmentPrefix", ""},   {"cutPoints", {0.0, 3.0, 3.01}},
+                                    {"segments", segments},  {"lastOpenedAt", "2025-03-01T08:15:30Z"},
+                                    {"subtitlePointsOfInterest", nlohmann::json::array()}};
+    ASSERT_TRUE(QDir().mkpath(ProjectRepository::dataDirectory(m_source)));
+    JsonFileWriter::write(ProjectRepository::projectFilePath(m_source), project);
+    // A cut-point store that reads project files, with the export store on it.
+    cuts = std::make_unique<CutPointStore>(store.get(), std::make_shared<ProjectRepository>());
+    useTools(systemTools());
+    ASSERT_EQ(AsyncTest::run(cuts->loadProject()), ProjectLoadResult::loaded());
+    ASSERT_EQ(cuts->cutSegments().size(), 4);
+
+    // Alone, such a segment is refused at once.
+    exports->beginSegmentExport(0);
+    exports->beginSegmentAudioExport(2);
+    EXPECT_FALSE(exports->pendingRequest());
+    EXPECT_EQ(exports->errorMessage(),
+              L10n::text(L10nPlatformKeys::Export::shorterThanFrame, {cuts->segmentDisplayName(2)}));
+    exports->dismissError();
+
+    exports->beginBatchExport();
+    ASSERT_TRUE(exports->pendingRequest());
+    QList<qint64> kept, skipped;
+    for (const ExportRequestItem &item : exports->pendingRequest()->items)
+        kept.append(item.segmentId);
+    for (const ExportRequestItem &item : exports->pendingRequest()->skippedItems)
+        skipped.append(item.segmentId);
+    EXPECT_EQ(kept, (QList<qint64>{1, 3}));
+    EXPECT_EQ(skipped, (QList<qint64>{0, 2}));
+
+    exports->beginPreflight(options(QStringLiteral("out")));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return exports->pendingPreflight().has_value(); }, runBound));
+    const QList<ExportPreflightIssue> issues = exports->pendingPreflight()->issues;
+    ASSERT_EQ(issues.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const qint64 id = skipped[i];
+        EXPECT_EQ(issues[i].severity, ExportPreflightSeverity::auto_);
+        EXPECT_EQ(issues[i].segmentId, id);
+        EXPECT_EQ(issues[i].message,
+                  L10n::text(L10nPlatformKeys::Export::shorterThanFrame, {cuts->segmentDisplayName(int(id))}));
+    }
+
+    exports->confirmPreflight();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !exports->pendingPreflight() && !exports->isRecheckingPreflight(); },
+                                     runBound));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
+    ASSERT_TRUE(exports->lastResult());
+    EXPECT_EQ(exports->lastResult()->outputFiles.size(), 2);
+    EXPECT_EQ(filesBelow(m_dir.filePath(QStringLiteral("out"))).size(), 2);
+    ASSERT_TRUE(exports->completionReceipt());
+    EXPECT_EQ(exports->completionReceipt()->items.size(), 2);
+}
+
+// A video deleted or moved while open: the export says so, with its path,
+// instead of reporting that ffprobe could not read it.
+TEST_F(ExportStoreTest, ExportingAVideoThatWasMovedAwaySaysItIsMissing)
+{
+    cutAt({3});
+    ASSERT_TRUE(QFile::rename(m_source, m_dir.filePath(QStringLiteral("elsewhere.mp4"))));
+    exportAndWait([&] { exports->beginBatchExport(); }, QStringLiteral("out"));
+    EXPECT_EQ(exports->errorMessage(), KadrelError::sourceMissing(m_source).message());
+    EXPECT_TRUE(exports->errorMessage().value_or(QString()).contains(m_source));
+    EXPECT_TRUE(filesBelow(m_dir.filePath(QStringLiteral("out"))).isEmpty());
+}
+
+TEST_F(ExportStoreTest, BatchRunListsAnOutputWhoseFolderClosedAndKeepsTheOthers)
+{
+    // The reason is shown in the active language, with the folder in it.
+    const auto language = LocalizationStore::shared().selection();
+    LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
+    const auto restore = qScopeGuard([&] { LocalizationStore::shared().setSelection(language); });
+    cutAt({2, 4});
+    cuts->setSegmentGroup(1, QStringLiteral("B"));
+    exports->beginBatchExport();
+    ASSERT_TRUE(exports->pendingRequest());
+    ExportDestinationOptions grouped = options(QStringLiteral("out"));
+    grouped.organizeByGroup = true;
+    const ExportDestinationPlan plan =
+        AsyncTest::run(exports->makeDestinationPreview(*exports->pendingRequest(), grouped)).plan;
+    const QString groupFolder = plan.directories.value(1);
+    ASSERT_NE(groupFolder, plan.directories.value(0));
+
+    // While the first output is written, a file takes the second's folder.
+    bool blocked = false;
+    QObject context;
+    QObject::connect(exports.get(), &ExportStore::progressStateChanged, &context, [&] {
+        if (blocked || exports->progressState().segmentOutputIndex != 1)
+            return;
+        blocked = true;
+        QFile blocker(groupFolder);
+        EXPECT_TRUE(blocker.open(QIODevice::WriteOnly));
+    });
+    exports->beginPreflight(grouped);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(blocked);
+
+    EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
+    ASSERT_TRUE(exports->lastResult());
+    ASSERT_TRUE(exports->completionReceipt());
+    const ExportReceipt receipt = *exports->completionReceipt();
+    ASSERT_EQ(exports->lastResult()->outputFiles.size(), 2);
+    ASSERT_EQ(receipt.items.size(), 2);
+    EXPECT_EQ(receipt.items[0].name, cuts->segmentDisplayName(0));
+    EXPECT_EQ(receipt.items[1].name, cuts->segmentDisplayName(2));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(receipt.items[i].sizeBytes, QFileInfo(exports->lastResult()->outputFiles[i]).size());
+    ASSERT_EQ(receipt.failedItems.size(), 1);
+    EXPECT_EQ(receipt.failedItems[0].name, cuts->segmentDisplayName(1));
+    EXPECT_TRUE(receipt.failedItems[0].message.contains(groupFolder)) << receipt.failedItems[0].message.toStdString();
+    EXPECT_TRUE(exports->completionMessage());
+    EXPECT_TRUE(cuts->segments()[0].videoExported);
+    EXPECT_FALSE(cuts->segments()[1].videoExported);
+    EXPECT_FALSE(cuts->segments()[1].audioExported);
+    EXPECT_TRUE(cuts->segments()[2].videoExported);
+}
+
+// One kind of request per case, so that each stays well within a test's time
+// on a busy machine.
+class ExportStoreOverwriteTest : public ExportStoreTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(ExportStoreOverwriteTest, AsksBeforeReplacingAnExistingFile)
+{
+    cutAt({3});
+    struct Case {
+        const char *name;
+        std::function<void()> begin;
+    };
+    const QList<Case> cases{
+        {"segment", [&] { exports->beginSegmentExport(0); }},
+        {"segment audio", [&] { exports->beginSegmentAudioExport(1); }},
+        {"whole audio", [&] { exports->beginWholeAudioExport(); }},
+        {"batch", [&] { exports->beginBatchExport(); }},
+    };
+    const QByteArray users = "the user's own bytes";
+    const Case &c = cases.at(GetParam());
+    SCOPED_TRACE(c.name);
+    const QString folder = QStringLiteral("out");
+    exportAndWait(c.begin, folder);
+    ASSERT_TRUE(exports->lastResult());
+    const QString written = exports->lastResult()->outputFiles.value(0);
+    ASSERT_TRUE(QFileInfo::exists(written));
+    ASSERT_TRUE(writeAll(written, users));
+
+    // Again into the same folder: a question, no error, the file untouched.
+    exportAndWait(c.begin, folder);
+    ASSERT_TRUE(exports->overwriteCandidate());
+    EXPECT_EQ(exports->overwriteCandidate()->filePath, written);
+    EXPECT_FALSE(exports->errorMessage());
+    EXPECT_FALSE(exports->completionReceipt());
+    exports->cancelOverwrite();
+    EXPECT_FALSE(exports->overwriteCandidate());
+    EXPECT_EQ(readAll(written), users);
+    EXPECT_FALSE(exports->errorMessage());
+
+    // Yes replaces it, once.
+    exportAndWait(c.begin, folder);
+    ASSERT_TRUE(exports->overwriteCandidate());
+    exports->confirmOverwrite();
+    EXPECT_TRUE(exports->isExporting());
+    exports->confirmOverwrite(); // nothing pending any more
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
+    EXPECT_TRUE(exports->completionReceipt());
+    EXPECT_NE(readAll(written), users);
+    EXPECT_GT(QFileInfo(written).size(), users.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ExportStoreOverwriteTest, ::testing::Range(0, 4));
+TEST_F(ExportStoreTest, ProxyRunsSwitchPlaybackAndAnnounceOnlyFromTheBackground)
+{
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "in the background" : "in the foreground");
+        store->switchToOriginalVideo();
+        exports->generateProxy();
+        ASSERT_TRUE(exports->isExporting());
+        EXPECT_TRUE(exports->isGeneratingProxy());
+        if (hidden)
+            exports->hideProgressWindow();
+        ASSERT_TRUE(waitIdle());
+        EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
+        EXPECT_FALSE(store->isGeneratingProxy());
+        ASSERT_TRUE(store->proxyVideoPath());
+        EXPECT_TRUE(QFileInfo::exists(*store->proxyVideoPath()));
+        EXPECT_TRUE(store->isUsingProxy());
+        EXPECT_TRUE(exports->lastResult());
+        EXPECT_FALSE(exports->completionReceipt());
+        EXPECT_FALSE(exports->isProgressWindowHidden());
+        EXPECT_EQ(exports->completionMessage().has_value(), hidden);
+        EXPECT_EQ(m_broughtToFront, hidden ? 1 : 0);
+    }
+}
+
+TEST_F(ExportStoreTest, ProxyFailureIsSaidAndCancelIsNot)
+{
+    // A cancelled proxy run: no error, the flag cleared.
+    useTools(endlessFFmpeg());
+    exports->generateProxy();
+    ASSERT_TRUE(waitRunning());
+    exports->cancelExport();
+    EXPECT_FALSE(store->isGeneratingProxy());
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return allGone(pidsPath()); }, 10000));
+    EXPECT_FALSE(exports->errorMessage());
+
+    // A source ffmpeg cannot read: the failure is shown and the flag cleared.
+    useTools(systemTools());
+    const QString broken = m_dir.filePath(QStringLiteral("broken.mp4"));
+    ASSERT_TRUE(writeAll(broken, "not a video"));
+    openVideo(broken);
+    exports->generateProxy();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(exports->errorMessage());
+    EXPECT_FALSE(store->isGeneratingProxy());
+    EXPECT_FALSE(store->isUsingProxy());
+}
