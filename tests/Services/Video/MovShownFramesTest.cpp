@@ -90,8 +90,9 @@ TEST(MovShownFramesTest, TheSpanAgreesWithTheFramesFfmpegHides)
             path = dir.filePath(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')) + ".mp4");
             ASSERT_TRUE(TestMedia::ffmpeg(c.before + QStringList{"-i", source} + c.made + QStringList{path}));
         }
-        if (c.trimTo > 0)
+        if (c.trimTo > 0) {
             ASSERT_EQ(MovEditListTrim::trimFile(path, 0, c.trimTo), MovEditListTrim::Outcome::trimmed);
+        }
 
         const std::optional<MovShownFrames::Span> span = MovShownFrames::read(path);
         ASSERT_TRUE(span);
