@@ -65,7 +65,7 @@ for ((round = 1; round <= rounds; round++)); do
     fi
     end=$(date +%s.%N)
     seconds=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", e - s }')
-    steps=$(grep -c '^\[' "$log" || true)
+    steps=$(grep -o '^\[[0-9]*/[0-9]*\]' "$log" | tail -n 1 | tr -d '[]' | cut -d/ -f2)
     times[$commit]+="$seconds "
     printf 'round %d  %s  %7.1f s  %5d steps  load %s\n' "$round" "${commit:0:12}" "$seconds" \
       "$steps" "$(cut -d' ' -f1 /proc/loadavg)"
