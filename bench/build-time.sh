@@ -15,18 +15,19 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 processors=8
 rounds=2
+usage() {
+  echo "usage: $0 [-j PROCESSORS] [-r ROUNDS] REV [REV ...]" >&2
+  exit 2
+}
 while getopts "j:r:" opt; do
   case "$opt" in
     j) processors="$OPTARG" ;;
     r) rounds="$OPTARG" ;;
-    *) echo "usage: $0 [-j PROCESSORS] [-r ROUNDS] REV [REV ...]" >&2; exit 2 ;;
+    *) usage ;;
   esac
 done
 shift $((OPTIND - 1))
-if (($# == 0)); then
-  echo "usage: $0 [-j PROCESSORS] [-r ROUNDS] REV [REV ...]" >&2
-  exit 2
-fi
+(($# > 0)) || usage
 if ((processors > $(nproc --all))); then
   echo "build-time: this machine has only $(nproc --all) processors" >&2
   exit 2
@@ -40,6 +41,13 @@ for rev in "$@"; do
     echo "build-time: $rev names no commit" >&2
     exit 2
   fi
+  # Each revision's times are kept under its commit: two names of one commit would mix them.
+  for seen in "${revs[@]}"; do
+    if [[ "$seen" == "$commit" ]]; then
+      echo "build-time: $rev names a commit already given" >&2
+      exit 2
+    fi
+  done
   revs+=("$commit")
 done
 
@@ -65,9 +73,9 @@ for ((round = 1; round <= rounds; round++)); do
     fi
     end=$(date +%s.%N)
     seconds=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", e - s }')
-    steps=$(grep -o '^\[[0-9]*/[0-9]*\]' "$log" | tail -n 1 | tr -d '[]' | cut -d/ -f2)
+    steps=$(grep -o '^\[[0-9]*/[0-9]*\]' "$log" | tail -n 1 | tr -d '[]' | cut -d/ -f2 || true)
     times[$commit]+="$seconds "
-    printf 'round %d  %s  %7.1f s  %5d steps  load %s\n' "$round" "${commit:0:12}" "$seconds" \
+    printf 'round %d  %s  %7.1f s  %5s steps  load %s\n' "$round" "${commit:0:12}" "$seconds" \
       "$steps" "$(cut -d' ' -f1 /proc/loadavg)"
     rm -rf "$tree"
   done
