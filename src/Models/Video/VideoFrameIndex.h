@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QtGlobal>
+
+#include <optional>
+
+// Where each picture of a video is shown on the timeline, by the file's own
+// timestamps: the times of its primary video stream's frames (less the file's
+// first timestamp, the timeline's 0), in the order they are shown.
+//
+// One rule says which frame a time stands for, for the player and for every
+// export alike: the first frame that starts at or after the time, less a
+// millisecond. The allowance takes in the rounding a time meets on its way
+// (six decimals in a project, a millisecond grid in Matroska, a player's
+// clock) and is far below the shortest frame, so a cut that stands a hair
+// past a frame's time still begins with that frame, and the segments on
+// either side of a cut share none of its frames and lose none.
+//
+// A file whose timestamps jump back (joined recordings, a recorder that
+// restarted its clock) repeats times already on the timeline after the jump:
+// only the frames before it are on the timeline, and the index says where the
+// jump is.
+class VideoFrameIndex
+{
+public:
+    // How far before a frame's own time a time still stands for that frame.
+    static constexpr double allowance = 0.001;
+
+    struct Jump {
+        double at = 0;            // the timeline time the frames ran to
+        qint64 bytePosition = -1; // where the first packet after it starts in the file
+    };
+
+    VideoFrameIndex() = default;
+    // `times` in any order; duplicates are kept once.
+    explicit VideoFrameIndex(QList<double> times, std::optional<Jump> jump = std::nullopt);
+
+    bool isEmpty() const { return m_times.isEmpty(); }
+    qsizetype size() const { return m_times.size(); }
+    const QList<double> &times() const { return m_times; }
+    const std::optional<Jump> &jump() const { return m_jump; }
+
+    // The frame a time stands for: the first whose time is at or after
+    // `seconds` less the allowance; size() past the last.
+    qsizetype frameAt(double seconds) const;
+    double timeOf(qsizetype frame) const { return m_times.at(frame); }
+    // The time of the frame `seconds` stands for, or of the last frame past it.
+    double snapped(double seconds) const;
+    // The frame shown after / before the one `seconds` stands for.
+    std::optional<double> nextAfter(double seconds) const;
+    std::optional<double> previousBefore(double seconds) const;
+    double lastFrame() const { return m_times.last(); }
+    // The frames of [start, end): those `start` stands for up to the one
+    // `end` stands for.
+    qsizetype count(double start, double end) const;
+
+    // The time to hand ffmpeg for a cut at `seconds`: the allowance before the
+    // frame the cut stands for (or the cut itself past the last frame). A
+    // frame never starts in the millisecond before it, so ffmpeg begins
+    // with that frame and ends before it, whatever its own rounding.
+    double commandTime(double seconds) const;
+
+    friend bool operator==(const VideoFrameIndex &, const VideoFrameIndex &) = default;
+
+private:
+    QList<double> m_times;
+    std::optional<Jump> m_jump;
+};

@@ -1,0 +1,178 @@
+#include "Services/MovSampleTable.h"
+
+#include <algorithm>
+
+namespace MovSampleTable {
+
+namespace {
+
+using namespace MovBoxes;
+
+// A full box's entry count and where its entries start, when the box holds
+// `count` entries of `entrySize` bytes after `header` bytes of its own.
+std::optional<std::pair<quint32, qsizetype>> entries(const QByteArray &data, const Box &box, qsizetype header,
+                                                     qsizetype entrySize)
+{
+    const qsizetype first = box.content + header;
+    if (first > box.end)
+        return std::nullopt;
+    const quint32 count = read32(data, first - 4);
+    if (qsizetype(count) > (box.end - first) / entrySize)
+        return std::nullopt;
+    return std::pair{count, first};
+}
+
+// Run-length entries ("stts", "ctts"): `count` samples with `value` each,
+// spread over `samples` samples; false when they do not cover them all.
+bool spread(const QByteArray &data, const Box &box, bool signedValues, QList<Sample> &samples,
+            qint64 Sample::*field)
+{
+    const auto table = entries(data, box, 8, 8);
+    if (!table)
+        return false;
+    const bool version1 = data.at(box.content) == 1;
+    qsizetype next = 0;
+    for (quint32 i = 0; i < table->first && next < samples.size(); ++i) {
+        const qsizetype at = table->second + qsizetype(i) * 8;
+        const quint32 count = read32(data, at);
+        const quint32 raw = read32(data, at + 4);
+        const qint64 value = signedValues && version1 ? qint64(qint32(raw)) : qint64(raw);
+        const qsizetype end = std::min<qsizetype>(samples.size(), next + qsizetype(count));
+        for (; next < end; ++next)
+            samples[next].*field = value;
+    }
+    return next == samples.size();
+}
+
+// The sizes of "stsz" (or the compact "stz2"); none when the table does not
+// hold what it claims or would need more bytes than the file has.
+std::optional<QList<Sample>> sizes(const QByteArray &data, const Box &stbl, qint64 fileSize)
+{
+    if (const std::optional<Box> stsz = child(data, stbl, "stsz")) {
+        if (stsz->content + 12 > stsz->end)
+            return std::nullopt;
+        const quint32 constant = read32(data, stsz->content + 4);
+        const quint32 count = read32(data, stsz->content + 8);
+        // One size for every sample: the samples cannot need more bytes than the file holds.
+        if (constant != 0 && qint64(count) > fileSize / qint64(constant))
+            return std::nullopt;
+        if (constant == 0 && qsizetype(count) > (stsz->end - stsz->content - 12) / 4)
+            return std::nullopt;
+        QList<Sample> samples;
+        samples.resize(qsizetype(count));
+        qint64 total = 0;
+        for (quint32 i = 0; i < count; ++i) {
+            samples[i].size = constant != 0 ? constant : read32(data, stsz->content + 12 + qsizetype(i) * 4);
+            total += samples[i].size;
+        }
+        if (total > fileSize)
+            return std::nullopt;
+        return samples;
+    }
+    return std::nullopt;
+}
+
+// Where each sample lies: chunks ("stco", "co64") hold runs of samples
+// ("stsc"), one after the other.
+bool place(const QByteArray &data, const Box &stbl, QList<Sample> &samples, qint64 fileSize)
+{
+    const std::optional<Box> stsc = child(data, stbl, "stsc");
+    std::optional<Box> offsets = child(data, stbl, "stco");
+    const bool wide = !offsets;
+    if (!offsets)
+        offsets = child(data, stbl, "co64");
+    if (!stsc || !offsets)
+        return false;
+    const auto chunks = entries(data, *offsets, 8, wide ? 8 : 4);
+    const auto runs = entries(data, *stsc, 8, 12);
+    if (!chunks || !runs)
+        return false;
+    qsizetype next = 0;
+    for (quint32 run = 0; run < runs->first && next < samples.size(); ++run) {
+        const qsizetype at = runs->second + qsizetype(run) * 12;
+        const quint32 firstChunk = read32(data, at);
+        const quint32 perChunk = read32(data, at + 4);
+        const quint32 endChunk = run + 1 < runs->first ? read32(data, at + 12) : chunks->first + 1;
+        if (firstChunk == 0 || endChunk < firstChunk || endChunk > chunks->first + 1)
+            return false;
+        for (quint32 chunk = firstChunk; chunk < endChunk && next < samples.size(); ++chunk) {
+            const qsizetype entry = chunks->second + qsizetype(chunk - 1) * (wide ? 8 : 4);
+            qint64 offset = wide ? qint64(read64(data, entry)) : qint64(read32(data, entry));
+            for (quint32 i = 0; i < perChunk && next < samples.size(); ++i, ++next) {
+                if (offset < 0 || offset + samples[next].size > fileSize)
+                    return false;
+                samples[next].offset = offset;
+                offset += samples[next].size;
+            }
+        }
+    }
+    return next == samples.size();
+}
+
+// The format of the first sample description and its configuration box.
+void describe(const QByteArray &data, const Box &stbl, Track &track)
+{
+    const std::optional<Box> stsd = child(data, stbl, "stsd");
+    if (!stsd || stsd->content + 8 > stsd->end)
+        return;
+    const QList<Box> descriptions = children(data, stsd->content + 8, stsd->end);
+    if (descriptions.isEmpty())
+        return;
+    const Box &entry = descriptions.first();
+    track.format = entry.type;
+    // A visual sample entry has 78 bytes of its own before its boxes.
+    constexpr qsizetype visualEntry = 78;
+    if (entry.content + visualEntry > entry.end)
+        return;
+    for (const Box &box : children(data, entry.content + visualEntry, entry.end)) {
+        if (box.type == "avcC" || box.type == "hvcC") {
+            track.configuration = data.mid(box.content, box.end - box.content);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+std::optional<Track> read(const QByteArray &moov, const Box &trak, qint64 fileSize)
+{
+    const std::optional<Box> stbl = descendant(moov, trak, {"mdia", "minf", "stbl"});
+    const std::optional<Box> stts = stbl ? child(moov, *stbl, "stts") : std::nullopt;
+    if (!stbl || !stts)
+        return std::nullopt;
+    Track track;
+    track.mediaScale = mediaTimeScale(moov, trak);
+    track.handler = handlerType(moov, trak);
+    if (track.mediaScale == 0)
+        return std::nullopt;
+    std::optional<QList<Sample>> samples = sizes(moov, *stbl, fileSize);
+    if (!samples || !spread(moov, *stts, false, *samples, &Sample::duration) || !place(moov, *stbl, *samples, fileSize))
+        return std::nullopt;
+    if (const std::optional<Box> ctts = child(moov, *stbl, "ctts")) {
+        if (!spread(moov, *ctts, true, *samples, &Sample::compositionTime))
+            return std::nullopt;
+    }
+    qint64 decodeTime = 0;
+    for (Sample &sample : *samples) {
+        sample.decodeTime = decodeTime;
+        sample.compositionTime += decodeTime; // the offset, until here
+        decodeTime += sample.duration;
+    }
+    if (const std::optional<Box> stss = child(moov, *stbl, "stss")) {
+        const auto keyframes = entries(moov, *stss, 8, 4);
+        if (!keyframes)
+            return std::nullopt;
+        for (Sample &sample : *samples)
+            sample.sync = false;
+        for (quint32 i = 0; i < keyframes->first; ++i) {
+            const quint32 number = read32(moov, keyframes->second + qsizetype(i) * 4);
+            if (number >= 1 && qsizetype(number) <= samples->size())
+                (*samples)[number - 1].sync = true;
+        }
+    }
+    describe(moov, *stbl, track);
+    track.samples = std::move(*samples);
+    return track;
+}
+
+} // namespace MovSampleTable

@@ -1,0 +1,151 @@
+#include "Services/Video/FrameIndexReader.h"
+
+#include "Services/Video/MovVideoTrack.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace FrameIndexReader {
+
+namespace {
+
+// How far a packet's time may fall behind the latest before the file's clock
+// counts as having jumped back: decoding order runs behind showing order by a
+// few frames (B-frames), never by this much.
+constexpr double jumpBack = 1.0;
+
+// The value of `key` in a compact line ("packet|stream_index=0|pts_time=1.5|…").
+QByteArrayView value(QByteArrayView line, QByteArrayView key)
+{
+    qsizetype at = 0;
+    while (at < line.size()) {
+        qsizetype end = line.indexOf('|', at);
+        if (end < 0)
+            end = line.size();
+        const QByteArrayView field = line.sliced(at, end - at);
+        if (field.size() > key.size() && field.startsWith(key) && field.at(key.size()) == '=')
+            return field.sliced(key.size() + 1);
+        at = end + 1;
+    }
+    return {};
+}
+
+std::optional<double> seconds(QByteArrayView text)
+{
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    return ok && std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+}
+
+// Follows one stream's clock through the file, in decoding order: false
+// for a packet whose time falls back behind the latest.
+struct Clock {
+    double latest = -std::numeric_limits<double>::infinity();
+
+    bool advance(double time)
+    {
+        if (time < latest - jumpBack)
+            return false;
+        latest = std::max(latest, time);
+        return true;
+    }
+};
+
+} // namespace
+
+std::optional<VideoFrameIndex> fromMovieFile(const QString &path, double firstTimestamp)
+{
+    const std::optional<MovVideoTrack> track = MovVideoTrack::open(path, firstTimestamp);
+    if (!track)
+        return std::nullopt;
+    VideoFrameIndex index = track->frameIndex();
+    return index.isEmpty() ? std::nullopt : std::optional<VideoFrameIndex>(std::move(index));
+}
+
+QStringList scanArguments(const QString &path)
+{
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-show_entries"),
+            QStringLiteral("format=start_time:packet=stream_index,pts_time,dts_time,pos,flags"),
+            QStringLiteral("-of"),
+            QStringLiteral("compact"),
+            QFileInfo(path).absoluteFilePath()};
+}
+
+std::optional<VideoFrameIndex> fromScan(const QByteArray &output, int videoStream, int audioStream)
+{
+    const QByteArray videoIndex = QByteArray::number(videoStream);
+    const QByteArray audioIndex = QByteArray::number(audioStream);
+    QList<double> times;
+    Clock video;
+    Clock audio;
+    double firstTimestamp = 0;
+    // Where the first packet of either stream past a jump starts: the file is
+    // one clock up to there, and only that part is on the timeline.
+    qint64 jumpPosition = -1;
+    qsizetype at = 0;
+    while (at < output.size()) {
+        qsizetype end = output.indexOf('\n', at);
+        if (end < 0)
+            end = output.size();
+        const QByteArrayView line = QByteArrayView(output).sliced(at, end - at).trimmed();
+        at = end + 1;
+        if (line.startsWith("format|")) {
+            firstTimestamp = seconds(value(line, "start_time")).value_or(0);
+            continue;
+        }
+        if (jumpPosition >= 0 || !line.startsWith("packet|"))
+            continue;
+        const QByteArrayView stream = value(line, "stream_index");
+        const bool isVideo = stream == videoIndex;
+        if (!isVideo && (audioStream < 0 || stream != audioIndex))
+            continue;
+        const std::optional<double> pts = seconds(value(line, "pts_time"));
+        // A packet without a decoding time (Matroska's B-frames) is followed
+        // by the time it is shown.
+        const std::optional<double> dts = seconds(value(line, "dts_time"));
+        const std::optional<double> clockTime = dts ? dts : pts;
+        if (!clockTime)
+            continue;
+        if (!(isVideo ? video : audio).advance(*clockTime)) {
+            jumpPosition = value(line, "pos").toLongLong();
+            continue;
+        }
+        // A packet the file's edit list hides is decoded but never shown.
+        if (isVideo && pts && !value(line, "flags").contains('D'))
+            times.append(*pts);
+    }
+    if (times.isEmpty())
+        return std::nullopt;
+    for (double &time : times)
+        time -= firstTimestamp;
+    VideoFrameIndex index(std::move(times));
+    if (jumpPosition < 0)
+        return index;
+    return VideoFrameIndex(index.times(), VideoFrameIndex::Jump{index.lastFrame(), jumpPosition});
+}
+
+int scannedVideoStream(const VideoInfo &info)
+{
+    for (const SourceStream &stream : info.streams) {
+        if (stream.kind == SourceStream::Kind::video && !stream.isAttachedPicture)
+            return stream.index;
+    }
+    return -1;
+}
+
+int scannedAudioStream(const VideoInfo &info)
+{
+    for (const SourceStream &stream : info.streams) {
+        if (stream.kind == SourceStream::Kind::audio)
+            return stream.index;
+    }
+    return -1;
+}
+
+} // namespace FrameIndexReader

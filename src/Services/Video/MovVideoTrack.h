@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Models/Video/VideoFrameIndex.h"
+#include "Services/MovSampleTable.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The video track of an MP4/MOV as a player and an export meet it: where each
+// of its samples is shown on the timeline (its edit list applied, as ffmpeg
+// applies it), and where decoding can start for its pictures to be whole.
+//
+// A keyframe in the index is only what the file calls one. Cameras and
+// screen recorders write H.264 whose "keyframes" are recovery points of a
+// picture refreshed over the frames after them (periodic intra refresh), or
+// lean on pictures before them; a file may begin with frames that lean on a
+// picture it lacks. Decoding that starts at such a keyframe shows broken or
+// no pictures for a while. The pictures of H.264 and HEVC say what they are
+// (an IDR, a random access point, a recovery point and its count), and are
+// read here where it matters: the first samples of the file, and the
+// keyframes a seek or an export would begin at. Other codecs are taken at
+// their index's word.
+class MovVideoTrack
+{
+public:
+    // The file's one video track; none for a file that is no MP4/MOV, has
+    // not exactly one video track, or tables that cannot be read.
+    // `firstTimestamp`: the file's first timestamp on ffmpeg's clock (the
+    // timeline's 0).
+    static std::optional<MovVideoTrack> open(const QString &path, double firstTimestamp);
+    // The same from its "moov" (whole with its header), read from `path` of
+    // `fileSize` bytes.
+    static std::optional<MovVideoTrack> fromMovie(const QString &path, const QByteArray &moov, qint64 fileSize,
+                                                  double firstTimestamp);
+
+    // The frames the file shows, from the first whose picture can be decoded:
+    // ffmpeg shows none of those before it.
+    VideoFrameIndex frameIndex() const;
+
+    // The timeline time decoding must begin at for the frame `seconds` stands
+    // for to be whole, when a seek there would begin at a keyframe from which
+    // it is not (a recovery point too close before it, or a picture that
+    // leans on others); none when that keyframe will do, or when nothing
+    // better can be told.
+    std::optional<double> earlierDecodeStart(double seconds) const;
+
+    // How long before a target a seek must begin decoding, at most, for the
+    // picture there to be whole: 0 for a file whose keyframes all decode on
+    // their own.
+    double seekPreroll() const;
+
+    qsizetype sampleCount() const { return m_track.samples.size(); }
+    // Where sample `n` (decoding order) stands on the timeline, hidden or not.
+    double timeOf(qsizetype n) const { return m_times.at(n); }
+    bool isShown(qsizetype n) const { return m_shown.at(n); }
+
+private:
+    // What decoding that starts at a sample gives: whether it can start there
+    // at all, and the time from which its pictures are whole.
+    struct Start {
+        bool canStart = false;
+        double wholeFrom = 0;
+    };
+    // None when the sample's pictures cannot be read (another codec, a read
+    // that fails): its index is taken at its word.
+    std::optional<Start> startAt(qsizetype sample) const;
+    // The sync sample a seek to `seconds` lands on (decoding order).
+    qsizetype landing(double seconds) const;
+
+    enum class Codec { other, h264, hevc };
+
+    QString m_path;
+    MovSampleTable::Track m_track;
+    QList<double> m_times; // timeline times, decoding order
+    QList<bool> m_shown;
+    Codec m_codec = Codec::other;
+    int m_lengthSize = 4; // bytes of each NAL unit's length
+    mutable QHash<qsizetype, std::optional<Start>> m_starts;
+};

@@ -1,0 +1,366 @@
+// Files as real cameras, phones, recorders and joined downloads make them,
+// through the player store, the real player and the real export: every
+// picture stepped to, forward to the last frame and back to the first, is the
+// one ffmpeg decodes there with the playhead on its time; a cut made on a
+// picture, and cuts that stand a hair off a frame, export into files that
+// hold every frame of the timeline once, in order; and an output reopened
+// reads the same way and cuts again exactly.
+
+#include "Player/MpvPlayerBackend.h"
+
+#include "Services/Export/CutService.h"
+#include "Services/FFmpegRunner.h"
+#include "Services/Video/MetadataService.h"
+#include "Services/Video/VideoService.h"
+#include "Stores/Segment/CutPointStore.h"
+#include "Stores/Video/VideoStore.h"
+#include "support/AsyncTest.h"
+#include "support/CutServiceTestSupport.h"
+#include "support/MediaCheck.h"
+#include "support/OddMedia.h"
+#include "support/VideoStoreTestSupport.h"
+#include "Views/Video/MpvSoftwareSurface.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QHash>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <ostream>
+
+namespace {
+
+constexpr int width = 160;
+constexpr int height = 120;
+constexpr qsizetype frameBytes = qsizetype(width) * height * 4;
+
+struct OddFile {
+    const char *name;
+    const char *extension;
+    std::function<bool(const QString &)> make;
+    // How many of the pictures ffmpeg decodes are on the timeline: all of
+    // them (-1), or those before the file's timestamps jump back.
+    int timelineFrames = -1;
+};
+
+void PrintTo(const OddFile &file, std::ostream *out)
+{
+    *out << file.name;
+}
+
+QList<OddFile> files()
+{
+    return {
+        {"matroska_clock_jumps_back", "mkv", OddMedia::jumpingMatroska, 56},
+        {"transport_stream_joined", "ts", OddMedia::jumpingTransportStream, 56},
+        {"keyframes_that_do_not_decode_alone", "mp4", [](const QString &p) { return OddMedia::intraRefreshMp4(p, 8); }},
+        {"first_frames_lost", "mp4", OddMedia::damagedStartMp4},
+        {"variable_frame_rate", "mp4", [](const QString &p) { return OddMedia::variableRateMp4(p, 4); }},
+    };
+}
+
+QTemporaryDir &workDirectory()
+{
+    static QTemporaryDir directory;
+    return directory;
+}
+
+// Every picture of a file's video as ffmpeg decodes it (honouring its edit
+// list), as 32-bit BGRA frames one after another.
+QByteArray decodedFrames(const QString &path)
+{
+    return MediaCheck::toolOutput("ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode",
+                                             "passthrough", "-f", "rawvideo", "-pix_fmt", "bgra", "-"});
+}
+
+QByteArray checksum(const QByteArray &frames, qsizetype index)
+{
+    return QCryptographicHash::hash(QByteArrayView(frames).sliced(index * frameBytes, frameBytes),
+                                    QCryptographicHash::Md5);
+}
+
+std::string listed(const QList<int> &frames)
+{
+    std::string text;
+    for (qsizetype i = 0; i < frames.size();) {
+        qsizetype j = i;
+        while (j + 1 < frames.size() && frames.at(j + 1) == frames.at(j) + 1)
+            ++j;
+        text += (text.empty() ? "" : " ") + std::to_string(frames.at(i));
+        if (j > i)
+            text += "-" + std::to_string(frames.at(j));
+        i = j + 1;
+    }
+    return text;
+}
+
+QList<int> range(int first, int end)
+{
+    QList<int> frames;
+    for (int i = first; i < end; ++i)
+        frames.append(i);
+    return frames;
+}
+
+class MpvOddFilesTest : public ::testing::TestWithParam<OddFile>
+{
+public:
+    // The timeline's frame a picture on the surface is closest to, trying
+    // `hint` first; -1 for a picture of another size, -2 for black (nothing
+    // drawn yet), -3 for one like none of them.
+    int closestFrame(const QImage &picture, int hint) const;
+
+protected:
+    void SetUp() override
+    {
+        const OddFile &file = GetParam();
+        m_source = workDirectory().filePath(QStringLiteral("%1.%2").arg(file.name, file.extension));
+        ASSERT_TRUE(file.make(m_source));
+        m_sourceFrames = decodedFrames(m_source);
+        m_times = MediaCheck::pictureTimes(m_source);
+        ASSERT_EQ(m_sourceFrames.size(), m_times.size() * frameBytes);
+        if (file.timelineFrames >= 0) {
+            m_sourceFrames.truncate(file.timelineFrames * frameBytes);
+            m_times = m_times.mid(0, file.timelineFrames);
+        }
+        ASSERT_GT(m_times.size(), 20);
+        for (qsizetype i = 0; i < m_times.size(); ++i)
+            m_frameOf.insert(checksum(m_sourceFrames, i), int(i));
+    }
+
+    int frameCount() const { return int(m_times.size()); }
+
+    // Exports [cuts[0], cuts[1]), [cuts[1], cuts[2]) … of `source` losslessly, as Export All does.
+    QStringList exportSegments(const QString &source, const QList<double> &cuts, const QString &directory)
+    {
+        VideoService videoService(CutServiceTestSupport::systemTools());
+        MetadataService metadataService(CutServiceTestSupport::systemTools());
+        FFmpegRunner runner(CutServiceTestSupport::systemTools());
+        CutService service(runner, videoService, metadataService, CutServiceTestSupport::noHardware());
+        QList<CutService::Segment> segments;
+        QMap<qint64, QString> directories;
+        for (int i = 0; i + 1 < cuts.size(); ++i) {
+            segments.append(
+                {CutSegment{i, cuts.at(i), cuts.at(i + 1), cuts.at(i + 1) - cuts.at(i)}, SegmentProperties(i)});
+            directories.insert(i, directory);
+        }
+        const CutServiceTestSupport::StreamOutcome outcome = AsyncTest::run(
+            CutServiceTestSupport::drain(service.cutVideo(source, segments, QString(), directories, true)));
+        if (outcome.error || !outcome.completed()) {
+            ADD_FAILURE() << "the export failed"
+                          << (outcome.error ? ": " + outcome.error->message().toStdString() : std::string());
+            return {};
+        }
+        if (!outcome.completed()->failedOutputs.isEmpty())
+            ADD_FAILURE() << "an output failed: " << outcome.completed()->failedOutputs.first().message.toStdString();
+        return outcome.completed()->outputFiles;
+    }
+
+    // The timeline's frame of each picture ffmpeg decodes of `path` (-1: none of them).
+    QList<int> framesOf(const QString &path) const
+    {
+        const QByteArray frames = decodedFrames(path);
+        QList<int> result;
+        for (qsizetype i = 0; i < frames.size() / frameBytes; ++i)
+            result.append(m_frameOf.value(checksum(frames, i), -1));
+        return result;
+    }
+
+    // The frames of every output of a run, one after the other.
+    QList<int> framesOf(const QStringList &outputs) const
+    {
+        QList<int> all;
+        for (const QString &output : outputs)
+            all += framesOf(output);
+        return all;
+    }
+
+    QString m_source;
+    QByteArray m_sourceFrames;
+    QHash<QByteArray, int> m_frameOf; // by checksum
+    QList<double> m_times;            // each timeline frame's time
+};
+
+int MpvOddFilesTest::closestFrame(const QImage &picture, int hint) const
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    if (image.size() != QSize(width, height))
+        return -1;
+    const auto distance = [&](int f, qint64 limit) {
+        const auto *source = reinterpret_cast<const uchar *>(m_sourceFrames.constData()) + f * frameBytes;
+        qint64 sum = 0;
+        for (int y = 0; y < height && sum < limit; ++y) {
+            const uchar *shown = image.constScanLine(y);
+            const uchar *expected = source + qsizetype(y) * width * 4;
+            for (int x = 0; x < width * 4; x += 4)
+                sum += std::abs(shown[x] - expected[x]) + std::abs(shown[x + 1] - expected[x + 1])
+                    + std::abs(shown[x + 2] - expected[x + 2]);
+        }
+        return sum;
+    };
+    bool black = true;
+    for (int y = 0; y < height && black; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < width && black; ++x)
+            black = qRed(line[x]) < 24 && qGreen(line[x]) < 24 && qBlue(line[x]) < 24;
+    }
+    if (black)
+        return -2;
+    // A picture the renderer converted is a few levels off each pixel at most.
+    const qint64 close = qint64(width) * height * 3 * 6;
+    if (hint >= 0 && hint < frameCount() && distance(hint, close) < close)
+        return hint;
+    int best = -1;
+    qint64 bestDistance = std::numeric_limits<qint64>::max();
+    for (int f = 0; f < frameCount(); ++f) {
+        const qint64 d = distance(f, bestDistance);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = f;
+        }
+    }
+    // Nothing like any of them (a broken picture).
+    return bestDistance < close * 4 ? best : -3;
+}
+
+
+// The player store over the real player and a software surface, on one file.
+class Viewer
+{
+public:
+    explicit Viewer(const MpvOddFilesTest &test) : m_test(test)
+    {
+        MpvPlayerBackend::Options options;
+        options.audioOutput = QStringLiteral("null");
+        auto backend = std::make_unique<MpvPlayerBackend>(options);
+        m_player = backend.get();
+        m_store = std::make_unique<VideoStore>(std::make_shared<VideoService>(CutServiceTestSupport::systemTools()),
+                                               std::move(backend));
+        m_cuts = std::make_unique<CutPointStore>(m_store.get());
+        m_surface = std::make_unique<MpvSoftwareSurface>(m_player);
+        m_surface->resize(width, height);
+        m_surface->show();
+    }
+
+    VideoStore &store() { return *m_store; }
+    CutPointStore &cuts() { return *m_cuts; }
+
+    // The timeline's frame the surface shows now (classified once per picture).
+    int shown(int hint)
+    {
+        const QImage picture = m_surface->frame();
+        if (picture.cacheKey() != m_picture) {
+            m_picture = picture.cacheKey();
+            m_current = m_test.closestFrame(picture, hint);
+        }
+        return m_current;
+    }
+
+    // Waits until the player has landed and the surface shows `frame` with
+    // the playhead on `time`.
+    bool settlesOn(int frame, double time)
+    {
+        const bool settled = AsyncTest::waitUntil(
+            [&] {
+                return shown(frame) == frame && !m_player->isReportingTime()
+                    && std::abs(m_store->currentTime() - time) < 2e-4;
+            },
+            30000);
+        if (!settled) {
+            ADD_FAILURE() << "expected frame " << frame << " at " << time << " s; the surface shows frame "
+                          << shown(frame) << " and the playhead is at " << m_store->currentTime() << " s";
+        }
+        return settled;
+    }
+
+    // Steps from the first frame to the last and back, one press past each
+    // end, and cuts on `cutAt` on the way.
+    bool walk(const QList<int> &frames, const QList<double> &times, int cutAt)
+    {
+        const int last = int(frames.size()) - 1;
+        if (!settlesOn(frames.first(), times.first()))
+            return false;
+        for (int i = 1; i <= last; ++i) {
+            m_store->nextFrame();
+            if (!settlesOn(frames.at(i), times.at(i)))
+                return false;
+            if (i == cutAt)
+                m_cuts->addCutPoint();
+        }
+        m_store->nextFrame();
+        if (!settlesOn(frames.at(last), times.at(last)))
+            return false;
+        for (int i = last - 1; i >= 0; --i) {
+            m_store->previousFrame();
+            if (!settlesOn(frames.at(i), times.at(i)))
+                return false;
+        }
+        m_store->previousFrame();
+        return settlesOn(frames.first(), times.first());
+    }
+
+private:
+    const MpvOddFilesTest &m_test;
+    MpvPlayerBackend *m_player = nullptr;
+    std::unique_ptr<VideoStore> m_store;
+    std::unique_ptr<CutPointStore> m_cuts;
+    std::unique_ptr<MpvSoftwareSurface> m_surface;
+    qint64 m_picture = -1;
+    int m_current = -1;
+};
+
+TEST_P(MpvOddFilesTest, WhatThePlayerShowsIsWhatTheExportsHold)
+{
+    const QString name = QString::fromLatin1(GetParam().name);
+    const int count = frameCount();
+    const int cutAt = count / 2 + 1;
+    {
+        Viewer viewer(*this);
+        AsyncTest::run(viewer.store().loadVideo(m_source));
+        ASSERT_FALSE(viewer.store().errorMessage()) << viewer.store().errorMessage()->toStdString();
+        ASSERT_TRUE(viewer.walk(range(0, count), m_times, cutAt));
+        EXPECT_NEAR(viewer.store().lastFrameTime(), m_times.last(), 2e-4);
+        ASSERT_EQ(viewer.cuts().cutPoints().size(), 1);
+        EXPECT_NEAR(viewer.cuts().cutPoints().first(), m_times.at(cutAt), 2e-4);
+    }
+
+    // The cut made on the picture, and cuts a hair past and a hair before a
+    // frame's own time (six decimals, as a project keeps them): every frame of
+    // the timeline in one output, none twice.
+    const double end = m_times.last() + 0.5;
+    const QList<double> cuts{0, m_times.at(cutAt), m_times.at(cutAt + 7) + 1e-6, m_times.at(cutAt + 13) - 1e-6, end};
+    const QStringList outputs = exportSegments(m_source, cuts, workDirectory().filePath(name + "-out"));
+    ASSERT_EQ(outputs.size(), 4);
+    EXPECT_EQ(listed(framesOf(outputs)), listed(range(0, count)));
+    EXPECT_EQ(listed(framesOf(outputs.at(1))), listed(range(cutAt, cutAt + 7)));
+
+    // The second output reopened: its frames, both ends, and a cut again.
+    const QString reopened = outputs.at(1);
+    const QList<double> times = MediaCheck::pictureTimes(reopened);
+    const QList<int> frames = framesOf(reopened);
+    ASSERT_EQ(frames.size(), times.size());
+    double again = 0;
+    {
+        Viewer viewer(*this);
+        AsyncTest::run(viewer.store().loadVideo(reopened));
+        ASSERT_FALSE(viewer.store().errorMessage());
+        ASSERT_TRUE(viewer.walk(frames, times, 3));
+        ASSERT_EQ(viewer.cuts().cutPoints().size(), 1);
+        again = viewer.cuts().cutPoints().first();
+        EXPECT_NEAR(again, times.at(3), 2e-4);
+    }
+    const QStringList parts = exportSegments(reopened, {0, again, times.last() + 0.5}, workDirectory().filePath(name + "-again"));
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(listed(framesOf(parts.at(0))), listed(frames.mid(0, 3)));
+    EXPECT_EQ(listed(framesOf(parts.at(1))), listed(frames.mid(3)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MpvOddFilesTest, ::testing::ValuesIn(files()),
+                         [](const ::testing::TestParamInfo<OddFile> &info) { return std::string(info.param.name); });
+
+} // namespace

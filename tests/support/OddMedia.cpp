@@ -1,0 +1,107 @@
+#include "support/OddMedia.h"
+
+#include "support/TestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace OddMedia {
+
+namespace {
+
+QString sibling(const QString &path, const QString &suffix)
+{
+    const QFileInfo file(path);
+    return file.dir().filePath(file.completeBaseName() + suffix);
+}
+
+bool join(const QStringList &parts, const QString &path)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+        return false;
+    }
+    for (const QString &part : parts) {
+        QFile in(part);
+        if (!in.open(QIODevice::ReadOnly) || out.write(in.readAll()) != in.size()) {
+            ADD_FAILURE() << "cannot join " << part.toStdString();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool jumpingMatroska(const QString &path)
+{
+    const QString plain = sibling(path, QStringLiteral("-plain.mkv"));
+    // Keyframes every 28 frames, so that frame 56 (2.24 s), where the clock
+    // starts again, is one, as a new recording's first frame is.
+    if (!TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4.48", "-f", "lavfi", "-i",
+                            "sine=frequency=440:duration=4.48", "-c:v", "libx264", "-g", "28", "-bf", "2",
+                            "-x264-params", "open-gop=0:scenecut=0", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                            "-shortest", plain}))
+        return false;
+    // The muxer mends a decoding time that goes back; Matroska keeps only the
+    // times frames are shown, so these are set to run back while the
+    // decoding times, which the file does not keep, still rise.
+    return TestMedia::ffmpeg({"-i", plain, "-c", "copy", "-bsf:v",
+                              "setts=pts='if(gte(N,56),PTS-2240,PTS)':dts='N*40-2440'", "-bsf:a",
+                              "setts=pts='if(gte(PTS,2240),PTS-2240,PTS)':dts='floor(N*1024000/44100)-2440'", path});
+}
+
+bool jumpingTransportStream(const QString &path)
+{
+    const QString first = sibling(path, QStringLiteral("-1.ts"));
+    const QString second = sibling(path, QStringLiteral("-2.ts"));
+    const auto part = [](const QString &filter, const QString &tone, const QString &out) {
+        return TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2.24" + filter, "-f",
+                                  "lavfi", "-i", "sine=frequency=" + tone + ":duration=2.24", "-c:v", "libx264", "-g",
+                                  "25", "-bf", "2", "-pix_fmt", "yuv420p", "-c:a", "aac", out});
+    };
+    return part(QString(), QStringLiteral("440"), first) && part(QStringLiteral(",hue=h=90"), QStringLiteral("880"), second)
+        && join({first, second}, path);
+}
+
+bool intraRefreshMp4(const QString &path, double seconds)
+{
+    const QString duration = QString::number(seconds, 'f', 3);
+    return TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=20:duration=" + duration, "-f", "lavfi",
+                              "-i", "sine=frequency=440:duration=" + duration, "-c:v", "libx264", "-x264-params",
+                              "intra-refresh=1:keyint=40", "-bf", "0", "-pix_fmt", "yuv420p", "-c:a", "libmp3lame",
+                              "-shortest", path});
+}
+
+bool damagedStartMp4(const QString &path)
+{
+    const QString lost = sibling(path, QStringLiteral("-lost.h264"));
+    const QString rest = sibling(path, QStringLiteral("-rest.h264"));
+    const QString joined = sibling(path, QStringLiteral("-joined.h264"));
+    // Three frames whose first picture (the one the other two lean on) is
+    // taken out, then nine seconds that begin with a keyframe.
+    return TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30", "-frames:v", "3", "-c:v",
+                              "libx264", "-bf", "0", "-g", "30", "-pix_fmt", "yuv420p", "-bsf:v",
+                              "filter_units=remove_types=5", lost})
+        && TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=9", "-c:v", "libx264",
+                              "-bf", "0", "-g", "90", "-pix_fmt", "yuv420p", rest})
+        && join({lost, rest}, joined)
+        && TestMedia::ffmpeg({"-r", "30", "-i", joined, "-c", "copy", "-copyinkf", path});
+}
+
+bool variableRateMp4(const QString &path, double seconds)
+{
+    const QString duration = QString::number(seconds, 'f', 3);
+    return TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=" + duration, "-f", "lavfi",
+                              "-i", "sine=frequency=440:duration=" + duration, "-vf",
+                              "settb=1/90000,setpts='(N/30+0.006*sin(N*1.7))/TB'", "-c:v", "libx264", "-bf", "2", "-g",
+                              "30", "-pix_fmt", "yuv420p", "-fps_mode", "vfr", "-enc_time_base", "1/90000",
+                              "-video_track_timescale", "90000", "-c:a", "aac", "-shortest", path});
+}
+
+} // namespace OddMedia

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// Files as real recorders, phones and joined downloads make them, made at
+// test time with ffmpeg (and, for a joined download, by joining two files
+// byte for byte). Each returns false, having failed the test, when ffmpeg does.
+namespace OddMedia {
+
+// A Matroska file (H.264 with B-frames, 25 fps, AAC, 160x120) whose video and sound
+// timestamps run to 2.24 s and then start again from 0 for another 2.24 s,
+// as a recorder that restarted its clock writes them.
+bool jumpingMatroska(const QString &path);
+// Two MPEG-TS recordings of 2.24 s joined into one file, the second with a
+// blue picture and a higher tone: its clock starts again where it begins.
+bool jumpingTransportStream(const QString &path);
+// H.264 at 20 fps with MP3 sound, coded with periodic intra refresh: its
+// keyframes (every 2 s) are recovery points, not pictures that decode on
+// their own, so decoding that starts at one shows no clean picture for the
+// frames after it.
+bool intraRefreshMp4(const QString &path, double seconds = 10);
+// A 30 fps screencast (H.264 without B-frames) whose first two frames lean
+// on a picture the file lacks: ffmpeg decodes 270 of its 272 frames, from
+// its third.
+bool damagedStartMp4(const QString &path);
+// A phone's variable frame rate: 30 fps on average, each frame up to 6 ms
+// off the grid, in a 90 kHz time scale, H.264 with B-frames and AAC.
+bool variableRateMp4(const QString &path, double seconds = 6);
+
+} // namespace OddMedia
