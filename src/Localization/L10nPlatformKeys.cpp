@@ -25,6 +25,11 @@ const L10nKey copyEndInexact{QStringLiteral("platform.export.copyEndInexact")};
 const L10nKey copyEndInexactFix{QStringLiteral("platform.export.copyEndInexact.fix")};
 const L10nKey shorterThanFrame{QStringLiteral("platform.export.shorterThanFrame")};
 const L10nKey shorterThanFrameFix{QStringLiteral("platform.export.shorterThanFrame.fix")};
+const L10nKey lacksStreams{QStringLiteral("platform.export.lacksStreams")};
+const L10nKey framesDiffer{QStringLiteral("platform.export.framesDiffer")};
+const L10nKey tooShort{QStringLiteral("platform.export.tooShort")};
+const L10nKey clockJumpsBack{QStringLiteral("platform.export.clockJumpsBack")};
+const L10nKey clockJumpsBackFix{QStringLiteral("platform.export.clockJumpsBack.fix")};
 } // namespace Export
 
 namespace Video {
@@ -66,6 +71,11 @@ const L10nKeys::Entry kEntries[] = {
     {"Platform.Export", "copyEndInexactFix", "platform.export.copyEndInexact.fix"},
     {"Platform.Export", "shorterThanFrame", "platform.export.shorterThanFrame"},
     {"Platform.Export", "shorterThanFrameFix", "platform.export.shorterThanFrame.fix"},
+    {"Platform.Export", "lacksStreams", "platform.export.lacksStreams"},
+    {"Platform.Export", "framesDiffer", "platform.export.framesDiffer"},
+    {"Platform.Export", "tooShort", "platform.export.tooShort"},
+    {"Platform.Export", "clockJumpsBack", "platform.export.clockJumpsBack"},
+    {"Platform.Export", "clockJumpsBackFix", "platform.export.clockJumpsBack.fix"},
     {"Platform.Video", "missing", "platform.video.missing"},
     {"Platform.Video", "openFailedTitle", "platform.video.openFailed.title"},
     {"Platform.Video", "openFailedMessage", "platform.video.openFailed.message"},

@@ -47,6 +47,16 @@ extern const L10nKey shorterThanFrameFix;
 // cut where the segment ends (segment name), and what to change.
 extern const L10nKey copyEndInexact;
 extern const L10nKey copyEndInexactFix;
+// An output that ffmpeg finished but that does not hold what it was asked
+// to, read from the file itself (its name, then what it holds and what it
+// was to hold): it is not kept.
+extern const L10nKey lacksStreams;
+extern const L10nKey framesDiffer;
+extern const L10nKey tooShort;
+// A video whose clock jumps back (the time it ran to): only what comes
+// before the jump is on the timeline.
+extern const L10nKey clockJumpsBack;
+extern const L10nKey clockJumpsBackFix;
 } // namespace Export
 
 namespace Video {

@@ -23,9 +23,44 @@
 class ExportOutputCommand
 {
 public:
+    // How the source is read for one output, where the file asks more than a
+    // seek to the start.
+    struct Reading {
+        // Where decoding must begin for the first frame to be whole, when the
+        // keyframe a seek to the start lands on is no clean start (a recovery
+        // point, a picture that leans on others): a copy then begins there
+        // and hides what comes before the start by its edit list, an encode
+        // decodes from there and drops what comes before.
+        std::optional<double> decodeFrom;
+        // Whether a seek can land at or before it; when not (the index lists
+        // no keyframe before it), the source is read from its start.
+        bool decodeFromSeekable = true;
+        // Only the first bytes of the source are read: its clock jumps back
+        // after them, and what follows repeats times already on the timeline.
+        std::optional<qint64> readableBytes;
+        // Where the last keyframe before the start is shown, when known: a
+        // copy of a source without an index begins just before it rather
+        // than far before the start.
+        std::optional<double> keyframeBefore;
+    };
+
+    // The source's streams an output is planned to hold, by kind.
+    struct PlannedStreams {
+        int video = 0;
+        int audio = 0;
+        int subtitle = 0;
+        // Which streams go is left to ffmpeg (a source probed without its streams).
+        bool leftToFfmpeg = false;
+    };
+
     // The command for the part [start, end) of the source (timeline seconds)
     // with the settings as resolved for the export, and the hardware engines
     // found usable for their codec.
+    static ExportOutputCommand plan(const QString &sourcePath, double start, double end,
+                                    const SegmentExportSettings &settings, const VideoInfo &videoInfo,
+                                    const QString &sourceAudioCodec, const QSet<HardwareEngine> &availableEngines,
+                                    const Reading &reading);
+    // The same for a source read as it is: sought to the start, whole.
     static ExportOutputCommand plan(const QString &sourcePath, double start, double end,
                                     const SegmentExportSettings &settings, const VideoInfo &videoInfo,
                                     const QString &sourceAudioCodec, const QSet<HardwareEngine> &availableEngines);
@@ -67,24 +102,35 @@ public:
     // How long before the segment the command begins: a copy of a source
     // without an index (MPEG-TS) takes in the keyframe before the start.
     double lead() const { return m_lead; }
+
     // The segment's length.
     double length() const { return m_end - m_start; }
+    // What the output is planned to hold.
+    const PlannedStreams &plannedStreams() const { return m_planned; }
 
     // "-y", "-ss" <start>, "-noautorotate", "-i" <source>, `extraInputs`, "-t"
     // <end − start>, "-nostats", "-progress", "pipe:2". The seek stands before
     // the input, so ffmpeg seeks in the input; the length stands after the
     // inputs and limits the output.
     static QStringList head(const QString &sourcePath, double start, double end, const QStringList &extraInputs = {});
+    // The source as ffmpeg's input: its path, or only its first bytes.
+    static QString input(const QString &sourcePath, std::optional<qint64> readableBytes);
     // Six decimals ("%f": 75.5 gives "75.500000"); a value that is not finite gives 0.
     static QString formatSeconds(double seconds);
 
 private:
     QStringList headFor(const QStringList &convertedSubtitles) const;
 
-    QString m_sourcePath;
+    QString m_sourcePath; // as ffmpeg reads it (input())
     double m_start = 0;
     double m_end = 0;
     double m_lead = 0;
+    // How far past where it seeks an encode begins its output.
+    double m_skip = 0;
+    // Whether the input is sought to at all: a source whose index lists no
+    // keyframe before the picture decoding must start at is read from its start.
+    bool m_seeksInput = true;
+    PlannedStreams m_planned;
     bool m_copiesVideo = false;
     ExportFormat m_container = ExportFormat::mp4;
     ExportCommandPlan m_plan;

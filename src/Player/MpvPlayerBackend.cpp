@@ -86,7 +86,7 @@ MpvPlayerBackend::MpvPlayerBackend(Options options, QObject *parent)
     // frames past its target. Half a second holds the longest such run at
     // ordinary frame rates; it is what mpv itself takes for its own precise
     // seeks (a step back with frame-back-step).
-    setOption("hr-seek-demuxer-offset", QStringLiteral("0.5"));
+    setOption("hr-seek-demuxer-offset", QString::number(MpvPreloadHook::defaultSeekPreroll));
     setOption("vd-lavc-threads", QString::number(decoderThreads()));
     setOption("input-default-bindings", QStringLiteral("no"));
     setOption("input-vo-keyboard", QStringLiteral("no"));
@@ -476,6 +476,15 @@ bool MpvPlayerBackend::stepBackward(SeekCompletion completion)
         return false;
     }
     return true;
+}
+
+void MpvPlayerBackend::setSeekPreroll(double seconds)
+{
+    if (!m_mpv || m_item == 0 || !std::isfinite(seconds))
+        return;
+    // For this file only: mpv restores its own when the file ends.
+    const double preroll = std::max(seconds, MpvPreloadHook::defaultSeekPreroll);
+    setText("file-local-options/hr-seek-demuxer-offset", QString::number(preroll, 'f', 3));
 }
 
 void MpvPlayerBackend::endFrameStep(bool finished)

@@ -66,6 +66,7 @@ public:
     bool stepForward(SeekCompletion completion) override;
     // mpv's "frame-back-step": an exact seek to the frame before the one shown.
     bool stepBackward(SeekCompletion completion) override;
+    void setSeekPreroll(double seconds) override;
     double currentTime() const override { return m_position; }
 
     // Exact seeks sent to mpv so far (for diagnostics and benchmarks).

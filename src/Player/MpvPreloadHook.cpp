@@ -1,12 +1,20 @@
 #include "Player/MpvPreloadHook.h"
 
+#include "Services/MovBoxes.h"
+#include "Services/Video/MovVideoTrack.h"
+
 #include <mpv/client.h>
 
 #include <QByteArray>
+#include <QFile>
 
 namespace {
 
 constexpr quint64 kPreloaded = 1;
+
+// An index larger than this is read no further: the player must not wait
+// for it while it opens the file.
+constexpr qint64 movieLimit = qint64(64) * 1024 * 1024;
 
 const mpv_node *field(const mpv_node &map, const char *key)
 {
@@ -165,12 +173,34 @@ MpvPreloadHook::OpenedFile MpvPreloadHook::read(qint64 entry) const
     }
     mpv_free_node_contents(&tracks);
     if (char *path = mpv_get_property_string(m_client, "path")) {
-        opened.shown = MovShownFrames::read(QString::fromUtf8(path));
+        readIndex(QString::fromUtf8(path), opened);
         mpv_free(path);
     }
+    return opened;
+}
+
+void MpvPreloadHook::readIndex(const QString &path, OpenedFile &opened) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const std::optional<MovBoxes::Movie> movie = MovBoxes::readMovie(file, movieLimit);
+    if (!movie)
+        return;
+    opened.shown = MovShownFrames::fromMovie(movie->moov);
     if (opened.shown)
         keepToShownFrames(*opened.shown);
-    return opened;
+    // A file whose keyframes do not all decode on their own (recovery points
+    // of an intra refresh, pictures that lean on others) is sought from far
+    // enough before each target for its picture there to be whole. Only the
+    // differences of times count: the timeline's 0 does not matter here.
+    if (const std::optional<MovVideoTrack> track = MovVideoTrack::fromMovie(path, movie->moov, file.size(), 0)) {
+        const double preroll = track->seekPreroll();
+        if (preroll > defaultSeekPreroll) {
+            const QByteArray offset = QByteArray::number(preroll + 0.25, 'f', 3);
+            mpv_set_property_string(m_client, "file-local-options/hr-seek-demuxer-offset", offset.constData());
+        }
+    }
 }
 
 void MpvPreloadHook::keepToShownFrames(const MovShownFrames::Span &shown) const

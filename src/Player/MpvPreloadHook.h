@@ -41,6 +41,9 @@ public:
     // An exact seek of mpv shows the first frame at or after this many seconds
     // before its target (its allowance for rounded timestamps).
     static constexpr double exactSeekAllowance = 0.005;
+    // How far before its target an exact seek begins decoding, unless a file
+    // needs longer (MpvPlayerBackend sets it as "hr-seek-demuxer-offset").
+    static constexpr double defaultSeekPreroll = 0.5;
 
     // `fileRead` is called on the hook's thread, before mpv goes on with the file.
     MpvPreloadHook(mpv_handle *core, std::function<void(qint64 entry)> fileRead);
@@ -66,6 +69,9 @@ public:
 private:
     void run();
     OpenedFile read(qint64 entry) const;
+    // What the file's own index says: which frames it shows, and how far
+    // before a target its seeks must begin decoding.
+    void readIndex(const QString &path, OpenedFile &opened) const;
     // Has mpv begin and end the file where its shown frames do.
     void keepToShownFrames(const MovShownFrames::Span &shown) const;
     bool holds(qint64 entry) const;

@@ -71,6 +71,12 @@ public:
     // first frame shown among them).
     virtual bool stepBackward(SeekCompletion) { return false; }
 
+    // How far before its target an exact seek of the current item begins
+    // decoding, when its file needs more than the player's own (a file
+    // without an index that seeks land near the time in, keyframes that do
+    // not decode alone). Until the next item.
+    virtual void setSeekPreroll(double seconds) { Q_UNUSED(seconds); }
+
     // Position of the current item in seconds (NaN when unknown).
     virtual double currentTime() const = 0;
 

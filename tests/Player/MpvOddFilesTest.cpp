@@ -262,14 +262,15 @@ public:
     }
 
     // Waits until the player has landed and the surface shows `frame` with
-    // the playhead on `time`.
-    bool settlesOn(int frame, double time)
+    // the playhead on `time`, or at least on a time that stands for it (after
+    // the frame before, at or before its own).
+    bool settlesOn(int frame, double time, double before = -1)
     {
+        const auto standsFor = [&](double playhead) {
+            return std::abs(playhead - time) < 2e-4 || (playhead > before + 1e-3 && playhead <= time + 1e-3);
+        };
         const bool settled = AsyncTest::waitUntil(
-            [&] {
-                return shown(frame) == frame && !m_player->isReportingTime()
-                    && std::abs(m_store->currentTime() - time) < 2e-4;
-            },
+            [&] { return shown(frame) == frame && !m_player->isReportingTime() && standsFor(m_store->currentTime()); },
             30000);
         if (!settled) {
             ADD_FAILURE() << "expected frame " << frame << " at " << time << " s; the surface shows frame "
@@ -283,7 +284,14 @@ public:
     bool walk(const QList<int> &frames, const QList<double> &times, int cutAt)
     {
         const int last = int(frames.size()) - 1;
-        if (!settlesOn(frames.first(), times.first()))
+        // Where the frames are is read beside the opening (a scan of every
+        // packet for a file without an MP4 index).
+        if (!AsyncTest::waitUntil([&] { return m_store->frameIndex() != nullptr; }, 30000)) {
+            ADD_FAILURE() << "the frames were never read";
+            return false;
+        }
+        // Opened, the playhead stands at the timeline's start, before the first frame.
+        if (!settlesOn(frames.first(), times.first(), -1))
             return false;
         for (int i = 1; i <= last; ++i) {
             m_store->nextFrame();

@@ -3,12 +3,31 @@
 #include <algorithm>
 #include <cmath>
 
-VideoFrameIndex::VideoFrameIndex(QList<double> times, std::optional<Jump> jump)
-    : m_times(std::move(times)), m_jump(jump)
+namespace {
+
+void sortOnce(QList<double> &times)
 {
-    m_times.removeIf([](double time) { return !std::isfinite(time); });
-    std::sort(m_times.begin(), m_times.end());
-    m_times.erase(std::unique(m_times.begin(), m_times.end()), m_times.end());
+    times.removeIf([](double time) { return !std::isfinite(time); });
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+}
+
+} // namespace
+
+VideoFrameIndex::VideoFrameIndex(QList<double> times, std::optional<Jump> jump, double seekPreroll,
+                                 QList<double> keyframes)
+    : m_times(std::move(times)), m_jump(jump), m_seekPreroll(seekPreroll), m_keyframes(std::move(keyframes))
+{
+    sortOnce(m_times);
+    sortOnce(m_keyframes);
+}
+
+std::optional<double> VideoFrameIndex::keyframeAtOrBefore(double seconds) const
+{
+    const auto after = std::upper_bound(m_keyframes.cbegin(), m_keyframes.cend(), seconds + allowance);
+    if (after == m_keyframes.cbegin())
+        return std::nullopt;
+    return *std::prev(after);
 }
 
 qsizetype VideoFrameIndex::frameAt(double seconds) const
@@ -42,12 +61,4 @@ std::optional<double> VideoFrameIndex::previousBefore(double seconds) const
 qsizetype VideoFrameIndex::count(double start, double end) const
 {
     return std::max<qsizetype>(0, frameAt(end) - frameAt(start));
-}
-
-double VideoFrameIndex::commandTime(double seconds) const
-{
-    const qsizetype frame = frameAt(seconds);
-    if (frame >= m_times.size())
-        return seconds;
-    return std::max(0.0, m_times.at(frame) - allowance);
 }

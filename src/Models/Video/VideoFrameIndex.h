@@ -26,6 +26,11 @@ class VideoFrameIndex
 public:
     // How far before a frame's own time a time still stands for that frame.
     static constexpr double allowance = 0.001;
+    // How far before its target a seek in a file without an index (MPEG-TS)
+    // may have to begin for the keyframe before it, while where its
+    // keyframes are is not known: all but the rarest encodes have one at
+    // least this often.
+    static constexpr double unindexedSeekPreroll = 10;
 
     struct Jump {
         double at = 0;            // the timeline time the frames ran to
@@ -33,13 +38,22 @@ public:
     };
 
     VideoFrameIndex() = default;
-    // `times` in any order; duplicates are kept once.
-    explicit VideoFrameIndex(QList<double> times, std::optional<Jump> jump = std::nullopt);
+    // `times` in any order; duplicates are kept once. `keyframes`: where the
+    // file's keyframes are shown (before the jump), when known.
+    explicit VideoFrameIndex(QList<double> times, std::optional<Jump> jump = std::nullopt, double seekPreroll = 0,
+                             QList<double> keyframes = {});
 
     bool isEmpty() const { return m_times.isEmpty(); }
     qsizetype size() const { return m_times.size(); }
     const QList<double> &times() const { return m_times; }
     const std::optional<Jump> &jump() const { return m_jump; }
+    // How far before its target a seek must begin decoding to land on it, for
+    // a file that has no index to seek to a keyframe by (MPEG-TS): a seek
+    // there lands near the time, after the keyframe before it; 0 for others.
+    double seekPreroll() const { return m_seekPreroll; }
+    // The last keyframe at or before `seconds` (allowing for rounding); none
+    // when it is not known or there is none.
+    std::optional<double> keyframeAtOrBefore(double seconds) const;
 
     // The frame a time stands for: the first whose time is at or after
     // `seconds` less the allowance; size() past the last.
@@ -55,15 +69,11 @@ public:
     // `end` stands for.
     qsizetype count(double start, double end) const;
 
-    // The time to hand ffmpeg for a cut at `seconds`: the allowance before the
-    // frame the cut stands for (or the cut itself past the last frame). A
-    // frame never starts in the millisecond before it, so ffmpeg begins
-    // with that frame and ends before it, whatever its own rounding.
-    double commandTime(double seconds) const;
-
     friend bool operator==(const VideoFrameIndex &, const VideoFrameIndex &) = default;
 
 private:
     QList<double> m_times;
     std::optional<Jump> m_jump;
+    double m_seekPreroll = 0;
+    QList<double> m_keyframes;
 };

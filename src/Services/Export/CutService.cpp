@@ -162,6 +162,10 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
         const VideoInfo &videoInfo = facts.info;
         const QString &audioCodec = facts.audioCodec;
         const QDateTime &creationTime = facts.creationTime;
+        // Where its frames are shown, as the player showed them (read once
+        // for the file, while it was open).
+        auto framing = m_videoService.frames().frames(source, videoInfo, token);
+        const VideoFrameService::Frames frames = co_await std::move(framing);
 
         // A segment too short for one frame would only give an empty file;
         // it is left out like a discarded one (the preflight has said so).
@@ -270,6 +274,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
 
             QString writtenPath;
             std::optional<KadrelError> outputFailure;
+            std::optional<KadrelError> inexactOutput;
             try {
                 if (resolved.type == ExportType::audio) {
                     Outputs::AudioOutput output;
@@ -304,6 +309,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
                     output.settings = resolved;
                     output.outputPath = writtenPath;
                     output.videoInfo = videoInfo;
+                    output.frames = frames;
                     output.sourceAudioCodec = audioCodec;
                     output.totalSegments = total;
                     output.segmentIndex = entry.segment.id;
@@ -313,6 +319,12 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
                         co_yield event;
                     }
                 }
+            } catch (const ExportOutputRunner::InexactOutput &inexact) {
+                // Written, but not what was asked of it: that output's
+                // failure, named in the receipt; the others go on.
+                if (token.isCancelled())
+                    throw;
+                inexactOutput = inexact;
             } catch (const KadrelError &error) {
                 // The folder went away or closed while ffmpeg wrote into it:
                 // that output's failure. Anything else (a full disk, a broken
@@ -320,6 +332,13 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
                 if (token.isCancelled() || !ExportOutputFolders::unwritable(directory))
                     throw;
                 outputFailure = error;
+            }
+            if (inexactOutput) {
+                failedOutputs.append({entry.segment.id, *inexactOutput});
+                ++outputNumber;
+                ExportEvent given = ExportEvent::outputEnded({entry.segment.id, QString(), inexactOutput->message()});
+                co_yield given;
+                continue;
             }
             // ffmpeg may finish a file whose folder was removed under it.
             if (!outputFailure && !token.isCancelled() && !QFileInfo::exists(writtenPath))
@@ -418,6 +437,8 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
         const VideoService::SourceFacts facts = co_await std::move(probing);
         const VideoInfo &videoInfo = facts.info;
         const QString &audioCodec = facts.audioCodec;
+        auto framing = m_videoService.frames().frames(source, videoInfo, token);
+        const VideoFrameService::Frames frames = co_await std::move(framing);
         const QString resolutionName = segmentDisplayName   ? *segmentDisplayName
                                        : segmentName        ? *segmentName
                                                             : defaultSegmentName();
@@ -443,6 +464,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
         output.settings = resolved;
         output.outputPath = path;
         output.videoInfo = videoInfo;
+        output.frames = frames;
         output.sourceAudioCodec = audioCodec;
         output.runStart = exportStart;
         QCORO_FOREACH(ExportEvent &event, m_outputs.runVideoOutput(output, token)) {

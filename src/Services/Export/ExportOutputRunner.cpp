@@ -13,11 +13,13 @@
 #include "Planning/ExportOutputCommand.h"
 #include "Planning/ExportParamsBuilder.h"
 #include "Services/Export/CutCommandBuilder.h"
+#include "Services/Export/ExportOutputCheck.h"
 #include "Services/Export/ExportOutputFolders.h"
 #include "Services/Export/ExportProgressFrame.h"
 #include "Services/Export/ExportSettingsResolver.h"
 #include "Services/Export/MovEditListTrim.h"
 #include "Services/FFmpegRunner.h"
+#include "Services/Video/MovVideoTrack.h"
 #include "Services/Video/VideoService.h"
 
 #include <QFileInfo>
@@ -46,6 +48,39 @@ KadrelError failedOutput(LocalJobRegistry::Job &writing, const KadrelError &erro
         return error;
     return KadrelError::fileIOFailed(
         L10nRuntime::text(L10nKeys::Reason::outputIncomplete, {QFileInfo(path).fileName(), error.detail()}));
+}
+
+// A copy begins at a picture decoding can start from (ExportOutputCommand
+// sees to that), but a player of the file starts at the last keyframe its
+// index lists before the first frame shown, and ffmpeg lists as keyframes
+// the recovery points of an intra refresh, which need not decode clean from
+// there. Where the file's own index would have its first picture decoded
+// from such a one, the file is decoded from its first sample.
+void decodeFromCleanStart(const QString &path)
+{
+    const std::optional<MovVideoTrack> track = MovVideoTrack::open(path, 0);
+    if (!track)
+        return;
+    const VideoFrameIndex shown = track->frameIndex();
+    if (shown.isEmpty() || !track->earlierDecodeStart(shown.timeOf(0)))
+        return;
+    QString error;
+    if (!MovEditListTrim::decodeFileFromFirstSample(path, &error))
+        qCWarning(AppLog::exportLog).noquote() << QStringLiteral("无法让副本从首帧解码: %1 %2").arg(QFileInfo(path).fileName(), error);
+}
+
+// A finished file that does not hold what was asked of it is removed and
+// named as such, not given its name looking done.
+void checkOutput(LocalJobRegistry::Job &writing, const QString &written, const QString &path,
+                 const ExportOutputCheck::Expected &expected)
+{
+    const std::optional<QString> shortfall =
+        ExportOutputCheck::shortfall(written, QFileInfo(path).fileName(), expected);
+    if (!shortfall)
+        return;
+    qCWarning(AppLog::exportLog).noquote() << *shortfall;
+    writing.discardFiles();
+    throw ExportOutputRunner::InexactOutput(KadrelError::exportFailed(*shortfall));
 }
 
 // The system refused a file of the output at `path` (its temporary or its
@@ -83,7 +118,10 @@ void finishOutput(LocalJobRegistry::Job &writing, OutputTemporary &temporary,
 // cannot carry that (the user's own arguments made it fragmented or left the
 // edit list out) stays as ffmpeg wrote it; the export check warns of those.
 // A copy that begins `lead` seconds before its segment
-// (ExportOutputCommand::lead) starts there by the same edit lists. Every
+// (ExportOutputCommand::lead) starts there by the same edit lists, and is
+// decoded from its first picture: the keyframes between are called so by
+// the bitstream's recovery points, which need not decode clean (the copy
+// begins where they do). Every
 // track ends there too: the sound, and the subtitles, whose last cue ffmpeg
 // lets run on (encodes included).
 void cutToSegment(const QString &path, double lead, double length)
@@ -101,6 +139,71 @@ void cutToSegment(const QString &path, double lead, double length)
     case MovEditListTrim::Outcome::trimmed:
     case MovEditListTrim::Outcome::alreadyFits: break;
     }
+}
+
+// Where a segment's ends go to ffmpeg: the own times of the frames they stand
+// for, so that each frame falls in exactly one segment whatever the rounding
+// of the times on the way (a cut kept a microsecond past its frame would
+// otherwise lose that frame to both sides). The timeline's start and its end
+// stay where they are (the sound before the first frame, after the last).
+struct CommandTimes {
+    double start = 0;
+    double end = 0;
+};
+
+CommandTimes commandTimes(const ExportOutputRunner::VideoOutput &output)
+{
+    const VideoFrameIndex *index = output.frames.index.get();
+    if (!index || index->isEmpty())
+        return {output.start, output.end};
+    const auto onFrame = [index](double seconds) {
+        return seconds <= index->timeOf(0) + VideoFrameIndex::allowance
+                || seconds > index->lastFrame() + VideoFrameIndex::allowance
+            ? seconds
+            : index->snapped(seconds);
+    };
+    // An end past the last frame stops with the file's own end: a copy of an
+    // MP4 would otherwise show the frames its edit list hides there.
+    const double end = output.videoInfo.duration > 0 ? std::min(output.end, output.videoInfo.duration) : output.end;
+    return {onFrame(output.start), onFrame(std::max(end, output.start))};
+}
+
+// How the source is read for the output.
+ExportOutputCommand::Reading reading(const ExportOutputRunner::VideoOutput &output, double start)
+{
+    ExportOutputCommand::Reading reading;
+    if (const VideoFrameIndex *index = output.frames.index.get()) {
+        if (index->jump() && index->jump()->bytePosition > 0)
+            reading.readableBytes = index->jump()->bytePosition;
+        reading.keyframeBefore = index->keyframeAtOrBefore(start);
+    }
+    if (output.frames.track) {
+        if (const std::optional<MovVideoTrack::DecodeStart> from = output.frames.track->earlierDecodeStart(start)) {
+            reading.decodeFrom = from->time;
+            reading.decodeFromSeekable = from->seekable;
+        }
+    }
+    return reading;
+}
+
+// What the output must hold: the streams planned and, for a copy of every
+// frame, the segment's frames; an encode must reach the segment's length.
+ExportOutputCheck::Expected expected(const ExportOutputCommand &command, const ExportOutputRunner::VideoOutput &output)
+{
+    ExportOutputCheck::Expected expected;
+    const ExportOutputCommand::PlannedStreams &planned = command.plannedStreams();
+    if (!planned.leftToFfmpeg) {
+        expected.video = planned.video;
+        expected.audio = planned.audio;
+        expected.subtitle = planned.subtitle;
+    }
+    const VideoFrameIndex *index = output.frames.index.get();
+    if (command.copiesVideo() && index && !index->isEmpty())
+        expected.frames = index->count(output.start, output.end);
+    expected.frameDuration = output.videoInfo.frameRate > 0 ? 1 / output.videoInfo.frameRate : 0;
+    if (!command.copiesVideo() && expected.frameDuration > 0)
+        expected.length = output.end - output.start;
+    return expected;
 }
 
 // Where the n-th subtitle stream converted ahead of an output goes (built
@@ -173,9 +276,10 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
     const ResolvedVideoCodec codec = ExportParamsBuilder::resolvedCodec(output.settings, &output.videoInfo);
     auto asking = m_resolver.availableHardwareEngines(codec, output.settings);
     const QSet<HardwareEngine> engines = co_await std::move(asking);
+    const CommandTimes times = commandTimes(output);
     const ExportOutputCommand command =
-        ExportOutputCommand::plan(output.sourcePath, output.start, output.end, output.settings, output.videoInfo,
-                                  output.sourceAudioCodec, engines);
+        ExportOutputCommand::plan(output.sourcePath, times.start, times.end, output.settings, output.videoInfo,
+                                  output.sourceAudioCodec, engines, reading(output, times.start));
     // Without arguments ffmpeg would pick encoders of its own: never run that.
     if (!command.isRunnable())
         throw KadrelError::exportSettingsUnavailable();
@@ -226,6 +330,10 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
     // keeps, whose last cue would run on past the picture.
     if (!failure && !token.isCancelled() && command.endsByEditList())
         cutToSegment(temporary.path(), command.lead(), command.length());
+    if (!failure && !token.isCancelled() && command.copiesVideo())
+        decodeFromCleanStart(temporary.path());
+    if (!failure && !token.isCancelled())
+        checkOutput(writing, temporary.path(), output.outputPath, expected(command, output));
     if (!failure || token.isCancelled()) {
         finishOutput(writing, temporary, failure, output.outputPath, token);
         co_return;
@@ -241,6 +349,8 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
                                                  frame, command.fallbackOutputArgs(), {}, token, failure)) {
         co_yield event;
     }
+    if (!failure && !token.isCancelled())
+        checkOutput(writing, temporary.path(), output.outputPath, expected(command, output));
     finishOutput(writing, temporary, failure, output.outputPath, token);
 }
 

@@ -7,6 +7,7 @@
 #include "Models/Video/VideoInfo.h"
 #include "Services/Export/ExportProgressBuilder.h"
 #include "Services/Export/ExportProgressFrame.h"
+#include "Services/Video/VideoFrameService.h"
 
 #include <QDateTime>
 #include <QList>
@@ -33,6 +34,12 @@ class ExportOutputRunner
 public:
     using Clock = ExportProgressBuilder::Clock;
 
+    // An output that ffmpeg finished which does not hold what was asked of
+    // it (ExportOutputCheck): it was not kept, and the message says why.
+    struct InexactOutput : KadrelError {
+        explicit InexactOutput(const KadrelError &error) : KadrelError(error) {}
+    };
+
     // Where and how one video output is written, for the progress records too.
     struct VideoOutput {
         QString sourcePath;
@@ -41,6 +48,8 @@ public:
         SegmentExportSettings settings; // as resolved by resolveForExport
         QString outputPath;
         VideoInfo videoInfo;
+        // Where the source's frames are shown and where its decoding can start.
+        VideoFrameService::Frames frames;
         QString sourceAudioCodec;
         int totalSegments = 1;
         int segmentIndex = 0;
@@ -90,7 +99,11 @@ public:
 
     // Progress events of one video output; a copied video stream ends at the
     // segment's end by the file's edit list (MovEditListTrim), and so do kept
-    // subtitles. Throws the error of a failed output
+    // subtitles. The segment's ends go to ffmpeg as the frames they stand for
+    // (VideoFrameIndex::snapped), its source read as far as its clock
+    // runs on and decoded from where its first picture is whole; what
+    // ffmpeg wrote is checked against what was planned before it takes its
+    // name (InexactOutput). Throws the error of a failed output
     // (after the one software retry of a frozen hardware path) and
     // CancellationError when the run failed while being cancelled. Returns
     // normally when cancelled otherwise.

@@ -1,6 +1,7 @@
 #include "Services/Export/MovEditListTrim.h"
 
 #include "Services/MovBoxes.h"
+#include "Services/MovSampleTable.h"
 
 #include <QFile>
 #include <QList>
@@ -28,9 +29,12 @@ TrackOutcome trimTrack(QByteArray &data, const Box &trak, double exactFrom, quin
     const quint32 mediaScale = mediaTimeScale(data, trak);
     if (!list || list->edits.isEmpty() || mediaScale == 0)
         return TrackOutcome::notTrimmable;
-    const QList<Edit> &edits = list->edits;
+    // An empty edit of no length (as a cut of ours leaves) shows nothing and
+    // moves nothing.
+    QList<Edit> edits = list->edits;
+    edits.removeIf([](const Edit &edit) { return edit.duration == 0 && edit.mediaTime < 0; });
     quint64 total = 0;
-    for (const Edit &edit : edits) {
+    for (const Edit &edit : std::as_const(edits)) {
         // A duration of 0 leaves the length to the samples (a fragmented
         // file); a rate other than 1 (a dwell, a speed change) is no list a
         // stream copy writes.
@@ -68,10 +72,16 @@ TrackOutcome trimTrack(QByteArray &data, const Box &trak, double exactFrom, quin
     }
     if (kept.isEmpty())
         return TrackOutcome::notTrimmable;
+    // A list that began with empty edits keeps one, of no length: ffmpeg
+    // (5.1) reads a track whose only edit starts past its first samples, when
+    // those decode before their time (B-frames), as holding every such sample
+    // twice.
+    if (kept.first().mediaTime >= 0 && list->edits.first().mediaTime < 0 && kept.size() < list->edits.size())
+        kept.prepend(Edit{0, -1, 0x10000});
 
     quint64 keptTotal = 0;
     const bool wide = list->wide;
-    for (qsizetype i = 0; i < edits.size(); ++i) {
+    for (qsizetype i = 0; i < list->edits.size(); ++i) {
         const qsizetype at = list->entries + i * list->entrySize;
         const Edit edit = i < kept.size() ? kept.at(i) : Edit{0, 0, 0};
         keptTotal += edit.duration;
@@ -173,6 +183,72 @@ Outcome trimMovie(QByteArray &moov, double skipSeconds, double lengthSeconds)
     if (outcome == Outcome::trimmed || outcome == Outcome::startsLate)
         moov = std::move(cut);
     return outcome;
+}
+
+bool decodeFromFirstSample(QByteArray &moov, qint64 fileSize)
+{
+    const QList<Box> top = children(moov, 0, moov.size());
+    if (top.size() != 1 || top.first().type != "moov")
+        return false;
+    bool done = false;
+    for (const Box &trak : children(moov, top.first().content, top.first().end)) {
+        if (trak.type != "trak" || handlerType(moov, trak) != "vide")
+            continue;
+        const std::optional<EditList> list = editList(moov, trak);
+        const std::optional<MovSampleTable::Track> track = MovSampleTable::read(moov, trak, fileSize);
+        const std::optional<Box> stss = descendant(moov, trak, {"mdia", "minf", "stbl", "stss"});
+        if (!track)
+            return false;
+        if (!stss || !list)
+            continue; // every sample a keyframe, or nothing hidden: nothing to mend
+        qint64 shownFrom = 0;
+        for (const Edit &edit : list->edits) {
+            if (edit.mediaTime >= 0) {
+                shownFrom = edit.mediaTime;
+                break;
+            }
+        }
+        if (stss->content + 8 > stss->end)
+            return false;
+        const quint32 count = read32(moov, stss->content + 4);
+        const qsizetype entries = stss->content + 8;
+        if (qsizetype(count) > (stss->end - entries) / 4)
+            return false;
+        QList<quint32> kept;
+        for (quint32 i = 0; i < count; ++i) {
+            const quint32 number = read32(moov, entries + qsizetype(i) * 4);
+            const bool hidden = number >= 1 && qsizetype(number) <= track->samples.size()
+                && track->samples.at(number - 1).compositionTime < shownFrom;
+            if (number == 1 || !hidden)
+                kept.append(number);
+        }
+        if (kept.isEmpty() || kept.first() != 1)
+            kept.prepend(1);
+        for (quint32 i = 0; i < count; ++i)
+            write32(moov, entries + qsizetype(i) * 4, qsizetype(i) < kept.size() ? kept.at(i) : 0);
+        write32(moov, stss->content + 4, quint32(std::min<qsizetype>(kept.size(), count)));
+        done = true;
+    }
+    return done;
+}
+
+bool decodeFileFromFirstSample(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    std::optional<Movie> movie = readMovie(file, qint64(256) * 1024 * 1024, error);
+    if (!movie || !decodeFromFirstSample(movie->moov, file.size()))
+        return false;
+    if (!file.seek(movie->offset) || file.write(movie->moov) != movie->moov.size() || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 Outcome trimFile(const QString &path, double skipSeconds, double lengthSeconds, QString *error)

@@ -42,6 +42,16 @@ enum class Outcome {
 // must take.
 Outcome trimMovie(QByteArray &moov, double skipSeconds, double lengthSeconds);
 
+// Has a player decode the video of a file from its first sample. A player
+// begins at the last keyframe before the first frame shown; a copy that
+// begins at an earlier picture because the keyframes between do not decode
+// on their own (recovery points of an intra refresh) must not be begun at
+// those. They are no longer listed as keyframes; the list only shrinks, in
+// its own box. False when the video's tables cannot be read.
+bool decodeFromFirstSample(QByteArray &moov, qint64 fileSize);
+// The same for the file at `path`, in place.
+bool decodeFileFromFirstSample(const QString &path, QString *error = nullptr);
+
 // The same for the file at `path`: reads its "moov", cuts it and writes it
 // back in place. `error` gets the reason when the file cannot be read or
 // written (the outcome is then notTrimmable).

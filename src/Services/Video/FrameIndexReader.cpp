@@ -77,8 +77,12 @@ QStringList scanArguments(const QString &path)
             QFileInfo(path).absoluteFilePath()};
 }
 
-std::optional<VideoFrameIndex> fromScan(const QByteArray &output, int videoStream, int audioStream)
+std::optional<VideoFrameIndex> fromScan(const QByteArray &output, int videoStream, int audioStream,
+                                        bool seeksWithoutIndex)
 {
+    double lastKeyframe = qQNaN();
+    double keyframeGap = 0;
+    QList<double> keyframes;
     const QByteArray videoIndex = QByteArray::number(videoStream);
     const QByteArray audioIndex = QByteArray::number(audioStream);
     QList<double> times;
@@ -87,7 +91,8 @@ std::optional<VideoFrameIndex> fromScan(const QByteArray &output, int videoStrea
     double firstTimestamp = 0;
     // Where the first packet of either stream past a jump starts: the file is
     // one clock up to there, and only that part is on the timeline.
-    qint64 jumpPosition = -1;
+    bool jumped = false;
+    qint64 jumpPosition = std::numeric_limits<qint64>::max();
     qsizetype at = 0;
     while (at < output.size()) {
         qsizetype end = output.indexOf('\n', at);
@@ -99,12 +104,21 @@ std::optional<VideoFrameIndex> fromScan(const QByteArray &output, int videoStrea
             firstTimestamp = seconds(value(line, "start_time")).value_or(0);
             continue;
         }
-        if (jumpPosition >= 0 || !line.startsWith("packet|"))
+        if (!line.startsWith("packet|"))
             continue;
         const QByteArrayView stream = value(line, "stream_index");
         const bool isVideo = stream == videoIndex;
         if (!isVideo && (audioStream < 0 || stream != audioIndex))
             continue;
+        // Past the jump, only where the part after it begins in the file
+        // counts: a packet is listed once it is whole, so a long one (a
+        // keyframe) is listed after short ones (sound) that begin after it.
+        const qint64 position = value(line, "pos").toLongLong();
+        if (jumped) {
+            if (position > 0)
+                jumpPosition = std::min(jumpPosition, position);
+            continue;
+        }
         const std::optional<double> pts = seconds(value(line, "pts_time"));
         // A packet without a decoding time (Matroska's B-frames) is followed
         // by the time it is shown.
@@ -113,21 +127,34 @@ std::optional<VideoFrameIndex> fromScan(const QByteArray &output, int videoStrea
         if (!clockTime)
             continue;
         if (!(isVideo ? video : audio).advance(*clockTime)) {
-            jumpPosition = value(line, "pos").toLongLong();
+            jumped = true;
+            if (position > 0)
+                jumpPosition = position;
             continue;
         }
         // A packet the file's edit list hides is decoded but never shown.
-        if (isVideo && pts && !value(line, "flags").contains('D'))
+        const QByteArrayView flags = value(line, "flags");
+        if (isVideo && pts && !flags.contains('D'))
             times.append(*pts);
+        if (isVideo && pts && flags.contains('K')) {
+            if (!std::isnan(lastKeyframe))
+                keyframeGap = std::max(keyframeGap, *pts - lastKeyframe);
+            lastKeyframe = *pts;
+            keyframes.append(*pts);
+        }
     }
     if (times.isEmpty())
         return std::nullopt;
     for (double &time : times)
         time -= firstTimestamp;
-    VideoFrameIndex index(std::move(times));
-    if (jumpPosition < 0)
+    for (double &time : keyframes)
+        time -= firstTimestamp;
+    const double preroll = seeksWithoutIndex ? keyframeGap + 0.5 : 0;
+    VideoFrameIndex index(std::move(times), std::nullopt, preroll, keyframes);
+    if (!jumped)
         return index;
-    return VideoFrameIndex(index.times(), VideoFrameIndex::Jump{index.lastFrame(), jumpPosition});
+    const qint64 bytes = jumpPosition == std::numeric_limits<qint64>::max() ? -1 : jumpPosition;
+    return VideoFrameIndex(index.times(), VideoFrameIndex::Jump{index.lastFrame(), bytes}, preroll, keyframes);
 }
 
 int scannedVideoStream(const VideoInfo &info)

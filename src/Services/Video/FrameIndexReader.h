@@ -26,9 +26,12 @@ QStringList scanArguments(const QString &path);
 // The index of the scan's output: the packets of the stream `videoStream`,
 // their times less the file's first timestamp (from the same output); where
 // they or those of `audioStream` (-1: none) jump back, the frames after it
-// are left out and the jump is named. None when the output holds no packet
-// of the video stream.
-std::optional<VideoFrameIndex> fromScan(const QByteArray &output, int videoStream, int audioStream);
+// are left out and the jump is named. A file that `seeksWithoutIndex` gets
+// the pre-roll its seeks need: half a second more than the longest stretch
+// between its keyframes. None when the output holds no packet of the video
+// stream.
+std::optional<VideoFrameIndex> fromScan(const QByteArray &output, int videoStream, int audioStream,
+                                        bool seeksWithoutIndex = false);
 
 // The streams a scan of the file `info` describes reads: its first video
 // stream that plays (no cover art) and its first audio stream (-1: none).

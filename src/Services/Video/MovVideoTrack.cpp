@@ -272,8 +272,10 @@ std::optional<MovVideoTrack> MovVideoTrack::fromMovie(const QString &path, const
     // edits), and every other frame as far from it as it is in the media.
     const qint64 origin = edited ? first : 0;
     const double offset = edited ? emptyLength : 0;
-    for (const MovSampleTable::Sample &sample : track->samples)
+    for (const MovSampleTable::Sample &sample : track->samples) {
         result.m_times.append(offset + double(sample.compositionTime - origin) / mediaScale - firstTimestamp);
+        result.m_decodeTimes.append(offset + double(sample.decodeTime - origin) / mediaScale - firstTimestamp);
+    }
     result.m_track = std::move(*track);
     return result;
 }
@@ -293,6 +295,7 @@ std::optional<MovVideoTrack::Start> MovVideoTrack::startAt(qsizetype sample) con
         start = Start{};
         if (head.randomAccess || (head.intraSlice && !head.recovery)) {
             start->canStart = true;
+            start->shownFrom = m_times.at(sample);
             start->wholeFrom = m_times.at(sample);
         } else if (head.recovery) {
             // A recovery point says its pictures are whole the count of frames
@@ -303,8 +306,9 @@ std::optional<MovVideoTrack::Start> MovVideoTrack::startAt(qsizetype sample) con
             qsizetype next = sample + 1;
             while (next < m_track.samples.size() && !m_track.samples.at(next).sync)
                 ++next;
-            const qsizetype whole = std::min(next + *head.recovery, m_track.samples.size() - 1);
-            start->wholeFrom = m_times.at(whole);
+            const qsizetype last = m_track.samples.size() - 1;
+            start->shownFrom = m_times.at(std::min(sample + *head.recovery, last));
+            start->wholeFrom = m_times.at(std::min(next + *head.recovery, last));
         }
     }
     m_starts.insert(sample, start);
@@ -323,7 +327,7 @@ VideoFrameIndex MovVideoTrack::frameIndex() const
             break;
         if (start->canStart) {
             firstStart = n;
-            wholeFrom = start->wholeFrom;
+            wholeFrom = start->shownFrom;
             break;
         }
     }
@@ -338,18 +342,20 @@ VideoFrameIndex MovVideoTrack::frameIndex() const
 
 qsizetype MovVideoTrack::landing(double seconds) const
 {
-    qsizetype best = -1;
+    // ffmpeg seeks to the last keyframe listed whose decoding time is at or
+    // before the time; -1 when none is.
+    qsizetype before = -1;
     for (qsizetype n = 0; n < m_track.samples.size(); ++n) {
-        if (m_track.samples.at(n).sync && m_times.at(n) <= seconds + VideoFrameIndex::allowance
-            && (best < 0 || m_times.at(n) >= m_times.at(best)))
-            best = n;
+        if (m_track.samples.at(n).sync && m_decodeTimes.at(n) <= seconds + VideoFrameIndex::allowance
+            && (before < 0 || m_decodeTimes.at(n) >= m_decodeTimes.at(before)))
+            before = n;
     }
-    return std::max<qsizetype>(best, 0);
+    return before;
 }
 
-std::optional<double> MovVideoTrack::earlierDecodeStart(double seconds) const
+std::optional<MovVideoTrack::DecodeStart> MovVideoTrack::earlierDecodeStart(double seconds) const
 {
-    // The frame the time stands for, and the keyframe a seek there lands on.
+    // The frame the time stands for.
     double frame = std::numeric_limits<double>::infinity();
     for (qsizetype n = 0; n < m_times.size(); ++n) {
         if (m_shown.at(n) && m_times.at(n) >= seconds - VideoFrameIndex::allowance)
@@ -357,13 +363,22 @@ std::optional<double> MovVideoTrack::earlierDecodeStart(double seconds) const
     }
     if (!std::isfinite(frame))
         return std::nullopt;
+    // With no keyframe listed before the time, ffmpeg's seek lands on
+    // whichever it finds (not always the first after it): the file is read
+    // from its start, where decoding begins with its first keyframe.
+    const qsizetype landed = landing(seconds);
+    if (landed < 0)
+        return DecodeStart{0, false};
     const auto serves = [frame](const std::optional<Start> &start) {
         return start && start->canStart && start->wholeFrom <= frame + 1e-6;
     };
-    const qsizetype landed = landing(frame);
     const std::optional<Start> start = startAt(landed);
     if (!start || serves(start))
         return std::nullopt;
+    // Whether a seek can land at or before a sample: a keyframe is listed there.
+    const auto decodeFrom = [this](qsizetype n) {
+        return DecodeStart{std::max(0.0, m_times.at(n)), landing(m_decodeTimes.at(n)) >= 0};
+    };
     // The keyframes before it, then any sample before it: a file may call a
     // picture a keyframe that is none and leave the real ones unmarked.
     int keyframes = 0;
@@ -372,11 +387,11 @@ std::optional<double> MovVideoTrack::earlierDecodeStart(double seconds) const
             continue;
         ++keyframes;
         if (serves(startAt(n)))
-            return std::max(0.0, m_times.at(n));
+            return decodeFrom(n);
     }
     for (qsizetype n = landed - 1; n >= 0 && landed - n <= samplesBack; --n) {
         if (!m_track.samples.at(n).sync && serves(startAt(n)))
-            return std::max(0.0, m_times.at(n));
+            return decodeFrom(n);
     }
     return std::nullopt;
 }
@@ -397,8 +412,8 @@ double MovVideoTrack::seekPreroll() const
         // The frames from this keyframe until its pictures are whole: a seek
         // to the last of them must begin before the keyframe.
         const double lastBroken = start->canStart ? start->wholeFrom - 1e-3 : m_times.at(n);
-        if (const std::optional<double> from = earlierDecodeStart(lastBroken))
-            preroll = std::max(preroll, lastBroken - *from);
+        if (const std::optional<DecodeStart> from = earlierDecodeStart(lastBroken))
+            preroll = std::max(preroll, lastBroken - from->time);
     }
     return preroll;
 }

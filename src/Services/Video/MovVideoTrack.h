@@ -41,12 +41,19 @@ public:
     // ffmpeg shows none of those before it.
     VideoFrameIndex frameIndex() const;
 
-    // The timeline time decoding must begin at for the frame `seconds` stands
-    // for to be whole, when a seek there would begin at a keyframe from which
-    // it is not (a recovery point too close before it, or a picture that
-    // leans on others); none when that keyframe will do, or when nothing
-    // better can be told.
-    std::optional<double> earlierDecodeStart(double seconds) const;
+    // Where decoding must begin for the frame `seconds` stands for to be
+    // whole, when a seek there would begin at a keyframe from which it is not
+    // (a recovery point too close before it, a picture that leans on others,
+    // or one after it: ffmpeg seeks to the first keyframe the index lists
+    // when none comes before): its time on the timeline, and whether a seek
+    // can land there at all (the index lists a keyframe at or before it);
+    // when not, the file is read from its start. None when that keyframe
+    // will do, or when nothing better can be told.
+    struct DecodeStart {
+        double time = 0;
+        bool seekable = true;
+    };
+    std::optional<DecodeStart> earlierDecodeStart(double seconds) const;
 
     // How long before a target a seek must begin decoding, at most, for the
     // picture there to be whole: 0 for a file whose keyframes all decode on
@@ -60,9 +67,11 @@ public:
 
 private:
     // What decoding that starts at a sample gives: whether it can start there
-    // at all, and the time from which its pictures are whole.
+    // at all, from when ffmpeg shows its pictures (a recovery point's own
+    // count), and from when they are sure to be whole.
     struct Start {
         bool canStart = false;
+        double shownFrom = 0;
         double wholeFrom = 0;
     };
     // None when the sample's pictures cannot be read (another codec, a read
@@ -75,7 +84,8 @@ private:
 
     QString m_path;
     MovSampleTable::Track m_track;
-    QList<double> m_times; // timeline times, decoding order
+    QList<double> m_times;       // timeline times, decoding order
+    QList<double> m_decodeTimes; // where each is decoded, on the same clock
     QList<bool> m_shown;
     Codec m_codec = Codec::other;
     int m_lengthSize = 4; // bytes of each NAL unit's length

@@ -478,7 +478,7 @@ QDateTime creationTimeFromReport(const QByteArray &output, const QString &filePa
 VideoService::VideoService(ToolLocator toolLocator) : VideoService(std::move(toolLocator), Options{}) {}
 
 VideoService::VideoService(ToolLocator toolLocator, Options options)
-    : m_toolLocator(std::move(toolLocator)), m_options(options)
+    : m_toolLocator(std::move(toolLocator)), m_options(options), m_frames(m_toolLocator)
 {
 }
 

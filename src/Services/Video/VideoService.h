@@ -4,6 +4,7 @@
 #include "Models/Video/VideoInfo.h"
 #include "Platform/ToolLocator.h"
 #include "Services/SerialOperationQueue.h"
+#include "Services/Video/VideoFrameService.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -63,6 +64,9 @@ public:
     // instead of three. Throws like videoInfo.
     QCoro::Task<SourceFacts> sourceFacts(QString path, CancellationToken token = CancellationToken::none());
 
+    // Where a video's frames are shown, read beside the probes (not behind them).
+    VideoFrameService &frames() { return m_frames; }
+
     // "<data folder of the video>/<base>_proxy.mp4". Pure; callable from any thread.
     static QString proxyVideoPath(const QString &videoPath);
 
@@ -81,4 +85,5 @@ private:
     ToolLocator m_toolLocator;
     Options m_options;
     SerialOperationQueue m_queue;
+    VideoFrameService m_frames;
 };

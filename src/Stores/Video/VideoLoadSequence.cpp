@@ -57,6 +57,7 @@ void VideoLoadSequence::close()
 
     s.setVideoPath(QString());
     s.setVideoInfo(std::nullopt);
+    s.clearFrames();
     s.setIsPlaying(false);
     s.setCurrentTime(0);
     s.setDuration(0);
@@ -121,6 +122,7 @@ QCoro::Task<VideoLoadOutcome> VideoLoadSequence::load(QString path)
         co_return VideoLoadOutcome::failed;
     }
     open(*info, hasProxy ? std::optional<QString>(proxy) : std::nullopt);
+    m_store.requestFrames(path, *info);
     co_return VideoLoadOutcome::opened;
 }
 
@@ -135,6 +137,7 @@ void VideoLoadSequence::prepare(const QString &path)
 
     s.setRotation(0);
     s.retireSeeks();
+    s.clearFrames();
     s.setProxyVideoPath(std::nullopt);
     s.setIsUsingProxy(false);
     s.clearWaveform();

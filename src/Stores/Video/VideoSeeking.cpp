@@ -61,7 +61,7 @@ void VideoSeeking::stepForward(double frame)
     if (!canSeek())
         return;
     const double from = m_store.currentTime();
-    const double target = m_store.clampTime(from + frame);
+    const double target = m_store.stepTarget(from, frame, true);
     if (atEdge(from, target))
         return;
     if (m_isFrameStepInFlight && m_queuedFrameSteps < maxQueuedFrameSteps) {
@@ -85,7 +85,7 @@ void VideoSeeking::stepBackward(double frame)
     if (!canSeek())
         return;
     const double from = m_store.currentTime();
-    const double target = m_store.clampTime(from - frame);
+    const double target = m_store.stepTarget(from, frame, false);
     if (atEdge(from, target))
         return;
     if (!m_isFrameStepInFlight && target < from && standsOnPlayhead() && startFrameStep(false)) {

@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -70,11 +71,17 @@ VideoStore::VideoStore(std::shared_ptr<VideoService> videoService, std::unique_p
           },
           std::move(player), std::move(options), parent)
 {
+    if (!m_frameSource) {
+        m_frameSource = [videoService](QString path, VideoInfo info, CancellationToken token) {
+            return videoService->frames().frames(std::move(path), std::move(info), std::move(token));
+        };
+    }
 }
 
 VideoStore::VideoStore(VideoProbe probe, std::unique_ptr<PlayerBackend> player, Options options, QObject *parent)
     : QObject(parent)
     , m_player(std::move(player))
+    , m_frameSource(std::move(options.frames))
     , m_fileDialogs(options.fileDialogs)
     , m_load(std::make_unique<VideoLoadSequence>(*this, std::move(probe)))
     , m_seeking(std::make_unique<VideoSeeking>(*this, std::move(options.scrubTimer)))
@@ -287,6 +294,9 @@ void VideoStore::retireSeeks()
 
 double VideoStore::lastFrameTime() const
 {
+    // The last frame the file shows, by its own time.
+    if (m_frameIndex && !m_frameIndex->isEmpty())
+        return std::min(m_frameIndex->lastFrame(), std::max(m_duration, 0.0));
     const double rate = m_videoInfo ? m_videoInfo->frameRate : 0;
     if (!(rate > 0) || !std::isfinite(rate) || !(m_duration * rate > 1))
         return m_duration;
@@ -303,7 +313,72 @@ double VideoStore::clampTime(double seconds) const
 {
     if (std::isnan(seconds))
         return 0;
-    return std::max(0.0, std::min(lastFrameTime(), seconds));
+    const double clamped = std::max(0.0, std::min(lastFrameTime(), seconds));
+    // A time stands for the first frame at or after it: the playhead goes
+    // to that frame's own time, where the player shows it and a cut begins.
+    if (m_frameIndex && !m_frameIndex->isEmpty() && clamped > 0)
+        return m_frameIndex->snapped(clamped);
+    return clamped;
+}
+
+double VideoStore::stepTarget(double from, double frame, bool forward) const
+{
+    if (m_frameIndex && !m_frameIndex->isEmpty()) {
+        const std::optional<double> next = forward ? m_frameIndex->nextAfter(from) : m_frameIndex->previousBefore(from);
+        if (!next)
+            return from;
+        return std::max(0.0, std::min(lastFrameTime(), *next));
+    }
+    return clampTime(forward ? from + frame : from - frame);
+}
+
+void VideoStore::requestFrames(const QString &path, const VideoInfo &info)
+{
+    clearFrames();
+    // Until its keyframes are known, a file without an index is sought as
+    // the export copies it: from well before the target.
+    if (info.seeksWithoutIndex && !m_isUsingProxy)
+        m_player->setSeekPreroll(VideoFrameIndex::unindexedSeekPreroll);
+    if (!m_frameSource)
+        return;
+    const quint64 generation = m_framesGeneration;
+    QCoro::connect(m_frameSource(path, info, m_framesToken), this,
+                   [this, generation, path](const VideoFrameService::Frames &frames) {
+                       if (generation != m_framesGeneration || path != m_videoPath || !frames.index
+                           || frames.index->isEmpty())
+                           return;
+                       m_frameIndex = frames.index;
+                       // Seeks in a file without an index must begin far enough
+                       // before their target to pass the keyframe before it.
+                       if (!m_isUsingProxy && m_videoInfo && m_videoInfo->seeksWithoutIndex)
+                           m_player->setSeekPreroll(m_frameIndex->seekPreroll());
+                       // A file whose clock jumps back ends where the frames before the jump do.
+                       if (m_frameIndex->jump() && m_videoInfo && m_videoInfo->frameRate > 0)
+                           setDuration(std::min(m_duration, m_frameIndex->lastFrame() + 1 / m_videoInfo->frameRate));
+                       setCurrentTime(std::min(m_currentTime, lastFrameTime()));
+                       // A file whose first frame comes after its first timestamp
+                       // (sound first, pictures that do not decode): a player that
+                       // opened on its first picture may stand at the timeline's 0
+                       // still, and would step to the picture it shows. It is put
+                       // on that frame, where a press of the frame keys starts.
+                       const double first = m_frameIndex->timeOf(0);
+                       if (!m_isPlaying && !isScrubbing() && !m_seeking->isSeekInFlight()
+                           && m_currentTime < first - VideoFrameIndex::allowance)
+                           seekTo(first);
+                       Q_EMIT frameIndexChanged();
+                   });
+}
+
+void VideoStore::clearFrames()
+{
+    ++m_framesGeneration;
+    m_framesToken.cancel();
+    m_framesToken = CancellationToken();
+    m_lastReportedTime = qQNaN();
+    if (m_frameIndex) {
+        m_frameIndex.reset();
+        Q_EMIT frameIndexChanged();
+    }
 }
 
 void VideoStore::onPeriodicTime(double seconds)
@@ -313,6 +388,17 @@ void VideoStore::onPeriodicTime(double seconds)
     // The timeline starts with the first frame, which the player may count
     // from later than 0.
     const double onTimeline = std::max(0.0, seconds - playerClockStart());
+    // Past a jump back of its clock the file repeats times already on the
+    // timeline: playing on would show frames that are on no timeline. Playback
+    // ends on the last frame before the jump, as at the end of a file.
+    const double before = std::exchange(m_lastReportedTime, m_isPlaying ? onTimeline : qQNaN());
+    if (m_isPlaying && m_frameIndex && m_frameIndex->jump() && std::isfinite(before) && onTimeline < before - 0.5) {
+        m_player->pause();
+        setIsPlaying(false);
+        m_lastReportedTime = qQNaN();
+        seekTo(lastFrameTime());
+        return;
+    }
     setCurrentTime(m_duration > 0 ? std::min(onTimeline, lastFrameTime()) : onTimeline);
 }
 

@@ -3,10 +3,12 @@
 #include "Foundation/CancellationToken.h"
 #include "Models/Config/TimeAdjustmentUnit.h"
 #include "Models/Video/ThumbnailImage.h"
+#include "Models/Video/VideoFrameIndex.h"
 #include "Models/Video/VideoInfo.h"
 #include "Models/Video/VideoLoadFailure.h"
 #include "Models/Video/WaveformSamples.h"
 #include "Player/PlayerBackend.h"
+#include "Services/Video/VideoFrameService.h"
 #include "Stores/SaveDelayTimer.h"
 #include "Stores/Segment/CutPointPlayback.h"
 #include "Stores/Video/ProxyPlayback.h"
@@ -36,6 +38,12 @@ class WaveformEngine;
 
 // Collaborators of VideoStore given at construction.
 struct VideoStoreOptions {
+    // Reads where an opened video's frames are shown; null: the store built
+    // on a VideoService asks its frame service, one built on a probe goes by
+    // times alone.
+    using FrameSource = std::function<QCoro::Task<VideoFrameService::Frames>(QString path, VideoInfo info,
+                                                                              CancellationToken token)>;
+    FrameSource frames;
     // Shows the open panel of selectVideoFile(); may be null (then nothing opens).
     FileDialogService *fileDialogs = nullptr;
     // The restartable 250 ms scrub finalisation delay; null: a real timer.
@@ -112,6 +120,9 @@ public:
     // past it lands there too, still showing the last picture. The duration
     // without a known frame rate.
     double lastFrameTime() const;
+    // Where the open video's frames are shown, once read (null until then,
+    // and for a file whose frames cannot be read).
+    const VideoFrameIndex *frameIndex() const { return m_frameIndex.get(); }
     int rotation() const { return m_rotation; }
     float volumeLevel() const { return m_volumeLevel; }
     bool volumeMuted() const { return m_volumeMuted; }
@@ -221,6 +232,7 @@ public:
 Q_SIGNALS:
     void videoPathChanged();
     void videoInfoChanged();
+    void frameIndexChanged();
     void isPlayingChanged();
     void currentTimeChanged();
     void seekSequenceChanged();
@@ -273,8 +285,17 @@ private:
     // that one), or the one before it; false when it cannot.
     bool stepPlayer(bool forward, PlayerBackend::SeekCompletion completion);
 
-    // `seconds` within the open video.
+    // `seconds` within the open video, on the frame it stands for when the
+    // frames are known.
     double clampTime(double seconds) const;
+    // Where a press of the next (`forward`) or previous frame key from
+    // `from` goes: the frame after or before the one there, or `from` on the
+    // first or last; a frame's length (`frame`) on when the frames are not known.
+    double stepTarget(double from, double frame, bool forward) const;
+    // Reads where the frames of the video just opened are shown; what it
+    // answers for a video no longer open is dropped.
+    void requestFrames(const QString &path, const VideoInfo &info);
+    void clearFrames();
     // Seconds of the fast-forward (else the rewind) jump of the active speed preset.
     double presetJump(bool forward) const;
     // Seconds of one frame; 0 when the frame rate is unknown.
@@ -302,6 +323,7 @@ private:
     void setIsPortraitDisplay(bool v);
 
     std::unique_ptr<PlayerBackend> m_player;
+    VideoStoreOptions::FrameSource m_frameSource;
     std::shared_ptr<ThumbnailService> m_thumbnailService;
     QPointer<ConfigStore> m_configStore;
     FileDialogService *m_fileDialogs = nullptr;
@@ -332,6 +354,10 @@ private:
 
     // Internal bookkeeping.
     quint64 m_itemInStore = 0;         // the player item whose status is observed
+    std::shared_ptr<const VideoFrameIndex> m_frameIndex;
+    quint64 m_framesGeneration = 0;    // the newest request; older answers are dropped
+    CancellationToken m_framesToken;
+    double m_lastReportedTime = qQNaN(); // while playing: a clock that runs back has left the timeline
     std::unique_ptr<VideoLoadSequence> m_load;
     std::unique_ptr<VideoSeeking> m_seeking;
     std::unique_ptr<ProxyPlayback> m_proxy;

@@ -138,12 +138,15 @@ TEST(MovEditListTrimTest, ASkipStartsEveryTrackLaterAndDropsTheEditsBeforeIt)
         box("moov", mvhd(13000) + trak("vide", 13000, elst({{1200, -1}, {11800, 3000}}, false), 90000)
                         + trak("soun", 13000, elst({{13000, 0}}, false), 48000));
     EXPECT_EQ(MovEditListTrim::trimMovie(moov, 10, 3), MovEditListTrim::Outcome::trimmed);
-    // The video: one edit of 3 s from the media tick of 10 s, less a millisecond
-    // so that the frame starting there is shown.
-    EXPECT_EQ(at32(moov, "elst", 4), 1u);
-    EXPECT_EQ(at32(moov, "elst", 8), 3000u);
-    EXPECT_EQ(qint32(at32(moov, "elst", 12)), 3000 + (10000 - 1200) * 90 - 90);
-    EXPECT_EQ(at32(moov, "elst", 20), 0u); // the entry it no longer has is cleared
+    // The video: an empty edit of no length where the gap was (ffmpeg reads a
+    // lone edit that starts past B-frames decoded before their time as
+    // holding them twice), then one edit of 3 s from the media tick of 10 s,
+    // less a millisecond so that the frame starting there is shown.
+    EXPECT_EQ(at32(moov, "elst", 4), 2u);
+    EXPECT_EQ(at32(moov, "elst", 8), 0u);
+    EXPECT_EQ(qint32(at32(moov, "elst", 12)), -1);
+    EXPECT_EQ(at32(moov, "elst", 20), 3000u);
+    EXPECT_EQ(qint32(at32(moov, "elst", 24)), 3000 + (10000 - 1200) * 90 - 90);
     EXPECT_EQ(at32(moov, "elst", 8, 1), 3000u);
     EXPECT_EQ(qint32(at32(moov, "elst", 12, 1)), 10000 * 48 - 48);
     EXPECT_EQ(at32(moov, "mvhd", 16), 3000u);

@@ -194,8 +194,10 @@ TEST(MovVideoTrack, ACutJustAfterARecoveryPointDecodesFromTheKeyframeBefore)
     EXPECT_GT(track->seekPreroll(), 0.5);
     const QList<QByteArray> source = MediaCheck::pictures(refreshed);
     // Frame 122 (6.1 s) is two frames past the keyframe at 6 s.
-    const std::optional<double> start = track->earlierDecodeStart(6.1);
-    ASSERT_TRUE(start);
+    const std::optional<MovVideoTrack::DecodeStart> decodeStart = track->earlierDecodeStart(6.1);
+    ASSERT_TRUE(decodeStart);
+    EXPECT_TRUE(decodeStart->seekable);
+    const std::optional<double> start = decodeStart->time;
     EXPECT_LT(*start, 6.0);
     const auto firstPicture = [&](const QStringList &seek) {
         const QString out = workDirectory().filePath("decoded.mp4");

@@ -1,0 +1,91 @@
+#include "Services/Export/ExportOutputCheck.h"
+
+#include "Foundation/AppLog.h"
+#include "Localization/L10nPlatformKeys.h"
+#include "Localization/L10nRuntime.h"
+#include "Services/MovBoxes.h"
+#include "Services/Video/MovVideoTrack.h"
+
+#include <QFile>
+
+#include <cmath>
+
+namespace ExportOutputCheck {
+
+namespace {
+
+using namespace MovBoxes;
+
+// An output's index is far smaller; a larger one is not read.
+constexpr qint64 movieLimit = qint64(256) * 1024 * 1024;
+
+QString seconds(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+} // namespace
+
+std::optional<QString> shortfall(const QString &path, const QString &name, const Expected &expected)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const std::optional<Movie> movie = readMovie(file, movieLimit);
+    if (!movie)
+        return std::nullopt;
+    const QList<Box> top = children(movie->moov, 0, movie->moov.size());
+    if (top.size() != 1 || top.first().type != "moov" || child(movie->moov, top.first(), "mvex"))
+        return std::nullopt;
+
+    int video = 0;
+    int audio = 0;
+    int subtitle = 0;
+    for (const Box &trak : children(movie->moov, top.first().content, top.first().end)) {
+        if (trak.type != "trak")
+            continue;
+        const QByteArray handler = handlerType(movie->moov, trak);
+        if (handler == "vide")
+            ++video;
+        else if (handler == "soun")
+            ++audio;
+        else if (handler == "sbtl" || handler == "text" || handler == "subt")
+            ++subtitle;
+    }
+    const int planned = std::max(expected.video, 0) + std::max(expected.audio, 0) + std::max(expected.subtitle, 0);
+    if (video < expected.video || audio < expected.audio || subtitle < expected.subtitle) {
+        qCWarning(AppLog::exportLog).noquote() << QStringLiteral("输出缺少流: %1 视频 %2/%3 音频 %4/%5 字幕 %6/%7")
+                                                      .arg(name)
+                                                      .arg(video)
+                                                      .arg(expected.video)
+                                                      .arg(audio)
+                                                      .arg(expected.audio)
+                                                      .arg(subtitle)
+                                                      .arg(expected.subtitle);
+        return L10nRuntime::text(L10nPlatformKeys::Export::lacksStreams,
+                                 {name, QString::number(std::min(video, std::max(expected.video, 0))
+                                                        + std::min(audio, std::max(expected.audio, 0))
+                                                        + std::min(subtitle, std::max(expected.subtitle, 0))),
+                                  QString::number(planned)});
+    }
+
+    const std::optional<MovVideoTrack> track = MovVideoTrack::fromMovie(path, movie->moov, file.size(), 0);
+    if (!track)
+        return std::nullopt;
+    const VideoFrameIndex frames = track->frameIndex();
+    if (expected.frames && frames.size() != *expected.frames) {
+        qCWarning(AppLog::exportLog).noquote()
+            << QStringLiteral("输出帧数不符: %1 %2/%3").arg(name).arg(frames.size()).arg(*expected.frames);
+        return L10nRuntime::text(L10nPlatformKeys::Export::framesDiffer,
+                                 {name, QString::number(frames.size()), QString::number(*expected.frames)});
+    }
+    if (expected.length > 0 && expected.video > 0) {
+        const double shown = frames.isEmpty() ? 0 : frames.lastFrame() - frames.timeOf(0) + expected.frameDuration;
+        if (shown < expected.length - 1.5 * expected.frameDuration - 0.01)
+            return L10nRuntime::text(L10nPlatformKeys::Export::tooShort,
+                                     {name, seconds(shown), seconds(expected.length)});
+    }
+    return std::nullopt;
+}
+
+} // namespace ExportOutputCheck
