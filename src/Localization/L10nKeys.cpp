@@ -1578,6 +1578,8 @@ const L10nKey trackAudio{QStringLiteral("preflight.track.audio")};
 const L10nKey trackSubtitle{QStringLiteral("preflight.track.subtitle")};
 const L10nKey trackData{QStringLiteral("preflight.track.data")};
 const L10nKey trackAttachment{QStringLiteral("preflight.track.attachment")};
+const L10nKey nameShortened{QStringLiteral("preflight.nameShortened")};
+const L10nKey nameShortenedFix{QStringLiteral("preflight.nameShortened.fix")};
 } // namespace Preflight
 
 namespace Progress {
@@ -1621,6 +1623,11 @@ const L10nKey ffmpegTime{QStringLiteral("progress.ffmpeg.time")};
 const L10nKey ffmpegSpeed{QStringLiteral("progress.ffmpeg.speed")};
 const L10nKey ffmpegElapsed{QStringLiteral("progress.ffmpeg.elapsed")};
 const L10nKey ffmpegRemaining{QStringLiteral("progress.ffmpeg.remaining")};
+const L10nKey overwriteTitleCount{QStringLiteral("progress.overwrite.titleCount")};
+const L10nKey overwriteMessageCount{QStringLiteral("progress.overwrite.messageCount")};
+const L10nKey overwriteConfirmCount{QStringLiteral("progress.overwrite.confirmCount")};
+const L10nKey cancelledTitle{QStringLiteral("progress.cancelled.title")};
+const L10nKey cancelledKept{QStringLiteral("progress.cancelled.kept")};
 } // namespace Progress
 
 namespace Presets {
@@ -3153,6 +3160,8 @@ const Entry kEntries[] = {
     {"Preflight", "trackSubtitle", "preflight.track.subtitle"},
     {"Preflight", "trackData", "preflight.track.data"},
     {"Preflight", "trackAttachment", "preflight.track.attachment"},
+    {"Preflight", "nameShortened", "preflight.nameShortened"},
+    {"Preflight", "nameShortenedFix", "preflight.nameShortened.fix"},
     {"Progress", "proxyGenerating", "progress.proxy.generating"},
     {"Progress", "segmentTitle", "progress.segment.title"},
     {"Progress", "hide", "progress.hide"},
@@ -3193,6 +3202,11 @@ const Entry kEntries[] = {
     {"Progress", "ffmpegSpeed", "progress.ffmpeg.speed"},
     {"Progress", "ffmpegElapsed", "progress.ffmpeg.elapsed"},
     {"Progress", "ffmpegRemaining", "progress.ffmpeg.remaining"},
+    {"Progress", "overwriteTitleCount", "progress.overwrite.titleCount"},
+    {"Progress", "overwriteMessageCount", "progress.overwrite.messageCount"},
+    {"Progress", "overwriteConfirmCount", "progress.overwrite.confirmCount"},
+    {"Progress", "cancelledTitle", "progress.cancelled.title"},
+    {"Progress", "cancelledKept", "progress.cancelled.kept"},
     {"Presets", "hideAll", "presets.hideAll"},
     {"Presets", "showAll", "presets.showAll"},
     {"Presets", "footer", "presets.footer"},

@@ -1588,6 +1588,9 @@ extern const L10nKey trackAudio;
 extern const L10nKey trackSubtitle;
 extern const L10nKey trackData;
 extern const L10nKey trackAttachment;
+// A segment whose output name would pass a file system's limit: its name and the limit in bytes.
+extern const L10nKey nameShortened;
+extern const L10nKey nameShortenedFix;
 } // namespace Preflight
 
 namespace Progress {
@@ -1631,6 +1634,13 @@ extern const L10nKey ffmpegTime;
 extern const L10nKey ffmpegSpeed;
 extern const L10nKey ffmpegElapsed;
 extern const L10nKey ffmpegRemaining;
+// The title of the overwrite question naming several files.
+extern const L10nKey overwriteTitleCount;
+extern const L10nKey overwriteMessageCount;
+extern const L10nKey overwriteConfirmCount;
+// The card of an export the user cancelled after some of its files were finished.
+extern const L10nKey cancelledTitle;
+extern const L10nKey cancelledKept;
 } // namespace Progress
 
 namespace Presets {
