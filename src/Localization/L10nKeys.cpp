@@ -248,6 +248,14 @@ const L10nKey recognitionBodyCloud{QStringLiteral("quit.recognition.body.cloud")
 const L10nKey recognitionBodyRemote{QStringLiteral("quit.recognition.body.remote")};
 const L10nKey cancelAndQuit{QStringLiteral("quit.recognition.cancelAndQuit")};
 const L10nKey continueAndQuit{QStringLiteral("quit.recognition.continueAndQuit")};
+const L10nKey unsavedTitle{QStringLiteral("quit.unsaved.title")};
+const L10nKey unsavedMessage{QStringLiteral("quit.unsaved.message")};
+const L10nKey unsavedProject{QStringLiteral("quit.unsaved.project")};
+const L10nKey unsavedSubtitles{QStringLiteral("quit.unsaved.subtitles")};
+const L10nKey unsavedSettings{QStringLiteral("quit.unsaved.settings")};
+const L10nKey unsavedRetry{QStringLiteral("quit.unsaved.retry")};
+const L10nKey unsavedDiscard{QStringLiteral("quit.unsaved.discard")};
+const L10nKey unsavedKeep{QStringLiteral("quit.unsaved.keep")};
 } // namespace Quit
 
 namespace Cloud {
@@ -503,6 +511,8 @@ const L10nKey panelSubtitleList{QStringLiteral("root.panel.subtitleList")};
 const L10nKey panelPoi{QStringLiteral("root.panel.poi")};
 const L10nKey panelSegmentList{QStringLiteral("root.panel.segmentList")};
 const L10nKey subtitleCount{QStringLiteral("root.subtitleCount")};
+const L10nKey saveFailedSubtitles{QStringLiteral("root.saveFailed.subtitles")};
+const L10nKey saveFailedSettings{QStringLiteral("root.saveFailed.settings")};
 } // namespace Root
 
 namespace Player {
@@ -1959,6 +1969,14 @@ const Entry kEntries[] = {
     {"Quit", "recognitionBodyRemote", "quit.recognition.body.remote"},
     {"Quit", "cancelAndQuit", "quit.recognition.cancelAndQuit"},
     {"Quit", "continueAndQuit", "quit.recognition.continueAndQuit"},
+    {"Quit", "unsavedTitle", "quit.unsaved.title"},
+    {"Quit", "unsavedMessage", "quit.unsaved.message"},
+    {"Quit", "unsavedProject", "quit.unsaved.project"},
+    {"Quit", "unsavedSubtitles", "quit.unsaved.subtitles"},
+    {"Quit", "unsavedSettings", "quit.unsaved.settings"},
+    {"Quit", "unsavedRetry", "quit.unsaved.retry"},
+    {"Quit", "unsavedDiscard", "quit.unsaved.discard"},
+    {"Quit", "unsavedKeep", "quit.unsaved.keep"},
     {"Cloud", "sectionAccount", "cloud.section.account"},
     {"Cloud", "sectionBilling", "cloud.section.price"},
     {"Cloud", "apiKeyLabel", "cloud.apiKey.label"},
@@ -2190,6 +2208,8 @@ const Entry kEntries[] = {
     {"Root", "panelPoi", "root.panel.poi"},
     {"Root", "panelSegmentList", "root.panel.segmentList"},
     {"Root", "subtitleCount", "root.subtitleCount"},
+    {"Root", "saveFailedSubtitles", "root.saveFailed.subtitles"},
+    {"Root", "saveFailedSettings", "root.saveFailed.settings"},
     {"Player", "play", "player.play"},
     {"Player", "pause", "player.pause"},
     {"Player", "playHelp", "player.play.help"},

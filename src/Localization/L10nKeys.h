@@ -254,6 +254,15 @@ extern const L10nKey recognitionBodyCloud;
 extern const L10nKey recognitionBodyRemote;
 extern const L10nKey cancelAndQuit;
 extern const L10nKey continueAndQuit;
+// The question a quit asks while edits could not be written (a full disk).
+extern const L10nKey unsavedTitle;
+extern const L10nKey unsavedMessage;
+extern const L10nKey unsavedProject;
+extern const L10nKey unsavedSubtitles;
+extern const L10nKey unsavedSettings;
+extern const L10nKey unsavedRetry;
+extern const L10nKey unsavedDiscard;
+extern const L10nKey unsavedKeep;
 } // namespace Quit
 
 namespace Cloud {
@@ -509,6 +518,9 @@ extern const L10nKey panelSubtitleList;
 extern const L10nKey panelPoi;
 extern const L10nKey panelSegmentList;
 extern const L10nKey subtitleCount;
+// The save banner for subtitles or settings that could not be written; the reason.
+extern const L10nKey saveFailedSubtitles;
+extern const L10nKey saveFailedSettings;
 } // namespace Root
 
 namespace Player {
