@@ -22,8 +22,12 @@ const L10nKey &kindKey(UnsavedEdits::Kind kind)
 QString UnsavedQuitDialog::messageFor(const QList<UnsavedEdits::Item> &items)
 {
     QStringList blocks{L10n::text(L10nKeys::Quit::unsavedMessage)};
-    for (const UnsavedEdits::Item &item : items)
-        blocks.append(L10n::text(kindKey(item.kind)) + QLatin1Char('\n') + item.path + QLatin1Char('\n') + item.reason);
+    for (const UnsavedEdits::Item &item : items) {
+        // A writer's reason often begins with the file it names already.
+        const QString named = item.path + QStringLiteral(": ");
+        const QString reason = item.reason.startsWith(named) ? item.reason.mid(named.size()) : item.reason;
+        blocks.append(L10n::text(kindKey(item.kind)) + QLatin1Char('\n') + item.path + QLatin1Char('\n') + reason);
+    }
     return blocks.join(QStringLiteral("\n\n"));
 }
 
