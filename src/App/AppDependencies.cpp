@@ -41,6 +41,7 @@
 #include "Stores/Segment/CutPointStore.h"
 #include "Stores/Subtitle/SubtitleStore.h"
 #include "Stores/ToastStore.h"
+#include "Stores/UnsavedWork.h"
 #include "Stores/Update/FeedbackStore.h"
 #include "Stores/Update/UpdateStore.h"
 #include "Stores/Video/ProjectStore.h"
@@ -206,6 +207,10 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     // back end is not changed under the batch.
     m_subtitleStore->attachBatch(m_batchStore.get());
     AppQuitCoordinator::shared().attach(m_subtitleStore.get(), m_batchStore.get());
+    // What a save could not write stays pending in its store; a quit writes it first.
+    m_unsavedWork = std::make_unique<UnsavedWork>();
+    m_unsavedWork->attach({m_cutPointStore.get(), m_subtitleStore.get(), m_configStore.get()});
+    AppQuitCoordinator::shared().attachUnsaved(m_unsavedWork.get());
     // No request pending until a view asks for a page.
     m_settingsRouter = std::make_unique<SettingsRouter>();
     m_version = AppVersion::current();
@@ -261,6 +266,8 @@ AppDependencies::~AppDependencies()
         m_keyboardManager.reset();
     }
     // Stores go before the services they use (reverse order of creation).
+    AppQuitCoordinator::shared().attachUnsaved(nullptr);
+    m_unsavedWork.reset();
     m_videoChangeHandler.reset();
     // A batch still running is cancelled; its late results find the store gone.
     AppQuitCoordinator::shared().attach(m_subtitleStore.get(), nullptr);

@@ -57,6 +57,7 @@ class SubtitleService;
 class ThumbnailService;
 class ToastStore;
 class UpdateFeedFetcher;
+class UnsavedWork;
 class UpdateStore;
 class UserPresetLookup;
 class UserPresetStore;
@@ -148,6 +149,9 @@ public:
     BatchStore *batchStore() const { return m_batchStore.get(); }
     // Listening from creation until the root is torn down; null without a factory.
     KeyboardControl *keyboardManager() const { return m_keyboardManager.get(); }
+    // The edits of the project, subtitle and settings stores a save could not
+    // write: the save banner retries them, the quit guard writes them first.
+    UnsavedWork *unsavedWork() const { return m_unsavedWork.get(); }
 
     // What the main window's header reads of the export, batch and subtitle
     // stores: asking for a proxy, the background proxy run, the batch run and
@@ -232,6 +236,7 @@ private:
     std::unique_ptr<BatchStore> m_batchStore;
     std::unique_ptr<SettingsRouter> m_settingsRouter;
     std::unique_ptr<UpdateStore> m_updateStore;
+    std::unique_ptr<UnsavedWork> m_unsavedWork;
     // Holds the stores above weakly; stopped and destroyed first.
     std::unique_ptr<KeyboardControl> m_keyboardManager;
 

@@ -27,6 +27,11 @@ void AppQuitCoordinator::attach(RecognitionQuitGuard *subtitleStore, BatchQuitGu
     m_batchStore.reset(batchStore);
 }
 
+void AppQuitCoordinator::attachUnsaved(UnsavedEdits *unsaved)
+{
+    m_unsaved.reset(unsaved);
+}
+
 std::optional<RecognitionBackend> AppQuitCoordinator::activeBackend() const
 {
     if (auto *subtitles = m_subtitleStore.get(); subtitles && subtitles->isRecognizing()) {
@@ -42,7 +47,11 @@ std::optional<RecognitionBackend> AppQuitCoordinator::activeBackend() const
 
 bool AppQuitCoordinator::requestConfirmationIfNeeded()
 {
-    if (m_confirmBackend)
+    if (m_confirmBackend || m_unsavedQuestion)
+        return true;
+    m_remoteAnswered = false;
+    // Edits not yet on disk are written before anything else is asked.
+    if (!saveEverythingOrAsk())
         return true;
     const auto backend = activeBackend();
     if (!backend)
@@ -51,6 +60,65 @@ bool AppQuitCoordinator::requestConfirmationIfNeeded()
     if (m_hooks.bringToFront)
         m_hooks.bringToFront();
     return true;
+}
+
+bool AppQuitCoordinator::saveEverythingOrAsk()
+{
+    UnsavedEdits *unsaved = m_unsaved.get();
+    if (!unsaved || unsaved->saveAllNow())
+        return true;
+    QList<UnsavedEdits::Item> items = unsaved->unsavedEdits();
+    qCWarning(AppLog::general) << "quit held:" << items.size() << "file(s) could not be saved";
+    setUnsavedQuestion(std::move(items));
+    if (m_hooks.bringToFront)
+        m_hooks.bringToFront();
+    return false;
+}
+
+void AppQuitCoordinator::retrySaveAndQuit()
+{
+    if (!m_unsavedQuestion)
+        return;
+    UnsavedEdits *unsaved = m_unsaved.get();
+    if (unsaved && !unsaved->saveAllNow()) {
+        // Still not written: asked again, with what the new tries said.
+        setUnsavedQuestion(unsaved->unsavedEdits());
+        return;
+    }
+    setUnsavedQuestion(std::nullopt);
+    continueAfterUnsaved();
+}
+
+void AppQuitCoordinator::quitWithoutSaving()
+{
+    if (!m_unsavedQuestion)
+        return;
+    if (UnsavedEdits *unsaved = m_unsaved.get())
+        unsaved->discardUnsaved();
+    qCWarning(AppLog::general) << "quitting without the edits that could not be saved";
+    setUnsavedQuestion(std::nullopt);
+    continueAfterUnsaved();
+}
+
+void AppQuitCoordinator::keepRunning()
+{
+    if (!m_unsavedQuestion)
+        return;
+    // The quit is dropped; the edits stay pending for a retry or the next quit.
+    setUnsavedQuestion(std::nullopt);
+    m_awaitingTerminateReply = false;
+    m_remoteAnswered = false;
+}
+
+void AppQuitCoordinator::continueAfterUnsaved()
+{
+    if (!m_remoteAnswered) {
+        if (const auto backend = activeBackend()) {
+            setConfirmBackend(backend);
+            return;
+        }
+    }
+    endNow(takeTerminateReply());
 }
 
 AppQuitCoordinator::TerminateReply AppQuitCoordinator::handleApplicationTerminate()
@@ -83,6 +151,17 @@ bool AppQuitCoordinator::takeTerminateReply()
 }
 
 void AppQuitCoordinator::finishQuit(bool replyPending)
+{
+    // What the remote work finished meanwhile is written too; what cannot be
+    // is asked about before the end.
+    m_remoteAnswered = true;
+    m_awaitingTerminateReply = replyPending;
+    if (!saveEverythingOrAsk())
+        return;
+    endNow(takeTerminateReply());
+}
+
+void AppQuitCoordinator::endNow(bool replyPending)
 {
     m_allowNextTermination = true;
     if (replyPending) {
@@ -124,6 +203,14 @@ void AppQuitCoordinator::cancelAndQuit()
         m_hooks.schedule(cancelGracePeriod, this, std::move(finish));
     else
         QTimer::singleShot(cancelGracePeriod, this, std::move(finish));
+}
+
+void AppQuitCoordinator::setUnsavedQuestion(std::optional<QList<UnsavedEdits::Item>> question)
+{
+    if (m_unsavedQuestion == question)
+        return;
+    m_unsavedQuestion = std::move(question);
+    Q_EMIT unsavedQuestionChanged();
 }
 
 void AppQuitCoordinator::setConfirmBackend(std::optional<RecognitionBackend> backend)

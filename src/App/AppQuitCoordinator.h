@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/Subtitle/QuitGuardedWork.h"
+#include "Stores/UnsavedEdits.h"
 #include "Stores/WeakLink.h"
 
 #include <QObject>
@@ -14,6 +15,11 @@
 // cloud service or Doubao) it holds the request and publishes the back end in
 // `confirmBackend`, so a dialog can ask whether to leave the remote work
 // running or to cancel it first. On-device work and idle states never ask.
+//
+// Before the application ends, every edit not yet on disk is written (the
+// project, subtitles, settings: UnsavedEdits). What still cannot be written
+// (a full disk) holds the quit and is published in `unsavedQuestion`: the user
+// frees space and tries again, quits without it, or keeps working.
 // Interface thread only; one shared instance per process.
 class AppQuitCoordinator : public QObject
 {
@@ -49,9 +55,14 @@ public:
     void setHooks(Hooks hooks);
     // Non-owning links; a link that is gone counts as nothing running.
     void attach(RecognitionQuitGuard *subtitleStore, BatchQuitGuard *batchStore);
+    // Non-owning; what a quit writes first. Gone or null: nothing to write.
+    void attachUnsaved(UnsavedEdits *unsaved);
 
     // Present exactly while the user is being asked.
     std::optional<RecognitionBackend> confirmBackend() const { return m_confirmBackend; }
+    // Present exactly while the user is asked about edits that could not be
+    // written: each file and why.
+    const std::optional<QList<UnsavedEdits::Item>> &unsavedQuestion() const { return m_unsavedQuestion; }
 
     TerminateReply handleApplicationTerminate();
     // True when the main window must stay open because the user is being asked.
@@ -61,17 +72,36 @@ public:
     // Cancel the remote work, then quit `cancelGracePeriod` later.
     void cancelAndQuit();
 
+    // Answers to the unsaved question: write again and quit once all is on
+    // disk (else ask again, with the new reasons); quit and give the edits
+    // up; or keep working (the quit is dropped, the edits stay pending).
+    void retrySaveAndQuit();
+    void quitWithoutSaving();
+    void keepRunning();
+
 Q_SIGNALS:
     void confirmBackendChanged();
+    void unsavedQuestionChanged();
 
 private:
     bool requestConfirmationIfNeeded();
     std::optional<RecognitionBackend> activeBackend() const;
     bool takeTerminateReply();
+    // Writes what is unsaved; false (and asks) when some of it cannot be.
+    bool saveEverythingOrAsk();
+    // After the unsaved question: the remote question if it was not answered
+    // yet, else the end.
+    void continueAfterUnsaved();
     void finishQuit(bool replyPending);
+    void endNow(bool replyPending);
     void setConfirmBackend(std::optional<RecognitionBackend> backend);
+    void setUnsavedQuestion(std::optional<QList<UnsavedEdits::Item>> question);
 
     std::optional<RecognitionBackend> m_confirmBackend;
+    std::optional<QList<UnsavedEdits::Item>> m_unsavedQuestion;
+    WeakLink<UnsavedEdits> m_unsaved;
+    // The remote question was answered for the quit under way.
+    bool m_remoteAnswered = false;
     WeakLink<RecognitionQuitGuard> m_subtitleStore;
     WeakLink<BatchQuitGuard> m_batchStore;
     bool m_allowNextTermination = false;

@@ -4,20 +4,34 @@
 
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 OutputTemporary::OutputTemporary(const QString &target)
-    : m_recorded(QFileInfo(SaveTemporary::replacedFile(target)).absoluteFilePath())
+    : m_temporary(std::make_unique<SaveTemporary>(target, std::nullopt, SaveTemporary::Form::namedWithExtension))
 {
-    // Recorded first: a kill between the two leaves a record without a
-    // temporary, which the next start forgets, never the other way round.
-    OutputsInProgress::add(m_recorded);
-    m_temporary = std::make_unique<SaveTemporary>(target, std::nullopt, SaveTemporary::Form::namedWithExtension);
+    if (m_temporary->error() != 0)
+        return;
+    // Recorded once it exists and is held, by its exact name and the file made
+    // there: the next start removes that file and nothing else. A kill in the
+    // moment between leaves an empty hidden file, never a person's file gone.
+    struct stat made {};
+    if (::fstat(m_temporary->handle(), &made) != 0)
+        return;
+    OutputsInProgress::Entry entry;
+    entry.output = QFileInfo(SaveTemporary::replacedFile(target)).absoluteFilePath();
+    entry.temporary = m_temporary->path();
+    entry.device = made.st_dev;
+    entry.inode = made.st_ino;
+    OutputsInProgress::add(entry);
+    m_recorded = entry.temporary;
 }
 
 OutputTemporary::~OutputTemporary()
 {
     // The temporary is gone (or in place) before the record forgets it.
     m_temporary.reset();
-    OutputsInProgress::remove(m_recorded);
+    if (!m_recorded.isEmpty())
+        OutputsInProgress::remove(m_recorded);
 }
 
 int OutputTemporary::commit()

@@ -13,10 +13,10 @@
 // there, so a run stopped at any point (a failure, a cancellation, a crash, a
 // kill, a power cut) never leaves a file that looks finished and is not.
 //
-// While it exists the output is in OutputsInProgress, so that a temporary left
-// by a run that was killed is removed at the next start; and the temporary is
-// locked, so that no sweep removes it while it is written. A temporary that
-// was not committed is removed when this goes.
+// While it exists the temporary is in OutputsInProgress (its exact path and
+// the file made there), so that one left by a run that was killed is removed
+// at the next start; and it is locked, so that no sweep removes it while it is
+// written. A temporary that was not committed is removed when this goes.
 class OutputTemporary
 {
 public:
@@ -36,6 +36,7 @@ public:
     int commit();
 
 private:
-    QString m_recorded;
     std::unique_ptr<SaveTemporary> m_temporary;
+    // The temporary's path as recorded; empty when nothing was recorded.
+    QString m_recorded;
 };

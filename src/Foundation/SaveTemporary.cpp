@@ -221,10 +221,23 @@ bool SaveTemporary::isNameOf(QStringView entryName, const QString &fileName)
 
 SaveTemporary::Leftover SaveTemporary::removeIfAbandoned(const QString &path)
 {
+    return removeAbandoned(path, std::nullopt);
+}
+
+SaveTemporary::Leftover SaveTemporary::removeIfAbandoned(const QString &path, dev_t device, ino_t inode)
+{
+    return removeAbandoned(path, std::make_pair(device, inode));
+}
+
+SaveTemporary::Leftover SaveTemporary::removeAbandoned(const QString &path, std::optional<std::pair<dev_t, ino_t>> made)
+{
     const QByteArray native = QFile::encodeName(path);
-    const auto leftover = [](const struct stat &attributes) {
+    const auto leftover = [&made](const struct stat &attributes) {
         // A second name (a hard link a person made) or another owner: not ours to remove.
-        return S_ISREG(attributes.st_mode) && attributes.st_nlink == 1 && attributes.st_uid == ::geteuid();
+        if (!S_ISREG(attributes.st_mode) || attributes.st_nlink != 1 || attributes.st_uid != ::geteuid())
+            return false;
+        // Another file under the name the writer had made: not the one it made.
+        return !made || (attributes.st_dev == made->first && attributes.st_ino == made->second);
     };
     struct stat named;
     if (::lstat(native.constData(), &named) != 0 || !leftover(named))

@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <utility>
 #include <sys/types.h>
 
 // The file an atomic save writes before it puts it in place of the real one.
@@ -69,8 +70,13 @@ public:
     // Removes the temporary at `path` if it was left behind: a regular file of
     // this user, with no other name, whose lock no writer holds.
     static Leftover removeIfAbandoned(const QString &path);
+    // The same, and only while the file at `path` is the one of `device` and
+    // `inode` (the file a writer made there and recorded): another file under
+    // that name is notOurs.
+    static Leftover removeIfAbandoned(const QString &path, dev_t device, ino_t inode);
 
 private:
+    static Leftover removeAbandoned(const QString &path, std::optional<std::pair<dev_t, ino_t>> made);
     void openUnnamed(const QString &folder, mode_t createMode);
     void openNamed(mode_t createMode);
     int applyMode(std::optional<mode_t> mode, bool targetExists, mode_t existingMode);

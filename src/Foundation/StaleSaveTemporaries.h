@@ -6,10 +6,10 @@
 // temporary in place of the file (SaveTemporary: a hidden name of a form only
 // that writer makes). Removed the first time this process writes the file in
 // a folder that is the application's own (a video's data folder, the settings
-// folder); in a folder a person chose, only beside an output the application
-// was writing there when it was stopped (OutputsInProgress, at the next
-// start). A temporary another writer still holds, and anything a person made,
-// whatever its name, stays.
+// folder). Never in a folder a person chose: there only the exact temporaries
+// the application recorded are removed (OutputsInProgress, at the next start).
+// A temporary another writer still holds, and anything that is not a regular
+// file of this user with one name, stays.
 // Temporaries of the form older versions used ("<file>.XXXXXX") are not told
 // apart from a person's copies and stay as well.
 namespace StaleSaveTemporaries {

@@ -248,6 +248,14 @@ const L10nKey recognitionBodyCloud{QStringLiteral("quit.recognition.body.cloud")
 const L10nKey recognitionBodyRemote{QStringLiteral("quit.recognition.body.remote")};
 const L10nKey cancelAndQuit{QStringLiteral("quit.recognition.cancelAndQuit")};
 const L10nKey continueAndQuit{QStringLiteral("quit.recognition.continueAndQuit")};
+const L10nKey unsavedTitle{QStringLiteral("quit.unsaved.title")};
+const L10nKey unsavedMessage{QStringLiteral("quit.unsaved.message")};
+const L10nKey unsavedProject{QStringLiteral("quit.unsaved.project")};
+const L10nKey unsavedSubtitles{QStringLiteral("quit.unsaved.subtitles")};
+const L10nKey unsavedSettings{QStringLiteral("quit.unsaved.settings")};
+const L10nKey unsavedRetry{QStringLiteral("quit.unsaved.retry")};
+const L10nKey unsavedDiscard{QStringLiteral("quit.unsaved.discard")};
+const L10nKey unsavedKeep{QStringLiteral("quit.unsaved.keep")};
 } // namespace Quit
 
 namespace Cloud {
@@ -503,6 +511,8 @@ const L10nKey panelSubtitleList{QStringLiteral("root.panel.subtitleList")};
 const L10nKey panelPoi{QStringLiteral("root.panel.poi")};
 const L10nKey panelSegmentList{QStringLiteral("root.panel.segmentList")};
 const L10nKey subtitleCount{QStringLiteral("root.subtitleCount")};
+const L10nKey saveFailedSubtitles{QStringLiteral("root.saveFailed.subtitles")};
+const L10nKey saveFailedSettings{QStringLiteral("root.saveFailed.settings")};
 } // namespace Root
 
 namespace Player {
@@ -1578,6 +1588,8 @@ const L10nKey trackAudio{QStringLiteral("preflight.track.audio")};
 const L10nKey trackSubtitle{QStringLiteral("preflight.track.subtitle")};
 const L10nKey trackData{QStringLiteral("preflight.track.data")};
 const L10nKey trackAttachment{QStringLiteral("preflight.track.attachment")};
+const L10nKey nameShortened{QStringLiteral("preflight.nameShortened")};
+const L10nKey nameShortenedFix{QStringLiteral("preflight.nameShortened.fix")};
 } // namespace Preflight
 
 namespace Progress {
@@ -1621,6 +1633,11 @@ const L10nKey ffmpegTime{QStringLiteral("progress.ffmpeg.time")};
 const L10nKey ffmpegSpeed{QStringLiteral("progress.ffmpeg.speed")};
 const L10nKey ffmpegElapsed{QStringLiteral("progress.ffmpeg.elapsed")};
 const L10nKey ffmpegRemaining{QStringLiteral("progress.ffmpeg.remaining")};
+const L10nKey overwriteTitleCount{QStringLiteral("progress.overwrite.titleCount")};
+const L10nKey overwriteMessageCount{QStringLiteral("progress.overwrite.messageCount")};
+const L10nKey overwriteConfirmCount{QStringLiteral("progress.overwrite.confirmCount")};
+const L10nKey cancelledTitle{QStringLiteral("progress.cancelled.title")};
+const L10nKey cancelledKept{QStringLiteral("progress.cancelled.kept")};
 } // namespace Progress
 
 namespace Presets {
@@ -1952,6 +1969,14 @@ const Entry kEntries[] = {
     {"Quit", "recognitionBodyRemote", "quit.recognition.body.remote"},
     {"Quit", "cancelAndQuit", "quit.recognition.cancelAndQuit"},
     {"Quit", "continueAndQuit", "quit.recognition.continueAndQuit"},
+    {"Quit", "unsavedTitle", "quit.unsaved.title"},
+    {"Quit", "unsavedMessage", "quit.unsaved.message"},
+    {"Quit", "unsavedProject", "quit.unsaved.project"},
+    {"Quit", "unsavedSubtitles", "quit.unsaved.subtitles"},
+    {"Quit", "unsavedSettings", "quit.unsaved.settings"},
+    {"Quit", "unsavedRetry", "quit.unsaved.retry"},
+    {"Quit", "unsavedDiscard", "quit.unsaved.discard"},
+    {"Quit", "unsavedKeep", "quit.unsaved.keep"},
     {"Cloud", "sectionAccount", "cloud.section.account"},
     {"Cloud", "sectionBilling", "cloud.section.price"},
     {"Cloud", "apiKeyLabel", "cloud.apiKey.label"},
@@ -2183,6 +2208,8 @@ const Entry kEntries[] = {
     {"Root", "panelPoi", "root.panel.poi"},
     {"Root", "panelSegmentList", "root.panel.segmentList"},
     {"Root", "subtitleCount", "root.subtitleCount"},
+    {"Root", "saveFailedSubtitles", "root.saveFailed.subtitles"},
+    {"Root", "saveFailedSettings", "root.saveFailed.settings"},
     {"Player", "play", "player.play"},
     {"Player", "pause", "player.pause"},
     {"Player", "playHelp", "player.play.help"},
@@ -3153,6 +3180,8 @@ const Entry kEntries[] = {
     {"Preflight", "trackSubtitle", "preflight.track.subtitle"},
     {"Preflight", "trackData", "preflight.track.data"},
     {"Preflight", "trackAttachment", "preflight.track.attachment"},
+    {"Preflight", "nameShortened", "preflight.nameShortened"},
+    {"Preflight", "nameShortenedFix", "preflight.nameShortened.fix"},
     {"Progress", "proxyGenerating", "progress.proxy.generating"},
     {"Progress", "segmentTitle", "progress.segment.title"},
     {"Progress", "hide", "progress.hide"},
@@ -3193,6 +3222,11 @@ const Entry kEntries[] = {
     {"Progress", "ffmpegSpeed", "progress.ffmpeg.speed"},
     {"Progress", "ffmpegElapsed", "progress.ffmpeg.elapsed"},
     {"Progress", "ffmpegRemaining", "progress.ffmpeg.remaining"},
+    {"Progress", "overwriteTitleCount", "progress.overwrite.titleCount"},
+    {"Progress", "overwriteMessageCount", "progress.overwrite.messageCount"},
+    {"Progress", "overwriteConfirmCount", "progress.overwrite.confirmCount"},
+    {"Progress", "cancelledTitle", "progress.cancelled.title"},
+    {"Progress", "cancelledKept", "progress.cancelled.kept"},
     {"Presets", "hideAll", "presets.hideAll"},
     {"Presets", "showAll", "presets.showAll"},
     {"Presets", "footer", "presets.footer"},

@@ -254,6 +254,15 @@ extern const L10nKey recognitionBodyCloud;
 extern const L10nKey recognitionBodyRemote;
 extern const L10nKey cancelAndQuit;
 extern const L10nKey continueAndQuit;
+// The question a quit asks while edits could not be written (a full disk).
+extern const L10nKey unsavedTitle;
+extern const L10nKey unsavedMessage;
+extern const L10nKey unsavedProject;
+extern const L10nKey unsavedSubtitles;
+extern const L10nKey unsavedSettings;
+extern const L10nKey unsavedRetry;
+extern const L10nKey unsavedDiscard;
+extern const L10nKey unsavedKeep;
 } // namespace Quit
 
 namespace Cloud {
@@ -509,6 +518,9 @@ extern const L10nKey panelSubtitleList;
 extern const L10nKey panelPoi;
 extern const L10nKey panelSegmentList;
 extern const L10nKey subtitleCount;
+// The save banner for subtitles or settings that could not be written; the reason.
+extern const L10nKey saveFailedSubtitles;
+extern const L10nKey saveFailedSettings;
 } // namespace Root
 
 namespace Player {
@@ -1588,6 +1600,9 @@ extern const L10nKey trackAudio;
 extern const L10nKey trackSubtitle;
 extern const L10nKey trackData;
 extern const L10nKey trackAttachment;
+// A segment whose output name would pass a file system's limit: its name and the limit in bytes.
+extern const L10nKey nameShortened;
+extern const L10nKey nameShortenedFix;
 } // namespace Preflight
 
 namespace Progress {
@@ -1631,6 +1646,13 @@ extern const L10nKey ffmpegTime;
 extern const L10nKey ffmpegSpeed;
 extern const L10nKey ffmpegElapsed;
 extern const L10nKey ffmpegRemaining;
+// The title of the overwrite question naming several files.
+extern const L10nKey overwriteTitleCount;
+extern const L10nKey overwriteMessageCount;
+extern const L10nKey overwriteConfirmCount;
+// The card of an export the user cancelled after some of its files were finished.
+extern const L10nKey cancelledTitle;
+extern const L10nKey cancelledKept;
 } // namespace Progress
 
 namespace Presets {

@@ -58,7 +58,9 @@ public:
     static KadrelError projectInvariantViolated(const QString &detail) { return KadrelError(Case::projectInvariantViolated, detail); }
     static KadrelError exportFailed(const QString &detail) { return KadrelError(Case::exportFailed, detail); }
     static KadrelError noAudioTrack() { return KadrelError(Case::noAudioTrack); }
-    static KadrelError fileAlreadyExists(const QString &detail) { return KadrelError(Case::fileAlreadyExists, detail); }
+    static KadrelError fileAlreadyExists(const QString &detail) { return KadrelError(Case::fileAlreadyExists, detail, {detail}); }
+    // Every existing file a run would write over, in its order; the detail is the first.
+    static KadrelError filesAlreadyExist(const QStringList &paths) { return KadrelError(Case::fileAlreadyExists, paths.value(0), paths); }
     static KadrelError userCancelled() { return KadrelError(Case::userCancelled); }
     static KadrelError unsupportedCodec(const QString &detail) { return KadrelError(Case::unsupportedCodec, detail); }
     static KadrelError ossUploadFailed(const QString &detail) { return KadrelError(Case::ossUploadFailed, detail); }
@@ -82,7 +84,9 @@ public:
     // The detail text of a case with a text payload (empty otherwise).
     const QString &detail() const { return m_detail; }
     // The segment names of hardwareEncoderUnavailable.
-    const QStringList &segmentNames() const { return m_segmentNames; }
+    const QStringList &segmentNames() const { return m_names; }
+    // The existing files of fileAlreadyExists.
+    const QStringList &paths() const { return m_names; }
 
     // The user-facing message in the current interface language.
     QString message() const;
@@ -93,13 +97,14 @@ public:
     static const char *caseName(Case c);
 
 private:
+    // `names`: the segment names of hardwareEncoderUnavailable, the paths of fileAlreadyExists.
     explicit KadrelError(Case c, QString detail = {}, QStringList names = {})
-        : m_case(c), m_detail(std::move(detail)), m_segmentNames(std::move(names))
+        : m_case(c), m_detail(std::move(detail)), m_names(std::move(names))
     {
     }
 
     Case m_case;
     QString m_detail;
-    QStringList m_segmentNames;
+    QStringList m_names;
     mutable std::string m_whatBuffer;
 };

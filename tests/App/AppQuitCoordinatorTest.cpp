@@ -32,11 +32,40 @@ public:
     void cancelForQuit() override { ++cancels; }
 };
 
+// Edits some of which the disk refuses while `full`.
+class FakeUnsaved : public QObject, public UnsavedEdits
+{
+public:
+    bool full = false;
+    int writes = 0;
+    int discards = 0;
+    QList<Item> pending;
+
+    QList<Item> unsavedEdits() const override { return pending; }
+    void retryUnsaved() override {}
+    bool saveAllNow() override
+    {
+        ++writes;
+        if (!full)
+            pending.clear();
+        for (Item &item : pending)
+            item.reason = QStringLiteral("full, try %1").arg(writes);
+        return pending.isEmpty();
+    }
+    void discardUnsaved() override
+    {
+        ++discards;
+        pending.clear();
+    }
+    QMetaObject::Connection observeUnsaved(QObject *, std::function<void()>) override { return {}; }
+};
+
 // A coordinator with recording hooks and a virtual clock.
 struct Harness {
     AppQuitCoordinator coordinator;
     FakeSubtitleStore subtitles;
     FakeBatchStore batch;
+    FakeUnsaved unsaved;
     int replies = 0;
     int requests = 0;
     int broughtForward = 0;
@@ -62,6 +91,14 @@ struct Harness {
         };
         coordinator.setHooks(std::move(hooks));
         coordinator.attach(&subtitles, &batch);
+        coordinator.attachUnsaved(&unsaved);
+    }
+    // Cut points a full disk refused are waiting to be written.
+    void unsavedCutPoints()
+    {
+        unsaved.full = true;
+        unsaved.pending = {{UnsavedEdits::Kind::project, QStringLiteral("/v/kadrel-data/clip/project.json"),
+                            QStringLiteral("The disk is full.")}};
     }
 
     void advance(std::chrono::milliseconds by)
@@ -224,4 +261,97 @@ TEST(AppQuitCoordinatorTest, ChoicesWithoutAQuestionAndGoneStoresDoNothing)
         coordinator.attach(&gone, nullptr);
     }
     EXPECT_EQ(coordinator.handleApplicationTerminate(), AppQuitCoordinator::TerminateReply::now);
+}
+
+// Every quit writes what is not on disk first; edits the disk still refuses
+// hold it and are named, and only the user's answer ends the wait: try again
+// (quits once written, else asks anew with the new reasons), quit without
+// them (given up), or keep working (nothing ends, and the next quit asks again).
+TEST(AppQuitCoordinatorTest, EditsThatCannotBeWrittenHoldTheQuitUntilTheUserAnswers)
+{
+    {
+        SCOPED_TRACE("everything written");
+        Harness h;
+        h.unsaved.pending = {{UnsavedEdits::Kind::settings, QStringLiteral("/c/config.json"), QStringLiteral("x")}};
+        EXPECT_EQ(h.coordinator.handleApplicationTerminate(), AppQuitCoordinator::TerminateReply::now);
+        EXPECT_EQ(h.unsaved.writes, 1);
+        EXPECT_FALSE(h.coordinator.unsavedQuestion());
+    }
+    {
+        SCOPED_TRACE("try again");
+        Harness h;
+        h.unsavedCutPoints();
+        EXPECT_EQ(h.coordinator.handleApplicationTerminate(), AppQuitCoordinator::TerminateReply::later);
+        ASSERT_TRUE(h.coordinator.unsavedQuestion());
+        ASSERT_EQ(h.coordinator.unsavedQuestion()->size(), 1);
+        EXPECT_EQ(h.coordinator.unsavedQuestion()->front().path, QStringLiteral("/v/kadrel-data/clip/project.json"));
+        EXPECT_EQ(h.broughtForward, 1);
+        // Asked once, however often the user presses Ctrl+Q meanwhile.
+        EXPECT_EQ(h.coordinator.handleApplicationTerminate(), AppQuitCoordinator::TerminateReply::later);
+        EXPECT_EQ(h.unsaved.writes, 1);
+        h.coordinator.retrySaveAndQuit();
+        EXPECT_EQ(h.ended(), 0);
+        ASSERT_TRUE(h.coordinator.unsavedQuestion());
+        EXPECT_EQ(h.coordinator.unsavedQuestion()->front().reason, QStringLiteral("full, try 2"));
+        h.unsaved.full = false; // space freed
+        h.coordinator.retrySaveAndQuit();
+        EXPECT_FALSE(h.coordinator.unsavedQuestion());
+        EXPECT_EQ(h.replies, 1);
+        EXPECT_EQ(h.unsaved.discards, 0);
+    }
+    {
+        SCOPED_TRACE("quit without saving");
+        Harness h;
+        h.unsavedCutPoints();
+        EXPECT_TRUE(h.coordinator.interceptWindowClose());
+        h.coordinator.quitWithoutSaving();
+        EXPECT_EQ(h.unsaved.discards, 1);
+        EXPECT_EQ(h.requests, 1);
+    }
+    {
+        SCOPED_TRACE("keep working");
+        Harness h;
+        h.unsavedCutPoints();
+        EXPECT_EQ(h.coordinator.handleApplicationTerminate(), AppQuitCoordinator::TerminateReply::later);
+        h.coordinator.keepRunning();
+        EXPECT_FALSE(h.coordinator.unsavedQuestion());
+        EXPECT_EQ(h.ended(), 0);
+        EXPECT_EQ(h.unsaved.discards, 0);
+        EXPECT_EQ(h.coordinator.handleApplicationTerminate(), AppQuitCoordinator::TerminateReply::later);
+        EXPECT_EQ(h.unsaved.writes, 2);
+        EXPECT_TRUE(h.coordinator.unsavedQuestion());
+    }
+    {
+        SCOPED_TRACE("unsaved edits, then the remote question");
+        Harness h;
+        h.unsavedCutPoints();
+        h.subtitles.recognizing = true;
+        h.subtitles.backend = RecognitionBackend::cloud;
+        EXPECT_EQ(h.coordinator.handleApplicationTerminate(), AppQuitCoordinator::TerminateReply::later);
+        EXPECT_TRUE(h.coordinator.unsavedQuestion());
+        EXPECT_FALSE(h.coordinator.confirmBackend());
+        h.coordinator.quitWithoutSaving();
+        EXPECT_EQ(h.coordinator.confirmBackend(), RecognitionBackend::cloud);
+        EXPECT_EQ(h.ended(), 0);
+        h.coordinator.continueAndQuit();
+        EXPECT_EQ(h.replies, 1);
+    }
+    {
+        SCOPED_TRACE("the remote question, then edits the end could not write");
+        Harness h;
+        h.subtitles.recognizing = true;
+        h.subtitles.backend = RecognitionBackend::doubao;
+        EXPECT_EQ(h.coordinator.handleApplicationTerminate(), AppQuitCoordinator::TerminateReply::later);
+        EXPECT_TRUE(h.coordinator.confirmBackend());
+        // The run finished meanwhile with a result the disk refused.
+        h.unsavedCutPoints();
+        h.coordinator.continueAndQuit();
+        EXPECT_EQ(h.ended(), 0);
+        ASSERT_TRUE(h.coordinator.unsavedQuestion());
+        h.unsaved.full = false;
+        h.coordinator.retrySaveAndQuit();
+        // Not asked about the remote work a second time.
+        EXPECT_FALSE(h.coordinator.confirmBackend());
+        EXPECT_EQ(h.replies, 1);
+    }
 }

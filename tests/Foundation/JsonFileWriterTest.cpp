@@ -2,6 +2,7 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "support/EditorWindowFixture.h"
+#include "support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -115,30 +116,6 @@ TEST(JsonFileWriter, LayoutsChangeColonsSlashesAndWholeNumbersOnlyWhereTheyBelon
 }
 
 namespace {
-
-// A tmpfs of `size` mounted on a fresh folder for the test's life; none where
-// this process may not mount (then the test skips).
-class SmallDisk
-{
-public:
-    explicit SmallDisk(const char *size)
-    {
-        const QByteArray options = QByteArray("size=") + size;
-        m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData()) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-    QString filePath(const QString &name) const { return m_dir.filePath(name); }
-    QStringList entries() const { return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
 
 QByteArray contents(const QString &path)
 {

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,9 +36,19 @@ QStringList recordedOutputs()
     QStringList outputs;
     const QJsonArray list =
         QJsonDocument::fromJson(contents(OutputsInProgress::recordPath())).object().value(QStringLiteral("outputs")).toArray();
-    for (const QJsonValue &output : list)
-        outputs.append(output.toString());
+    for (const QJsonValue &entry : list)
+        outputs.append(entry.isObject() ? entry.toObject().value(QStringLiteral("output")).toString() : entry.toString());
     return outputs;
+}
+
+// What a run that was killed while writing `output` through the temporary
+// `temporary` leaves: the file it made there, and the record's entry for it.
+void leftByAKilledRun(const QString &output, const QString &temporary, const QByteArray &bytes)
+{
+    writeFile(temporary, bytes);
+    struct stat made {};
+    ASSERT_EQ(::lstat(QFile::encodeName(temporary).constData(), &made), 0);
+    OutputsInProgress::add({output, temporary, made.st_dev, made.st_ino});
 }
 
 // Each test begins with nothing recorded.
@@ -56,13 +67,14 @@ protected:
 
 } // namespace
 
-// A start after a killed export: beside the outputs it was writing, in the
-// folder a person chose, the leftovers of the exact form of their temporaries
-// go. What the person keeps there stays whatever its name: files near that
-// form, files of the form that are links, folders or second names, the
-// temporaries of outputs that were never recorded; so does a recorded path
-// that names a person's own file, and a temporary a writer still holds.
-TEST_F(OutputsInProgressTest, TheStartRemovesOnlyTheLeftoversOfRecordedOutputs)
+// A start after a killed export: the temporaries it had made, in the folder a
+// person chose, go; they are known by their exact names and by the files made
+// there. What the person keeps there stays whatever its name: files near the
+// form of a temporary and files of exactly that form (a copy the person named
+// so, one of another output, one of a recorded output that the run never
+// made), a recorded name that now holds another file or a second name, links
+// and folders; so does a temporary a writer still holds.
+TEST_F(OutputsInProgressTest, TheStartRemovesOnlyTheTemporariesTheApplicationMade)
 {
     enum class Kind { file, hardLink, folder, symbolicLink };
     const struct {
@@ -82,15 +94,17 @@ TEST_F(OutputsInProgressTest, TheStartRemovesOnlyTheLeftoversOfRecordedOutputs)
         {"%1.kadrel-save-Ab12Cd34.mp4", Kind::file},
         {"%1.kadrel-save-Ab12Cd34", Kind::file},
         {".%1.kadrel-save-Ab12Cd34.mp4~", Kind::file},
+        // Exactly the form of a temporary of the recorded output, never made by it.
+        {".%1.kadrel-save-MyCopy01.mp4", Kind::file},
+        {".%1.kadrel-save-Ab12Cd34.mp4", Kind::file},
+        {".%1.kadrel-save-Zz98Yx76", Kind::file},
         // The form of a temporary of another output, one never recorded.
         {".other.mp4.kadrel-save-Ab12Cd34.mp4", Kind::file},
-        // Exactly the form, but not a leftover of ours.
+        // Exactly the form, but not a file at all.
         {".%1.kadrel-save-Hl4nk0Aa.mp4", Kind::hardLink},
         {".%1.kadrel-save-F0lder0A.mp4", Kind::folder},
         {".%1.kadrel-save-L1nk0Aaa.mp4", Kind::symbolicLink},
     };
-    // What a killed run left: the temporaries of both forms.
-    const char *const leftovers[] = {".%1.kadrel-save-Ab12Cd34.mp4", ".%1.kadrel-save-Zz98Yx76"};
 
     const QString chosen = m_dir.filePath(QStringLiteral("chosen"));
     ASSERT_TRUE(QDir().mkpath(chosen));
@@ -111,25 +125,38 @@ TEST_F(OutputsInProgressTest, TheStartRemovesOnlyTheLeftoversOfRecordedOutputs)
         case Kind::symbolicLink: ASSERT_TRUE(QFile::link(elsewhere, path)); break;
         }
     }
-    for (const char *leftover : leftovers)
-        writeFile(pathOf(leftover), "part of an encode");
+
+    // What a killed run made: a temporary of each form, one in another folder.
+    const QString other = m_dir.filePath(QStringLiteral("other/cam_091530-2.mp4"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(other).absolutePath()));
+    const QStringList leftovers{pathOf(".%1.kadrel-save-Kx93Lm20.mp4"), pathOf(".%1.kadrel-save-Qw12Er34"),
+                                m_dir.filePath(QStringLiteral("other/.cam_091530-2.mp4.kadrel-save-Ty56Ui78.mp4"))};
+    leftByAKilledRun(output, leftovers.at(0), "part of an encode");
+    leftByAKilledRun(output, leftovers.at(1), "part of an encode");
+    leftByAKilledRun(other, leftovers.at(2), "part of an encode");
+    // Recorded names the run made, holding what a person put there since:
+    // their own file moved over it, and a second name they gave it.
+    const QString replaced = pathOf(".%1.kadrel-save-Rp00Lc3d.mp4");
+    leftByAKilledRun(output, replaced, "part of an encode");
+    writeFile(pathOf("mine.mp4"), "a person's file\n");
+    ASSERT_EQ(::rename(QFile::encodeName(pathOf("mine.mp4")).constData(), QFile::encodeName(replaced).constData()), 0);
+    const QString linked = pathOf(".%1.kadrel-save-Lk00Ed2d.mp4");
+    leftByAKilledRun(output, linked, "a person's file\n");
+    ASSERT_EQ(::link(QFile::encodeName(linked).constData(), QFile::encodeName(pathOf("kept-copy.mp4")).constData()), 0);
+    // A recorded temporary whose folder is gone (a disk unplugged).
+    OutputsInProgress::add({m_dir.filePath(QStringLiteral("unplugged/cam.mp4")),
+                            m_dir.filePath(QStringLiteral("unplugged/.cam.mp4.kadrel-save-Ab12Cd34.mp4")), 1, 1});
 
     // Being written by this process while the start looks: its temporary is held.
     OutputTemporary live(QDir(chosen).filePath(QStringLiteral("live.mp4")));
     ASSERT_EQ(live.error(), 0);
     writeFile(live.path(), "being written");
-
-    const QString gone = m_dir.filePath(QStringLiteral("unplugged/cam.mp4"));
-    OutputsInProgress::add(output);
-    OutputsInProgress::add(pathOf("notes.txt"));
-    OutputsInProgress::add(QStringLiteral("relative/cam.mp4"));
-    OutputsInProgress::add(gone);
-    ASSERT_EQ(recordedOutputs().size(), 5);
+    ASSERT_EQ(recordedOutputs().size(), 7);
 
     OutputsInProgress::removeLeftovers();
 
-    for (const char *leftover : leftovers)
-        EXPECT_FALSE(QFileInfo::exists(pathOf(leftover))) << leftover;
+    for (const QString &leftover : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(leftover)) << leftover.toStdString();
     for (const auto &entry : kept) {
         const QFileInfo info(pathOf(entry.name));
         EXPECT_TRUE(info.exists() || info.isSymLink()) << entry.name;
@@ -137,6 +164,8 @@ TEST_F(OutputsInProgressTest, TheStartRemovesOnlyTheLeftoversOfRecordedOutputs)
             EXPECT_EQ(contents(info.filePath()), "a person's file\n") << entry.name;
         }
     }
+    EXPECT_EQ(contents(replaced), "a person's file\n");
+    EXPECT_EQ(contents(linked), "a person's file\n");
     EXPECT_EQ(contents(elsewhere), "keep\n");
     EXPECT_EQ(contents(live.path()), "being written");
     // Only the output still being written stays recorded.
@@ -146,8 +175,42 @@ TEST_F(OutputsInProgressTest, TheStartRemovesOnlyTheLeftoversOfRecordedOutputs)
     EXPECT_EQ(contents(QDir(chosen).filePath(QStringLiteral("live.mp4"))), "being written");
 }
 
+// A record an older version left names only the outputs it was writing. Which
+// files beside them it made cannot be told from those a person named like
+// them, so the start removes nothing on its word and forgets it.
+TEST_F(OutputsInProgressTest, AnOlderRecordOfOutputsAloneRemovesNothing)
+{
+    const QString videos = m_dir.filePath(QStringLiteral("videos"));
+    const QString docs = m_dir.filePath(QStringLiteral("docs"));
+    ASSERT_TRUE(QDir().mkpath(videos));
+    ASSERT_TRUE(QDir().mkpath(docs));
+    const QStringList named{QDir(videos).filePath(QStringLiteral(".holiday.mp4.kadrel-save-MyCopy01.mp4")),
+                            QDir(videos).filePath(QStringLiteral(".holiday.mp4.kadrel-save-Ab12Cd34.mp4")),
+                            QDir(docs).filePath(QStringLiteral(".report.txt.kadrel-save-Draft001.txt")),
+                            QDir(docs).filePath(QStringLiteral(".report.txt.kadrel-save-Draft002"))};
+    for (const QString &path : named)
+        writeFile(path, "a person's file\n");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(OutputsInProgress::recordPath()).absolutePath()));
+    writeFile(OutputsInProgress::recordPath(),
+              "{\"outputs\": [\"" + QFile::encodeName(QDir(videos).filePath(QStringLiteral("holiday.mp4"))) + "\", \""
+                  + QFile::encodeName(QDir(docs).filePath(QStringLiteral("report.txt"))) + "\", 7, {\"output\": \"x\"}]}");
+
+    OutputsInProgress::removeLeftovers();
+
+    for (const QString &path : named)
+        EXPECT_EQ(contents(path), "a person's file\n") << path.toStdString();
+    EXPECT_EQ(recordedOutputs(), QStringList());
+    // What the application writes next is recorded in full, and removed in turn.
+    const QString leftover = QDir(videos).filePath(QStringLiteral(".holiday.mp4.kadrel-save-Kx93Lm20.mp4"));
+    leftByAKilledRun(QDir(videos).filePath(QStringLiteral("holiday.mp4")), leftover, "part of an encode");
+    OutputsInProgress::removeLeftovers();
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    for (const QString &path : named)
+        EXPECT_EQ(contents(path), "a person's file\n") << path.toStdString();
+}
+
 // A record that cannot be read holds nothing: the start removes nothing on
-// its word, and the next output replaces it.
+// its word, and the next output's entry replaces it.
 TEST_F(OutputsInProgressTest, AnUnreadableRecordIsReplaced)
 {
     const QString output = m_dir.filePath(QStringLiteral("cam.mp4"));
@@ -162,9 +225,12 @@ TEST_F(OutputsInProgressTest, AnUnreadableRecordIsReplaced)
         OutputsInProgress::removeLeftovers();
         EXPECT_TRUE(QFileInfo::exists(leftover));
     }
-    OutputsInProgress::add(output);
+    // The person's file of that form stays; what the next run makes is recorded.
+    const QString made = m_dir.filePath(QStringLiteral(".cam.mp4.kadrel-save-Kx93Lm20.mp4"));
+    leftByAKilledRun(output, made, "part of an encode");
     EXPECT_EQ(recordedOutputs(), QStringList{output});
     OutputsInProgress::removeLeftovers();
-    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_FALSE(QFileInfo::exists(made));
+    EXPECT_TRUE(QFileInfo::exists(leftover));
     EXPECT_EQ(recordedOutputs(), QStringList());
 }

@@ -6,7 +6,8 @@
 
 #include <optional>
 
-// The summary shown after a successful export.
+// The summary shown after an export: of all its outputs, or of those a run
+// that stopped part-way had finished.
 struct ExportReceipt {
     struct Item {
         int id = 0;               // position in the run's output list, from 0
@@ -35,6 +36,8 @@ struct ExportReceipt {
     qint64 discardedBytes = 0;    // 0 unless coversFullTimeline
     bool coversFullTimeline = false;
     QString outputDirectory;
+    // What a run the user cancelled had finished before the cancel.
+    bool stoppedByUser = false;
 
     // Source bytes not spent on the outputs; never negative.
     qint64 savedBytes() const;

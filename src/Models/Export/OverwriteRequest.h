@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QString>
+#include <QStringList>
 
 #include <functional>
 
-// The question whether an existing output file may be replaced: the file, and
-// the action that repeats the export that found it with overwriting allowed.
+// The question whether output files that already exist may be replaced: every
+// file a Replace would write over, in the run's order, and the action that
+// repeats the export that found them, allowed to replace exactly those.
 struct OverwriteRequest {
-    QString filePath;
+    QStringList filePaths;
     std::function<void()> action;
 };

@@ -145,8 +145,8 @@ QCoro::Task<SegmentExportSettings> CutService::resolveForExport(SegmentExportSet
 
 QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<Segment> segments,
                                                         QString segmentPrefix,
-                                                        QMap<qint64, QString> destinationDirectories, bool overwrite,
-                                                        CancellationToken token)
+                                                        QMap<qint64, QString> destinationDirectories,
+                                                        OutputReplacement replace, CancellationToken token)
 {
     const Clock::time_point runStart = Clock::now();
     const QString source = Outputs::absolutePath(filePath);
@@ -197,9 +197,9 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
         ExportEvent announced = ExportEvent::prepared(prepared);
         co_yield announced;
 
-        // Every output's path, known before the first is written. Without
-        // `overwrite` one that exists already stops the run here, nothing
-        // written; the workflow asks and runs again. A segment without a folder
+        // Every output's path, known before the first is written. Existing
+        // ones `replace` does not allow stop the run here, nothing written;
+        // the workflow asks and runs again. A segment without a folder
         // (or an audio segment of a source without audio) has no path yet and
         // fails when its turn comes, after the outputs before it.
         QStringList plannedPaths;
@@ -222,12 +222,15 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
             }
             plannedPaths.append(planned);
         }
-        if (!overwrite) {
-            for (const QString &planned : std::as_const(plannedPaths)) {
-                if (!planned.isEmpty() && QFileInfo::exists(planned))
-                    throw KadrelError::fileAlreadyExists(planned);
-            }
+        QStringList existing;
+        for (const QString &planned : std::as_const(plannedPaths)) {
+            if (!planned.isEmpty() && QFileInfo::exists(planned))
+                existing.append(planned);
         }
+        // The question names every file a Replace would write over, and a
+        // Replace covers only the files it named.
+        if (!replace.refused(existing).isEmpty())
+            throw KadrelError::filesAlreadyExist(existing);
 
         // "-format.json" takes an ffprobe run of its own: it runs beside the
         // first output and is read when the outputs are done.

@@ -3,6 +3,7 @@
 #include "Foundation/CancellationToken.h"
 #include "Models/Export/ExportEvent.h"
 #include "Models/Export/HardwareEngine.h"
+#include "Models/Export/OutputReplacement.h"
 #include "Models/Export/ResolvedVideoCodec.h"
 #include "Models/Export/SegmentExportSettings.h"
 #include "Models/Segment/CutSegment.h"
@@ -69,10 +70,11 @@ public:
     // `destinationDirectories` (segment id → folder), one after the other, named
     // "<prefix>_<HHMMSS>-<n>[-<name>].<ext>"; then the source's "-exif.json" and
     // "-format.json" in its data folder. The source is probed once and every
-    // segment resolved before the first file is written. Without `overwrite` an
-    // output that already exists ends the stream with fileAlreadyExists(<path>)
-    // after `prepared` and before anything is written, so the export workflow can
-    // ask and run again with `overwrite`, which replaces such files. Errors: the
+    // segment resolved before the first file is written. Outputs that already
+    // exist and that `replace` does not allow end the stream with
+    // fileAlreadyExists, naming every existing output (paths()), after
+    // `prepared` and before anything is written, so the export workflow can
+    // ask and run again allowing exactly those it named. Errors: the
     // probe's; exportFailed for a list without exportable segments or a segment
     // without a directory; the resolution's (exportSettingsUnavailable,
     // hardwareEncoderUnavailable); fileAlreadyExists; ffmpeg's. An output
@@ -84,7 +86,8 @@ public:
     // starts, so a run stopped by another error (a full disk) has told which
     // of its files were finished; those stay on disk.
     QCoro::AsyncGenerator<ExportEvent> cutVideo(QString filePath, QList<Segment> segments, QString segmentPrefix,
-                                                QMap<qint64, QString> destinationDirectories, bool overwrite,
+                                                QMap<qint64, QString> destinationDirectories,
+                                                OutputReplacement replace,
                                                 CancellationToken token = CancellationToken::none());
 
     // One segment into `outputDirectory` as "<prefix>_<HHMMSS>[-<name>].<ext>",

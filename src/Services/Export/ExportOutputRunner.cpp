@@ -33,11 +33,6 @@ QString timeOfDay(const QDateTime &creationTime, double offset)
     return TimeUtils::formatTimeString(TimeUtils::calculateActualTime(creationTime, offset));
 }
 
-QString extensionFor(ExportFormat container)
-{
-    return container == ExportFormat::mov ? QStringLiteral(".mov") : QStringLiteral(".mp4");
-}
-
 // What a failed output ends with: the file ffmpeg left is incomplete, so it is
 // removed rather than left under its final name looking finished; a write the
 // disk refused (it is full) says which output that was.
@@ -237,7 +232,8 @@ QString ExportOutputRunner::videoOutputPath(const QString &directory, const QStr
                                             std::optional<qint64> outputNumber, const std::optional<QString> &name,
                                             const SegmentExportSettings &resolved, const VideoInfo &videoInfo)
 {
-    const QString extension = extensionFor(ExportParamsBuilder::resolvedOutputContainer(resolved, &videoInfo));
+    const QString extension =
+        ExportFileNaming::containerExtension(ExportParamsBuilder::resolvedOutputContainer(resolved, &videoInfo));
     const QString fileName = ExportFileNaming::videoFileName(namePrefix, timeOfDay(creationTime, start),
                                                              outputNumber, name, extension);
     return ExportFileNaming::outputPath(directory, fileName);

@@ -1,10 +1,12 @@
 #include "Services/Export/ExportPreflightChecks.h"
 
 #include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Models/Export/ExportExecutionMode.h"
 #include "Models/Export/ExportPreflightSeverity.h"
 #include "Planning/ExportCommandPlanner.h"
+#include "Planning/ExportFileNaming.h"
 #include "Planning/ExportParamsBuilder.h"
 
 #include <QHash>
@@ -197,6 +199,31 @@ ExportPreflightIssue shorterThanFrameIssue(const ExportRequestItem &item)
     return issue(ExportPreflightSeverity::auto_, item,
                  L10n::text(L10nPlatformKeys::Export::shorterThanFrame, {item.displayName}),
                  L10n::text(L10nPlatformKeys::Export::shorterThanFrameFix));
+}
+
+std::optional<ExportPreflightIssue> shortenedNameIssue(const ExportRequestItem &item, const QString &namePrefix,
+                                                       std::optional<qint64> outputNumber, const Facts &facts)
+{
+    // The time of day in the name is always six digits, whatever the recording.
+    const QString timeOfDay = QStringLiteral("000000");
+    ExportFileNaming::FileName planned;
+    if (item.settings.type == ExportType::audio) {
+        // Without an audio stream nothing is written; the longest extension stands in while it is not known.
+        const QString extension = facts.sourceAudioCodec.isEmpty()
+            ? QStringLiteral(".audio")
+            : ExportParamsBuilder::audioFileExtension(facts.sourceAudioCodec);
+        const QString suffix = outputNumber ? QLatin1Char('-') + QString::number(*outputNumber) : QString();
+        planned = ExportFileNaming::plannedAudioFileName(namePrefix, timeOfDay, suffix, item.segmentName, extension);
+    } else {
+        const QString extension =
+            ExportFileNaming::containerExtension(ExportParamsBuilder::resolvedOutputContainer(item.settings, facts.videoInfo));
+        planned = ExportFileNaming::plannedVideoFileName(namePrefix, timeOfDay, outputNumber, item.segmentName, extension);
+    }
+    if (!planned.shortened)
+        return std::nullopt;
+    return issue(ExportPreflightSeverity::auto_, item,
+                 L10n::text(L10nKeys::Preflight::nameShortened, {item.displayName, qint64(ExportFileNaming::maxFileNameBytes)}),
+                 L10n::text(L10nKeys::Preflight::nameShortenedFix));
 }
 
 QList<ExportPreflightIssue> issues(const ExportRequestItem &item, const Facts &facts)

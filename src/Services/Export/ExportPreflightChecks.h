@@ -37,6 +37,14 @@ QList<ExportPreflightIssue> issues(const ExportRequestItem &item, const Facts &f
 // hold one frame: the run handles it by itself, writing nothing for it.
 ExportPreflightIssue shorterThanFrameIssue(const ExportRequestItem &item);
 
+// The finding for an item whose output's name would pass the longest a file
+// system allows: the planner shortens it (ExportFileNaming), and the check says
+// so before anything runs. `namePrefix` is the outputs' prefix, `outputNumber`
+// the item's number in a run of several outputs (none for one output); the
+// facts give the output's extension. None when the name fits.
+std::optional<ExportPreflightIssue> shortenedNameIssue(const ExportRequestItem &item, const QString &namePrefix,
+                                                       std::optional<qint64> outputNumber, const Facts &facts);
+
 // 25 for 25 and 29.9996, "29.97" for 29.97003; a point, whatever the locale.
 QString formatFPS(double value);
 // The share of the source's bytes a segment of this length stands for.

@@ -3,8 +3,10 @@
 #include "Foundation/AppLog.h"
 #include "Models/Subtitle/RecognitionRawEnvelope.h"
 #include "Models/Subtitle/SubtitleDecodingError.h"
+#include "Models/Subtitle/SubtitleDocumentNotSaved.h"
 #include "Services/Recognition/RecognitionParseError.h"
 #include "Services/Recognition/RecognitionParserRegistry.h"
+#include "Services/Subtitle/RecognitionErrorText.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 
 #include <QCoroFuture>
@@ -31,7 +33,14 @@ SubtitleDocument RecognitionImporter::importRaw(const QByteArray &data, Recognit
             context.rawFileName = QStringLiteral("recognition.raw.json");
     }
 
-    m_repository.writePendingRaw(data, videoPath);
+    // Staged on disk where it can be; a disk that refuses it (full) does not
+    // lose the result: it is parsed in memory all the same.
+    std::exception_ptr stagingFailure;
+    try {
+        m_repository.writePendingRaw(data, videoPath);
+    } catch (...) {
+        stagingFailure = std::current_exception();
+    }
 
     SubtitleDocument document;
     {
@@ -39,13 +48,27 @@ SubtitleDocument RecognitionImporter::importRaw(const QByteArray &data, Recognit
         try {
             document = parser->parse(envelope, context).document;
         } catch (const RecognitionParseError &e) {
+            if (stagingFailure)
+                std::rethrow_exception(stagingFailure);
             qCWarning(AppLog::subtitle, "识别 RAW 解析失败，已保留临时文件：%s", qUtf8Printable(e.errorDescription()));
             throw;
         }
     }
 
-    m_repository.commitPendingRaw(videoPath);
-    m_repository.save(document, videoPath);
+    if (!stagingFailure) {
+        try {
+            m_repository.commitPendingRaw(videoPath);
+        } catch (...) {
+            qCWarning(AppLog::subtitle).noquote()
+                << "the raw recognition result could not be kept:" << RecognitionErrorText::describe(std::current_exception());
+        }
+    }
+    try {
+        m_repository.save(document, videoPath);
+    } catch (...) {
+        // The document goes with the failure, to be kept until it can be written.
+        throw SubtitleDocumentNotSaved(document, videoPath, RecognitionErrorText::describe(std::current_exception()));
+    }
     return document;
 }
 

@@ -15,6 +15,8 @@ class SubtitleDocumentRepository;
 // parse, commit them as "recognition.raw.json" and save the document. An
 // envelope that cannot be read or that no parser accepts leaves nothing on disk;
 // a failed parse keeps the staged bytes for inspection and changes nothing else.
+// A disk that refuses the files (full) loses no result: it is parsed in memory
+// and handed back with the failure.
 //
 // Blocking; callers run it off the interface thread. Its own steps run one
 // import at a time; the repository calls in between are the repository's.
@@ -23,7 +25,9 @@ class RecognitionImporter
 public:
     explicit RecognitionImporter(const SubtitleDocumentRepository &repository) : m_repository(repository) {}
 
-    // Throws RecognitionParseError, and the repository's errors unchanged.
+    // Throws RecognitionParseError, and the repository's errors unchanged; a
+    // document parsed but not written (its save failed) as
+    // SubtitleDocumentNotSaved, which carries it.
     SubtitleDocument importRaw(const QByteArray &data, RecognitionParseContext context, const QString &videoPath);
     // importRaw on a worker thread, for a caller on the interface thread:
     // parsing and writing the files is slow for long results. The importer

@@ -11,6 +11,7 @@
 #include "Models/KadrelError.h"
 #include "Models/Subtitle/RecognitionCancelPlanner.h"
 #include "Models/Subtitle/RecognitionRawEnvelope.h"
+#include "Models/Subtitle/SubtitleDocumentNotSaved.h"
 #include "Models/Subtitle/SubtitleLogEntry.h"
 #include "Models/Video/VideoInfo.h"
 #include "Services/Cloud/CloudAPIClient.h"
@@ -427,10 +428,18 @@ QCoro::Task<void> SubtitleService::runAppleSpeech(QString videoPath, std::option
     try {
         token.throwIfCancelled();
         throwIfServiceGone();
-        m_collaborators.documents->save(document, videoPath);
     } catch (...) {
         const auto error = std::current_exception();
         fail(4, L10nRuntime::text(Log::saveFailed, {describe(error)}), error);
+        co_return;
+    }
+    try {
+        m_collaborators.documents->save(document, videoPath);
+    } catch (...) {
+        // The document goes with the failure, to be kept until it can be written.
+        const QString reason = describe(std::current_exception());
+        fail(4, L10nRuntime::text(Log::saveFailed, {reason}),
+             std::make_exception_ptr(SubtitleDocumentNotSaved(document, videoPath, reason)));
         co_return;
     }
     emitLog(out, 4, steps, SubtitleLogStatus::done, L10nRuntime::text(Log::saved));

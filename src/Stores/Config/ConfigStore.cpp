@@ -496,23 +496,30 @@ bool ConfigStore::hasPendingSave() const
     return m_saveTimer->isActive();
 }
 
+bool ConfigStore::prepareFirstWrite()
+{
+    if (!m_unreadableFileOnDisk)
+        return true;
+    // A rename, done here so it is certainly done before the first write.
+    if (QFileInfo::exists(m_filePath)) {
+        const auto kept = UnreadableFileKeeper::setAside(m_filePath, QDateTime::currentDateTimeUtc());
+        if (!kept) {
+            // Never written over: the next save tries again.
+            qCWarning(AppLog::config).noquote()
+                << QStringLiteral("保存配置失败: %1: the unreadable file could not be kept aside").arg(m_filePath);
+            return false;
+        }
+        qCWarning(AppLog::config).noquote() << QStringLiteral("无法读取的配置文件已保留为 %1").arg(*kept);
+    }
+    m_unreadableFileOnDisk = false;
+    return true;
+}
+
 void ConfigStore::writeToDisk()
 {
     m_secrets->sync();
-    if (m_unreadableFileOnDisk) {
-        // A rename, done here so it is certainly done before the first write.
-        if (QFileInfo::exists(m_filePath)) {
-            const auto kept = UnreadableFileKeeper::setAside(m_filePath, QDateTime::currentDateTimeUtc());
-            if (!kept) {
-                // Never written over: the next save tries again.
-                qCWarning(AppLog::config).noquote()
-                    << QStringLiteral("保存配置失败: %1: the unreadable file could not be kept aside").arg(m_filePath);
-                return;
-            }
-            qCWarning(AppLog::config).noquote() << QStringLiteral("无法读取的配置文件已保留为 %1").arg(*kept);
-        }
-        m_unreadableFileOnDisk = false;
-    }
+    if (!prepareFirstWrite())
+        return;
     JsonFileWriter::Options options;
     options.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     options.ownFolder = true;
@@ -520,12 +527,78 @@ void ConfigStore::writeToDisk()
     // encoded on the writer's thread.
     const AppConfiguration snapshot = m_configuration;
     const QString path = m_filePath;
+    const quint64 sequence = ++m_writeSequence;
     m_writer->write(
         m_filePath, [snapshot] { return encode(snapshot); }, options, this,
-        [path](const std::optional<QString> &error) {
+        [this, path, sequence](const std::optional<QString> &error) {
             if (error)
                 qCWarning(AppLog::config).noquote() << QStringLiteral("保存配置失败: %1").arg(*error);
             else
                 qCInfo(AppLog::config).noquote() << QStringLiteral("配置已保存到 %1").arg(path);
+            finishWrite(sequence, error);
         });
+}
+
+void ConfigStore::finishWrite(quint64 sequence, const std::optional<QString> &error)
+{
+    // A newer write is on its way (or done): its outcome counts.
+    if (sequence != m_writeSequence)
+        return;
+    if (!error)
+        m_writtenSequence = sequence;
+    if (m_unsavedReason == error)
+        return;
+    m_unsavedReason = error;
+    Q_EMIT unsavedEditsChanged();
+}
+
+QList<UnsavedEdits::Item> ConfigStore::unsavedEdits() const
+{
+    if (!m_unsavedReason)
+        return {};
+    return {Item{Kind::settings, m_filePath, *m_unsavedReason}};
+}
+
+bool ConfigStore::saveAllNow()
+{
+    const bool delayed = m_saveTimer->isActive();
+    m_saveTimer->stop();
+    // What is queued ends first; its outcome reaches this store later, so the
+    // configuration is written once more here, where the outcome is known.
+    m_writer->flush();
+    if (!delayed && !m_unsavedReason && m_writtenSequence == m_writeSequence)
+        return true;
+    m_secrets->sync();
+    const quint64 sequence = ++m_writeSequence;
+    std::optional<QString> error;
+    if (!prepareFirstWrite()) {
+        error = QStringLiteral("%1: the unreadable file could not be kept aside").arg(m_filePath);
+    } else {
+        JsonFileWriter::Options options;
+        options.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        options.ownFolder = true;
+        try {
+            JsonFileWriter::writeBytes(m_filePath, encode(m_configuration), options);
+        } catch (const JsonWriteError &failure) {
+            error = failure.message();
+        }
+    }
+    finishWrite(sequence, error);
+    return !error;
+}
+
+void ConfigStore::discardUnsaved()
+{
+    if (!m_unsavedReason)
+        return;
+    qCWarning(AppLog::config).noquote() << "unsaved settings given up";
+    m_saveTimer->stop();
+    m_unsavedReason.reset();
+    m_writtenSequence = m_writeSequence;
+    Q_EMIT unsavedEditsChanged();
+}
+
+QMetaObject::Connection ConfigStore::observeUnsaved(QObject *context, std::function<void()> onChange)
+{
+    return connect(this, &ConfigStore::unsavedEditsChanged, context, std::move(onChange));
 }

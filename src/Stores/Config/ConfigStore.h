@@ -6,6 +6,7 @@
 #include "Stores/Config/ConfigSecrets.h"
 #include "Stores/Config/FileHistoryAccess.h"
 #include "Stores/SaveDelayTimer.h"
+#include "Stores/UnsavedEdits.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -30,7 +31,7 @@
 // `configurationChanged` follows any of them.
 class SerialFileWriter;
 
-class ConfigStore : public QObject
+class ConfigStore : public QObject, public UnsavedEdits
 {
     Q_OBJECT
 
@@ -147,6 +148,15 @@ public:
     void flushPendingSave();
     bool hasPendingSave() const;
 
+    // --- A write that failed (UnsavedEdits) ------------------------------------
+    // The configuration a write could not put on disk stays the one in memory;
+    // each later change, a retry or the quit writes it again.
+    QList<Item> unsavedEdits() const override;
+    void retryUnsaved() override { save(); }
+    bool saveAllNow() override;
+    void discardUnsaved() override;
+    QMetaObject::Connection observeUnsaved(QObject *context, std::function<void()> onChange) override;
+
     // --- File format (see ConfigFile) ---------------------------------------
     using LoadStatus = ConfigFile::LoadStatus;
     using LoadResult = ConfigFile::LoadResult;
@@ -179,6 +189,7 @@ Q_SIGNALS:
     // configuration (after cloudChanged). That read ends after start-up has
     // wired the stores, so what needs the key at start waits for this.
     void storedCloudKeyLoaded();
+    void unsavedEditsChanged();
 
 private:
     class HistoryAccess;
@@ -190,6 +201,11 @@ private:
     void emitDifferences(const AppConfiguration &before);
     void changeGroup(const QString &letter, const std::function<void(SegmentGroupSetting &)> &edit);
     void writeToDisk();
+    // Sets an unreadable file on disk aside before the first write; false
+    // when it could not be (nothing may be written over it then).
+    bool prepareFirstWrite();
+    // The outcome of write `sequence`; one older than the newest write changes nothing.
+    void finishWrite(quint64 sequence, const std::optional<QString> &error);
 
     AppConfiguration m_configuration;
     QString m_folder;
@@ -204,6 +220,11 @@ private:
 
     // The file on disk failed to read: it is set aside before the first write.
     bool m_unreadableFileOnDisk = false;
+    // Writes asked so far; the newest one known to be on disk; why the newest
+    // write failed (none while it is on disk or on its way).
+    quint64 m_writeSequence = 0;
+    quint64 m_writtenSequence = 0;
+    std::optional<QString> m_unsavedReason;
 
     std::unique_ptr<ConfigSecrets> m_secrets;
 };

@@ -4,6 +4,7 @@
 #include "Foundation/CancellationError.h"
 #include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
+#include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/KadrelError.h"
@@ -51,6 +52,14 @@ void ExportRuns::bringToFront()
 
 void ExportRuns::cancel()
 {
+    // What the run had finished stays on disk whole: it is marked and listed
+    // before the run goes stale, as after a run that failed part-way.
+    if (m_keepOnCancel && m_keepOnCancel->generation == m_runGeneration) {
+        const std::function<void()> keep = std::move(m_keepOnCancel->keep);
+        m_keepOnCancel.reset();
+        keep();
+    }
+    m_keepOnCancel.reset();
     if (m_runToken) {
         m_runToken->cancel();
         m_runToken.reset();
@@ -133,7 +142,7 @@ void ExportRuns::startSegmentExport(const ExportRequestItem &item, const ExportD
         [this, item, directory, root, overwrite](RunScope s) {
             return runSegment(item, directory, root, overwrite, std::move(s));
         },
-        [self, item, plan] {
+        [self, item, plan](const QStringList &) {
             if (self)
                 self->startSegmentExport(item, plan, true);
         });
@@ -150,20 +159,22 @@ void ExportRuns::startSegmentAudioExport(const ExportRequestItem &item, const Ex
         [this, item, directory, root, overwrite](RunScope s) {
             return runSegmentAudio(item, directory, root, overwrite, std::move(s));
         },
-        [self, item, plan] {
+        [self, item, plan](const QStringList &) {
             if (self)
                 self->startSegmentAudioExport(item, plan, true);
         });
 }
 
-void ExportRuns::startBatchExport(const ExportRequest &request, const ExportDestinationPlan &plan, bool overwrite)
+void ExportRuns::startBatchExport(const ExportRequest &request, const ExportDestinationPlan &plan,
+                                  OutputReplacement replace)
 {
     QPointer<ExportRuns> self(this);
     startExport(int(request.items.size()),
-                [this, request, plan, overwrite](RunScope s) { return runBatch(request, plan, overwrite, std::move(s)); },
-                [self, request, plan] {
+                [this, request, plan, replace](RunScope s) { return runBatch(request, plan, replace, std::move(s)); },
+                // The files the question named, and no other.
+                [self, request, plan](const QStringList &named) {
                     if (self)
-                        self->startBatchExport(request, plan, true);
+                        self->startBatchExport(request, plan, OutputReplacement::only(named));
                 });
 }
 
@@ -171,7 +182,7 @@ void ExportRuns::startWholeAudioExport(const ExportDestinationPlan &plan, bool o
 {
     QPointer<ExportRuns> self(this);
     startExport(1, [this, plan, overwrite](RunScope s) { return runWholeAudio(plan, overwrite, std::move(s)); },
-                [self, plan] {
+                [self, plan](const QStringList &) {
                     if (self)
                         self->startWholeAudioExport(plan, true);
                 });
@@ -205,7 +216,7 @@ QCoro::Task<void> ExportRuns::runTask(Operation operation, RunScope scope, Repea
 {
     QPointer<ExportRuns> self(this);
     std::optional<QString> failure;
-    std::optional<QString> existingFile;
+    std::optional<QStringList> existingFiles;
     const CancellationToken token = scope.token;
     const quint64 generation = scope.generation;
     try {
@@ -214,7 +225,7 @@ QCoro::Task<void> ExportRuns::runTask(Operation operation, RunScope scope, Repea
     } catch (const CancellationError &) {
     } catch (const KadrelError &error) {
         if (error.errorCase() == KadrelError::Case::fileAlreadyExists && repeatWithOverwrite)
-            existingFile = error.detail();
+            existingFiles = error.paths().isEmpty() ? QStringList{error.detail()} : error.paths();
         else if (error.errorCase() != KadrelError::Case::userCancelled)
             failure = errorMessageText(error);
     } catch (const std::exception &error) {
@@ -224,8 +235,10 @@ QCoro::Task<void> ExportRuns::runTask(Operation operation, RunScope scope, Repea
         co_return;
     // Whatever a cancelled run ends with, the user asked for it: no error.
     if (!token.isCancelled()) {
-        if (existingFile)
-            setOverwriteCandidate(OverwriteRequest{*existingFile, repeatWithOverwrite});
+        if (existingFiles) {
+            const QStringList named = *existingFiles;
+            setOverwriteCandidate(OverwriteRequest{named, [repeatWithOverwrite, named] { repeatWithOverwrite(named); }});
+        }
         else if (failure)
             setErrorMessage(*failure);
     }
@@ -371,7 +384,7 @@ QCoro::Task<void> ExportRuns::runWholeAudio(ExportDestinationPlan plan, bool ove
     co_await following;
 }
 
-QCoro::Task<void> ExportRuns::runBatch(ExportRequest request, ExportDestinationPlan plan, bool overwrite,
+QCoro::Task<void> ExportRuns::runBatch(ExportRequest request, ExportDestinationPlan plan, OutputReplacement replace,
                                         RunScope scope)
 {
     std::shared_ptr<CutService> service = m_cutService;
@@ -382,7 +395,7 @@ QCoro::Task<void> ExportRuns::runBatch(ExportRequest request, ExportDestinationP
     for (qsizetype i = 0; i < n; ++i)
         segments.append({scope.cutSegments.at(i), scope.segments.at(i)});
     QCoro::AsyncGenerator<ExportEvent> stream = service->cutVideo(scope.sourcePath, segments, scope.segmentPrefix,
-                                                                  plan.directories, overwrite, scope.token);
+                                                                  plan.directories, replace, scope.token);
     const QString rootDirectory = plan.rootDirectory;
     auto resulted = std::make_shared<bool>(false);
     const ResultHandler onResult = [this, request, rootDirectory, resulted](const ExportResult &result,
@@ -412,24 +425,35 @@ QCoro::Task<void> ExportRuns::runBatch(ExportRequest request, ExportDestinationP
     const OutcomeHandler onOutcome = [outcomes](const ExportOutputOutcome &outcome) { outcomes->append(outcome); };
     QPointer<ExportRuns> self(this);
     const RunScope started = scope;
+    // A cancel by the user lists and marks what was finished up to then.
+    m_keepOnCancel = KeepOnCancel{started.generation, [this, request, rootDirectory, outcomes, started] {
+                                      keepStoppedBatch(request, rootDirectory, *outcomes, started, true);
+                                  }};
+    const auto ended = [self, generation = started.generation] {
+        if (self && self->m_keepOnCancel && self->m_keepOnCancel->generation == generation)
+            self->m_keepOnCancel.reset();
+    };
     QCoro::Task<void> following = follow(std::move(stream), std::move(scope), onResult, onOutcome);
     try {
         co_await following;
     } catch (...) {
+        ended();
         if (self)
-            self->keepStoppedBatch(request, rootDirectory, *outcomes, started);
+            self->keepStoppedBatch(request, rootDirectory, *outcomes, started, false);
         throw;
     }
-    // A stream that ends without its result was stopped on the way: by the
-    // user, or by quitting, whose finished outputs stay and are marked.
+    ended();
+    // A stream that ends without its result was stopped on the way, by
+    // quitting: its finished outputs stay and are marked.
     if (self && !*resulted)
-        self->keepStoppedBatch(request, rootDirectory, *outcomes, started);
+        self->keepStoppedBatch(request, rootDirectory, *outcomes, started, false);
 }
 
 void ExportRuns::keepStoppedBatch(const ExportRequest &request, const QString &rootDirectory,
-                                  const QList<ExportOutputOutcome> &outcomes, const RunScope &scope)
+                                  const QList<ExportOutputOutcome> &outcomes, const RunScope &scope, bool cancelled)
 {
-    if (!isCurrent(scope) || scope.token.isCancelled())
+    // A cancelled run is reported by the cancel itself, once.
+    if (!isCurrent(scope) || (!cancelled && scope.token.isCancelled()))
         return;
     QHash<qint64, ExportOutputOutcome> bySegment;
     ExportResult kept;
@@ -455,7 +479,10 @@ void ExportRuns::keepStoppedBatch(const ExportRequest &request, const QString &r
     // Part of the timeline only: no saved amount is claimed for it.
     ExportReceipt receipt = makeReceipt(scope, kept, entries, false, rootDirectory);
     receipt.failedItems = failedItems;
+    receipt.stoppedByUser = cancelled;
     setFailureReceipt(receipt);
+    if (cancelled)
+        setErrorMessage(L10n::plural(L10nKeys::Progress::cancelledKept, qint64(kept.outputFiles.size())));
     markBatchExported(scope, [&bySegment](qint64 segmentId) {
         const auto found = bySegment.constFind(segmentId);
         return found != bySegment.cend() && found->isWritten();

@@ -7,6 +7,7 @@
 #include "Models/Export/ExportReceipt.h"
 #include "Models/Export/ExportRequest.h"
 #include "Models/Export/ExportResult.h"
+#include "Models/Export/OutputReplacement.h"
 #include "Models/Export/OverwriteRequest.h"
 #include "Models/Segment/CutSegment.h"
 #include "Models/Segment/SegmentProperties.h"
@@ -69,12 +70,16 @@ public:
     // repeated from the overwrite question.
     void startSegmentExport(const ExportRequestItem &item, const ExportDestinationPlan &plan, bool overwrite);
     void startSegmentAudioExport(const ExportRequestItem &item, const ExportDestinationPlan &plan, bool overwrite);
-    void startBatchExport(const ExportRequest &request, const ExportDestinationPlan &plan, bool overwrite);
+    // A batch replaces only the existing files `replace` allows: none when the
+    // user starts it, those the overwrite question named when it is repeated.
+    void startBatchExport(const ExportRequest &request, const ExportDestinationPlan &plan, OutputReplacement replace);
     void startWholeAudioExport(const ExportDestinationPlan &plan, bool overwrite);
     // Marks the open video as generating its proxy and starts the run; does
     // nothing without the video and cut-point stores.
     void startProxy();
-    // Stops the running run, if any, makes it stale and ends the exporting state.
+    // Stops the running run, if any, makes it stale and ends the exporting
+    // state. The outputs a batch had finished stay: their segments are marked
+    // exported, and the error card lists them.
     void cancel();
 
     // --- What the user does with the reports ------------------------------
@@ -117,8 +122,9 @@ private:
         QPointer<CutPointStore> cutPointStore;
     };
     using Operation = std::function<QCoro::Task<void>(RunScope)>;
-    // Repeats the run that found an existing file, with overwriting allowed.
-    using Repeat = std::function<void()>;
+    // Repeats the run that found existing files, allowed to replace those the
+    // question named (`named`).
+    using Repeat = std::function<void(const QStringList &named)>;
 
     // `outputs`: how many files the run is to write, as far as is known before it starts.
     void startExport(int outputs, Operation operation, Repeat repeatWithOverwrite);
@@ -139,14 +145,16 @@ private:
                                  RunScope scope);
     QCoro::Task<void> runSegmentAudio(ExportRequestItem item, QString directory, QString rootDirectory,
                                       bool overwrite, RunScope scope);
-    QCoro::Task<void> runBatch(ExportRequest request, ExportDestinationPlan plan, bool overwrite, RunScope scope);
+    QCoro::Task<void> runBatch(ExportRequest request, ExportDestinationPlan plan, OutputReplacement replace,
+                               RunScope scope);
     QCoro::Task<void> runWholeAudio(ExportDestinationPlan plan, bool overwrite, RunScope scope);
     QCoro::Task<void> runProxy(RunScope scope);
-    // A batch that failed or was stopped by quitting after some outputs were
-    // finished: they stay on disk, so their segments are marked exported and
-    // the error card lists them. Nothing for a batch the user cancelled.
+    // A batch that failed, was stopped by quitting or was cancelled by the
+    // user (`cancelled`) after some outputs were finished: they stay on disk,
+    // so their segments are marked exported and the error card lists them
+    // (after a cancel, with a message that says so rather than an error).
     void keepStoppedBatch(const ExportRequest &request, const QString &rootDirectory,
-                          const QList<ExportOutputOutcome> &outcomes, const RunScope &scope);
+                          const QList<ExportOutputOutcome> &outcomes, const RunScope &scope, bool cancelled);
     // Marks the batch's segments whose outputs were written, as a finished
     // batch does: video and audio, or audio alone for an audio segment.
     void markBatchExported(const RunScope &scope, const std::function<bool(qint64 segmentId)> &written);
@@ -193,4 +201,10 @@ private:
     // Bumped by every run started: the end of an older run touches nothing.
     quint64 m_runGeneration = 0;
     std::optional<CancellationToken> m_runToken;
+    // What a cancel of the running batch keeps of it, while it runs.
+    struct KeepOnCancel {
+        quint64 generation = 0;
+        std::function<void()> keep;
+    };
+    std::optional<KeepOnCancel> m_keepOnCancel;
 };

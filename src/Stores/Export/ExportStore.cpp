@@ -15,6 +15,7 @@
 #include "Planning/ExportSpecFolderResolver.h"
 #include "Planning/SegmentGroupFolderResolver.h"
 #include "Services/Export/CutService.h"
+#include "Services/Export/ExportOutputRunner.h"
 #include "Services/Export/ExportPreflightChecks.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/Config/UserPresetStore.h"
@@ -450,15 +451,29 @@ QCoro::Task<QList<ExportPreflightIssue>> ExportStore::makePreflightIssues(Export
     const bool anyEncoded = std::any_of(request.items.cbegin(), request.items.cend(), [](const ExportRequestItem &i) {
         return !ExportTypes::isStreamOrSpecialExport(i.settings.type);
     });
-    if (!anyEncoded)
-        co_return out;
     QString audioCodec;
-    if (!path.isEmpty()) {
+    if (!path.isEmpty() && anyEncoded) {
         QCoro::Task<QString> probing = service->audioCodec(path);
         audioCodec = co_await probing;
         if (!self)
             co_return out;
     }
+    // Every output's name fits a file system before anything runs: one that
+    // would not is shortened by the planner, and said so here.
+    const QString namePrefix =
+        ExportOutputRunner::namePrefix(m_cutPointStore ? m_cutPointStore->segmentPrefix() : QString(), path);
+    const bool numbered = request.kind.kind == ExportRequestKind::Case::batch;
+    for (qsizetype i = 0; i < request.items.size(); ++i) {
+        ExportPreflightChecks::Facts facts;
+        facts.videoInfo = info;
+        // What the open video's probe said, where nothing was asked again.
+        facts.sourceAudioCodec = audioCodec.isEmpty() && info ? info->audioCodecName : audioCodec;
+        const std::optional<qint64> number = numbered ? std::optional<qint64>(i + 1) : std::nullopt;
+        if (auto shortened = ExportPreflightChecks::shortenedNameIssue(request.items.at(i), namePrefix, number, facts))
+            out.append(std::move(*shortened));
+    }
+    if (!anyEncoded)
+        co_return out;
     for (const ExportRequestItem &item : std::as_const(request.items)) {
         ExportPreflightChecks::Facts facts;
         facts.videoInfo = info;
@@ -508,7 +523,7 @@ QCoro::Task<void> ExportStore::runPlanning(ExportRequest request, ExportDestinat
         if (!request.items.isEmpty())
             m_runs->startSegmentAudioExport(request.items.first(), plan, false);
         break;
-    case ExportRequestKind::Case::batch: m_runs->startBatchExport(request, plan, false); break;
+    case ExportRequestKind::Case::batch: m_runs->startBatchExport(request, plan, OutputReplacement()); break;
     case ExportRequestKind::Case::wholeAudio: m_runs->startWholeAudioExport(plan, false); break;
     }
 }
@@ -631,13 +646,14 @@ void ExportStore::cancelExport()
 {
     // From here on the cancelled run is stale: its last events and its end
     // touch nothing, and a planning under way never starts its run.
+    m_runs->dismissCompletion();
+    m_runs->dismissError();
+    // A batch's outputs finished before the cancel are then listed on the error card.
     m_runs->cancel();
     ++m_preparation;
     setPendingRequest(std::nullopt);
     setPendingPreflight(std::nullopt);
     setIsPreparingExport(false);
-    m_runs->dismissCompletion();
-    m_runs->dismissError();
     m_runs->setProgressWindowHidden(false);
     if (m_videoStore && m_videoStore->isGeneratingProxy())
         m_videoStore->markProxyGenerationEnded();

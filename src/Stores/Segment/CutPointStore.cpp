@@ -24,7 +24,8 @@ CutPointStore::CutPointStore(CutPointPlayback *videoStore, std::shared_ptr<Proje
                          return player ? player->videoPath() : QString();
                      },
                      [this](const QString &videoPath) { return buildRecord(videoPath); },
-                     [this](std::optional<ProjectPersistenceErrorInfo> error) { setProjectSaveError(std::move(error)); }})
+                     [this](std::optional<ProjectPersistenceErrorInfo> error) { setProjectSaveError(std::move(error)); },
+                     [this] { Q_EMIT unsavedEditsChanged(); }})
 {
 }
 
@@ -688,7 +689,26 @@ void CutPointStore::scheduleProjectSave()
 
 void CutPointStore::retryProjectSave()
 {
-    m_persistence.saveNow();
+    m_persistence.retry();
+}
+
+QList<UnsavedEdits::Item> CutPointStore::unsavedEdits() const
+{
+    QList<Item> items;
+    for (const ProjectPersistence::FailedSave &failed : m_persistence.failedSaves())
+        items.append({Kind::project, failed.error.projectURL, failed.error.message});
+    return items;
+}
+
+void CutPointStore::discardUnsaved()
+{
+    m_persistence.discardFailed();
+    setProjectSaveError(std::nullopt);
+}
+
+QMetaObject::Connection CutPointStore::observeUnsaved(QObject *context, std::function<void()> onChange)
+{
+    return connect(this, &CutPointStore::unsavedEditsChanged, context, std::move(onChange));
 }
 
 void CutPointStore::clearProjectSaveError()

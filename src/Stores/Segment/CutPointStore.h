@@ -16,6 +16,7 @@
 #include "Stores/Segment/ProjectPersistence.h"
 #include "Stores/Segment/SegmentMarks.h"
 #include "Stores/Segment/SegmentPresetResolver.h"
+#include "Stores/UnsavedEdits.h"
 #include "Stores/WeakLink.h"
 
 #include <QCoroTask>
@@ -38,7 +39,7 @@ class ProjectRepository;
 // change signal that fires only when the value really changes. Invariants
 // kept by every edit: `segments` is one longer than `cutPoints`, segment ids
 // equal their positions, and `cutPoints` is ascending.
-class CutPointStore : public QObject
+class CutPointStore : public QObject, public UnsavedEdits
 {
     Q_OBJECT
 
@@ -139,7 +140,8 @@ public:
     // --- Project load and save ---
     // Restarts the one-second delay after which the project file is written.
     void scheduleProjectSave();
-    // Writes at once (the banner's retry button).
+    // Writes again what a save could not write, for every video it was for;
+    // without any, the open video's project at once (the banner's retry button).
     void retryProjectSave();
     void clearProjectSaveError();
     // Starts writing a pending delayed save now instead of at the end of its
@@ -147,8 +149,17 @@ public:
     void flushPendingSave();
     QCoro::Task<ProjectLoadResult> loadProject();
     // Empties the store for another video. A pending delayed save of the
-    // previous video is written first, not dropped.
+    // previous video is written first, not dropped; edits of it a save could
+    // not write stay pending.
     void resetState();
+
+    // --- Edits not on disk (UnsavedEdits): one item per project file a save
+    // could not write.
+    QList<Item> unsavedEdits() const override;
+    void retryUnsaved() override { retryProjectSave(); }
+    bool saveAllNow() override { return m_persistence.saveAllNow(); }
+    void discardUnsaved() override;
+    QMetaObject::Connection observeUnsaved(QObject *context, std::function<void()> onChange) override;
 
 Q_SIGNALS:
     void cutPointsChanged();
@@ -163,6 +174,7 @@ Q_SIGNALS:
     void isQuickCutPanelVisibleChanged();
     void showPopoverChanged();
     void projectSaveErrorChanged();
+    void unsavedEditsChanged();
 
 private:
     CutPointPlayback *video() const { return m_videoStore.get(); }

@@ -86,25 +86,102 @@ void ProjectPersistence::flushPendingSave()
 
 void ProjectPersistence::writePendingSynchronously()
 {
-    if (m_pendingSavePath.isEmpty()) {
-        // A save already on its way is on disk before the store is gone: a
-        // reader that comes next (another instance, a test) finds the edits.
-        if (m_repository)
-            m_repository->waitForQueuedWork();
-        return;
-    }
-    const QString path = m_pendingSavePath;
+    // No event loop may be left to await an asynchronous save now, so the
+    // last edits are written here, after any save still queued; so is what a
+    // save under way or a failed one had not put on disk. A reader that comes
+    // next (another instance, a test) finds the edits.
+    writeSynchronously(false);
+}
+
+bool ProjectPersistence::saveAllNow()
+{
+    return writeSynchronously(true);
+}
+
+bool ProjectPersistence::writeSynchronously(bool report)
+{
+    const QString pending = m_pendingSavePath;
+    QStringList paths = m_notOnDisk.keys();
+    if (!pending.isEmpty() && !paths.contains(pending))
+        paths.append(pending);
     m_pendingSavePath.clear();
     m_saveTimer->stop();
-    if (!m_repository || isSaveBlocked(path))
-        return;
-    // No event loop may be left to await an asynchronous save now, so the last
-    // edits are written here, after any save still queued.
-    try {
-        m_repository->saveSynchronously(m_hooks.buildRecord(path), path);
-    } catch (const std::exception &error) {
-        qCWarning(AppLog::cutPoint).noquote() << "saveProject 失败:" << errorDescription(error);
+    if (!m_repository)
+        return failedSaves().isEmpty();
+    if (paths.isEmpty()) {
+        // Nothing of ours to write; what is queued (a load) ends first.
+        m_repository->waitForQueuedWork();
+        return true;
     }
+    const QString open = m_hooks.videoPath();
+    for (const QString &path : std::as_const(paths)) {
+        // A project that failed to load is never written over.
+        if (isSaveBlocked(path))
+            continue;
+        // The store holds the open video's edits (and those of a delayed
+        // save, which is always the open video's); another video's are the
+        // record last handed to a write.
+        ProjectData record = path == open || path == pending ? m_hooks.buildRecord(path)
+                                                             : m_notOnDisk.value(path).record;
+        NotOnDisk &entry = m_notOnDisk[path];
+        entry.record = record;
+        entry.sequence = ++m_writeSequence;
+        const quint64 sequence = entry.sequence;
+        std::optional<QString> failure;
+        try {
+            m_repository->saveSynchronously(record, path);
+        } catch (const std::exception &error) {
+            failure = errorDescription(error);
+        }
+        finishWrite(path, sequence, failure, report);
+    }
+    return failedSaves().isEmpty();
+}
+
+QList<ProjectPersistence::FailedSave> ProjectPersistence::failedSaves() const
+{
+    QList<std::pair<quint64, FailedSave>> failed;
+    for (auto it = m_notOnDisk.cbegin(); it != m_notOnDisk.cend(); ++it) {
+        if (it->failure)
+            failed.append({it->failedAt, FailedSave{it.key(), *it->failure}});
+    }
+    std::sort(failed.begin(), failed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<FailedSave> out;
+    for (const auto &entry : std::as_const(failed))
+        out.append(entry.second);
+    return out;
+}
+
+void ProjectPersistence::retry()
+{
+    const QString open = m_hooks.videoPath();
+    const QList<FailedSave> failed = failedSaves();
+    if (failed.isEmpty()) {
+        saveNow();
+        return;
+    }
+    for (const FailedSave &save : failed) {
+        if (save.videoPath == open)
+            startSave(open);
+        else
+            startSave(save.videoPath, m_notOnDisk.value(save.videoPath).record);
+    }
+}
+
+void ProjectPersistence::discardFailed()
+{
+    bool changed = false;
+    for (auto it = m_notOnDisk.begin(); it != m_notOnDisk.end();) {
+        if (it->failure) {
+            qCWarning(AppLog::cutPoint).noquote() << "unsaved edits given up:" << it.key();
+            it = m_notOnDisk.erase(it);
+            changed = true;
+        } else {
+            ++it;
+        }
+    }
+    if (changed && m_hooks.unsavedChanged)
+        m_hooks.unsavedChanged();
 }
 
 void ProjectPersistence::reset()
@@ -131,13 +208,25 @@ void ProjectPersistence::startSave(const QString &videoPath)
     }
     // The record holds the state of this moment; edits made while it is being
     // written go into the next scheduled save.
+    startSave(videoPath, m_hooks.buildRecord(videoPath));
+}
+
+void ProjectPersistence::startSave(const QString &videoPath, ProjectData record)
+{
+    if (!m_repository || videoPath.isEmpty() || isSaveBlocked(videoPath))
+        return;
+    // Kept until the write is known to be on disk: a failure leaves it
+    // pending, for a retry or the quit.
+    NotOnDisk &entry = m_notOnDisk[videoPath];
+    entry.record = record;
+    entry.sequence = ++m_writeSequence;
     // The task runs on by itself; it reports back through the store if the
     // store still exists when the write ends.
-    QCoro::Task<void> detached = saveRecord(m_hooks.buildRecord(videoPath), videoPath);
+    QCoro::Task<void> detached = saveRecord(std::move(record), videoPath, entry.sequence);
     Q_UNUSED(detached);
 }
 
-QCoro::Task<void> ProjectPersistence::saveRecord(ProjectData record, QString videoPath)
+QCoro::Task<void> ProjectPersistence::saveRecord(ProjectData record, QString videoPath, quint64 sequence)
 {
     const QPointer<ProjectPersistence> self(this);
     const std::shared_ptr<ProjectRepository> repository = m_repository;
@@ -150,15 +239,36 @@ QCoro::Task<void> ProjectPersistence::saveRecord(ProjectData record, QString vid
     }
     if (!self)
         co_return;
+    finishWrite(videoPath, sequence, failure, true);
+}
+
+void ProjectPersistence::finishWrite(const QString &videoPath, quint64 sequence, std::optional<QString> failure,
+                                     bool report)
+{
+    const auto entry = m_notOnDisk.find(videoPath);
+    // A newer write of the video is under way or done: its outcome counts.
+    if (entry == m_notOnDisk.end() || entry->sequence != sequence)
+        return;
+    const bool wasFailed = entry->failure.has_value();
     if (!failure) {
-        m_hooks.saveFinished(std::nullopt);
-        co_return;
+        m_notOnDisk.erase(entry);
+        if (report)
+            m_hooks.saveFinished(std::nullopt);
+        if (wasFailed && m_hooks.unsavedChanged)
+            m_hooks.unsavedChanged();
+        return;
     }
     ProjectPersistenceErrorInfo info;
     info.message = *failure;
     info.projectURL = ProjectRepository::projectFilePath(videoPath);
-    m_hooks.saveFinished(info);
+    entry->failure = info;
+    if (!wasFailed)
+        entry->failedAt = ++m_failureSequence;
     qCCritical(AppLog::cutPoint).noquote() << "saveProject 失败:" << *failure;
+    if (report)
+        m_hooks.saveFinished(info);
+    if (m_hooks.unsavedChanged)
+        m_hooks.unsavedChanged();
 }
 
 QCoro::Task<ProjectPersistence::Loaded> ProjectPersistence::load()

@@ -6,6 +6,8 @@
 #include "Stores/SaveDelayTimer.h"
 
 #include <QCoroTask>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -24,6 +26,12 @@ class ProjectRepository;
 // A project that is being loaded or failed to load is never written over, so
 // a file that could not be read is not replaced by the empty state shown
 // instead. A load that ends after another video was opened is dropped.
+//
+// Edits a save could not write (a full disk) stay pending, for their video,
+// even after another video is opened: the record of a video that is no
+// longer open is kept as it was last written, the open video's is rebuilt
+// from the store. A retry, a later save or a quit writes them; only the
+// newest write of a video reports its outcome.
 class ProjectPersistence : public QObject
 {
 public:
@@ -32,8 +40,17 @@ public:
         std::function<QString()> videoPath;
         // The record to write for that video, as the store holds it now.
         std::function<ProjectData(const QString &videoPath)> buildRecord;
-        // After every asynchronous write: none when it succeeded.
+        // After every write whose outcome still counts (the newest of its
+        // video): none when it succeeded.
         std::function<void(std::optional<ProjectPersistenceErrorInfo>)> saveFinished;
+        // After any change of what failedSaves() lists.
+        std::function<void()> unsavedChanged;
+    };
+
+    // A video whose edits a save could not write: the project file, and why.
+    struct FailedSave {
+        QString videoPath;
+        ProjectPersistenceErrorInfo error;
     };
 
     struct Loaded {
@@ -60,6 +77,17 @@ public:
     // Writes a pending delayed save before returning; for the store's end,
     // when no event loop is left to finish an asynchronous write.
     void writePendingSynchronously();
+
+    // The videos whose edits a save could not write, oldest failure first.
+    QList<FailedSave> failedSaves() const;
+    // Writes the failed videos' edits again; without any failure, the open
+    // video's (as saveNow).
+    void retry();
+    // Writes every record not known to be on disk (a delayed save, a write
+    // under way, a failed one) before returning: true when all are on disk.
+    bool saveAllNow();
+    // Forgets the failed videos' edits: nothing more is written for them.
+    void discardFailed();
     QCoro::Task<Loaded> load();
     // Leaves the open video: a pending save is written, a running load dropped.
     void reset();
@@ -70,9 +98,25 @@ public:
     static bool repair(ProjectData &record);
 
 private:
+    // A video's newest record handed to a write and not yet known to be on
+    // disk: being written, or failed (`failure`).
+    struct NotOnDisk {
+        ProjectData record;
+        quint64 sequence = 0;
+        std::optional<ProjectPersistenceErrorInfo> failure;
+        quint64 failedAt = 0; // the order of failures, for failedSaves()
+    };
+
     void armSaveTimer(const QString &path);
     void startSave(const QString &videoPath);
-    QCoro::Task<void> saveRecord(ProjectData record, QString videoPath);
+    void startSave(const QString &videoPath, ProjectData record);
+    QCoro::Task<void> saveRecord(ProjectData record, QString videoPath, quint64 sequence);
+    // The outcome of the write `sequence` of `videoPath`; one of an older
+    // write than the video's newest changes nothing.
+    void finishWrite(const QString &videoPath, quint64 sequence, std::optional<QString> failure, bool report);
+    // Writes the records of `paths` (or every record not on disk and the
+    // pending delayed save, when `everything`) on this thread.
+    bool writeSynchronously(bool report);
     bool isSaveBlocked(const QString &videoPath) const;
 
     std::shared_ptr<ProjectRepository> m_repository;
@@ -84,4 +128,7 @@ private:
     // A video whose project is being loaded or failed to load.
     QString m_saveBlockedPath;
     quint64 m_loadGeneration = 0;
+    QHash<QString, NotOnDisk> m_notOnDisk; // by video path
+    quint64 m_writeSequence = 0;
+    quint64 m_failureSequence = 0;
 };

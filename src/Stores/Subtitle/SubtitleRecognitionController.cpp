@@ -4,6 +4,7 @@
 #include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Models/Subtitle/SubtitleDocumentNotSaved.h"
 #include "Services/Cloud/CloudAPIError.h"
 #include "Services/Subtitle/RecognitionErrorText.h"
 #include "Stores/BatchActivity.h"
@@ -344,6 +345,9 @@ void SubtitleRecognitionController::finishRun(quint64 generation, RecognitionBac
 {
     if (generation != m_generation)
         return;
+    // A result made but not written (a full disk) is kept, shown and pending,
+    // not lost with the run.
+    keepUnsavedResult(error);
     if (error)
         setRecognizeResult(SubtitleRecognizeResult::failed(failureMessage(error)));
     m_run.reset();
@@ -365,6 +369,18 @@ void SubtitleRecognitionController::finishRun(quint64 generation, RecognitionBac
     }
     QCoro::Task<void> refreshing = refreshResumableTask();
     Q_UNUSED(refreshing);
+}
+
+void SubtitleRecognitionController::keepUnsavedResult(const std::exception_ptr &error)
+{
+    if (!error)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const SubtitleDocumentNotSaved &unsaved) {
+        m_store.keepUnsavedDocument(unsaved.videoPath(), unsaved.document(), unsaved.reason());
+    } catch (...) {
+    }
 }
 
 QString SubtitleRecognitionController::failureMessage(std::exception_ptr error) const
@@ -565,6 +581,8 @@ QCoro::Task<void> SubtitleRecognitionController::resolveCancel(PendingRecognitio
     } catch (const std::exception &) {
         qCWarning(AppLog::subtitle).noquote() << "fetching the result of a cancelled task that had succeeded failed:"
                                               << RecognitionErrorText::describe(std::current_exception());
+        if (*alive)
+            keepUnsavedResult(std::current_exception());
         co_return;
     }
     if (!*alive || generation != m_generation || m_store.openVideoPath() != pending.videoPath)

@@ -130,6 +130,8 @@ private:
     void applyEvent(const SubtitleEvent &event);
     void finishRun(quint64 generation, RecognitionBackend backend, std::exception_ptr error);
     QString failureMessage(std::exception_ptr error) const;
+    // Hands a result the run made but could not write to the store, which keeps it pending.
+    void keepUnsavedResult(const std::exception_ptr &error);
     void stopReading();
     void dropPendingCancel();
 

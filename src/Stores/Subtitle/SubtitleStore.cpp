@@ -18,6 +18,7 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -101,6 +102,16 @@ QCoro::Task<bool> SubtitleStore::checkSubtitleFile()
     const QString path = openVideoPath();
     if (path.isEmpty() || !m_repository)
         co_return false;
+    // A document that could not be written is newer than whatever the disk holds.
+    for (const UnsavedDocument &unsaved : std::as_const(m_unsaved)) {
+        if (unsaved.videoPath != path)
+            continue;
+        setDocument(unsaved.document);
+        setFileExists(true);
+        setLoadError(std::nullopt);
+        updateCurrentSubtitle();
+        co_return true;
+    }
     const quint64 generation = m_videoGeneration;
     const QPointer<SubtitleStore> self(this);
     const std::shared_ptr<SubtitleDocumentRepository> repository = m_repository;
@@ -186,6 +197,9 @@ void SubtitleStore::resetState()
 
 void SubtitleStore::applyExternalResultIfCurrentVideo(const QString &videoPath, const SubtitleDocument &document)
 {
+    // Written for that video by the batch: a document kept unsaved for it is older.
+    if (m_unsaved.removeIf([&](const UnsavedDocument &unsaved) { return unsaved.videoPath == videoPath; }) > 0)
+        Q_EMIT unsavedEditsChanged();
     if (openVideoPath().isEmpty() || openVideoPath() != videoPath)
         return;
     setDocument(document);
@@ -486,12 +500,123 @@ QCoro::Task<int> SubtitleStore::commitImport(SubtitleImportPreparation preparati
 
 void SubtitleStore::applyImportedDocument(const SubtitleDocument &document)
 {
+    // Saved for the open video: a document kept unsaved for it is older.
+    const QString videoPath = openVideoPath();
+    if (m_unsaved.removeIf([&](const UnsavedDocument &unsaved) { return unsaved.videoPath == videoPath; }) > 0)
+        Q_EMIT unsavedEditsChanged();
     setDocument(document);
     setFileExists(true);
     setLoadError(std::nullopt);
     setParseIssue(std::nullopt);
     clearPointsOfInterestAfterReplace();
     updateCurrentSubtitle();
+}
+
+void SubtitleStore::keepUnsavedDocument(const QString &videoPath, const SubtitleDocument &document,
+                                        const QString &reason)
+{
+    if (videoPath.isEmpty())
+        return;
+    qCWarning(AppLog::subtitle).noquote() << "subtitles kept unsaved for" << videoPath << ":" << reason;
+    if (videoPath == openVideoPath()) {
+        setDocument(document);
+        setFileExists(true);
+        setLoadError(std::nullopt);
+        setParseIssue(std::nullopt);
+        clearPointsOfInterestAfterReplace();
+        updateCurrentSubtitle();
+    }
+    m_unsaved.removeIf([&](const UnsavedDocument &unsaved) { return unsaved.videoPath == videoPath; });
+    m_unsaved.append(UnsavedDocument{videoPath, document, reason, ++m_unsavedRevision});
+    Q_EMIT unsavedEditsChanged();
+}
+
+QList<UnsavedEdits::Item> SubtitleStore::unsavedEdits() const
+{
+    QList<Item> items;
+    for (const UnsavedDocument &unsaved : m_unsaved)
+        items.append({Kind::subtitles, SubtitleDocumentRepository::subtitlePath(unsaved.videoPath), unsaved.reason});
+    return items;
+}
+
+void SubtitleStore::retryUnsaved()
+{
+    for (const UnsavedDocument &unsaved : std::as_const(m_unsaved)) {
+        QCoro::Task<void> writing = writeUnsaved(unsaved.videoPath, unsaved.document, unsaved.revision);
+        Q_UNUSED(writing);
+    }
+}
+
+QCoro::Task<void> SubtitleStore::writeUnsaved(QString videoPath, SubtitleDocument document, quint64 revision)
+{
+    const QPointer<SubtitleStore> self(this);
+    const std::shared_ptr<SubtitleDocumentRepository> repository = m_repository;
+    auto work = [repository, document, videoPath]() -> std::optional<QString> {
+        try {
+            if (!repository)
+                throw KadrelError::fileIOFailed(QStringLiteral("no subtitle repository"));
+            repository->save(document, videoPath);
+            return std::nullopt;
+        } catch (const std::exception &error) {
+            return describe(error);
+        }
+    };
+    QFuture<std::optional<QString>> future = QtConcurrent::run(m_pool.get(), std::move(work));
+    const std::optional<QString> failure = co_await future;
+    if (self)
+        finishUnsavedWrite(videoPath, revision, failure);
+}
+
+void SubtitleStore::finishUnsavedWrite(const QString &videoPath, quint64 revision, const std::optional<QString> &failure)
+{
+    const auto found = std::find_if(m_unsaved.begin(), m_unsaved.end(), [&](const UnsavedDocument &unsaved) {
+        return unsaved.videoPath == videoPath && unsaved.revision == revision;
+    });
+    if (found == m_unsaved.end())
+        return;
+    if (failure) {
+        if (found->reason == *failure)
+            return;
+        found->reason = *failure;
+    } else {
+        qCInfo(AppLog::subtitle).noquote() << "subtitles kept unsaved are now written for" << videoPath;
+        m_unsaved.erase(found);
+    }
+    Q_EMIT unsavedEditsChanged();
+}
+
+bool SubtitleStore::saveAllNow()
+{
+    // What the worker still has to do (a retry, an import) ends first.
+    m_pool->waitForDone();
+    const QList<UnsavedDocument> pending = m_unsaved;
+    for (const UnsavedDocument &unsaved : pending) {
+        std::optional<QString> failure;
+        try {
+            if (!m_repository)
+                throw KadrelError::fileIOFailed(QStringLiteral("no subtitle repository"));
+            m_repository->save(unsaved.document, unsaved.videoPath);
+        } catch (const std::exception &error) {
+            failure = describe(error);
+        }
+        finishUnsavedWrite(unsaved.videoPath, unsaved.revision, failure);
+    }
+    return m_unsaved.isEmpty();
+}
+
+void SubtitleStore::discardUnsaved()
+{
+    if (m_unsaved.isEmpty())
+        return;
+    for (const UnsavedDocument &unsaved : std::as_const(m_unsaved))
+        qCWarning(AppLog::subtitle).noquote() << "unsaved subtitles given up for" << unsaved.videoPath;
+    m_unsaved.clear();
+    Q_EMIT unsavedEditsChanged();
+}
+
+QMetaObject::Connection SubtitleStore::observeUnsaved(QObject *context, std::function<void()> onChange)
+{
+    return connect(this, &SubtitleStore::unsavedEditsChanged, context, std::move(onChange));
 }
 
 void SubtitleStore::exportSubtitles(SubtitleExportFormat format, const QString &path) const

@@ -23,6 +23,7 @@
 #include "Stores/Subtitle/CurrentSubtitleSource.h"
 #include "Stores/Subtitle/RecognitionCancelGate.h"
 #include "Stores/Subtitle/SubtitleRecognitionController.h"
+#include "Stores/UnsavedEdits.h"
 #include "Stores/WeakLink.h"
 
 #include <QCoroTask>
@@ -71,7 +72,8 @@ class SubtitleStore : public CurrentSubtitleSource,
                       public PointsOfInterestHolder,
                       public RecognitionCancelGate,
                       public RecognitionQuitGuard,
-                      public RecognitionActivity
+                      public RecognitionActivity,
+                      public UnsavedEdits
 {
     Q_OBJECT
 
@@ -128,6 +130,18 @@ public:
     // A document recognised elsewhere (a batch run) for `videoPath`: adopted
     // only when that is the open video; in-range marks are kept.
     void applyExternalResultIfCurrentVideo(const QString &videoPath, const SubtitleDocument &document);
+    // A document a recognition made for `videoPath` but could not write
+    // (`reason`): shown when that video is open (and whenever it is opened
+    // again), and kept pending until a retry or the quit writes it, a newer
+    // document replaces it, or the user gives it up.
+    void keepUnsavedDocument(const QString &videoPath, const SubtitleDocument &document, const QString &reason);
+
+    // --- Documents not on disk (UnsavedEdits) --------------------------------------
+    QList<Item> unsavedEdits() const override;
+    void retryUnsaved() override;
+    bool saveAllNow() override;
+    void discardUnsaved() override;
+    QMetaObject::Connection observeUnsaved(QObject *context, std::function<void()> onChange) override;
 
     // --- Display list and current cue ------------------------------------------
     const std::vector<SubtitleItem> &displayList() const { return m_items; }
@@ -281,6 +295,7 @@ Q_SIGNALS:
     void raiseApplicationRequested();
     // A load started for one video ended after another was opened and was dropped.
     void staleResultDropped();
+    void unsavedEditsChanged();
 
 private:
     void setDocument(std::optional<SubtitleDocument> document);
@@ -293,6 +308,10 @@ private:
     void schedulePointsSave();
     void applySubtitleSetting(const std::function<void(SubtitleSettings &)> &change);
     bool isStillFor(const QString &videoPath, quint64 generation) const;
+    // The unsaved document `revision` of `videoPath` was written (`failure`
+    // none) or not; one replaced since changes nothing.
+    void finishUnsavedWrite(const QString &videoPath, quint64 revision, const std::optional<QString> &failure);
+    QCoro::Task<void> writeUnsaved(QString videoPath, SubtitleDocument document, quint64 revision);
 
     std::shared_ptr<SubtitleDocumentRepository> m_repository;
     // One thread: the repository's operations run one at a time anyway.
@@ -321,4 +340,14 @@ private:
     SubtitleSearchIndex m_searchIndex;
     quint64 m_documentRevision = 0;
     quint64 m_videoGeneration = 0;
+
+    // Documents made but not written, by video path, in the order they failed.
+    struct UnsavedDocument {
+        QString videoPath;
+        SubtitleDocument document;
+        QString reason;
+        quint64 revision = 0;
+    };
+    QList<UnsavedDocument> m_unsaved;
+    quint64 m_unsavedRevision = 0;
 };

@@ -24,7 +24,7 @@ ProgressWindowSnapshot snapshotOf(const ExportStore &store)
     s.isGeneratingProxy = store.isGeneratingProxy();
     s.progress = store.progressState();
     if (store.overwriteCandidate())
-        s.overwritePath = store.overwriteCandidate()->filePath;
+        s.overwritePaths = store.overwriteCandidate()->filePaths;
     s.completionMessage = store.completionMessage();
     s.completionReceipt = store.completionReceipt();
     s.errorMessage = store.errorMessage();

@@ -1,14 +1,16 @@
 #include "Views/App/ProjectSaveErrorBanner.h"
 
 #include "DesignSystem/AppIcons.h"
+#include "DesignSystem/BreakableText.h"
 #include "DesignSystem/ButtonStyle.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
+#include "Desktop/FileRevealer.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
-#include "Desktop/FileRevealer.h"
 #include "Stores/Segment/CutPointStore.h"
+#include "Stores/UnsavedWork.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -19,9 +21,11 @@ namespace {
 constexpr int kIconSize = 14;
 }
 
-ProjectSaveErrorBanner::ProjectSaveErrorBanner(CutPointStore *cutPointStore, QWidget *parent)
+ProjectSaveErrorBanner::ProjectSaveErrorBanner(CutPointStore *cutPointStore, UnsavedWork *unsavedWork,
+                                               QWidget *parent)
     : QWidget(parent)
     , m_store(cutPointStore)
+    , m_unsaved(unsavedWork)
 {
     setObjectName(QStringLiteral("projectSaveErrorBanner"));
     auto *row = new QHBoxLayout(this);
@@ -51,32 +55,69 @@ ProjectSaveErrorBanner::ProjectSaveErrorBanner(CutPointStore *cutPointStore, QWi
         row->addWidget(button, 0, Qt::AlignVCenter);
 
     connect(m_retry, &QAbstractButton::clicked, this, [this] {
+        // Every store writes what it holds unsaved; the project at least once.
+        if (m_unsaved) {
+            for (const UnsavedEdits::Item &item : m_unsaved->unsavedEdits()) {
+                if (item.kind != UnsavedEdits::Kind::project) {
+                    m_unsaved->retryUnsaved();
+                    break;
+                }
+            }
+        }
         if (m_store)
             m_store->retryProjectSave();
     });
     connect(m_openFolder, &QAbstractButton::clicked, this, [this] {
-        if (m_store && m_store->projectSaveError())
-            FileRevealer::reveal(m_store->projectSaveError()->projectURL);
+        if (const std::optional<Shown> row = shown())
+            FileRevealer::reveal(row->path);
     });
     connect(m_dismiss, &QAbstractButton::clicked, this, [this] {
+        if (m_unsaved)
+            m_dismissed = m_unsaved->unsavedEdits();
         if (m_store)
             m_store->clearProjectSaveError();
+        sync();
     });
     if (m_store)
         connect(m_store, &CutPointStore::projectSaveErrorChanged, this, &ProjectSaveErrorBanner::sync);
+    if (m_unsaved)
+        connect(m_unsaved, &UnsavedWork::unsavedEditsChanged, this, &ProjectSaveErrorBanner::sync);
     retranslate();
     sync();
 }
 
+std::optional<ProjectSaveErrorBanner::Shown> ProjectSaveErrorBanner::shown() const
+{
+    if (m_store && m_store->projectSaveError()) {
+        const ProjectPersistenceErrorInfo &error = *m_store->projectSaveError();
+        return Shown{L10n::text(L10nKeys::Root::saveFailed, {error.message}), error.projectURL};
+    }
+    if (!m_unsaved)
+        return std::nullopt;
+    const QList<UnsavedEdits::Item> items = m_unsaved->unsavedEdits();
+    if (items.isEmpty() || (m_dismissed && *m_dismissed == items))
+        return std::nullopt;
+    const UnsavedEdits::Item &item = items.last();
+    switch (item.kind) {
+    case UnsavedEdits::Kind::project: return Shown{L10n::text(L10nKeys::Root::saveFailed, {item.reason}), item.path};
+    case UnsavedEdits::Kind::subtitles:
+        return Shown{L10n::text(L10nKeys::Root::saveFailedSubtitles, {item.reason}), item.path};
+    case UnsavedEdits::Kind::settings:
+        return Shown{L10n::text(L10nKeys::Root::saveFailedSettings, {item.reason}), item.path};
+    }
+    return std::nullopt;
+}
+
 void ProjectSaveErrorBanner::sync()
 {
-    const std::optional<ProjectPersistenceErrorInfo> error =
-        m_store ? m_store->projectSaveError() : std::optional<ProjectPersistenceErrorInfo>();
-    setVisible(error.has_value());
-    if (!error)
+    if (m_unsaved && m_dismissed && m_unsaved->unsavedEdits() != *m_dismissed)
+        m_dismissed.reset();
+    const std::optional<Shown> row = shown();
+    setVisible(row.has_value());
+    if (!row)
         return;
-    m_message->setText(L10n::text(L10nKeys::Root::saveFailed, {error->message}));
-    m_message->setToolTip(error->projectURL);
+    m_message->setText(BreakableText::wrappable(row->message));
+    m_message->setToolTip(row->path);
 }
 
 void ProjectSaveErrorBanner::retranslate()

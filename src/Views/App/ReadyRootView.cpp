@@ -65,7 +65,8 @@ ReadyRootView::ReadyRootView(AppDependencies &dependencies, QWidget *parent, Win
     };
     m_header = new HeaderToolbar(sources, m_openWindow, this);
     column->addWidget(m_header);
-    m_saveErrorBanner = new ProjectSaveErrorBanner(dependencies.cutPointStore(), this);
+    m_saveErrorBanner =
+        new ProjectSaveErrorBanner(dependencies.cutPointStore(), dependencies.unsavedWork(), this);
     column->addWidget(m_saveErrorBanner);
     column->addWidget(new DividerLine(this));
 

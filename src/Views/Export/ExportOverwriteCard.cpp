@@ -1,6 +1,7 @@
 #include "Views/Export/ExportOverwriteCard.h"
 
 #include "DesignSystem/Components/AppButton.h"
+#include "DesignSystem/Components/WrappingTextBlock.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
@@ -13,26 +14,28 @@
 
 namespace K = L10nKeys::Progress;
 
-ExportOverwriteCard::ExportOverwriteCard(const QString &filePath, QWidget *parent) : ProgressCardFrame(parent)
+ExportOverwriteCard::ExportOverwriteCard(const QStringList &filePaths, QWidget *parent) : ProgressCardFrame(parent)
 {
-    addHeader({}, {}, L10n::text(K::overwriteTitle));
-    // A long path wraps onto a second line at most; the rest is in the tooltip.
-    m_path = ExportSheetText::label(Typography::monospaced(Typography::caption()), this, true);
-    m_path->setText(filePath);
-    m_path->setToolTip(filePath);
-    m_path->setMaximumHeight(2 * m_path->fontMetrics().lineSpacing() + 2);
-    m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    ExportSheetText::setColor(m_path, Palette::textSecondary());
-    column()->addWidget(m_path);
-    auto *message = ExportSheetText::label(Typography::body(), this, true);
-    message->setText(L10n::text(K::overwriteMessage));
-    ExportSheetText::setColor(message, Palette::textSecondary());
-    column()->addWidget(message);
+    const qint64 count = filePaths.size();
+    m_title = addHeader({}, {}, count == 1 ? L10n::text(K::overwriteTitle) : L10n::plural(K::overwriteTitleCount, count));
+    // Every file, each on its own line; a long path breaks where it must, and
+    // a long list scrolls. Copying gives the paths as they are.
+    m_paths = new WrappingTextBlock(this);
+    m_paths->setFont(Typography::monospaced(Typography::caption()));
+    m_paths->setForeground(Palette::textSecondary());
+    m_paths->setMaxLines(8);
+    m_paths->setText(filePaths.join(QLatin1Char('\n')));
+    column()->addWidget(m_paths);
+    m_message = ExportSheetText::label(Typography::body(), this, true);
+    m_message->setText(count == 1 ? L10n::text(K::overwriteMessage) : L10n::plural(K::overwriteMessageCount, count));
+    ExportSheetText::setColor(m_message, Palette::textSecondary());
+    column()->addWidget(m_message);
 
     auto *buttons = new QHBoxLayout();
     buttons->addStretch(1);
     m_cancel = new AppButton(L10n::text(L10nKeys::Common::cancel), AppButtonStyle::secondary(), this);
-    m_confirm = new AppButton(L10n::text(K::overwriteConfirm), AppButtonStyle::dangerOutline(), this);
+    m_confirm = new AppButton(count == 1 ? L10n::text(K::overwriteConfirm) : L10n::plural(K::overwriteConfirmCount, count),
+                              AppButtonStyle::dangerOutline(), this);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_confirm);
     column()->addLayout(buttons);

@@ -1,6 +1,7 @@
 #include "Views/Export/ExportPreflightSheet.h"
 
 #include "DesignSystem/AppSurface.h"
+#include "DesignSystem/BreakableText.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/DividerLine.h"
 #include "DesignSystem/Components/ExportSpecMenuLabel.h"
@@ -246,7 +247,7 @@ void ExportPreflightSheet::rebuildRows()
         texts->setSpacing(2);
         auto *message = ExportSheetText::label(Typography::system(11.5), row, true);
         message->setObjectName(QStringLiteral("message"));
-        message->setText(issue.message);
+        message->setText(BreakableText::wrappable(issue.message));
         ExportSheetText::setColor(message, Palette::textPrimary());
         texts->addWidget(message);
         if (issue.fix) {

@@ -1,5 +1,6 @@
 #include "Views/Export/ExportResultCard.h"
 
+#include "DesignSystem/BreakableText.h"
 #include "DesignSystem/Components/DividerLine.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
@@ -43,8 +44,12 @@ ExportResultCard *ExportResultCard::failure(const std::optional<QString> &messag
                                             const ConfigStore *configStore, QWidget *parent)
 {
     auto *card = new ExportResultCard(true, parent);
-    card->m_title = card->addHeader(QStringLiteral("xmark.circle.fill"), Palette::danger(),
-                                    L10n::text(K::failureTitle));
+    // A run the user stopped did what they asked: no failure, but what it kept.
+    const bool cancelled = written && written->stoppedByUser;
+    card->m_title = cancelled ? card->addHeader(QStringLiteral("exclamationmark.circle.fill"), Palette::warning(),
+                                                L10n::text(K::cancelledTitle))
+                              : card->addHeader(QStringLiteral("xmark.circle.fill"), Palette::danger(),
+                                                L10n::text(K::failureTitle));
     card->addBody(message);
     if (written) {
         card->column()->addWidget(new DividerLine(card));
@@ -63,7 +68,8 @@ void ExportResultCard::addBody(const std::optional<QString> &message)
     // Texts from ffmpeg or the file system: plain text, never markup.
     m_body = ExportSheetText::label(Typography::body(), this, true);
     m_body->setObjectName(QStringLiteral("body"));
-    m_body->setText(*message);
+    // A long path or file name breaks within the card instead of running off it.
+    m_body->setText(BreakableText::wrappable(*message));
     m_body->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column()->addWidget(m_body);
 }

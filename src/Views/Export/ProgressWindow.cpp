@@ -18,7 +18,7 @@ ProgressWindowContent::Status ProgressWindowSnapshot::status() const
     ProgressWindowContent::Status s;
     s.isExporting = isExporting;
     s.isProgressWindowHidden = isProgressWindowHidden;
-    s.hasOverwriteCandidate = overwritePath.has_value();
+    s.hasOverwriteCandidate = overwritePaths.has_value();
     s.hasCompletionMessage = completionMessage.has_value();
     s.hasCompletionReceipt = completionReceipt.has_value();
     s.hasErrorMessage = errorMessage.has_value();
@@ -40,7 +40,7 @@ ProgressWindow::ProgressWindow(ProgressWindowActions actions, const ConfigStore 
 void ProgressWindow::setSnapshot(const ProgressWindowSnapshot &snapshot)
 {
     const Card next = ProgressWindowContent::card(snapshot.status());
-    const bool rebuild = next != m_card || (next == Card::overwrite && snapshot.overwritePath != m_snapshot.overwritePath)
+    const bool rebuild = next != m_card || (next == Card::overwrite && snapshot.overwritePaths != m_snapshot.overwritePaths)
         || ((next == Card::completion || next == Card::error) && !sameResult(snapshot, m_snapshot));
     m_snapshot = snapshot;
     if (rebuild)
@@ -84,7 +84,7 @@ void ProgressWindow::showCard(Card card)
         m_column->addWidget(m_progress);
         break;
     case Card::overwrite:
-        m_overwrite = new ExportOverwriteCard(m_snapshot.overwritePath.value_or(QString()), this);
+        m_overwrite = new ExportOverwriteCard(m_snapshot.overwritePaths.value_or(QStringList()), this);
         connect(m_overwrite, &ExportOverwriteCard::cancelRequested, this, call(m_actions.cancelOverwrite));
         connect(m_overwrite, &ExportOverwriteCard::confirmRequested, this, call(m_actions.confirmOverwrite));
         m_column->addWidget(m_overwrite);

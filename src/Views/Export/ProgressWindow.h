@@ -22,7 +22,8 @@ struct ProgressWindowSnapshot {
     bool isProgressWindowHidden = false;
     bool isGeneratingProxy = false;
     ExportProgressState progress;
-    std::optional<QString> overwritePath; // set while an existing file waits for an answer
+    // Set while existing files wait for an answer: every file a Replace would write over.
+    std::optional<QStringList> overwritePaths;
     std::optional<QString> completionMessage;
     std::optional<ExportReceipt> completionReceipt;
     std::optional<QString> errorMessage;

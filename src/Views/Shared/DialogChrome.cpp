@@ -1,6 +1,7 @@
 #include "Views/Shared/DialogChrome.h"
 
 #include "DesignSystem/AppIcons.h"
+#include "DesignSystem/BreakableText.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
@@ -64,7 +65,9 @@ DialogChrome::DialogChrome(int width, int height, std::function<void()> onDismis
     m_messageArea->setFixedHeight(content.messageHeight);
     m_messageArea->setFocusPolicy(Qt::NoFocus);
     m_messageArea->viewport()->setAutoFillBackground(false);
-    m_message = new QLabel(content.message);
+    // A long path or file name breaks within the card instead of widening it.
+    m_messageText = content.message;
+    m_message = new QLabel(BreakableText::wrappable(content.message));
     m_message->setObjectName(QStringLiteral("dialogMessage"));
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
@@ -112,7 +115,7 @@ QString DialogChrome::title() const
 
 QString DialogChrome::message() const
 {
-    return m_message->text();
+    return m_messageText;
 }
 
 void DialogChrome::paintEvent(QPaintEvent *)

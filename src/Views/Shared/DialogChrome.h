@@ -67,6 +67,7 @@ private:
     bool m_returnPressesLast = false;
     QLabel *m_title = nullptr;
     QLabel *m_message = nullptr;
+    QString m_messageText;
     QScrollArea *m_messageArea = nullptr;
     QList<AppButton *> m_buttons;
 };

@@ -102,6 +102,8 @@ TEST(ExportKilledMidRun, NothingUnderTheOutputsNameItsFFmpegDiesAndTheNextStartR
         // Named like a temporary of another file, and like one of the output without being one.
         {".cam_091530-older.mp4.kadrel-save-Ab12Cd34.mp4", "a person's file\n"},
         {"cam_091531-kept.mp4.kadrel-save-Ab12Cd34.mp4", "a person's file\n"},
+        // Exactly the form of a temporary of the output, but a person's copy.
+        {".cam_091531-kept.mp4.kadrel-save-MyCopy01.mp4", "a person's copy\n"},
     };
     for (const auto &file : kept)
         writeFile(QDir(out).filePath(QString::fromLatin1(file.name)), file.content);
@@ -143,7 +145,9 @@ TEST(ExportKilledMidRun, NothingUnderTheOutputsNameItsFFmpegDiesAndTheNextStartR
     EXPECT_FALSE(QFileInfo::exists(output));
     QStringList leftovers;
     for (const QString &name : entries(out)) {
-        if (SaveTemporary::isNameOf(name, QFileInfo(output).fileName()))
+        const bool aPersons = std::any_of(std::begin(kept), std::end(kept),
+                                       [&](const auto &file) { return name == QLatin1String(file.name); });
+        if (!aPersons && SaveTemporary::isNameOf(name, QFileInfo(output).fileName()))
             leftovers.append(name);
     }
     ASSERT_EQ(leftovers.size(), 1) << entries(out).join(u' ').toStdString();

@@ -4,13 +4,16 @@
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Models/Subtitle/SubtitleDecodingError.h"
+#include "Models/Subtitle/SubtitleDocumentNotSaved.h"
 #include "Services/Recognition/RecognitionParseError.h"
 #include "Services/Subtitle/RecognitionImporter.h"
+#include "support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -172,4 +175,50 @@ TEST_F(SubtitleRepositoryTest, ImporterStagesParsesCommitsAndSaves)
     importer.importRaw(envelope("20000003"), context, video());
     EXPECT_EQ(files(), (QStringList{"recognition.raw.json", "subtitle.json"}));
     EXPECT_TRUE(repository.load(video())->recognition->silent);
+}
+
+// The video's data folder is on a disk that is full: the recognised result is
+// not lost with the failure. It is parsed all the same and handed back with
+// it (SubtitleDocumentNotSaved), the same document a roomy disk would have
+// got, and nothing half-written is left; once there is room, that document
+// is written and reads back as it was.
+TEST(RecognitionImporterFullDisk, AResultTheDiskRefusesComesBackWithTheFailure)
+{
+    SmallDisk disk("256k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    SubtitleDocumentRepository repository;
+    RecognitionImporter importer(repository);
+    QTemporaryDir roomy;
+    const QString roomyVideo = roomy.filePath(QStringLiteral("trip.mp4"));
+    const QString video = disk.filePath(QStringLiteral("trip.mp4"));
+    const SubtitleDocument expected =
+        importer.importRaw(envelope(), RecognitionParseContext{roomyVideo, 3000, std::nullopt, std::nullopt}, roomyVideo);
+
+    disk.fill();
+    const QStringList before = disk.entries();
+    std::optional<SubtitleDocument> carried;
+    try {
+        importer.importRaw(envelope(), RecognitionParseContext{video, 3000, std::nullopt, std::nullopt}, video);
+        ADD_FAILURE() << "saved on a full disk";
+    } catch (const SubtitleDocumentNotSaved &failure) {
+        carried = failure.document();
+        EXPECT_EQ(failure.videoPath(), video);
+        EXPECT_FALSE(failure.reason().isEmpty());
+    }
+    ASSERT_TRUE(carried);
+    ASSERT_EQ(carried->cues.size(), expected.cues.size());
+    for (std::size_t i = 0; i < expected.cues.size(); ++i) {
+        EXPECT_EQ(carried->cues[i].text, expected.cues[i].text);
+        EXPECT_EQ(carried->cues[i].startMs, expected.cues[i].startMs);
+        EXPECT_EQ(carried->cues[i].endMs, expected.cues[i].endMs);
+    }
+    EXPECT_FALSE(QFileInfo::exists(SubtitleDocumentRepository::subtitlePath(video)));
+
+    disk.free();
+    repository.save(*carried, video);
+    const std::optional<SubtitleDocument> reread = repository.load(video);
+    ASSERT_TRUE(reread);
+    ASSERT_EQ(reread->cues.size(), expected.cues.size());
+    EXPECT_EQ(reread->cues.front().text, expected.cues.front().text);
 }

@@ -6,6 +6,7 @@
 #include "support/AsyncTest.h"
 #include "support/ConfigStoreTestSupport.h"
 #include "support/InMemoryCredentialStore.h"
+#include "support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -718,5 +719,75 @@ TEST_F(ConfigStoreTest, GroupEditsOfEveryLetterPersist)
         const SegmentGroupSetting expected(letters[index], hexOf(index), QStringLiteral("Folder %1").arg(letters[index]));
         EXPECT_EQ(store->segmentGroup(letters[index]), expected);
         EXPECT_EQ(reopened->segmentGroup(letters[index]), expected);
+    }
+}
+
+// The settings folder is on a disk that fills up: a change then cannot be
+// written. It stays the configuration in memory and is listed as unsaved with
+// its file; a later change, a retry or the quit's write puts it on disk once
+// there is room, and given up it is never written.
+TEST(ConfigStoreFullDisk, AChangeTheDiskRefusedStaysPendingUntilWritten)
+{
+    enum class Then { retry, saveAllNow, laterChange, givenUp };
+    const struct {
+        const char *name;
+        Then then;
+    } cases[] = {
+        {"a retry", Then::retry},
+        {"the quit writes everything", Then::saveAllNow},
+        {"a later change", Then::laterChange},
+        {"given up", Then::givenUp},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk("128k");
+        if (!disk.mounted())
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        std::unique_ptr<ConfigStore> store = makeQuietConfigStore(disk.path());
+        const QString file = disk.filePath(QStringLiteral("config.json"));
+        const auto onDisk = [&] {
+            QFile read(file);
+            return read.open(QIODevice::ReadOnly) ? nlohmann::json::parse(read.readAll().toStdString(), nullptr, false)
+                                                  : nlohmann::json();
+        };
+        store->setAppearance(AppearanceMode::system);
+        store->flushPendingSave();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(onDisk()["appearance"], "system");
+
+        disk.fill();
+        QSignalSpy changed(store.get(), &ConfigStore::unsavedEditsChanged);
+        store->setAppearance(AppearanceMode::light);
+        ASSERT_TRUE(changed.wait(20000));
+        const QList<UnsavedEdits::Item> unsaved = store->unsavedEdits();
+        ASSERT_EQ(unsaved.size(), 1);
+        EXPECT_EQ(unsaved[0].kind, UnsavedEdits::Kind::settings);
+        EXPECT_EQ(unsaved[0].path, file);
+        EXPECT_FALSE(unsaved[0].reason.isEmpty());
+        EXPECT_EQ(store->appearance(), AppearanceMode::light);
+        EXPECT_EQ(onDisk()["appearance"], "system");
+        EXPECT_FALSE(store->saveAllNow()) << "still full";
+        EXPECT_EQ(onDisk()["appearance"], "system");
+
+        disk.free();
+        switch (c.then) {
+        case Then::retry:
+            store->retryUnsaved();
+            ASSERT_TRUE(AsyncTest::waitUntil([&] { return store->unsavedEdits().isEmpty(); }));
+            break;
+        case Then::saveAllNow: EXPECT_TRUE(store->saveAllNow()); break;
+        case Then::laterChange:
+            store->setLandscapeSwapsSubtitleAndSegments(!store->landscapeSwapsSubtitleAndSegments());
+            ASSERT_TRUE(AsyncTest::waitUntil([&] { return store->unsavedEdits().isEmpty(); }));
+            break;
+        case Then::givenUp:
+            store->discardUnsaved();
+            EXPECT_TRUE(store->unsavedEdits().isEmpty());
+            EXPECT_TRUE(store->saveAllNow()) << "nothing is left to write";
+            EXPECT_EQ(onDisk()["appearance"], "system");
+            continue;
+        }
+        EXPECT_TRUE(store->unsavedEdits().isEmpty());
+        EXPECT_EQ(onDisk()["appearance"], "light");
     }
 }

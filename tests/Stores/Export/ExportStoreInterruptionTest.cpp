@@ -3,6 +3,8 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
+#include "Services/ProjectRepository.h"
+#include "support/MediaCheck.h"
 
 #include <QScopeGuard>
 
@@ -240,4 +242,83 @@ TEST_F(ExportStoreTest, SwitchingVideoMidRunWritesNothingBack)
         EXPECT_FALSE(segment.videoExported);
         EXPECT_FALSE(segment.audioExported);
     }
+}
+
+// Cancel Export while the second of three outputs is being written: the first
+// is whole on disk and stays. It is kept the way a full disk keeps it: its
+// segment is marked exported in project.json, and the card lists it with the
+// two that were not written, saying the export was cancelled, not failed.
+TEST_F(ExportStoreTest, ACancelKeepsAndListsTheOutputsFinishedBeforeIt)
+{
+    const auto language = LocalizationStore::shared().selection();
+    LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
+    const auto restore = qScopeGuard([&] { LocalizationStore::shared().setSelection(language); });
+    auto repository = std::make_shared<ProjectRepository>();
+    cuts = std::make_unique<CutPointStore>(store.get(), repository);
+    // The real ffmpeg writes the first output; the second runs until stopped.
+    useTools(scriptedFFmpeg(m_tools.path(),
+                            QStringLiteral("for last; do :; done\n"
+                                           "printf '%s\\n' \"$last\" >> '%1'\n"
+                                           "if [ \"$(wc -l < '%1')\" -eq 2 ]; then\n"
+                                           "  echo $$ >> '%2'\n"
+                                           "  printf 'partial' > \"$last\"\n"
+                                           "  i=0\n"
+                                           "  while :; do\n"
+                                           "    printf 'frame=%d\\nout_time_ms=%d00000\\nprogress=continue\\n' $i $i >&2\n"
+                                           "    i=$((i+1)); sleep 0.1\n"
+                                           "  done\n"
+                                           "fi\n"
+                                           "exec '%3' \"$@\"\n")
+                                .arg(outputsPath(), pidsPath(), realFFmpeg())));
+    cutAt({2, 4});
+    exports->beginBatchExport();
+    ASSERT_TRUE(exports->pendingRequest());
+    const ExportRequest request = *exports->pendingRequest();
+    ASSERT_EQ(request.items.size(), 3);
+    exports->beginPreflight(options(QStringLiteral("out")));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return startedOutputs().size() == 2 && !readAll(pidsPath()).isEmpty(); },
+                                     runBound));
+    const QString finished = startedOutputs().first();
+    ASSERT_TRUE(QFileInfo::exists(finished));
+
+    exports->cancelExport();
+    EXPECT_FALSE(exports->isExporting());
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return allGone(pidsPath()); }, 10000));
+    EXPECT_FALSE(QFileInfo::exists(startedOutputs().at(1)));
+
+    // Whole: its pictures are the source's first two seconds, frame for frame.
+    const QList<QByteArray> written = MediaCheck::pictures(finished);
+    const QList<QByteArray> source = MediaCheck::pictures(m_source);
+    ASSERT_GE(written.size(), 40) << finished.toStdString();
+    EXPECT_EQ(written, source.mid(0, written.size())) << MediaCheck::describe(written, source);
+    EXPECT_LT(written.size(), source.size() / 6 + 3);
+    ASSERT_TRUE(exports->failureReceipt());
+    const ExportReceipt &receipt = *exports->failureReceipt();
+    EXPECT_TRUE(receipt.stoppedByUser);
+    ASSERT_EQ(receipt.items.size(), 1);
+    EXPECT_EQ(receipt.items[0].name, request.items[0].displayName);
+    EXPECT_EQ(receipt.items[0].sizeBytes, QFileInfo(finished).size());
+    const QString stopped = L10n::text(L10nPlatformKeys::Export::runStopped);
+    EXPECT_EQ(receipt.failedItems, (QList<ExportReceipt::FailedItem>{{request.items[1].displayName, stopped},
+                                                                      {request.items[2].displayName, stopped}}));
+    EXPECT_EQ(exports->errorMessage(), L10n::plural(L10nKeys::Progress::cancelledKept, 1));
+    EXPECT_FALSE(exports->completionReceipt());
+
+    // Marked in the project as a finished run marks it, and on disk.
+    EXPECT_TRUE(cuts->segments()[0].videoExported);
+    EXPECT_FALSE(cuts->segments()[1].videoExported);
+    EXPECT_FALSE(cuts->segments()[2].videoExported);
+    cuts->flushPendingSave();
+    repository->waitForQueuedWork();
+    QFile project(ProjectRepository::projectFilePath(m_source));
+    ASSERT_TRUE(project.open(QIODevice::ReadOnly));
+    const nlohmann::json saved = nlohmann::json::parse(project.readAll().toStdString());
+    EXPECT_EQ(saved["segments"][0]["videoExported"], true);
+    EXPECT_EQ(saved["segments"][0]["audioExported"], true);
+    EXPECT_EQ(saved["segments"][1]["videoExported"], false);
+    EXPECT_EQ(saved["segments"][2]["videoExported"], false);
+
+    // Dismissed, the card goes; a cancel before anything was finished shows none.
+    exports->dismissError();
+    EXPECT_FALSE(exports->failureReceipt());
 }

@@ -4,7 +4,9 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
+#include "Planning/ExportFileNaming.h"
 #include "Services/ProjectRepository.h"
+#include "support/MediaCheck.h"
 
 #include <QScopeGuard>
 
@@ -240,14 +242,16 @@ TEST_P(ExportStoreOverwriteTest, AsksBeforeReplacingAnExistingFile)
     const QString folder = QStringLiteral("out");
     exportAndWait(c.begin, folder);
     ASSERT_TRUE(exports->lastResult());
-    const QString written = exports->lastResult()->outputFiles.value(0);
+    const QStringList outputs = exports->lastResult()->outputFiles;
+    const QString written = outputs.value(0);
     ASSERT_TRUE(QFileInfo::exists(written));
     ASSERT_TRUE(writeAll(written, users));
 
-    // Again into the same folder: a question, no error, the file untouched.
+    // Again into the same folder: a question naming every existing output,
+    // no error, the file untouched.
     exportAndWait(c.begin, folder);
     ASSERT_TRUE(exports->overwriteCandidate());
-    EXPECT_EQ(exports->overwriteCandidate()->filePath, written);
+    EXPECT_EQ(exports->overwriteCandidate()->filePaths, outputs);
     EXPECT_FALSE(exports->errorMessage());
     EXPECT_FALSE(exports->completionReceipt());
     exports->cancelOverwrite();
@@ -314,4 +318,112 @@ TEST_F(ExportStoreTest, ProxyFailureIsSaidAndCancelIsNot)
     EXPECT_TRUE(exports->errorMessage());
     EXPECT_FALSE(store->isGeneratingProxy());
     EXPECT_FALSE(store->isUsingProxy());
+}
+
+// Export All twice into one folder, one output in a group's folder: the
+// question names every file a Replace would write over (here two, in two
+// folders), and a Replace writes over only those. A file that turns up at
+// another output's name after the question is not replaced on its word: the
+// run asks again, naming it too, before anything is written.
+TEST_F(ExportStoreTest, AReplaceNamesEveryFileItReplacesAndReplacesNoOther)
+{
+    cutAt({3, 6});
+    cuts->setSegmentGroup(2, QStringLiteral("A"));
+    const auto run = [&] {
+        exports->beginBatchExport();
+        ASSERT_TRUE(exports->pendingRequest().has_value());
+        ExportDestinationOptions grouped = options(QStringLiteral("out"));
+        grouped.organizeByGroup = true;
+        exports->beginPreflight(grouped);
+        ASSERT_TRUE(waitIdle());
+    };
+    run();
+    ASSERT_TRUE(exports->lastResult());
+    const QStringList outputs = exports->lastResult()->outputFiles;
+    ASSERT_EQ(outputs.size(), 3);
+    EXPECT_NE(QFileInfo(outputs[2]).absolutePath(), QFileInfo(outputs[0]).absolutePath());
+    exports->dismissCompletion();
+    const QByteArray mine = "the user's own bytes";
+    ASSERT_TRUE(writeAll(outputs[0], mine));
+    ASSERT_TRUE(writeAll(outputs[2], mine));
+    ASSERT_TRUE(QFile::remove(outputs[1]));
+
+    run();
+    ASSERT_TRUE(exports->overwriteCandidate());
+    EXPECT_EQ(exports->overwriteCandidate()->filePaths, (QStringList{outputs[0], outputs[2]}));
+    EXPECT_FALSE(exports->errorMessage());
+    // Meanwhile a person puts a file of their own where the second output goes.
+    ASSERT_TRUE(writeAll(outputs[1], mine));
+    exports->confirmOverwrite();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(exports->overwriteCandidate());
+    EXPECT_EQ(exports->overwriteCandidate()->filePaths, outputs);
+    for (const QString &output : outputs)
+        EXPECT_EQ(readAll(output), mine) << output.toStdString();
+    EXPECT_FALSE(exports->completionReceipt());
+
+    exports->confirmOverwrite();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
+    ASSERT_TRUE(exports->completionReceipt());
+    for (const QString &output : outputs) {
+        EXPECT_NE(readAll(output), mine) << output.toStdString();
+        EXPECT_FALSE(MediaCheck::pictures(output).isEmpty()) << output.toStdString();
+    }
+}
+
+// A segment named with 221 characters (270 bytes) and characters a USB stick
+// refuses: the export check says before the run that its file's name is
+// shortened, and the run writes a whole file under a name the file system
+// takes (255 bytes at most, the number and the extension kept, : ? * gone).
+TEST_F(ExportStoreTest, ALongSegmentNameIsShortenedBeforeTheRunAndTheFileIsWritten)
+{
+    const QString longName = QStringLiteral("Q: why? *") + QString(170, u'a') + QString(42, QChar(0x00E9));
+    ASSERT_EQ(longName.size(), 221);
+    cutAt({3});
+    cuts->setSegmentName(0, longName);
+    cuts->setSegmentName(1, QStringLiteral("short"));
+    exports->beginBatchExport();
+    ASSERT_TRUE(exports->pendingRequest());
+    exports->beginPreflight(options(QStringLiteral("out")));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return exports->pendingPreflight().has_value() || !exports->isPreparingExport(); },
+                                     runBound));
+    ASSERT_TRUE(exports->pendingPreflight());
+    const QList<ExportPreflightIssue> issues = exports->pendingPreflight()->issues;
+    ASSERT_EQ(issues.size(), 1);
+    EXPECT_EQ(issues[0].severity, ExportPreflightSeverity::auto_);
+    EXPECT_EQ(issues[0].segmentId, 0);
+    EXPECT_TRUE(issues[0].message.contains(QString::number(ExportFileNaming::maxFileNameBytes)));
+    exports->confirmPreflight();
+    ASSERT_TRUE(AsyncTest::waitUntil(
+        [&] { return !exports->pendingPreflight() && !exports->isRecheckingPreflight(); }, runBound));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
+    ASSERT_TRUE(exports->lastResult());
+    ASSERT_EQ(exports->lastResult()->outputFiles.size(), 2);
+    const QFileInfo written(exports->lastResult()->outputFiles[0]);
+    EXPECT_TRUE(written.exists());
+    EXPECT_LE(QFile::encodeName(written.fileName()).size(), ExportFileNaming::maxFileNameBytes);
+    EXPECT_TRUE(written.fileName().endsWith(QStringLiteral(".mp4")));
+    EXPECT_TRUE(written.fileName().contains(QStringLiteral("-1-Q_ why_ _aaa"))) << written.fileName().toStdString();
+    EXPECT_FALSE(MediaCheck::pictures(written.filePath()).isEmpty());
+    EXPECT_TRUE(cuts->segments()[0].videoExported);
+    // No temporary is left beside it.
+    EXPECT_EQ(filesBelow(m_dir.filePath(QStringLiteral("out"))).size(), 2);
+
+    // Alone, with no number in its name, the same.
+    exports->dismissCompletion();
+    exports->beginSegmentExport(0);
+    ASSERT_TRUE(exports->pendingRequest());
+    exports->beginPreflight(options(QStringLiteral("alone")));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return exports->pendingPreflight().has_value(); }, runBound));
+    exports->confirmPreflight();
+    ASSERT_TRUE(AsyncTest::waitUntil(
+        [&] { return !exports->pendingPreflight() && !exports->isRecheckingPreflight(); }, runBound));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
+    ASSERT_TRUE(exports->lastResult());
+    const QFileInfo alone(exports->lastResult()->outputFiles.value(0));
+    EXPECT_TRUE(alone.exists());
+    EXPECT_LE(QFile::encodeName(alone.fileName()).size(), ExportFileNaming::maxFileNameBytes);
 }

@@ -4,6 +4,7 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/KadrelError.h"
+#include "Models/Subtitle/SubtitleDocumentNotSaved.h"
 #include "Services/Cloud/CloudAPIError.h"
 #include "Services/Recognition/RecognitionParseError.h"
 #include "Services/Recognition/RecognitionTaskRepository.h"
@@ -26,7 +27,9 @@
 #include "support/ScriptedCloudClient.h"
 
 #include <QCoroFuture>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPromise>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -798,3 +801,66 @@ TEST_F(SubtitleRecognitionTest, ResumingContinuesTheSavedTaskWhenItsBackendIsRea
 }
 
 } // namespace
+
+// --- A result the disk refused -------------------------------------------------------
+
+// A recognition's result whose save failed (a full disk; here a folder in the
+// way of the file) is not lost: it is shown, listed as unsaved with its file,
+// shown again when its video is opened again, and written by a retry once
+// the way is clear; given up, it is never written.
+TEST_F(SubtitleRecognitionTest, AResultThatCouldNotBeWrittenIsShownAndKeptUntilWritten)
+{
+    const QString file = SubtitleDocumentRepository::subtitlePath(video);
+    ASSERT_TRUE(QDir().mkpath(file));
+    const SubtitleDocument recognised = documentWith(QStringLiteral("paid for"));
+    auto run = startRun(RecognitionBackend::appleSpeech);
+    sendAndEnd(run, {}, std::make_exception_ptr(SubtitleDocumentNotSaved(recognised, video, QStringLiteral("The disk is full."))));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !store->isRecognizing(); }));
+    ASSERT_TRUE(store->subtitleDocument());
+    EXPECT_EQ(store->subtitleDocument()->cues, recognised.cues);
+    ASSERT_TRUE(store->recognizeResult());
+    EXPECT_FALSE(store->recognizeResult()->success);
+    QList<UnsavedEdits::Item> unsaved = store->unsavedEdits();
+    ASSERT_EQ(unsaved.size(), 1);
+    EXPECT_EQ(unsaved[0].kind, UnsavedEdits::Kind::subtitles);
+    EXPECT_EQ(unsaved[0].path, file);
+    EXPECT_EQ(unsaved[0].reason, QStringLiteral("The disk is full."));
+
+    // Still in the way: the quit's write fails and says why.
+    EXPECT_FALSE(store->saveAllNow());
+    unsaved = store->unsavedEdits();
+    ASSERT_EQ(unsaved.size(), 1);
+    EXPECT_NE(unsaved[0].reason, QStringLiteral("The disk is full."));
+
+    // Another video, then this one again: the unsaved result comes back.
+    player.path = otherVideo;
+    store->resetState();
+    EXPECT_FALSE(AsyncTest::run(store->checkSubtitleFile()));
+    EXPECT_FALSE(store->subtitleDocument());
+    EXPECT_EQ(store->unsavedEdits().size(), 1);
+    player.path = video;
+    store->resetState();
+    EXPECT_TRUE(AsyncTest::run(store->checkSubtitleFile()));
+    ASSERT_TRUE(store->subtitleDocument());
+    EXPECT_EQ(store->subtitleDocument()->cues, recognised.cues);
+
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    store->retryUnsaved();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return store->unsavedEdits().isEmpty(); }));
+    const std::optional<SubtitleDocument> reread = repository->load(video);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->cues, recognised.cues);
+
+    // Given up: nothing of it is written.
+    const QString other = SubtitleDocumentRepository::subtitlePath(otherVideo);
+    player.path = otherVideo;
+    store->resetState();
+    run = startRun(RecognitionBackend::appleSpeech);
+    sendAndEnd(run, {}, std::make_exception_ptr(SubtitleDocumentNotSaved(recognised, otherVideo, QStringLiteral("full"))));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !store->isRecognizing(); }));
+    ASSERT_EQ(store->unsavedEdits().size(), 1);
+    store->discardUnsaved();
+    EXPECT_TRUE(store->unsavedEdits().isEmpty());
+    EXPECT_TRUE(store->saveAllNow());
+    EXPECT_FALSE(QFileInfo::exists(other));
+}

@@ -176,7 +176,8 @@ protected:
         panel(running, QStringLiteral("progress-card-") + scheme);
 
         ProgressWindowSnapshot asking;
-        asking.overwritePath = QStringLiteral("/home/me/Movies/harbour-walk/A/Master/harbour-walk Segment 1.mp4");
+        asking.overwritePaths = QStringList{QStringLiteral("/home/me/Movies/harbour-walk/A/Master/harbour-walk Segment 1.mp4"),
+                                            QStringLiteral("/home/me/Movies/harbour-walk/B/harbour-walk Segment 2.mp4")};
         panel(asking, QStringLiteral("overwrite-card-") + scheme);
 
         ProgressWindowSnapshot done;

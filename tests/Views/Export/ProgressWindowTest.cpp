@@ -1,5 +1,6 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/ElidedLabel.h"
+#include "DesignSystem/Components/WrappingTextBlock.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
@@ -69,7 +70,7 @@ TEST(ProgressWindow, CardFollowsTheWorkflowState)
     ProgressWindowSnapshot running;
     running.isExporting = true;
     ProgressWindowSnapshot asking = running;
-    asking.overwritePath = QStringLiteral("/out/a.mp4");
+    asking.overwritePaths = QStringList{QStringLiteral("/out/a.mp4")};
     ProgressWindowSnapshot failed;
     failed.errorMessage = QStringLiteral("<b>disk full</b>");
     failed.completionMessage = QStringLiteral("ignored");
@@ -177,10 +178,10 @@ TEST(ProgressWindow, OverwriteCardAsksWithoutKeys)
     ProgressWindow window(calls.actions());
     window.show();
     ProgressWindowSnapshot s;
-    s.overwritePath = QStringLiteral("/out/holiday/Segment 1.mp4");
+    s.overwritePaths = QStringList{QStringLiteral("/out/holiday/Segment 1.mp4")};
     window.setSnapshot(s);
     ASSERT_TRUE(window.overwriteCard());
-    EXPECT_EQ(window.overwriteCard()->pathLabel()->text(), *s.overwritePath);
+    EXPECT_EQ(window.overwriteCard()->pathList()->text(), s.overwritePaths->first());
     QTest::keyClick(&window, Qt::Key_Return);
     EXPECT_TRUE(calls.log.isEmpty());
     window.overwriteCard()->cancelButton()->click();
