@@ -1229,7 +1229,7 @@ const L10nKey fieldTypeMismatch{QStringLiteral("reason.fieldTypeMismatch")};
 const L10nKey fieldEmpty{QStringLiteral("reason.fieldEmpty")};
 const L10nKey jsonParseFailed{QStringLiteral("reason.jsonParseFailed")};
 const L10nKey jsonPathTop{QStringLiteral("reason.jsonPathTop")};
-const L10nKey encodingUnknown{QStringLiteral("reason.encodingUnknown")};
+const L10nKey encodingUncertain{QStringLiteral("reason.encodingUncertain")};
 const L10nKey encodingDamaged{QStringLiteral("reason.encodingDamaged")};
 const L10nKey encodingCut{QStringLiteral("reason.encodingCut")};
 const L10nKey audioExportFirst{QStringLiteral("reason.audioExportFirst")};
@@ -2822,7 +2822,7 @@ const Entry kEntries[] = {
     {"Reason", "fieldEmpty", "reason.fieldEmpty"},
     {"Reason", "jsonParseFailed", "reason.jsonParseFailed"},
     {"Reason", "jsonPathTop", "reason.jsonPathTop"},
-    {"Reason", "encodingUnknown", "reason.encodingUnknown"},
+    {"Reason", "encodingUncertain", "reason.encodingUncertain"},
     {"Reason", "encodingDamaged", "reason.encodingDamaged"},
     {"Reason", "encodingCut", "reason.encodingCut"},
     {"Reason", "audioExportFirst", "reason.audioExportFirst"},
