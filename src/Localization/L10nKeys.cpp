@@ -1232,6 +1232,9 @@ const L10nKey jsonPathTop{QStringLiteral("reason.jsonPathTop")};
 const L10nKey encodingUncertain{QStringLiteral("reason.encodingUncertain")};
 const L10nKey encodingDamaged{QStringLiteral("reason.encodingDamaged")};
 const L10nKey encodingCut{QStringLiteral("reason.encodingCut")};
+const L10nKey videoPathIsFolder{QStringLiteral("reason.videoPathIsFolder")};
+const L10nKey videoPathNotRegularFile{QStringLiteral("reason.videoPathNotRegularFile")};
+const L10nKey videoDataMissing{QStringLiteral("reason.videoDataMissing")};
 const L10nKey audioExportFirst{QStringLiteral("reason.audioExportFirst")};
 const L10nKey requestSerializeFailed{QStringLiteral("reason.requestSerializeFailed")};
 const L10nKey invalidHTTPResponse{QStringLiteral("reason.invalidHTTPResponse")};
@@ -2825,6 +2828,9 @@ const Entry kEntries[] = {
     {"Reason", "encodingUncertain", "reason.encodingUncertain"},
     {"Reason", "encodingDamaged", "reason.encodingDamaged"},
     {"Reason", "encodingCut", "reason.encodingCut"},
+    {"Reason", "videoPathIsFolder", "reason.videoPathIsFolder"},
+    {"Reason", "videoPathNotRegularFile", "reason.videoPathNotRegularFile"},
+    {"Reason", "videoDataMissing", "reason.videoDataMissing"},
     {"Reason", "audioExportFirst", "reason.audioExportFirst"},
     {"Reason", "requestSerializeFailed", "reason.requestSerializeFailed"},
     {"Reason", "invalidHTTPResponse", "reason.invalidHTTPResponse"},
