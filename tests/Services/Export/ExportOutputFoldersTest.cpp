@@ -1,54 +1,20 @@
 #include "Services/Export/ExportOutputFolders.h"
 
 #include "Foundation/SystemErrorText.h"
+#include "support/ReadOnlyDisk.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cerrno>
-#include <sys/mount.h>
-
-namespace {
-
-// A small tmpfs holding one folder, then mounted again read-only, for the
-// test's life; not mounted where this process may not mount (the test skips).
-class ReadOnlyDisk
-{
-public:
-    ReadOnlyDisk()
-    {
-        const QByteArray where = QFile::encodeName(m_dir.path());
-        m_mounted = ::mount("tmpfs", where.constData(), "tmpfs", 0, "size=64k") == 0;
-        if (!m_mounted)
-            return;
-        QDir(m_dir.path()).mkdir(QStringLiteral("outputs"));
-        m_readOnly = ::mount("tmpfs", where.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
-    }
-    ~ReadOnlyDisk()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-    }
-    bool readOnly() const { return m_readOnly; }
-    QString filePath(const QString &name) const { return m_dir.filePath(name); }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-    bool m_readOnly = false;
-};
-
-} // namespace
 
 // Exporting onto a disk mounted read-only says so: the user's permissions are
 // not what stands in the way, and "Permission denied" would send them to change
 // them in vain.
 TEST(ExportOutputFolders, AReadOnlyFileSystemIsNamedAsSuch)
 {
-    ReadOnlyDisk disk;
+    ReadOnlyDisk disk([](const QString &root) { QDir(root).mkdir(QStringLiteral("outputs")); });
     if (!disk.readOnly())
         GTEST_SKIP() << "no read-only tmpfs can be mounted here";
     const QString existing = disk.filePath(QStringLiteral("outputs"));
