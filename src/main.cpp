@@ -160,6 +160,9 @@ int main(int argc, char *argv[])
 
     ScreenshotHook::installIfRequested(window, bootstrap);
     const int status = app.exec();
+    // From here the app only winds down: a start made meanwhile runs by itself
+    // rather than hand its files to this instance.
+    channel.close();
 
     // Local work still running (waveform, thumbnails, proxy, export, probes) is
     // stopped and briefly waited for, and its partial files are removed: quitting

@@ -2,6 +2,7 @@
 
 #include "Foundation/AppLog.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -29,24 +30,41 @@ QString SingleInstanceChannel::defaultName()
 
 bool SingleInstanceChannel::sendToRunningInstance(const QStringList &paths, int timeoutMs)
 {
+    const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
-    socket.connectToServer(m_name, QIODevice::WriteOnly);
-    if (!socket.waitForConnected(timeoutMs))
+    socket.connectToServer(m_name, QIODevice::ReadWrite);
+    if (!socket.waitForConnected(int(deadline.remainingTime())))
         return false;
     QByteArray message;
     for (const QString &path : paths) {
         message.append(path.toUtf8());
         message.append('\n');
     }
-    // An empty message still tells the running instance to come forward.
+    // An empty line ends the message; alone, it still tells the running
+    // instance to come forward.
     message.append('\n');
     socket.write(message);
-    if (!socket.waitForBytesWritten(timeoutMs))
+    if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+        return false;
+    // Taken only once the running instance says so: one that is quitting
+    // still has its socket open, and the system takes a message for it that
+    // nobody will read.
+    while (!socket.canReadLine()) {
+        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime()))) {
+            qCWarning(AppLog::general) << "the running instance did not answer; starting on its own";
+            return false;
+        }
+    }
+    if (socket.readLine() != acknowledgement)
         return false;
     socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMs);
     return true;
+}
+
+void SingleInstanceChannel::close()
+{
+    if (m_server)
+        m_server->close();
 }
 
 bool SingleInstanceChannel::listen()
@@ -72,16 +90,15 @@ void SingleInstanceChannel::acceptConnections()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, this, [socket, buffer] {
-            buffer->append(socket->readAll());
-            if (buffer->size() > maximumMessageSize)
-                socket->abort();
-        });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
-            buffer->append(socket->readAll());
-            socket->deleteLater();
-            if (buffer->size() > maximumMessageSize || !buffer->endsWith('\n'))
+        auto handled = std::make_shared<bool>(false);
+        // The message ends with an empty line (a start that only asks to be
+        // shown sends that line alone); the files are taken and answered then.
+        const auto take = [this, socket, buffer, handled] {
+            if (*handled || buffer->size() > maximumMessageSize)
                 return;
+            if (*buffer != "\n" && !buffer->endsWith("\n\n"))
+                return;
+            *handled = true;
             QStringList paths;
             for (const QByteArray &line : buffer->split('\n')) {
                 if (line.isEmpty())
@@ -92,6 +109,19 @@ void SingleInstanceChannel::acceptConnections()
                     paths.append(QDir::cleanPath(path));
             }
             Q_EMIT filesReceived(paths);
+            socket->write(acknowledgement);
+            socket->flush();
+        };
+        connect(socket, &QLocalSocket::readyRead, this, [socket, buffer, take] {
+            buffer->append(socket->readAll());
+            if (buffer->size() > maximumMessageSize)
+                socket->abort();
+            take();
+        });
+        connect(socket, &QLocalSocket::disconnected, this, [socket, buffer, take] {
+            buffer->append(socket->readAll());
+            socket->deleteLater();
+            take();
         });
     }
 }

@@ -7,8 +7,9 @@ class QLocalServer;
 
 // One running Kadrel per user: a later start hands its files to the running
 // one over a local socket that only this user can reach, and ends.
-// Messages are UTF-8 absolute paths, one per line; what arrives is checked
-// like any file handed over by the system.
+// Messages are UTF-8 absolute paths, one per line, ended by an empty line,
+// which the running instance answers once it has them; what arrives is
+// checked like any file handed over by the system.
 class SingleInstanceChannel : public QObject
 {
     Q_OBJECT
@@ -22,10 +23,14 @@ public:
     static QString defaultName();
     const QString &name() const { return m_name; }
 
-    // Hands `paths` to a running instance; true when one took them.
-    bool sendToRunningInstance(const QStringList &paths, int timeoutMs = 2000);
+    // Hands `paths` to a running instance; true when one took them and said
+    // so within `timeoutMs`. An instance that does not answer (one that is
+    // quitting, or hangs) has not taken them: this start goes on by itself.
+    bool sendToRunningInstance(const QStringList &paths, int timeoutMs = 5000);
     // Becomes the running instance; false when the socket cannot be made.
     bool listen();
+    // Takes no more files: a start from now on runs by itself. At quit.
+    void close();
 
     // Turns command-line arguments into absolute paths ("file:" URLs allowed,
     // options skipped), relative to `workingDirectory`.
@@ -33,6 +38,8 @@ public:
 
     // Largest message accepted from another instance.
     static constexpr qint64 maximumMessageSize = 1024 * 1024;
+    // The running instance's answer.
+    static constexpr const char *acknowledgement = "taken\n";
 
 Q_SIGNALS:
     // A later start handed these files over (possibly none: it only asked to be shown).

@@ -1,5 +1,7 @@
 #include "Foundation/FolderCreation.h"
 
+#include "Foundation/SystemErrorText.h"
+
 #include <QFile>
 
 #include <filesystem>
@@ -16,6 +18,9 @@ std::optional<QString> create(const QString &path)
         return std::nullopt;
     if (!error)
         error = std::make_error_code(std::errc::not_a_directory);
+    // In the interface's words where it has some (a full disk), else the system's.
+    if (error.category() == std::generic_category() || error.category() == std::system_category())
+        return SystemErrorText::of(error.value());
     return QString::fromLocal8Bit(error.message());
 }
 

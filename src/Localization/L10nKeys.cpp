@@ -1239,9 +1239,12 @@ const L10nKey fieldTypeMismatch{QStringLiteral("reason.fieldTypeMismatch")};
 const L10nKey fieldEmpty{QStringLiteral("reason.fieldEmpty")};
 const L10nKey jsonParseFailed{QStringLiteral("reason.jsonParseFailed")};
 const L10nKey jsonPathTop{QStringLiteral("reason.jsonPathTop")};
-const L10nKey encodingUnknown{QStringLiteral("reason.encodingUnknown")};
+const L10nKey encodingUncertain{QStringLiteral("reason.encodingUncertain")};
 const L10nKey encodingDamaged{QStringLiteral("reason.encodingDamaged")};
 const L10nKey encodingCut{QStringLiteral("reason.encodingCut")};
+const L10nKey videoPathIsFolder{QStringLiteral("reason.videoPathIsFolder")};
+const L10nKey videoPathNotRegularFile{QStringLiteral("reason.videoPathNotRegularFile")};
+const L10nKey videoDataMissing{QStringLiteral("reason.videoDataMissing")};
 const L10nKey audioExportFirst{QStringLiteral("reason.audioExportFirst")};
 const L10nKey requestSerializeFailed{QStringLiteral("reason.requestSerializeFailed")};
 const L10nKey invalidHTTPResponse{QStringLiteral("reason.invalidHTTPResponse")};
@@ -2849,9 +2852,12 @@ const Entry kEntries[] = {
     {"Reason", "fieldEmpty", "reason.fieldEmpty"},
     {"Reason", "jsonParseFailed", "reason.jsonParseFailed"},
     {"Reason", "jsonPathTop", "reason.jsonPathTop"},
-    {"Reason", "encodingUnknown", "reason.encodingUnknown"},
+    {"Reason", "encodingUncertain", "reason.encodingUncertain"},
     {"Reason", "encodingDamaged", "reason.encodingDamaged"},
     {"Reason", "encodingCut", "reason.encodingCut"},
+    {"Reason", "videoPathIsFolder", "reason.videoPathIsFolder"},
+    {"Reason", "videoPathNotRegularFile", "reason.videoPathNotRegularFile"},
+    {"Reason", "videoDataMissing", "reason.videoDataMissing"},
     {"Reason", "audioExportFirst", "reason.audioExportFirst"},
     {"Reason", "requestSerializeFailed", "reason.requestSerializeFailed"},
     {"Reason", "invalidHTTPResponse", "reason.invalidHTTPResponse"},

@@ -231,6 +231,18 @@ QString audioFileExtension(const QString &codecName)
     return QStringLiteral(".mka");
 }
 
+QString delayKeepingAudioFileExtension(const QString &codecName)
+{
+    // MP3 keeps its delay in the LAME header, Opus and Vorbis in their Ogg
+    // headers; FLAC and PCM have none. Matroska would lose it as the bare
+    // stream does.
+    for (const char *codec : {"aac", "ac3", "eac3", "alac"}) {
+        if (codecName == QLatin1String(codec))
+            return QStringLiteral(".m4a");
+    }
+    return audioFileExtension(codecName);
+}
+
 // --- Argument groups ---------------------------------------------------------
 
 QStringList metadataArgs(bool preserveMetadata, bool faststart)

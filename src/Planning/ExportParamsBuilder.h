@@ -73,6 +73,11 @@ bool isLosslessAudio(const QString &codecName);
 bool containerSupports(const QString &audioCodec, ExportFormat container);
 // ".aac", ".wav", … compared exactly; ".mka" for anything else.
 QString audioFileExtension(const QString &codecName);
+// The file a stream copy of the codec keeps its timing in: as
+// audioFileExtension, except for the codecs whose bare streams lose the
+// encoder delay the source's edit list hides (AAC's 1,024 samples, AC-3's and
+// E-AC-3's 256), which go into an MP4 audio file, ".m4a", that keeps it.
+QString delayKeepingAudioFileExtension(const QString &codecName);
 
 // --- Argument groups ---------------------------------------------------------
 

@@ -68,7 +68,11 @@ UserPresetEntry makeEntry(const UserExportPreset &p)
     e.video.profile = p.profile;
     e.video.proresProfile = p.proresProfile;
     e.video.keyframeSeconds = p.keyframeSeconds;
-    e.quality.hardware = p.hardwareEngines;
+    // The reader takes an entry that lists hardware engines for a preset that
+    // encodes with them: a software preset lists none, though the editor
+    // keeps the settings it would use if switched over.
+    if (p.useHardwareEncoder)
+        e.quality.hardware = p.hardwareEngines;
     UserPresetSoftware software;
     if (p.rateControlMode == RateControlMode::cbr) {
         software.mode = UserPresetSoftware::Mode::bitrate;

@@ -29,6 +29,9 @@ void write(const QList<UserExportPreset> &presets, const QString &path);
 // unsupportedSchema, invalidJSON, empty or invalidPreset (then nothing is returned).
 QList<UserExportPreset> decode(const QByteArray &bytes);
 
+// The entry lists hardware engines only for a preset that encodes with them,
+// as reading takes the list for the hardware switch: a software preset comes
+// back software.
 UserPresetEntry makeEntry(const UserExportPreset &preset);
 // Never fails; an id that is blank after trimming gets a fresh "kadrel.user." id.
 UserExportPreset make(const UserPresetEntry &entry);

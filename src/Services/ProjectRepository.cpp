@@ -64,6 +64,7 @@ ProjectRepository::~ProjectRepository() = default;
 
 #include "Foundation/AppLog.h"
 #include "Foundation/BoundedFileRead.h"
+#include "Foundation/FolderCreation.h"
 #include "Foundation/JsonFileWriter.h"
 #include "Foundation/JsonInput.h"
 #include "Models/KadrelError.h"
@@ -86,8 +87,9 @@ constexpr qint64 kMaxProjectFileBytes = qint64(64) * 1024 * 1024;
 void ProjectRepository::writeProjectFile(const ProjectData &project, const QString &videoPath)
 {
     const QString folder = dataDirectory(videoPath);
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
-        throw KadrelError::fileIOFailed(QStringLiteral("cannot create the folder %1").arg(folder));
+    // The system's reason goes with it: a read-only disk, a full one, a file in the way.
+    if (const std::optional<QString> failure = FolderCreation::create(folder))
+        throw KadrelError::fileIOFailed(QStringLiteral("cannot create the folder %1: %2").arg(folder, *failure));
     const QString path = projectFilePath(videoPath);
     JsonFileWriter::Options options;
     options.layout = JsonFileWriter::Layout::spacedColonsEscapedSlashes;

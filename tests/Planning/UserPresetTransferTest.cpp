@@ -237,6 +237,7 @@ TEST(UserPresetTransfer, WriteAndReadBackWithTheDocumentedDifferences)
     EXPECT_EQ(written["kind"], "kadrel.presets");
     EXPECT_TRUE(written.contains("exportedAt"));
     EXPECT_FALSE(written["presets"][0]["quality"]["software"].contains("bitrateMbps"));
+    EXPECT_FALSE(written["presets"][0]["quality"].contains("hardware"));
     EXPECT_FALSE(written["presets"][1]["quality"].contains("hardware"));
 
     const auto back = UserPresetTransfer::decode(bytes);
@@ -246,8 +247,8 @@ TEST(UserPresetTransfer, WriteAndReadBackWithTheDocumentedDifferences)
     expectedCRF.id = QStringLiteral("kadrel.user.web");
     expectedCRF.name = QStringLiteral("Web/Mobile");
     expectedCRF.engine = HardwareEngine::videotoolbox;
-    expectedCRF.useHardwareEncoder = true;
-    expectedCRF.hardwareEngines = {crfPreset.hardwareEngines.at(1)}; // the invalid entry is normalised away
+    // A software preset writes no hardware entries, and so comes back software.
+    expectedCRF.hardwareEngines.clear();
     expectedCRF.bitrate = 8.0;
     expectedCRF.exportFolderName.reset(); // a reserved device name is dropped
     EXPECT_EQ(back.at(0), expectedCRF);

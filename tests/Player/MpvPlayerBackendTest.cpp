@@ -256,6 +256,34 @@ TEST_F(MpvPlayerBackendTest, UnreadableItemsFailAndSeeksWithoutAnItemAreRefused)
 
 } // namespace
 
+// A file whose sample table claims four billion frames (ffprobe reads it in
+// milliseconds) opens as quickly as any, and the player ends at once after it.
+TEST_F(MpvPlayerBackendTest, ADamagedSampleTableHoldsNeitherTheOpenNorTheQuit)
+{
+    QTemporaryDir dir;
+    const QString crafted = dir.filePath(QStringLiteral("four-billion-frames.mp4"));
+    ASSERT_TRUE(QFile::copy(s_clip, crafted));
+    ASSERT_TRUE(TestMedia::overwriteInIndex(crafted, "stts", 8, 0xFFFFFFFFu));
+
+    auto player = std::make_unique<MpvPlayerBackend>(headless());
+    ASSERT_TRUE(player->isValid());
+    std::optional<PlayerBackend::ItemStatus> status;
+    QObject::connect(player.get(), &PlayerBackend::itemStatusChanged, player.get(),
+                     [&](quint64, PlayerBackend::ItemStatus s, double, const QString &) { status = s; });
+    QElapsedTimer opening;
+    opening.start();
+    player->replaceCurrentItem(crafted);
+    // Generous for a busy machine; walking every claimed frame takes minutes.
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return status.has_value(); }, 20000))
+        << "not open after " << opening.elapsed() << " ms";
+    EXPECT_EQ(*status, PlayerBackend::ItemStatus::readyToPlay);
+
+    QElapsedTimer quitting;
+    quitting.start();
+    player.reset();
+    EXPECT_LT(quitting.elapsed(), 10000) << "the player took " << quitting.elapsed() << " ms to end";
+}
+
 // A file opened before the picture has a surface (the window is still being
 // built) is opened once the surface is there, and its picture is shown; mpv
 // would otherwise fail the item for want of a render context.

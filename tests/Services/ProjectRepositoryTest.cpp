@@ -1,16 +1,19 @@
 #include "Services/ProjectRepository.h"
 
 #include "Foundation/JsonFileWriter.h"
+#include "Foundation/SystemErrorText.h"
 #include "Models/JsonFields.h"
 #include "Models/KadrelError.h"
 #include "Models/Segment/ProjectData.h"
 #include "support/AsyncTest.h"
+#include "support/ReadOnlyDisk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -165,6 +168,23 @@ TEST(ProjectRepository, SaveFailuresKeepThePreviousFile)
     QDir().mkpath(dir.filePath("sub"));
     JsonFileWriter::writeBytes(dir.filePath("sub/kadrel-data"), "file");
     EXPECT_THROW(AsyncTest::run(repository.save(sampleProject(blocked), blocked)), KadrelError);
+}
+
+// A video on a disk mounted read-only: its project cannot be saved, and the
+// message says why (not merely that a folder could not be made).
+TEST(ProjectRepository, ASaveOntoAReadOnlyDiskSaysItIsReadOnly)
+{
+    ReadOnlyDisk disk([](const QString &root) { QFile(root + QStringLiteral("/clip.mp4")).open(QIODevice::WriteOnly); });
+    if (!disk.readOnly())
+        GTEST_SKIP() << "no read-only tmpfs can be mounted here";
+    const QString video = disk.filePath(QStringLiteral("clip.mp4"));
+    ProjectRepository repository;
+    try {
+        AsyncTest::run(repository.save(sampleProject(video), video));
+        FAIL() << "saved onto a read-only disk";
+    } catch (const KadrelError &error) {
+        EXPECT_TRUE(error.detail().contains(SystemErrorText::of(EROFS))) << error.detail().toStdString();
+    }
 }
 
 TEST(ProjectRepository, OperationsRunInCallOrder)

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 #include <algorithm>
@@ -213,6 +214,8 @@ public:
         loaded.append(path);
         co_return opens ? VideoLoadOutcome::opened : VideoLoadOutcome::failed;
     }
+    QList<QPair<QString, QString>> refused; // path, reason
+    void refuseToOpen(QString path, QString reason) override { refused.append({path, reason}); }
 };
 
 class FakeFileHistory : public QObject, public FileHistoryAccess

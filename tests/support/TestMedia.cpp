@@ -36,6 +36,24 @@ bool makeClip(const QString &path, double seconds, const QString &size)
                    QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), path});
 }
 
+bool overwriteInIndex(const QString &path, const char *type, qint64 offset, quint32 value)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        ADD_FAILURE() << "cannot open " << path.toStdString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    const qsizetype moov = bytes.lastIndexOf("moov");
+    const qsizetype box = moov < 0 ? -1 : bytes.indexOf(type, moov);
+    if (box < 4) {
+        ADD_FAILURE() << "no " << type << " box in " << path.toStdString();
+        return false;
+    }
+    const char field[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    return file.seek(box + 4 + offset) && file.write(field, 4) == 4;
+}
+
 QString writeScript(const QString &path, const QString &body)
 {
     QFile file(path);

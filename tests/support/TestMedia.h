@@ -14,6 +14,12 @@ bool ffmpeg(const QStringList &arguments, int timeoutMs = 120000);
 // picture `size` ("WxH") large.
 bool makeClip(const QString &path, double seconds = 2.0, const QString &size = QStringLiteral("320x240"));
 
+// Crafts a damaged index: writes `value` (32 bits, big-endian) `offset` bytes
+// into the content of the first box of `type` ("stts") inside the file's
+// "moov" (the index ffmpeg writes after the media). Fails the current test
+// (and returns false) when there is no such box.
+bool overwriteInIndex(const QString &path, const char *type, qint64 offset, quint32 value);
+
 // Writes an executable shell script (for fake tools) and returns its path.
 QString writeScript(const QString &path, const QString &body);
 

@@ -1,10 +1,13 @@
 #include "Services/Export/ExportOutputFolders.h"
 
 #include "Foundation/FolderCreation.h"
+#include "Foundation/SystemErrorText.h"
 
+#include <QFile>
 #include <QFileInfo>
 
-#include <system_error>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -54,15 +57,18 @@ void ExportOutputFolders::create(const QString &path, LocalJobRegistry::Job &job
 std::optional<KadrelError> ExportOutputFolders::unwritable(const QString &path)
 {
     const QFileInfo folder(path);
-    std::errc reason = std::errc::permission_denied;
+    int reason = 0;
     if (!folder.exists())
-        reason = std::errc::no_such_file_or_directory;
+        reason = ENOENT;
     else if (!folder.isDir())
-        reason = std::errc::not_a_directory;
-    else if (folder.isWritable())
+        reason = ENOTDIR;
+    // The system says why it would refuse a file here: a folder on a file
+    // system mounted read-only is not one whose permissions deny it.
+    else if (::access(QFile::encodeName(path).constData(), W_OK | X_OK) != 0)
+        reason = errno;
+    else
         return std::nullopt;
-    return KadrelError::fileIOFailed(path + QStringLiteral(": ")
-                                     + QString::fromLocal8Bit(std::make_error_code(reason).message()));
+    return KadrelError::fileIOFailed(path + QStringLiteral(": ") + SystemErrorText::of(reason));
 }
 
 QString ExportOutputFolders::parentOf(const QString &folder)

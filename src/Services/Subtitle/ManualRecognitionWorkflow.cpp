@@ -148,7 +148,9 @@ QCoro::Task<QString> ManualRecognitionWorkflow::audioFileExtension(ManualRecogni
         co_return QStringLiteral("mka");
     auto probing = m_videoService.audioCodec(*m_videoPath);
     const QString codec = co_await std::move(probing);
-    QString extension = ExportParamsBuilder::audioFileExtension(codec);
+    // Subtitles made from this file must line up with the video's sound: the
+    // file keeps the time the encoder's first samples take.
+    QString extension = ExportParamsBuilder::delayKeepingAudioFileExtension(codec);
     if (extension.startsWith(QLatin1Char('.')))
         extension.remove(0, 1);
     co_return extension;

@@ -22,6 +22,11 @@ QStringList SubtitleAudioExporter::arguments(const QString &videoPath, const QSt
              << QStringLiteral("libmp3lame") << QStringLiteral("-f") << QStringLiteral("mp3");
     } else {
         args << QStringLiteral("-c:a") << QStringLiteral("copy");
+        // An MP4 audio file keeps the encoder delay in its edit list. ffmpeg's
+        // M4A writer refuses E-AC-3; its MP4 writer takes every codec such a
+        // file is made for.
+        if (QFileInfo(outputPath).suffix().compare(QLatin1String("m4a"), Qt::CaseInsensitive) == 0)
+            args << QStringLiteral("-f") << QStringLiteral("mp4");
     }
     args << outputPath;
     return args;

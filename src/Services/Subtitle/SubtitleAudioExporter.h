@@ -9,7 +9,9 @@
 class FFmpegRunner;
 
 // Writes a video's audio into a separate file for speech recognition: a mono
-// 16 kHz MP3 at a given bit rate, or the source stream copied as it is.
+// 16 kHz MP3 at a given bit rate, or the source stream copied as it is (an
+// output named ".m4a" is written as MP4, whose edit list keeps the encoder
+// delay a bare stream would lose).
 //
 // ffmpeg writes into a hidden temporary beside the output (OutputTemporary),
 // which replaces the output only after a complete run: a cancelled, killed or

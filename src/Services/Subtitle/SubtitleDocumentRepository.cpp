@@ -2,6 +2,7 @@
 
 #include "Foundation/AppLog.h"
 #include "Foundation/BoundedFileRead.h"
+#include "Foundation/FolderCreation.h"
 #include "Foundation/JsonFileWriter.h"
 #include "Foundation/JsonInput.h"
 #include "Localization/L10nKeys.h"
@@ -12,7 +13,6 @@
 #include "Services/ProjectRepository.h"
 #include "Services/Recognition/VolcRawParser.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -166,8 +166,8 @@ QByteArray SubtitleDocumentRepository::readFile(const QString &path)
 void SubtitleDocumentRepository::writeBytes(const QByteArray &bytes, const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw JsonWriteError(QStringLiteral("cannot create the folder %1").arg(folder));
+    if (const std::optional<QString> failure = FolderCreation::create(folder))
+        throw JsonWriteError(QStringLiteral("cannot create the folder %1: %2").arg(folder, *failure));
     JsonFileWriter::Options options;
     options.ownFolder = true; // always the video's data folder
     JsonFileWriter::writeBytes(path, bytes, options);

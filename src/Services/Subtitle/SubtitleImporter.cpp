@@ -3,6 +3,7 @@
 #include "Foundation/BoundedFileRead.h"
 #include "Foundation/HtmlCharacterReferenceDecoder.h"
 #include "Foundation/JsonInput.h"
+#include "Foundation/TextEncodingDetection.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
@@ -12,8 +13,6 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
-
-#include <unicode/ucnv.h>
 
 #include <algorithm>
 #include <limits>
@@ -36,28 +35,6 @@ std::optional<QString> decodeStrict(QStringConverter::Encoding encoding, QByteAr
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
-    return text;
-}
-
-// Strict decoding through ICU: any byte sequence the encoding does not allow
-// (a lone surrogate, a code point past U+10FFFF, a unit cut off at the end)
-// fails the whole text rather than turning into U+FFFD, which would be saved
-// as something else than what the file holds.
-std::optional<QString> decodeICU(const char *encoding, QByteArrayView bytes)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter *converter = ucnv_open(encoding, &status);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    // None of these encodings needs more UTF-16 units than bytes.
-    QString text(bytes.size() + 1, Qt::Uninitialized);
-    const int32_t length = ucnv_toUChars(converter, reinterpret_cast<UChar *>(text.data()), int32_t(text.size()),
-                                         bytes.constData(), int32_t(bytes.size()), &status);
-    ucnv_close(converter);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    text.truncate(length);
     return text;
 }
 
@@ -168,24 +145,48 @@ QString describe(const SubtitleDecodingError &error)
 
 } // namespace
 
-std::optional<QString> decodeText(const QByteArray &bytes)
+TextDecoding decode(const QByteArray &bytes)
 {
+    TextDecoding result;
+    result.tried.append(QStringLiteral("UTF-8"));
     if (auto text = decodeStrict(QStringConverter::Utf8, bytes)) {
         if (text->startsWith(QChar(0xFEFF)))
             text->remove(0, 1);
-        return text;
+        result.text = std::move(text);
+        result.encoding = QStringLiteral("UTF-8");
+        return result;
     }
     // A byte-order mark names the encoding: text it does not decode is damaged,
     // not text of another encoding. A UTF-32 mark begins with a UTF-16 one
     // (FF FE 00 00), so it is tested first; no subtitle file begins with U+0000.
     const QByteArrayView view(bytes);
     const bool utf32LittleEndian = view.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4));
-    if (utf32LittleEndian || view.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4)))
-        return decodeICU(utf32LittleEndian ? "UTF-32LE" : "UTF-32BE", view.sliced(4));
     const bool littleEndian = view.startsWith("\xFF\xFE");
-    if (littleEndian || view.startsWith("\xFE\xFF"))
-        return decodeICU(littleEndian ? "UTF-16LE" : "UTF-16BE", view.sliced(2));
-    return decodeICU("GB18030", view);
+    if (utf32LittleEndian || view.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4))) {
+        result.encoding = utf32LittleEndian ? QStringLiteral("UTF-32LE") : QStringLiteral("UTF-32BE");
+        result.text = TextEncodingDetection::decode(utf32LittleEndian ? "UTF-32LE" : "UTF-32BE", view.sliced(4));
+    } else if (littleEndian || view.startsWith("\xFE\xFF")) {
+        result.encoding = littleEndian ? QStringLiteral("UTF-16LE") : QStringLiteral("UTF-16BE");
+        result.text = TextEncodingDetection::decode(littleEndian ? "UTF-16LE" : "UTF-16BE", view.sliced(2));
+    } else {
+        // No mark: a legacy encoding, taken only when its detection is sure.
+        TextEncodingDetection::Reading reading = TextEncodingDetection::read(view);
+        for (const auto &guess : std::as_const(reading.guesses))
+            result.tried.append(QStringLiteral("%1 (%2)").arg(
+                guess.detector, guess.encoding.isEmpty() ? QStringLiteral("\u2014") : guess.encoding));
+        result.text = std::move(reading.text);
+        result.encoding = reading.encoding;
+        return result;
+    }
+    result.tried.append(result.encoding);
+    if (!result.text)
+        result.encoding.clear();
+    return result;
+}
+
+std::optional<QString> decodeText(const QByteArray &bytes)
+{
+    return decode(bytes).text;
 }
 
 std::optional<EncodingFault> encodingFault(const QByteArray &bytes)
@@ -498,7 +499,8 @@ SubtitleImportSource read(const QString &filePath, const QString &videoPath, std
     if (!file.ok())
         throw KadrelError::fileIOFailed(QStringLiteral("%1: %2").arg(filePath, file.description()));
 
-    const auto text = decodeText(file.data);
+    const TextDecoding decoded = decode(file.data);
+    const auto &text = decoded.text;
     if (!text) {
         // A file its byte-order mark names is damaged, and is told so.
         if (const auto fault = encodingFault(file.data)) {
@@ -506,7 +508,7 @@ SubtitleImportSource read(const QString &filePath, const QString &videoPath, std
                 refuse(Reason::encodingDamaged, {fault->encoding, QString::number(*fault->offset)});
             refuse(Reason::encodingCut, {fault->encoding});
         }
-        refuse(Reason::encodingUnknown);
+        refuse(Reason::encodingUncertain, {decoded.tried.join(QStringLiteral(", "))});
     }
 
     if (*format == SubtitleFileFormat::canonicalJSON)

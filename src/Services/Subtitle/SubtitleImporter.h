@@ -30,9 +30,18 @@ SubtitleImportSource read(const QString &filePath, const QString &videoPath, std
 
 // The steps, for tests and benchmarks.
 
-// UTF-8 (one leading BOM dropped), UTF-32 or UTF-16 only with its BOM, else GB18030;
-// none when no decoding fits, and none for text its BOM names but that is
-// damaged (a lone surrogate, a code point past U+10FFFF, a cut-off unit).
+// UTF-8 (one leading BOM dropped), UTF-32 or UTF-16 only with its BOM, else
+// the legacy encoding TextEncodingDetection is sure of. No text when none of
+// them fits or the detection is not sure, and none for text its BOM names but
+// that is damaged (a lone surrogate, a code point past U+10FFFF, a cut-off
+// unit). `tried` names what was tried, in order, the detectors with what each
+// named ("uchardet (WINDOWS-1252)"); `encoding` what the text was read in.
+struct TextDecoding {
+    std::optional<QString> text;
+    QString encoding;
+    QStringList tried;
+};
+TextDecoding decode(const QByteArray &bytes);
 std::optional<QString> decodeText(const QByteArray &bytes);
 
 // What is wrong with a text whose byte-order mark says UTF-16 or UTF-32:

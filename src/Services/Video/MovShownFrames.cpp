@@ -3,6 +3,7 @@
 #include "Services/MovBoxes.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -45,20 +46,51 @@ std::optional<QList<Run>> runs(const QByteArray &data, const Box &box, bool sign
     return result;
 }
 
+// The number of samples a track holds, from its sample sizes ("stsz" or
+// "stz2"); none when the table claims more samples than the box lists or,
+// for samples all of one size, than the file's bytes could hold. The other
+// tables count samples in runs of up to four billion each and cost nothing to
+// inflate: only this count is bounded by what the file holds.
+std::optional<quint32> sampleCount(const QByteArray &data, const Box &stbl, qint64 fileSize)
+{
+    if (const std::optional<Box> stsz = child(data, stbl, "stsz")) {
+        if (stsz->content + 12 > stsz->end)
+            return std::nullopt;
+        const quint32 size = read32(data, stsz->content + 4);
+        const quint32 count = read32(data, stsz->content + 8);
+        const qint64 listed = size == 0 ? (stsz->end - stsz->content - 12) / 4 : fileSize / size;
+        if (qint64(count) > listed)
+            return std::nullopt;
+        return count;
+    }
+    if (const std::optional<Box> stz2 = child(data, stbl, "stz2")) {
+        if (stz2->content + 12 > stz2->end)
+            return std::nullopt;
+        const int fieldBits = quint8(data.at(stz2->content + 7));
+        const quint32 count = read32(data, stz2->content + 8);
+        if (fieldBits != 4 && fieldBits != 8 && fieldBits != 16)
+            return std::nullopt;
+        if (qint64(count) > (stz2->end - stz2->content - 12) * 8 / fieldBits)
+            return std::nullopt;
+        return count;
+    }
+    return std::nullopt;
+}
+
 // Walks the samples of a track in decoding order with their composition
-// time (media ticks) and duration.
+// time (media ticks) and duration, as many as the track holds.
 class SampleWalk
 {
 public:
-    SampleWalk(QList<Run> durations, QList<Run> offsets)
-        : m_durations(std::move(durations)), m_offsets(std::move(offsets))
+    SampleWalk(QList<Run> durations, QList<Run> offsets, quint32 count)
+        : m_durations(std::move(durations)), m_offsets(std::move(offsets)), m_count(count)
     {
     }
 
     // False once every sample has been walked.
     bool next()
     {
-        if (!advance(m_durations, m_durationRun, m_durationLeft))
+        if (m_number == m_count || !advance(m_durations, m_durationRun, m_durationLeft))
             return false;
         if (m_started)
             m_decodeTime += m_duration;
@@ -92,6 +124,7 @@ private:
 
     QList<Run> m_durations;
     QList<Run> m_offsets;
+    quint32 m_count = 0;
     qsizetype m_durationRun = -1;
     quint32 m_durationLeft = 0;
     qsizetype m_offsetRun = -1;
@@ -103,7 +136,7 @@ private:
     qint64 m_offset = 0;
 };
 
-std::optional<Span> videoSpan(const QByteArray &data, const Box &trak, quint32 movieScale)
+std::optional<Span> videoSpan(const QByteArray &data, const Box &trak, quint32 movieScale, qint64 fileSize)
 {
     const std::optional<EditList> list = editList(data, trak);
     const quint32 mediaScale = mediaTimeScale(data, trak);
@@ -124,9 +157,10 @@ std::optional<Span> videoSpan(const QByteArray &data, const Box &trak, quint32 m
     if (!shown || shown->duration == 0)
         return std::nullopt;
 
+    const std::optional<quint32> samplesHeld = sampleCount(data, *stbl, fileSize);
     const std::optional<Box> stts = child(data, *stbl, "stts");
     const std::optional<QList<Run>> durations = stts ? runs(data, *stts, false) : std::nullopt;
-    if (!durations)
+    if (!durations || !samplesHeld)
         return std::nullopt;
     std::optional<QList<Run>> offsets = QList<Run>();
     if (const std::optional<Box> ctts = child(data, *stbl, "ctts"))
@@ -155,7 +189,7 @@ std::optional<Span> videoSpan(const QByteArray &data, const Box &trak, quint32 m
     qint64 firstShown = none;
     qint64 firstKeyframe = none;
     qsizetype nextKeyframe = 0;
-    SampleWalk samples(*durations, *offsets);
+    SampleWalk samples(*durations, *offsets, *samplesHeld);
     while (samples.next()) {
         const qint64 time = samples.compositionTime();
         // A frame that starts inside the shown edit is shown; one that starts
@@ -191,7 +225,7 @@ std::optional<Span> videoSpan(const QByteArray &data, const Box &trak, quint32 m
 
 } // namespace
 
-std::optional<Span> fromMovie(const QByteArray &moov)
+std::optional<Span> fromMovie(const QByteArray &moov, qint64 fileSize)
 {
     const QList<Box> top = children(moov, 0, moov.size());
     if (top.size() != 1 || top.first().type != "moov")
@@ -213,16 +247,19 @@ std::optional<Span> fromMovie(const QByteArray &moov)
             return std::nullopt; // which one plays is the player's choice
         video = trak;
     }
-    return video ? videoSpan(moov, *video, movieScale) : std::nullopt;
+    return video ? videoSpan(moov, *video, movieScale, fileSize) : std::nullopt;
 }
 
 std::optional<Span> read(const QString &path)
 {
+    // Only a regular file: opening a pipe would wait for a writer.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const std::optional<Movie> movie = readMovie(file, movieLimit);
-    return movie ? fromMovie(movie->moov) : std::nullopt;
+    return movie ? fromMovie(movie->moov, file.size()) : std::nullopt;
 }
 
 } // namespace MovShownFrames

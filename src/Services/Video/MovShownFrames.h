@@ -39,7 +39,9 @@ struct Span {
 // has no such track or edit list, or an edit list of a kind other than empty
 // edits followed by one edit at normal speed (nothing a cut writes).
 std::optional<Span> read(const QString &path);
-// The same from a "moov" box, whole with its header.
-std::optional<Span> fromMovie(const QByteArray &moov);
+// The same from a "moov" box, whole with its header, of a file of `fileSize`
+// bytes. The walk through the samples goes no further than the samples the
+// file holds, whatever its other tables claim.
+std::optional<Span> fromMovie(const QByteArray &moov, qint64 fileSize);
 
 } // namespace MovShownFrames

@@ -4,12 +4,16 @@
 #include "Foundation/FormatUtils.h"
 #include "Foundation/JsonInput.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Services/FFprobeCall.h"
 #include "Services/ProjectRepository.h"
+#include "Services/Video/MovMediaData.h"
 
+#include <QCoroFuture>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QtConcurrent>
 #include <QTimeZone>
 
 #include <nlohmann/json.hpp>
@@ -394,6 +398,15 @@ void requireFile(const QString &filePath)
         throw KadrelError::sourceMissing(filePath);
 }
 
+[[noreturn]] void refuseMissingMediaData(const QString &filePath, const MovMediaData::Missing &missing)
+{
+    qCWarning(AppLog::video).noquote() << QStringLiteral("media data missing: %1 (%2 bytes, first sample at %3)")
+                                              .arg(filePath)
+                                              .arg(missing.fileSize)
+                                              .arg(missing.firstSample);
+    throw KadrelError::fileIOFailed(L10nRuntime::text(L10nKeys::Reason::videoDataMissing));
+}
+
 qint64 fileSizeOf(const QString &filePath)
 {
     struct stat attributes;
@@ -499,8 +512,17 @@ QCoro::Task<VideoInfo> VideoService::videoInfo(QString path, CancellationToken t
     auto probing = runFFprobe(videoInfoArguments(filePath), token);
     const QByteArray output = co_await std::move(probing);
     token.throwIfCancelled();
+    VideoInfo info = parse(output, filePath, fileSizeOf(filePath));
 
-    co_return parse(output, filePath, fileSizeOf(filePath));
+    // ffprobe reads an index whose pictures and sound are gone without a
+    // word; the player would show a black picture of the index's length.
+    QFuture<std::optional<MovMediaData::Missing>> checking =
+        QtConcurrent::run([filePath] { return MovMediaData::missing(filePath); });
+    const std::optional<MovMediaData::Missing> missing = co_await checking;
+    token.throwIfCancelled();
+    if (missing)
+        refuseMissingMediaData(filePath, *missing);
+    co_return info;
 }
 
 VideoInfo VideoService::parse(const QByteArray &data, const QString &filePath, qint64 fileSize)

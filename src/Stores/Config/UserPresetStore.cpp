@@ -2,6 +2,7 @@
 
 #include "Foundation/AppLog.h"
 #include "Foundation/BoundedFileRead.h"
+#include "Foundation/FolderCreation.h"
 #include "Foundation/JsonFileWriter.h"
 #include "Foundation/JsonInput.h"
 #include "Foundation/SerialFileWriter.h"
@@ -172,8 +173,8 @@ quint64 UserPresetStore::save()
     const Contents state = contents();
     SerialFileWriter::Producer produce = [state, path = m_filePath] {
         const QString folder = QFileInfo(path).absolutePath();
-        if (!QDir().mkpath(folder))
-            throw JsonWriteError(QStringLiteral("%1: cannot create the folder").arg(folder));
+        if (const std::optional<QString> failure = FolderCreation::create(folder))
+            throw JsonWriteError(QStringLiteral("%1: cannot create the folder: %2").arg(folder, *failure));
         const nlohmann::json document =
             UserPresetStoreFile{state.defaultExportType, state.defaultPresetId, state.presets};
         return JsonFileWriter::encode(document);

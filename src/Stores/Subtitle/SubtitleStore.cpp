@@ -498,6 +498,15 @@ QCoro::Task<int> SubtitleStore::commitImport(SubtitleImportPreparation preparati
     co_return count;
 }
 
+bool SubtitleStore::importReplacesSubtitles() const
+{
+    if (!m_pointsOfInterest.isEmpty())
+        return true;
+    if (m_document)
+        return !m_document->cues.empty();
+    return m_fileExists;
+}
+
 void SubtitleStore::applyImportedDocument(const SubtitleDocument &document)
 {
     // Saved for the open video: a document kept unsaved for it is older.

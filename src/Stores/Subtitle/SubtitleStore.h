@@ -186,6 +186,10 @@ public:
     // Adopts a document already saved for the open video; clears the marks
     // and the parse issue.
     void applyImportedDocument(const SubtitleDocument &document);
+    // Whether an import would replace what the open video has: cues, points
+    // of interest, or a stored document that could not be shown. Every import
+    // (a file, a manual result) asks first then.
+    bool importReplacesSubtitles() const;
     // Why the last recognition's result could not be read; none clears it.
     void setParseIssue(std::optional<QString> issue);
     // Writes the loaded document; throws KadrelError::subtitleFileNotFound

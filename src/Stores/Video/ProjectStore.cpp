@@ -1,6 +1,7 @@
 #include "Stores/Video/ProjectStore.h"
 
 #include "Foundation/AppLog.h"
+#include "Services/Video/VideoFileCheck.h"
 
 #include <QCollator>
 #include <QDir>
@@ -82,8 +83,13 @@ void ProjectStore::openSibling(const SiblingVideoItem &item)
 
 void ProjectStore::openVideoExternal(const QString &filePath, const QString &fileName)
 {
-    if (!isRegularFile(filePath))
+    // A folder named like a video, a pipe or a device: the user is told, and
+    // what is open (and any recognition running for it) goes on.
+    if (const std::optional<QString> problem = VideoFileCheck::problem(filePath)) {
+        if (VideoOpening *player = m_videoStore.get())
+            player->refuseToOpen(filePath, *problem);
         return;
+    }
     openVideo(filePath, fileName);
 }
 

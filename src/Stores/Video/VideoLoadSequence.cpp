@@ -176,6 +176,12 @@ void VideoLoadSequence::fail(const QString &path, const QString &failure)
     setIsLoading(false);
 }
 
+void VideoLoadSequence::refuse(const QString &path, const QString &reason)
+{
+    qCWarning(AppLog::video).noquote() << QStringLiteral("not opened as a video: %1: %2").arg(path, reason);
+    setLoadFailure(VideoLoadFailure{QUuid::createUuid(), path, reason});
+}
+
 void VideoLoadSequence::open(const VideoInfo &info, const std::optional<QString> &proxy)
 {
     VideoStore &s = m_store;

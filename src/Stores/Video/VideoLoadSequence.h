@@ -53,6 +53,8 @@ public:
     // The last file that could not be opened, until the user has been told.
     const std::optional<VideoLoadFailure> &loadFailure() const { return m_loadFailure; }
     void dismissLoadFailure() { setLoadFailure(std::nullopt); }
+    // Reports a path that is no video as a load failure; what is open stays.
+    void refuse(const QString &path, const QString &reason);
 
     // Never throws.
     QCoro::Task<VideoLoadOutcome> load(QString path);

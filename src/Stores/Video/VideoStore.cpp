@@ -772,6 +772,11 @@ void VideoStore::setVolumeMuted(bool v)
 
 void VideoStore::dismissLoadFailure() { m_load->dismissLoadFailure(); }
 
+void VideoStore::refuseToOpen(QString path, QString reason)
+{
+    m_load->refuse(path, reason);
+}
+
 void VideoStore::setProxyVideoPath(const std::optional<QString> &v)
 {
     if (changeTo(m_proxyVideoPath, v))

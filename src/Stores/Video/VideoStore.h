@@ -165,6 +165,7 @@ public:
     // probing: the older one's result is dropped. A file that cannot be opened
     // as a video leaves no video open and is reported through loadFailure.
     QCoro::Task<VideoLoadOutcome> loadVideo(QString path) override;
+    void refuseToOpen(QString path, QString reason) override;
     void closeVideo();
     void dismissLoadFailure();
     void refreshProxyAvailability();

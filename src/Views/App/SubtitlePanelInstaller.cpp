@@ -110,7 +110,7 @@ void SubtitlePanelInstaller::install(ReadyRootView *root, AppDependencies &depen
         if (!window || !store->pendingImport() || *reviewOpen)
             return;
         const SubtitleImportPreparation preparation = *store->pendingImport();
-        const bool confirm = store->subtitleFileExists() && !store->subtitlePointsOfInterest().isEmpty();
+        const bool confirm = store->importReplacesSubtitles();
         const QPointer<ToastStore> toasts = env.toastStore;
         auto *sheet = new SubtitleImportReviewSheet(
             preparation, confirm,

@@ -659,7 +659,7 @@ void ManualRecognitionSheet::previousStep()
 
 void ManualRecognitionSheet::performImport()
 {
-    if (m_env.subtitleStore && !m_env.subtitleStore->subtitlePointsOfInterest().isEmpty()) {
+    if (m_env.subtitleStore && m_env.subtitleStore->importReplacesSubtitles()) {
         if (m_confirm)
             return;
         auto *box = new QMessageBox(QMessageBox::Warning, L10n::text(L10nKeys::SubtitleImport::replaceTitle),

@@ -79,9 +79,9 @@ QString SubtitleImportReviewSheet::summaryText(const SubtitleImportReport &repor
 }
 
 SubtitleImportReviewSheet::SubtitleImportReviewSheet(SubtitleImportPreparation preparation,
-                                                     bool requiresPOIConfirmation, std::function<void()> onImport,
+                                                     bool requiresReplaceConfirmation, std::function<void()> onImport,
                                                      QWidget *parent)
-    : QDialog(parent), m_preparation(std::move(preparation)), m_requiresConfirmation(requiresPOIConfirmation),
+    : QDialog(parent), m_preparation(std::move(preparation)), m_requiresConfirmation(requiresReplaceConfirmation),
       m_onImport(std::move(onImport))
 {
     setWindowModality(Qt::WindowModal);

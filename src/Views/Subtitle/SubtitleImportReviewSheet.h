@@ -15,14 +15,15 @@ class QListView;
 // Shows what an import would bring before anything is replaced: the format,
 // cue count and time range, and every finding of the validation marked as an
 // error or a warning (all texts plain). Import is refused while an error
-// remains; with marks on the current subtitles it asks once more. Import
+// remains; when it would replace the video's subtitles (or their marks) it
+// asks once more. Import
 // closes the sheet first and then calls `onImport`. Window-modal, 520 × 460.
 class SubtitleImportReviewSheet : public QDialog
 {
     Q_OBJECT
 
 public:
-    SubtitleImportReviewSheet(SubtitleImportPreparation preparation, bool requiresPOIConfirmation,
+    SubtitleImportReviewSheet(SubtitleImportPreparation preparation, bool requiresReplaceConfirmation,
                               std::function<void()> onImport, QWidget *parent = nullptr);
 
     AppButton *importButton() const { return m_import; }

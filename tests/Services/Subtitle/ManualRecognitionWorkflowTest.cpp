@@ -8,10 +8,13 @@
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Services/Video/VideoService.h"
 #include "support/AsyncTest.h"
+#include "support/MediaCheck.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <QDir>
 #include <QFile>
@@ -164,6 +167,47 @@ TEST_F(ManualRecognitionWorkflowTest, ConfigureResetsAndErrorsShow)
     EXPECT_FALSE(AsyncTest::run(workflow.commitImport()));
     EXPECT_FALSE(repository.fileExists(clip()));
 
-    EXPECT_EQ(AsyncTest::run(workflow.audioFileExtension(Quality::source)), "aac");
+    EXPECT_EQ(AsyncTest::run(workflow.audioFileExtension(Quality::source)), "m4a");
     EXPECT_EQ(AsyncTest::run(workflow.audioFileExtension(Quality::kbps64)), "mp3");
+}
+
+TEST_F(ManualRecognitionWorkflowTest, OriginalAudioLinesUpWithTheVideosSoundToTheMillisecond)
+{
+    // A sweep starts at 1.529 s in the video's sound; the audio copied out for
+    // a recogniser elsewhere must have it at the same time, or every cue made
+    // from it is late by the encoder's first samples (64 ms for AAC at 16 kHz).
+    struct Row {
+        const char *codec;
+        const char *rate;
+        const char *extension;
+    };
+    const std::vector<Row> rows{
+        {"aac", "16000", "m4a"}, {"aac", "48000", "m4a"}, {"ac3", "48000", "m4a"},
+        {"eac3", "48000", "m4a"}, {"libmp3lame", "44100", "mp3"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.codec) + " at " + row.rate);
+        const QString video = dir.filePath(QStringLiteral("video/%1-%2.mp4").arg(row.codec, row.rate));
+        ASSERT_TRUE(TestMedia::ffmpeg(
+            {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4", "-f", "lavfi", "-i",
+             QStringLiteral("aevalsrc='if(between(t,1.529,2.4),0.7*sin(2*PI*(300*(t-1.529)+900*(t-1.529)^2)),0)'"
+                            ":s=%1:d=4").arg(row.rate),
+             "-c:v", "libx264", "-preset", "ultrafast", "-c:a", row.codec, "-shortest", video}));
+        workflow.configure(video, 4.0);
+        AsyncTest::run(workflow.exportAudio(dir.filePath(QStringLiteral("%1-%2.mp3").arg(row.codec, row.rate)),
+                                            Quality::source));
+        ASSERT_FALSE(workflow.errorMessage()) << workflow.errorMessage()->toStdString();
+        ASSERT_TRUE(workflow.audioPath());
+        EXPECT_EQ(QFileInfo(*workflow.audioPath()).suffix(), QString::fromLatin1(row.extension));
+        // Still the source's own stream, copied.
+        const auto written = MediaCheck::streams(*workflow.audioPath());
+        ASSERT_EQ(written.size(), 1);
+        EXPECT_EQ(written.at(0).codec, MediaCheck::streams(video).at(1).codec);
+
+        const std::vector<float> source = MediaCheck::sound(video);
+        const std::vector<float> copied = MediaCheck::sound(*workflow.audioPath());
+        const auto shift = MediaCheck::soundShift(copied, source, 1.45, 0, 0.1);
+        ASSERT_TRUE(shift);
+        EXPECT_LE(std::abs(*shift), 0.001) << "the copy is " << *shift * 1000 << " ms off";
+    }
 }

@@ -1,5 +1,7 @@
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 
+#include "Foundation/JsonFileWriter.h"
+#include "Foundation/SystemErrorText.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
@@ -7,6 +9,7 @@
 #include "Models/Subtitle/SubtitleDocumentNotSaved.h"
 #include "Services/Recognition/RecognitionParseError.h"
 #include "Services/Subtitle/RecognitionImporter.h"
+#include "support/ReadOnlyDisk.h"
 #include "support/SmallDisk.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace {
 
@@ -72,6 +77,24 @@ TEST_F(SubtitleRepositoryTest, SaveCreatesTheFolderAndLoadReadsItBack)
     EXPECT_TRUE(repository.fileExists(video()));
     EXPECT_EQ(repository.load(video()), doc);
     EXPECT_EQ(files(), QStringList{"subtitle.json"}) << "no backup or temporary file beside it";
+}
+
+// Subtitles of a video on a disk mounted read-only cannot be stored, and the
+// failure says why.
+TEST(SubtitleRepository, ASaveOntoAReadOnlyDiskSaysItIsReadOnly)
+{
+    ReadOnlyDisk disk([](const QString &root) { QFile(root + QStringLiteral("/clip.mp4")).open(QIODevice::WriteOnly); });
+    if (!disk.readOnly())
+        GTEST_SKIP() << "no read-only tmpfs can be mounted here";
+    SubtitleDocumentRepository repository;
+    SubtitleDocument doc;
+    doc.cues.push_back(SubtitleCue{QStringLiteral("c0001"), 1, 2, QStringLiteral("t"), {}, {}, {}, {}});
+    try {
+        repository.save(doc, disk.filePath(QStringLiteral("clip.mp4")));
+        FAIL() << "saved onto a read-only disk";
+    } catch (const JsonWriteError &error) {
+        EXPECT_TRUE(error.message().contains(SystemErrorText::of(EROFS))) << error.message().toStdString();
+    }
 }
 
 // Every character of a cue is content: one that begins with U+FEFF keeps it

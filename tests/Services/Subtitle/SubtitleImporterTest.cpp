@@ -5,11 +5,13 @@
 
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Localization/LocalizationStore.h"
 #include "Models/KadrelError.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -136,8 +138,6 @@ TEST_F(SubtitleImporterTest, EncodingsAndKinds)
 
     QStringEncoder le(QStringEncoder::Utf16LE), be(QStringEncoder::Utf16BE);
     QStringEncoder le32(QStringEncoder::Utf32LE), be32(QStringEncoder::Utf32BE);
-    QStringEncoder gb("GB18030");
-    ASSERT_TRUE(gb.isValid());
     const std::pair<const char *, QByteArray> inputs[] = {
         {"plain.srt", srt.toUtf8()},
         {"bom.SRT", QByteArray("\xEF\xBB\xBF") + srt.toUtf8()},
@@ -145,7 +145,6 @@ TEST_F(SubtitleImporterTest, EncodingsAndKinds)
         {"be.srt", QByteArray("\xFE\xFF") + QByteArray(be.encode(srt))},
         {"le32.srt", QByteArray("\xFF\xFE\x00\x00", 4) + QByteArray(le32.encode(srt))},
         {"be32.srt", QByteArray("\x00\x00\xFE\xFF", 4) + QByteArray(be32.encode(srt))},
-        {"gb.srt", QByteArray(gb.encode(srt))},
     };
     for (const auto &[name, bytes] : inputs) {
         const SubtitleImportSource source = importBytes(QString::fromLatin1(name), bytes);
@@ -161,12 +160,134 @@ TEST_F(SubtitleImporterTest, EncodingsAndKinds)
     EXPECT_EQ(refusal(QStringLiteral("a.txt"), "x"), L10nRuntime::text(L10nKeys::Reason::unsupportedFileType, {"txt"}));
     EXPECT_EQ(refusal(QStringLiteral("noext"), "x"), L10nRuntime::text(L10nKeys::Reason::unsupportedFileType, {""}));
     EXPECT_EQ(refusal(QStringLiteral("bin.srt"), QByteArray("\x80\xff\x80\xff", 4)),
-              L10nRuntime::text(L10nKeys::Reason::encodingUnknown));
+              L10nRuntime::text(L10nKeys::Reason::encodingUncertain,
+                                {QStringLiteral("UTF-8, uchardet (\u2014), ICU (\u2014)")}));
     EXPECT_THROW(read(dir.filePath(QStringLiteral("none.srt")), {}, {}), KadrelError);
 
     // Invalid or cut-off UTF-8 is not read as UTF-8.
     EXPECT_NE(decodeText(QByteArray("ab\xE4\xBD")), QStringLiteral("ab"));
     EXPECT_FALSE(decodeText(QByteArray("\xFF\xFE" "a", 3)) == QStringLiteral("a")) << "an odd UTF-16 tail is no UTF-16";
+}
+
+TEST_F(SubtitleImporterTest, LegacyEncodingsReadAsTheFileMeantThem)
+{
+    // Subtitle files as editors in each language save them, without a mark of
+    // their encoding. Each must come back with exactly the characters written.
+    struct Row {
+        const char *encoding;
+        QStringList lines;
+    };
+    const std::vector<Row> rows{
+        {"windows-1252",
+         {QStringLiteral("La côte évoluait selon la légende."), QStringLiteral("Où êtes-vous, garçon ? Très bien."),
+          QStringLiteral("Noël à la fenêtre, déjà l'été.")}},
+        {"windows-1252",
+         {QStringLiteral("L’été – “déjà” fini… pour 5 €"), QStringLiteral("Œuvre d’art, cœur brisé."),
+          QStringLiteral("C’est ça, à bientôt !")}},
+        {"windows-1252",
+         {QStringLiteral("Grüße aus München, schöne Straße."), QStringLiteral("Die Bücher gehören dem Mädchen.")}},
+        {"windows-1252",
+         {QStringLiteral("¿Dónde está el niño? Mañana será otro día."),
+          QStringLiteral("La canción es muy bonita, ¡señor!")}},
+        {"Shift_JIS",
+         {QStringLiteral("こんにちは、世界。"), QStringLiteral("今日はいい天気ですね。"),
+          QStringLiteral("字幕のテストです。")}},
+        {"EUC-JP",
+         {QStringLiteral("こんにちは、世界。"), QStringLiteral("今日はいい天気ですね。"),
+          QStringLiteral("字幕のテストです。")}},
+        {"GB18030",
+         {QStringLiteral("你好，世界。"), QStringLiteral("今天天气很好。"), QStringLiteral("这是字幕测试。")}},
+        {"Big5",
+         {QStringLiteral("你好，世界。"), QStringLiteral("今天天氣很好。"), QStringLiteral("這是字幕測試。")}},
+        {"EUC-KR",
+         {QStringLiteral("안녕하세요, 세계."), QStringLiteral("오늘 날씨가 좋네요."),
+          QStringLiteral("자막 테스트입니다.")}},
+        {"windows-1251",
+         {QStringLiteral("Привет, мир."), QStringLiteral("Сегодня хорошая погода."),
+          QStringLiteral("Это проверка субтитров.")}},
+        {"KOI8-R",
+         {QStringLiteral("Привет, мир."), QStringLiteral("Сегодня хорошая погода."),
+          QStringLiteral("Это проверка субтитров.")}},
+        {"windows-1250",
+         {QStringLiteral("Zażółć gęślą jaźń."), QStringLiteral("Dzień dobry, miłego dnia."),
+          QStringLiteral("To jest próba napisów.")}},
+        {"ISO-8859-7",
+         {QStringLiteral("Γειά σου κόσμε."), QStringLiteral("Σήμερα ο καιρός είναι καλός."),
+          QStringLiteral("Αυτή είναι μια δοκιμή υποτίτλων.")}},
+        {"windows-1254",
+         {QStringLiteral("Günaydın, nasılsınız?"), QStringLiteral("Bugün hava çok güzel."),
+          QStringLiteral("Bu bir altyazı denemesidir.")}},
+        {"windows-1256",
+         {QStringLiteral("مرحبا بالعالم."), QStringLiteral("الطقس جميل اليوم."),
+          QStringLiteral("هذا اختبار للترجمة.")}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.encoding) + " " + row.lines.constFirst().toStdString());
+        QString srt;
+        std::vector<Times> expected;
+        for (qsizetype i = 0; i < row.lines.size(); ++i) {
+            srt += QStringLiteral("%1\r\n00:00:0%1,000 --> 00:00:0%1,900\r\n%2\r\n\r\n").arg(i + 1).arg(row.lines[i]);
+            expected.push_back({(i + 1) * 1000, (i + 1) * 1000 + 900, row.lines[i]});
+        }
+        QStringEncoder encoder(row.encoding);
+        ASSERT_TRUE(encoder.isValid());
+        const QByteArray bytes = encoder.encode(srt);
+        ASSERT_FALSE(encoder.hasError());
+        ASSERT_NE(bytes, srt.toUtf8());
+        EXPECT_EQ(times(importBytes(QStringLiteral("legacy.srt"), bytes).document.cues), expected);
+        // The same cues in WebVTT.
+        QString vtt = QStringLiteral("WEBVTT\n\n") + srt;
+        vtt.replace(QStringLiteral(",000 -->"), QStringLiteral(".000 -->")).replace(QStringLiteral(",900\r"), QStringLiteral(".900\r"));
+        EXPECT_EQ(times(importBytes(QStringLiteral("legacy.vtt"), encoder.encode(vtt)).document.cues), expected);
+    }
+
+    // The French words that once became Chinese, in the bytes an editor writes.
+    const QByteArray french("1\r\n00:00:01,000 --> 00:00:02,000\r\nLa c\xf4te \xe9voluait selon la l\xe9gende.\r\n\r\n"
+                            "2\r\n00:00:03,000 --> 00:00:04,000\r\nC\x92\x65st d\xe9j\xe0 l'\xe9t\xe9 \x96 \x93vraiment\x94.\r\n");
+    EXPECT_EQ(times(importBytes(QStringLiteral("fr.srt"), french).document.cues),
+              (std::vector<Times>{{1000, 2000, QStringLiteral("La côte évoluait selon la légende.")},
+                                  {3000, 4000, QStringLiteral("C’est déjà l'été – “vraiment”.")}}));
+}
+
+TEST_F(SubtitleImporterTest, AnEncodingNotKnownForSureIsRefusedNamingWhatWasTried)
+{
+    // Too little text to tell its encoding apart from others (these bytes read
+    // as Latin text too), or bytes no single encoding holds: refused, never
+    // read as something the file did not mean.
+    const auto srt = [](const QByteArray &text) {
+        return QByteArray("1\n00:00:01,000 --> 00:00:02,000\n") + text + "\n";
+    };
+    QStringEncoder shiftJis("Shift_JIS"), gb("GB18030"), latin("windows-1252");
+    ASSERT_TRUE(shiftJis.isValid() && gb.isValid() && latin.isValid());
+    struct Row {
+        const char *label;
+        QByteArray bytes;
+    };
+    const std::vector<Row> rows{
+        {"two Japanese characters", srt(shiftJis.encode(QStringLiteral("はい")))},
+        {"two Chinese characters", srt(gb.encode(QStringLiteral("你好 world")))},
+        {"UTF-8 with a windows-1252 line", srt(QStringLiteral("café au lait\n").toUtf8() + latin.encode(QStringLiteral("crème brûlée")))},
+        {"control bytes", srt(QByteArray("\x01\x02\x03\x81\x8d"))},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        // What was tried, in order: UTF-8, then each detector with what it named.
+        const QStringList tried = decode(row.bytes).tried;
+        ASSERT_EQ(tried.size(), 3);
+        EXPECT_EQ(tried[0], QStringLiteral("UTF-8"));
+        EXPECT_TRUE(tried[1].startsWith(QStringLiteral("uchardet ("))) << tried[1].toStdString();
+        EXPECT_TRUE(tried[2].startsWith(QStringLiteral("ICU ("))) << tried[2].toStdString();
+        EXPECT_EQ(refusal(QStringLiteral("short.srt"), row.bytes),
+                  L10nRuntime::text(L10nKeys::Reason::encodingUncertain, {tried.join(QStringLiteral(", "))}));
+        EXPECT_FALSE(decodeText(row.bytes));
+    }
+    // The message, in the user's language, names the guess that was not taken.
+    EXPECT_EQ(decode(rows[0].bytes).tried[1], QStringLiteral("uchardet (WINDOWS-1252)"));
+    const auto language = LocalizationStore::shared().selection();
+    LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
+    const auto restore = qScopeGuard([&] { LocalizationStore::shared().setSelection(language); });
+    const QString message = refusal(QStringLiteral("short.srt"), rows[0].bytes);
+    EXPECT_TRUE(message.contains(QStringLiteral("UTF-8, uchardet (WINDOWS-1252), ICU ("))) << message.toStdString();
 }
 
 TEST_F(SubtitleImporterTest, WebVTTCuesBackToBackStaySeparateInEveryLineEnding)

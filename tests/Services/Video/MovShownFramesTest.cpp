@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <memory>
+#include <thread>
 
 // The frames an MP4/MOV shows, read from its index, against what ffprobe says
 // of the same file: which packets the demuxer flags as discarded (hidden),
@@ -137,5 +142,63 @@ TEST(MovShownFramesTest, FilesWithoutAnEditListOrAnIndexHaveNone)
     ASSERT_TRUE(TestMedia::ffmpeg({"-i", source, "-c", "copy", "-use_editlist", "0", plain}));
     EXPECT_FALSE(MovShownFrames::read(plain));
     EXPECT_FALSE(MovShownFrames::read(dir.filePath(QStringLiteral("missing.mp4"))));
-    EXPECT_FALSE(MovShownFrames::fromMovie(QByteArray("not a movie")));
+    EXPECT_FALSE(MovShownFrames::fromMovie(QByteArray("not a movie"), 11));
+}
+
+namespace {
+
+// The span read on a thread of its own, or nothing when the read takes longer
+// than `limitMs` (it is left to run on; the test has failed by then).
+std::optional<std::optional<MovShownFrames::Span>> readWithin(const QString &path, int limitMs)
+{
+    auto result = std::make_shared<std::promise<std::optional<MovShownFrames::Span>>>();
+    std::future<std::optional<MovShownFrames::Span>> reading = result->get_future();
+    std::thread([path, result] { result->set_value(MovShownFrames::read(path)); }).detach();
+    if (reading.wait_for(std::chrono::milliseconds(limitMs)) != std::future_status::ready)
+        return std::nullopt;
+    return reading.get();
+}
+
+} // namespace
+
+TEST(MovShownFramesTest, ASampleTableClaimingBillionsOfFramesIsReadNoFurtherThanTheFileHolds)
+{
+    // The player reads the span while it opens the file: a table that claims
+    // more frames than the file holds must neither keep it waiting nor make
+    // up frames that are not there.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("source.mp4"));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=6", "-c:v", "libx264",
+                                   "-x264-params", "bframes=3", "-pix_fmt", "yuv420p", source}));
+    const QString cut = dir.filePath(QStringLiteral("cut.mp4"));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-ss", "2.6", "-i", source, "-t", "1.2", "-c", "copy", cut}));
+    ASSERT_EQ(MovEditListTrim::trimFile(cut, 0, 1.2), MovEditListTrim::Outcome::trimmed);
+    const std::optional<MovShownFrames::Span> whole = MovShownFrames::read(cut);
+    ASSERT_TRUE(whole);
+
+    struct Case {
+        const char *name;
+        const char *box;
+        QList<std::pair<qint64, quint32>> writes; // offset into the box's content, value
+        bool readable;                            // the frames it holds are listed still
+    };
+    const QList<Case> cases{
+        {"durations claim 4 billion frames", "stts", {{8, 0xFFFFFFFFu}}, true},
+        {"sizes claim 4 billion frames they do not list", "stsz", {{8, 0xFFFFFFFFu}}, false},
+        {"one size for 4 billion frames of a small file", "stsz", {{4, 1}, {8, 0xFFFFFFFFu}}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString crafted = dir.filePath(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')) + ".mp4");
+        ASSERT_TRUE(QFile::copy(cut, crafted));
+        for (const auto &[offset, value] : c.writes)
+            ASSERT_TRUE(TestMedia::overwriteInIndex(crafted, c.box, offset, value));
+        const auto read = readWithin(crafted, 20000);
+        ASSERT_TRUE(read) << "still walking the table after 20 s";
+        if (c.readable)
+            EXPECT_EQ(*read, whole);
+        else
+            EXPECT_FALSE(*read);
+    }
 }

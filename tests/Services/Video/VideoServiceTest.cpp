@@ -1,6 +1,7 @@
 #include "Services/Video/VideoService.h"
 
 #include "Foundation/CancellationError.h"
+#include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtEndian>
 
 #include <functional>
 
@@ -276,6 +278,72 @@ TEST(VideoServiceFailures, AnUnreadableFileIsRefusedWithFFprobesOwnReason)
         } catch (const KadrelError &error) {
             EXPECT_EQ(error.errorCase(), KadrelError::Case::ffprobeFailed);
             EXPECT_EQ(error.detail(), QStringLiteral("Invalid data found when processing input"));
+        }
+    }
+}
+
+// A copy or a download that stopped short, or a file whose media was cut
+// away from its index: ffprobe reads the index as a whole video, which would
+// play as a black picture. Opening it says the pictures and sound are missing.
+TEST(VideoServiceFailures, AFileWhoseMediaDataIsMissingSaysSo)
+{
+    QTemporaryDir dir;
+    const QString front = dir.filePath(QStringLiteral("index-first.mp4"));
+    const QString back = dir.filePath(QStringLiteral("index-last.mp4"));
+    for (const QString &path : {front, back}) {
+        QStringList arguments{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=8", "-f", "lavfi", "-i",
+                              "sine=duration=8", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"};
+        if (path == front)
+            arguments << "-movflags" << "+faststart";
+        ASSERT_TRUE(TestMedia::ffmpeg(arguments << path));
+    }
+    const auto bytesOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray first = bytesOf(front);
+    const QByteArray last = bytesOf(back);
+    // Where each file's boxes lie: "ftyp", then "moov" and "mdat" in either order.
+    const auto boxAt = [](const QByteArray &bytes, const char *type) {
+        for (qsizetype at = 0; at + 8 <= bytes.size();) {
+            const quint32 size = qFromBigEndian<quint32>(bytes.constData() + at);
+            if (bytes.mid(at + 4, 4) == type)
+                return std::pair{at, qsizetype(size)};
+            at += size;
+        }
+        return std::pair{qsizetype(-1), qsizetype(0)};
+    };
+    const auto [firstData, firstDataSize] = boxAt(first, "mdat");
+    const auto [lastData, lastDataSize] = boxAt(last, "mdat");
+    ASSERT_GT(firstData, 0);
+    ASSERT_GT(lastData, 0);
+
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool missing;
+    };
+    const QList<Case> cases{
+        {"index first, the media never came", first.left(firstData), true},
+        {"index first, one byte of media came", first.left(firstData + 9), false},
+        {"index last, its media cut away", last.left(lastData) + last.mid(lastData + lastDataSize), true},
+        {"whole", first, false},
+    };
+    VideoService service(MediaToolTestSupport::systemTools());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')) + ".mp4");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        try {
+            const VideoInfo info = AsyncTest::run(service.videoInfo(path));
+            EXPECT_FALSE(c.missing) << "opened as " << info.duration << " s of video";
+        } catch (const KadrelError &error) {
+            EXPECT_TRUE(c.missing) << error.message().toStdString();
+            EXPECT_EQ(error.errorCase(), KadrelError::Case::fileIOFailed);
+            EXPECT_EQ(error.detail(), L10nRuntime::text(L10nKeys::Reason::videoDataMissing));
         }
     }
 }

@@ -1,6 +1,10 @@
 #include "Stores/Config/UserPresetStore.h"
 
 #include "Foundation/SerialFileWriter.h"
+#include "Models/Config/UserPresetSummary.h"
+#include "Models/Video/VideoInfo.h"
+#include "Planning/ExportParamsBuilder.h"
+#include "Planning/ExportParamsDraft.h"
 #include "Planning/UserPresetTransfer.h"
 #include "support/AsyncTest.h"
 
@@ -325,6 +329,118 @@ TEST_F(UserPresetStoreTest, ExportThenImportRoundTrip)
     UserExportPreset expected = *source.get(made.id);
     expected.crf = 23; // not written in bit-rate mode
     EXPECT_EQ(target.presets().constFirst(), expected);
+}
+
+TEST_F(UserPresetStoreTest, EveryPresetKindComesBackFromItsExchangeFileAsItWas)
+{
+    // Each kind starts from what the parameter editor starts from, which
+    // always holds an entry for the local hardware engine, whether or not the
+    // preset encodes with it.
+    VideoInfo source;
+    source.codecName = QStringLiteral("h264");
+    source.width = 1920;
+    source.height = 1080;
+    source.frameRate = 25;
+    source.pixFmt = QStringLiteral("yuv420p");
+    source.format = QStringLiteral("mp4");
+    source.duration = 10;
+    const auto local = [](HardwareControlMode mode, std::optional<qint64> quality, std::optional<double> mbps) {
+        return QList<HardwareEngineSetting>{{HardwareEngines::local, mode, quality, mbps}};
+    };
+    struct Kind {
+        const char *label;
+        std::function<void(SegmentExportSettings &)> edit;
+    };
+    const std::vector<Kind> kinds{
+        {"software CRF", [](auto &s) { s.codec = ExportCodec::h264; s.crf = 19; s.preset = EncoderPreset::slow; }},
+        {"software CBR HEVC", [](auto &s) {
+             s.codec = ExportCodec::hevc;
+             s.rateControlMode = RateControlMode::cbr;
+             s.bitrate = 2;
+         }},
+        {"software AV1", [](auto &s) { s.codec = ExportCodec::av1; s.crf = 40; s.av1Speed = 5; }},
+        {"software, editor's entry changed but unused", [&](auto &s) {
+             s.codec = ExportCodec::hevc;
+             s.hardwareEngines = local(HardwareControlMode::bitrate, 50, 30);
+         }},
+        {"hardware quality", [&](auto &s) {
+             s.codec = ExportCodec::hevc;
+             s.useHardwareEncoder = true;
+             s.hardwareEngines = local(HardwareControlMode::quality, 70, std::nullopt);
+         }},
+        {"hardware bit rate with software fallback", [&](auto &s) {
+             s.codec = ExportCodec::h264;
+             s.useHardwareEncoder = true;
+             s.downgradeEnabled = true;
+             s.rateControlMode = RateControlMode::cbr;
+             s.bitrate = 6;
+             s.hardwareEngines = local(HardwareControlMode::bitrate, std::nullopt, 12.5);
+         }},
+        {"following the source into mov", [](auto &s) {
+             s.codec = ExportCodec::follow;
+             s.format = ExportFormat::mov;
+             s.proresProfile = ProResProfile::lt;
+         }},
+        {"resized, AAC, no metadata, extra parameters", [](auto &s) {
+             s.codec = ExportCodec::h264;
+             s.size = 720;
+             s.fps = 29.97;
+             s.keyframeSeconds = 2;
+             s.profile = ExportProfile::high;
+             s.audioMode = ExportAudioMode::aac128;
+             s.preserveMetadata = false;
+             s.faststart = false;
+             s.extraParams = {QStringLiteral("-tune"), QStringLiteral("film")};
+         }},
+    };
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.label);
+        QTemporaryDir here;
+        UserPresetStore mine(here.filePath(QStringLiteral("presets.json")), writer);
+        SegmentExportSettings settings = ExportParamsDraft::makeInitialSettings(&source, std::nullopt);
+        kind.edit(settings);
+        const auto made = AsyncTest::run(mine.add(QString::fromLatin1(kind.label), settings));
+        ASSERT_TRUE(made);
+        ASSERT_TRUE(AsyncTest::run(mine.setExportFolderName(made->id, QStringLiteral("Shared"))));
+        const UserExportPreset original = *mine.get(made->id);
+
+        const QString exchange = here.filePath(QStringLiteral("exchange.json"));
+        UserPresetTransfer::write(mine.presets(), exchange);
+        QFile file(exchange);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QTemporaryDir there;
+        UserPresetStore theirs(there.filePath(QStringLiteral("presets.json")), writer);
+        ASSERT_TRUE(AsyncTest::run(theirs.importPresets(UserPresetTransfer::decode(bytes),
+                                                        UserPresetStore::ImportMode::keepBoth)));
+        ASSERT_EQ(theirs.presets().size(), 1);
+        const UserExportPreset back = theirs.presets().constFirst();
+
+        // What the preset does: its line in the list and the ffmpeg arguments
+        // a segment using it is exported with.
+        EXPECT_EQ(UserPresetSummary::text(back), UserPresetSummary::text(original));
+        const auto plan = [&](const UserExportPreset &p) {
+            return ExportParamsBuilder::makeStructuredPlan(
+                       ExportParamsBuilder::userPresetToSegmentExportSettings(p, &source, false), &source,
+                       QStringLiteral("aac"), false)
+                .effectiveArgs();
+        };
+        EXPECT_EQ(plan(back), plan(original));
+
+        // And every field the file carries. It carries the one rate value the
+        // software mode uses, and hardware entries only for a preset that
+        // encodes with them.
+        UserExportPreset expected = original;
+        if (original.rateControlMode == RateControlMode::cbr)
+            expected.crf = 23;
+        else
+            expected.bitrate = 8.0;
+        if (!original.useHardwareEncoder)
+            expected.hardwareEngines.clear();
+        EXPECT_EQ(back, expected);
+        const nlohmann::json written = nlohmann::json::parse(bytes.toStdString());
+        EXPECT_EQ(written["presets"][0]["quality"].contains("hardware"), original.useHardwareEncoder);
+    }
 }
 
 TEST_F(UserPresetStoreTest, AFailedWriteIsReportedAndTheStoreGoesBackToWhatTheFileHolds)

@@ -9,7 +9,9 @@
 #include "support/CutPointStoreFakes.h"
 #include "support/InMemoryCredentialStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QtConcurrent>
 #include <QRandomGenerator>
@@ -312,6 +314,29 @@ TEST_F(SubtitleStoreTest, MarksFromTheProjectAreTrimmedToTheLoadedCues)
     store->setSubtitlePointsOfInterest({3, 3, 10});
     AsyncTest::run(store->checkSubtitleFile());
     EXPECT_EQ(store->subtitlePointsOfInterest(), (QList<qint64>{3, 3}));
+}
+
+TEST_F(SubtitleStoreTest, AnImportAsksFirstWheneverItWouldReplaceTheVideosSubtitles)
+{
+    EXPECT_FALSE(store->importReplacesSubtitles()) << "a video without subtitles";
+    store->applyImportedDocument(documentOf({}));
+    EXPECT_FALSE(store->importReplacesSubtitles()) << "a document without cues";
+    store->applyImportedDocument(documentOf({cue(0, 1000, "kept"), cue(1000, 2000, "kept too")}));
+    EXPECT_TRUE(store->importReplacesSubtitles()) << "cues without marks";
+    store->toggleSubtitlePointOfInterest(0);
+    EXPECT_TRUE(store->importReplacesSubtitles()) << "marked cues";
+
+    // A stored document not shown (not readable) is the user's too.
+    openVideo(videoB);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(SubtitleDocumentRepository::subtitlePath(videoB)).absolutePath()));
+    QFile file(SubtitleDocumentRepository::subtitlePath(videoB));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{ not json");
+    file.close();
+    EXPECT_TRUE(AsyncTest::run(store->checkSubtitleFile()));
+    ASSERT_FALSE(store->subtitleDocument());
+    ASSERT_TRUE(store->subtitleLoadError());
+    EXPECT_TRUE(store->importReplacesSubtitles());
 }
 
 TEST_F(SubtitleStoreTest, ImportIsCommittedOnlyWithoutErrorsAndClearsTheMarks)

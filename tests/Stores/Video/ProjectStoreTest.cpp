@@ -1,5 +1,8 @@
 #include "Stores/Video/ProjectStore.h"
 
+#include "Foundation/SystemErrorText.h"
+#include "Localization/L10nKeys.h"
+#include "Localization/L10nRuntime.h"
 #include "support/CutPointStoreFakes.h"
 
 #include <QDir>
@@ -9,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
+#include <sys/stat.h>
 
 class ProjectStoreTest : public ::testing::Test
 {
@@ -89,11 +94,22 @@ TEST_F(ProjectStoreTest, OpeningASibling)
 TEST_F(ProjectStoreTest, ExternalFilesMustBeRegularFiles)
 {
     QDir(folder.path()).mkdir(QStringLiteral("x.mp4"));
+    const QString fifo = folder.filePath("pipe.mp4");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     store.openVideoExternal(folder.filePath("x.mp4"), "x.mp4");
+    store.openVideoExternal(fifo, "pipe.mp4");
     store.openVideoExternal(folder.filePath("missing.mp4"), "missing.mp4");
     store.openVideoExternal(QString(), QString());
     EXPECT_TRUE(video.loaded.isEmpty());
     EXPECT_TRUE(history.entries.isEmpty());
+    // Each is named to the user, with what it is.
+    const QList<QPair<QString, QString>> told{
+        {folder.filePath("x.mp4"), L10nRuntime::text(L10nKeys::Reason::videoPathIsFolder)},
+        {fifo, L10nRuntime::text(L10nKeys::Reason::videoPathNotRegularFile)},
+        {folder.filePath("missing.mp4"), SystemErrorText::of(ENOENT)},
+        {QString(), SystemErrorText::of(ENOENT)},
+    };
+    EXPECT_EQ(video.refused, told);
     const QString real = touch("my clip.final.mov");
     store.openVideoExternal(real, "my clip.final.mov");
     EXPECT_EQ(video.loaded, QStringList{real});

@@ -10,6 +10,7 @@
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/Subtitle/SubtitleStore.h"
 #include "Stores/ToastStore.h"
+#include "support/AsyncTest.h"
 #include "support/ConfigStoreTestSupport.h"
 #include "support/CutPointStoreFakes.h"
 #include "support/FakeFileDialogService.h"
@@ -253,6 +254,47 @@ TEST_F(ManualRecognitionSheetTest, ErrorsBlockTheImportAndPointsOfInterestAskFir
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 30000));
     EXPECT_TRUE(store.subtitlePointsOfInterest().isEmpty());
     EXPECT_EQ(toasts.kind(), ToastKind::success);
+}
+
+TEST_F(ManualRecognitionSheetTest, AResultOverExistingSubtitlesAsksFirst)
+{
+    // The video already has its subtitles, none of them marked.
+    SubtitleDocument existing;
+    for (int i = 0; i < 13; ++i) {
+        SubtitleCue cue;
+        cue.id = SubtitleCue::positionalId(i + 1);
+        cue.startMs = i * 200;
+        cue.endMs = i * 200 + 150;
+        cue.text = QStringLiteral("mine %1").arg(i + 1);
+        existing.cues.push_back(cue);
+    }
+    repository->save(existing, clip());
+    const QByteArray stored = [&] {
+        QFile file(SubtitleDocumentRepository::subtitlePath(clip()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(stored.isEmpty());
+    ASSERT_TRUE(AsyncTest::run(store.checkSubtitleFile()));
+    ASSERT_TRUE(store.subtitleDocument());
+    ASSERT_EQ(store.subtitleDocument()->cues.size(), 13u);
+    ASSERT_TRUE(store.subtitlePointsOfInterest().isEmpty());
+
+    auto sheet = openSheet();
+    const QString srt = dir.filePath("out/result.srt");
+    writeSrt(srt, "1\n00:00:00,500 --> 00:00:01,200\nTheirs\n");
+    walkToImport(*sheet, srt);
+    sheet->primaryButton()->click();
+    ASSERT_NE(sheet->replaceConfirmation(), nullptr) << "the import asks before replacing 13 cues";
+    for (QAbstractButton *button : sheet->replaceConfirmation()->buttons()) {
+        if (sheet->replaceConfirmation()->buttonRole(button) == QMessageBox::RejectRole)
+            button->click();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->replaceConfirmation(); }, 20000));
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(store.subtitleDocument()->cues.size(), 13u);
+    QFile file(SubtitleDocumentRepository::subtitlePath(clip()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), stored) << "the stored subtitles are as they were";
 }
 
 TEST_F(ManualRecognitionSheetTest, ASaveEndingAfterAnotherVideoOpenedIsNotAdopted)

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Whether a path names a file a video can be read from, asked before anything
+// opens it: a folder named "x.mp4" is no video, and a named pipe or a device
+// would leave ffprobe and the player waiting for data that may never come.
+namespace VideoFileCheck {
+
+// Why the path cannot be opened as a video, in the interface language; none
+// for a regular file (or a link to one). A path that does not exist gets the
+// system's words for it.
+std::optional<QString> problem(const QString &path);
+
+} // namespace VideoFileCheck
