@@ -693,6 +693,7 @@ const L10nKey emotionAngry{QStringLiteral("subtitleList.emotion.angry")};
 const L10nKey emotionHappy{QStringLiteral("subtitleList.emotion.happy")};
 const L10nKey emotionSad{QStringLiteral("subtitleList.emotion.sad")};
 const L10nKey emotionSurprise{QStringLiteral("subtitleList.emotion.surprise")};
+const L10nKey pastEnd{QStringLiteral("subtitleList.pastEnd")};
 } // namespace SubtitleList
 
 namespace SubtitleActions {
@@ -2360,6 +2361,7 @@ const Entry kEntries[] = {
     {"SubtitleList", "emotionHappy", "subtitleList.emotion.happy"},
     {"SubtitleList", "emotionSad", "subtitleList.emotion.sad"},
     {"SubtitleList", "emotionSurprise", "subtitleList.emotion.surprise"},
+    {"SubtitleList", "pastEnd", "subtitleList.pastEnd"},
     {"SubtitleActions", "redoConfirmTitle", "subtitleActions.redoConfirm.title"},
     {"SubtitleActions", "redoConfirmContinue", "subtitleActions.redoConfirm.continue"},
     {"SubtitleActions", "redoConfirmMessage", "subtitleActions.redoConfirm.message"},

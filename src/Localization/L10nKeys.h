@@ -701,6 +701,9 @@ extern const L10nKey emotionAngry;
 extern const L10nKey emotionHappy;
 extern const L10nKey emotionSad;
 extern const L10nKey emotionSurprise;
+// Under the list's header: how many cues start at or after the video's end
+// and so belong to no segment the list shows (a plural).
+extern const L10nKey pastEnd;
 } // namespace SubtitleList
 
 namespace SubtitleActions {

@@ -4,12 +4,14 @@
 #include "DesignSystem/Components/AppTextField.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
+#include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/LocalizedDomain.h"
+#include "Models/Subtitle/SubtitleItem.h"
 #include "Models/Subtitle/SubtitleSearchIndex.h"
 #include "Stores/LandscapePanelStore.h"
 #include "Stores/Segment/CutPointStore.h"
@@ -54,6 +56,14 @@ SubtitleListView::SubtitleListView(SubtitlePanelEnvironment environment, Options
     searchRow->setContentsMargins(8, 0, 8, 0);
     searchRow->addWidget(m_search);
     layout->addLayout(searchRow);
+    m_pastEndNote = new QLabel(this);
+    m_pastEndNote->setObjectName(QStringLiteral("subtitlePastEndNote"));
+    m_pastEndNote->setTextFormat(Qt::PlainText);
+    m_pastEndNote->setWordWrap(true);
+    m_pastEndNote->setFont(Typography::caption());
+    m_pastEndNote->setContentsMargins(10, 0, 10, 0);
+    m_pastEndNote->hide();
+    layout->addWidget(m_pastEndNote);
     connect(m_search, &AppTextField::textChanged, this, &SubtitleListView::searchEdited);
     connect(m_search, &AppTextField::submitted, this, [this] {
         if (m_env.subtitleStore)
@@ -158,6 +168,7 @@ void SubtitleListView::refreshFold()
     m_stack->setVisible(!folded);
     m_stack->setMinimumHeight(folded ? 0 : 120);
     m_search->setVisible(!folded && m_state == State::list);
+    updateBadge();
 }
 
 void SubtitleListView::buildHeader(QVBoxLayout *layout)
@@ -269,8 +280,11 @@ void SubtitleListView::arrangeHeader()
 void SubtitleListView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
         m_list->viewport()->update();
+        if (m_pastEndNote && m_pastEndNote->isVisible())
+            Foreground::set(m_pastEndNote, Palette::textTertiary());
+    }
 }
 
 void SubtitleListView::setSearchKeyword(const QString &keyword)
@@ -449,7 +463,12 @@ void SubtitleListView::rebuildRows(bool force)
         SubtitleSearchIndex::group(store->displayList(), m_matches, segments, single, active);
     m_delegate->setWidth(std::max(40, m_list->viewport()->width() - 2));
     m_model->setGroups(groups, segments, single, int(store->displayList().size()));
-    m_displayedCount = single ? SubtitleSearchIndex::cueCount(groups) : int(store->displayList().size());
+    // What the list can show, searched or not: the cues of the active
+    // segment, or those starting within the video. Those starting after its
+    // end belong to no segment; the note under the search says so.
+    m_displayedCount = single ? SubtitleSearchIndex::cueCount(groups)
+                              : SubtitleItem::countInView(store->displayList(), false, segments, -1);
+    m_pastEndCount = single ? 0 : SubtitleItem::pastEndCount(store->displayList(), segments);
     updateBadge();
 }
 
@@ -467,6 +486,12 @@ void SubtitleListView::followActiveSegment()
 
 void SubtitleListView::updateBadge()
 {
+    const bool noted = m_pastEndCount > 0 && m_state == State::list && !isFolded();
+    m_pastEndNote->setVisible(noted);
+    if (noted) {
+        m_pastEndNote->setText(L10n::plural(L10nKeys::SubtitleList::pastEnd, m_pastEndCount));
+        Foreground::set(m_pastEndNote, Palette::textTertiary());
+    }
     if (!m_badge)
         return;
     SubtitleStore *store = m_env.subtitleStore;

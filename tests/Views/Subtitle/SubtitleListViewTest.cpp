@@ -6,9 +6,11 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
+#include "Models/Subtitle/SubtitleItem.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/Subtitle/SubtitleStore.h"
+#include "support/AsyncTest.h"
 #include "support/FakeRecognitionRunner.h"
 #include "support/InMemoryCredentialStore.h"
 #include "support/PlayerStoreFixture.h"
@@ -20,6 +22,7 @@
 #include "Views/Subtitle/SubtitleRowsModel.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
@@ -141,7 +144,12 @@ TEST_F(SubtitleListViewTest, GroupsCuesBySegmentAndSearchesTextAndSpeaker)
     auto view = makeView();
     ASSERT_EQ(view->state(), SubtitleListView::State::list);
     EXPECT_EQ(rows(*view), (std::vector<int>{0, 1, -1, 2, 3}));
-    EXPECT_EQ(view->displayedSubtitleCount(), 5);
+    // The count is of what is listed; the cue after the video's end is not,
+    // and the note under the search says why.
+    EXPECT_EQ(view->displayedSubtitleCount(), 4);
+    EXPECT_EQ(view->countBadge()->text(), L10n::plural(L10nKeys::Root::subtitleCount, 4));
+    EXPECT_TRUE(view->pastEndNote()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->pastEndNote()->text(), L10n::plural(L10nKeys::SubtitleList::pastEnd, 1));
 
     view->setSearchKeyword(QStringLiteral("  Ann "));
     EXPECT_EQ(rows(*view), (std::vector<int>{0, -1, 2}));
@@ -150,11 +158,37 @@ TEST_F(SubtitleListViewTest, GroupsCuesBySegmentAndSearchesTextAndSpeaker)
     view->setSearchKeyword(QStringLiteral("nothing like this"));
     EXPECT_EQ(view->state(), SubtitleListView::State::list) << "no hits is an empty list, not a state";
     EXPECT_TRUE(rows(*view).empty());
-    EXPECT_EQ(view->displayedSubtitleCount(), 5);
+    EXPECT_EQ(view->displayedSubtitleCount(), 4);
 
     view->setSearchKeyword(QString());
     subtitles.setOnlySegmentSubtitle(true); // no configuration: stays off
     EXPECT_EQ(rows(*view), (std::vector<int>{0, 1, -1, 2, 3}));
+}
+
+// Cues imported past the video's end: the header counts the one listed and
+// the note names the five that are not; with every cue inside, no note.
+TEST_F(SubtitleListViewTest, CuesPastTheVideosEndAreNotCountedAndTheNoteSaysWhy)
+{
+    SubtitleDocument d;
+    d.cues = {cue(90000, 95000, QStringLiteral("the last words"))};
+    for (int i = 0; i < 5; ++i)
+        d.cues.push_back(cue(100000 + i * 4000, 103000 + i * 4000, QStringLiteral("beyond %1").arg(i)));
+    subtitles.applyImportedDocument(d);
+    auto view = makeView();
+    ASSERT_EQ(view->state(), SubtitleListView::State::list);
+    EXPECT_EQ(rows(*view), (std::vector<int>{-1, 0})) << "the cut at 50 s, then the one cue within the video";
+    EXPECT_EQ(view->displayedSubtitleCount(), 1);
+    EXPECT_EQ(view->countBadge()->text(), L10n::plural(L10nKeys::Root::subtitleCount, 1));
+    ASSERT_TRUE(view->pastEndNote()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->pastEndNote()->text(), L10n::plural(L10nKeys::SubtitleList::pastEnd, 5));
+    EXPECT_EQ(SubtitleItem::countInView(subtitles.displayList(), false, cuts->cutSegments(), -1), 1)
+        << "the portrait header counts the same";
+
+    SubtitleDocument inside;
+    inside.cues = {cue(1000, 2000, QStringLiteral("one")), cue(99000, 99900, QStringLiteral("two"))};
+    subtitles.applyImportedDocument(inside);
+    EXPECT_EQ(view->displayedSubtitleCount(), 2);
+    EXPECT_FALSE(view->pastEndNote()->isVisibleTo(view.get()));
 }
 
 TEST_F(SubtitleListViewTest, ARowClickSeeksAndTheStarMarksTheCue)
