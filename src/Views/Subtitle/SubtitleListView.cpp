@@ -83,6 +83,8 @@ SubtitleListView::SubtitleListView(SubtitlePanelEnvironment environment, Options
     m_list = new QListView(m_stack);
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
+    // A long document's rows take their measured heights once they are known.
+    connect(m_delegate, &SubtitleRowDelegate::heightsMeasured, m_list, &QListView::doItemsLayout);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(false);
     m_list->setLayoutMode(QListView::Batched);
@@ -462,6 +464,7 @@ void SubtitleListView::rebuildRows(bool force)
     const std::vector<SubtitleGroup> groups =
         SubtitleSearchIndex::group(store->displayList(), m_matches, segments, single, active);
     m_delegate->setWidth(std::max(40, m_list->viewport()->width() - 2));
+    m_delegate->measureInBackground();
     m_model->setGroups(groups, segments, single, int(store->displayList().size()));
     // What the list can show, searched or not: the cues of the active
     // segment, or those starting within the video. Those starting after its
@@ -583,6 +586,7 @@ bool SubtitleListView::eventFilter(QObject *watched, QEvent *event)
             const int width = m_list->viewport()->width() - 2;
             if (width > 0 && width != m_delegate->width()) {
                 m_delegate->setWidth(width);
+                m_delegate->measureInBackground();
                 m_list->doItemsLayout();
             }
             break;

@@ -19,6 +19,7 @@
 #include "Views/Subtitle/SubtitleActions.h"
 #include "Views/Subtitle/SubtitleGuidanceRow.h"
 #include "Views/Subtitle/SubtitleListView.h"
+#include "Views/Subtitle/SubtitleRowDelegate.h"
 #include "Views/Subtitle/SubtitleRowsModel.h"
 
 #include <QFile>
@@ -222,6 +223,41 @@ TEST_F(SubtitleListViewTest, ACueOfTwoLinesIsListedOnTwoLines)
     const int broken = list->visualRect(view->rowsModel()->index(0)).height();
     const int flat = list->visualRect(view->rowsModel()->index(1)).height();
     EXPECT_GE(broken - flat, QFontMetrics(Typography::body()).height() - 2);
+}
+
+// A long document is measured on worker threads: the rows stand at their
+// estimates until then, and then every row has the height its text needs,
+// exactly as a short document's rows (one line, two, a long wrapped one,
+// wide characters, a speaker chip).
+TEST_F(SubtitleListViewTest, ALongDocumentsRowsTakeTheirMeasuredHeights)
+{
+    const QStringList texts = {QStringLiteral("one short line"), QStringLiteral("a cue\nof two lines"),
+                               QStringLiteral("a long cue ").repeated(12), QStringLiteral("字幕").repeated(30)};
+    SubtitleDocument d;
+    const int cues = int(SubtitleRowDelegate::measureInBackgroundFrom) + 500;
+    for (int i = 0; i < cues; ++i) {
+        SubtitleCue c = cue(qint64(i) * 30, qint64(i) * 30 + 25, texts[i % texts.size()]);
+        if (i % 3 == 0)
+            c.speaker = SubtitleSpeaker{QStringLiteral("spk_1"), QStringLiteral("Speaker with a long name")};
+        d.cues.push_back(c);
+    }
+    subtitles.applyImportedDocument(d);
+    auto view = makeView();
+    auto *delegate = qobject_cast<SubtitleRowDelegate *>(view->listView()->itemDelegate());
+    ASSERT_TRUE(delegate);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return delegate->hasMeasuredAll(); }));
+    QCoreApplication::processEvents();
+    const SubtitleRowDelegate::Metrics metrics = SubtitleRowDelegate::Metrics::current();
+    const int textWidth = std::max(40, delegate->width() - 2 * 8 - SubtitleRowDelegate::kStarSize - 8);
+    for (int r = 0; r < 40; ++r) {
+        const SubtitleRowsModel::Row &row = view->rowsModel()->row(r);
+        if (row.kind != SubtitleRowsModel::Kind::cue)
+            continue;
+        const SubtitleItem &item = subtitles.displayList()[std::size_t(row.cue)];
+        SCOPED_TRACE(item.text.left(20).toStdString());
+        EXPECT_EQ(view->listView()->visualRect(view->rowsModel()->index(r)).height(),
+                  SubtitleRowDelegate::rowHeight(metrics, item.text, item.speaker, textWidth));
+    }
 }
 
 TEST_F(SubtitleListViewTest, TheSearchTakesTheFocusOnlyWhenClicked)
