@@ -179,7 +179,8 @@ TEST_F(ShellFixture, SettingsTwiceGivesOneWindowThatTurnsReal)
     router->setRequestedPage(SettingsPage::about);
     QWidget *reopened = window->auxiliaryWindows()->open(AuxiliaryWindow::settingsId);
     ASSERT_TRUE(reopened);
-    EXPECT_GE(reopened->minimumWidth(), 720);
+    ASSERT_TRUE(reopened->findChild<ConfigPanel *>());
+    EXPECT_EQ(reopened->minimumSize(), reopened->findChild<ConfigPanel *>()->minimumSize());
     EXPECT_EQ(reopened->findChild<ConfigPanel *>()->selection(), SettingsPage::about);
     EXPECT_FALSE(router->requestedPage().has_value());
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class FocusRingOverlay;
 class MultilineTextEditor;
 class QAbstractButton;
@@ -93,6 +95,11 @@ public:
     // multiline kind, whose placeholder wraps. A field laid out at a fixed
     // width for one language grows to this for a longer one.
     int placeholderFittingWidth() const;
+    // The field keeps its whole placeholder readable in every language: it is
+    // `width` wide, or wider where its placeholder needs (none: as wide as its
+    // layout makes it, never narrower than its placeholder needs). Kept as the
+    // placeholder changes.
+    void setWidthFittingPlaceholder(std::optional<int> width);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -143,6 +150,9 @@ private:
     QLabel *m_unitLabel = nullptr;
     QAbstractButton *m_trailing = nullptr;
     FocusRingOverlay *m_ring = nullptr;
+    // What setWidthFittingPlaceholder asked for: whether, and at which fixed width.
+    bool m_fitsPlaceholder = false;
+    std::optional<int> m_fittedWidth;
     MotionAnimator m_hoverAnim;
     MotionAnimator m_focusAnim;
 };
