@@ -4,6 +4,7 @@
 #include "Models/ColorAppearance.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -149,7 +150,7 @@ private:
     MultilineTextEditor *m_multi = nullptr;
     QLabel *m_unitLabel = nullptr;
     QAbstractButton *m_trailing = nullptr;
-    FocusRingOverlay *m_ring = nullptr;
+    QPointer<FocusRingOverlay> m_ring;
     // What setWidthFittingPlaceholder asked for: whether, and at which fixed width.
     bool m_fitsPlaceholder = false;
     std::optional<int> m_fittedWidth;

@@ -14,6 +14,8 @@
 #include "Views/Settings/SettingsPageRegistry.h"
 #include "Views/Shared/SettingsEnvironment.h"
 #include "Desktop/AuxiliaryWindow.h"
+#include "DesignSystem/FocusRingOverlay.h"
+#include "DesignSystem/MotionSupport.h"
 #include "support/EditorWindowFixture.h"
 #include "support/WidgetReach.h"
 
@@ -99,4 +101,58 @@ TEST(SettingsWindowFit, EveryPageInEveryLanguageShowsItsTextsWholeAndItsControls
             }
         }
     }
+}
+
+// The keyboard focus ring is whole, 3 points outside its control, wherever
+// Tab takes the focus on every page (a row no taller than its buttons, as
+// the appearance picker's, or a card without margin round a field): nothing
+// the ring sits in cuts it off. Reached by scrolling, a control's ring is
+// shown whole in the page's viewport too.
+TEST(SettingsWindowFit, TheFocusRingIsWholeWhereverTabTakesTheFocus)
+{
+    const bool reduce = MotionSupport::reduceMotion();
+    MotionSupport::setReduceMotion(true);
+    QTemporaryDir home;
+    EditorWindow editor({home.path()});
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new ConfigPanel(SettingsEnvironment::from(editor.dependencies(), nullptr),
+                                  SettingsPageRegistry::pages(), &window);
+    layout->addWidget(panel);
+    window.setGeometry(WindowPlacement::initialGeometry(settingsDefaultSize(), panel->minimumSize(),
+                                                        QRect(0, 0, 800, 600)));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    int rings = 0;
+    for (const SettingsPage page : panel->pages()) {
+        SCOPED_TRACE(rawValueUtf8(page));
+        panel->setSelection(page);
+        QCoreApplication::processEvents();
+        for (int press = 0; press < 40; ++press) {
+            QTest::keyClick(&window, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            for (const FocusRingOverlay *ring : window.findChildren<FocusRingOverlay *>()) {
+                if (!ring->isVisible() || ring->opacity() < 0.5 || !ring->target() || !ring->target()->hasFocus())
+                    continue;
+                ++rings;
+                const QWidget *target = ring->target();
+                SCOPED_TRACE(WidgetReach::describe(target).toStdString());
+                const QRect control = WidgetReach::inWindow(target);
+                EXPECT_TRUE(ring->ringInWindow().contains(control.adjusted(-3, -3, 3, 3)))
+                    << "ring " << ring->ringInWindow().x() << "," << ring->ringInWindow().y() << " "
+                    << ring->ringInWindow().width() << "×" << ring->ringInWindow().height();
+                // What of it shows: cut only where its control is scrolled out of sight.
+                const QRect shownControl = WidgetReach::shownInWindow(target);
+                if (shownControl == control) {
+                    EXPECT_EQ(ring->shownRingInWindow(), ring->ringInWindow())
+                        << "shown " << ring->shownRingInWindow().x() << "," << ring->shownRingInWindow().y() << " "
+                        << ring->shownRingInWindow().width() << "×" << ring->shownRingInWindow().height();
+                }
+            }
+        }
+    }
+    EXPECT_GT(rings, 10) << "Tab showed the ring on the pages' controls";
+    MotionSupport::setReduceMotion(reduce);
 }
