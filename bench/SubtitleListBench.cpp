@@ -5,7 +5,10 @@
 // and a playhead report during playback with the list in single-segment mode
 // over 100 and 2,000 segments, against the same report without the list (the
 // list's share, rebuilds at each cut included: target < 2 µs, not growing with
-// the number of segments). Run under QT_QPA_PLATFORM=offscreen.
+// the number of segments); and the import of 50,000 cues into the shown list,
+// from the document handed to the store until the interface thread is idle
+// again with the list laid out (target < 1 s). Run under
+// QT_QPA_PLATFORM=offscreen.
 
 #include "Models/Subtitle/SubtitleCueTimeline.h"
 #include "Models/Subtitle/SubtitleSearchIndex.h"
@@ -19,10 +22,14 @@
 #include "support/NullCredentialStore.h"
 #include "support/NullPlayerBackend.h"
 #include "Views/Subtitle/SubtitleListView.h"
+#include "Views/Subtitle/SubtitleRowDelegate.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QListView>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -158,6 +165,85 @@ void BM_ListFirstShow(benchmark::State &state)
     state.SetLabel("10,000 cues, target < 100 ms");
 }
 BENCHMARK(BM_ListFirstShow)->Unit(benchmark::kMillisecond);
+
+// The interface thread has nothing left to do: no event, no due timer (a list
+// laying itself out in batches keeps one running).
+bool idle()
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    return !dispatcher->processEvents(QEventLoop::AllEvents) && !dispatcher->processEvents(QEventLoop::AllEvents);
+}
+
+// 50,000 cues of one to three lines in the list's width, imported into the
+// store of a video with 500 segments while the list is shown, as an import
+// of a long recognition result does. The time runs until the list has laid
+// out its rows and the interface thread is idle; the rows are then checked
+// to be there. "measured_ms" runs on until every row has its measured height
+// (measured on worker threads) and the list has laid them out.
+void BM_ImportFiftyThousandCues(benchmark::State &state)
+{
+    constexpr int cues = 50000;
+    constexpr double length = cues * 2.0;
+    BenchPlayback player;
+    player.length = length;
+    CutPointStore cuts{&player};
+    for (int i = 1; i < 500; ++i) {
+        player.time = length * i / 500;
+        cuts.addCutPoint();
+    }
+    player.time = 0;
+    SubtitleDocument document;
+    document.capabilities.speaker = true;
+    const QStringList words = {QStringLiteral("river"), QStringLiteral("bridge"), QStringLiteral("weather"),
+                               QStringLiteral("the"), QStringLiteral("morning"), QStringLiteral("and"),
+                               QStringLiteral("a"), QStringLiteral("long"), QStringLiteral("walk")};
+    for (int i = 0; i < cues; ++i) {
+        SubtitleCue cue;
+        cue.id = SubtitleCue::positionalId(i + 1);
+        cue.startMs = qint64(i) * 2000;
+        cue.endMs = cue.startMs + 1800;
+        QStringList text;
+        for (int w = 0; w < 6 + (i * 7) % 19; ++w)
+            text.append(words[(i + w * 3) % words.size()]);
+        cue.text = text.join(QLatin1Char(' '));
+        if (i % 3 == 0)
+            cue.speaker = SubtitleSpeaker{QStringLiteral("spk_0"), QStringLiteral("Ann")};
+        document.cues.push_back(cue);
+    }
+    double worstMs = 0;
+    double measuredMs = 0;
+    for (auto _ : state) {
+        SubtitleStore store{std::make_shared<SubtitleDocumentRepository>()};
+        store.attach(&player, &cuts, nullptr);
+        SubtitlePanelEnvironment env;
+        env.subtitleStore = &store;
+        env.cutPointStore = &cuts;
+        SubtitleListView view(env, {});
+        view.resize(420, 700);
+        view.show();
+        while (!idle()) {
+        }
+        QElapsedTimer clock;
+        clock.start();
+        store.applyImportedDocument(document);
+        while (!idle()) {
+        }
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        worstMs = std::max(worstMs, ms);
+        state.SetIterationTime(ms / 1000.0);
+        if (view.displayedSubtitleCount() != cues || view.listView()->model()->rowCount() < cues)
+            state.SkipWithError("the cues are not all listed");
+        auto *delegate = qobject_cast<SubtitleRowDelegate *>(view.listView()->itemDelegate());
+        BenchSupport::processEventsUntil([&] { return delegate && delegate->hasMeasuredAll(); }, 120000);
+        while (!idle()) {
+        }
+        measuredMs = std::max(measuredMs, double(clock.nsecsElapsed()) / 1e6);
+    }
+    state.counters["worst_ms"] = worstMs;
+    state.counters["measured_ms"] = measuredMs;
+    state.SetLabel("50,000 cues, 500 segments, until idle: target < 1 s");
+}
+BENCHMARK(BM_ImportFiftyThousandCues)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // A playing video: its store over a player that plays nothing, the cut
 // points, and the subtitle store in single-segment mode.

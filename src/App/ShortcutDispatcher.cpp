@@ -77,9 +77,19 @@ ShortcutDispatcher::Decision ShortcutDispatcher::decide(const KeyPress &press, c
             return decision(Kind::consume);
         return decision(key == u"f" ? Kind::markPreviousExport : Kind::markPreviousDiscarded);
     }
-    // Every other Cmd combination belongs to the menus.
-    if (press.isHeld(KeyPress::command))
+    // A Ctrl combination the user bound acts, unless it is one of the
+    // application's own keys (the settings warn of such a binding); every
+    // other one belongs to the menus.
+    if (press.isHeld(KeyPress::command)) {
+        if (ShortcutConflictAnalyzer::isFixed(ShortcutConflictAnalyzer::canonical(press.modifiers, keyPiece(key))))
+            return decision(Kind::passOn);
+        if (const auto slot = matchSlot(press)) {
+            Decision d = decision(Kind::slot);
+            d.slot = slot;
+            return d;
+        }
         return decision(Kind::passOn);
+    }
 
     if (key == QString(QChar(KeyPress::escapeCharacter))) {
         if (!context.sheetAttached && m_cuts && m_cuts->isCutPointEditMode())
@@ -133,8 +143,9 @@ std::optional<ShortcutSlot> ShortcutDispatcher::matchSlot(const KeyPress &press)
         if (m_normalized[i] == exact)
             return dispatchOrder[i];
     }
-    // A plain binding also answers with Shift, Ctrl or Alt held.
-    if (press.modifiers != 0) {
+    // A plain binding also answers with Shift, Super or Alt held (not with
+    // Ctrl, whose combinations are the menus' unless bound as such).
+    if (press.modifiers != 0 && !press.isHeld(KeyPress::command)) {
         for (std::size_t i = 0; i < dispatchOrder.size(); ++i) {
             if (m_normalized[i] == piece)
                 return dispatchOrder[i];

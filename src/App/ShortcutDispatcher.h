@@ -21,13 +21,17 @@ class VideoStore;
 // text being edited): the temporary handlers of a KeyEventCapture first,
 // then the fixed keys (Space, Esc, Shift+Z, Shift+S, 1–5, Cmd+F/D and
 // Shift+Cmd+F/D; Cmd is Ctrl here), then the twelve configurable slots.
-// Every other Cmd combination passes on to the menus; every other key is
-// consumed, so plain keys never reach the controls of the main window.
+// A Cmd combination fires a slot bound to exactly it, unless it is one of the
+// application's own keys (ShortcutConflictAnalyzer::fixedShortcuts: Undo,
+// Copy, Quit, …), which keep it; every other one passes on to the menus.
+// Every other key is consumed, so plain keys never reach the controls of the
+// main window.
 //
 // Slots are compared in canonical form (ShortcutConflictAnalyzer::normalize),
 // the same form the conflict analysis uses: "K", " k" and "k" all fire on K,
-// "shift+x" fires on Shift+X. A slot with no modifiers also fires with Shift,
-// Ctrl (Super) or Alt held unless a slot names that exact combination. A
+// "shift+x" fires on Shift+X, "ctrl+k" on Ctrl+K. A slot with no modifiers
+// also fires with Shift, Super or Alt held (never with Ctrl) unless a slot
+// names that exact combination. A
 // stored text no press can produce (control characters, a modifier alone,
 // several keys) simply never fires.
 //

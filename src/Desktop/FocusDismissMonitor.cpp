@@ -6,6 +6,10 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+namespace {
+constexpr char fieldProperty[] = "kadrel.focusDismiss.field";
+} // namespace
+
 FocusDismissMonitor &FocusDismissMonitor::shared()
 {
     static FocusDismissMonitor *instance = new FocusDismissMonitor();
@@ -35,7 +39,18 @@ QWidget *FocusDismissMonitor::editingRegion(QWidget *window)
     } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(focus); spin && !spin->isReadOnly()) {
         control = spin;
     }
+    // The field the control belongs to, when one encloses it.
+    for (QWidget *w = control ? control->parentWidget() : nullptr; w && w != window; w = w->parentWidget()) {
+        if (w->property(fieldProperty).toBool())
+            return w;
+    }
     return control;
+}
+
+void FocusDismissMonitor::markField(QWidget *field)
+{
+    if (field)
+        field->setProperty(fieldProperty, true);
 }
 
 bool FocusDismissMonitor::eventFilter(QObject *watched, QEvent *event)

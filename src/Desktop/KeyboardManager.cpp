@@ -123,7 +123,7 @@ KeyPress KeyboardManager::keyPress(const QKeyEvent &event)
     if (modifiers & Qt::AltModifier)
         press.modifiers |= KeyPress::option;
     if (modifiers & Qt::MetaModifier)
-        press.modifiers |= KeyPress::control;
+        press.modifiers |= KeyPress::super;
 
     // key() is the character of the key with Shift applied and the other
     // modifiers ignored (Key_Z for Shift+Z and Ctrl+Z alike, '!' for Shift+1).

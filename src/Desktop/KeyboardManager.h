@@ -27,7 +27,8 @@ class VideoStore;
 // main window. Presses of a modifier key alone always pass.
 //
 // Ctrl plays the part of Command: Ctrl+F/D and Shift+Ctrl+F/D mark segments,
-// every other Ctrl combination reaches the menus. Interface thread only.
+// a Ctrl combination bound to a slot fires it, every other one reaches the
+// menus. Interface thread only.
 class KeyboardManager : public QObject, public KeyboardControl
 {
     Q_OBJECT
@@ -42,8 +43,8 @@ public:
     void stop() override;
     bool isListening() const override { return m_listening; }
 
-    // The press as the dispatcher sees it: Ctrl as Command, Meta (Super) as
-    // Control, Alt as Option; the key's character in lower case.
+    // The press as the dispatcher sees it: Ctrl as Command, Meta as Super,
+    // Alt as Option; the key's character in lower case.
     static KeyPress keyPress(const QKeyEvent &event);
     // Whether shortcuts may act on a press received by `target`.
     static bool actsFor(const QWidget *target);

@@ -6,12 +6,12 @@
 // so the shortcut logic runs and is tested without a display.
 //
 // The modifier names follow the stored shortcut texts: "cmd" is the Command
-// key of those texts, held as Ctrl on this platform; "ctrl" is the other
-// control key (Super/Meta here), "alt" is Alt (Option).
+// key of those texts, held as Ctrl on this platform (and typed "ctrl" as
+// well); `super` is the Super (Meta, Windows) key, `option` is Alt.
 struct KeyPress {
     enum Modifier : unsigned {
         shift = 0x1,
-        control = 0x2,
+        super = 0x2,
         option = 0x4,
         command = 0x8,
     };

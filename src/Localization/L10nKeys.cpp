@@ -147,6 +147,14 @@ const L10nKey fixedDeprecatePrevious{QStringLiteral("shortcuts.fixed.deprecatePr
 const L10nKey fixedUndo{QStringLiteral("shortcuts.fixed.undo")};
 const L10nKey fixedRedo{QStringLiteral("shortcuts.fixed.redo")};
 const L10nKey fixedOpenVideo{QStringLiteral("shortcuts.fixed.openVideo")};
+const L10nKey fixedQuit{QStringLiteral("shortcuts.fixed.quit")};
+const L10nKey fixedSettings{QStringLiteral("shortcuts.fixed.settings")};
+const L10nKey fixedShortcutHelp{QStringLiteral("shortcuts.fixed.shortcutHelp")};
+const L10nKey fixedFullScreen{QStringLiteral("shortcuts.fixed.fullScreen")};
+const L10nKey fixedCopy{QStringLiteral("shortcuts.fixed.copy")};
+const L10nKey fixedCut{QStringLiteral("shortcuts.fixed.cut")};
+const L10nKey fixedPaste{QStringLiteral("shortcuts.fixed.paste")};
+const L10nKey fixedSelectAll{QStringLiteral("shortcuts.fixed.selectAll")};
 } // namespace Shortcuts
 
 namespace Speed {
@@ -695,6 +703,7 @@ const L10nKey emotionAngry{QStringLiteral("subtitleList.emotion.angry")};
 const L10nKey emotionHappy{QStringLiteral("subtitleList.emotion.happy")};
 const L10nKey emotionSad{QStringLiteral("subtitleList.emotion.sad")};
 const L10nKey emotionSurprise{QStringLiteral("subtitleList.emotion.surprise")};
+const L10nKey pastEnd{QStringLiteral("subtitleList.pastEnd")};
 } // namespace SubtitleList
 
 namespace SubtitleActions {
@@ -1883,6 +1892,14 @@ const Entry kEntries[] = {
     {"Shortcuts", "fixedUndo", "shortcuts.fixed.undo"},
     {"Shortcuts", "fixedRedo", "shortcuts.fixed.redo"},
     {"Shortcuts", "fixedOpenVideo", "shortcuts.fixed.openVideo"},
+    {"Shortcuts", "fixedQuit", "shortcuts.fixed.quit"},
+    {"Shortcuts", "fixedSettings", "shortcuts.fixed.settings"},
+    {"Shortcuts", "fixedShortcutHelp", "shortcuts.fixed.shortcutHelp"},
+    {"Shortcuts", "fixedFullScreen", "shortcuts.fixed.fullScreen"},
+    {"Shortcuts", "fixedCopy", "shortcuts.fixed.copy"},
+    {"Shortcuts", "fixedCut", "shortcuts.fixed.cut"},
+    {"Shortcuts", "fixedPaste", "shortcuts.fixed.paste"},
+    {"Shortcuts", "fixedSelectAll", "shortcuts.fixed.selectAll"},
     {"Speed", "intro", "speed.intro"},
     {"Speed", "current", "speed.current"},
     {"Speed", "presetHeader", "speed.preset.header"},
@@ -2374,6 +2391,7 @@ const Entry kEntries[] = {
     {"SubtitleList", "emotionHappy", "subtitleList.emotion.happy"},
     {"SubtitleList", "emotionSad", "subtitleList.emotion.sad"},
     {"SubtitleList", "emotionSurprise", "subtitleList.emotion.surprise"},
+    {"SubtitleList", "pastEnd", "subtitleList.pastEnd"},
     {"SubtitleActions", "redoConfirmTitle", "subtitleActions.redoConfirm.title"},
     {"SubtitleActions", "redoConfirmContinue", "subtitleActions.redoConfirm.continue"},
     {"SubtitleActions", "redoConfirmMessage", "subtitleActions.redoConfirm.message"},

@@ -153,6 +153,16 @@ extern const L10nKey fixedDeprecatePrevious;
 extern const L10nKey fixedUndo;
 extern const L10nKey fixedRedo;
 extern const L10nKey fixedOpenVideo;
+// The menu keys of the application and the editing keys of the system that a
+// configurable shortcut would clash with.
+extern const L10nKey fixedQuit;
+extern const L10nKey fixedSettings;
+extern const L10nKey fixedShortcutHelp;
+extern const L10nKey fixedFullScreen;
+extern const L10nKey fixedCopy;
+extern const L10nKey fixedCut;
+extern const L10nKey fixedPaste;
+extern const L10nKey fixedSelectAll;
 } // namespace Shortcuts
 
 namespace Speed {
@@ -703,6 +713,9 @@ extern const L10nKey emotionAngry;
 extern const L10nKey emotionHappy;
 extern const L10nKey emotionSad;
 extern const L10nKey emotionSurprise;
+// Under the list's header: how many cues start at or after the video's end
+// and so belong to no segment the list shows (a plural).
+extern const L10nKey pastEnd;
 } // namespace SubtitleList
 
 namespace SubtitleActions {

@@ -14,7 +14,7 @@ using S = ShortcutSlot;
 
 constexpr unsigned shift = KeyPress::shift;
 constexpr unsigned cmd = KeyPress::command;
-constexpr unsigned ctrl = KeyPress::control;
+constexpr unsigned super = KeyPress::super;
 constexpr unsigned alt = KeyPress::option;
 
 KeyPress press(const QString &text, unsigned modifiers = 0)
@@ -105,7 +105,7 @@ TEST_F(ShortcutDispatcherTest, DefaultKeysFixedKeysAndWhatPassesToTheMenus)
         {"q", press("q"), slot(S::previousSegment)},
         {"e", press("e"), slot(S::nextSegment)},
         {"Shift+K acts as k", press("k", shift), slot(S::togglePlay)},
-        {"Control+K acts as k", press("k", ctrl), slot(S::togglePlay)},
+        {"Super+K acts as k", press("k", super), slot(S::togglePlay)},
         {"Alt+K acts as k", press("k", alt), slot(S::togglePlay)},
         {"Cmd+K goes to the menus", press("k", cmd), is(Kind::passOn)},
         {"Cmd+Z goes to the menus", press("z", cmd), is(Kind::passOn)},
@@ -148,7 +148,7 @@ TEST_F(ShortcutDispatcherTest, SlotsMatchInCanonicalForm)
 {
     ShortcutDispatcher dispatcher(store.get(), cuts.get(), config.get(), toasts.get());
     bind({{S::togglePlay, "K"}, {S::fastForward, " l "}, {S::addCutPoint, "shift+x"}, {S::rewind, "Alt + J"},
-          {S::nextSegment, "ctrl+e"}});
+          {S::nextSegment, "ctrl+e"}, {S::previousSegment, "super+w"}, {S::customFunction, "Cmd+Shift+G"}});
     expectDecisions(dispatcher, {
         {"K stored upper case", press("k"), slot(S::togglePlay)},
         {"l stored with spaces", press("l"), slot(S::fastForward)},
@@ -156,8 +156,13 @@ TEST_F(ShortcutDispatcherTest, SlotsMatchInCanonicalForm)
         {"x alone is unbound now", press("x"), is(Kind::consume)},
         {"Alt+J", press("j", alt), slot(S::rewind)},
         {"j alone is unbound now", press("j"), is(Kind::consume)},
-        {"ctrl+e is the Control key", press("e", ctrl), slot(S::nextSegment)},
-        {"Cmd+E still goes to the menus", press("e", cmd), is(Kind::passOn)},
+        {"ctrl+e is the Ctrl key", press("e", cmd), slot(S::nextSegment)},
+        {"not the Super key", press("e", super), is(Kind::consume)},
+        {"super+w is the Super key", press("w", super), slot(S::previousSegment)},
+        {"not the Ctrl key", press("w", cmd), is(Kind::passOn)},
+        {"Shift+Ctrl+G", press("g", shift | cmd), slot(S::customFunction)},
+        {"Ctrl+G alone goes to the menus", press("g", cmd), is(Kind::passOn)},
+        {"a plain binding does not answer with Ctrl", press("k", cmd), is(Kind::passOn)},
     });
 }
 
@@ -176,7 +181,8 @@ TEST_F(ShortcutDispatcherTest, FixedKeysWinOverSlotsOnTheSameKey)
 {
     ShortcutDispatcher dispatcher(store.get(), cuts.get(), config.get(), toasts.get());
     bind({{S::togglePlay, "z"}, {S::customFunction, "3"}, {S::nextSegment, "Space"}, {S::rewind, "esc"},
-          {S::fastForward, "cmd+f"}});
+          {S::fastForward, "cmd+f"}, {S::addCutPoint, "ctrl+z"}, {S::previousSegment, "ctrl+c"},
+          {S::undoCutPoint, "ctrl+q"}});
     expectDecisions(dispatcher, {
         {"z fires the first slot on it", press("z"), slot(S::togglePlay)},
         {"Shift+Z stays the zoom", press("z", shift), is(Kind::toggleZoom)},
@@ -184,6 +190,9 @@ TEST_F(ShortcutDispatcherTest, FixedKeysWinOverSlotsOnTheSameKey)
         {"Space stays play", press(" "), is(Kind::togglePlay)},
         {"Esc stays Esc", press(esc), is(Kind::passOn)},
         {"Cmd+F stays the mark", press("f", cmd), is(Kind::markCurrentExport)},
+        {"Ctrl+Z stays Undo", press("z", cmd), is(Kind::passOn)},
+        {"Ctrl+C stays Copy", press("c", cmd), is(Kind::passOn)},
+        {"Ctrl+Q stays Quit", press("q", cmd), is(Kind::passOn)},
     });
 }
 

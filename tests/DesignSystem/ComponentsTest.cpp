@@ -169,9 +169,24 @@ TEST(ToastViewTest, CapsuleSitsBelowTheTopAndLetsClicksThrough)
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(store.message().has_value()); // a click does not dismiss it
 
-    // A long message keeps its natural width, even beyond the window.
-    store.show(QString(200, QLatin1Char('w')), 60, ToastKind::warning);
-    EXPECT_GT(toast->capsuleRect().width(), 600.0);
+    // A short message keeps its natural width: one line.
+    const double oneLine = toast->textRect().height();
+    EXPECT_LT(toast->capsuleRect().width(), 200.0);
+
+    // A long message (a long segment name in it, a word no line can hold)
+    // wraps inside the window, 16 px from either edge, and every line of it
+    // is inside the capsule.
+    const QString name = QString(200, QLatin1Char('w'));
+    for (const QString &text : {QStringLiteral("Segment “%1” is discarded and cannot be marked for export").arg(name),
+                                QStringLiteral("the quick brown fox jumps over the lazy dog ").repeated(6)}) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        store.show(text, 60, ToastKind::warning);
+        const QRectF wrapped = toast->capsuleRect();
+        EXPECT_GE(wrapped.left(), 16.0 - 0.5);
+        EXPECT_LE(wrapped.right(), 600.0 - 16.0 + 0.5);
+        EXPECT_GT(toast->textRect().height(), 2 * oneLine - 0.5);
+        EXPECT_TRUE(wrapped.contains(toast->textRect())) << wrapped.width() << " " << toast->textRect().width();
+    }
     EXPECT_EQ(ToastView::iconColor(ToastKind::warning), Palette::editing());
 }
 

@@ -10,6 +10,7 @@
 #include "DesignSystem/Components/SingleLineTextField.h"
 #include "DesignSystem/MotionSupport.h"
 #include "DesignSystem/Palette.h"
+#include "Desktop/FocusDismissMonitor.h"
 
 #include <gtest/gtest.h>
 
@@ -320,6 +321,8 @@ struct RenameHarness {
         QObject::connect(field, &InlineRenameField::textEdited, [this](const QString &t) { texts.push_back(t); });
     }
     void clickField() { QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(5, 12)); }
+    // The field outlives the lists its signals fill: it is let go of first.
+    ~RenameHarness() { QObject::disconnect(field, nullptr, nullptr, nullptr); }
 };
 
 } // namespace
@@ -380,6 +383,48 @@ TEST(InlineRenameFieldTest, ReturnCommitsOnceClearKeepsEditingAndParentEndSuppre
     EXPECT_FALSE(h.field->isFocused());
     EXPECT_EQ(h.commits.size(), 1u);
     EXPECT_EQ(h.field->latestText(), QStringLiteral("Intro"));
+}
+
+// Under the application's watcher that ends an edit on a click outside the
+// field (as main() starts it), the clear button beside the editor is part of
+// the field: the edit goes on, empty, and what is typed next is the new name.
+TEST(InlineRenameFieldTest, TheClearButtonKeepsTheRenameGoingUnderTheFocusMonitor)
+{
+    FocusDismissMonitor::shared().start();
+    RenameHarness h;
+    h.field->setName(QStringLiteral("Alpha"));
+    ASSERT_TRUE(h.w.open());
+    h.clickField();
+    ASSERT_TRUE(h.field->isFocused());
+    ASSERT_TRUE(h.field->clearButtonVisible());
+    const QRect editor(h.field->textField()->mapTo(h.field, QPoint()), h.field->textField()->size());
+    const QRect clear(h.field->clearButton()->mapTo(h.field, QPoint()), h.field->clearButton()->size());
+    ASSERT_FALSE(editor.adjusted(-2, -2, 2, 2).contains(clear.center())) << "the button lies beside the editor";
+
+    QTest::mouseClick(h.field->clearButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(h.commits.empty()) << h.commits.front().toStdString();
+    EXPECT_TRUE(h.field->isFocused());
+    EXPECT_TRUE(h.field->textField()->hasFocus());
+    EXPECT_EQ(h.field->textField()->text(), QString());
+    QTest::keyClicks(h.field->textField(), QStringLiteral("Beta"));
+    QTest::keyClick(h.field->textField(), Qt::Key_Return);
+    ASSERT_EQ(h.commits.size(), 1u);
+    EXPECT_EQ(h.commits[0], QStringLiteral("Beta"));
+
+    // A click outside the field still ends the next edit (one after a
+    // Return), committing it once.
+    h.clickField();
+    QApplication::processEvents();
+    ASSERT_TRUE(h.field->isFocused()) << "editing " << h.field->isEditing() << " focus " << h.field->textField()->hasFocus();
+    ASSERT_TRUE(h.field->textField()->hasFocus());
+    QTest::keyClicks(h.field->textField(), QStringLiteral("Gamma"));
+    QTest::mouseClick(h.w.elsewhere, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(h.commits.size(), 2u) << "focused " << h.field->isFocused() << " editor focus "
+                                    << h.field->textField()->hasFocus() << " elsewhere " << h.w.elsewhere->hasFocus()
+                                    << " latest " << h.field->latestText().toStdString();
+    EXPECT_EQ(h.commits[1], QStringLiteral("Gamma"));
 }
 
 TEST(InlineRenameFieldTest, FocusRequestsByTokenAndStartText)

@@ -477,6 +477,42 @@ TEST_F(KeyboardManagerTest, CtrlCombinationsReachTheMenusAndOtherShortcutsStayFr
     EXPECT_EQ(recorder->keys, QList<int>{Qt::Key_J});
 }
 
+// "ctrl" typed in a binding is the Ctrl key: a free Ctrl combination fires the
+// slot ahead of the menus, one of the application's own stays with its menu
+// item (the settings warn of it), and the Super key is another key.
+TEST_F(KeyboardManagerTest, ABindingTypedWithCtrlFiresOnCtrlUnlessTheApplicationKeepsTheKey)
+{
+    QAction undo(QStringLiteral("undo"));
+    undo.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction find(QStringLiteral("find"));
+    find.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    for (QAction *a : {&undo, &find})
+        window->addAction(a);
+    QSignalSpy undone(&undo, &QAction::triggered);
+    QSignalSpy found(&find, &QAction::triggered);
+
+    bind(ShortcutSlot::addCutPoint, QStringLiteral("ctrl+k"));
+    bind(ShortcutSlot::togglePlay, QStringLiteral("Ctrl+Z"));
+    bind(ShortcutSlot::customFunction, QStringLiteral("super+q"));
+    const qsizetype cutsBefore = cuts->cutPoints().size();
+    playheadAt(5);
+    key(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(cuts->cutPoints().size(), cutsBefore + 1);
+    EXPECT_EQ(found.size(), 0);
+    key(Qt::Key_K, Qt::MetaModifier); // no binding of Super+K, nor of k any more
+    EXPECT_EQ(cuts->cutPoints().size(), cutsBefore + 1);
+
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undone.size(), 1);
+    EXPECT_FALSE(store->isPlaying());
+
+    const bool shown = cuts->isQuickCutPanelVisible();
+    key(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(cuts->isQuickCutPanelVisible(), shown);
+    key(Qt::Key_Q, Qt::MetaModifier);
+    EXPECT_NE(cuts->isQuickCutPanelVisible(), shown);
+}
+
 TEST_F(KeyboardManagerTest, TheMainWindowSwallowsOtherKeysButLetsEscapeThrough)
 {
     for (Qt::Key k : {Qt::Key_Down, Qt::Key_Left, Qt::Key_Return, Qt::Key_Tab, Qt::Key_M, Qt::Key_F3})
@@ -549,7 +585,7 @@ TEST(KeyboardManagerKeyPress, ReadsCtrlAsCommandAndTheKeyIgnoringModifiersButShi
         {Qt::Key_K, Qt::NoModifier, "k", 0},
         {Qt::Key_K, Qt::ShiftModifier, "k", KeyPress::shift},
         {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, "z", KeyPress::command | KeyPress::shift},
-        {Qt::Key_K, Qt::MetaModifier, "k", KeyPress::control},
+        {Qt::Key_K, Qt::MetaModifier, "k", KeyPress::super},
         {Qt::Key_K, Qt::AltModifier | Qt::KeypadModifier, "k", KeyPress::option},
         {Qt::Key_Exclam, Qt::ShiftModifier, "!", KeyPress::shift},
         {Qt::Key_3, Qt::KeypadModifier, "3", 0},

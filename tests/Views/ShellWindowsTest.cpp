@@ -179,7 +179,8 @@ TEST_F(ShellFixture, SettingsTwiceGivesOneWindowThatTurnsReal)
     router->setRequestedPage(SettingsPage::about);
     QWidget *reopened = window->auxiliaryWindows()->open(AuxiliaryWindow::settingsId);
     ASSERT_TRUE(reopened);
-    EXPECT_GE(reopened->minimumWidth(), 720);
+    ASSERT_TRUE(reopened->findChild<ConfigPanel *>());
+    EXPECT_EQ(reopened->minimumSize(), reopened->findChild<ConfigPanel *>()->minimumSize());
     EXPECT_EQ(reopened->findChild<ConfigPanel *>()->selection(), SettingsPage::about);
     EXPECT_FALSE(router->requestedPage().has_value());
 
@@ -345,7 +346,7 @@ TEST_F(ShellFixture, AtTheMinimumSizeTheShortcutRowIsWhole)
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return !ready->showsWelcome(); }));
     VideoStore *videoStore = bootstrap->state().dependencies->videoStore();
 
-    EXPECT_EQ(window->minimumWidth(), 780);
+    EXPECT_EQ(window->minimumWidth(), 640);
     EXPECT_GE(window->minimumHeight(), 520);
     window->resize(window->minimumSize());
     for (bool strip : {false, true}) {
@@ -353,7 +354,7 @@ TEST_F(ShellFixture, AtTheMinimumSizeTheShortcutRowIsWhole)
         videoStore->setWaveVisible(strip);
         QCoreApplication::processEvents();
         ASSERT_EQ(window->size(), window->minimumSize());
-        // The page below the menu bar keeps its own minimum of 780 × 520.
+        // The page below the menu bar keeps its own minimum of 640 × 520.
         EXPECT_GE(ready->height(), 520);
         EXPECT_TRUE(window->rect().contains(QRect(ready->mapTo(window.get(), QPoint()), ready->size())));
         const QList<QWidget *> elements = ready->timelineView()->shortcutRow()->shownElements();

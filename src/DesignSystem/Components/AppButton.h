@@ -6,6 +6,7 @@
 #include "Models/ColorAppearance.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QString>
 
 class FocusRingOverlay;
@@ -89,6 +90,6 @@ private:
     MotionAnimator m_pressAnim;
     MotionAnimator m_focusAnim;
     SpinnerAnimation *m_spinner = nullptr;
-    FocusRingOverlay *m_ring = nullptr;
+    QPointer<FocusRingOverlay> m_ring;
     bool m_keyboardFocus = false;
 };

@@ -258,6 +258,21 @@ void AppTextField::setPlaceholder(const QString &placeholder)
         m_line->setPlaceholderText(placeholder);
     if (m_multi)
         m_multi->setPlaceholderText(placeholder);
+    if (m_fitsPlaceholder)
+        setWidthFittingPlaceholder(m_fittedWidth);
+}
+
+void AppTextField::setWidthFittingPlaceholder(std::optional<int> width)
+{
+    m_fitsPlaceholder = true;
+    m_fittedWidth = width;
+    const int fitting = placeholderFittingWidth();
+    if (width) {
+        setFixedWidth(std::max(*width, fitting));
+    } else {
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        setMinimumWidth(fitting);
+    }
 }
 
 void AppTextField::setMultilineStyle(MultilineStyle style)

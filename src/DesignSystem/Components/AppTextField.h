@@ -4,8 +4,11 @@
 #include "Models/ColorAppearance.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class FocusRingOverlay;
 class MultilineTextEditor;
@@ -93,6 +96,11 @@ public:
     // multiline kind, whose placeholder wraps. A field laid out at a fixed
     // width for one language grows to this for a longer one.
     int placeholderFittingWidth() const;
+    // The field keeps its whole placeholder readable in every language: it is
+    // `width` wide, or wider where its placeholder needs (none: as wide as its
+    // layout makes it, never narrower than its placeholder needs). Kept as the
+    // placeholder changes.
+    void setWidthFittingPlaceholder(std::optional<int> width);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -142,7 +150,10 @@ private:
     MultilineTextEditor *m_multi = nullptr;
     QLabel *m_unitLabel = nullptr;
     QAbstractButton *m_trailing = nullptr;
-    FocusRingOverlay *m_ring = nullptr;
+    QPointer<FocusRingOverlay> m_ring;
+    // What setWidthFittingPlaceholder asked for: whether, and at which fixed width.
+    bool m_fitsPlaceholder = false;
+    std::optional<int> m_fittedWidth;
     MotionAnimator m_hoverAnim;
     MotionAnimator m_focusAnim;
 };

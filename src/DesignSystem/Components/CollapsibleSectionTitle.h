@@ -3,6 +3,7 @@
 #include "DesignSystem/MotionAnimation.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -61,5 +62,5 @@ private:
     bool m_hovering = false;
     bool m_keyboardFocus = false;
     Action m_action;
-    FocusRingOverlay *m_ring = nullptr;
+    QPointer<FocusRingOverlay> m_ring;
 };

@@ -6,6 +6,7 @@
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
+#include "Desktop/FocusDismissMonitor.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 
@@ -59,6 +60,8 @@ InlineRenameField::InlineRenameField(QWidget *parent) : QWidget(parent)
         m_suppressEndEditingCommit = true;
     };
     m_clear->onClick = [this] { handleClear(); };
+    // The clear button lies beside the editor: a click on it is a click in the field.
+    FocusDismissMonitor::markField(this);
     applyFont();
 }
 
@@ -256,13 +259,22 @@ void InlineRenameField::handleReturn()
 {
     m_latestText = m_field->text();
     Q_EMIT committed(m_latestText);
-    m_suppressEndEditingCommit = true;
-    m_field->clearFocus();
+    leaveWithoutCommit();
 }
 
 void InlineRenameField::handleEscape()
 {
     Q_EMIT cancelled();
+    leaveWithoutCommit();
+}
+
+void InlineRenameField::leaveWithoutCommit()
+{
+    // The parent may have ended the edit on the signal already, which took
+    // the focus away: a flag left set for a focus loss that never comes would
+    // swallow the next edit's commit.
+    if (!m_field->hasFocus())
+        return;
     m_suppressEndEditingCommit = true;
     m_field->clearFocus();
 }

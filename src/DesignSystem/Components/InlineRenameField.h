@@ -81,6 +81,8 @@ private:
     void handleTextEdited(const QString &text);
     void handleReturn();
     void handleEscape();
+    // Ends the session after Return or Esc: the focus goes, nothing more is committed.
+    void leaveWithoutCommit();
     void handleFocusIn(Qt::FocusReason reason);
     void handleEndEditing();
     void handleClear();

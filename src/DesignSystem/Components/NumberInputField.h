@@ -2,6 +2,7 @@
 
 #include "DesignSystem/MotionAnimator.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -93,6 +94,6 @@ private:
     RepeatStepButton *m_plus = nullptr;
     NumericLineEdit *m_editor = nullptr;
     QLabel *m_suffixLabel = nullptr;
-    FocusRingOverlay *m_ring = nullptr;
+    QPointer<FocusRingOverlay> m_ring;
     MotionAnimator m_focusAnim;
 };

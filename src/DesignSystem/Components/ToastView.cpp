@@ -9,9 +9,11 @@
 #include "Stores/ToastStore.h"
 
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -21,9 +23,39 @@ constexpr double kPadV = 10;
 constexpr double kSpacing = 8;
 constexpr double kIconSize = 14;
 
+constexpr double kSideMargin = 16; // the least room between the capsule and the view's edges
+constexpr double kMaxRadius = 18;  // a one-line capsule is a pill; a taller one keeps this corner
+
 QFont toastFont()
 {
     return Typography::label(); // the callout style
+}
+
+// The message laid out in lines no wider than `width`: at its own line breaks,
+// then between words, and inside a word too long for a line (a long segment
+// name). Gives the size the lines take.
+QSizeF layOut(QTextLayout &layout, double width)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    double widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return {std::ceil(widest), std::ceil(y)};
+}
+
+QString layoutString(QString text)
+{
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return text;
 }
 } // namespace
 
@@ -104,16 +136,31 @@ bool ToastView::isShowingCapsule() const
     return m_presence.value() > 0.001;
 }
 
+double ToastView::textWidthLimit() const
+{
+    return std::max(40.0, width() - 2 * kSideMargin - 2 * kPadH - kIconSize - kSpacing);
+}
+
 QRectF ToastView::capsuleRect() const
 {
-    const QFontMetricsF fm(toastFont());
-    // The text keeps its natural width; only its own line breaks wrap it.
-    const QRectF textBounds = fm.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop, m_text);
-    const double contentW = kIconSize + kSpacing + std::ceil(textBounds.width());
-    const double contentH = std::max(kIconSize, std::ceil(textBounds.height()));
+    // The text keeps its natural width where the view has room, and wraps
+    // where it has not: the capsule stays inside the view.
+    QTextLayout layout(layoutString(m_text), toastFont());
+    const QSizeF text = layOut(layout, textWidthLimit());
+    const double contentW = kIconSize + kSpacing + text.width();
+    const double contentH = std::max(kIconSize, text.height());
     const double w = contentW + 2 * kPadH;
     const double h = contentH + 2 * kPadV;
     return QRectF((width() - w) / 2.0, kTopOffset, w, h);
+}
+
+QRectF ToastView::textRect() const
+{
+    const QRectF content = capsuleRect().adjusted(kPadH, kPadV, -kPadH, -kPadV);
+    QTextLayout layout(layoutString(m_text), toastFont());
+    const QSizeF text = layOut(layout, textWidthLimit());
+    return QRectF(content.left() + kIconSize + kSpacing, content.center().y() - text.height() / 2.0, text.width(),
+                  text.height());
 }
 
 void ToastView::paintEvent(QPaintEvent *)
@@ -130,7 +177,7 @@ void ToastView::paintEvent(QPaintEvent *)
         capsule.translate(0, -(1.0 - t) * travel);
     p.setOpacity(t);
 
-    const double radius = capsule.height() / 2.0;
+    const double radius = std::min(capsule.height() / 2.0, kMaxRadius);
     // Floating shadow, drawn as a few soft layers.
     const Shadow::Spec shadow = Shadow::floating(Palette::currentScheme());
     for (int i = 1; i <= 4; ++i) {
@@ -150,9 +197,8 @@ void ToastView::paintEvent(QPaintEvent *)
     const QRectF content = capsule.adjusted(kPadH, kPadV, -kPadH, -kPadV);
     AppIcons::paint(p, QRectF(content.left(), content.center().y() - kIconSize / 2, kIconSize, kIconSize),
                     iconName(m_kind), kIconSize, iconColor(m_kind));
-    p.setFont(toastFont());
+    QTextLayout layout(layoutString(m_text), toastFont());
+    const QSizeF text = layOut(layout, textWidthLimit());
     p.setPen(Palette::textPrimary());
-    p.drawText(QRectF(content.left() + kIconSize + kSpacing, content.top(), content.width() - kIconSize - kSpacing,
-                      content.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    layout.draw(&p, QPointF(content.left() + kIconSize + kSpacing, content.center().y() - text.height() / 2.0));
 }

@@ -11,7 +11,9 @@
 class ToastStore;
 
 // The transient message of the ToastStore as a capsule near the top centre,
-// 56 px down, with an icon and colour by kind. It covers its parent and never
+// 56 px down, with an icon and colour by kind. A message too long for the
+// view wraps (between words, or inside a word too long for a line) so that
+// the capsule stays 16 px inside both edges. It covers its parent and never
 // takes a click: every mouse event goes through to the content beneath. A new
 // message slides down and fades in, a cleared one slides up and fades out
 // (Motion.overlayIn; at once under reduce motion); a replaced message stays in
@@ -25,8 +27,10 @@ public:
 
     explicit ToastView(ToastStore *store, QWidget *parent);
 
-    // The capsule's rectangle at rest (in this widget), for the current text.
+    // The capsule's rectangle at rest (in this widget), for the current text,
+    // and the rectangle its lines of text take.
     QRectF capsuleRect() const;
+    QRectF textRect() const;
     // Whether a capsule is drawn now (shown or animating out).
     bool isShowingCapsule() const;
     QString shownText() const { return m_text; }
@@ -42,6 +46,7 @@ protected:
 private:
     void sync();
     void followParent();
+    double textWidthLimit() const;
 
     QPointer<ToastStore> m_store;
     QString m_text;

@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Models/Config/ShortcutConflictAnalyzer.h"
 
 #include <cmath>
 #include <cstdio>
@@ -18,7 +19,7 @@ const QString kCtrl = QStringLiteral("Ctrl");
 
 Row configured(const QString &key, const QString &description)
 {
-    return {{keycap(key)}, description, true};
+    return {ShortcutConflictAnalyzer::keycaps(key), description, true};
 }
 
 Row fixed(QStringList keys, const QString &description)
@@ -27,13 +28,6 @@ Row fixed(QStringList keys, const QString &description)
 }
 
 } // namespace
-
-QString keycap(const QString &configured)
-{
-    if (configured == QLatin1String(" "))
-        return QStringLiteral("Space");
-    return configured.toUpper();
-}
 
 QString amountNumber(double amount)
 {

@@ -11,7 +11,9 @@
 // editor in five sections, the configurable ones with the keys the user set
 // and the step amounts of the active speed preset. Computed afresh from the
 // configuration at each draw, with texts in the interface language. The
-// Command key of the fixed shortcuts is Ctrl here, and is shown so.
+// Command key of the fixed shortcuts is Ctrl here, and is shown so; a
+// configured key shows one cap per key of it
+// (ShortcutConflictAnalyzer::keycaps), as the fixed ones do.
 namespace HelpReference {
 
 struct Row {
@@ -26,9 +28,6 @@ struct Section {
     QList<Row> rows;
 };
 
-// The cap of a configured key text: "Space" for a single space, else the
-// whole text in upper case (never split).
-QString keycap(const QString &configured);
 // The step amount without locale: "%.0f" for a whole number, else "%.1f".
 QString amountNumber(double amount);
 // The amount with its unit ("5 s", "12 frame(s)").

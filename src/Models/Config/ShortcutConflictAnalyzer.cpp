@@ -5,29 +5,35 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
-// The fixed modifier order of canonical texts.
+// The fixed modifier order of canonical texts, with the cap the help shows.
 struct ModifierName {
     KeyPress::Modifier flag;
     QLatin1String name;
+    QLatin1String cap;
 };
 constexpr ModifierName modifierOrder[] = {
-    {KeyPress::control, QLatin1String("ctrl")},
-    {KeyPress::option, QLatin1String("alt")},
-    {KeyPress::shift, QLatin1String("shift")},
-    {KeyPress::command, QLatin1String("cmd")},
+    {KeyPress::super, QLatin1String("super"), QLatin1String("Super")},
+    {KeyPress::option, QLatin1String("alt"), QLatin1String("Alt")},
+    {KeyPress::shift, QLatin1String("shift"), QLatin1String("Shift")},
+    {KeyPress::command, QLatin1String("cmd"), QLatin1String("Ctrl")},
 };
 
-// The modifier a piece names, or 0 for a key piece.
+// The modifier a piece names, or 0 for a key piece. The Ctrl key is what the
+// stored texts call "cmd", so "ctrl" typed here is that same key; the Super
+// (Windows, Meta) key has names of its own.
 unsigned modifierOf(const QString &piece)
 {
-    if (piece == u"cmd" || piece == u"command")
+    if (piece == u"cmd" || piece == u"command" || piece == u"ctrl" || piece == u"control")
         return KeyPress::command;
     if (piece == u"alt" || piece == u"option")
         return KeyPress::option;
-    if (piece == u"ctrl" || piece == u"control")
-        return KeyPress::control;
+    if (piece == u"super" || piece == u"meta" || piece == u"win")
+        return KeyPress::super;
     if (piece == u"shift")
         return KeyPress::shift;
     return 0;
@@ -36,12 +42,12 @@ unsigned modifierOf(const QString &piece)
 QString join(unsigned modifiers, const QStringList &keys)
 {
     QString out;
-    for (const auto &[flag, name] : modifierOrder) {
-        if (!(modifiers & flag))
+    for (const ModifierName &modifier : modifierOrder) {
+        if (!(modifiers & modifier.flag))
             continue;
         if (!out.isEmpty())
             out += u'+';
-        out += name;
+        out += modifier.name;
     }
     for (const QString &key : keys) {
         if (!out.isEmpty())
@@ -68,6 +74,15 @@ const QList<ShortcutConflictAnalyzer::FixedShortcut> &ShortcutConflictAnalyzer::
         {K::fixedUndo, QStringLiteral("cmd+z")},
         {K::fixedRedo, QStringLiteral("shift+cmd+z")},
         {K::fixedOpenVideo, QStringLiteral("cmd+o")},
+        {K::fixedQuit, QStringLiteral("cmd+q")},
+        {K::fixedSettings, QStringLiteral("cmd+,")},
+        {K::fixedShortcutHelp, QStringLiteral("cmd+?")},
+        {K::fixedShortcutHelp, QStringLiteral("shift+cmd+?")},
+        {K::fixedFullScreen, QStringLiteral("f11")},
+        {K::fixedCopy, QStringLiteral("cmd+c")},
+        {K::fixedCut, QStringLiteral("cmd+x")},
+        {K::fixedPaste, QStringLiteral("cmd+v")},
+        {K::fixedSelectAll, QStringLiteral("cmd+a")},
     };
     return table;
 }
@@ -100,6 +115,39 @@ QString ShortcutConflictAnalyzer::normalize(const QString &text)
 QString ShortcutConflictAnalyzer::canonical(unsigned modifiers, const QString &key)
 {
     return join(modifiers, key.isEmpty() ? QStringList() : QStringList{key});
+}
+
+bool ShortcutConflictAnalyzer::isFixed(const QString &canonicalKey)
+{
+    for (const FixedShortcut &fixed : fixedShortcuts()) {
+        if (fixed.key == canonicalKey)
+            return true;
+    }
+    return false;
+}
+
+QStringList ShortcutConflictAnalyzer::keycaps(const QString &text)
+{
+    if (text == u" ")
+        return {QStringLiteral("Space")};
+    const QString key = normalize(text);
+    if (key.isEmpty())
+        return {text.toUpper()};
+    QStringList caps;
+    for (const QString &piece : key.split(u'+')) {
+        const unsigned modifier = modifierOf(piece);
+        const auto named = std::find_if(std::begin(modifierOrder), std::end(modifierOrder),
+                                        [&](const ModifierName &m) { return m.flag == modifier; });
+        if (modifier && named != std::end(modifierOrder))
+            caps.append(named->cap);
+        else if (piece == u"space")
+            caps.append(QStringLiteral("Space"));
+        else if (piece == u"esc")
+            caps.append(QStringLiteral("Esc"));
+        else
+            caps.append(piece.toUpper());
+    }
+    return caps;
 }
 
 std::map<ShortcutSlot, ShortcutConflict> ShortcutConflictAnalyzer::conflicts(const Shortcuts &shortcuts)

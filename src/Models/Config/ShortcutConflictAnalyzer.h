@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 
@@ -26,15 +27,27 @@ public:
 
     ShortcutConflictAnalyzer() = delete;
 
-    // The fixed keys of the keyboard manager, then the menu's Undo, Redo and Open Video.
+    // The fixed keys of the keyboard manager, then the menu's Undo, Redo and
+    // Open Video, then the other menu keys (Quit, Settings, the shortcut help,
+    // full screen) and the system's editing keys (Copy, Cut, Paste, Select All).
     static const QList<FixedShortcut> &fixedShortcuts();
+    // Whether a canonical key is one of fixedShortcuts().
+    static bool isFixed(const QString &canonicalKey);
 
     // The canonical text of a typed key text: trimmed, lower case, "space" and
-    // "esc" spelled out, modifiers first in the order ctrl, alt, shift, cmd
-    // ("command", "option", "control" accepted), repeats of a modifier
-    // dropped, the key pieces kept in order, all joined with "+". Empty for
-    // blank text or a lone "+".
+    // "esc" spelled out, modifiers first in the order super, alt, shift, cmd,
+    // repeats of a modifier dropped, the key pieces kept in order, all joined
+    // with "+". "cmd" is the Ctrl key: "ctrl", "control", "cmd" and "command"
+    // all name it; "super", "meta" and "win" name the Super key; "alt" and
+    // "option" the Alt key. Empty for blank text or a lone "+".
     static QString normalize(const QString &text);
+
+    // The key caps of a typed key text as the help shows them, one per piece
+    // of its canonical form: "Ctrl", "Alt", "Shift", "Super" for the
+    // modifiers (in canonical order), "Space", "Esc", else the key in upper
+    // case ("ctrl+z" gives Ctrl, Z). A single space is "Space"; a text with no
+    // canonical form is one cap of the text in upper case.
+    static QStringList keycaps(const QString &text);
 
     // The canonical text of a key press with `modifiers` (KeyPress flags) and
     // the key piece `key` (already lower case; "space", "esc" or one

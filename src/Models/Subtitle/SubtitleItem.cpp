@@ -54,12 +54,23 @@ int SubtitleItem::countInView(const std::vector<SubtitleItem> &items, bool onlyA
                               const QList<CutSegment> &segments, int activeSegmentIndex)
 {
     if (!onlyActiveSegment)
-        return int(items.size());
+        return int(items.size()) - pastEndCount(items, segments);
     if (activeSegmentIndex < 0 || activeSegmentIndex >= segments.size())
         return 0;
     const CutSegment &segment = segments[activeSegmentIndex];
     int count = 0;
     for (const SubtitleItem &item : items)
         count += item.overlaps(segment) ? 1 : 0;
+    return count;
+}
+
+int SubtitleItem::pastEndCount(const std::vector<SubtitleItem> &items, const QList<CutSegment> &segments)
+{
+    if (segments.isEmpty())
+        return 0;
+    const double end = segments.last().end;
+    int count = 0;
+    for (const SubtitleItem &item : items)
+        count += item.startTime >= end ? 1 : 0;
     return count;
 }

@@ -32,11 +32,15 @@ struct SubtitleItem {
     static std::vector<SubtitleItem> fromDocument(const SubtitleDocument &document);
     // One speech region per item, in item order, with the item's times.
     static std::vector<WaveformRegion> voiceRegions(const std::vector<SubtitleItem> &items);
-    // How many of `items` a count beside the subtitle list stands for: all of
-    // them, or in single-segment mode those overlapping the active segment
-    // (none while no segment is active).
+    // How many of `items` a count beside the subtitle list stands for: those
+    // the list shows, the ones starting within the video (all of them while
+    // the video's segments are not known), or in single-segment mode those
+    // overlapping the active segment (none while no segment is active).
     static int countInView(const std::vector<SubtitleItem> &items, bool onlyActiveSegment,
                            const QList<CutSegment> &segments, int activeSegmentIndex);
+    // How many of `items` start at or after the end of the last segment (the
+    // video's end), where the list has no segment to show them under.
+    static int pastEndCount(const std::vector<SubtitleItem> &items, const QList<CutSegment> &segments);
 
     bool operator==(const SubtitleItem &) const = default;
 };

@@ -5,6 +5,12 @@
 
 namespace CutCommandBuilder {
 
+namespace {
+// A proxy is at most 720 high and never larger than its source: a smaller
+// source keeps its height (made even, as 4:2:0 needs), the width follows.
+const QString proxyScale = QStringLiteral("scale=-2:'min(720,trunc(ih/2)*2)'");
+} // namespace
+
 QStringList audioExtractionArguments(const QString &sourcePath, double startTime, double endTime,
                                      const QString &outputPath)
 {
@@ -27,7 +33,7 @@ QStringList audioProgressParams()
 
 QStringList proxyProgressParams()
 {
-    return {QStringLiteral("-vf"), QStringLiteral("scale=-2:720")};
+    return {QStringLiteral("-vf"), proxyScale};
 }
 
 QStringList proxyArguments(const QString &sourcePath, const QString &temporaryPath, bool hardware)
@@ -37,12 +43,12 @@ QStringList proxyArguments(const QString &sourcePath, const QString &temporaryPa
         // VA-API encodes surfaces in video memory: the scaled frames are uploaded
         // as NV12, so there is no -pix_fmt on this path.
         arguments << QStringLiteral("-vf")
-                  << QStringLiteral("scale=-2:720,") + QString::fromLatin1(ExportParamsBuilder::vaapiUploadFilter)
+                  << proxyScale + QLatin1Char(',') + QString::fromLatin1(ExportParamsBuilder::vaapiUploadFilter)
                   << QStringLiteral("-vaapi_device") << QString::fromLatin1(ExportParamsBuilder::vaapiDevice)
                   << QStringLiteral("-c:v") << hardwareEncoderName(ResolvedVideoCodec::h264) << QStringLiteral("-b:v")
                   << QStringLiteral("2500k") << QStringLiteral("-profile:v") << QStringLiteral("high");
     } else {
-        arguments << QStringLiteral("-vf") << QStringLiteral("scale=-2:720") << QStringLiteral("-c:v")
+        arguments << QStringLiteral("-vf") << proxyScale << QStringLiteral("-c:v")
                   << QStringLiteral("libx264") << QStringLiteral("-crf") << QStringLiteral("28")
                   << QStringLiteral("-preset") << QStringLiteral("ultrafast") << QStringLiteral("-profile:v")
                   << QStringLiteral("high") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");

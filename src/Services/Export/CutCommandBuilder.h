@@ -21,7 +21,8 @@ QStringList audioExtractionArguments(const QString &sourcePath, double startTime
 QStringList audioProgressParams();
 QStringList proxyProgressParams();
 
-// H.264 720 pixels high with AAC 160k, index first, as mp4 into `temporaryPath`,
+// H.264 720 pixels high (a lower source keeps its height: a proxy is never
+// larger than its source) with AAC 160k, index first, as mp4 into `temporaryPath`,
 // which is replaced (it exists already: OutputTemporary). Hardware: the local
 // VA-API encoder at 2500k; software: libx264 CRF 28 ultrafast.
 QStringList proxyArguments(const QString &sourcePath, const QString &temporaryPath, bool hardware);

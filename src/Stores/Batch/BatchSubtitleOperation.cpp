@@ -281,6 +281,14 @@ QCoro::Task<void> BatchSubtitleOperation::execute(BatchFileItem item, Progress p
         return {SubtitleRecognitionRequest::AppleSpeech{item.filePath, settings.languageIdentifier}};
     };
     const SubtitleRecognitionRequest request = makeRequest();
+    // A file no video can be read from fails here with the prober's reason,
+    // as a proxy's generation does, rather than with the exit status of the
+    // audio extraction that would come first.
+    if (std::shared_ptr<VideoService> prober = m_videoService) {
+        auto probing = prober->videoInfo(item.filePath, token);
+        const VideoInfo info = co_await std::move(probing);
+        m_probedSeconds.insert(item.filePath, info.duration);
+    }
     std::exception_ptr failure;
     double last = 0;
     auto report = [&](double value) {

@@ -9,7 +9,8 @@ double VideoContainerLayout::landscapePrimaryWidth(double contentWidth)
 }
 
 VideoContainerLayout::Container VideoContainerLayout::fit(double contentWidth, double contentHeight,
-                                                          double dw, double dh, int userRotation)
+                                                          double dw, double dh, int userRotation,
+                                                          bool landscapeFullWidth)
 {
     if (!(dw > 0) || !(dh > 0)) {
         // No picture size known: no area rather than an infinite one.
@@ -27,13 +28,13 @@ VideoContainerLayout::Container VideoContainerLayout::fit(double contentWidth, d
     }
     if (portrait)
         return {true, aspect * availableHeight, availableHeight};
-    return fitLandscape(contentWidth, contentHeight, aspect);
+    return fitLandscape(contentWidth, contentHeight, aspect, landscapeFullWidth);
 }
 
 VideoContainerLayout::Container VideoContainerLayout::fitLandscape(double contentWidth, double contentHeight,
-                                                                   double aspectRatio)
+                                                                   double aspectRatio, bool fullWidth)
 {
-    const double pw = landscapePrimaryWidth(contentWidth);
+    const double pw = fullWidth ? std::max(contentWidth, 0.0) : landscapePrimaryWidth(contentWidth);
     const double hmax = std::min(contentHeight - 280, contentHeight * 0.6);
     if (pw > 0 && hmax > 0 && aspectRatio > 0) {
         const double h = pw / aspectRatio;

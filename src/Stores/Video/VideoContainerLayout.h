@@ -3,7 +3,8 @@
 // The size of the video area in the main window: the picture, turned by the
 // user's rotation, fitted into the content area. A portrait picture takes the
 // full height beside the side panel; a landscape one the primary column of the
-// landscape layout, capped in height so the timeline keeps its room.
+// landscape layout (or the whole width, where the side panel stands under it),
+// capped in height so the timeline keeps its room.
 class VideoContainerLayout
 {
 public:
@@ -17,10 +18,12 @@ public:
     static double landscapePrimaryWidth(double contentWidth);
     // `pictureWidth` × `pictureHeight`: the picture as the file shows it (its
     // own rotation applied); `userRotation` in degrees. No area without a
-    // picture size.
+    // picture size. `landscapeFullWidth`: a landscape picture may take the
+    // whole content width (nothing stands beside it).
     static Container fit(double contentWidth, double contentHeight, double pictureWidth, double pictureHeight,
-                         int userRotation);
+                         int userRotation, bool landscapeFullWidth = false);
 
 private:
-    static Container fitLandscape(double contentWidth, double contentHeight, double aspectRatio);
+    static Container fitLandscape(double contentWidth, double contentHeight, double aspectRatio,
+                                  bool fullWidth);
 };

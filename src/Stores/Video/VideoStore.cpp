@@ -618,6 +618,14 @@ void VideoStore::updateContentSize(double width, double height)
     calculateContainerSize();
 }
 
+void VideoStore::setLandscapeFullWidth(bool fullWidth)
+{
+    if (m_landscapeFullWidth == fullWidth)
+        return;
+    m_landscapeFullWidth = fullWidth;
+    calculateContainerSize();
+}
+
 void VideoStore::calculateContainerSize()
 {
     if (!(m_contentWidth > 0) || !(m_contentHeight > 0))
@@ -642,7 +650,7 @@ void VideoStore::calculateContainerSize()
         std::swap(dw, dh);
 
     const VideoContainerLayout::Container container =
-        VideoContainerLayout::fit(m_contentWidth, m_contentHeight, dw, dh, m_rotation);
+        VideoContainerLayout::fit(m_contentWidth, m_contentHeight, dw, dh, m_rotation, m_landscapeFullWidth);
     setIsPortraitDisplay(container.portrait);
     setContainerSize(container.width, container.height);
     if (!(dw > 0) || !(dh > 0))

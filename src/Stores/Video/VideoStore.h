@@ -216,6 +216,11 @@ public:
 
     // --- Layout, zoom, waveform, thumbnails --------------------------------
     void updateContentSize(double width, double height);
+    // A landscape picture takes the editor's whole width rather than the
+    // primary column beside the side panel: the window is too narrow for that
+    // panel, whose cards stand under the list instead.
+    void setLandscapeFullWidth(bool fullWidth);
+    bool landscapeFullWidth() const { return m_landscapeFullWidth; }
     void calculateContainerSize();
     void requestGlobalZoom(GlobalZoomAction action, const QString &reason);
     void toggleGlobalZoom();
@@ -344,6 +349,7 @@ private:
     bool m_isUsingProxy = false;
     bool m_isGeneratingProxy = false;
     double m_contentWidth = 0;
+    bool m_landscapeFullWidth = false;
     double m_contentHeight = 0;
     double m_containerWidth = 0;
     double m_containerHeight = 0;

@@ -13,7 +13,7 @@ BootstrapCheckingView::BootstrapCheckingView(QWidget *parent)
     : QWidget(parent)
 {
     // The editor's minimum: the window keeps its size when the editor replaces this page.
-    setMinimumSize(780, 520);
+    setMinimumSize(640, 520);
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
     auto *progress = new QProgressBar(this);

@@ -256,8 +256,26 @@ void EditorLayout::layOutLandscape()
     m_sideCard->setContent(shownWidget(aside, false));
     m_poiCard->setContent(shownWidget(SidePanel::pointsOfInterest, false));
 
+    // Only one card of the side column folds at a time, and only while the
+    // points-of-interest card is there; the open one takes the height.
+    const bool hasPoi = m_poiCard->content() != nullptr;
+    if (auto *under = dynamic_cast<CollapsibleCardContent *>(m_primaryCard->content()))
+        under->setCollapsible(false);
+    if (auto *upper = dynamic_cast<CollapsibleCardContent *>(m_sideCard->content()))
+        upper->setCollapsible(hasPoi);
+    m_upperOpen = !m_panels || m_panels->isPrimaryExpanded() || !hasPoi;
+    m_poiOpen = !m_panels || m_panels->isPoiExpanded();
+    setFolded(m_sideCard, !m_upperOpen);
+    setFolded(m_poiCard, !m_poiOpen);
+
+    m_besideWanted = m_sideCard->content() || hasPoi;
+    fitBeside();
+}
+
+void EditorLayout::applyLandscapeStretch()
+{
     // The player area keeps the player store's height while a list sits under it.
-    const bool listUnderVideo = m_primaryCard->content() != nullptr;
+    const bool listUnderVideo = m_primaryCard->content() != nullptr || m_stacked;
     m_primaryLayout->setStretchFactor(m_playerArea, listUnderVideo ? 0 : 1);
     if (m_stage) {
         // A fixed height would overlap the timeline when the window is too
@@ -273,29 +291,69 @@ void EditorLayout::layOutLandscape()
             stage->setPreferredHeight(0);
         }
     }
-
-    // Only one card of the side column folds at a time, and only while the
-    // points-of-interest card is there; the open one takes the height.
-    const bool hasPoi = m_poiCard->content() != nullptr;
-    if (auto *under = dynamic_cast<CollapsibleCardContent *>(m_primaryCard->content()))
-        under->setCollapsible(false);
-    if (auto *upper = dynamic_cast<CollapsibleCardContent *>(m_sideCard->content()))
-        upper->setCollapsible(hasPoi);
-    const bool upperOpen = !m_panels || m_panels->isPrimaryExpanded() || !hasPoi;
-    const bool poiOpen = !m_panels || m_panels->isPoiExpanded();
-    m_sideLayout->setStretchFactor(m_sideCard, upperOpen ? 1 : 0);
-    m_sideLayout->setStretchFactor(m_poiCard, poiOpen ? 1 : 0);
-    setFolded(m_sideCard, !upperOpen);
-    setFolded(m_poiCard, !poiOpen);
-    const bool anyOpen = (m_sideCard->content() && upperOpen) || (hasPoi && poiOpen);
+    QVBoxLayout *cards = m_stacked ? m_primaryLayout : m_sideLayout;
+    cards->setStretchFactor(m_sideCard, m_upperOpen ? 1 : 0);
+    cards->setStretchFactor(m_poiCard, m_poiOpen ? 1 : 0);
+    const bool anyOpen = (m_sideCard->content() && m_upperOpen) || (m_poiCard->content() && m_poiOpen);
     m_sideLayout->setStretch(kSideStretchIndex, anyOpen ? 0 : 1);
+}
 
-    m_besideWanted = m_sideCard->content() || hasPoi;
-    fitBeside();
+void EditorLayout::setStacked(bool stacked)
+{
+    if (stacked != m_stacked) {
+        m_stacked = stacked;
+        // The side column's cards go under the list card, or back beside it.
+        for (SectionCard *card : {m_sideCard, m_poiCard}) {
+            card->parentWidget()->layout()->removeWidget(card);
+            card->setParent(stacked ? m_primaryColumn : m_sideColumn);
+        }
+        if (stacked) {
+            m_primaryLayout->addWidget(m_sideCard, 1);
+            m_primaryLayout->addWidget(m_poiCard, 1);
+        } else {
+            m_sideLayout->insertWidget(0, m_sideCard, 1);
+            m_sideLayout->insertWidget(1, m_poiCard, 1);
+        }
+        // A card without content stays hidden wherever it goes.
+        for (SectionCard *card : {m_sideCard, m_poiCard})
+            card->setVisible(card->content() != nullptr);
+        // With nothing beside it the picture may take the whole width.
+        if (m_videoStore)
+            m_videoStore->setLandscapeFullWidth(stacked);
+    }
+    applyLandscapeStretch();
+}
+
+int EditorLayout::sideLeastWidth() const
+{
+    int widest = 0;
+    for (const SectionCard *card : {m_sideCard, m_poiCard}) {
+        if (card->content())
+            widest = std::max(widest, card->minimumSizeHint().width());
+    }
+    const QMargins margins = m_sideLayout->contentsMargins();
+    return widest + margins.left() + margins.right();
+}
+
+bool EditorLayout::stackFits() const
+{
+    // What the primary column needs with the side column's cards under its
+    // list: its padding, the player area, and each shown card at its least.
+    const QMargins margins = m_primaryLayout->contentsMargins();
+    int needed = margins.top() + margins.bottom() + m_playerArea->minimumSizeHint().height();
+    for (const SectionCard *card : {m_primaryCard, m_sideCard, m_poiCard}) {
+        if (card->content())
+            needed += m_primaryLayout->spacing() + std::max(card->minimumSizeHint().height(), card->minimumHeight());
+    }
+    // The height the editor reports to the player store, as the width the side
+    // column is measured against.
+    const int room = m_videoStore ? usablePixels(m_videoStore->contentHeight()) : height();
+    return needed <= room;
 }
 
 void EditorLayout::layOutPortrait()
 {
+    setStacked(false);
     m_sideColumn->hide();
     m_primaryCard->setContent(nullptr);
     m_sideCard->setContent(nullptr);
@@ -357,6 +415,8 @@ void EditorLayout::fitBeside()
 {
     QWidget *beside = m_portrait ? m_portraitPanel : m_sideColumn;
     if (!m_besideWanted) {
+        if (!m_portrait)
+            setStacked(false);
         beside->hide();
         unfixWidth(m_primaryColumn);
         return;
@@ -364,9 +424,20 @@ void EditorLayout::fitBeside()
     const int wanted = m_portrait
         ? primaryColumnWidth(m_videoStore ? m_videoStore->containerWidth() : 0.0) + 2 * kColumnPadding
         : primaryColumnWidth(m_videoStore ? m_videoStore->landscapePrimaryWidth() : 0.0);
-    // The panel's least width once its content has narrowed as far as it goes.
-    const int primary = besideWidth(wanted, beside->minimumSizeHint().width(), m_portrait,
-                                    m_videoStore ? m_videoStore->contentWidth() : 0.0);
+    // The panel's least width once its content has narrowed as far as it goes
+    // (the side column's cards measured wherever they are).
+    const int least = m_portrait ? beside->minimumSizeHint().width() : sideLeastWidth();
+    const int primary = besideWidth(wanted, least, m_portrait, m_videoStore ? m_videoStore->contentWidth() : 0.0);
+    if (!m_portrait) {
+        // Too narrow for the side column beside the player: its cards go
+        // under the list, where the window is tall enough for them.
+        setStacked(primary < 0 && stackFits());
+        if (m_stacked) {
+            beside->hide();
+            unfixWidth(m_primaryColumn);
+            return;
+        }
+    }
     beside->setVisible(primary >= 0);
     if (primary >= 0)
         m_primaryColumn->setFixedWidth(primary);

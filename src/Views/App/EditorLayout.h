@@ -52,9 +52,11 @@ struct SidePanelContent {
 //
 // A panel never covers the player: it narrows to what the player's column
 // leaves it (its content narrows itself, down to a least width). Where even
-// that is too wide, the landscape side column gives way and is hidden, while
-// the portrait panel, which holds every list, keeps its least width and the
-// player's column narrows instead.
+// that is too wide, the landscape side column's cards go under the list card
+// (a narrow, tall window: half a laptop screen, a portrait screen) or, where
+// the window is too short for that too, the side column gives way and is
+// hidden, while the portrait panel, which holds every list, keeps its least
+// width and the player's column narrows instead.
 class EditorLayout : public QWidget
 {
     Q_OBJECT
@@ -80,6 +82,9 @@ public:
     bool hasSubtitles() const { return m_hasSubtitles; }
 
     bool isPortrait() const { return m_portrait; }
+    // Landscape, the side column's cards stand under the list card (a window
+    // too narrow for them beside the player).
+    bool isStacked() const { return m_stacked; }
     QWidget *playerArea() const { return m_playerArea; }
     QWidget *primaryColumn() const { return m_primaryColumn; }
     QWidget *sideColumn() const { return m_sideColumn; }
@@ -129,8 +134,14 @@ private:
     void relayout();
     void layOutLandscape();
     void layOutPortrait();
-    // Places the panel beside the player's column, or lets it give way.
+    // Places the panel beside the player's column, under the list card (the
+    // landscape side column's cards, where the window is too narrow for them
+    // beside it and tall enough under it), or lets it give way.
     void fitBeside();
+    void setStacked(bool stacked);
+    void applyLandscapeStretch();
+    int sideLeastWidth() const;
+    bool stackFits() const;
     void requestExpansion(SidePanel panel, bool expanded);
     void applyExpansion();
 
@@ -155,6 +166,9 @@ private:
     std::array<Slot, 3> m_slots;
     PortraitPanelExpansion m_expansion;
     bool m_portrait = false;
+    bool m_stacked = false;
+    bool m_upperOpen = true;
+    bool m_poiOpen = true;
     bool m_hasSubtitles = true;
     bool m_hadSubtitles = false;
     bool m_hadPOIs = false;

@@ -45,7 +45,7 @@ ReadyRootView::ReadyRootView(AppDependencies &dependencies, QWidget *parent, Win
     , m_openWindow(std::move(openWindow))
 {
     // Whole on an 800 × 600 screen, with the window's frame and the menu bar.
-    setMinimumSize(780, 520);
+    setMinimumSize(640, 520);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -23,7 +23,8 @@ ApiConfigSection::ApiConfigSection(ConfigStore *configStore, bool showsStatusHin
     m_label->setTextFormat(Qt::PlainText);
     m_field = new AppTextField(QString(), AppTextField::Kind::secure, AppTextField::Size::regular, row);
     m_field->setObjectName(QStringLiteral("apiKeyField"));
-    m_field->setFixedWidth(260);
+    // 260 wide, unless the language's placeholder needs more to be read whole.
+    m_field->setWidthFittingPlaceholder(260);
     m_field->setTextAlignment(Qt::AlignRight);
     rowLayout->addWidget(m_label);
     rowLayout->addStretch(1);

@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/ActivitySpinner.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/AppTextField.h"
+#include "DesignSystem/Components/WrappingRowLayout.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
@@ -83,7 +84,8 @@ void CloudAccountSection::build()
     m_keyLabel->setTextFormat(Qt::PlainText);
     m_keyField = new AppTextField(QString(), AppTextField::Kind::secure, AppTextField::Size::regular, keyRow);
     m_keyField->setObjectName(QStringLiteral("cloudAPIKeyField"));
-    m_keyField->setFixedWidth(260);
+    // 260 wide, unless the language's placeholder needs more to be read whole.
+    m_keyField->setWidthFittingPlaceholder(260);
     keyLayout->addWidget(m_keyLabel);
     keyLayout->addStretch(1);
     keyLayout->addWidget(m_keyField);
@@ -108,13 +110,21 @@ void CloudAccountSection::build()
     QWidget *divider = m_divider;
     m_recharge = new AppButton(QString(), AppButtonStyle::secondary(), actions);
     m_buy = new AppButton(QString(), AppButtonStyle::primary(), actions);
-    line->addWidget(m_title);
+    line->addWidget(m_title, 0, Qt::AlignTop);
     line->addStretch(1);
-    line->addWidget(m_refresh);
-    line->addWidget(m_usage);
-    line->addWidget(divider);
-    line->addWidget(m_recharge);
-    line->addWidget(m_buy);
+    // The actions start a new line where the section is too narrow for all
+    // of them (long labels in some languages, a narrow window).
+    auto *buttons = new QWidget(actions);
+    auto *buttonRow = new WrappingRowLayout(buttons, 8, 6);
+    for (QWidget *button : {static_cast<QWidget *>(m_refresh), static_cast<QWidget *>(m_usage), divider,
+                            static_cast<QWidget *>(m_recharge), static_cast<QWidget *>(m_buy)}) {
+        button->setParent(buttons);
+        buttonRow->addWidget(button);
+    }
+    QSizePolicy wraps(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    wraps.setHeightForWidth(true);
+    buttons->setSizePolicy(wraps);
+    line->addWidget(buttons);
     actionColumn->addLayout(line);
     m_purchaseHint = hintLabel(QString(), Palette::warning());
     actionColumn->addWidget(m_purchaseHint);
@@ -276,12 +286,14 @@ void CloudAccountSection::refreshView()
         auto *shown = new QLabel(value, row);
         shown->setTextFormat(Qt::PlainText);
         shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // A long value (a price in a long language, the support contact)
+        // wraps in the room beside its name instead of widening the page.
+        shown->setWordWrap(true);
         if (selectable)
             shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
         Foreground::set(shown, color.value_or(Palette::textPrimary()));
-        h->addWidget(name);
-        h->addStretch(1);
-        h->addWidget(shown);
+        h->addWidget(name, 0, Qt::AlignTop);
+        h->addWidget(shown, 1);
         layout->addWidget(row);
         m_shownRows << label + QLatin1Char('=') + value;
     };

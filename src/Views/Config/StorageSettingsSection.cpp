@@ -150,7 +150,8 @@ void StorageSettingsSection::addCredentialRow(StorageKind kind, const L10nKey &l
     title->setTextFormat(Qt::PlainText);
     auto *field = new AppTextField(QString(), secure ? AppTextField::Kind::secure : AppTextField::Kind::text,
                                    AppTextField::Size::regular, row);
-    field->setFixedWidth(260);
+    // 260 wide, unless the language's placeholder needs more to be read whole.
+    field->setWidthFittingPlaceholder(260);
     layout->addWidget(title);
     layout->addStretch(1);
     layout->addWidget(field);

@@ -2,7 +2,6 @@
 
 #include "DesignSystem/Components/AppTextField.h"
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
-#include "DesignSystem/Components/ElidedLabel.h"
 #include "DesignSystem/Components/NumberInputField.h"
 #include "DesignSystem/FieldChrome.h"
 #include "DesignSystem/Palette.h"
@@ -21,9 +20,12 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace K = L10nKeys::ExportParams;
 
@@ -36,12 +38,12 @@ QCheckBox *checkBox(QWidget *parent)
     return box;
 }
 
-// The label of a row in the fixed label column: one line, ending in an
-// ellipsis when the text is longer than the column.
-ElidedLabel *rowLabel(QWidget *parent)
+// The label of a row in the fixed label column beside a field several lines
+// high: it wraps onto as many lines as its text needs, whole.
+QLabel *rowLabel(QWidget *parent)
 {
-    auto *label = new ElidedLabel(Qt::ElideRight, parent);
-    label->setFont(Typography::system(12.5));
+    QLabel *label = ExportSheetText::label(Typography::system(12.5), parent, true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 
@@ -50,11 +52,45 @@ QHBoxLayout *topAlignedRow(QLabel *label)
 {
     auto *row = new QHBoxLayout();
     row->setSpacing(8);
-    label->setFixedWidth(ExportSheetText::kLabelColumn);
+    label->setFixedWidth(ExportSheetText::labelColumn());
     label->setContentsMargins(0, 5, 0, 0);
     row->addWidget(label, 0, Qt::AlignTop);
     return row;
 }
+
+// The card's header: a press anywhere on it (its padding, the space between
+// the title and the summary, the summary) toggles the card, as the title does.
+class HeaderArea : public QWidget
+{
+public:
+    HeaderArea(std::function<void()> toggle, QWidget *parent) : QWidget(parent), m_toggle(std::move(toggle))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton) {
+            QWidget::mousePressEvent(event);
+            return;
+        }
+        event->accept();
+        m_pressed = true;
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+        m_pressed = false;
+        event->accept();
+        if (click && m_toggle)
+            m_toggle();
+    }
+
+private:
+    std::function<void()> m_toggle;
+    bool m_pressed = false;
+};
 
 // The preview's inset ground.
 class InsetBox : public QWidget
@@ -81,19 +117,20 @@ ExportAdvancedCard::ExportAdvancedCard(ExportParamsDraft *draft, QWidget *parent
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *headerRow = new QHBoxLayout();
+    m_headerArea = new HeaderArea([this] { m_header->click(); }, this);
+    auto *headerRow = new QHBoxLayout(m_headerArea);
     headerRow->setContentsMargins(12, 8, 12, 8);
     headerRow->setSpacing(8);
-    m_header = new CollapsibleSectionTitle(QString(), false, this);
+    m_header = new CollapsibleSectionTitle(QString(), false, m_headerArea);
     m_header->setAction([this](const auto &) {
         m_draft->setAdvancedExpanded(!m_draft->advancedExpanded());
         Q_EMIT edited();
     });
     headerRow->addWidget(m_header);
     headerRow->addStretch(1);
-    m_summary = ExportSheetText::label(Typography::caption(), this);
+    m_summary = ExportSheetText::label(Typography::caption(), m_headerArea);
     headerRow->addWidget(m_summary);
-    column->addLayout(headerRow);
+    column->addWidget(m_headerArea);
 
     m_body = new QWidget(this);
     auto *body = new QVBoxLayout(m_body);
@@ -264,7 +301,7 @@ void ExportAdvancedCard::refresh()
     m_metadata->setText(L10n::text(K::metadataOn));
     m_metadata->setChecked(s.preserveMetadata);
 
-    m_extraLabel->setFullText(L10n::text(K::extraTitle));
+    ExportSheetText::setText(m_extraLabel, L10n::text(K::extraTitle));
     ExportSheetText::setColor(m_extraLabel, Palette::textSecondary());
     m_extra->setPlaceholder(L10n::text(K::extraPlaceholder));
     if (m_extra->text() != d.extraParamsText())
@@ -272,7 +309,7 @@ void ExportAdvancedCard::refresh()
     ExportSheetText::setText(m_extraNote, L10n::text(K::extraNote));
     ExportSheetText::setColor(m_extraNote, Palette::textTertiary());
 
-    m_previewLabel->setFullText(L10n::text(K::actualArgs));
+    ExportSheetText::setText(m_previewLabel, L10n::text(K::actualArgs));
     ExportSheetText::setColor(m_previewLabel, Palette::textSecondary());
     ExportSheetText::setText(m_preview, d.commandPreview());
     ExportSheetText::setColor(m_preview, Palette::textSecondary());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 class AppTextField;
@@ -10,7 +11,6 @@ class ExportSegmented;
 class ExportSettingRow;
 class NumberInputField;
 class QCheckBox;
-class ElidedLabel;
 class QLabel;
 
 // The folded last card: the encoder that will run, the H.264 profile,
@@ -26,11 +26,21 @@ public:
     void refresh();
 
     CollapsibleSectionTitle *header() const { return m_header; }
+    // The whole header row (title, summary and their padding); a click anywhere on it toggles the card.
+    QWidget *headerArea() const { return m_headerArea; }
     QLabel *summaryLabel() const { return m_summary; }
     QWidget *body() const { return m_body; }
     QCheckBox *keyframeAuto() const { return m_keyframeAuto; }
     AppTextField *extraField() const { return m_extra; }
     QLabel *commandPreview() const { return m_preview; }
+    // The row labels of the extra arguments and of the command preview.
+    QLabel *extraLabel() const { return m_extraLabel; }
+    QLabel *previewLabel() const { return m_previewLabel; }
+    // The rows of the other settings, whose labels and controls those two line up with.
+    QList<ExportSettingRow *> settingRows() const
+    {
+        return {m_encoderRow, m_profileRow, m_keyframeRow, m_faststartRow, m_metadataRow};
+    }
 
 Q_SIGNALS:
     void edited();
@@ -40,6 +50,7 @@ protected:
 
 private:
     ExportParamsDraft *m_draft;
+    QWidget *m_headerArea = nullptr;
     CollapsibleSectionTitle *m_header = nullptr;
     QLabel *m_summary = nullptr;
     QWidget *m_body = nullptr;
@@ -56,10 +67,10 @@ private:
     ExportSettingRow *m_faststartRow = nullptr;
     QCheckBox *m_metadata = nullptr;
     ExportSettingRow *m_metadataRow = nullptr;
-    ElidedLabel *m_extraLabel = nullptr;
+    QLabel *m_extraLabel = nullptr;
     AppTextField *m_extra = nullptr;
     QLabel *m_extraNote = nullptr;
-    ElidedLabel *m_previewLabel = nullptr;
+    QLabel *m_previewLabel = nullptr;
     QLabel *m_preview = nullptr;
     QWidget *m_previewBox = nullptr;
 };

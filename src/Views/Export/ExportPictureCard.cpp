@@ -31,7 +31,7 @@ QWidget *valueRow(NumberInputField *field, const QList<ExportChip *> &chips, QWi
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addSpacing(ExportSheetText::kLabelColumn);
+    layout->addSpacing(ExportSheetText::labelColumn());
     layout->addWidget(field);
     auto *chipRow = new QHBoxLayout();
     chipRow->setSpacing(5);

@@ -20,7 +20,9 @@ ExportSceneStrip::ExportSceneStrip(ExportParamsDraft *draft, QWidget *parent) : 
     row->setSpacing(8);
     m_caption = new ElidedLabel(Qt::ElideRight, this);
     m_caption->setFont(Typography::label());
-    m_caption->setFixedWidth(ExportSheetText::kLabelColumn);
+    m_caption->setFixedWidth(ExportSheetText::labelColumn());
+    // A shortening label gives up its width in a layout; this one keeps its column.
+    m_caption->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(m_caption);
     auto *buttons = new QHBoxLayout();
     buttons->setSpacing(6);

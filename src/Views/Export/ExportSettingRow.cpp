@@ -19,7 +19,7 @@ ExportSettingRow::ExportSettingRow(const L10nKey &title, std::optional<ExportPar
     m_layout->setSpacing(8);
 
     auto *labelColumn = new QWidget(this);
-    labelColumn->setFixedWidth(ExportSheetText::kLabelColumn);
+    labelColumn->setFixedWidth(ExportSheetText::labelColumn());
     auto *labelRow = new QHBoxLayout(labelColumn);
     labelRow->setContentsMargins(0, 0, 0, 0);
     labelRow->setSpacing(3);

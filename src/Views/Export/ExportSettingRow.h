@@ -34,6 +34,7 @@ public:
 
     ExportHelpButton *helpButton() const { return m_helpButton; }
     QWidget *content() const { return m_content; }
+    ElidedLabel *label() const { return m_label; }
     QHBoxLayout *rowLayout() const { return m_layout; }
 
 Q_SIGNALS:

@@ -79,7 +79,9 @@ CutSegmentsListView::CutSegmentsListView(SegmentListEnvironment environment, Opt
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setMinimumHeight(120);
+    // One row whole at the least: a short window shrinks the list, never
+    // pushes its end out of the card, so that scrolling reaches every row.
+    m_list->setMinimumHeight(SegmentListDelegate::compactRowHeight);
     m_list->viewport()->setMouseTracking(true);
     m_list->viewport()->installEventFilter(this);
     m_list->viewport()->setAutoFillBackground(false);

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QEasingCurve>
 #include <QEvent>
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -69,7 +70,9 @@ ConfigPanel::ConfigPanel(const SettingsEnvironment &environment, QList<SettingsP
     }
     if (!m_pages.isEmpty() && !m_pages.contains(m_selection))
         m_selection = m_pages.first();
-    setMinimumSize(720, 520);
+    // Half a laptop screen wide, with the window's frame: below
+    // narrowWidth the sidebar folds to its icons to leave the page its room.
+    setMinimumSize(560, 480);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -293,8 +296,31 @@ void ConfigPanel::consumeRequestedPage()
         router->setRequestedPage(std::nullopt);
 }
 
+void ConfigPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool narrow = width() < narrowWidth;
+    if (narrow == m_narrow)
+        return;
+    m_narrow = narrow;
+    // Folded for a narrow window, the sidebar unfolds again when the window
+    // widens, unless the user chose otherwise in between.
+    if (narrow && m_sidebarVisible) {
+        m_sidebarVisible = false;
+        m_foldedForWidth = true;
+    } else if (!narrow && m_foldedForWidth) {
+        m_sidebarVisible = true;
+        m_foldedForWidth = false;
+    } else {
+        return;
+    }
+    applySidebarState(false);
+    retranslate();
+}
+
 void ConfigPanel::toggleSidebar()
 {
+    m_foldedForWidth = false;
     m_sidebarVisible = !m_sidebarVisible;
     applySidebarState(!MotionSupport::reduceMotion());
     retranslate();

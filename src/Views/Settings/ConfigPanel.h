@@ -14,8 +14,8 @@ class QVariantAnimation;
 class SettingsSidebarIconButton;
 
 // The content of the settings window: a sidebar of the registered pages in
-// their groups (collapsible to a strip of icons), and the selected page under
-// its title. It takes page requests from the settings router when it is shown
+// their groups (collapsible to a strip of icons, as it is while the window is
+// narrower than narrowWidth), and the selected page under its title. It takes page requests from the settings router when it is shown
 // and whenever a new request arrives while it shows, and clears them. The
 // selection and the sidebar state live as long as the panel.
 class ConfigPanel : public QWidget
@@ -25,6 +25,8 @@ class ConfigPanel : public QWidget
 public:
     static constexpr int expandedSidebarWidth = 190;
     static constexpr int collapsedSidebarWidth = 44;
+    // Narrower than this, the panel shows the sidebar as its strip of icons.
+    static constexpr int narrowWidth = 720;
 
     explicit ConfigPanel(const SettingsEnvironment &environment,
                          QList<SettingsPageEntry> entries = SettingsPageRegistry::pages(), QWidget *parent = nullptr);
@@ -54,6 +56,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -70,6 +73,9 @@ private:
     QList<SettingsPage> m_pages;
     SettingsPage m_selection = SettingsPage::appearance;
     bool m_sidebarVisible = true;
+    bool m_narrow = false;
+    // The sidebar was folded because the window became narrow, not by the user.
+    bool m_foldedForWidth = false;
     bool m_detailBuilt = false;
 
     QWidget *m_sidebar = nullptr;

@@ -86,7 +86,8 @@ FeedbackSettingsView::FeedbackSettingsView(FeedbackStore *store, QWidget *parent
     auto *contactRow = new QHBoxLayout;
     m_contactLabel = plainLabel(Typography::body(), formSection);
     m_contact = new AppTextField(QString(), AppTextField::Kind::text, AppTextField::Size::regular, formSection);
-    m_contact->setFixedWidth(kContactWidth);
+    // 260 wide, unless the language's placeholder needs more to be read whole.
+    m_contact->setWidthFittingPlaceholder(kContactWidth);
     contactRow->addWidget(m_contactLabel);
     contactRow->addStretch(1);
     contactRow->addWidget(m_contact);
@@ -274,8 +275,6 @@ void FeedbackSettingsView::retranslate()
     m_hint->setText(L10n::text(K::contentHint));
     m_contactLabel->setText(L10n::text(K::contactLabel));
     m_contact->setPlaceholder(L10n::text(K::contactPlaceholder));
-    // 260 wide, unless the language's placeholder needs more to be read whole.
-    m_contact->setFixedWidth(std::max(kContactWidth, m_contact->placeholderFittingWidth()));
     m_historyTitle->setText(L10n::text(K::historyTitle));
     m_refresh->setToolTip(L10n::text(K::historyTitle));
     m_refresh->setAccessibleName(L10n::text(K::historyTitle));

@@ -23,6 +23,8 @@ FolderNameEditor::FolderNameEditor(QWidget *leading, int errorIndent, Hooks hook
     leading->setParent(this);
     line->addWidget(leading, 0, Qt::AlignVCenter);
     m_field = new AppTextField(QString(), AppTextField::Kind::text, AppTextField::Size::compact, this);
+    // As wide as the row leaves it, and never too narrow for its placeholder.
+    m_field->setWidthFittingPlaceholder(std::nullopt);
     line->addWidget(m_field, 1, Qt::AlignVCenter);
     AppButtonStyle style = AppButtonStyle::quiet().withSize(ButtonSize::sm).withShape(ButtonShape::icon);
     style.tone = DangerTone::quiet;

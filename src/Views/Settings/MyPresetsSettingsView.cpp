@@ -288,6 +288,8 @@ QWidget *MyPresetsSettingsView::makeEmptyState()
     auto *text = new QLabel(L10n::text(K::empty), empty);
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
+    // Wrapped to the page, never wider than a narrow window.
+    text->setWordWrap(true);
     Foreground::set(text, Palette::textSecondary());
     column->addWidget(icon);
     column->addWidget(text);

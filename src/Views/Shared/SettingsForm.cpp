@@ -9,7 +9,9 @@ SettingsForm::SettingsForm(QWidget *parent)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The column wraps its texts to the page's width; where a page is still
+    // wider than a narrow window, it scrolls sideways rather than cut it off.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_content = new QWidget();
     m_content->setObjectName(QStringLiteral("settingsFormContent"));
     auto *outer = new QVBoxLayout(m_content);

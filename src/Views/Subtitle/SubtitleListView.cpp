@@ -4,12 +4,14 @@
 #include "DesignSystem/Components/AppTextField.h"
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
+#include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/LocalizedDomain.h"
+#include "Models/Subtitle/SubtitleItem.h"
 #include "Models/Subtitle/SubtitleSearchIndex.h"
 #include "Stores/LandscapePanelStore.h"
 #include "Stores/Segment/CutPointStore.h"
@@ -54,6 +56,14 @@ SubtitleListView::SubtitleListView(SubtitlePanelEnvironment environment, Options
     searchRow->setContentsMargins(8, 0, 8, 0);
     searchRow->addWidget(m_search);
     layout->addLayout(searchRow);
+    m_pastEndNote = new QLabel(this);
+    m_pastEndNote->setObjectName(QStringLiteral("subtitlePastEndNote"));
+    m_pastEndNote->setTextFormat(Qt::PlainText);
+    m_pastEndNote->setWordWrap(true);
+    m_pastEndNote->setFont(Typography::caption());
+    m_pastEndNote->setContentsMargins(10, 0, 10, 0);
+    m_pastEndNote->hide();
+    layout->addWidget(m_pastEndNote);
     connect(m_search, &AppTextField::textChanged, this, &SubtitleListView::searchEdited);
     connect(m_search, &AppTextField::submitted, this, [this] {
         if (m_env.subtitleStore)
@@ -73,6 +83,8 @@ SubtitleListView::SubtitleListView(SubtitlePanelEnvironment environment, Options
     m_list = new QListView(m_stack);
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
+    // A long document's rows take their measured heights once they are known.
+    connect(m_delegate, &SubtitleRowDelegate::heightsMeasured, m_list, &QListView::doItemsLayout);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(false);
     m_list->setLayoutMode(QListView::Batched);
@@ -158,6 +170,7 @@ void SubtitleListView::refreshFold()
     m_stack->setVisible(!folded);
     m_stack->setMinimumHeight(folded ? 0 : 120);
     m_search->setVisible(!folded && m_state == State::list);
+    updateBadge();
 }
 
 void SubtitleListView::buildHeader(QVBoxLayout *layout)
@@ -269,8 +282,11 @@ void SubtitleListView::arrangeHeader()
 void SubtitleListView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
         m_list->viewport()->update();
+        if (m_pastEndNote && m_pastEndNote->isVisible())
+            Foreground::set(m_pastEndNote, Palette::textTertiary());
+    }
 }
 
 void SubtitleListView::setSearchKeyword(const QString &keyword)
@@ -448,8 +464,14 @@ void SubtitleListView::rebuildRows(bool force)
     const std::vector<SubtitleGroup> groups =
         SubtitleSearchIndex::group(store->displayList(), m_matches, segments, single, active);
     m_delegate->setWidth(std::max(40, m_list->viewport()->width() - 2));
+    m_delegate->measureInBackground();
     m_model->setGroups(groups, segments, single, int(store->displayList().size()));
-    m_displayedCount = single ? SubtitleSearchIndex::cueCount(groups) : int(store->displayList().size());
+    // What the list can show, searched or not: the cues of the active
+    // segment, or those starting within the video. Those starting after its
+    // end belong to no segment; the note under the search says so.
+    m_displayedCount = single ? SubtitleSearchIndex::cueCount(groups)
+                              : SubtitleItem::countInView(store->displayList(), false, segments, -1);
+    m_pastEndCount = single ? 0 : SubtitleItem::pastEndCount(store->displayList(), segments);
     updateBadge();
 }
 
@@ -467,6 +489,12 @@ void SubtitleListView::followActiveSegment()
 
 void SubtitleListView::updateBadge()
 {
+    const bool noted = m_pastEndCount > 0 && m_state == State::list && !isFolded();
+    m_pastEndNote->setVisible(noted);
+    if (noted) {
+        m_pastEndNote->setText(L10n::plural(L10nKeys::SubtitleList::pastEnd, m_pastEndCount));
+        Foreground::set(m_pastEndNote, Palette::textTertiary());
+    }
     if (!m_badge)
         return;
     SubtitleStore *store = m_env.subtitleStore;
@@ -558,6 +586,7 @@ bool SubtitleListView::eventFilter(QObject *watched, QEvent *event)
             const int width = m_list->viewport()->width() - 2;
             if (width > 0 && width != m_delegate->width()) {
                 m_delegate->setWidth(width);
+                m_delegate->measureInBackground();
                 m_list->doItemsLayout();
             }
             break;

@@ -57,8 +57,11 @@ public:
     Badge *countBadge() const { return m_badge; }
     SubtitleActions *actions() const { return m_actions; }
     QList<SubtitleGuidanceRow *> guidanceRows() const { return m_rows; }
-    // The number the badge shows.
+    // The number the badge shows: the cues the list shows (searched or not).
     int displayedSubtitleCount() const { return m_displayedCount; }
+    // Under the search: how many cues start after the video's end and are
+    // not listed; hidden when there are none.
+    QLabel *pastEndNote() const { return m_pastEndNote; }
     CollapsibleSectionTitle *collapsibleTitle() const { return m_foldTitle; }
     // Folded to its header: foldable, and folded in the landscape panel store.
     bool isFolded() const;
@@ -117,6 +120,8 @@ private:
     SubtitleRowsModel *m_model = nullptr;
     SubtitleRowDelegate *m_delegate = nullptr;
     int m_displayedCount = 0;
+    int m_pastEndCount = 0;
+    QLabel *m_pastEndNote = nullptr;
 
     // What the rows were last built from.
     quint64 m_builtRevision = ~quint64(0);

@@ -14,7 +14,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -84,9 +90,68 @@ QString emotionName(const QString &emotion)
 
 } // namespace
 
+namespace {
+
+// The workers that measure long documents: every processor but one, which
+// the interface thread keeps for itself. A thread that laid out text keeps
+// font caches of its own, which it clears when it ends: so the workers never
+// end (nor does the pool, which would end them after the application and its
+// fonts are gone), and wait for the next long document.
+QThreadPool *measurePool()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool();
+        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        made->setExpiryTimeout(-1);
+        return made;
+    }();
+    return pool;
+}
+
+} // namespace
+
 SubtitleRowDelegate::SubtitleRowDelegate(SubtitleStore *store, QObject *parent)
     : QStyledItemDelegate(parent), m_store(store)
 {
+}
+
+SubtitleRowDelegate::~SubtitleRowDelegate()
+{
+    // A measure still running stops after the rows it has begun (the fonts it
+    // reads must outlive it), and is dropped.
+    stopMeasure();
+}
+
+void SubtitleRowDelegate::stopMeasure()
+{
+    if (!m_measure)
+        return;
+    // The rows being measured stop at once; the fonts they read must outlive them.
+    m_stopMeasure->store(true);
+    m_measure->cancel();
+    m_measure->waitForFinished();
+    m_measure.reset();
+}
+
+SubtitleRowDelegate::Metrics SubtitleRowDelegate::Metrics::current()
+{
+    Metrics metrics;
+    metrics.body = Typography::body();
+    metrics.chip = chipFont();
+    metrics.microHeight = QFontMetrics(Typography::micro()).height();
+    metrics.bodyHeight = QFontMetrics(metrics.body).height();
+    return metrics;
+}
+
+int SubtitleRowDelegate::rowHeight(const Metrics &metrics, const QString &text, const std::optional<QString> &speaker,
+                                   int textWidth)
+{
+    int indent = 0;
+    if (speaker)
+        indent = QFontMetrics(metrics.chip).horizontalAdvance(*speaker) + 2 * kChipPadH + 4;
+    QTextLayout layout(layoutString(text), metrics.body);
+    const double textHeight = layoutText(layout, textWidth, indent);
+    return std::max(2 * kPadV + kStarSize, 2 * kPadV + metrics.microHeight + 2 + int(std::ceil(textHeight)));
 }
 
 void SubtitleRowDelegate::setWidth(int width)
@@ -94,7 +159,103 @@ void SubtitleRowDelegate::setWidth(int width)
     if (width == m_width)
         return;
     m_width = width;
+    clearHeights();
+}
+
+const SubtitleRowDelegate::Metrics &SubtitleRowDelegate::metrics() const
+{
+    if (!m_metrics) {
+        m_metrics = Metrics::current();
+        m_narrowAdvance = QFontMetrics(m_metrics->body).averageCharWidth();
+    }
+    return *m_metrics;
+}
+
+void SubtitleRowDelegate::clearHeights()
+{
     m_heights.clear();
+    m_metrics.reset();
+    ++m_generation;
+    stopMeasure();
+}
+
+bool SubtitleRowDelegate::hasMeasuredAll() const
+{
+    if (m_measure || !m_store)
+        return false;
+    const std::size_t cues = m_store->displayList().size();
+    if (m_heights.size() < cues)
+        return false;
+    return std::all_of(m_heights.begin(), m_heights.begin() + std::ptrdiff_t(cues), [](int h) { return h > 0; });
+}
+
+void SubtitleRowDelegate::measureInBackground()
+{
+    if (!m_store || m_measure || m_store->displayList().size() < measureInBackgroundFrom || hasMeasuredAll())
+        return;
+    // What the workers read: the texts and speakers (shared, never changed),
+    // the fonts made here, the width.
+    struct Input {
+        QString text;
+        std::optional<QString> speaker;
+    };
+    auto inputs = std::make_shared<std::vector<Input>>();
+    inputs->reserve(m_store->displayList().size());
+    for (const SubtitleItem &item : m_store->displayList())
+        inputs->push_back({item.text, item.speaker});
+    const Metrics metrics = this->metrics();
+    const int width = textWidth();
+    constexpr std::size_t chunk = 1000;
+    QList<std::pair<std::size_t, std::size_t>> ranges;
+    for (std::size_t begin = 0; begin < inputs->size(); begin += chunk)
+        ranges.append({begin, std::min(begin + chunk, inputs->size())});
+    const quint64 generation = m_generation;
+    m_stopMeasure = std::make_shared<std::atomic_bool>(false);
+    m_measure = std::make_unique<QFutureWatcher<std::vector<int>>>();
+    connect(m_measure.get(), &QFutureWatcherBase::finished, this, [this, generation] {
+        if (!m_measure || generation != m_generation || m_measure->isCanceled())
+            return;
+        std::vector<int> heights;
+        for (const std::vector<int> &part : m_measure->future().results())
+            heights.insert(heights.end(), part.begin(), part.end());
+        m_measure.reset();
+        m_heights = std::move(heights);
+        Q_EMIT heightsMeasured();
+    });
+    m_measure->setFuture(QtConcurrent::mapped(
+        measurePool(), ranges,
+        [inputs, metrics, width, stop = m_stopMeasure](const std::pair<std::size_t, std::size_t> &range) {
+            std::vector<int> heights;
+            heights.reserve(range.second - range.first);
+            for (std::size_t i = range.first; i < range.second && !stop->load(); ++i)
+                heights.push_back(rowHeight(metrics, (*inputs)[i].text, (*inputs)[i].speaker, width));
+            return heights;
+        }));
+}
+
+int SubtitleRowDelegate::estimatedHeight(const SubtitleItem &item) const
+{
+    // About one em for a wide (CJK) character and the average advance for the
+    // others; each line break starts a line.
+    const Metrics &m = metrics();
+    const double narrow = m_narrowAdvance;
+    const double wide = m.bodyHeight;
+    double line = 0;
+    int lines = 1;
+    const double room = std::max(1, textWidth());
+    for (const QChar c : item.text) {
+        if (c == QLatin1Char('\n')) {
+            ++lines;
+            line = 0;
+            continue;
+        }
+        line += c.unicode() >= 0x2E80 ? wide : narrow;
+        if (line > room) {
+            ++lines;
+            line = c.unicode() >= 0x2E80 ? wide : narrow;
+        }
+    }
+    return std::max(2 * kPadV + kStarSize, 2 * kPadV + m.microHeight + 2 + lines * m.bodyHeight);
 }
 
 int SubtitleRowDelegate::textWidth() const
@@ -135,23 +296,22 @@ QString SubtitleRowDelegate::emotionSymbol(const QString &emotion)
 QSize SubtitleRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const auto kind = SubtitleRowsModel::Kind(index.data(SubtitleRowsModel::KindRole).toInt());
-    const QFontMetrics micro(Typography::micro());
+    const Metrics &m = metrics();
     if (kind == SubtitleRowsModel::Kind::divider)
-        return QSize(m_width, micro.height() + 8);
+        return QSize(m_width, m.microHeight + 8);
     const int cue = index.data(SubtitleRowsModel::CueRole).toInt();
-    if (auto it = m_heights.constFind(cue); it != m_heights.constEnd())
-        return QSize(m_width, *it);
-    int height = 2 * kPadV + micro.height() + 2 + QFontMetrics(Typography::body()).height();
-    if (m_store && cue >= 0 && std::size_t(cue) < m_store->displayList().size()) {
-        const SubtitleItem &item = m_store->displayList()[std::size_t(cue)];
-        int indent = 0;
-        if (item.speaker)
-            indent = QFontMetrics(chipFont()).horizontalAdvance(*item.speaker) + 2 * kChipPadH + 4;
-        QTextLayout layout(layoutString(item.text), Typography::body());
-        const double textHeight = layoutText(layout, textWidth(), indent);
-        height = std::max(2 * kPadV + kStarSize, 2 * kPadV + micro.height() + 2 + int(std::ceil(textHeight)));
-    }
-    m_heights.insert(cue, height);
+    if (cue >= 0 && std::size_t(cue) < m_heights.size() && m_heights[std::size_t(cue)] > 0)
+        return QSize(m_width, m_heights[std::size_t(cue)]);
+    if (!m_store || cue < 0 || std::size_t(cue) >= m_store->displayList().size())
+        return QSize(m_width, 2 * kPadV + m.microHeight + 2 + m.bodyHeight);
+    const SubtitleItem &item = m_store->displayList()[std::size_t(cue)];
+    // Measured in the background: an estimate until then.
+    if (m_measure)
+        return QSize(m_width, estimatedHeight(item));
+    const int height = rowHeight(m, item.text, item.speaker, textWidth());
+    if (m_heights.size() < m_store->displayList().size())
+        m_heights.resize(m_store->displayList().size(), 0);
+    m_heights[std::size_t(cue)] = height;
     return QSize(m_width, height);
 }
 
@@ -160,6 +320,8 @@ void SubtitleRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect;
+    // A row still at its estimated height keeps its text inside it.
+    painter->setClipRect(r);
     const auto kind = SubtitleRowsModel::Kind(index.data(SubtitleRowsModel::KindRole).toInt());
     if (kind == SubtitleRowsModel::Kind::divider) {
         painter->setFont(Typography::numeric(Typography::micro()));

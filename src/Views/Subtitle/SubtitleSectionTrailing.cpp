@@ -66,7 +66,7 @@ void SubtitleSectionTrailing::recount(bool force)
     m_countedRevision = revision;
     m_countedSingle = single;
     m_countedActive = active;
-    if (single && m_segmentsStale && m_env.cutPointStore) {
+    if (m_segmentsStale && m_env.cutPointStore) {
         m_segments = m_env.cutPointStore->cutSegments();
         m_segmentsStale = false;
     }

@@ -96,8 +96,14 @@ TEST(ShortcutConflictAnalyzer, NormalizesKeyTextsToOneCanonicalForm)
         {"Cmd+Shift+Z", "shift+cmd+z"},
         {"shift+cmd+z", "shift+cmd+z"},
         {"command+option+k", "alt+cmd+k"},
-        {"control+alt+shift+command+k", "ctrl+alt+shift+cmd+k"},
-        {"cmd+ctrl+k", "ctrl+cmd+k"},
+        // Ctrl is the key the stored texts call "cmd": typed either way it is one key.
+        {"ctrl+z", "cmd+z"},
+        {"Control + Shift + Z", "shift+cmd+z"},
+        {"cmd+ctrl+k", "cmd+k"},
+        {"super+k", "super+k"},
+        {"Meta+k", "super+k"},
+        {"win+k", "super+k"},
+        {"control+alt+shift+super+k", "super+alt+shift+cmd+k"},
         {"cmd+cmd+k", "cmd+k"},
         {"shift+x", "shift+x"},
         {"x+shift", "shift+x"},
@@ -133,9 +139,12 @@ TEST(ShortcutConflictAnalyzer, CanonicalFormOfAPressJoinsLikeNormalize)
 {
     EXPECT_EQ(ShortcutConflictAnalyzer::canonical(0, QStringLiteral("k")), QStringLiteral("k"));
     EXPECT_EQ(ShortcutConflictAnalyzer::canonical(KeyPress::command | KeyPress::shift | KeyPress::option |
-                                                      KeyPress::control,
+                                                      KeyPress::super,
                                                   QStringLiteral("k")),
-              ShortcutConflictAnalyzer::normalize(QStringLiteral("k+command+shift+alt+control")));
+              ShortcutConflictAnalyzer::normalize(QStringLiteral("k+control+shift+alt+meta")));
+    // The press of Ctrl+Z is what "ctrl+z" names.
+    EXPECT_EQ(ShortcutConflictAnalyzer::canonical(KeyPress::command, QStringLiteral("z")),
+              ShortcutConflictAnalyzer::normalize(QStringLiteral("ctrl+z")));
     EXPECT_EQ(ShortcutConflictAnalyzer::canonical(KeyPress::shift, QStringLiteral("space")),
               ShortcutConflictAnalyzer::normalize(QStringLiteral("Shift + Space")));
 }
@@ -155,6 +164,15 @@ TEST(ShortcutConflictAnalyzer, FixedKeysAreTheManagersKeysThenTheMenus)
         {K::fixedUndo, "cmd+z"},
         {K::fixedRedo, "shift+cmd+z"},
         {K::fixedOpenVideo, "cmd+o"},
+        {K::fixedQuit, "cmd+q"},
+        {K::fixedSettings, "cmd+,"},
+        {K::fixedShortcutHelp, "cmd+?"},
+        {K::fixedShortcutHelp, "shift+cmd+?"},
+        {K::fixedFullScreen, "f11"},
+        {K::fixedCopy, "cmd+c"},
+        {K::fixedCut, "cmd+x"},
+        {K::fixedPaste, "cmd+v"},
+        {K::fixedSelectAll, "cmd+a"},
     };
     const auto &fixed = ShortcutConflictAnalyzer::fixedShortcuts();
     ASSERT_EQ(fixed.size(), expected.size());
@@ -187,6 +205,21 @@ TEST(ShortcutConflictAnalyzer, ReportsDuplicatesReservedKeysAndSpeedPresetDigits
         {"space in any case", with({{S::customFunction, "Space"}}),
          "customFunction:fixed(shortcuts.fixed.togglePlay); "},
         {"menu undo", with({{S::customFunction, "cmd+z"}}), "customFunction:fixed(shortcuts.fixed.undo); "},
+        {"menu undo typed with Ctrl", with({{S::addCutPoint, "ctrl+z"}}), "addCutPoint:fixed(shortcuts.fixed.undo); "},
+        {"redo typed with Ctrl", with({{S::addCutPoint, "Ctrl+Shift+Z"}}), "addCutPoint:fixed(shortcuts.fixed.redo); "},
+        {"copy", with({{S::nextFrame, "ctrl+c"}}), "nextFrame:fixed(shortcuts.fixed.copy); "},
+        {"quit", with({{S::rewind, "control+q"}}), "rewind:fixed(shortcuts.fixed.quit); "},
+        {"settings", with({{S::rewind, "ctrl+,"}}), "rewind:fixed(shortcuts.fixed.settings); "},
+        {"paste, cut and select all",
+         with({{S::togglePlay, "ctrl+v"}, {S::fastForward, "ctrl+x"}, {S::rewind, "ctrl+a"}}),
+         "togglePlay:fixed(shortcuts.fixed.paste); fastForward:fixed(shortcuts.fixed.cut); "
+         "rewind:fixed(shortcuts.fixed.selectAll); "},
+        {"full screen", with({{S::nextSegment, "F11"}}), "nextSegment:fixed(shortcuts.fixed.fullScreen); "},
+        {"a Super key is no Ctrl key", with({{S::addCutPoint, "super+z"}}), ""},
+        {"Ctrl with a free key", with({{S::addCutPoint, "ctrl+k"}}), ""},
+        {"ctrl and cmd are one key",
+         with({{S::addCutPoint, "ctrl+k"}, {S::nextSegment, "cmd+k"}}),
+         "addCutPoint:duplicate(nextSegment ); nextSegment:duplicate(addCutPoint ); "},
         {"mark previous", with({{S::customFunction, "cmd+shift+d"}}),
          "customFunction:fixed(shortcuts.fixed.deprecatePrevious); "},
         {"zoom", with({{S::customFunction, "Shift+Z"}}), "customFunction:fixed(shortcuts.fixed.toggleZoom); "},

@@ -1,5 +1,6 @@
-// The number of cues a count beside the subtitle list stands for: all of
-// them, or in single-segment mode those overlapping the active segment.
+// The number of cues a count beside the subtitle list stands for: those
+// starting within the video, or in single-segment mode those overlapping the
+// active segment; and how many start at or after the video's end.
 #include "Models/Subtitle/SubtitleItem.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,23 @@ TEST(SubtitleItemCountTest, CountsAllOrThoseOverlappingTheActiveSegment)
     for (const Case &c : cases)
         EXPECT_EQ(SubtitleItem::countInView(c.items, c.single, segments, c.active), c.expected) << c.what;
     EXPECT_EQ(SubtitleItem::countInView(items, true, {}, 0), 0) << "no segments";
+}
+
+TEST(SubtitleItemCountTest, CuesStartingAtOrAfterTheVideosEndAreNotCounted)
+{
+    const QList<CutSegment> segments = {{0, 0, 10, 10}, {1, 10, 30, 20}};
+    const std::vector<SubtitleItem> items = {
+        item(28, 31),   // runs past the end: listed
+        item(29.9, 30), // ends on the end
+        item(30, 32),   // starts on the end
+        item(45, 46),   // long after it
+    };
+    EXPECT_EQ(SubtitleItem::countInView(items, false, segments, -1), 2);
+    EXPECT_EQ(SubtitleItem::pastEndCount(items, segments), 2);
+    EXPECT_EQ(SubtitleItem::countInView(items, true, segments, 1), 2) << "single-segment mode counts overlaps";
+    // Before the video's length is known there are no segments: nothing is past its end.
+    EXPECT_EQ(SubtitleItem::countInView(items, false, {}, -1), 4);
+    EXPECT_EQ(SubtitleItem::pastEndCount(items, {}), 0);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "support/AsyncTest.h"
 #include "support/CutServiceTestSupport.h"
 #include "support/OutputTemporaries.h"
+#include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -91,13 +92,42 @@ TEST_F(CutServiceProxyTest, ProxyOfA1080pSourceIs720pWithIndexFirstAndReplacesTh
         EXPECT_EQ(p.exportFormat, "mp4");
         EXPECT_EQ(p.exportPreset, "medium");
         EXPECT_FALSE(p.exportIsHardware);
-        EXPECT_EQ(p.exportParams, QStringList({"-vf", "scale=-2:720"}));
+        EXPECT_EQ(p.exportParams, QStringList({"-vf", "scale=-2:'min(720,trunc(ih/2)*2)'"}));
         EXPECT_EQ(p.overallPercent, p.segmentPercent);
         EXPECT_GE(p.overallPercent, previous);
         EXPECT_LE(p.overallPercent, 100.0);
         previous = p.overallPercent;
     }
     EXPECT_GT(previous, 90.0);
+}
+
+// A proxy is for smooth playback: never larger than its source. A source lower
+// than 720 keeps its size; a higher one, upright too, comes down to 720.
+TEST_F(CutServiceProxyTest, AProxyIsNeverLargerThanItsSource)
+{
+    FFmpegRunner runner(systemTools());
+    CutService service(runner, m_videoService, m_metadataService, noHardware());
+    const struct {
+        const char *source;
+        int width;
+        int height;
+    } cases[] = {
+        {"640x360", 640, 360},
+        {"360x640", 360, 640},
+        {"1280x720", 1280, 720},
+        {"720x1440", 360, 720},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source);
+        const QString source = path(QStringLiteral("small-%1.mp4").arg(QString::fromLatin1(c.source)));
+        ASSERT_TRUE(TestMedia::makeClip(source, 1, QString::fromLatin1(c.source)));
+        const StreamOutcome outcome = AsyncTest::run(drain(service.generateProxyVideo(source)));
+        ASSERT_FALSE(outcome.error) << outcome.error->message().toStdString();
+        const auto facts = probe(VideoService::proxyVideoPath(source));
+        ASSERT_TRUE(facts);
+        EXPECT_EQ(facts->width, c.width);
+        EXPECT_EQ(facts->height, c.height);
+    }
 }
 
 TEST_F(CutServiceProxyTest, CancellingRemovesThePartAndKeepsTheOlderProxy)

@@ -111,7 +111,7 @@ TEST_F(BatchProxyOperationTest, ABatchOverThreeClipsOneWithAProxyMakesTwoProxies
     for (const QString &video : {a, c}) {
         const auto facts = probe(proxyOf(video));
         ASSERT_TRUE(facts) << video.toStdString();
-        EXPECT_EQ(facts->height, 720);
+        EXPECT_EQ(facts->height, 240) << "no larger than the 320 × 240 source";
         EXPECT_EQ(temporariesOf(proxyOf(video)), QStringList());
     }
     QFile kept(proxyOf(b));

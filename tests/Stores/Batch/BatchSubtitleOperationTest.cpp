@@ -1,4 +1,6 @@
+#include "Foundation/CancellationToken.h"
 #include "Localization/LocalizationStore.h"
+#include "Models/KadrelError.h"
 #include "Services/Cloud/CloudAPIClient.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/Subtitle/RecognitionImporter.h"
@@ -392,6 +394,50 @@ TEST_F(BatchSubtitleRunTest, TheConfirmationSaysHowManyLengthsCouldNotBeRead)
 // Each back end with a length limit skips a video over it, naming the limit;
 // the on-device back end has none. The clips are one frame a second, so five
 // hours take moments to make.
+// A file of the folder that is no video: whatever the back end, its run fails
+// with the reason the prober gives (as a proxy batch says for the same file),
+// not with the exit status of an audio extraction.
+class BatchSubtitleUnreadableTest : public BatchSubtitleRunTest,
+                                    public ::testing::WithParamInterface<RecognitionBackend>
+{
+};
+
+TEST_P(BatchSubtitleUnreadableTest, AFileThatIsNoVideoFailsWithTheProbersReason)
+{
+    RecognitionSettings settings = config->recognition();
+    settings.backend = GetParam();
+    ASSERT_TRUE(config->setRecognition(settings));
+    const QString broken = path(QStringLiteral("broken.mp4"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("this is no video at all\n").repeated(64));
+    }
+    QString proberSays;
+    try {
+        AsyncTest::run(prober->videoInfo(broken));
+    } catch (const KadrelError &error) {
+        proberSays = error.message();
+    }
+    ASSERT_FALSE(proberSays.isEmpty());
+    ASSERT_TRUE(proberSays.contains(QStringLiteral("Invalid data"))) << proberSays.toStdString();
+
+    const auto operation = makeOperation();
+    operation->beginBatch();
+    QString failure;
+    try {
+        AsyncTest::run(operation->execute({broken, QStringLiteral("broken.mp4"), 1}, {}, CancellationToken()));
+    } catch (const KadrelError &error) {
+        failure = error.message();
+    }
+    EXPECT_EQ(failure, proberSays);
+    EXPECT_FALSE(QFileInfo::exists(dataFolder(QStringLiteral("broken.mp4")) + QStringLiteral("/broken-subtitle.mp3")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BatchSubtitleUnreadableTest,
+                         ::testing::Values(RecognitionBackend::cloud, RecognitionBackend::doubao,
+                                           RecognitionBackend::appleSpeech));
+
 class BatchSubtitleLimitTest : public BatchSubtitleRunTest, public ::testing::WithParamInterface<RecognitionBackend>
 {
 protected:

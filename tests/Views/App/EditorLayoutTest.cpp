@@ -185,6 +185,50 @@ TEST_F(EditorLayoutTest, APanelTooWideToNarrowEnoughGivesWayToThePlayer)
     EXPECT_LE(editor->primaryColumn()->minimumWidth() + least, 780);
 }
 
+// Too narrow for the side column beside a landscape picture but tall enough,
+// the editor stands its cards under the list card, and the picture takes the
+// whole width; too short for that as well, the side column gives way; wide
+// again, the cards go back beside the player.
+TEST_F(EditorLayoutTest, ANarrowTallEditorStandsTheSideCardsUnderTheList)
+{
+    editor->setSidePanel(SidePanel::segments, {list("segments"), nullptr, nullptr});
+    QWidget *subtitles = list("subtitles");
+    subtitles->setMinimumWidth(300);
+    editor->setSidePanel(SidePanel::subtitles, {subtitles, nullptr, nullptr});
+    editor->setSidePanel(SidePanel::pointsOfInterest, {list("poi"), nullptr, nullptr});
+    const struct {
+        const char *what;
+        double width, height;
+        bool stacked, beside;
+    } cases[] = {
+        {"wide: beside the player", 1400, 700, false, true},
+        {"half a laptop screen, upright: under the list", 664, 1060, true, false},
+        {"narrow and too short for the cards under the list: the side column gives way", 664, 150, false, false},
+        {"wide again", 1400, 700, false, true},
+    };
+    open(1920, 1080, 1400, 700);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        store->updateContentSize(c.width, c.height);
+        EXPECT_EQ(editor->isStacked(), c.stacked);
+        EXPECT_EQ(editor->sideColumn()->isHidden(), !c.beside);
+        EXPECT_EQ(store->landscapeFullWidth(), c.stacked);
+        for (SectionCard *card : {editor->sideCard(), editor->poiCard()}) {
+            EXPECT_EQ(card->parentWidget(), c.stacked ? editor->primaryColumn() : editor->sideColumn());
+            EXPECT_FALSE(card->isHidden());
+        }
+        if (c.stacked) {
+            // The picture takes the editor's width, under it the cards in order.
+            EXPECT_NEAR(store->containerWidth(), c.width, 0.5);
+            auto *column = qobject_cast<QVBoxLayout *>(editor->primaryColumn()->layout());
+            ASSERT_TRUE(column);
+            EXPECT_LT(column->indexOf(editor->primaryCard()), column->indexOf(editor->sideCard()));
+            EXPECT_LT(column->indexOf(editor->sideCard()), column->indexOf(editor->poiCard()));
+            EXPECT_TRUE(widthFree(editor->primaryColumn()));
+        }
+    }
+}
+
 TEST_F(EditorLayoutTest, SwappingListsExchangesTheCardsAndUnfoldsTheSideColumn)
 {
     open(1920, 1080);

@@ -19,8 +19,13 @@
 #include "Views/Segment/QuickCutPanel.h"
 #include "Views/Subtitle/SubtitleOverlay.h"
 #include "Views/Timeline/TimelineView.h"
+#include "Views/SegmentList/CutSegmentsListView.h"
+#include "Views/SegmentList/SegmentListDelegate.h"
 #include "Views/Waveform/WaveformView.h"
+#include "Models/WindowPlacement.h"
 #include "support/AsyncTest.h"
+#include "support/EditorWindowFixture.h"
+#include "support/WidgetReach.h"
 #include "support/FakeFileDialogService.h"
 #include "support/FakePlayerBackend.h"
 #include "support/MediaToolTestSupport.h"
@@ -30,6 +35,8 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QDir>
+#include <QListView>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -304,5 +311,81 @@ TEST_F(MainWindowLayoutTest, TheSubtitleKeepsClearOfTheWaveformStripAndTheQuickC
             << describe(text) << " under the panel " << describe(inWindow(panel));
         EXPECT_EQ(text.intersects(inWindow(strip)), overStrip)
             << describe(text) << " and the strip " << describe(inWindow(strip));
+    }
+}
+
+// Half a laptop screen (680 wide, upright) and an 800 × 600 screen, in every
+// built-in language: the main window opens wholly on the screen, and every
+// control of the editor (the header's, the player's, the segment rows', the
+// subtitle panel's, the first-run guide's) is inside it and within reach. On
+// the narrow screen the subtitle panel stands under the segment list, and the
+// picture takes the editor's width.
+TEST_F(MainWindowLayoutTest, OnANarrowAndAnSvgaScreenEveryControlIsWithinReach)
+{
+    ReadyRootView *ready = openClip(QStringLiteral("640x360"), false);
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(player);
+    const auto &dependencies = bootstrap->state().dependencies;
+    VideoStore *video = dependencies->videoStore();
+    CutPointStore *cuts = dependencies->cutPointStore();
+    player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, 4);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return video->duration() > 3.5; }));
+    for (const double t : {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5}) {
+        video->seekTo(t);
+        player->completeAllSeeks();
+        cuts->addCutPoint();
+    }
+    ASSERT_EQ(cuts->cutPoints().size(), 7);
+    EditorLayout *editor = ready->editorLayout();
+    const struct {
+        QRect screen;
+        bool stacked;
+    } screens[] = {{QRect(0, 0, 680, 1150), true}, {QRect(0, 0, 800, 600), false}}; // stacked: may stand under
+    for (const char *language : {"en", "zh-Hans", "ja", "ko", "ru"}) {
+        SCOPED_TRACE(language);
+        ScopedLanguage shown{QString::fromLatin1(language)};
+        for (const auto &[screen, stacked] : screens) {
+            SCOPED_TRACE(named(screen.size()));
+            const QRect placed = WindowPlacement::initialGeometry(QSize(1280, 800), window->minimumSize(), screen);
+            EXPECT_TRUE(screen.contains(placed.marginsAdded(WindowPlacement::frameAllowance)))
+                << describe(placed) << " at least " << window->minimumWidth() << "×" << window->minimumHeight();
+            window->setGeometry(placed);
+            resizeTo(placed.size());
+            // Where the subtitle panel has no room beside the player (a narrow
+            // window, a language of long labels) it stands under the list, and
+            // the picture takes the whole width.
+            if (stacked)
+                ASSERT_TRUE(AsyncTest::waitUntil([&] { return editor->isStacked() || editor->sideColumn()->isVisible(); }));
+            else
+                ASSERT_TRUE(AsyncTest::waitUntil([&] { return !editor->isStacked(); }));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(video->landscapeFullWidth(), editor->isStacked());
+            // The subtitle panel, beside the player or under the list, never given way.
+            ASSERT_TRUE(editor->sideCard()->isVisibleTo(window.get()));
+            const QStringList out = WidgetReach::unreachableControls(window.get());
+            EXPECT_TRUE(out.isEmpty()) << out.join(QStringLiteral("\n")).toStdString();
+
+            // The segment list scrolled to its end shows its last row whole.
+            CutSegmentsListView *segments = nullptr;
+            for (CutSegmentsListView *shown : window->findChildren<CutSegmentsListView *>()) {
+                if (shown->isVisibleTo(window.get()))
+                    segments = shown;
+            }
+            ASSERT_TRUE(segments);
+            QListView *list = segments->listView();
+            // (The list lays itself out again after a language switch: scrolled
+            // to the end of what its bar offers until that has settled.)
+            const auto lastRow = [&] {
+                return list->visualRect(list->model()->index(list->model()->rowCount() - 1, 0))
+                    .translated(WidgetReach::inWindow(list->viewport()).topLeft());
+            };
+            const auto lastRowShown = [&] {
+                list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+                return WidgetReach::shownInWindow(list->viewport()).contains(lastRow());
+            };
+            EXPECT_TRUE(AsyncTest::waitUntil(lastRowShown))
+                << describe(lastRow()) << " in the shown part of the list "
+                << describe(WidgetReach::shownInWindow(list->viewport()));
+        }
     }
 }

@@ -4,6 +4,8 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
+#include "Models/Cloud/CloudAccountStatus.h"
+#include "Models/SubtitleJSONValue.h"
 #include "Stores/Cloud/CloudAccountStore.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Views/Config/CloudAccountSection.h"
@@ -12,6 +14,7 @@
 #include "support/ConfigStoreTestSupport.h"
 #include "support/InMemoryCredentialStore.h"
 #include "support/ScriptedCloudClient.h"
+#include "support/WidgetReach.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +242,59 @@ TEST_F(CloudAccountSectionTest, AccountAndPriceRows)
     EXPECT_LT(maintenance, rate);
     EXPECT_TRUE(rows.contains(QStringLiteral("hint= Holiday hours \n"))); // untrimmed
     EXPECT_TRUE(rows.contains(QStringLiteral("hint=") + L10n::text(K::priceStale)));
+}
+
+// Signed in, with the account and the whole price list, in every language:
+// at the width the recognition page has on an 800 × 600 screen and on half
+// a laptop screen, every text shows whole (a long value wraps beside its
+// name, the actions start a new line) and the section is no wider than that.
+TEST_F(CloudAccountSectionTest, AccountAndPricesFitANarrowPageInEveryLanguage)
+{
+    CloudConfig config;
+    config.apiKey = QStringLiteral("k");
+    m_config->setCloud(config);
+    CloudAccount account;
+    account.availablePoints = 123456789;
+    account.frozenPoints = 2400;
+    account.debtPoints = 1200;
+    account.dailyLimitPoints = 100000;
+    account.dailyUsedPoints = 99999;
+    account.activeTasks = 3;
+    account.concurrencyLimit = 10;
+    account.status = CloudAccountStatus::restricted;
+    m_client.accounts.insert(QStringLiteral("k"), account);
+    CloudPricing pricing;
+    pricing.billing.pointsPerMinute = 120;
+    pricing.pointsPerYuan = 1000;
+    pricing.support = SubtitleJSONValue::fromJson(
+        nlohmann::json("support-desk-for-recognition-and-billing-questions@kadrel.example.com"));
+    pricing.announcement = QStringLiteral("Recognition prices change on the first of next month; "
+                                          "points bought before then keep their value.");
+    m_client.pricingAnswer = pricing;
+    const LocalizationStore::Selection before = LocalizationStore::shared().selection();
+    for (const char *language : {"en", "zh-Hans", "ja", "ko", "ru"}) {
+        SCOPED_TRACE(language);
+        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QString::fromLatin1(language)));
+        auto store = makeStore(true, QUrl(QStringLiteral("https://shop.example.com/buy")),
+                               QUrl(QStringLiteral("https://shop.example.com/recharge")));
+        AsyncTest::run(store->refresh(QStringLiteral("k")));
+        ASSERT_TRUE(store->account());
+        for (const int width : {517, 543}) {
+            SCOPED_TRACE(width);
+            QWidget window;
+            auto *section = new CloudAccountSection(m_config.get(), store.get(), m_timer.scheduler(), &window);
+            EXPECT_LE(section->minimumSizeHint().width(), width);
+            section->setGeometry(0, 0, width, section->heightForWidth(width) > 0 ? section->heightForWidth(width)
+                                                                                 : section->sizeHint().height());
+            window.resize(width, section->height());
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            QCoreApplication::processEvents();
+            const QStringList cut = WidgetReach::cutTexts(&window);
+            EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("\n")).toStdString();
+        }
+    }
+    LocalizationStore::shared().setSelection(before);
 }
 
 // The account section signed out, with an invalid key and with an account,

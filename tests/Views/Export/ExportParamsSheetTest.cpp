@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/AppTextField.h"
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
+#include "DesignSystem/Components/ElidedLabel.h"
 #include "DesignSystem/Components/MultilineTextEditor.h"
 #include "DesignSystem/Components/NumberInputField.h"
 #include "DesignSystem/Components/NumericLineEdit.h"
@@ -25,6 +26,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "support/WidgetReach.h"
 #include "support/WidgetTexts.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +167,65 @@ TEST(ExportParamsSheetTest, NoOneLineTextOfTheOpenSheetIsCutOff)
         EXPECT_EQ(sheet.windowTitle(), L10n::text(L10nKeys::ExportParams::title));
         const QStringList cut = cutOffOneLineLabels(&sheet);
         EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
+    }
+    LocalizationStore::shared().setSelection(before);
+}
+
+// The advanced card's two free-form rows (extra arguments, command preview)
+// keep their labels whole in the label column, their fields starting where
+// every other row's control starts; and a press anywhere on the header (its
+// padding, the summary) folds and unfolds the card, as its title does.
+TEST(ExportParamsSheetTest, TheAdvancedCardLinesItsRowsUpAndItsWholeHeaderToggles)
+{
+    const LocalizationStore::Selection before = LocalizationStore::shared().selection();
+    for (const char *language : {"en", "ru", "ja", "ko", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QString::fromLatin1(language)));
+        ExportParamsSheet sheet(
+            {video("h264", 1920, 1080, 30), std::nullopt, 10.0, ExportParamsSheet::Mode::segmentCustom}, {});
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        ExportAdvancedCard *card = sheet.advancedCard();
+        ASSERT_FALSE(card->body()->isVisible());
+
+        // The header's summary and its right padding open and close the card.
+        QWidget *header = card->headerArea();
+        const QPoint summary = card->summaryLabel()->mapTo(header, card->summaryLabel()->rect().center());
+        QTest::mouseClick(header->childAt(summary) ? header->childAt(summary) : header, Qt::LeftButton, {},
+                          header->childAt(summary) ? header->childAt(summary)->mapFrom(header, summary) : summary);
+        ASSERT_TRUE(card->body()->isVisible()) << "a click on the summary opens the card";
+        QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(header->width() - 4, header->height() / 2));
+        EXPECT_FALSE(card->body()->isVisible()) << "a click at the header's end closes it";
+        card->header()->click();
+        ASSERT_TRUE(card->body()->isVisible());
+        QCoreApplication::processEvents();
+
+        const auto left = [card](const QWidget *w) { return w->mapTo(card, QPoint()).x(); };
+        ExportSettingRow *reference = card->settingRows().first();
+        const int labelLeft = left(reference->label());
+        const int controlLeft = left(reference->content());
+        for (QLabel *label : {card->extraLabel(), card->previewLabel()}) {
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_EQ(left(label), labelLeft);
+            EXPECT_EQ(label->width(), reference->label()->parentWidget()->width()) << "the label column's width";
+        }
+        for (QLabel *label : {card->extraLabel(), card->previewLabel()}) {
+            SCOPED_TRACE(label->text().toStdString());
+            // Wrapped onto as many lines as it needs, no word wider than the column.
+            EXPECT_LE(label->heightForWidth(label->width()), label->height());
+            for (const QString &word : label->text().split(QLatin1Char(' ')))
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(word), label->width()) << word.toStdString();
+        }
+        // No row label of the sheet is shortened: the label column is as wide as its language needs.
+        const QStringList shortened = WidgetReach::cutTexts(&sheet).filter(QStringLiteral("ElidedLabel"));
+        EXPECT_TRUE(shortened.isEmpty()) << shortened.join(QStringLiteral("\n")).toStdString();
+        EXPECT_EQ(left(card->extraField()), controlLeft);
+        EXPECT_EQ(left(card->commandPreview()->parentWidget()), controlLeft);
+        for (ExportSettingRow *row : card->settingRows()) {
+            if (row->isVisible()) {
+                EXPECT_EQ(left(row->content()), controlLeft) << row->labelText().toStdString();
+            }
+        }
     }
     LocalizationStore::shared().setSelection(before);
 }

@@ -2,6 +2,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
+#include "Models/Config/ShortcutConflictAnalyzer.h"
 #include "Desktop/AuxiliaryWindow.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/GuidanceStore.h"
@@ -46,11 +47,23 @@ QList<int> rowCounts(const QList<HelpReference::Section> &sections)
 
 TEST(HelpReference, KeycapsAndAmounts)
 {
-    const std::vector<std::pair<const char *, const char *>> caps = {
-        {"k", "K"}, {" ", "Space"}, {"", ""}, {"cmd+f", "CMD+F"}, {"  ", "  "},
+    // One cap per key, named as the fixed shortcuts' caps are: what was typed
+    // as "ctrl" is the Ctrl key, shown "Ctrl", never "CTRL+Z" or another key.
+    const std::vector<std::pair<const char *, QStringList>> caps = {
+        {"k", {"K"}},
+        {" ", {"Space"}},
+        {"", {""}},
+        {"  ", {"  "}},
+        {"cmd+f", {"Ctrl", "F"}},
+        {"ctrl+z", {"Ctrl", "Z"}},
+        {"Control + Shift + z", {"Shift", "Ctrl", "Z"}},
+        {"super+k", {"Super", "K"}},
+        {"alt+shift+space", {"Alt", "Shift", "Space"}},
+        {"Esc", {"Esc"}},
+        {"+", {"+"}},
     };
     for (const auto &[configured, cap] : caps)
-        EXPECT_EQ(HelpReference::keycap(QString::fromLatin1(configured)), QString::fromLatin1(cap)) << configured;
+        EXPECT_EQ(ShortcutConflictAnalyzer::keycaps(QString::fromLatin1(configured)), cap) << configured;
     const std::vector<std::pair<double, const char *>> amounts = {{5, "5"}, {2.5, "2.5"}, {0.04, "0.0"}, {12, "12"}};
     for (const auto &[amount, text] : amounts)
         EXPECT_EQ(HelpReference::amountNumber(amount), QString::fromLatin1(text)) << amount;
@@ -86,7 +99,13 @@ TEST(HelpContentView, RowsComeFromTheCurrentShortcutsAndPreset)
     config.store->updateSpeedPreset(1, preset);
     config.store->switchSpeedPreset(1);
     EXPECT_EQ(view.shownSections()[0].rows[0].keys, QStringList{QStringLiteral("Space")});
-    EXPECT_EQ(view.shownSections()[2].rows[0].keys, QStringList{QStringLiteral("SHIFT+Q")});
+    EXPECT_EQ(view.shownSections()[2].rows[0].keys, (QStringList{QStringLiteral("Shift"), QStringLiteral("Q")}));
+    // A Ctrl binding reads as the fixed Ctrl shortcuts do.
+    shortcuts.addCutPoint = QStringLiteral("ctrl+z");
+    config.store->updateShortcuts(shortcuts);
+    EXPECT_EQ(view.shownSections()[1].rows[0].keys, (QStringList{QStringLiteral("Ctrl"), QStringLiteral("Z")}));
+    EXPECT_EQ(view.capsAccessibleNames().value(8),
+              L10n::text(L10nKeys::Help::accessibilityConfigurable, {QStringLiteral("Ctrl+Z")}));
     const QString ff = L10n::text(L10nKeys::Help::amountSeconds, {QStringLiteral("2.5")});
     EXPECT_EQ(view.shownSections()[0].rows[2].description, L10n::text(L10nKeys::Help::rowFastForward, {ff}));
     EXPECT_EQ(view.shownSections()[2].rows[2].description,

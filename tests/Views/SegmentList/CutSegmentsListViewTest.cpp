@@ -1,6 +1,7 @@
 #include "support/AsyncTest.h"
 #include "support/CutPointStoreFixture.h"
 #include "support/FakeSegmentExportRequester.h"
+#include "support/WidgetReach.h"
 
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
@@ -228,6 +229,39 @@ TEST_F(CutSegmentsListViewTest, RowsAndSeamsTakeTheirHeightsInEachForm)
             << c.width << " " << itemRect(0).height();
         EXPECT_EQ(itemRect(2).height(), c.rowHeight) << c.width;
         EXPECT_EQ(itemRect(1).height(), 20) << c.width;
+    }
+}
+
+// However short the panel, the list scrolls far enough for its last row to
+// show whole (with the controls on its second line in the compact form), in
+// either form and after a switch between them.
+TEST_F(CutSegmentsListViewTest, ScrolledToTheEndTheLastRowIsWhole)
+{
+    store->clearAllCutPoints();
+    build({10, 20, 30, 40, 50, 60, 70});
+    const int last = controller->model()->rowCount() - 1;
+    ASSERT_EQ(last, 14);
+    const struct {
+        QSize size;
+        bool compact;
+    } cases[] = {{{800, 220}, false}, {{478, 200}, true}, {{478, 160}, true}, {{800, 160}, false}, {{600, 260}, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + "×" + std::to_string(c.size.height()));
+        window->resize(c.size);
+        view->setGeometry(QRect(QPoint(), c.size));
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return view->isCompact() == c.compact; }));
+        QScrollBar *bar = view->listView()->verticalScrollBar();
+        const int rowHeight = c.compact ? SegmentListDelegate::compactRowHeight : SegmentListDelegate::wideRowHeight;
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return itemRect(last).height() == rowHeight; }));
+        // Scrolled as a user does, to the end of what the bar offers.
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        // What a user sees of the list: the part of its viewport the window shows.
+        const QRect shown = WidgetReach::shownInWindow(view->listView()->viewport());
+        const QRect row = itemRect(last).translated(WidgetReach::inWindow(view->listView()->viewport()).topLeft());
+        EXPECT_TRUE(shown.contains(row)) << "row " << row.y() << "+" << row.height() << " in the shown part "
+                                         << shown.y() << "+" << shown.height() << ", scroll " << bar->value() << "/"
+                                         << bar->maximum();
     }
 }
 

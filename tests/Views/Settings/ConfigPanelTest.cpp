@@ -60,7 +60,7 @@ TEST(ConfigPanel, OffersTheRegisteredPagesInSidebarOrder)
     for (SettingsPage page : SettingsPages::all())
         EXPECT_EQ(panel.iconButton(page) != nullptr, expected.contains(page)) << rawValue(page).toStdString();
     EXPECT_EQ(panel.collapsedSidebar()->findChildren<QWidget *>(QStringLiteral("collapsedSidebarDivider")).size(), 4);
-    EXPECT_EQ(panel.minimumSize(), QSize(720, 520));
+    EXPECT_EQ(panel.minimumSize(), QSize(560, 480));
 }
 
 // Requests are taken when the panel is shown and while it shows, and always cleared.
@@ -111,6 +111,46 @@ TEST(ConfigPanel, TakesAndClearsRouterRequests)
     EXPECT_FALSE(router.requestedPage().has_value());
 }
 
+// A window narrower than narrowWidth (half a laptop screen) shows the
+// sidebar as its icons, and the list again once it is wide enough; a choice
+// the user made in between stands.
+TEST(ConfigPanel, ANarrowWindowFoldsTheSidebarToItsIcons)
+{
+    const bool reduce = MotionSupport::reduceMotion();
+    MotionSupport::setReduceMotion(true);
+    SettingsEnvironment environment;
+    ConfigPanel panel(environment, labelPages({SettingsPage::appearance, SettingsPage::shortcuts}));
+    panel.resize(900, 600);
+    panel.show();
+    ASSERT_TRUE(panel.isSidebarVisible());
+    const struct {
+        int width;
+        bool clickToggle;
+        bool listShown;
+    } steps[] = {
+        {664, false, false},               // folded for the width
+        {ConfigPanel::narrowWidth, false, true}, // unfolded again
+        {ConfigPanel::narrowWidth - 1, false, false},
+        {ConfigPanel::narrowWidth - 1, true, true}, // the user unfolds it while narrow
+        {900, false, true},
+        {600, false, false},
+        {600, true, true},
+        {600, true, false}, // and folds it again: it stays folded when the window widens
+        {900, false, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(std::to_string(step.width) + (step.clickToggle ? " and a click" : ""));
+        panel.resize(step.width, 600);
+        if (step.clickToggle)
+            panel.sidebarToggleButton()->click();
+        EXPECT_EQ(panel.isSidebarVisible(), step.listShown);
+        EXPECT_EQ(panel.sidebarContainer()->width(),
+                  step.listShown ? ConfigPanel::expandedSidebarWidth : ConfigPanel::collapsedSidebarWidth);
+        EXPECT_EQ(panel.collapsedSidebar()->isVisible(), !step.listShown);
+    }
+    MotionSupport::setReduceMotion(reduce);
+}
+
 // Collapsing swaps the list for the icon strip and keeps the selected page.
 TEST(ConfigPanel, CollapsingKeepsTheSelection)
 {
@@ -118,6 +158,7 @@ TEST(ConfigPanel, CollapsingKeepsTheSelection)
     MotionSupport::setReduceMotion(true);
     SettingsEnvironment environment;
     ConfigPanel panel(environment, labelPages({SettingsPage::appearance, SettingsPage::shortcuts}));
+    panel.resize(900, 600); // wide enough for the whole sidebar
     panel.show();
     panel.setSelection(SettingsPage::shortcuts);
 

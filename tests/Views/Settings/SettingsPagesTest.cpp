@@ -137,6 +137,17 @@ TEST_F(SettingsPagesTest, ShortcutPageShowsClashes)
     EXPECT_EQ(page.shownSummary(), L10n::plural(K::conflictSummary, 3));
     EXPECT_TRUE(page.shownConflict(ShortcutSlot::togglePlay).isEmpty());
 
+    // A key of the menus typed with "ctrl": that is the Ctrl key, Undo's.
+    type(editor(ShortcutSlot::addCutPoint), QStringLiteral("ctrl+z"));
+    EXPECT_EQ(store->shortcuts().addCutPoint, QStringLiteral("ctrl+z"));
+    EXPECT_EQ(page.shownConflict(ShortcutSlot::addCutPoint),
+              L10n::text(K::conflictWithFixed, {L10n::text(K::fixedUndo)}));
+    type(editor(ShortcutSlot::addCutPoint), QStringLiteral("ctrl+q"));
+    EXPECT_EQ(page.shownConflict(ShortcutSlot::addCutPoint),
+              L10n::text(K::conflictWithFixed, {L10n::text(K::fixedQuit)}));
+    type(editor(ShortcutSlot::addCutPoint), QStringLiteral("x"));
+    EXPECT_TRUE(page.shownConflict(ShortcutSlot::addCutPoint).isEmpty());
+
     // A speed preset digit; an empty slot never clashes.
     type(editor(ShortcutSlot::nextSegment), QStringLiteral("3"));
     EXPECT_EQ(page.shownConflict(ShortcutSlot::nextSegment), L10n::text(K::conflictWithSpeedPreset));

@@ -6,9 +6,11 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/LocalizationStore.h"
+#include "Models/Subtitle/SubtitleItem.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/Subtitle/SubtitleStore.h"
+#include "support/AsyncTest.h"
 #include "support/FakeRecognitionRunner.h"
 #include "support/InMemoryCredentialStore.h"
 #include "support/PlayerStoreFixture.h"
@@ -17,9 +19,11 @@
 #include "Views/Subtitle/SubtitleActions.h"
 #include "Views/Subtitle/SubtitleGuidanceRow.h"
 #include "Views/Subtitle/SubtitleListView.h"
+#include "Views/Subtitle/SubtitleRowDelegate.h"
 #include "Views/Subtitle/SubtitleRowsModel.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
@@ -141,7 +145,12 @@ TEST_F(SubtitleListViewTest, GroupsCuesBySegmentAndSearchesTextAndSpeaker)
     auto view = makeView();
     ASSERT_EQ(view->state(), SubtitleListView::State::list);
     EXPECT_EQ(rows(*view), (std::vector<int>{0, 1, -1, 2, 3}));
-    EXPECT_EQ(view->displayedSubtitleCount(), 5);
+    // The count is of what is listed; the cue after the video's end is not,
+    // and the note under the search says why.
+    EXPECT_EQ(view->displayedSubtitleCount(), 4);
+    EXPECT_EQ(view->countBadge()->text(), L10n::plural(L10nKeys::Root::subtitleCount, 4));
+    EXPECT_TRUE(view->pastEndNote()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->pastEndNote()->text(), L10n::plural(L10nKeys::SubtitleList::pastEnd, 1));
 
     view->setSearchKeyword(QStringLiteral("  Ann "));
     EXPECT_EQ(rows(*view), (std::vector<int>{0, -1, 2}));
@@ -150,11 +159,37 @@ TEST_F(SubtitleListViewTest, GroupsCuesBySegmentAndSearchesTextAndSpeaker)
     view->setSearchKeyword(QStringLiteral("nothing like this"));
     EXPECT_EQ(view->state(), SubtitleListView::State::list) << "no hits is an empty list, not a state";
     EXPECT_TRUE(rows(*view).empty());
-    EXPECT_EQ(view->displayedSubtitleCount(), 5);
+    EXPECT_EQ(view->displayedSubtitleCount(), 4);
 
     view->setSearchKeyword(QString());
     subtitles.setOnlySegmentSubtitle(true); // no configuration: stays off
     EXPECT_EQ(rows(*view), (std::vector<int>{0, 1, -1, 2, 3}));
+}
+
+// Cues imported past the video's end: the header counts the one listed and
+// the note names the five that are not; with every cue inside, no note.
+TEST_F(SubtitleListViewTest, CuesPastTheVideosEndAreNotCountedAndTheNoteSaysWhy)
+{
+    SubtitleDocument d;
+    d.cues = {cue(90000, 95000, QStringLiteral("the last words"))};
+    for (int i = 0; i < 5; ++i)
+        d.cues.push_back(cue(100000 + i * 4000, 103000 + i * 4000, QStringLiteral("beyond %1").arg(i)));
+    subtitles.applyImportedDocument(d);
+    auto view = makeView();
+    ASSERT_EQ(view->state(), SubtitleListView::State::list);
+    EXPECT_EQ(rows(*view), (std::vector<int>{-1, 0})) << "the cut at 50 s, then the one cue within the video";
+    EXPECT_EQ(view->displayedSubtitleCount(), 1);
+    EXPECT_EQ(view->countBadge()->text(), L10n::plural(L10nKeys::Root::subtitleCount, 1));
+    ASSERT_TRUE(view->pastEndNote()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->pastEndNote()->text(), L10n::plural(L10nKeys::SubtitleList::pastEnd, 5));
+    EXPECT_EQ(SubtitleItem::countInView(subtitles.displayList(), false, cuts->cutSegments(), -1), 1)
+        << "the portrait header counts the same";
+
+    SubtitleDocument inside;
+    inside.cues = {cue(1000, 2000, QStringLiteral("one")), cue(99000, 99900, QStringLiteral("two"))};
+    subtitles.applyImportedDocument(inside);
+    EXPECT_EQ(view->displayedSubtitleCount(), 2);
+    EXPECT_FALSE(view->pastEndNote()->isVisibleTo(view.get()));
 }
 
 TEST_F(SubtitleListViewTest, ARowClickSeeksAndTheStarMarksTheCue)
@@ -188,6 +223,41 @@ TEST_F(SubtitleListViewTest, ACueOfTwoLinesIsListedOnTwoLines)
     const int broken = list->visualRect(view->rowsModel()->index(0)).height();
     const int flat = list->visualRect(view->rowsModel()->index(1)).height();
     EXPECT_GE(broken - flat, QFontMetrics(Typography::body()).height() - 2);
+}
+
+// A long document is measured on worker threads: the rows stand at their
+// estimates until then, and then every row has the height its text needs,
+// exactly as a short document's rows (one line, two, a long wrapped one,
+// wide characters, a speaker chip).
+TEST_F(SubtitleListViewTest, ALongDocumentsRowsTakeTheirMeasuredHeights)
+{
+    const QStringList texts = {QStringLiteral("one short line"), QStringLiteral("a cue\nof two lines"),
+                               QStringLiteral("a long cue ").repeated(12), QStringLiteral("字幕").repeated(30)};
+    SubtitleDocument d;
+    const int cues = int(SubtitleRowDelegate::measureInBackgroundFrom) + 500;
+    for (int i = 0; i < cues; ++i) {
+        SubtitleCue c = cue(qint64(i) * 30, qint64(i) * 30 + 25, texts[i % texts.size()]);
+        if (i % 3 == 0)
+            c.speaker = SubtitleSpeaker{QStringLiteral("spk_1"), QStringLiteral("Speaker with a long name")};
+        d.cues.push_back(c);
+    }
+    subtitles.applyImportedDocument(d);
+    auto view = makeView();
+    auto *delegate = qobject_cast<SubtitleRowDelegate *>(view->listView()->itemDelegate());
+    ASSERT_TRUE(delegate);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return delegate->hasMeasuredAll(); }));
+    QCoreApplication::processEvents();
+    const SubtitleRowDelegate::Metrics metrics = SubtitleRowDelegate::Metrics::current();
+    const int textWidth = std::max(40, delegate->width() - 2 * 8 - SubtitleRowDelegate::kStarSize - 8);
+    for (int r = 0; r < 40; ++r) {
+        const SubtitleRowsModel::Row &row = view->rowsModel()->row(r);
+        if (row.kind != SubtitleRowsModel::Kind::cue)
+            continue;
+        const SubtitleItem &item = subtitles.displayList()[std::size_t(row.cue)];
+        SCOPED_TRACE(item.text.left(20).toStdString());
+        EXPECT_EQ(view->listView()->visualRect(view->rowsModel()->index(r)).height(),
+                  SubtitleRowDelegate::rowHeight(metrics, item.text, item.speaker, textWidth));
+    }
 }
 
 TEST_F(SubtitleListViewTest, TheSearchTakesTheFocusOnlyWhenClicked)
