@@ -26,6 +26,7 @@ const L10nKey copyEndInexactFix{QStringLiteral("platform.export.copyEndInexact.f
 const L10nKey shorterThanFrame{QStringLiteral("platform.export.shorterThanFrame")};
 const L10nKey shorterThanFrameFix{QStringLiteral("platform.export.shorterThanFrame.fix")};
 const L10nKey lacksStreams{QStringLiteral("platform.export.lacksStreams")};
+const L10nKey partlyWrittenTitle{QStringLiteral("platform.export.partlyWrittenTitle")};
 const L10nKey framesDiffer{QStringLiteral("platform.export.framesDiffer")};
 const L10nKey tooShort{QStringLiteral("platform.export.tooShort")};
 const L10nKey clockJumpsBack{QStringLiteral("platform.export.clockJumpsBack")};
@@ -72,6 +73,7 @@ const L10nKeys::Entry kEntries[] = {
     {"Platform.Export", "shorterThanFrame", "platform.export.shorterThanFrame"},
     {"Platform.Export", "shorterThanFrameFix", "platform.export.shorterThanFrame.fix"},
     {"Platform.Export", "lacksStreams", "platform.export.lacksStreams"},
+    {"Platform.Export", "partlyWrittenTitle", "platform.export.partlyWrittenTitle"},
     {"Platform.Export", "framesDiffer", "platform.export.framesDiffer"},
     {"Platform.Export", "tooShort", "platform.export.tooShort"},
     {"Platform.Export", "clockJumpsBack", "platform.export.clockJumpsBack"},

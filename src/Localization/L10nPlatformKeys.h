@@ -51,6 +51,8 @@ extern const L10nKey copyEndInexactFix;
 // to, read from the file itself (its name, then what it holds and what it
 // was to hold): it is not kept.
 extern const L10nKey lacksStreams;
+// The title of a run's receipt when some of its outputs were not written.
+extern const L10nKey partlyWrittenTitle;
 extern const L10nKey framesDiffer;
 extern const L10nKey tooShort;
 // A video whose clock jumps back (the time it ran to): only what comes

@@ -187,7 +187,7 @@ void MpvPreloadHook::readIndex(const QString &path, OpenedFile &opened) const
     const std::optional<MovBoxes::Movie> movie = MovBoxes::readMovie(file, movieLimit);
     if (!movie)
         return;
-    opened.shown = MovShownFrames::fromMovie(movie->moov);
+    opened.shown = MovShownFrames::fromMovie(movie->moov, file.size());
     if (opened.shown)
         keepToShownFrames(*opened.shown);
     // A file whose keyframes do not all decode on their own (recovery points

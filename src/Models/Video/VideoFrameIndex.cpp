@@ -42,6 +42,19 @@ double VideoFrameIndex::snapped(double seconds) const
     return m_times.at(std::min(frameAt(seconds), m_times.size() - 1));
 }
 
+double VideoFrameIndex::nearest(double seconds) const
+{
+    if (m_times.isEmpty())
+        return seconds;
+    const auto after = std::lower_bound(m_times.cbegin(), m_times.cend(), seconds);
+    if (after == m_times.cend())
+        return m_times.last();
+    if (after == m_times.cbegin())
+        return *after;
+    const double before = *std::prev(after);
+    return seconds - before <= *after - seconds ? before : *after;
+}
+
 std::optional<double> VideoFrameIndex::nextAfter(double seconds) const
 {
     const qsizetype next = frameAt(seconds) + 1;

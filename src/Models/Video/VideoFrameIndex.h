@@ -61,6 +61,10 @@ public:
     double timeOf(qsizetype frame) const { return m_times.at(frame); }
     // The time of the frame `seconds` stands for, or of the last frame past it.
     double snapped(double seconds) const;
+    // The frame nearest to `seconds`: the one a player showing a frame at
+    // that time shows. A player's clock may run a little off ffmpeg's (by
+    // the rounding of an edit list), never by half a frame.
+    double nearest(double seconds) const;
     // The frame shown after / before the one `seconds` stands for.
     std::optional<double> nextAfter(double seconds) const;
     std::optional<double> previousBefore(double seconds) const;

@@ -1,5 +1,7 @@
 #include "Services/Export/ExportPreflightChecks.h"
 
+#include "Foundation/TimeUtils.h"
+
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
@@ -199,6 +201,17 @@ ExportPreflightIssue shorterThanFrameIssue(const ExportRequestItem &item)
     return issue(ExportPreflightSeverity::auto_, item,
                  L10n::text(L10nPlatformKeys::Export::shorterThanFrame, {item.displayName}),
                  L10n::text(L10nPlatformKeys::Export::shorterThanFrameFix));
+}
+
+std::optional<ExportPreflightIssue> clockJumpIssue(const VideoFrameIndex *index)
+{
+    if (!index || !index->jump())
+        return std::nullopt;
+    ExportPreflightIssue out;
+    out.severity = ExportPreflightSeverity::warning;
+    out.message = L10n::text(L10nPlatformKeys::Export::clockJumpsBack, {TimeUtils::formatTime(index->jump()->at)});
+    out.fix = L10n::text(L10nPlatformKeys::Export::clockJumpsBackFix);
+    return out;
 }
 
 std::optional<ExportPreflightIssue> shortenedNameIssue(const ExportRequestItem &item, const QString &namePrefix,

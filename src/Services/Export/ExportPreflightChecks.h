@@ -4,6 +4,7 @@
 #include "Models/Export/ExportRequestItem.h"
 #include "Models/Export/ResolvedVideoCodec.h"
 #include "Models/Export/SegmentExportSettings.h"
+#include "Models/Video/VideoFrameIndex.h"
 #include "Models/Video/VideoInfo.h"
 
 #include <QList>
@@ -36,6 +37,11 @@ QList<ExportPreflightIssue> issues(const ExportRequestItem &item, const Facts &f
 // The finding for an item left out of the run because it is too short to
 // hold one frame: the run handles it by itself, writing nothing for it.
 ExportPreflightIssue shorterThanFrameIssue(const ExportRequestItem &item);
+
+// The finding for a whole request whose video's clock jumps back (`index`,
+// null when its frames are not known): only what comes before the jump is
+// on the timeline and in the outputs.
+std::optional<ExportPreflightIssue> clockJumpIssue(const VideoFrameIndex *index);
 
 // The finding for an item whose output's name would pass the longest a file
 // system allows: the planner shortens it (ExportFileNaming), and the check says

@@ -413,7 +413,8 @@ QCoro::Task<void> ExportRuns::runBatch(ExportRequest request, ExportDestinationP
             else
                 entries.append(receiptEntry(item));
         }
-        ExportReceipt receipt = makeReceipt(scope, result, entries, true, rootDirectory);
+        // Outputs not written leave part of the timeline out: no saved amount is claimed for it.
+        ExportReceipt receipt = makeReceipt(scope, result, entries, failedItems.isEmpty(), rootDirectory);
         receipt.failedItems = failedItems;
         setCompletionReceipt(receipt);
         setCompletionMessage(

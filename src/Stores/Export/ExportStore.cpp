@@ -440,6 +440,8 @@ QCoro::Task<QList<ExportPreflightIssue>> ExportStore::makePreflightIssues(Export
         out.append(ExportPreflightChecks::shorterThanFrameIssue(item));
     if (!m_videoStore || request.items.isEmpty())
         co_return out;
+    if (std::optional<ExportPreflightIssue> jump = ExportPreflightChecks::clockJumpIssue(m_videoStore->frameIndex()))
+        out.append(std::move(*jump));
     QPointer<ExportStore> self(this);
     std::shared_ptr<CutService> service = m_cutService;
     const QString path = m_videoStore->videoPath();

@@ -279,7 +279,22 @@ void VideoStore::seekPlayer(double seconds, PlayerBackend::SeekTolerance toleran
 double VideoStore::playerPosition() const
 {
     // The player counts from the file's first timestamp, the playhead from the first frame.
-    return m_player->currentTime() - playerClockStart();
+    return onFrame(m_player->currentTime() - playerClockStart());
+}
+
+double VideoStore::onFrame(double playerSeconds) const
+{
+    // The player says where the frame it shows stands on its own clock,
+    // which may run a millisecond or two off the file's (the rounding of an
+    // edit list): that is the nearest frame. A time farther from every frame
+    // is no frame's (the end of the last one, where a player stops).
+    constexpr double clockRounding = 0.005;
+    if (m_frameIndex && !m_frameIndex->isEmpty() && std::isfinite(playerSeconds)) {
+        const double frame = m_frameIndex->nearest(playerSeconds);
+        if (std::abs(frame - playerSeconds) <= clockRounding)
+            return frame;
+    }
+    return playerSeconds;
 }
 
 bool VideoStore::stepPlayer(bool forward, PlayerBackend::SeekCompletion completion)
@@ -387,7 +402,7 @@ void VideoStore::onPeriodicTime(double seconds)
         return;
     // The timeline starts with the first frame, which the player may count
     // from later than 0.
-    const double onTimeline = std::max(0.0, seconds - playerClockStart());
+    const double onTimeline = std::max(0.0, onFrame(seconds - playerClockStart()));
     // Past a jump back of its clock the file repeats times already on the
     // timeline: playing on would show frames that are on no timeline. Playback
     // ends on the last frame before the jump, as at the end of a file.

@@ -285,8 +285,11 @@ private:
     void retireSeeks();
     // Seeks the player to `seconds`, rounded up onto its grid.
     void seekPlayer(double seconds, PlayerBackend::SeekTolerance tolerance, PlayerBackend::SeekCompletion completion);
-    // Where the player stands, on the timeline.
+    // Where the player stands, on the timeline (on the frame it shows, once
+    // the frames are known).
     double playerPosition() const;
+    // A time of the player's on the timeline, on the frame it shows.
+    double onFrame(double playerSeconds) const;
     // Has the player show the frame after the one it shows (decoding just
     // that one), or the one before it; false when it cannot.
     bool stepPlayer(bool forward, PlayerBackend::SeekCompletion completion);

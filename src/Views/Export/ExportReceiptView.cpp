@@ -1,5 +1,7 @@
 #include "Views/Export/ExportReceiptView.h"
 
+#include "DesignSystem/BreakableText.h"
+
 #include "DesignSystem/Components/DividerLine.h"
 #include "DesignSystem/Components/ElidedLabel.h"
 #include "DesignSystem/Components/SegmentGroupBadge.h"
@@ -224,12 +226,11 @@ ExportReceiptView::ExportReceiptView(const ExportReceipt &receipt, const ConfigS
         ExportSheetText::setColor(status, Palette::danger());
         line->addWidget(status);
         lines->addLayout(line);
-        // The file system's words, with the folder: plain text, the middle
-        // given up first.
-        auto *reason = new ElidedLabel(Qt::ElideMiddle, row);
+        // Why, in the file system's words or the check's: plain text, whole,
+        // a long path broken within the card.
+        auto *reason = ExportSheetText::label(Typography::caption(), row, true);
         reason->setObjectName(QStringLiteral("reason"));
-        reason->setFont(Typography::caption());
-        reason->setFullText(failed.message);
+        reason->setText(BreakableText::wrappable(failed.message));
         ExportSheetText::setColor(reason, Palette::textSecondary());
         lines->addWidget(reason);
         row->setAccessibleName(failed.name);

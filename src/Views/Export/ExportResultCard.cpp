@@ -6,6 +6,7 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Views/Export/ExportReceiptView.h"
 #include "Views/Export/ExportSheetText.h"
 #include "Views/Export/ProgressResultFooter.h"
@@ -24,8 +25,13 @@ ExportResultCard *ExportResultCard::completion(const std::optional<QString> &mes
                                                const ConfigStore *configStore, QWidget *parent)
 {
     auto *card = new ExportResultCard(false, parent);
-    card->m_title = card->addHeader(QStringLiteral("checkmark.circle.fill"), Palette::success(),
-                                    L10n::text(receipt ? K::receiptTitle : K::successTitle));
+    // A run some of whose outputs were not written (a folder gone, a file
+    // that was not what it was asked to be) is not called complete.
+    card->m_title = receipt && !receipt->failedItems.isEmpty()
+        ? card->addHeader(QStringLiteral("exclamationmark.circle.fill"), Palette::warning(),
+                          L10n::text(L10nPlatformKeys::Export::partlyWrittenTitle))
+        : card->addHeader(QStringLiteral("checkmark.circle.fill"), Palette::success(),
+                          L10n::text(receipt ? K::receiptTitle : K::successTitle));
     if (receipt) {
         card->m_receipt = new ExportReceiptView(*receipt, configStore, card);
         card->column()->addWidget(card->m_receipt);

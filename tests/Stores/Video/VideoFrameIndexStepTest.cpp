@@ -1,0 +1,135 @@
+// The player store once the open video's frames are known (VideoFrameIndex):
+// the frame keys go from frame to frame by their own times, however irregular
+// (a phone's variable frame rate), to the last frame the file shows; a time
+// the playhead is put at stands on the frame shown there; and a file whose
+// clock jumps back stops playing where its timeline ends.
+
+#include "Stores/Video/VideoStore.h"
+
+#include "support/AsyncTest.h"
+#include "support/VideoStoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+// 30 fps on average, every frame a few milliseconds off the grid, the last
+// one at 0.4603 s: the grid of a 30 fps video of 0.47 s ends at 0.4333 s.
+const QList<double> phoneFrames{0.0,    0.0393, 0.0651, 0.0944, 0.1363, 0.1715, 0.1958,
+                                0.2361, 0.2693, 0.2938, 0.3301, 0.3715, 0.3998, 0.4603};
+
+class VideoFrameIndexStepTest : public ::testing::Test
+{
+protected:
+    void open(const QList<double> &frames, double duration, std::optional<VideoFrameIndex::Jump> jump = {})
+    {
+        ASSERT_TRUE(dir.isValid());
+        auto backend = std::make_unique<FakePlayerBackend>();
+        player = backend.get();
+        player->takesFrameSteps = true;
+        player->takesBackSteps = true;
+        VideoStore::Options options;
+        options.scrubTimer = std::make_unique<ManualDelayTimer>();
+        const auto index = std::make_shared<const VideoFrameIndex>(frames, jump);
+        options.frames = [index](QString, VideoInfo, CancellationToken) -> QCoro::Task<VideoFrameService::Frames> {
+            co_return VideoFrameService::Frames{index, nullptr};
+        };
+        store = std::make_unique<VideoStore>(probes.probe(), std::move(backend), std::move(options));
+        const QString video = dir.filePath(QStringLiteral("phone.mp4"));
+        probes.set(video, {ScriptedProbe::info(video, duration, 1920, 1080, 30)});
+        AsyncTest::run(store->loadVideo(video));
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return store->frameIndex() != nullptr; }, 5000));
+        player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, duration);
+        // The player is put on the first frame.
+        player->completeAllSeeks();
+        player->seeks.clear();
+    }
+
+    // Has the player land where the store sent it.
+    void land(double at)
+    {
+        player->completeNextFrameStep(true, at);
+        player->completeNextSeek();
+        player->position = at;
+        player->reportTime(at);
+    }
+
+    QTemporaryDir dir;
+    ScriptedProbe probes;
+    FakePlayerBackend *player = nullptr;
+    std::unique_ptr<VideoStore> store;
+};
+
+TEST_F(VideoFrameIndexStepTest, TheFrameKeysGoFromFrameToFrameToTheLastOneShown)
+{
+    open(phoneFrames, 0.47);
+    EXPECT_DOUBLE_EQ(store->lastFrameTime(), 0.4603);
+    for (qsizetype i = 1; i < phoneFrames.size(); ++i) {
+        store->nextFrame();
+        EXPECT_DOUBLE_EQ(store->currentTime(), phoneFrames.at(i)) << "forward to frame " << i;
+        land(phoneFrames.at(i));
+    }
+    // Past the last one nothing moves.
+    const qsizetype steps = player->frameSteps.size();
+    store->nextFrame();
+    EXPECT_DOUBLE_EQ(store->currentTime(), phoneFrames.last());
+    EXPECT_EQ(player->frameSteps.size(), steps);
+    for (qsizetype i = phoneFrames.size() - 2; i >= 0; --i) {
+        store->previousFrame();
+        EXPECT_DOUBLE_EQ(store->currentTime(), phoneFrames.at(i)) << "back to frame " << i;
+        player->completeNextSeek();
+        for (auto &step : player->backSteps) {
+            if (!step.completed) {
+                step.completed = true;
+                player->position = phoneFrames.at(i);
+                step.completion(true);
+            }
+        }
+        player->reportTime(phoneFrames.at(i));
+    }
+}
+
+TEST_F(VideoFrameIndexStepTest, ATimeStandsOnTheFrameShownThere)
+{
+    open(phoneFrames, 0.47);
+    // Between two frames, and a hair past one (a time kept to six decimals):
+    // the frame a cut there begins with.
+    for (const auto &[time, frame] : QList<std::pair<double, double>>{{0.1, 0.1363},
+                                                                      {0.1363004, 0.1363},
+                                                                      {0.1362996, 0.1363},
+                                                                      {0.45, 0.4603},
+                                                                      {5.0, 0.4603}}) {
+        store->seekTo(time);
+        EXPECT_DOUBLE_EQ(store->currentTime(), frame) << time;
+        ASSERT_FALSE(player->seeks.isEmpty());
+        EXPECT_EQ(player->seeks.last().ticks, VideoStore::ceilToGrid(frame)) << time;
+        player->completeAllSeeks();
+    }
+}
+
+TEST_F(VideoFrameIndexStepTest, PlaybackStopsWhereAClockThatJumpsBackEndsTheTimeline)
+{
+    QList<double> frames;
+    for (int i = 0; i < 56; ++i)
+        frames.append(0.023 + i * 0.04);
+    open(frames, 2.264, VideoFrameIndex::Jump{frames.last(), 77456});
+    store->togglePlay();
+    ASSERT_TRUE(store->isPlaying());
+    for (const double t : {0.5, 1.0, 1.5, 2.0, 2.2})
+        player->reportTime(t);
+    EXPECT_DOUBLE_EQ(store->currentTime(), 2.2);
+    // The file plays on into the recording after the jump, at times the
+    // timeline already has.
+    player->reportTime(0.03);
+    EXPECT_FALSE(store->isPlaying());
+    EXPECT_FALSE(player->playing);
+    EXPECT_DOUBLE_EQ(store->currentTime(), frames.last());
+    ASSERT_FALSE(player->exactSeeks().isEmpty());
+    EXPECT_EQ(player->exactSeeks().last().ticks, VideoStore::ceilToGrid(frames.last()));
+}
+
+} // namespace
