@@ -115,6 +115,17 @@ bool supportsHardwarePath(ResolvedVideoCodec codec)
     return codec == ResolvedVideoCodec::h264 || codec == ResolvedVideoCodec::hevc;
 }
 
+QString hardwareEncoderName(ResolvedVideoCodec codec)
+{
+    switch (codec) {
+    case ResolvedVideoCodec::h264: return QStringLiteral("h264_vaapi");
+    case ResolvedVideoCodec::hevc: return QStringLiteral("hevc_vaapi");
+    case ResolvedVideoCodec::av1:
+    case ResolvedVideoCodec::prores: return {};
+    }
+    return {};
+}
+
 ExportFormat resolvedContainer(const SegmentExportSettings &settings, const VideoInfo *videoInfo)
 {
     if (resolvedCodec(settings, videoInfo) == ResolvedVideoCodec::prores)
@@ -493,7 +504,7 @@ QStringList hardwareEncoderArgs(ResolvedVideoCodec codec, HardwareEngine engine,
     if (isLocalVaapi(engine)) {
         // The upload filter hands VA-API surfaces to the encoder, so no -pix_fmt.
         args << QStringLiteral("-vaapi_device") << QString::fromLatin1(vaapiDevice) << QStringLiteral("-c:v")
-             << (hevc ? QStringLiteral("hevc_vaapi") : QStringLiteral("h264_vaapi"));
+             << hardwareEncoderName(codec);
         if (hevc)
             args << QStringLiteral("-tag:v") << QStringLiteral("hvc1");
         return args;

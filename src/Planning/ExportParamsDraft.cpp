@@ -3,7 +3,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Models/Export/HardwareEngineSettings.h"
-#include "Planning/ExportCommandPlanner.h"
+#include "Planning/ExportOutputCommand.h"
 #include "Planning/ExportParamsBuilder.h"
 #include "Planning/ExtraParamsTextCodec.h"
 
@@ -340,8 +340,8 @@ QString ExportParamsDraft::commandPreview() const
 {
     // A custom setting always runs its built plan, never a snapshot, so the
     // preview needs none.
-    return ExportCommandPlanner::previewCommand(normalizedSettings(QDateTime(), false),
-                                                m_draft.format.value_or(ExportFormat::mp4), videoInfo());
+    return ExportOutputCommand::previewText(normalizedSettings(QDateTime(), false),
+                                            m_draft.format.value_or(ExportFormat::mp4), videoInfo());
 }
 
 // --- Footer ------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "Foundation/CancellationError.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Planning/RecognitionAudioCommand.h"
 #include "Services/Speech/AppleSpeechSubtitleMapper.h"
 #include "Services/Speech/PocketSphinxDecoder.h"
 #include "Services/Speech/SpeechAuthorization.h"
@@ -160,12 +161,8 @@ QCoro::Task<SubtitleDocument> AppleSpeechRecognitionPipeline::transcribe(QString
     try {
         cancellation.throwIfCancelled();
         // The recogniser reads 16 kHz mono signed 16-bit samples.
-        const QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                               QStringLiteral("-i"), QFileInfo(audioPath).absoluteFilePath(), QStringLiteral("-vn"),
-                               QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
-                               QString::number(PocketSphinxDecoder::sampleRate), QStringLiteral("-f"),
-                               QStringLiteral("s16le"), QStringLiteral("-acodec"), QStringLiteral("pcm_s16le"),
-                               QStringLiteral("-y"), samplesPath};
+        const QStringList args = RecognitionAudioCommand::samplesArguments(
+            QFileInfo(audioPath).absoluteFilePath(), samplesPath, PocketSphinxDecoder::sampleRate);
         try {
             auto stream = m_runner.run(args, cancellation);
             auto it = co_await stream.begin();
