@@ -29,8 +29,9 @@ QString name(const QString &presetID);
 std::optional<L10nKey> sceneTitle(const QString &presetID);
 std::optional<L10nKey> sceneSubtitle(const QString &presetID);
 
-// Four entries, one per engine (videotoolbox, nvenc, qsv, amf), all in `mode`;
-// quality mode carries only the quality, bitrate mode only the bit rate.
+// Four entries, one per engine (videotoolbox, which is VA-API here, nvenc, qsv,
+// amf), all in `mode`; quality mode carries only the quality, bitrate mode only
+// the bit rate.
 QList<HardwareEngineSetting> hardwareEntries(HardwareControlMode mode, std::optional<qint64> quality,
                                              std::optional<double> bitrateMbps);
 
