@@ -1,10 +1,10 @@
 #include "Planning/ExportParamsBuilder.h"
 
 #include "Models/Config/UserExportPreset.h"
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Models/Export/HardwareEngineSettings.h"
 #include "Models/Export/SourceSignature.h"
 #include "Models/Video/VideoInfo.h"
-#include "Planning/ExportPresetCatalog.h"
 
 #include <algorithm>
 #include <cmath>

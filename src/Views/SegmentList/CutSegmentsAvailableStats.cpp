@@ -8,8 +8,8 @@
 #include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Models/LocalizedDomain.h"
-#include "Planning/ExportPresetCatalog.h"
 #include "Stores/Config/UserPresetStore.h"
 #include "Stores/HoverTooltipState.h"
 #include "Stores/Segment/CutPointStore.h"
@@ -179,7 +179,7 @@ QString CutSegmentsAvailableStats::statusLabel(const SegmentStatusStatistic &row
     if (!row.exportType)
         return L10n::text(Keys::exportDefaultMaster);
     if (*row.exportType == ExportType::builtinPreset && row.presetID && ExportPresetCatalog::spec(*row.presetID))
-        return LocalizedDomain::builtInPresetName(*row.presetID);
+        return ExportPresetCatalog::name(*row.presetID);
     if (*row.exportType == ExportType::userPreset && row.presetID && presets) {
         for (const UserExportPreset &preset : presets->presets()) {
             if (preset.id == *row.presetID)

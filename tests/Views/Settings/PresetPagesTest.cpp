@@ -5,7 +5,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
-#include "Planning/ExportPresetCatalog.h"
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Planning/UserPresetTransfer.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/Config/UserPresetStore.h"
