@@ -4,7 +4,7 @@
 #include "Localization/L10nKeys.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
-#include "Models/Update/UpdateCommandTarget.h"
+#include "Models/Update/UpdateStatus.h"
 #include "Desktop/AuxiliaryWindow.h"
 #include "Stores/Segment/CutPointStore.h"
 #include "Stores/Video/VideoStore.h"

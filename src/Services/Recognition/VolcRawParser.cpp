@@ -267,7 +267,7 @@ ParsedRecognition VolcRawParser::parse(const RecognitionRawEnvelope &envelope,
 {
     if (envelope.schema != RecognitionRawEnvelope::currentSchema)
         throw RecognitionParseError::unsupportedEnvelopeSchema(envelope.schema);
-    if (envelope.provider.id != provider() || !supportedSchemas().contains(envelope.provider.responseSchema))
+    if (!reads(envelope.provider.id, envelope.provider.responseSchema))
         throw RecognitionParseError::unsupportedProvider(envelope.provider.id, envelope.provider.responseSchema);
 
     const QString status = envelope.upstream.statusCode.value_or(QString());
