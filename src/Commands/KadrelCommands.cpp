@@ -1,7 +1,9 @@
 #include "Commands/KadrelCommands.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Menu.h"
+#include "Localization/L10nKeys/SubtitleActions.h"
+#include "Localization/L10nKeys/Update.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/Update/UpdateStatus.h"

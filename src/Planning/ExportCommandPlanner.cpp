@@ -1,6 +1,6 @@
 #include "Planning/ExportCommandPlanner.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/CommandPreview.h"
 #include "Localization/L10nRuntime.h"
 #include "Planning/ExportParamsBuilder.h"
 #include "Planning/ExtraParamsTextCodec.h"

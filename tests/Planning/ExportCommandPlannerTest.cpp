@@ -1,6 +1,6 @@
 #include "ExportTestSources.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/CommandPreview.h"
 #include "Localization/L10nRuntime.h"
 #include "Planning/ExportCommandPlanner.h"
 #include "Planning/ExportParamsBuilder.h"

@@ -1,7 +1,7 @@
 #include "Planning/ExportTestSources.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ExportParams.h"
 #include "Planning/ExportParamsBuilder.h"
 #include "Planning/ExportParamsDraft.h"
 #include "Planning/ExportParamsTexts.h"

@@ -3,7 +3,7 @@
 #include "Foundation/ErrorTextExcerpt.h"
 #include "Foundation/Iso8601WholeSeconds.h"
 #include "Foundation/JsonFileWriter.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Source.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/Subtitle/SubtitleJsonReader.h"
 

@@ -3,7 +3,7 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/HttpExchange.h"
 #include "Foundation/JsonInput.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/CloudError.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/Cloud/CloudJsonReading.h"
 #include "Services/Recognition/RecognitionParseError.h"

@@ -2,7 +2,8 @@
 
 #include "Foundation/AppLog.h"
 #include "Foundation/JsonInput.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Recognition.h"
+#include "Localization/L10nKeys/Source.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/Subtitle/SubtitleDecodingError.h"
 #include "Models/Subtitle/SubtitleLineBreaker.h"

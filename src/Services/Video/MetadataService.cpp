@@ -2,7 +2,7 @@
 
 #include "Foundation/AppLog.h"
 #include "Foundation/JsonFileWriter.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Services/FFprobeCall.h"
 #include "Services/Video/MetadataSnapshotBuilder.h"
 

@@ -1,6 +1,7 @@
 #include "Services/Recognition/VolcRawParser.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Recognition.h"
+#include "Localization/L10nKeys/Source.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/Recognition/RecognitionParseError.h"
 #include "support/EditorWindowFixture.h"

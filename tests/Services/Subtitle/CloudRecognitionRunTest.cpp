@@ -3,6 +3,7 @@
 #include "Foundation/CancellationError.h"
 #include "Foundation/FormatUtils.h"
 #include "Foundation/JsonFileWriter.h"
+#include "Localization/L10nKeys/CloudError.h"
 #include "Services/Storage/StorageSupport.h"
 
 #include <QDir>

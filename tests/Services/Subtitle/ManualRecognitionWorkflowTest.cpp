@@ -1,6 +1,6 @@
 #include "Services/Subtitle/ManualRecognitionWorkflow.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Services/FFmpegRunner.h"

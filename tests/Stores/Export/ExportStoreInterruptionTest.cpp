@@ -1,6 +1,7 @@
 #include "Stores/Export/ExportStoreFixture.h"
 
 #include "Localization/L10n.h"
+#include "Localization/L10nKeys/Progress.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Services/ProjectRepository.h"

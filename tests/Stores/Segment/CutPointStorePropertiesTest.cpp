@@ -1,6 +1,6 @@
 #include "support/CutPointStoreFixture.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Segment.h"
 #include "Localization/L10nRuntime.h"
 
 using Kind = CutPointStore::SegmentMarkOutcome::Kind;

@@ -2,7 +2,7 @@
 #include "DesignSystem/Components/AppTextField.h"
 #include "DesignSystem/Components/SingleLineTextField.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Cloud.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/Cloud/CloudAccountStatus.h"
 #include "Models/SubtitleJSONValue.h"
