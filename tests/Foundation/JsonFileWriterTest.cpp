@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 #include <sys/mount.h>
 #include <sys/stat.h>

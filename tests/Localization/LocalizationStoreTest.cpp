@@ -14,6 +14,8 @@
 
 #include <QSignalSpy>
 
+#include <nlohmann/json.hpp>
+
 using namespace LanguagePackTestSupport;
 using Selection = LocalizationStore::Selection;
 using nlohmann::json;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 using namespace ExportTestSources;
 using Draft = ExportParamsDraft;
 using PictureMode = ExportParamsDraft::PictureMode;

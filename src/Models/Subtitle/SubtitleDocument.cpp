@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace R = SubtitleJsonReader;

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>

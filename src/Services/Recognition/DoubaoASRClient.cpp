@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace {

@@ -16,6 +16,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <limits>
 

@@ -41,6 +41,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace {

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <nlohmann/json.hpp>
+
 #include <cerrno>
 #include <cstring>
 

@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 namespace Log = L10nKeys::SubtitleLog;

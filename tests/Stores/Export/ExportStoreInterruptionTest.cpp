@@ -9,6 +9,8 @@
 
 #include <QScopeGuard>
 
+#include <nlohmann/json.hpp>
+
 #include <cerrno>
 #include <cstring>
 

@@ -3,6 +3,8 @@
 #include "Localization/L10nKeys/Segment.h"
 #include "Localization/L10nRuntime.h"
 
+#include <nlohmann/json.hpp>
+
 using Kind = CutPointStore::SegmentMarkOutcome::Kind;
 
 class CutPointStoreProperties : public CutPointStoreTestBase
