@@ -50,7 +50,8 @@ void AppDelegate::setToastStore(ToastStore *toastStore)
 void AppDelegate::showUnsupportedFileNotice(ToastStore *toastStore)
 {
     if (toastStore)
-        toastStore->show(L10n::text(L10nKeys::Welcome::supportedFormats), 3, ToastKind::warning);
+        toastStore->show(L10n::text(L10nKeys::Welcome::supportedFormats),
+                         ToastStore::noticeSeconds, ToastKind::warning);
 }
 
 void AppDelegate::openFiles(const QStringList &paths)

@@ -197,7 +197,7 @@ void ShortcutDispatcher::perform(const Decision &d)
             if (m_toasts)
                 m_toasts->show(L10nRuntime::text(L10nKeys::Message::speedPreset,
                                                  {FormatArg(m_config->activeSpeedPresetDisplayName())}),
-                               toastSeconds, ToastKind::info);
+                               ToastStore::briefSeconds, ToastKind::info);
         }
         return;
     case Kind::togglePlay:
@@ -276,7 +276,7 @@ void ShortcutDispatcher::performSlot(ShortcutSlot slot)
 void ShortcutDispatcher::warn(const QString &message)
 {
     if (m_toasts)
-        m_toasts->show(message, toastSeconds, ToastKind::warning);
+        m_toasts->show(message, ToastStore::briefSeconds, ToastKind::warning);
 }
 
 void ShortcutDispatcher::showMarkToast(const CutPointStore::SegmentMarkOutcome &outcome)

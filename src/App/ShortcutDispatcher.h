@@ -72,8 +72,6 @@ public:
         friend bool operator==(const Decision &, const Decision &) = default;
     };
 
-    static constexpr double toastSeconds = 2.0;
-
     // `videoStore` and `cutPointStore` are expected; the configuration
     // (default keys without it) and toast stores may be null.
     ShortcutDispatcher(VideoStore *videoStore, CutPointStore *cutPointStore, ConfigStore *configStore,

@@ -129,9 +129,9 @@ mode_t toMode(QFileDevice::Permissions p)
     return mode;
 }
 
-// Writes all of `bytes` at the handle's position and flushes them to the disk;
-// 0, or the errno of the first failure.
-int writeAllAndSync(int handle, const QByteArray &bytes)
+// Writes all of `bytes` at the handle's position and, when asked, flushes them
+// to the disk; 0, or the errno of the first failure.
+int writeAll(int handle, const QByteArray &bytes, bool flushToDisk)
 {
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
@@ -149,7 +149,7 @@ int writeAllAndSync(int handle, const QByteArray &bytes)
     }
     // Room the file system only reserves at the flush (delayed allocation,
     // network file systems) runs out here.
-    while (::fsync(handle) != 0) {
+    while (flushToDisk && ::fsync(handle) != 0) {
         if (errno != EINTR)
             return errno;
     }
@@ -179,7 +179,7 @@ void writeBytes(const QString &path, const QByteArray &bytes, const Options &opt
     SaveTemporary temporary(path, options.permissions ? std::optional(toMode(*options.permissions)) : std::nullopt);
     int error = temporary.error();
     if (error == 0)
-        error = writeAllAndSync(temporary.handle(), bytes);
+        error = writeAll(temporary.handle(), bytes, options.flushToDisk);
     if (error == 0)
         error = temporary.commit();
     if (error != 0)

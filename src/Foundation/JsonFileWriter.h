@@ -54,6 +54,13 @@ struct Options {
     // are removed there. Never set for a folder a person chose (the
     // destination of an export).
     bool ownFolder = false;
+    // The content is flushed to the disk before the file takes its name, so a
+    // power cut leaves the old file or the new one, and a disk that is full
+    // only at the flush is reported. Off only for a file that must outlive
+    // the process but not the machine (a kill leaves written data to the
+    // kernel): on the common file systems a flush waits for every file
+    // written since the last one, an export's megabytes included.
+    bool flushToDisk = true;
 };
 
 // The text as written to disk: two-space indentation, UTF-8, a final newline.

@@ -112,6 +112,10 @@ void writeRecord(const QString &path, const QList<Entry> &entries)
         QDir().mkpath(QFileInfo(path).absolutePath());
         JsonFileWriter::Options options;
         options.ownFolder = true;
+        // The record serves the start after a kill or a crash of this
+        // process, which leaves what was written to the kernel; a flush
+        // here would wait, after every output, for the output's own data.
+        options.flushToDisk = false;
         JsonFileWriter::write(path, nlohmann::json{{outputsKey, std::move(outputs)}}, options);
     } catch (const JsonWriteError &error) {
         qCWarning(AppLog::exportLog).noquote()

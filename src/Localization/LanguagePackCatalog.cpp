@@ -52,23 +52,35 @@ bool sameIgnoringCase(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The pack files' ids found directly in `folder`.
+QStringList packIDsIn(const QString &folder)
+{
+    QStringList ids;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files))
+        ids.append(name.chopped(5));
+    return ids;
+}
+
 QString builtInPackPath(const QString &root, const QString &id)
 {
     const QString inFolder = root + QStringLiteral("/LanguagePacks/") + id + QStringLiteral(".json");
     if (QFile::exists(inFolder))
         return inFolder;
-    const QString atTop = root + QLatin1Char('/') + id + QStringLiteral(".json");
-    if (QFile::exists(atTop))
-        return atTop;
-    return {};
+    return root + QLatin1Char('/') + id + QStringLiteral(".json");
 }
 
 } // namespace
 
-const QStringList &LanguagePackCatalog::builtInIDs()
+QStringList LanguagePackCatalog::builtInIDs(const QString &root)
 {
-    static const QStringList ids{QStringLiteral("zh-Hans"), QStringLiteral("en"), QStringLiteral("ja"),
-                                 QStringLiteral("ko"), QStringLiteral("ru")};
+    QStringList ids = packIDsIn(root + QStringLiteral("/LanguagePacks")) + packIDsIn(root);
+    const QString reference = referenceID();
+    std::sort(ids.begin(), ids.end(), [&](const QString &a, const QString &b) {
+        if ((a == reference) != (b == reference))
+            return a == reference;
+        return a < b;
+    });
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
 }
 
@@ -93,20 +105,18 @@ LanguagePackCatalog LanguagePackCatalog::load(const QString &builtInRoot, const 
 QList<LanguagePack> LanguagePackCatalog::loadBuiltInPacks(const QString &root)
 {
     QList<LanguagePack> packs;
-    for (const QString &id : builtInIDs()) {
-        const QString path = builtInPackPath(root, id);
-        if (path.isEmpty()) {
-            qCWarning(AppLog::localization, "缺少内置语言包资源：%s", qUtf8Printable(id));
-            continue;
-        }
-        QFile file(path);
+    for (const QString &id : builtInIDs(root)) {
+        QFile file(builtInPackPath(root, id));
         if (!file.open(QIODevice::ReadOnly)) {
             qCWarning(AppLog::localization, "加载内置语言包失败 %s：%s", qUtf8Printable(id),
                       qUtf8Printable(file.errorString()));
             continue;
         }
         try {
-            packs.append(LanguagePack::decode(file.readAll(), LanguagePack::Source::builtIn()));
+            LanguagePack pack = LanguagePack::decode(file.readAll(), LanguagePack::Source::builtIn());
+            if (pack.id != id)
+                throw LanguagePackError::invalidFileName(pack.id + QStringLiteral(".json"));
+            packs.append(std::move(pack));
         } catch (const LanguagePackError &error) {
             qCWarning(AppLog::localization, "加载内置语言包失败 %s：%s", qUtf8Printable(id),
                       qUtf8Printable(error.localizedMessage()));
@@ -136,7 +146,7 @@ const LanguagePack *LanguagePackCatalog::pack(const QString &id) const
 const LanguagePack *LanguagePackCatalog::referencePack() const
 {
     for (const LanguagePack &p : m_builtInPacks) {
-        if (p.id == QLatin1String("zh-Hans"))
+        if (p.id == referenceID())
             return &p;
     }
     return m_builtInPacks.isEmpty() ? nullptr : &m_builtInPacks.first();

@@ -18,10 +18,16 @@ public:
     // User pack files larger than this are refused (built-in packs have no limit).
     static constexpr qint64 maxUserPackBytes = 2 * 1024 * 1024;
 
-    // "zh-Hans", "en", "ja", "ko", "ru", in this order.
-    static const QStringList &builtInIDs();
+    // The language the texts are written in first ("zh-Hans"): the pack the
+    // others are measured against and the last link of every fallback chain.
+    static QString referenceID() { return QStringLiteral("zh-Hans"); }
     // The compiled-in resources, where the packs are "LanguagePacks/<id>.json".
     static QString defaultBuiltInRoot() { return QStringLiteral(":"); }
+    // The ids of the pack files under `root` ("<root>/LanguagePacks/<id>.json",
+    // else "<root>/<id>.json"): the reference language first, the others by id.
+    // Under the compiled-in resources these are the built-in languages, so a pack
+    // file added to resources/LanguagePacks/ is one, offered and reserved.
+    static QStringList builtInIDs(const QString &root = defaultBuiltInRoot());
     // "<data folder>/Kadrel/LanguagePacks".
     static QString defaultCustomDirectory();
 
@@ -30,9 +36,8 @@ public:
     static LanguagePackCatalog live();
     // The same from another resource root and user folder.
     static LanguagePackCatalog load(const QString &builtInRoot, const QString &customDirectory);
-    // The built-in packs found under `root` ("<root>/LanguagePacks/<id>.json", else
-    // "<root>/<id>.json"), in the order of builtInIDs(); missing or broken ones are
-    // logged and left out.
+    // The packs of builtInIDs(root), in that order; a broken one, or one whose id
+    // is not its file's name, is logged and left out.
     static QList<LanguagePack> loadBuiltInPacks(const QString &root = defaultBuiltInRoot());
 
     // A catalogue with these built-in packs and folder, no user packs, no issues.
@@ -48,7 +53,7 @@ public:
     // The first pack with exactly this id (built-in packs first); null when none.
     // Valid until the catalogue next changes.
     const LanguagePack *pack(const QString &id) const;
-    // The built-in "zh-Hans" pack, else the first built-in pack; null when none.
+    // The built-in pack of referenceID(), else the first built-in pack; null when none.
     const LanguagePack *referencePack() const;
     LanguagePackCompleteness completeness(const LanguagePack &pack) const;
 

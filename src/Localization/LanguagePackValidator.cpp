@@ -1,16 +1,10 @@
 #include "Localization/LanguagePackValidator.h"
 
+#include "Localization/LanguagePackCatalog.h"
 
 #include <QRegularExpression>
 
 namespace LanguagePackValidator {
-
-const QSet<QString> &reservedIDs()
-{
-    static const QSet<QString> ids{QStringLiteral("zh-Hans"), QStringLiteral("en"), QStringLiteral("ja"),
-                                   QStringLiteral("ko"), QStringLiteral("ru")};
-    return ids;
-}
 
 // Anchored at the very start and end of the text: a trailing line break does
 // not slip through as it would with a plain "$".
@@ -23,7 +17,7 @@ bool isValidID(const QString &id)
 
 bool isReservedID(const QString &id)
 {
-    for (const QString &reserved : reservedIDs()) {
+    for (const QString &reserved : LanguagePackCatalog::builtInIDs()) {
         if (reserved.compare(id, Qt::CaseInsensitive) == 0)
             return true;
     }

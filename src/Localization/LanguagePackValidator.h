@@ -2,19 +2,16 @@
 
 #include "Localization/L10nEntry.h"
 
-#include <QSet>
 #include <QString>
 
 // The checks every language pack's parts pass, built-in or not; LanguagePack
 // applies them to a whole pack as it reads one.
 namespace LanguagePackValidator {
 
-// The ids of the built-in packs; a user pack may not use one in any letter case.
-const QSet<QString> &reservedIDs();
-
 // A language code with optional subtags: "en", "pt-BR", "zh-Hans".
 bool isValidID(const QString &id);
-// Equal to a reserved id, ignoring letter case.
+// The id of a compiled-in pack (LanguagePackCatalog::builtInIDs), ignoring
+// letter case: a user pack may not use one.
 bool isReservedID(const QString &id);
 // Two or more dotted lowerCamel segments: "common.ok".
 bool isValidKey(const QString &key);

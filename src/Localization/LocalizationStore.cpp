@@ -171,7 +171,7 @@ QList<const LanguagePack *> LocalizationStore::fallbackChain(bool platformKey) c
     add(activePack());
     if (platformKey)
         add(m_catalog.pack(L10nPlatformKeys::fallbackLanguageID()));
-    add(m_catalog.pack(QStringLiteral("zh-Hans")));
+    add(m_catalog.pack(LanguagePackCatalog::referenceID()));
     if (!m_catalog.builtInPacks().isEmpty())
         add(&m_catalog.builtInPacks().first());
     else if (!m_catalog.customPacks().isEmpty())

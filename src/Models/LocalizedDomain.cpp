@@ -24,28 +24,6 @@ namespace {
 
 // The tables are function-local: the key constants are ordinary globals of
 // another file and may not be read during static initialisation.
-using IdKey = std::pair<const char *, const L10nKey *>;
-
-const std::array<IdKey, 4> &builtInPresetKeys()
-{
-    static const std::array<IdKey, 4> table{{
-        {"kadrel.builtin.p01", &L10nKeys::Segment::exportPresetShare720},
-        {"kadrel.builtin.p02", &L10nKeys::Segment::exportPresetSocial1080},
-        {"kadrel.builtin.p03", &L10nKeys::Segment::exportPresetWeb1080},
-        {"kadrel.builtin.p04", &L10nKeys::Segment::exportPresetUHD2160},
-    }};
-    return table;
-}
-
-const L10nKey *lookup(const auto &table, const QString &id)
-{
-    for (const auto &[raw, key] : table) {
-        if (id == QLatin1String(raw))
-            return key;
-    }
-    return nullptr;
-}
-
 struct BatchKeys {
     const char *id;
     const L10nKey *title;
@@ -85,12 +63,6 @@ QString storageKindName(StorageKind kind)
     return L10nRuntime::text(L10nKeys::Storage::kindVolcengineTOS);
 }
 
-
-QString builtInPresetName(const QString &presetID)
-{
-    const L10nKey *key = lookup(builtInPresetKeys(), presetID);
-    return L10n::text(key ? *key : L10nKeys::Segment::exportLostPreset);
-}
 
 QString speedPresetDefaultName(int index)
 {
@@ -141,26 +113,6 @@ QString encoderPreset(EncoderPreset preset)
         &L10nKeys::ExportParams::presetSlow,      &L10nKeys::ExportParams::presetSlower,
         &L10nKeys::ExportParams::presetVeryslow};
     return L10n::text(*keys.at(size_t(preset)));
-}
-
-QString exportTypeLabel(const QString &id, const QString &fallback)
-{
-    static const std::array<IdKey, 7> typeKeys{{
-        {"master", &L10nKeys::Segment::exportMaster},
-        {"custom", &L10nKeys::Segment::exportCustom},
-        {"user-preset", &L10nKeys::Progress::exportPreset},
-        {"builtin-preset", &L10nKeys::Progress::exportPreset},
-        {"unknown-preset", &L10nKeys::Segment::exportUnknownPreset},
-        {"audio", &L10nKeys::Segment::exportAudio},
-        {"proxy", &L10nKeys::Segment::exportProxy},
-    }};
-    if (const L10nKey *key = lookup(typeKeys, id))
-        return L10n::text(*key);
-    if (const L10nKey *key = lookup(builtInPresetKeys(), id))
-        return L10n::text(*key);
-    if (id.startsWith(QLatin1String("kadrel.user.")))
-        return L10n::text(L10nKeys::Progress::exportPreset);
-    return fallback;
 }
 
 QString manualRecognitionStep(ManualRecognitionStep step)

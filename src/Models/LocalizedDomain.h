@@ -33,9 +33,6 @@ struct RecognitionCancelResult {
     qint64 refundedPoints = 0;
 };
 
-// Name of a built-in export preset id ("kadrel.builtin.p01" …); the lost-preset
-// text for any other id.
-QString builtInPresetName(const QString &presetID);
 // The display name of an object-storage service; any thread (read from the runtime snapshot).
 QString storageKindName(StorageKind kind);
 // Default name of the speed preset at `index` (0 … 4), else the numbered fallback.
@@ -47,8 +44,6 @@ QString batchOperationName(const std::optional<QString> &id, const QString &fall
 QString appearanceMode(AppearanceMode mode);
 QString exportType(ExportType type);
 QString encoderPreset(EncoderPreset preset);
-// Label of an export type raw text or preset id; `fallback` unchanged when unknown.
-QString exportTypeLabel(const QString &id, const QString &fallback);
 QString manualRecognitionStep(ManualRecognitionStep step);
 // What cancelling a cloud recognition costs at this tier with these frozen points.
 QString cloudCancelSummary(CancelBillingTier tier, std::optional<qint64> frozenPoints);

@@ -2,7 +2,8 @@
 
 #include "Models/RawValueEnum.h"
 
-// The back end that recognises a video's speech.
+// The back end that recognises a video's speech; `appleSpeech` (its stored text)
+// is the on-device one, which runs pocketsphinx here (Services/Speech/).
 enum class RecognitionBackend { cloud, doubao, appleSpeech };
 
 template <>

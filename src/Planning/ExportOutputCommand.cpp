@@ -1,10 +1,11 @@
 #include "Planning/ExportOutputCommand.h"
 
+#include "Localization/L10nKeys/CommandPreview.h"
+#include "Localization/L10nRuntime.h"
 #include "Models/Export/ExportExecutionMode.h"
-#include "Models/Export/ResolvedPathSnapshot.h"
 #include "Models/Video/VideoFrameIndex.h"
-#include "Planning/ExportCommandPlanner.h"
 #include "Planning/ExportParamsBuilder.h"
+#include "Planning/ExtraParamsTextCodec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,44 @@ double copyLead(const VideoInfo &info, double start, const std::optional<double>
     if (keyframeBefore && *keyframeBefore <= start)
         return std::min(start, start - *keyframeBefore + beforeKeyframe);
     return std::min(start, VideoFrameIndex::unindexedSeekPreroll);
+}
+
+// The argument groups of ExportParamsBuilder for the settings (or for their
+// preview) with the source's streams they keep, placed after the codec
+// choices (which they refine) and before the extra parameters (which the user
+// may refine them with); a plan replayed from a snapshot holds the extra
+// parameters already: the streams go after it. `selection`: what the plan
+// keeps, converts and leaves out of the source (nothing without a plan or a
+// probed source).
+std::optional<ExportCommandPlan> withStreams(std::optional<ExportCommandPlan> plan, ExportFormat container,
+                                             const VideoInfo *videoInfo,
+                                             ExportStreamSelection::Selection *selection = nullptr)
+{
+    if (!plan || !videoInfo)
+        return plan;
+    ExportStreamSelection::Selection selected =
+        ExportStreamSelection::select(*videoInfo, container, plan->effectiveArgs());
+    plan->streamArgs = selected.args;
+    plan->extractions = selected.extractions;
+    plan->keepsSubtitles = std::any_of(selected.outcomes.cbegin(), selected.outcomes.cend(), [](const auto &outcome) {
+        return outcome.stream.kind == SourceStream::Kind::subtitle
+            && outcome.fate != ExportStreamSelection::Fate::leftOut;
+    });
+    if (selection)
+        *selection = std::move(selected);
+    return plan;
+}
+
+// Each argument as one word: one that holds white space or a quote is quoted,
+// so the preview shows where every argument begins and ends (ffmpeg gets them
+// one by one, never through a shell).
+QString previewArguments(const QStringList &arguments)
+{
+    QStringList words;
+    words.reserve(arguments.size());
+    for (const QString &argument : arguments)
+        words.append(argument.isEmpty() ? QStringLiteral("\"\"") : ExtraParamsTextCodec::format({argument}));
+    return words.join(QLatin1Char(' '));
 }
 
 // The streams the maps of a plan name: the source's by their kind, and the
@@ -83,10 +122,13 @@ ExportOutputCommand ExportOutputCommand::plan(const QString &sourcePath, double 
     command.m_sourcePath = input(sourcePath, reading.readableBytes);
     command.m_start = start;
     command.m_end = end;
-    command.m_plan = ExportCommandPlanner::makePlan(settings, &videoInfo, sourceAudioCodec, frozenPath);
-    command.m_outputArgs = command.m_plan.effectiveArgs();
     command.m_container = ExportParamsBuilder::resolvedOutputContainer(settings, &videoInfo);
-    command.m_copiesVideo = ExportCommandPlanner::copiesVideo(command.m_plan);
+    command.m_plan =
+        withStreams(ExportParamsBuilder::makePlan(settings, &videoInfo, sourceAudioCodec, false, frozenPath),
+                    command.m_container, &videoInfo)
+            .value_or(ExportCommandPlan{});
+    command.m_outputArgs = command.m_plan.effectiveArgs();
+    command.m_copiesVideo = planCopiesVideo(command.m_plan);
     command.m_planned = streamsPlanned(command.m_plan, videoInfo);
     command.m_lead = command.m_copiesVideo ? copyLead(videoInfo, start, reading.keyframeBefore) : 0;
     // A start whose keyframe does not decode clean: a copy begins at the
@@ -120,6 +162,69 @@ ExportOutputCommand ExportOutputCommand::plan(const QString &sourcePath, double 
                                               const QSet<HardwareEngine> &availableEngines)
 {
     return plan(sourcePath, start, end, settings, videoInfo, sourceAudioCodec, availableEngines, Reading{});
+}
+
+ExportCommandPlan ExportOutputCommand::argumentGroups(const SegmentExportSettings &settings,
+                                                     const VideoInfo *videoInfo, const QString &sourceAudioCodec,
+                                                     const std::optional<ResolvedPathSnapshot> &snapshotPath)
+{
+    return withStreams(ExportParamsBuilder::makePlan(settings, videoInfo, sourceAudioCodec, false, snapshotPath),
+                       ExportParamsBuilder::resolvedOutputContainer(settings, videoInfo), videoInfo)
+        .value_or(ExportCommandPlan{});
+}
+
+ExportStreamSelection::Selection ExportOutputCommand::streamSelection(const SegmentExportSettings &settings,
+                                                                      const VideoInfo &videoInfo,
+                                                                      const QString &sourceAudioCodec)
+{
+    ExportStreamSelection::Selection selection;
+    withStreams(ExportParamsBuilder::makePlan(settings, &videoInfo, sourceAudioCodec, false, std::nullopt),
+                ExportParamsBuilder::resolvedOutputContainer(settings, &videoInfo), &videoInfo, &selection);
+    return selection;
+}
+
+bool ExportOutputCommand::planCopiesVideo(const ExportCommandPlan &plan)
+{
+    static const QStringList videoCodecOptions{QStringLiteral("-c"), QStringLiteral("-codec"), QStringLiteral("-c:v"),
+                                               QStringLiteral("-codec:v"), QStringLiteral("-vcodec")};
+    const QStringList arguments = plan.effectiveArgs();
+    bool copies = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("-vn"))
+            return false;
+        if (i + 1 < arguments.size() && videoCodecOptions.contains(arguments.at(i)))
+            copies = arguments.at(i + 1) == QLatin1String("copy");
+    }
+    return copies;
+}
+
+QString ExportOutputCommand::previewText(const SegmentExportSettings &settings, ExportFormat format,
+                                         const VideoInfo *videoInfo)
+{
+    const ExportFormat container = ExportParamsBuilder::resolvedOutputContainer(settings, videoInfo);
+    const std::optional<ExportCommandPlan> plan =
+        withStreams(ExportParamsBuilder::makePlan(settings, videoInfo, QString(), true, std::nullopt), container,
+                    videoInfo);
+    if (!plan)
+        return L10nRuntime::text(L10nKeys::CommandPreview::unavailable);
+
+    const QString startTime = L10nRuntime::text(L10nKeys::CommandPreview::startTime);
+    const QString source = L10nRuntime::text(L10nKeys::CommandPreview::sourceVideo);
+    const QString duration = L10nRuntime::text(L10nKeys::CommandPreview::duration);
+    const QString output = L10nRuntime::text(L10nKeys::CommandPreview::outputFile);
+
+    QStringList lines;
+    lines << QStringLiteral("ffmpeg -y -ss <") + startTime + QStringLiteral("> -noautorotate -i \"<") + source
+            + QStringLiteral(">\" -t <") + duration + QStringLiteral("> -nostats -progress pipe:2 \\");
+    for (const QStringList *group : {&plan->metadataArgs, &plan->videoArgs, &plan->encoderArgs, &plan->audioArgs,
+                                     &plan->streamArgs, &plan->extraArgs}) {
+        if (!group->isEmpty())
+            lines << previewArguments(*group);
+    }
+    const bool mov = container == ExportFormat::mov || format == ExportFormat::mov;
+    lines << QStringLiteral("\"<") + output + QStringLiteral(">.")
+            + (mov ? QStringLiteral("mov") : QStringLiteral("mp4")) + QLatin1Char('"');
+    return lines.join(QLatin1Char('\n'));
 }
 
 QStringList ExportOutputCommand::conversionArguments(qsizetype n, const QString &path) const

@@ -3,23 +3,31 @@
 #include "Models/Export/ExportCommandPlan.h"
 #include "Models/Export/ExportFormat.h"
 #include "Models/Export/HardwareEngine.h"
+#include "Models/Export/ResolvedPathSnapshot.h"
 #include "Models/Export/SegmentExportSettings.h"
 #include "Models/Video/VideoInfo.h"
+#include "Planning/ExportStreamSelection.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The whole ffmpeg command of one video output of a segment, worked out in
 // one place before anything runs: the argument list the settings run with
-// (built from their fields, or the snapshot path frozen for the engines this
-// machine has) with the source's streams it keeps (ExportCommandPlanner), the
-// head that seeks into the source and limits the length, how long before the
-// segment a stream copy begins, the subtitle conversions that run first, and
-// the frozen software list a frozen hardware one falls back to.
-// ExportOutputRunner only runs it, cuts a copy's ends and keeps the file; the
-// file it writes to is the caller's (`outputPath`). Pure.
+// (built from their fields by ExportParamsBuilder, or the snapshot path
+// frozen for the engines this machine has) with the source's streams it
+// keeps (ExportStreamSelection), the head that seeks into the source and
+// limits the length, how long before the segment a stream copy begins, the
+// subtitle conversions that run first, and the frozen software list a frozen
+// hardware one falls back to. ExportOutputRunner only runs it, cuts a copy's
+// ends and keeps the file; the file it writes to is the caller's
+// (`outputPath`). The same argument groups serve the export check
+// (ExportPreflightChecks) and the readable preview of the export parameter
+// sheet. Pure; the preview's texts come from the thread-safe runtime text
+// snapshot, so it can be built off the UI thread.
 class ExportOutputCommand
 {
 public:
@@ -107,6 +115,29 @@ public:
     double length() const { return m_end - m_start; }
     // What the output is planned to hold.
     const PlannedStreams &plannedStreams() const { return m_planned; }
+
+    // The argument groups a real run of these settings gives, with the
+    // source's streams it keeps (none for a source not probed); a given
+    // snapshot path is run as it is. Settings that cannot be executed give
+    // the empty plan.
+    static ExportCommandPlan argumentGroups(const SegmentExportSettings &settings, const VideoInfo *videoInfo,
+                                            const QString &sourceAudioCodec,
+                                            const std::optional<ResolvedPathSnapshot> &snapshotPath = std::nullopt);
+    // What a real run of these settings keeps of the source's streams,
+    // converts and leaves out (none for settings that cannot be executed).
+    static ExportStreamSelection::Selection streamSelection(const SegmentExportSettings &settings,
+                                                            const VideoInfo &videoInfo,
+                                                            const QString &sourceAudioCodec);
+    // Whether the plan copies the video stream as it is: the last video codec
+    // it names ("-c", "-codec", "-c:v", "-codec:v", "-vcodec", as ffmpeg takes
+    // the last) is "copy", and it does not leave the video out ("-vn").
+    static bool planCopiesVideo(const ExportCommandPlan &plan);
+    // The command as the export parameter sheet previews it (audio codec
+    // unknown, no snapshot path, the streams as for a real run): the head
+    // line with placeholders (ending in " \"), one line per non-empty
+    // argument group and the quoted output placeholder; or the "unavailable"
+    // text.
+    static QString previewText(const SegmentExportSettings &settings, ExportFormat format, const VideoInfo *videoInfo);
 
     // "-y", "-ss" <start>, "-noautorotate", "-i" <source>, `extraInputs`, "-t"
     // <end − start>, "-nostats", "-progress", "pipe:2". The seek stands before

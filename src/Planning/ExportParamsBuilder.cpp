@@ -1,10 +1,10 @@
 #include "Planning/ExportParamsBuilder.h"
 
 #include "Models/Config/UserExportPreset.h"
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Models/Export/HardwareEngineSettings.h"
 #include "Models/Export/SourceSignature.h"
 #include "Models/Video/VideoInfo.h"
-#include "Planning/ExportPresetCatalog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,6 +113,17 @@ bool supportsHardwarePath(ResolvedVideoCodec codec)
     // No hardware AV1 encoder is used, and ProRes is encoded in hardware only by
     // VideoToolbox, which Linux does not have.
     return codec == ResolvedVideoCodec::h264 || codec == ResolvedVideoCodec::hevc;
+}
+
+QString hardwareEncoderName(ResolvedVideoCodec codec)
+{
+    switch (codec) {
+    case ResolvedVideoCodec::h264: return QStringLiteral("h264_vaapi");
+    case ResolvedVideoCodec::hevc: return QStringLiteral("hevc_vaapi");
+    case ResolvedVideoCodec::av1:
+    case ResolvedVideoCodec::prores: return {};
+    }
+    return {};
 }
 
 ExportFormat resolvedContainer(const SegmentExportSettings &settings, const VideoInfo *videoInfo)
@@ -493,7 +504,7 @@ QStringList hardwareEncoderArgs(ResolvedVideoCodec codec, HardwareEngine engine,
     if (isLocalVaapi(engine)) {
         // The upload filter hands VA-API surfaces to the encoder, so no -pix_fmt.
         args << QStringLiteral("-vaapi_device") << QString::fromLatin1(vaapiDevice) << QStringLiteral("-c:v")
-             << (hevc ? QStringLiteral("hevc_vaapi") : QStringLiteral("h264_vaapi"));
+             << hardwareEncoderName(codec);
         if (hevc)
             args << QStringLiteral("-tag:v") << QStringLiteral("hvc1");
         return args;

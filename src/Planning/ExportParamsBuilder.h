@@ -57,6 +57,9 @@ bool isProResSource(const VideoInfo *videoInfo);
 // Whether the codec can be encoded by a hardware engine on this platform
 // (not AV1; not ProRes on Linux).
 bool supportsHardwarePath(ResolvedVideoCodec codec);
+// The local hardware encoder of a codec ("h264_vaapi", "hevc_vaapi"); empty
+// where this platform has none (AV1, ProRes).
+QString hardwareEncoderName(ResolvedVideoCodec codec);
 // ProRes → mov; else the settings' format; else mov for a ".mov" source, mp4 otherwise.
 ExportFormat resolvedContainer(const SegmentExportSettings &settings, const VideoInfo *videoInfo);
 // The container of the file written: a replayed snapshot's container for raw

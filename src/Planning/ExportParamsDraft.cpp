@@ -3,8 +3,9 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Common.h"
 #include "Localization/L10nKeys/ExportParams.h"
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Models/Export/HardwareEngineSettings.h"
-#include "Planning/ExportCommandPlanner.h"
+#include "Planning/ExportOutputCommand.h"
 #include "Planning/ExportParamsBuilder.h"
 #include "Planning/ExtraParamsTextCodec.h"
 
@@ -88,28 +89,12 @@ std::optional<QString> ExportParamsDraft::sceneID(const SegmentExportSettings &s
 
 L10nKey ExportParamsDraft::sceneTitleKey(const QString &presetID)
 {
-    if (presetID == QLatin1String("kadrel.builtin.p01"))
-        return K::sceneP01Title;
-    if (presetID == QLatin1String("kadrel.builtin.p02"))
-        return K::sceneP02Title;
-    if (presetID == QLatin1String("kadrel.builtin.p03"))
-        return K::sceneP03Title;
-    if (presetID == QLatin1String("kadrel.builtin.p04"))
-        return K::sceneP04Title;
-    return K::sceneTitle;
+    return ExportPresetCatalog::sceneTitle(presetID).value_or(K::sceneTitle);
 }
 
 L10nKey ExportParamsDraft::sceneSubtitleKey(const QString &presetID)
 {
-    if (presetID == QLatin1String("kadrel.builtin.p01"))
-        return K::sceneP01Subtitle;
-    if (presetID == QLatin1String("kadrel.builtin.p02"))
-        return K::sceneP02Subtitle;
-    if (presetID == QLatin1String("kadrel.builtin.p03"))
-        return K::sceneP03Subtitle;
-    if (presetID == QLatin1String("kadrel.builtin.p04"))
-        return K::sceneP04Subtitle;
-    return K::sceneTitle;
+    return ExportPresetCatalog::sceneSubtitle(presetID).value_or(K::sceneTitle);
 }
 
 // --- Derived values ----------------------------------------------------------
@@ -341,8 +326,8 @@ QString ExportParamsDraft::commandPreview() const
 {
     // A custom setting always runs its built plan, never a snapshot, so the
     // preview needs none.
-    return ExportCommandPlanner::previewCommand(normalizedSettings(QDateTime(), false),
-                                                m_draft.format.value_or(ExportFormat::mp4), videoInfo());
+    return ExportOutputCommand::previewText(normalizedSettings(QDateTime(), false),
+                                            m_draft.format.value_or(ExportFormat::mp4), videoInfo());
 }
 
 // --- Footer ------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #include "Planning/ExportSpecFolderResolver.h"
 
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Planning/ExportDirectoryNameValidator.h"
-#include "Planning/ExportPresetCatalog.h"
 
 #include <algorithm>
 

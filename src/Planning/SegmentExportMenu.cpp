@@ -3,9 +3,9 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Segment.h"
 #include "Localization/L10nKeys/Settings.h"
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Models/LocalizedDomain.h"
 #include "Planning/ExportParamsBuilder.h"
-#include "Planning/ExportPresetCatalog.h"
 
 namespace SegmentExportMenu {
 
@@ -39,7 +39,7 @@ QList<Entry> entries(const std::optional<SegmentExportSettings> &current, const 
     for (const ExportPresetSpec &spec : ExportPresetCatalog::specs()) {
         if (hiddenBuiltIns.contains(spec.presetID))
             continue;
-        result.append({Kind::builtInPreset, LocalizedDomain::builtInPresetName(spec.presetID),
+        result.append({Kind::builtInPreset, ExportPresetCatalog::name(spec.presetID),
                        isPreset(current, ExportType::builtinPreset, spec.presetID), spec.presetID});
     }
     result.append({Kind::divider, {}, false, {}});

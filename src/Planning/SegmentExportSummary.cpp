@@ -3,8 +3,8 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Segment.h"
 #include "Localization/L10nKeys/SegmentList.h"
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Models/LocalizedDomain.h"
-#include "Planning/ExportPresetCatalog.h"
 
 namespace SegmentExportSummary {
 
@@ -42,7 +42,7 @@ QString labelFor(const std::optional<SegmentExportSettings> &settings, const QLi
         return lost();
     case ExportType::builtinPreset:
         if (s.presetId && ExportPresetCatalog::spec(*s.presetId))
-            return LocalizedDomain::builtInPresetName(*s.presetId);
+            return ExportPresetCatalog::name(*s.presetId);
         return lost();
     case ExportType::unknownPreset: {
         const QString name = s.presetNameSnapshot.value_or(QString()).trimmed();

@@ -6,7 +6,6 @@
 #include <mpv/client.h>
 
 #include <QByteArray>
-#include <QFile>
 
 namespace {
 
@@ -181,20 +180,18 @@ MpvPreloadHook::OpenedFile MpvPreloadHook::read(qint64 entry) const
 
 void MpvPreloadHook::readIndex(const QString &path, OpenedFile &opened) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<MovBoxes::MovieFile> read = MovBoxes::readMovieFile(path, movieLimit);
+    if (!read)
         return;
-    const std::optional<MovBoxes::Movie> movie = MovBoxes::readMovie(file, movieLimit);
-    if (!movie)
-        return;
-    opened.shown = MovShownFrames::fromMovie(movie->moov, file.size());
+    const MovBoxes::Movie *movie = &read->movie;
+    opened.shown = MovShownFrames::fromMovie(movie->moov, read->fileSize);
     if (opened.shown)
         keepToShownFrames(*opened.shown);
     // A file whose keyframes do not all decode on their own (recovery points
     // of an intra refresh, pictures that lean on others) is sought from far
     // enough before each target for its picture there to be whole. Only the
     // differences of times count: the timeline's 0 does not matter here.
-    if (const std::optional<MovVideoTrack> track = MovVideoTrack::fromMovie(path, movie->moov, file.size(), 0)) {
+    if (const std::optional<MovVideoTrack> track = MovVideoTrack::fromMovie(path, movie->moov, read->fileSize, 0)) {
         const double preroll = track->seekPreroll();
         if (preroll > defaultSeekPreroll) {
             const QByteArray offset = QByteArray::number(preroll + 0.25, 'f', 3);

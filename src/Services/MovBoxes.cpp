@@ -1,6 +1,7 @@
 #include "Services/MovBoxes.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 namespace MovBoxes {
@@ -175,6 +176,19 @@ std::optional<Movie> readMovie(QFile &file, qint64 limit, QString *error)
         at += qint64(size);
     }
     return std::nullopt;
+}
+
+std::optional<MovieFile> readMovieFile(const QString &path, qint64 limit)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::optional<Movie> movie = readMovie(file, limit);
+    if (!movie)
+        return std::nullopt;
+    return MovieFile{std::move(*movie), file.size()};
 }
 
 } // namespace MovBoxes

@@ -91,4 +91,12 @@ struct Movie {
 };
 std::optional<Movie> readMovie(QFile &file, qint64 limit, QString *error = nullptr);
 
+// The same of the regular file at `path` (a pipe or a device is not opened:
+// it would wait for a writer), with the file's size.
+struct MovieFile {
+    Movie movie;
+    qint64 fileSize = 0;
+};
+std::optional<MovieFile> readMovieFile(const QString &path, qint64 limit);
+
 } // namespace MovBoxes

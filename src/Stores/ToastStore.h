@@ -37,6 +37,14 @@ public:
     // restarts its timer.
     void show(const QString &message, double durationSeconds, ToastKind kind);
 
+    // How long a toast stays up, named here once for every caller.
+    // What the user just did or a short answer: a mark, the speed preset, an update check.
+    static constexpr double briefSeconds = 2.0;
+    // A notice or an outcome to read: a file imported, work that cannot start now.
+    static constexpr double noticeSeconds = 3.0;
+    // A failure with its reason to read.
+    static constexpr double failureSeconds = 4.0;
+
     // The timer interval for a duration in seconds.
     static std::chrono::milliseconds delayFor(double durationSeconds);
 

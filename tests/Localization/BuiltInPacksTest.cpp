@@ -1,10 +1,18 @@
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Common.h"
 #include "Localization/L10nPlatformKeys.h"
+#include "Localization/LanguagePackError.h"
+#include "Localization/LanguagePackValidator.h"
+#include "Localization/LocalizationStore.h"
+
+#include "LanguagePackTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QResource>
+#include <QScopeGuard>
 
 #include <nlohmann/json.hpp>
 
@@ -13,8 +21,6 @@
 #include <vector>
 
 namespace {
-
-const char *const kBuiltInIds[] = {"zh-Hans", "en", "ja", "ko", "ru"};
 
 nlohmann::json readPack(const QString &id)
 {
@@ -108,8 +114,10 @@ TEST(BuiltInPacks, EveryPackHoldsEveryKeyWithTheSameArguments)
 {
     const nlohmann::json en = readPack(QStringLiteral("en"));
     ASSERT_TRUE(en.is_object() && en.contains("strings")) << "en pack missing or unreadable";
-    for (const char *id : kBuiltInIds) {
-        const nlohmann::json pack = readPack(QString::fromLatin1(id));
+    ASSERT_TRUE(LanguagePackCatalog::builtInIDs().contains(QStringLiteral("en")));
+    for (const QString &builtInID : LanguagePackCatalog::builtInIDs()) {
+        const std::string id = builtInID.toStdString();
+        const nlohmann::json pack = readPack(builtInID);
         ASSERT_TRUE(pack.is_object()) << id;
         EXPECT_EQ(pack.value("schemaVersion", 0), 1) << id;
         EXPECT_EQ(pack.value("id", std::string()), id);
@@ -145,4 +153,55 @@ TEST(BuiltInPacks, RussianPluralsHaveTheRussianForms)
         for (const char *form : {"one", "few", "many", "other"})
             EXPECT_TRUE(value.contains(form)) << key << " lacks " << form;
     }
+}
+
+// A pack file compiled in beside the others (mounted here at run time, as if it
+// had been added to resources/LanguagePacks/) is a built-in language on its
+// own: loaded with the others, chosen for a system that prefers it, and its id
+// refused to user packs in any letter case.
+TEST(BuiltInPacks, APackFileCompiledInIsABuiltInLanguageOfferedAndReserved)
+{
+    using namespace LanguagePackTestSupport;
+    const QString added = QStringLiteral("de");
+    ASSERT_FALSE(LanguagePackCatalog::builtInIDs().contains(added));
+    ASSERT_TRUE(QResource::registerResource(QStringLiteral(KADREL_EXTRA_LANGUAGE_PACK)));
+    auto unmount = qScopeGuard([] { QResource::unregisterResource(QStringLiteral(KADREL_EXTRA_LANGUAGE_PACK)); });
+
+    const QStringList ids = LanguagePackCatalog::builtInIDs();
+    EXPECT_TRUE(ids.contains(added));
+    EXPECT_EQ(ids.value(0), LanguagePackCatalog::referenceID());
+    EXPECT_TRUE(LanguagePackValidator::isReservedID(QStringLiteral("DE")));
+
+    Fixture fx;
+    ASSERT_TRUE(fx.dir.isValid());
+    fx.writeUser(QStringLiteral("DE.json"), bytes(pack("DE", {{"common.ok", "user"}})));
+    LanguagePackCatalog catalog = LanguagePackCatalog::load(LanguagePackCatalog::defaultBuiltInRoot(), fx.userDir());
+    QStringList builtIn;
+    for (const LanguagePack &p : catalog.builtInPacks())
+        builtIn.append(p.id);
+    EXPECT_EQ(builtIn, ids);
+    EXPECT_TRUE(catalog.customPacks().isEmpty());
+    ASSERT_EQ(catalog.issues().size(), 1);
+    ASSERT_TRUE(catalog.issues().first().error().has_value());
+    EXPECT_EQ(*catalog.issues().first().error(), LanguagePackError::reservedID(QStringLiteral("DE")));
+    const QString outside = fx.writeOutside(QStringLiteral("de.json"), bytes(pack("de", {{"common.ok", "user"}})));
+    try {
+        catalog.importPack(outside);
+        ADD_FAILURE() << "a user pack took a built-in id";
+    } catch (const LanguagePackError &error) {
+        EXPECT_EQ(error, LanguagePackError::reservedID(added));
+    }
+
+    const auto settings = fx.settings();
+    LocalizationStore store(catalog, settings.get(), [] { return QStringList{QStringLiteral("de-AT")}; });
+    EXPECT_EQ(store.activeLanguageID(), added);
+    ASSERT_NE(store.activePack(), nullptr);
+    EXPECT_TRUE(store.activePack()->isBuiltIn());
+    EXPECT_EQ(store.activePack()->name, QStringLiteral("Deutsch"));
+    EXPECT_EQ(store.text(L10nKeys::Common::ok), QStringLiteral("In Ordnung"));
+
+    unmount.dismiss();
+    QResource::unregisterResource(QStringLiteral(KADREL_EXTRA_LANGUAGE_PACK));
+    EXPECT_FALSE(LanguagePackCatalog::builtInIDs().contains(added));
+    EXPECT_FALSE(LanguagePackValidator::isReservedID(added));
 }

@@ -70,11 +70,16 @@ QStringList ids(const QList<LanguagePack> &packs)
 
 TEST_F(CatalogTest, BuiltInPacksLoadInOrderAndBrokenOnesAreLeftOut)
 {
-    // "ja" is at the top of the root instead of in LanguagePacks/; "ko" is broken; "ru" is missing.
+    // "ja" is at the top of the root instead of in LanguagePacks/; "ko" is broken;
+    // "pt.json" holds another id; "de" is a pack file like the others, and so a
+    // built-in language of its own.
     writeFile(fx.builtInRoot() + QStringLiteral("/ja.json"), bytes(pack("ja", {{"common.ok", "OK"}})));
     writeFile(fx.builtInRoot() + QStringLiteral("/LanguagePacks/ko.json"), QByteArrayLiteral("{"));
+    fx.writeBuiltIn("de", {{"common.ok", "OK"}});
+    writeFile(fx.builtInRoot() + QStringLiteral("/LanguagePacks/pt.json"), bytes(pack("uk", {{"common.ok", "OK"}})));
+    EXPECT_EQ(LanguagePackCatalog::builtInIDs(fx.builtInRoot()), (QStringList{"zh-Hans", "de", "en", "ja", "ko", "pt"}));
     const QList<LanguagePack> packs = LanguagePackCatalog::loadBuiltInPacks(fx.builtInRoot());
-    EXPECT_EQ(ids(packs), (QStringList{"zh-Hans", "en", "ja"}));
+    EXPECT_EQ(ids(packs), (QStringList{"zh-Hans", "de", "en", "ja"}));
     for (const LanguagePack &p : packs)
         EXPECT_TRUE(p.isBuiltIn());
 }

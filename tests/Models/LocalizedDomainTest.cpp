@@ -1,6 +1,8 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nRuntimeSnapshot.h"
 #include "Localization/LocalizationStore.h"
+#include "Models/Export/ExportPresetCatalog.h"
+#include "Models/Export/ExportTypeLabel.h"
 #include "Models/LocalizedDomain.h"
 
 #include "Localization/LanguagePackTestSupport.h"
@@ -73,9 +75,9 @@ protected:
 
 TEST_F(DomainTest, PresetAndExportTypeNames)
 {
-    EXPECT_EQ(builtInPresetName(QStringLiteral("kadrel.builtin.p01")), QStringLiteral("share720"));
-    EXPECT_EQ(builtInPresetName(QStringLiteral("kadrel.user.abc")), QStringLiteral("lost"));
-    EXPECT_EQ(builtInPresetName(QStringLiteral("KADREL.builtin.p01")), QStringLiteral("lost"));
+    EXPECT_EQ(ExportPresetCatalog::name(QStringLiteral("kadrel.builtin.p01")), QStringLiteral("share720"));
+    EXPECT_EQ(ExportPresetCatalog::name(QStringLiteral("kadrel.user.abc")), QStringLiteral("lost"));
+    EXPECT_EQ(ExportPresetCatalog::name(QStringLiteral("KADREL.builtin.p01")), QStringLiteral("lost"));
 
     EXPECT_EQ(exportType(ExportType::userPreset), QStringLiteral("lost"));
     EXPECT_EQ(exportType(ExportType::builtinPreset), QStringLiteral("builtins"));
@@ -88,7 +90,7 @@ TEST_F(DomainTest, PresetAndExportTypeNames)
         {"Master", "fallback"},        {"kadrel.builtin.p09", "fallback"}, {"", "fallback"},
     };
     for (const auto &[id, expected] : labels)
-        EXPECT_EQ(exportTypeLabel(QString::fromLatin1(id), QStringLiteral("fallback")), QString::fromLatin1(expected)) << id;
+        EXPECT_EQ(ExportTypeLabel::text(QString::fromLatin1(id), QStringLiteral("fallback")), QString::fromLatin1(expected)) << id;
 
     EXPECT_EQ(encoderPreset(EncoderPreset::veryslow), QStringLiteral("very slow"));
     EXPECT_EQ(encoderPreset(EncoderPreset::medium), QStringLiteral("exportParams.preset.medium"));

@@ -1,6 +1,9 @@
 #include "Planning/ExportOutputCommand.h"
 
-#include "Planning/ExportCommandPlanner.h"
+#include "ExportTestSources.h"
+
+#include "Localization/L10nKeys/CommandPreview.h"
+#include "Localization/L10nRuntime.h"
 #include "Planning/ExportParamsBuilder.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +61,32 @@ SegmentExportSettings encode()
     return s;
 }
 
+using namespace ExportTestSources;
+
+QString headLine()
+{
+    using namespace L10nKeys::CommandPreview;
+    return QStringLiteral("ffmpeg -y -ss <%1> -noautorotate -i \"<%2>\" -t <%3> -nostats -progress pipe:2 \\")
+        .arg(L10nRuntime::text(startTime), L10nRuntime::text(sourceVideo), L10nRuntime::text(duration));
+}
+
+QString outputLine(const char *extension)
+{
+    return QStringLiteral("\"<%1>.%2\"").arg(L10nRuntime::text(L10nKeys::CommandPreview::outputFile),
+                                            QString::fromLatin1(extension));
+}
+
+ResolvedExportSnapshots snapshotFor(const VideoInfo &src, QList<ResolvedPathSnapshot> paths, ExportFormat container)
+{
+    ResolvedExportSnapshots snap;
+    snap.sourceSignature = SourceSignature::make(&src, QString());
+    snap.container = container;
+    snap.hardwareEnabled = false;
+    snap.paths = std::move(paths);
+    snap.isComplete = true;
+    return snap;
+}
+
 } // namespace
 
 // One output's whole command: the head (seek, source, converted subtitles,
@@ -103,7 +132,7 @@ TEST(ExportOutputCommandTest, TheCommandIsTheHeadThePlanAndTheOutputPath)
         const ExportOutputCommand command = ExportOutputCommand::plan(path, c.start, c.start + 5, c.settings, c.info,
                                                                       "aac", {});
         ASSERT_TRUE(command.isRunnable());
-        const ExportCommandPlan plan = ExportCommandPlanner::makePlan(c.settings, &c.info, "aac");
+        const ExportCommandPlan plan = ExportOutputCommand::argumentGroups(c.settings, &c.info, "aac");
         EXPECT_EQ(command.outputArgs(), plan.effectiveArgs());
         EXPECT_EQ(command.copiesVideo(), c.copies);
         EXPECT_EQ(command.endsByEditList(), c.copies);
@@ -120,5 +149,98 @@ TEST(ExportOutputCommandTest, TheCommandIsTheHeadThePlanAndTheOutputPath)
         }
         EXPECT_EQ(command.arguments("/o/.out.mp4.part", converted),
                   c.head + progress + plan.effectiveArgs() + QStringList{"/o/.out.mp4.part"});
+    }
+}
+
+// The argument groups of a real run and the readable preview of the export
+// parameter sheet: the same plan, with placeholders for the head and the
+// output.
+TEST(ExportOutputCommandTest, MasterPreviewIsFourLines)
+{
+    const VideoInfo src = video("h264", 1920, 1080, 30);
+    const auto master = ofType(ExportType::master);
+    const QString preview = ExportOutputCommand::previewText(master, ExportFormat::mp4, &src);
+    // The copy's end is set in the file's edit list after ffmpeg has written
+    // it: nothing of it on the command line.
+    EXPECT_EQ(preview.split('\n'),
+              (QStringList{headLine(), "-map_metadata 0 -movflags +faststart+use_metadata_tags", "-c copy",
+                           outputLine("mp4")}));
+    EXPECT_FALSE(preview.endsWith('\n'));
+    EXPECT_TRUE(ExportOutputCommand::previewText(master, ExportFormat::mov, &src).endsWith(outputLine("mov")));
+}
+
+TEST(ExportOutputCommandTest, PreviewShapes)
+{
+    const VideoInfo src = video("h264", 1920, 1080, 30);
+    EXPECT_EQ(ExportOutputCommand::previewText(ofType(ExportType::proxy), ExportFormat::mp4, &src),
+              headLine() + "\n" + outputLine("mp4"));
+
+    auto legacy = custom();
+    legacy.paramVersion = 1;
+    const QString unavailable = L10nRuntime::text(L10nKeys::CommandPreview::unavailable);
+    EXPECT_EQ(ExportOutputCommand::previewText(legacy, ExportFormat::mp4, &src), unavailable);
+    EXPECT_EQ(ExportOutputCommand::previewText(ofType(ExportType::unknownPreset), ExportFormat::mp4, &src),
+              unavailable);
+
+    // Audio copy previews as copy (audio codec unknown); ProRes always writes mov.
+    auto s = custom();
+    s.codec = ExportCodec::h264;
+    EXPECT_EQ(ExportOutputCommand::previewText(s, ExportFormat::mp4, &src).split('\n'),
+              (QStringList{headLine(), "-map_metadata 0 -movflags +faststart+use_metadata_tags", "-crf 23 -preset medium",
+                           "-c:v libx264 -pix_fmt yuv420p", "-c:a copy", outputLine("mp4")}));
+    const VideoInfo prores = video("prores", 1920, 1080, 25, "yuv422p10le", "mov");
+    s.codec = ExportCodec::follow;
+    EXPECT_TRUE(ExportOutputCommand::previewText(s, ExportFormat::mp4, &prores).endsWith(outputLine("mov")));
+}
+
+TEST(ExportOutputCommandTest, SnapshotReplayAndOutputContainer)
+{
+    const VideoInfo src = video("h264", 1920, 1080, 30);
+    auto unknown = ofType(ExportType::unknownPreset);
+    unknown.format = ExportFormat::mp4;
+    const ResolvedPathSnapshot sw{ResolvedPathKind::software, std::nullopt, {"-c:v", "libx264", "-crf", "20"}, true};
+    unknown.resolvedSnapshots = snapshotFor(src, {sw}, ExportFormat::mov);
+    EXPECT_EQ(ExportOutputCommand::previewText(unknown, ExportFormat::mp4, &src),
+              headLine() + "\n-c:v libx264 -crf 20\n" + outputLine("mov"));
+
+    // Made for another source: unavailable.
+    const VideoInfo other = video("h264", 1280, 720, 30);
+    EXPECT_EQ(ExportOutputCommand::previewText(unknown, ExportFormat::mp4, &other),
+              L10nRuntime::text(L10nKeys::CommandPreview::unavailable));
+    EXPECT_EQ(ExportOutputCommand::argumentGroups(unknown, &other, QString()), ExportCommandPlan{});
+
+    // A given snapshot path ignores the execution mode, even for legacy records.
+    auto legacy = custom();
+    legacy.paramVersion = 1;
+    const auto plan = ExportOutputCommand::argumentGroups(legacy, &src, "aac", sw);
+    EXPECT_EQ(plan.videoArgs, sw.args);
+    EXPECT_EQ(plan.effectiveArgs(), sw.args);
+    EXPECT_FALSE(ExportParamsBuilder::makePlan(legacy, &src, "aac", false).has_value());
+}
+
+TEST(ExportOutputCommandTest, TellsWhetherAPlanCopiesTheVideoStream)
+{
+    const VideoInfo src = video("h264", 1920, 1080, 30);
+    EXPECT_TRUE(ExportOutputCommand::planCopiesVideo(ExportOutputCommand::argumentGroups(ofType(ExportType::master), &src, "aac")));
+
+    struct Case {
+        const char *what;
+        QStringList videoArgs;
+        QStringList extraArgs;
+        bool copies;
+    };
+    const QList<Case> cases{
+        {"stream copy", {"-c", "copy"}, {}, true},
+        {"video copy", {"-c:v", "copy"}, {}, true},
+        {"old spelling", {"-vcodec", "copy"}, {}, true},
+        {"encoded by the extra arguments", {"-c", "copy"}, {"-c:v", "libx264"}, false},
+        {"no video", {"-vn", "-acodec", "copy"}, {}, false},
+        {"audio copy only", {"-c:v", "libx264"}, {"-c:a", "copy"}, false},
+    };
+    for (const Case &c : cases) {
+        ExportCommandPlan plan;
+        plan.videoArgs = c.videoArgs;
+        plan.extraArgs = c.extraArgs;
+        EXPECT_EQ(ExportOutputCommand::planCopiesVideo(plan), c.copies) << c.what;
     }
 }

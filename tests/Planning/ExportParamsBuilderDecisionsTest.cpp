@@ -128,3 +128,11 @@ TEST(ExportParamsBuilderDecisionsTest, SizesAudioAndExtensions)
     EXPECT_EQ(B::audioFileExtension("vorbis"), ".ogg");
     EXPECT_EQ(B::audioFileExtension(""), ".mka");
 }
+
+TEST(ExportParamsBuilderDecisionsTest, HardwareEncoderNamesAreTheVaapiOnes)
+{
+    EXPECT_EQ(ExportParamsBuilder::hardwareEncoderName(ResolvedVideoCodec::h264), "h264_vaapi");
+    EXPECT_EQ(ExportParamsBuilder::hardwareEncoderName(ResolvedVideoCodec::hevc), "hevc_vaapi");
+    EXPECT_TRUE(ExportParamsBuilder::hardwareEncoderName(ResolvedVideoCodec::av1).isEmpty());
+    EXPECT_TRUE(ExportParamsBuilder::hardwareEncoderName(ResolvedVideoCodec::prores).isEmpty());
+}

@@ -1,4 +1,4 @@
-#include "Planning/ExportPresetCatalog.h"
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Planning/ExportSpecFolderResolver.h"
 #include "Planning/SegmentGroupFolderResolver.h"
 

@@ -1,6 +1,6 @@
 #include "Planning/ExportTestSources.h"
 
-#include "Planning/ExportPresetCatalog.h"
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Planning/SegmentExportMenu.h"
 
 #include <gtest/gtest.h>

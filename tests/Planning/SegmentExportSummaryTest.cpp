@@ -1,3 +1,4 @@
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Planning/ExportTestSources.h"
 
 #include "Localization/L10n.h"
@@ -53,7 +54,7 @@ TEST(SegmentExportSummaryTest, Labels)
         {rawMaster, lost},
         {preset(ExportType::userPreset, "kadrel.user.a"), "Web renamed"},
         {preset(ExportType::userPreset, "kadrel.user.gone"), lost},
-        {preset(ExportType::builtinPreset, "kadrel.builtin.p03"), LocalizedDomain::builtInPresetName("kadrel.builtin.p03")},
+        {preset(ExportType::builtinPreset, "kadrel.builtin.p03"), ExportPresetCatalog::name("kadrel.builtin.p03")},
         {preset(ExportType::builtinPreset, "kadrel.builtin.p09"), lost},
         {named, L10n::text(L10nKeys::Segment::exportUnknownPresetWithName, {"Old"})},
         {blank, L10n::text(L10nKeys::Segment::exportUnknownPreset)},

@@ -2,11 +2,13 @@
 
 #include "Models/RawValueEnum.h"
 
-// A hardware encoder family. The stored texts are shared with the macOS build
-// (projects, presets and exchange files move between machines), so they never
-// change. On Linux the platform engine that stands where VideoToolbox stands is
-// VA-API: `videotoolbox` is this machine's local engine and its encoders are
-// the VA-API ones (see ExportParamsBuilder).
+// A hardware encoder family; `videotoolbox` (its stored text) is this machine's
+// local engine, which runs VA-API here (ffmpeg's h264_vaapi and hevc_vaapi).
+//
+// The stored texts are shared with the macOS build (projects, presets and
+// exchange files move between machines), so they never change. On Linux the
+// platform engine that stands where VideoToolbox stands is VA-API: its
+// encoders are the VA-API ones (see ExportParamsBuilder).
 enum class HardwareEngine { videotoolbox, nvenc, qsv, amf };
 
 template <>

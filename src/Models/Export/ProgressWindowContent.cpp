@@ -3,7 +3,7 @@
 #include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Progress.h"
-#include "Models/LocalizedDomain.h"
+#include "Models/Export/ExportTypeLabel.h"
 
 #include <QtMath>
 
@@ -35,7 +35,7 @@ QList<Cell> exportCells(const ExportProgressState &s)
     QList<Cell> cells;
     if (s.exportType.isEmpty())
         return cells;
-    cells.append({K::exportType, LocalizedDomain::exportTypeLabel(s.exportType, s.exportType)});
+    cells.append({K::exportType, ExportTypeLabel::text(s.exportType, s.exportType)});
     if (!s.exportFormat.isEmpty())
         cells.append({K::exportFormat, s.exportFormat});
     if (!s.exportSize.isEmpty())

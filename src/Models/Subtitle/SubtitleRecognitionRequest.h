@@ -18,6 +18,7 @@ struct SubtitleRecognitionRequest {
         RecognitionAudioQuality audioQuality = RecognitionAudioQuality::kbps64;
         friend bool operator==(const Doubao &, const Doubao &) = default;
     };
+    // The on-device back end, pocketsphinx here.
     struct AppleSpeech {
         QString videoPath;
         std::optional<QString> languageIdentifier;

@@ -16,7 +16,7 @@
 #include "Models/Export/FrameSpan.h"
 #include "Models/KadrelError.h"
 #include "Planning/ExportParamsBuilder.h"
-#include "Services/Export/CutCommandBuilder.h"
+#include "Planning/ProxyCommand.h"
 #include "Services/Export/ExportOutputFolders.h"
 #include "Services/Export/ExportProgressFrame.h"
 #include "Services/Export/HardwareEncoderService.h"
@@ -535,22 +535,22 @@ QCoro::AsyncGenerator<ExportEvent> CutService::generateProxyVideo(QString filePa
 
     auto probing = m_videoService.videoInfo(source, token);
     const VideoInfo videoInfo = co_await std::move(probing);
-    auto askingHardware = m_resolver.probe(CutCommandBuilder::hardwareEncoderName(ResolvedVideoCodec::h264));
+    auto askingHardware = m_resolver.probe(ExportParamsBuilder::hardwareEncoderName(ResolvedVideoCodec::h264));
     const bool hardware = co_await std::move(askingHardware);
     // The older proxy stays playable until the new one is whole and replaces it.
     OutputTemporary temporary(proxyPath);
     if (temporary.error() != 0)
         throw KadrelError::fileIOFailed(SystemErrorText::of(temporary.error()));
-    const QStringList arguments = CutCommandBuilder::proxyArguments(source, temporary.path(), hardware);
+    const QStringList arguments = ProxyCommand::arguments(source, temporary.path(), hardware);
     if (hardware) {
         qCInfo(AppLog::proxy).noquote() << QStringLiteral("代理视频启用硬件编码: %1 -b:v 2500k")
-                                               .arg(CutCommandBuilder::hardwareEncoderName(ResolvedVideoCodec::h264));
+                                               .arg(ExportParamsBuilder::hardwareEncoderName(ResolvedVideoCodec::h264));
     }
     qCInfo(AppLog::exportLog).noquote() << QStringLiteral("生成代理视频: %1_proxy.mp4").arg(proxyBaseName);
 
     const ExportProgressFrame frame{defaultSettings(ExportType::proxy), ExportFormat::mp4,
                                     ExportProgressBuilder::lengthMicroseconds(videoInfo.duration), 0, 1, 1, runStart};
-    const QStringList params = CutCommandBuilder::proxyProgressParams();
+    const QStringList params = ProxyCommand::progressParams();
     // Quitting before the move into place removes the partial file.
     LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{temporary.path()});
     std::optional<KadrelError> failure;

@@ -6,7 +6,6 @@
 #include "Services/MovBoxes.h"
 #include "Services/Video/MovVideoTrack.h"
 
-#include <QFile>
 
 #include <cmath>
 
@@ -28,12 +27,10 @@ QString seconds(double value)
 
 std::optional<QString> shortfall(const QString &path, const QString &name, const Expected &expected)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<MovieFile> read = readMovieFile(path, movieLimit);
+    if (!read)
         return std::nullopt;
-    const std::optional<Movie> movie = readMovie(file, movieLimit);
-    if (!movie)
-        return std::nullopt;
+    const Movie *movie = &read->movie;
     const QList<Box> top = children(movie->moov, 0, movie->moov.size());
     if (top.size() != 1 || top.first().type != "moov" || child(movie->moov, top.first(), "mvex"))
         return std::nullopt;
@@ -69,7 +66,7 @@ std::optional<QString> shortfall(const QString &path, const QString &name, const
                                   QString::number(planned)});
     }
 
-    const std::optional<MovVideoTrack> track = MovVideoTrack::fromMovie(path, movie->moov, file.size(), 0);
+    const std::optional<MovVideoTrack> track = MovVideoTrack::fromMovie(path, movie->moov, read->fileSize, 0);
     if (!track)
         return std::nullopt;
     const VideoFrameIndex frames = track->frameIndex();

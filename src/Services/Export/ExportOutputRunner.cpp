@@ -9,10 +9,10 @@
 #include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
+#include "Planning/AudioExtractCommand.h"
 #include "Planning/ExportFileNaming.h"
 #include "Planning/ExportOutputCommand.h"
 #include "Planning/ExportParamsBuilder.h"
-#include "Services/Export/CutCommandBuilder.h"
 #include "Services/Export/ExportOutputCheck.h"
 #include "Services/Export/ExportOutputFolders.h"
 #include "Services/Export/ExportProgressFrame.h"
@@ -384,7 +384,7 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runAudioExtraction(AudioO
     if (temporary.error() != 0)
         throw refusedOutput(path, temporary.error());
     const QStringList arguments =
-        CutCommandBuilder::audioExtractionArguments(source, output.startTime, output.endTime, temporary.path());
+        AudioExtractCommand::arguments(source, output.startTime, output.endTime, temporary.path());
     qCInfo(AppLog::exportLog).noquote()
         << QStringLiteral("音频提取: %1, 编码 %2").arg(QFileInfo(path).completeBaseName(), codec);
     const ExportProgressFrame frame{*ExportParamsBuilder::buildPresetExportParams(ExportType::audio, nullptr),
@@ -394,7 +394,7 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runAudioExtraction(AudioO
                                     output.outputIndex,
                                     output.totalSegments,
                                     output.runStart};
-    const QStringList params = CutCommandBuilder::audioProgressParams();
+    const QStringList params = AudioExtractCommand::progressParams();
 
     LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{temporary.path()});
     std::optional<KadrelError> failure;

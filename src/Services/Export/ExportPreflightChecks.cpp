@@ -7,8 +7,8 @@
 #include "Localization/L10nPlatformKeys.h"
 #include "Models/Export/ExportExecutionMode.h"
 #include "Models/Export/ExportPreflightSeverity.h"
-#include "Planning/ExportCommandPlanner.h"
 #include "Planning/ExportFileNaming.h"
+#include "Planning/ExportOutputCommand.h"
 #include "Planning/ExportParamsBuilder.h"
 
 #include <QHash>
@@ -90,8 +90,9 @@ namespace {
 // would end where ffmpeg stops it, with pictures of the next segment.
 bool copyEndCannotBeCut(const SegmentExportSettings &settings, const Facts &facts)
 {
-    const ExportCommandPlan plan = ExportCommandPlanner::makePlan(settings, facts.videoInfo, facts.sourceAudioCodec);
-    if (!ExportCommandPlanner::copiesVideo(plan))
+    const ExportCommandPlan plan =
+        ExportOutputCommand::argumentGroups(settings, facts.videoInfo, facts.sourceAudioCodec);
+    if (!ExportOutputCommand::planCopiesVideo(plan))
         return false;
     static const QStringList fragmenting{QStringLiteral("frag_keyframe"), QStringLiteral("frag_custom"),
                                          QStringLiteral("frag_every_frame"), QStringLiteral("frag_discont"),
@@ -158,7 +159,7 @@ void appendTrackIssues(QList<ExportPreflightIssue> &out, const ExportRequestItem
     if (!facts.videoInfo || settings.type == ExportType::audio || settings.type == ExportType::proxy)
         return;
     const ExportStreamSelection::Selection selection =
-        ExportCommandPlanner::streamSelection(settings, *facts.videoInfo, facts.sourceAudioCodec);
+        ExportOutputCommand::streamSelection(settings, *facts.videoInfo, facts.sourceAudioCodec);
     QHash<int, int> numbers;
     QStringList leftOut;
     QStringList targets;

@@ -1,8 +1,9 @@
 #include "Services/Export/ExportReceiptBuilder.h"
 
 #include "Localization/L10n.h"
+#include "Models/Export/ExportPresetCatalog.h"
+#include "Models/Export/ExportTypeLabel.h"
 #include "Models/LocalizedDomain.h"
-#include "Planning/ExportPresetCatalog.h"
 
 #include <QFileInfo>
 
@@ -32,7 +33,7 @@ QString label(const SegmentExportSettings &settings, const PresetNameLookup &use
         return lost;
     case ExportType::builtinPreset:
         if (settings.presetId && ExportPresetCatalog::spec(*settings.presetId))
-            return LocalizedDomain::builtInPresetName(*settings.presetId);
+            return ExportPresetCatalog::name(*settings.presetId);
         return lost;
     case ExportType::unknownPreset: {
         const QString name = settings.presetNameSnapshot.value_or(QString()).trimmed();
@@ -93,7 +94,7 @@ ExportReceipt make(const ExportResult &result, const QList<Entry> &entries, bool
             item.groupId = entries.at(i).groupId;
         } else {
             item.name = file.completeBaseName();
-            item.typeLabel = LocalizedDomain::exportTypeLabel(QStringLiteral("master"), QStringLiteral("master"));
+            item.typeLabel = ExportTypeLabel::text(QStringLiteral("master"), QStringLiteral("master"));
         }
         item.format = file.suffix().toUpper();
         receipt.items.append(item);

@@ -2,7 +2,6 @@
 
 #include "Models/KadrelError.h"
 #include "Planning/ExportParamsBuilder.h"
-#include "Services/Export/CutCommandBuilder.h"
 
 #include <QDateTime>
 #include <QTime>
@@ -37,7 +36,7 @@ QCoro::Task<bool> ExportSettingsResolver::isHardwareAvailable(SegmentExportSetti
     if (!settings.useHardwareEncoder)
         co_return true;
     const ResolvedVideoCodec codec = ExportParamsBuilder::resolvedCodec(settings, videoInfo ? &*videoInfo : nullptr);
-    const QString encoder = CutCommandBuilder::hardwareEncoderName(codec);
+    const QString encoder = ExportParamsBuilder::hardwareEncoderName(codec);
     if (encoder.isEmpty())
         co_return false;
     const bool hasLocalEntry = std::any_of(settings.hardwareEngines.cbegin(), settings.hardwareEngines.cend(),
@@ -51,7 +50,7 @@ QCoro::Task<QSet<HardwareEngine>> ExportSettingsResolver::availableHardwareEngin
                                                                                    SegmentExportSettings settings) const
 {
     QSet<HardwareEngine> engines;
-    const QString encoder = CutCommandBuilder::hardwareEncoderName(codec);
+    const QString encoder = ExportParamsBuilder::hardwareEncoderName(codec);
     if (!settings.useHardwareEncoder || encoder.isEmpty())
         co_return engines;
     // Only this machine's own engine can be asked about; entries of other
@@ -84,7 +83,7 @@ QCoro::Task<SegmentExportSettings> ExportSettingsResolver::resolveExportSettings
         settings.useHardwareEncoder = false;
         co_return settings;
     }
-    const QString encoder = CutCommandBuilder::hardwareEncoderName(codec);
+    const QString encoder = ExportParamsBuilder::hardwareEncoderName(codec);
     for (const HardwareEngineSetting &entry : settings.hardwareEngines) {
         if (!HardwareEngines::isLocal(entry.engine) || encoder.isEmpty())
             continue;

@@ -1,6 +1,9 @@
 #include "Services/Export/HardwareEncoderService.h"
 
 #include "Foundation/AppLog.h"
+#include "Models/Export/ResolvedVideoCodec.h"
+#include "Planning/EncoderProbeCommand.h"
+#include "Planning/ExportParamsBuilder.h"
 #include "Platform/ChildProcessLifetime.h"
 
 #include <QCoroFuture>
@@ -38,11 +41,6 @@ QCoro::Task<bool> awaitAnswer(QFuture<bool> answer)
     co_return co_await answer;
 }
 
-bool isVaapiEncoder(const QString &encoderName)
-{
-    return encoderName.endsWith(QLatin1String("_vaapi"));
-}
-
 } // namespace
 
 bool HardwareEncoderService::State::availability(const QString &encoderName)
@@ -67,7 +65,7 @@ bool HardwareEncoderService::State::probe(const QString &encoderName)
         qCInfo(AppLog::ffmpeg).noquote() << QStringLiteral("硬件编码探测: ffmpeg 构建不含 %1，回退软编").arg(encoderName);
         return false;
     }
-    if (isVaapiEncoder(encoderName) && !QFileInfo::exists(options.vaapiDevice)) {
+    if (EncoderProbeCommand::isVaapiEncoder(encoderName) && !QFileInfo::exists(options.vaapiDevice)) {
         qCInfo(AppLog::ffmpeg).noquote()
             << QStringLiteral("硬件编码探测: %1 需要 VA-API 设备 %2，未找到，回退软编").arg(encoderName, options.vaapiDevice);
         return false;
@@ -83,7 +81,7 @@ bool HardwareEncoderService::State::probe(const QString &encoderName)
 std::optional<bool> HardwareEncoderService::State::encoderListContains(const QString &encoderName)
 {
     const std::optional<QString> listing =
-        runProcessCollectStdout({QStringLiteral("-hide_banner"), QStringLiteral("-encoders")});
+        runProcessCollectStdout(EncoderProbeCommand::listArguments());
     if (!listing)
         return std::nullopt;
     // A plain substring test: a name inside a longer listed name is then decided by
@@ -93,20 +91,7 @@ std::optional<bool> HardwareEncoderService::State::encoderListContains(const QSt
 
 bool HardwareEncoderService::State::runTestEncode(const QString &encoderName)
 {
-    // One black 128x72 frame from a synthetic source, encoded to the null output.
-    QStringList arguments{QStringLiteral("-hide_banner")};
-    if (isVaapiEncoder(encoderName))
-        arguments << QStringLiteral("-vaapi_device") << options.vaapiDevice;
-    arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-              << QStringLiteral("color=c=black:s=128x72:d=0.1") << QStringLiteral("-frames:v") << QStringLiteral("1");
-    // VA-API encoders take frames in video memory: upload them as NV12.
-    if (isVaapiEncoder(encoderName))
-        arguments << QStringLiteral("-vf") << QStringLiteral("format=nv12,hwupload");
-    arguments << QStringLiteral("-c:v") << encoderName << QStringLiteral("-b:v") << QStringLiteral("100k");
-    if (!isVaapiEncoder(encoderName))
-        arguments << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
-    arguments << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");
-    return runProcess(arguments);
+    return runProcess(EncoderProbeCommand::testEncodeArguments(encoderName, options.vaapiDevice));
 }
 
 bool HardwareEncoderService::State::startAndWait(QProcess &process, const QStringList &arguments)
@@ -186,5 +171,5 @@ QCoro::Task<bool> HardwareEncoderService::isH264HardwareEncodingAvailable()
 
 QString HardwareEncoderService::h264EncoderName()
 {
-    return QStringLiteral("h264_vaapi");
+    return ExportParamsBuilder::hardwareEncoderName(ResolvedVideoCodec::h264);
 }

@@ -4,6 +4,9 @@
 
 #include <optional>
 
+// Whether pocketsphinx, the on-device recogniser here, is ready for a language.
+// (The name follows the back end's stored id, "appleSpeech".)
+//
 // The on-device state of one language: its model ready, to be installed, being
 // installed, no model for the language, or no on-device recognition at all. The
 // locale carried is the resolved recogniser locale (BCP 47), not the one asked for.

@@ -4,6 +4,7 @@
 #include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nKeys/SubtitleLog.h"
 #include "Localization/L10nRuntime.h"
+#include "Planning/RecognitionAudioCommand.h"
 #include "Services/Speech/AppleSpeechSubtitleMapper.h"
 #include "Services/Speech/PocketSphinxDecoder.h"
 #include "Services/Speech/SpeechAuthorization.h"
@@ -161,12 +162,8 @@ QCoro::Task<SubtitleDocument> AppleSpeechRecognitionPipeline::transcribe(QString
     try {
         cancellation.throwIfCancelled();
         // The recogniser reads 16 kHz mono signed 16-bit samples.
-        const QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                               QStringLiteral("-i"), QFileInfo(audioPath).absoluteFilePath(), QStringLiteral("-vn"),
-                               QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
-                               QString::number(PocketSphinxDecoder::sampleRate), QStringLiteral("-f"),
-                               QStringLiteral("s16le"), QStringLiteral("-acodec"), QStringLiteral("pcm_s16le"),
-                               QStringLiteral("-y"), samplesPath};
+        const QStringList args = RecognitionAudioCommand::samplesArguments(
+            QFileInfo(audioPath).absoluteFilePath(), samplesPath, PocketSphinxDecoder::sampleRate);
         try {
             auto stream = m_runner.run(args, cancellation);
             auto it = co_await stream.begin();

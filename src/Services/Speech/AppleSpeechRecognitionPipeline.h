@@ -11,6 +11,9 @@
 
 #include <functional>
 
+// Recognition with pocketsphinx, the on-device back end here (the name follows
+// its stored id, "appleSpeech").
+//
 // Gets the on-device recogniser ready for a locale and transcribes an audio file
 // with it into a subtitle document.
 //

@@ -8,7 +8,8 @@
 #include <optional>
 #include <vector>
 
-// Turns the final results of the on-device recogniser into a subtitle document.
+// Turns the final results of pocketsphinx, the on-device recogniser here, into a
+// subtitle document (the name follows the back end's stored id, "appleSpeech").
 // One result becomes at most one cue (never split nor merged); its text is laid
 // out in lines as subtitles are (SubtitleLineBreaker), its word runs become the
 // cue's words, and their confidences, weighted by characters, the cue's

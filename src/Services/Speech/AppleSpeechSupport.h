@@ -12,6 +12,9 @@
 
 class QSettings;
 
+// What pocketsphinx, the on-device back end here, offers for each language (the
+// name follows the back end's stored id, "appleSpeech").
+//
 // The on-device back end's answers about languages: which recogniser locale a
 // language identifier stands for, which locales the user may choose, and whether
 // a locale's model is ready. Locales whose model was last seen ready are

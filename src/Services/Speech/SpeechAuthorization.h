@@ -2,7 +2,7 @@
 
 #include <QCoroTask>
 
-// The user's permission for on-device speech recognition.
+// The permission for on-device recognition, which pocketsphinx runs here: always "authorized".
 //
 // Recognition on this system runs entirely in the application's own process with
 // a model installed from the distribution, so there is nothing for the user to

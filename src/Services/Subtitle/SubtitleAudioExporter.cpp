@@ -13,25 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-QStringList SubtitleAudioExporter::arguments(const QString &videoPath, const QString &outputPath, ExportMode mode)
-{
-    QStringList args{QStringLiteral("-y"), QStringLiteral("-i"), videoPath, QStringLiteral("-vn")};
-    if (mode.kind == ExportMode::Kind::mp3) {
-        args << QStringLiteral("-ac") << QStringLiteral("1") << QStringLiteral("-ar") << QStringLiteral("16000")
-             << QStringLiteral("-b:a") << QString::number(mode.bitrateKbps) + QLatin1Char('k') << QStringLiteral("-c:a")
-             << QStringLiteral("libmp3lame") << QStringLiteral("-f") << QStringLiteral("mp3");
-    } else {
-        args << QStringLiteral("-c:a") << QStringLiteral("copy");
-        // An MP4 audio file keeps the encoder delay in its edit list. ffmpeg's
-        // M4A writer refuses E-AC-3; its MP4 writer takes every codec such a
-        // file is made for.
-        if (QFileInfo(outputPath).suffix().compare(QLatin1String("m4a"), Qt::CaseInsensitive) == 0)
-            args << QStringLiteral("-f") << QStringLiteral("mp4");
-    }
-    args << outputPath;
-    return args;
-}
-
 QCoro::Task<void> SubtitleAudioExporter::exportAudio(QString videoPath, QString outputPath, ExportMode mode,
                                                      CancellationToken token) const
 {
@@ -43,7 +24,7 @@ QCoro::Task<void> SubtitleAudioExporter::exportAudio(QString videoPath, QString 
     OutputTemporary partial(outputPath);
     if (partial.error() != 0)
         throw KadrelError::fileIOFailed(QStringLiteral("%1: %2").arg(outputPath, SystemErrorText::of(partial.error())));
-    const QStringList args = arguments(videoPath, partial.path(), mode);
+    const QStringList args = RecognitionAudioCommand::fileArguments(videoPath, partial.path(), mode);
     qCInfo(AppLog::subtitle, "导出识别音频: ffmpeg %s", qUtf8Printable(args.join(QLatin1Char(' '))));
 
     LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{partial.path()});

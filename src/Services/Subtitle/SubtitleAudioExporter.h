@@ -1,17 +1,18 @@
 #pragma once
 
 #include "Foundation/CancellationToken.h"
+#include "Planning/RecognitionAudioCommand.h"
 
 #include <QCoroTask>
 #include <QString>
-#include <QStringList>
 
 class FFmpegRunner;
 
 // Writes a video's audio into a separate file for speech recognition: a mono
 // 16 kHz MP3 at a given bit rate, or the source stream copied as it is (an
 // output named ".m4a" is written as MP4, whose edit list keeps the encoder
-// delay a bare stream would lose).
+// delay a bare stream would lose), by the command RecognitionAudioCommand
+// works out.
 //
 // ffmpeg writes into a hidden temporary beside the output (OutputTemporary),
 // which replaces the output only after a complete run: a cancelled, killed or
@@ -21,18 +22,9 @@ class FFmpegRunner;
 class SubtitleAudioExporter
 {
 public:
-    struct ExportMode {
-        enum class Kind { mp3, source };
-        Kind kind = Kind::mp3;
-        int bitrateKbps = 32;
-        static ExportMode mp3(int bitrateKbps) { return {Kind::mp3, bitrateKbps}; }
-        static ExportMode source() { return {Kind::source, 0}; }
-    };
+    using ExportMode = RecognitionAudioCommand::Format;
 
     explicit SubtitleAudioExporter(const FFmpegRunner &runner) : m_runner(runner) {}
-
-    // ffmpeg's arguments (without the program and "-nostdin").
-    static QStringList arguments(const QString &videoPath, const QString &outputPath, ExportMode mode);
 
     // Throws KadrelError::fileIOFailed when the folder cannot be made or the file
     // not moved into place, KadrelError::exportFailed when ffmpeg fails or writes

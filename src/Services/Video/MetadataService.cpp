@@ -54,6 +54,16 @@ QString formatSuffix()
     return QStringLiteral("-format.json");
 }
 
+// The snapshots are what ffprobe reads of the source, made again by the next
+// export; they are written after the outputs, and a flush to the disk would
+// first wait for every output the run has written.
+JsonFileWriter::Options snapshotWriting()
+{
+    JsonFileWriter::Options options;
+    options.flushToDisk = false;
+    return options;
+}
+
 } // namespace
 
 MetadataService::MetadataService(ToolLocator toolLocator) : MetadataService(std::move(toolLocator), Options{}) {}
@@ -115,7 +125,7 @@ QString MetadataService::writeOriginalMetadata(const QString &videoPath, const Q
     makeDirectory(directory);
     const QString path = sidecarPath(source, directory, exifSuffix());
     try {
-        JsonFileWriter::write(path, snapshot);
+        JsonFileWriter::write(path, snapshot, snapshotWriting());
     } catch (const JsonWriteError &error) {
         throw KadrelError::fileIOFailed(error.message());
     }
@@ -138,7 +148,7 @@ QString MetadataService::writeStreamMetadata(const QString &videoPath, const QSt
     const QString path = sidecarPath(QFileInfo(videoPath).absoluteFilePath(), directory, formatSuffix());
     try {
         // ffprobe's own bytes, unchanged; written whole so a reader never sees half a file.
-        JsonFileWriter::writeBytes(path, streamReport);
+        JsonFileWriter::writeBytes(path, streamReport, snapshotWriting());
     } catch (const JsonWriteError &error) {
         throw KadrelError::fileIOFailed(error.message());
     }

@@ -2,8 +2,6 @@
 
 #include "Services/MovBoxes.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <limits>
@@ -70,14 +68,8 @@ std::optional<Missing> fromMovie(const QByteArray &moov, qint64 moovOffset, qint
 
 std::optional<Missing> missing(const QString &path)
 {
-    // Only a regular file: opening a pipe would wait for a writer.
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const std::optional<Movie> movie = readMovie(file, movieLimit);
-    return movie ? fromMovie(movie->moov, movie->offset, file.size()) : std::nullopt;
+    const std::optional<MovieFile> read = readMovieFile(path, movieLimit);
+    return read ? fromMovie(read->movie.moov, read->movie.offset, read->fileSize) : std::nullopt;
 }
 
 } // namespace MovMediaData

@@ -2,8 +2,6 @@
 
 #include "Services/MovBoxes.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -252,14 +250,8 @@ std::optional<Span> fromMovie(const QByteArray &moov, qint64 fileSize)
 
 std::optional<Span> read(const QString &path)
 {
-    // Only a regular file: opening a pipe would wait for a writer.
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const std::optional<Movie> movie = readMovie(file, movieLimit);
-    return movie ? fromMovie(movie->moov, file.size()) : std::nullopt;
+    const std::optional<MovieFile> read = readMovieFile(path, movieLimit);
+    return read ? fromMovie(read->movie.moov, read->fileSize) : std::nullopt;
 }
 
 } // namespace MovShownFrames

@@ -188,11 +188,8 @@ int nalLengthSize(const QByteArray &configuration, bool hevc)
 
 std::optional<MovVideoTrack> MovVideoTrack::open(const QString &path, double firstTimestamp)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const std::optional<Movie> movie = readMovie(file, movieLimit);
-    return movie ? fromMovie(path, movie->moov, file.size(), firstTimestamp) : std::nullopt;
+    const std::optional<MovieFile> read = readMovieFile(path, movieLimit);
+    return read ? fromMovie(path, read->movie.moov, read->fileSize, firstTimestamp) : std::nullopt;
 }
 
 std::optional<MovVideoTrack> MovVideoTrack::fromMovie(const QString &path, const QByteArray &moov, qint64 fileSize,

@@ -3,6 +3,7 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/CancellationError.h"
 #include "Foundation/FreedMemory.h"
+#include "Planning/ThumbnailFrameCommand.h"
 #include "Services/ToolProcess.h"
 
 #include <QFileInfo>
@@ -65,35 +66,6 @@ void ThumbnailService::updateSource(const std::optional<QString> &path)
         qCInfo(AppLog::general).noquote() << "缩略图服务数据源更新:" << QFileInfo(*path).fileName();
 }
 
-QStringList ThumbnailService::frameArguments(const QString &path, double seconds) const
-{
-    const QString side = QString::number(m_options.maxSide);
-    // Fit into the box without enlarging; ffmpeg applies the file's rotation before this filter.
-    const QString scale = QStringLiteral("scale=w='min(%1,iw)':h='min(%1,ih)':force_original_aspect_ratio=decrease")
-                              .arg(side);
-    return {QStringLiteral("-nostdin"),
-            QStringLiteral("-hide_banner"),
-            QStringLiteral("-loglevel"),
-            QStringLiteral("error"),
-            QStringLiteral("-ss"),
-            QString::number(seconds, 'f', 3),
-            QStringLiteral("-i"),
-            QFileInfo(path).absoluteFilePath(),
-            QStringLiteral("-map"),
-            QStringLiteral("0:V:0"),
-            QStringLiteral("-frames:v"),
-            QStringLiteral("1"),
-            QStringLiteral("-vf"),
-            scale,
-            QStringLiteral("-pix_fmt"),
-            QStringLiteral("rgb24"),
-            QStringLiteral("-f"),
-            QStringLiteral("image2pipe"),
-            QStringLiteral("-c:v"),
-            QStringLiteral("ppm"),
-            QStringLiteral("pipe:1")};
-}
-
 QCoro::Task<std::optional<ThumbnailImage>> ThumbnailService::thumbnail(double seconds, int rotation)
 {
     auto making = baseThumbnail(seconds);
@@ -120,7 +92,7 @@ QCoro::Task<std::optional<ThumbnailImage>> ThumbnailService::baseThumbnail(doubl
 
     ToolProcess::Request request;
     request.program = m_toolLocator.ffmpegURL();
-    request.arguments = frameArguments(*m_sourcePath, frameTime);
+    request.arguments = ThumbnailFrameCommand::arguments(*m_sourcePath, frameTime, m_options.maxSide);
     request.environment = m_toolLocator.environment();
     request.timeout = m_options.frameTimeout;
 

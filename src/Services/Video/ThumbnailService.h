@@ -53,9 +53,6 @@ public:
     qint64 cachedCost() const { return m_cache.totalCost(); }
     quint64 generation() const { return m_generation; }
 
-    // The ffmpeg arguments that extract one frame at `seconds` of `path`.
-    QStringList frameArguments(const QString &path, double seconds) const;
-
 private:
     QCoro::Task<std::optional<ThumbnailImage>> baseThumbnail(double seconds);
 

@@ -6,6 +6,7 @@
 #include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
+#include "Planning/WaveformAudioCommand.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/ProjectRepository.h"
 #include "Services/Video/WavFileReader.h"
@@ -117,14 +118,6 @@ QString reason(const L10nKey &key)
 QString reason(const L10nKey &key, const QString &argument)
 {
     return L10nRuntime::text(key, {argument});
-}
-
-QStringList extractionArguments(const QString &videoPath, const QString &tmpPath)
-{
-    return {QStringLiteral("-y"),  QStringLiteral("-i"),  videoPath,
-            QStringLiteral("-vn"), QStringLiteral("-ac"), QStringLiteral("1"),
-            QStringLiteral("-ar"), QStringLiteral("16000"), QStringLiteral("-c:a"),
-            QStringLiteral("pcm_s16le"), tmpPath};
 }
 
 void logStaleCache(double cached, double expected)
@@ -254,7 +247,7 @@ QCoro::Task<QString> WaveformEngine::ensureAudioCache(QString videoPath, double 
     // Quitting mid-extraction removes the half-written file.
     LocalJobRegistry::Job extraction = LocalJobRegistry::shared().begin(QStringList{tmp});
     try {
-        auto stream = m_runner.run(extractionArguments(videoPath, tmp), token);
+        auto stream = m_runner.run(WaveformAudioCommand::arguments(videoPath, tmp), token);
         auto it = co_await stream.begin();
         while (it != stream.end())
             co_await ++it;

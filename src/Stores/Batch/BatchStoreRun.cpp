@@ -69,7 +69,7 @@ QCoro::Task<void> BatchStore::checkAndStart(std::shared_ptr<BatchOperation> oper
     m_readinessToken.reset();
     if (readiness) {
         if (m_toastStore)
-            m_toastStore->show(*readiness, 3.0, ToastKind::warning);
+            m_toastStore->show(*readiness, ToastStore::noticeSeconds, ToastKind::warning);
         qCInfo(AppLog::general).noquote()
             << QStringLiteral("批量处理就绪校验未通过: %1 - %2").arg(operation->title(), *readiness);
         co_return;

@@ -1,7 +1,7 @@
 #include "Stores/Config/BuiltInExportPresetSource.h"
 
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Planning/ExportParamsBuilder.h"
-#include "Planning/ExportPresetCatalog.h"
 
 bool BuiltInExportPresetSource::hasBuiltInPreset(const QString &presetId) const
 {

@@ -4,9 +4,9 @@
 #include "Foundation/BoundedFileRead.h"
 #include "Foundation/JsonFileWriter.h"
 #include "Foundation/JsonInput.h"
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Models/ExportType.h"
 #include "Planning/ExportDirectoryNameValidator.h"
-#include "Planning/ExportPresetCatalog.h"
 
 #include <QFileInfo>
 

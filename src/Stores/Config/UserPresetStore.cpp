@@ -7,9 +7,9 @@
 #include "Foundation/JsonInput.h"
 #include "Foundation/SerialFileWriter.h"
 #include "Foundation/UnreadableFileKeeper.h"
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Models/JsonFields.h"
 #include "Planning/ExportDirectoryNameValidator.h"
-#include "Planning/ExportPresetCatalog.h"
 #include "Planning/UserPresetTransfer.h"
 #include "Stores/Config/ConfigStore.h"
 

@@ -1,5 +1,6 @@
 #include "Stores/Segment/SegmentPresetResolver.h"
 
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Models/LocalizedDomain.h"
 
 bool SegmentPresetResolver::hasBuiltInPreset(const QString &presetId) const
@@ -148,7 +149,7 @@ QString SegmentPresetResolver::displayName(const DefaultTarget &target) const
     case DefaultTarget::Kind::userPreset:
         return target.presetName;
     case DefaultTarget::Kind::builtinPreset:
-        return LocalizedDomain::builtInPresetName(target.presetId);
+        return ExportPresetCatalog::name(target.presetId);
     case DefaultTarget::Kind::master:
         break;
     }

@@ -514,6 +514,12 @@ void SubtitleStore::applyImportedDocument(const SubtitleDocument &document)
     const QString videoPath = openVideoPath();
     if (m_unsaved.removeIf([&](const UnsavedDocument &unsaved) { return unsaved.videoPath == videoPath; }) > 0)
         Q_EMIT unsavedEditsChanged();
+    showDocument(document);
+}
+
+// The open video's subtitles become `document`, as a file it has.
+void SubtitleStore::showDocument(const SubtitleDocument &document)
+{
     setDocument(document);
     setFileExists(true);
     setLoadError(std::nullopt);
@@ -529,12 +535,7 @@ void SubtitleStore::keepUnsavedDocument(const QString &videoPath, const Subtitle
         return;
     qCWarning(AppLog::subtitle).noquote() << "subtitles kept unsaved for" << videoPath << ":" << reason;
     if (videoPath == openVideoPath()) {
-        setDocument(document);
-        setFileExists(true);
-        setLoadError(std::nullopt);
-        setParseIssue(std::nullopt);
-        clearPointsOfInterestAfterReplace();
-        updateCurrentSubtitle();
+        showDocument(document);
     }
     m_unsaved.removeIf([&](const UnsavedDocument &unsaved) { return unsaved.videoPath == videoPath; });
     m_unsaved.append(UnsavedDocument{videoPath, document, reason, ++m_unsavedRevision});

@@ -186,6 +186,7 @@ public:
     // Adopts a document already saved for the open video; clears the marks
     // and the parse issue.
     void applyImportedDocument(const SubtitleDocument &document);
+    void showDocument(const SubtitleDocument &document);
     // Whether an import would replace what the open video has: cues, points
     // of interest, or a stored document that could not be shown. Every import
     // (a file, a manual result) asks first then.

@@ -42,7 +42,7 @@ QCoro::Task<void> beginImport(SubtitleStore *store, FileDialogService *dialogs, 
     const QPointer<SubtitleStore> subtitles(store);
     const QPointer<ToastStore> toastStore(toasts);
     if (!subtitles || subtitles->openVideoPath().isEmpty()) {
-        toast(toastStore, L10n::text(L10nKeys::SegmentList::needVideo), 3, ToastKind::warning);
+        toast(toastStore, L10n::text(L10nKeys::SegmentList::needVideo), ToastStore::noticeSeconds, ToastKind::warning);
         co_return;
     }
     if (!dialogs)
@@ -62,7 +62,8 @@ QCoro::Task<void> beginImport(SubtitleStore *store, FileDialogService *dialogs, 
         failure = describe(error);
     }
     if (failure) {
-        toast(toastStore, L10n::text(L10nKeys::SubtitleImport::failed, {*failure}), 4, ToastKind::warning);
+        toast(toastStore, L10n::text(L10nKeys::SubtitleImport::failed, {*failure}),
+              ToastStore::failureSeconds, ToastKind::warning);
         co_return;
     }
     if (subtitles)
@@ -84,12 +85,14 @@ QCoro::Task<void> commitImport(SubtitleImportPreparation preparation, SubtitleSt
         failure = describe(error);
     }
     if (failure) {
-        toast(toastStore, L10n::text(L10nKeys::SubtitleImport::failed, {*failure}), 4, ToastKind::warning);
+        toast(toastStore, L10n::text(L10nKeys::SubtitleImport::failed, {*failure}),
+              ToastStore::failureSeconds, ToastKind::warning);
         co_return;
     }
     if (subtitles)
         subtitles->setPendingImport(std::nullopt);
-    toast(toastStore, L10n::text(L10nKeys::SubtitleImport::importedCount, {count}), 3, ToastKind::success);
+    toast(toastStore, L10n::text(L10nKeys::SubtitleImport::importedCount, {count}),
+          ToastStore::noticeSeconds, ToastKind::success);
 }
 
 void handleReadinessIssues(const QList<SubtitleReadinessIssue> &issues, ToastStore *toasts, SettingsRouter *router,
@@ -99,7 +102,7 @@ void handleReadinessIssues(const QList<SubtitleReadinessIssue> &issues, ToastSto
         return;
     const SubtitleReadinessIssue &issue = issues.first();
     if (toasts)
-        toasts->show(issue.message, 3, ToastKind::warning);
+        toasts->show(issue.message, ToastStore::noticeSeconds, ToastKind::warning);
     if (!issue.recovery)
         return;
     switch (*issue.recovery) {
@@ -135,7 +138,7 @@ RecognitionStart requestRecognition(SubtitleStore *store, const ConfigStore *con
 void openManualRecognition(SubtitleStore *store, ToastStore *toasts)
 {
     if (!store || store->openVideoPath().isEmpty()) {
-        toast(toasts, L10n::text(L10nKeys::SegmentList::needVideo), 3, ToastKind::warning);
+        toast(toasts, L10n::text(L10nKeys::SegmentList::needVideo), ToastStore::noticeSeconds, ToastKind::warning);
         return;
     }
     store->setManualRecognitionPresented(true);
@@ -144,7 +147,7 @@ void openManualRecognition(SubtitleStore *store, ToastStore *toasts)
 void beginExport(SubtitleStore *store, ToastStore *toasts)
 {
     if (!store || !store->subtitleDocument()) {
-        toast(toasts, L10n::text(L10nKeys::SubtitleImport::noSubtitle), 3, ToastKind::warning);
+        toast(toasts, L10n::text(L10nKeys::SubtitleImport::noSubtitle), ToastStore::noticeSeconds, ToastKind::warning);
         return;
     }
     store->setExportSheetPresented(true);
@@ -174,11 +177,12 @@ void exportAs(SubtitleExportFormat format, SubtitleStore *store, FileDialogServi
     try {
         store->exportSubtitles(format, path);
     } catch (const std::exception &error) {
-        toast(toasts, L10n::text(L10nKeys::SubtitleExport::failed, {describe(error)}), 4, ToastKind::warning);
+        toast(toasts, L10n::text(L10nKeys::SubtitleExport::failed, {describe(error)}),
+              ToastStore::failureSeconds, ToastKind::warning);
         return;
     }
-    toast(toasts, L10n::text(L10nKeys::SubtitleExport::exported, {QFileInfo(path).fileName()}), 3,
-          ToastKind::success);
+    toast(toasts, L10n::text(L10nKeys::SubtitleExport::exported, {QFileInfo(path).fileName()}),
+          ToastStore::noticeSeconds, ToastKind::success);
 }
 
 QString suggestedExportName(const QString &videoPath, SubtitleExportFormat format)

@@ -40,7 +40,7 @@ void beginExport(SubtitleStore *store, ToastStore *toasts);
 // Asks where to save `format` and writes the file.
 void exportAs(SubtitleExportFormat format, SubtitleStore *store, FileDialogService *dialogs, ToastStore *toasts);
 
-// Shows the first issue as a warning toast for 3 seconds and offers its fix:
+// Shows the first issue as a warning toast (ToastStore::noticeSeconds) and offers its fix:
 // the recognition settings page (through `openSettings`) or the system's
 // speech settings. An empty list does nothing.
 void handleReadinessIssues(const QList<SubtitleReadinessIssue> &issues, ToastStore *toasts, SettingsRouter *router,

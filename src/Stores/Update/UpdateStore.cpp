@@ -13,12 +13,6 @@
 #include <QPointer>
 #include <QRandomGenerator>
 
-namespace {
-
-constexpr double kToastSeconds = 2;
-
-} // namespace
-
 UpdateStore::UpdateStore(AppVersion version, std::shared_ptr<UpdateFeedFetcher> checker, ToastStore *toastStore,
                          Options options, QObject *parent)
     : UpdateStatus(parent)
@@ -145,7 +139,7 @@ QCoro::Task<void> UpdateStore::check(bool manual)
     if (feeds.isEmpty()) {
         fail(UpdateCheckError(UpdateCheckError::Kind::notConfigured));
         if (manual && m_toastStore)
-            m_toastStore->show(problemText(), kToastSeconds, ToastKind::warning);
+            m_toastStore->show(problemText(), ToastStore::briefSeconds, ToastKind::warning);
         co_return;
     }
     setChecking(true);
@@ -190,7 +184,7 @@ QCoro::Task<void> UpdateStore::check(bool manual)
     fail(error);
     qCWarning(AppLog::update).noquote() << QStringLiteral("更新检查失败: %1").arg(error.plainDescription());
     if (manual && m_toastStore)
-        m_toastStore->show(problemText(), kToastSeconds, ToastKind::warning);
+        m_toastStore->show(problemText(), ToastStore::briefSeconds, ToastKind::warning);
     logCheck(QStringLiteral("none"), degrade, QStringLiteral("failed"));
     setChecking(false);
 }
@@ -210,7 +204,7 @@ void UpdateStore::apply(const std::optional<UpdateManifest> &manifest, UpdateFee
     // An open sheet has nothing left to offer.
     setSheetPresented(false);
     if (manual && m_toastStore)
-        m_toastStore->show(L10n::text(L10nKeys::Update::upToDate), kToastSeconds, ToastKind::success);
+        m_toastStore->show(L10n::text(L10nKeys::Update::upToDate), ToastStore::briefSeconds, ToastKind::success);
 }
 
 void UpdateStore::recordCheckTime()
@@ -322,7 +316,7 @@ void UpdateStore::copyChecksum(const QString &checksum)
     if (m_options.copyText)
         m_options.copyText(checksum);
     if (m_toastStore)
-        m_toastStore->show(L10n::text(L10nKeys::Update::copied), kToastSeconds, ToastKind::success);
+        m_toastStore->show(L10n::text(L10nKeys::Update::copied), ToastStore::briefSeconds, ToastKind::success);
 }
 
 qint64 UpdateStore::draw(qint64 low, qint64 high) const

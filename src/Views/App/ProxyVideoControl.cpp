@@ -134,5 +134,6 @@ void ProxyVideoControl::startGeneration()
     const std::optional<BatchActivity::Operation> operation = m_batch->selectedOperation();
     const QString name = operation ? operation->title : L10n::text(L10nKeys::Task::batchFallback);
     if (m_toastStore)
-        m_toastStore->show(L10n::text(L10nKeys::Root::batchBusy, {name}), 3, ToastKind::warning);
+        m_toastStore->show(L10n::text(L10nKeys::Root::batchBusy, {name}),
+                           ToastStore::noticeSeconds, ToastKind::warning);
 }

@@ -5,8 +5,8 @@
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/ExportParams.h"
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Planning/ExportParamsDraft.h"
-#include "Planning/ExportPresetCatalog.h"
 #include "Views/Export/ExportSheetText.h"
 #include "Views/Export/ExportTile.h"
 

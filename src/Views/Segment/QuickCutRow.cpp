@@ -544,7 +544,8 @@ void QuickCutRow::savePresetAndApply(const QString &name, const SegmentExportSet
         if (!preset) {
             qCWarning(AppLog::cutPoint) << "quick-cut: the preset could not be saved; the segment keeps its choice";
             if (m_env.toastStore)
-                m_env.toastStore->show(L10n::text(L10nKeys::TemplateManager::writeError), 3, ToastKind::warning);
+                m_env.toastStore->show(L10n::text(L10nKeys::TemplateManager::writeError),
+                                       ToastStore::noticeSeconds, ToastKind::warning);
             return;
         }
         if (!m_env.cutPointStore)

@@ -9,8 +9,8 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Segment.h"
 #include "Localization/L10nKeys/SegmentList.h"
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Models/LocalizedDomain.h"
-#include "Planning/ExportPresetCatalog.h"
 #include "Stores/Config/UserPresetStore.h"
 #include "Stores/HoverTooltipState.h"
 #include "Stores/Segment/CutPointStore.h"
@@ -180,7 +180,7 @@ QString CutSegmentsAvailableStats::statusLabel(const SegmentStatusStatistic &row
     if (!row.exportType)
         return L10n::text(Keys::exportDefaultMaster);
     if (*row.exportType == ExportType::builtinPreset && row.presetID && ExportPresetCatalog::spec(*row.presetID))
-        return LocalizedDomain::builtInPresetName(*row.presetID);
+        return ExportPresetCatalog::name(*row.presetID);
     if (*row.exportType == ExportType::userPreset && row.presetID && presets) {
         for (const UserExportPreset &preset : presets->presets()) {
             if (preset.id == *row.presetID)

@@ -11,12 +11,12 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/ExportArchive.h"
 #include "Localization/LocalizationStore.h"
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Models/LocalizedDomain.h"
 #include "Models/RawValueEnum.h"
 #include "Models/Segment/SegmentGroupPalette.h"
 #include "Models/Segment/SegmentGroupSetting.h"
 #include "Planning/ExportFolderNameInput.h"
-#include "Planning/ExportPresetCatalog.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/Config/UserPresetStore.h"
 #include "Views/Settings/FolderNameEditor.h"
@@ -305,7 +305,7 @@ void ExportArchiveSettingsView::refreshTexts()
             row.title->setText(preset ? preset->name : QString());
             row.editor->field()->setPlaceholder(L10n::text(K::defaultPreset));
         } else {
-            row.title->setText(LocalizedDomain::builtInPresetName(key));
+            row.title->setText(ExportPresetCatalog::name(key));
             row.editor->field()->setPlaceholder(L10n::text(K::defaultResolution));
         }
     }

@@ -14,9 +14,9 @@
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/Config/UserPresetSummary.h"
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Models/LocalizedDomain.h"
 #include "Planning/ExportParamsBuilder.h"
-#include "Planning/ExportPresetCatalog.h"
 #include "Planning/UserPresetTransfer.h"
 #include "Stores/Video/VideoStore.h"
 #include "Views/Export/ExportParamsSheet.h"
@@ -226,7 +226,7 @@ void MyPresetsSettingsView::rebuildDefaultMenu()
     for (const ExportPresetSpec &spec : ExportPresetCatalog::specs()) {
         const QString id = spec.presetID;
         const bool selected = builtInDefault && builtInDefault->presetID == id;
-        addEntry(LocalizedDomain::builtInPresetName(id), selected, [store, id] {
+        addEntry(ExportPresetCatalog::name(id), selected, [store, id] {
             if (store)
                 QCoro::connect(store->setDefaultBuiltInPreset(id), store.data(), [](bool) {});
         });
@@ -244,7 +244,7 @@ void MyPresetsSettingsView::rebuildDefaultMenu()
     if (userDefault)
         m_defaultType->setText(userDefault->name);
     else if (builtInDefault)
-        m_defaultType->setText(LocalizedDomain::builtInPresetName(builtInDefault->presetID));
+        m_defaultType->setText(ExportPresetCatalog::name(builtInDefault->presetID));
     else
         m_defaultType->setText(masterName);
     // The style draws the menu arrow in the button's bottom-right corner over

@@ -5,8 +5,7 @@
 #include "Localization/L10nKeys/Presets.h"
 #include "Localization/L10nKeys/Settings.h"
 #include "Localization/LocalizationStore.h"
-#include "Models/LocalizedDomain.h"
-#include "Planning/ExportPresetCatalog.h"
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Views/Shared/SettingsForm.h"
 #include "Views/Shared/SettingsFormSection.h"
@@ -74,7 +73,7 @@ void PresetSettingsView::refresh()
     const QList<ExportPresetSpec> &specs = ExportPresetCatalog::specs();
     for (int index = 0; index < m_switches.size() && index < specs.size(); ++index) {
         QCheckBox *toggle = m_switches[index];
-        toggle->setText(LocalizedDomain::builtInPresetName(specs[index].presetID));
+        toggle->setText(ExportPresetCatalog::name(specs[index].presetID));
         toggle->setChecked(!hidden.contains(specs[index].presetID));
     }
     bool allHidden = true;

@@ -11,11 +11,15 @@
 #include "Desktop/AuxiliaryWindow.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -69,6 +73,23 @@ void setForeground(QLabel *label, const QColor &color)
 // Symbol sizes that sit on the cap height of the headline and caption fonts.
 constexpr double kHeaderIconSize = 14;
 constexpr double kRowIconSize = 12;
+// The column of the terms ("Drag", "Double-Click"): as wide as their
+// longest word needs, so that a term wraps between words and never within
+// one (a Russian "Перетаскивание"), but never more than a third of the card.
+constexpr int kTermWidth = 76;
+constexpr int kTermWidthLimit = (GuidanceCard::cardWidth - 24) / 3;
+
+int widestWord(const QFontMetrics &metrics, const QString &text)
+{
+    int widest = 0;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qsizetype from = 0;
+    while (breaks.toNextBoundary() >= 0) {
+        widest = std::max(widest, metrics.horizontalAdvance(text.mid(from, breaks.position() - from).trimmed()));
+        from = breaks.position();
+    }
+    return widest;
+}
 
 } // namespace
 
@@ -100,7 +121,7 @@ GuidanceCard::GuidanceCard(Guide guide, std::function<void()> onDismiss, WindowO
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(4);
     grid->setColumnMinimumWidth(0, 18);
-    grid->setColumnMinimumWidth(1, 76);
+    grid->setColumnMinimumWidth(1, kTermWidth);
     grid->setColumnStretch(2, 1);
     const QList<GestureEntry> &entries = gestureEntries(guide);
     for (int row = 0; row < entries.size(); ++row) {
@@ -109,7 +130,7 @@ GuidanceCard::GuidanceCard(Guide guide, std::function<void()> onDismiss, WindowO
         icon->setAlignment(Qt::AlignCenter);
         auto *label = plainLabel(this);
         label->setFont(Typography::caption());
-        label->setFixedWidth(76);
+        label->setFixedWidth(kTermWidth);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
         auto *detail = plainLabel(this);
@@ -189,10 +210,15 @@ void GuidanceCard::retranslate()
 {
     m_title->setText(L10n::text(titleKey(m_guide)));
     const QList<GuideRow> texts = rows(m_guide);
+    int termWidth = kTermWidth;
     for (int i = 0; i < texts.size() && i < m_rowLabels.size(); ++i) {
         m_rowLabels[i]->setText(texts[i].label);
         m_rowDetails[i]->setText(texts[i].detail);
+        m_rowLabels[i]->ensurePolished();
+        termWidth = std::max(termWidth, widestWord(m_rowLabels[i]->fontMetrics(), texts[i].label) + 1);
     }
+    for (QLabel *label : std::as_const(m_rowLabels))
+        label->setFixedWidth(std::min(termWidth, kTermWidthLimit));
     m_dismiss->setText(L10n::text(L10nKeys::GuidanceCard::dismiss));
     m_tutorial->setText(L10n::text(L10nKeys::GuidanceCard::openTutorial));
     updateGeometry();

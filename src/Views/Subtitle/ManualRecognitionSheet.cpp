@@ -178,8 +178,8 @@ QCoro::Task<void> runImport(QPointer<ManualRecognitionWorkflow> workflow, QPoint
         co_return;
     store->applyImportedDocument(*document);
     if (toasts)
-        toasts->show(L10n::text(L10nKeys::SubtitleImport::importedCount, {qint64(document->cues.size())}), 3,
-                     ToastKind::success);
+        toasts->show(L10n::text(L10nKeys::SubtitleImport::importedCount, {qint64(document->cues.size())}),
+                     ToastStore::noticeSeconds, ToastKind::success);
     if (sheet)
         sheet->accept();
 }

@@ -25,7 +25,6 @@
 namespace {
 
 constexpr int kRowHeight = 24;
-constexpr double kWarningSeconds = 2.0;
 const char *const kSeparatorName = "timelineShortcutRowSeparator";
 
 // The reasons written to the log with a zoom request; never shown.
@@ -269,7 +268,7 @@ void TimelineShortcutRow::changeEvent(QEvent *event)
 void TimelineShortcutRow::warn(const QString &message)
 {
     if (m_toasts)
-        m_toasts->show(message, kWarningSeconds, ToastKind::warning);
+        m_toasts->show(message, ToastStore::briefSeconds, ToastKind::warning);
 }
 
 std::optional<QString> TimelineShortcutRow::moveNearestMessage(CutPointStore::MoveNearestCutPointOutcome outcome,

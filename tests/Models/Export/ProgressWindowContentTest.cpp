@@ -1,9 +1,9 @@
+#include "Models/Export/ExportTypeLabel.h"
 #include "Models/Export/ProgressWindowContent.h"
 
 #include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Progress.h"
-#include "Models/LocalizedDomain.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ TEST(ProgressWindowContent, ExportCellsFollowTheRateControlMode)
     base.exportBitrate = QStringLiteral("8M");
     base.exportHardwareQuality = QStringLiteral("60");
     base.exportHardwareBitrate = QStringLiteral("12M");
-    const Cell type{K::exportType, LocalizedDomain::exportTypeLabel(base.exportType, base.exportType)};
+    const Cell type{K::exportType, ExportTypeLabel::text(base.exportType, base.exportType)};
     struct Case {
         QString mode;
         QList<Cell> cells;

@@ -1,7 +1,6 @@
 #include "Localization/L10nKeys/Segment.h"
 #include "Localization/L10nRuntime.h"
 #include "Planning/ExportOutputCommand.h"
-#include "Services/Export/CutCommandBuilder.h"
 #include "Services/Export/CutService.h"
 #include "Services/Export/ExportProgressBuilder.h"
 
@@ -144,42 +143,6 @@ TEST(CutServiceProgressTest, SegmentCommandHeadSeeksInTheInputAndLimitsTheOutput
     EXPECT_EQ(ExportOutputCommand::head("/v/a.mov", 12.5, 20.0), expected);
     EXPECT_EQ(ExportOutputCommand::formatSeconds(75.5), "75.500000");
     EXPECT_EQ(ExportOutputCommand::formatSeconds(std::nan("")), "0.000000");
-}
-
-TEST(CutServiceProgressTest, AudioCopyArgumentsSeekAndLimitOnlyWhenAsked)
-{
-    const QStringList common{"-y", "-noautorotate", "-i", "/v/a.mov", "-nostats", "-progress", "pipe:2",
-                             "-vn", "-acodec", "copy"};
-    EXPECT_EQ(CutCommandBuilder::audioExtractionArguments("/v/a.mov", 0, 0, "/o/a.aac"),
-              common + QStringList({"/o/a.aac"}));
-    EXPECT_EQ(CutCommandBuilder::audioExtractionArguments("/v/a.mov", 12.5, 20, "/o/a.aac"),
-              common + QStringList({"-ss", "12.500000", "-t", "7.500000", "/o/a.aac"}));
-    // An end before the start runs to the end of the file.
-    EXPECT_EQ(CutCommandBuilder::audioExtractionArguments("/v/a.mov", 5, 3, "/o/a.aac"),
-              common + QStringList({"-ss", "5.000000", "/o/a.aac"}));
-}
-
-TEST(CutServiceProgressTest, ProxyArgumentsForSoftwareAndVaapi)
-{
-    EXPECT_EQ(CutCommandBuilder::proxyArguments("/v/a.mov", "/v/kadrel-data/a/a_proxy.mp4.part", false),
-              QStringList({"-y", "-noautorotate", "-i", "/v/a.mov", "-vf", "scale=-2:'min(720,trunc(ih/2)*2)'", "-c:v", "libx264", "-crf", "28",
-                           "-preset", "ultrafast", "-profile:v", "high", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                           "-b:a", "160k", "-movflags", "+faststart", "-nostats", "-progress", "pipe:2", "-f", "mp4",
-                           "/v/kadrel-data/a/a_proxy.mp4.part"}));
-    EXPECT_EQ(CutCommandBuilder::proxyArguments("/v/a.mov", "/t.part", true),
-              QStringList({"-y", "-noautorotate", "-i", "/v/a.mov", "-vf",
-                           "scale=-2:'min(720,trunc(ih/2)*2)',format=nv12,hwupload",
-                           "-vaapi_device", "/dev/dri/renderD128", "-c:v", "h264_vaapi", "-b:v", "2500k",
-                           "-profile:v", "high", "-c:a", "aac", "-b:a", "160k", "-movflags", "+faststart",
-                           "-nostats", "-progress", "pipe:2", "-f", "mp4", "/t.part"}));
-}
-
-TEST(CutServiceProgressTest, HardwareEncoderNamesAreTheVaapiOnes)
-{
-    EXPECT_EQ(CutCommandBuilder::hardwareEncoderName(ResolvedVideoCodec::h264), "h264_vaapi");
-    EXPECT_EQ(CutCommandBuilder::hardwareEncoderName(ResolvedVideoCodec::hevc), "hevc_vaapi");
-    EXPECT_TRUE(CutCommandBuilder::hardwareEncoderName(ResolvedVideoCodec::av1).isEmpty());
-    EXPECT_TRUE(CutCommandBuilder::hardwareEncoderName(ResolvedVideoCodec::prores).isEmpty());
 }
 
 TEST(CutServiceProgressTest, SegmentDisplayNames)

@@ -1,4 +1,6 @@
 #include "Localization/L10n.h"
+#include "Models/Export/ExportPresetCatalog.h"
+#include "Models/Export/ExportTypeLabel.h"
 #include "Models/LocalizedDomain.h"
 #include "Services/Export/ExportReceiptBuilder.h"
 
@@ -61,7 +63,7 @@ TEST(ExportReceiptBuilder, LabelsEveryKindOfChoice)
         {settings(ExportType::master, 1), LocalizedDomain::exportType(ExportType::master)},
         {user, QStringLiteral("My reels")},
         {deleted, text("segment.export.lostPreset")},
-        {builtin, LocalizedDomain::builtInPresetName(QStringLiteral("kadrel.builtin.p02"))},
+        {builtin, ExportPresetCatalog::name(QStringLiteral("kadrel.builtin.p02"))},
         {unknownBlank, text("segment.export.unknownPreset")},
         {unknownNamed, L10n::text(L10nKey(QStringLiteral("segment.export.unknownPresetWithName")), {"Old"})},
         {raw, text("segment.export.lostPreset")},
@@ -102,7 +104,7 @@ TEST(ExportReceiptBuilder, ReceiptReadsSizesFromDiskAndNamesOutputsWithoutEntrie
     ASSERT_EQ(full.items.size(), 3);
     EXPECT_EQ(full.items[0], (ExportReceipt::Item{0, "Intro", "Custom", "MOV", 100, QStringLiteral("A")}));
     EXPECT_EQ(full.items[1].name, QStringLiteral("b-2"));
-    EXPECT_EQ(full.items[1].typeLabel, LocalizedDomain::exportTypeLabel("master", "master"));
+    EXPECT_EQ(full.items[1].typeLabel, ExportTypeLabel::text("master", "master"));
     EXPECT_EQ(full.items[1].format, QStringLiteral("MP4"));
     EXPECT_FALSE(full.items[1].groupId);
     EXPECT_EQ(full.items[2].sizeBytes, 0);

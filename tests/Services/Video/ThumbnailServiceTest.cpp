@@ -219,15 +219,4 @@ TEST_F(ThumbnailServiceTest, CacheCostLimitEvicts)
     EXPECT_TRUE(service.isCached(2));
 }
 
-TEST(ThumbnailServiceArguments, FileNamedLikeAnOptionStaysAFile)
-{
-    ThumbnailService service(MediaToolTestSupport::systemTools(), patient());
-    const QStringList args = service.frameArguments(QStringLiteral("-i.mp4"), 12.5);
-    const qsizetype input = args.indexOf(QStringLiteral("-i"));
-    ASSERT_GE(input, 0);
-    EXPECT_TRUE(args.at(input + 1).startsWith(QLatin1Char('/')));
-    EXPECT_TRUE(args.at(input + 1).endsWith(QStringLiteral("/-i.mp4")));
-    EXPECT_EQ(args.at(args.indexOf(QStringLiteral("-ss")) + 1), QStringLiteral("12.500"));
-}
-
 } // namespace

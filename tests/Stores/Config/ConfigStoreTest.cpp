@@ -1,7 +1,7 @@
 #include "Stores/Config/ConfigStore.h"
 
 #include "Foundation/SerialFileWriter.h"
-#include "Planning/ExportPresetCatalog.h"
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Stores/QtSaveDelayTimer.h"
 #include "support/AsyncTest.h"
 #include "support/ConfigStoreTestSupport.h"

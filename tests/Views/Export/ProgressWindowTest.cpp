@@ -260,10 +260,15 @@ TEST(ProgressWindow, ReceiptListsOutputsThatWereNotWrittenWithTheirReason)
     EXPECT_EQ(row->findChild<ElidedLabel *>(QStringLiteral("name"))->fullText(), QStringLiteral("Segment 2"));
     EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("status"))->text(),
               L10n::text(L10nPlatformKeys::Export::notWritten));
-    auto *shownReason = row->findChild<ElidedLabel *>(QStringLiteral("reason"));
+    // The reason is shown whole, wrapping at the card's edge, never elided.
+    auto *shownReason = row->findChild<QLabel *>(QStringLiteral("reason"));
     ASSERT_TRUE(shownReason);
-    EXPECT_EQ(shownReason->fullText(), reason);
+    QString shown = shownReason->text();
+    shown.remove(QChar(0x200B));
+    EXPECT_EQ(shown, reason);
     EXPECT_EQ(shownReason->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(shownReason->wordWrap());
+    EXPECT_LE(shownReason->geometry().right(), row->width());
     EXPECT_TRUE(row->isVisible());
 }
 

@@ -2,7 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Segment.h"
-#include "Models/LocalizedDomain.h"
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/Config/UserPresetStore.h"
 #include "Views/Export/SegmentExportMenuPopover.h"
@@ -60,11 +60,11 @@ TEST_F(SegmentExportMenuPopoverTest, ChoiceIsWrittenReportedAndCloses)
     EXPECT_FALSE(menu.isVisible());
 
     menu.show();
-    row(menu, LocalizedDomain::builtInPresetName(QStringLiteral("kadrel.builtin.p04")))->click();
+    row(menu, ExportPresetCatalog::name(QStringLiteral("kadrel.builtin.p04")))->click();
     ASSERT_TRUE(applied);
     EXPECT_EQ(applied->presetId, QString("kadrel.builtin.p04"));
     EXPECT_EQ(store->segments().at(0).exportSettings.toOptional(), applied);
     EXPECT_FALSE(menu.isVisible());
     // The menu follows the store: the new choice is marked.
-    EXPECT_TRUE(row(menu, LocalizedDomain::builtInPresetName(QStringLiteral("kadrel.builtin.p04")))->isSelected());
+    EXPECT_TRUE(row(menu, ExportPresetCatalog::name(QStringLiteral("kadrel.builtin.p04")))->isSelected());
 }

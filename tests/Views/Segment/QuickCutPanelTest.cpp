@@ -9,7 +9,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Segment.h"
 #include "Localization/L10nKeys/TemplateManager.h"
-#include "Models/LocalizedDomain.h"
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/Config/UserPresetStore.h"
 #include "Stores/ToastStore.h"
@@ -203,7 +203,7 @@ TEST_F(QuickCutPanelTest, EditsThroughTheRowsReachTheStoreAndUndo)
     EXPECT_EQ(cuts->segments().at(2).name, std::nullopt);
 
     // A built-in preset from the export menu; the label names it.
-    const QString builtIn = LocalizedDomain::builtInPresetName(QStringLiteral("kadrel.builtin.p04"));
+    const QString builtIn = ExportPresetCatalog::name(QStringLiteral("kadrel.builtin.p04"));
     QMenu *menu = next->makeExportMenu();
     QAction *choice = nullptr;
     for (QAction *action : menu->actions())

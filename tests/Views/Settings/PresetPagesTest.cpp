@@ -7,7 +7,7 @@
 #include "Localization/L10nKeys/Segment.h"
 #include "Localization/L10nKeys/TemplateManager.h"
 #include "Localization/L10nPlatformKeys.h"
-#include "Planning/ExportPresetCatalog.h"
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Planning/UserPresetTransfer.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/Config/UserPresetStore.h"

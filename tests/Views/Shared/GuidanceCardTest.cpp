@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QTextBoundaryFinder>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -219,6 +221,19 @@ TEST_F(CardFixture, CardIsAlways340Wide)
             host.show();
             EXPECT_EQ(card->width(), GuidanceCard::cardWidth) << id.toStdString();
             EXPECT_FALSE(card->titleLabel()->text().isEmpty());
+            // A term wraps between its words, and no word runs past its column.
+            for (QLabel *term : card->rowLabels()) {
+                const QFontMetrics metrics(term->font());
+                const int room = term->contentsRect().width();
+                const QString text = term->text();
+                QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+                qsizetype from = 0;
+                while (breaks.toNextBoundary() >= 0) {
+                    const QString word = text.mid(from, breaks.position() - from).trimmed();
+                    from = breaks.position();
+                    EXPECT_LE(metrics.horizontalAdvance(word), room) << id.toStdString() << ": " << word.toStdString();
+                }
+            }
         }
     }
     LocalizationStore::setShared(l10n.get());

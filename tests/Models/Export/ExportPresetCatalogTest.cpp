@@ -1,6 +1,10 @@
-#include "Planning/ExportPresetCatalog.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys/Segment.h"
+#include "Models/Export/ExportPresetCatalog.h"
 
 #include <gtest/gtest.h>
+
+#include <QSet>
 
 TEST(ExportPresetCatalogTest, FourPresetsInOrder)
 {
@@ -49,4 +53,35 @@ TEST(ExportPresetCatalogTest, AdjustedCRF)
     EXPECT_EQ(ExportPresetCatalog::adjustedCRF(20, ResolvedVideoCodec::h264), 20);
     EXPECT_EQ(ExportPresetCatalog::adjustedCRF(20, ResolvedVideoCodec::prores), 20);
     EXPECT_EQ(ExportPresetCatalog::adjustedCRF(std::numeric_limits<qint64>::max(), ResolvedVideoCodec::av1), 63);
+}
+
+// Every preset of the table is named and has its own scene tile, read from the
+// same row as its parameters; any other id is the lost preset and has no tile.
+TEST(ExportPresetCatalogTest, EveryPresetHasItsOwnNameAndSceneTile)
+{
+    const QString lost = ExportPresetCatalog::name(QStringLiteral("kadrel.user.abc"));
+    EXPECT_EQ(lost, L10n::text(L10nKeys::Segment::exportLostPreset));
+    QSet<QString> names;
+    QSet<L10nKey> tileTexts;
+    for (const QString &id : ExportPresetCatalog::presetIDs()) {
+        SCOPED_TRACE(id.toStdString());
+        const QString name = ExportPresetCatalog::name(id);
+        EXPECT_FALSE(name.isEmpty());
+        EXPECT_NE(name, lost);
+        names.insert(name);
+        const auto title = ExportPresetCatalog::sceneTitle(id);
+        const auto subtitle = ExportPresetCatalog::sceneSubtitle(id);
+        ASSERT_TRUE(title && subtitle);
+        EXPECT_FALSE(L10n::text(*title).isEmpty());
+        EXPECT_FALSE(L10n::text(*subtitle).isEmpty());
+        tileTexts.insert(*title);
+        tileTexts.insert(*subtitle);
+    }
+    EXPECT_EQ(names.size(), ExportPresetCatalog::presetIDs().size());
+    EXPECT_EQ(tileTexts.size(), 2 * ExportPresetCatalog::presetIDs().size());
+    for (const char *id : {"kadrel.builtin.p05", "KADREL.BUILTIN.P01", ""}) {
+        EXPECT_EQ(ExportPresetCatalog::name(QString::fromLatin1(id)), lost) << id;
+        EXPECT_FALSE(ExportPresetCatalog::sceneTitle(QString::fromLatin1(id))) << id;
+        EXPECT_FALSE(ExportPresetCatalog::sceneSubtitle(QString::fromLatin1(id))) << id;
+    }
 }

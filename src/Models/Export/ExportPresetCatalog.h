@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Localization/L10nKeys/L10nKey.h"
 #include "Models/Export/ExportPresetSpecRecord.h"
 #include "Models/Export/ResolvedVideoCodec.h"
 
@@ -9,20 +10,28 @@
 
 #include <optional>
 
-// The four built-in export presets, in the order every list shows them.
+// The built-in export presets, in the order every list shows them: the one
+// table that writes their ids, parameters, names and scene tiles.
 namespace ExportPresetCatalog {
+
 
 // Built once on first use (thread-safe) and never changed.
 const QList<ExportPresetSpec> &specs();
 
-// "kadrel.builtin.p01" … "kadrel.builtin.p04".
+// Their ids, in the same order.
 QStringList presetIDs();
 
 // The preset with exactly this id (case-sensitive, untrimmed); none is a lost preset.
 std::optional<ExportPresetSpec> spec(const QString &presetID);
+// The display name of the preset with exactly this id; the lost-preset text for any other.
+QString name(const QString &presetID);
+// The title and subtitle of its tile in the export sheet's scene strip; none for any other id.
+std::optional<L10nKey> sceneTitle(const QString &presetID);
+std::optional<L10nKey> sceneSubtitle(const QString &presetID);
 
-// Four entries, one per engine (videotoolbox, nvenc, qsv, amf), all in `mode`;
-// quality mode carries only the quality, bitrate mode only the bit rate.
+// Four entries, one per engine (videotoolbox, which is VA-API here, nvenc, qsv,
+// amf), all in `mode`; quality mode carries only the quality, bitrate mode only
+// the bit rate.
 QList<HardwareEngineSetting> hardwareEntries(HardwareControlMode mode, std::optional<qint64> quality,
                                              std::optional<double> bitrateMbps);
 

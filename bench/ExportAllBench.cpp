@@ -1,0 +1,199 @@
+// Export All from the main window against a bare ffmpeg loop over the same
+// cuts: N lossless segments of a long 1080p25 file (an hour by default), cut
+// evenly, once by the application (from the press of Export in the options
+// sheet to its receipt, the export check, the checks of every output and the
+// progress window included) and once by `ffmpeg -ss A -i SRC -t D -c copy OUT`
+// run one after the other. Rounds interleave the two and change their order
+// each time; the load average is printed with every round.
+//
+//   bench_exportallbench [--minutes=60] [--rounds=3] [--segments=N]
+//
+// Without --segments it runs 100 and 500 segments. Goal: the application
+// within 1.05 of the bare loop.
+#include "App/AppDependencies.h"
+#include "Player/MpvPlayerBackend.h"
+#include "Stores/Export/ExportStore.h"
+#include "Stores/Segment/CutPointStore.h"
+#include "Stores/Video/VideoChangeHandler.h"
+#include "Stores/Video/VideoStore.h"
+#include "Views/App/ReadyRootView.h"
+#include "support/BenchSupport.h"
+#include "support/WindowBenchHome.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <QCoroTask>
+
+#include <clocale>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The long source: 30 s of 1080p25 with sound, repeated by a stream copy.
+bool makeSource(const ToolLocator &tools, const QString &folder, int minutes, QString &path)
+{
+    const QString clip = QDir(folder).filePath(QStringLiteral("clip30s.mp4"));
+    path = QDir(folder).filePath(QStringLiteral("long1080p25.mp4"));
+    if (!BenchSupport::makeClip1080p25(tools, clip, 30))
+        return false;
+    const int repeats = std::max(1, minutes * 2) - 1;
+    return BenchSupport::runBareFFmpeg(tools, {QStringLiteral("-y"), QStringLiteral("-stream_loop"),
+                                               QString::number(repeats), QStringLiteral("-i"), clip,
+                                               QStringLiteral("-c"), QStringLiteral("copy"), path});
+}
+
+QString seconds(double value)
+{
+    return QString::number(value, 'f', 6);
+}
+
+double bareLoop(const ToolLocator &tools, const QString &source, double length, int segments, const QString &folder)
+{
+    QDir().mkpath(folder);
+    QElapsedTimer timer;
+    timer.start();
+    const double each = length / segments;
+    for (int i = 0; i < segments; ++i) {
+        BenchSupport::runBareFFmpeg(tools, {QStringLiteral("-y"), QStringLiteral("-ss"), seconds(i * each),
+                                            QStringLiteral("-i"), source, QStringLiteral("-t"), seconds(each),
+                                            QStringLiteral("-c"), QStringLiteral("copy"),
+                                            QDir(folder).filePath(QStringLiteral("out%1.mp4").arg(i))});
+    }
+    const double elapsed = BenchSupport::secondsSince(timer);
+    QDir(folder).removeRecursively();
+    return elapsed;
+}
+
+struct Window {
+    std::unique_ptr<AppDependencies> dependencies;
+    std::unique_ptr<ReadyRootView> root;
+};
+
+// Cuts the open video into `segments` even parts, as the playhead and the cut key would.
+void cutEvenly(Window &window, int segments)
+{
+    VideoStore *video = window.dependencies->videoStore();
+    CutPointStore *cuts = window.dependencies->cutPointStore();
+    cuts->clearAllCutPoints();
+    const double each = video->duration() / segments;
+    for (int i = 1; i < segments; ++i) {
+        video->seekTo(i * each);
+        cuts->addCutPoint();
+    }
+    BenchSupport::processEventsUntil([&] { return !video->isScrubbing(); }, 10000);
+}
+
+// Export All, from the options sheet's Export to the receipt; -1 when it failed.
+double exportAll(Window &window, const QString &folder, int segments, int &written)
+{
+    ExportStore *store = window.dependencies->exportStore();
+    store->dismissCompletion();
+    store->beginBatchExport();
+    if (!store->pendingRequest())
+        return -1;
+    ExportDestinationOptions options;
+    options.baseDirectory = folder;
+    options.appendVideoNameFolder = false;
+    QElapsedTimer timer;
+    timer.start();
+    store->beginPreflight(options);
+    // The export check's findings, if any, are read and accepted as a user would.
+    BenchSupport::processEventsUntil(
+        [&] { return store->isExporting() || store->pendingPreflight() || store->errorMessage(); }, 120000);
+    if (store->pendingPreflight())
+        store->confirmPreflight();
+    BenchSupport::processEventsUntil(
+        [&] { return !store->isExporting() && !store->isPreparingExport() && !store->pendingPreflight()
+                  && (store->completionReceipt() || store->errorMessage()); },
+        3600000);
+    const double elapsed = BenchSupport::secondsSince(timer);
+    written = store->lastResult() ? int(store->lastResult()->outputFiles.size()) : 0;
+    QDir(folder).removeRecursively();
+    return written == segments ? elapsed : -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const WindowBenchHome home(argc, argv);
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    BenchSupport::silenceLogs("com.kadrel.app.*.info=false");
+
+    int minutes = 60;
+    int rounds = 3;
+    int only = 0;
+    BenchSupport::takeIntegerOption(argc, argv, "--minutes=", 1, minutes);
+    BenchSupport::takeIntegerOption(argc, argv, "--rounds=", 1, rounds);
+    BenchSupport::takeIntegerOption(argc, argv, "--segments=", 0, only);
+    const std::vector<int> counts = only > 0 ? std::vector<int>{only} : std::vector<int>{100, 500};
+
+    const std::optional<ToolLocator> tools = BenchSupport::locateTools();
+    if (!tools)
+        return 1;
+    QString source;
+    if (!makeSource(*tools, home.filePath(QString()), minutes, source)) {
+        std::fprintf(stderr, "the source could not be made\n");
+        return 1;
+    }
+
+    Window window;
+    AppDependencies::Options options;
+    options.configFolder = home.configFolder();
+    options.makePlayerBackend = [] { return std::make_unique<MpvPlayerBackend>(); };
+    window.dependencies = std::make_unique<AppDependencies>(*tools, nullptr, std::move(options));
+    window.root = std::make_unique<ReadyRootView>(*window.dependencies);
+    window.root->resize(1280, 800);
+    window.root->show();
+    VideoStore *video = window.dependencies->videoStore();
+    QCoro::Task<VideoLoadOutcome> loading = video->loadVideo(source);
+    BenchSupport::processEventsUntil(
+        [&] { return !video->isLoading() && video->frameIndex() && !video->isWaveformLoading()
+                  && window.dependencies->videoChangeHandler()->pendingLoads() == 0; },
+        600000);
+    const double length = video->duration();
+    std::printf("Export All of lossless segments of a %d min 1080p25 file (%.1f s), window 1280x800, %d rounds\n",
+                minutes, length, rounds);
+
+    std::vector<double> bare[2];
+    std::vector<double> application[2];
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t c = 0; c < counts.size(); ++c) {
+            const int segments = counts.at(c);
+            cutEvenly(window, segments);
+            const bool bareFirst = round % 2 == 0;
+            double bareSeconds = 0;
+            double appSeconds = 0;
+            int written = 0;
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == bareFirst)
+                    bareSeconds = bareLoop(*tools, source, length, segments, home.filePath(QStringLiteral("bare")));
+                else
+                    appSeconds = exportAll(window, home.filePath(QStringLiteral("exported")), segments, written);
+            }
+            if (appSeconds < 0) {
+                std::fprintf(stderr, "the export of %d segments failed (%d written)\n", segments, written);
+                return 1;
+            }
+            bare[c].push_back(bareSeconds);
+            application[c].push_back(appSeconds);
+            std::printf("round %d, %3d segments (%s first): bare loop %7.2f s, Export All %7.2f s, ratio %.3f; load %s\n",
+                        round + 1, segments, bareFirst ? "bare" : "app", bareSeconds, appSeconds,
+                        appSeconds / bareSeconds, BenchSupport::loadAverage().constData());
+            std::fflush(stdout);
+        }
+    }
+    for (std::size_t c = 0; c < counts.size(); ++c) {
+        const double b = BenchSupport::median(bare[c]);
+        const double a = BenchSupport::median(application[c]);
+        std::printf("median, %3d segments: bare loop %7.2f s (%.0f ms each), Export All %7.2f s (%.0f ms each), "
+                    "ratio %.3f (goal at most 1.05)\n",
+                    counts.at(c), b, b / counts.at(c) * 1000, a, a / counts.at(c) * 1000, a / b);
+    }
+    return 0;
+}
