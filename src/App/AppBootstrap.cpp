@@ -2,7 +2,7 @@
 
 #include "App/AppDependencies.h"
 #include "Foundation/AppLog.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/App.h"
 #include "Localization/L10nRuntime.h"
 #include "Platform/ToolLocator.h"
 

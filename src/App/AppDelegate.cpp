@@ -2,7 +2,7 @@
 
 #include "Foundation/AppLog.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Welcome.h"
 #include "Stores/ToastStore.h"
 #include "Stores/Video/ProjectStore.h"
 

@@ -1,7 +1,7 @@
 #include "App/ShortcutDispatcher.h"
 
 #include "Foundation/KeyEventCapture.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Message.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/Config/ShortcutConflictAnalyzer.h"
 #include "Stores/Config/ConfigStore.h"

@@ -6,7 +6,7 @@
 #include <optional>
 
 class CutPointStore;
-class UpdateCommandTarget;
+class UpdateStatus;
 class VideoStore;
 
 // What the main window publishes for the menu bar while it is the active
@@ -15,7 +15,7 @@ class VideoStore;
 struct FocusedValues {
     VideoStore *videoStore = nullptr;
     CutPointStore *cutPointStore = nullptr;
-    UpdateCommandTarget *updateStore = nullptr;
+    UpdateStatus *updateStore = nullptr;
     std::optional<SubtitleMenuActions> subtitleMenuActions;
     std::function<void()> openHelp;
     std::function<void()> openTutorial;

@@ -4,6 +4,8 @@
 #include "Foundation/StaleSaveTemporaries.h"
 #include "Foundation/SystemErrorText.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cerrno>
 #include <cmath>
 #include <sys/stat.h>

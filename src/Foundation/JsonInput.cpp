@@ -4,6 +4,8 @@
 
 #include <QStringDecoder>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <optional>
 #include <string>

@@ -13,6 +13,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <nlohmann/json.hpp>
+
 #include <exception>
 
 namespace {

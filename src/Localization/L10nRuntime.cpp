@@ -1,6 +1,5 @@
 #include "Localization/L10nRuntime.h"
 
-#include "Localization/L10nKeys.h"
 #include "Localization/L10nRuntimeSnapshot.h"
 
 namespace L10nRuntime {

@@ -1,7 +1,7 @@
 #include "Localization/L10nRuntimeSnapshot.h"
 
 #include "Foundation/SystemErrorText.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/TextFormatter.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "Localization/LanguagePackError.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/LanguageError.h"
 #include "Localization/L10nRuntime.h"
 
 namespace {

@@ -33,15 +33,5 @@ inline bool isStreamOrSpecialExport(ExportType type)
 // An export type stored on its own reads leniently: a text it does not know
 // (a preset written by a newer version) is an unknown preset, not an error.
 // Anything but a string still fails.
-inline void to_json(nlohmann::json &j, const ExportType &value)
-{
-    RawValueJson::write(j, value);
-}
-
-inline void from_json(const nlohmann::json &j, ExportType &value)
-{
-    if (!j.is_string())
-        throw RawValueJson::UnknownRawValue(RawValueTable<ExportType>::typeName, j.dump());
-    value = fromRawValue<ExportType>(std::string_view(j.get_ref<const std::string &>()))
-                .value_or(ExportType::unknownPreset);
-}
+void to_json(nlohmann::json &j, const ExportType &value);
+void from_json(const nlohmann::json &j, ExportType &value);

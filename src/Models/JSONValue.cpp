@@ -4,6 +4,8 @@
 #include "Foundation/JsonInput.h"
 #include "Models/JsonFields.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "Models/KadrelError.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Error.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/L10nRuntime.h"
 

@@ -1,7 +1,18 @@
 #include "Models/LocalizedDomain.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Appearance.h"
+#include "Localization/L10nKeys/Cloud.h"
+#include "Localization/L10nKeys/ExportParams.h"
+#include "Localization/L10nKeys/ManualRecognition.h"
+#include "Localization/L10nKeys/Progress.h"
+#include "Localization/L10nKeys/Quit.h"
+#include "Localization/L10nKeys/Recognition.h"
+#include "Localization/L10nKeys/Segment.h"
+#include "Localization/L10nKeys/Speed.h"
+#include "Localization/L10nKeys/Storage.h"
+#include "Localization/L10nKeys/Task.h"
+#include "Localization/L10nKeys/TemplateManager.h"
 #include "Localization/L10nRuntime.h"
 
 #include <array>

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringView>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <array>
 #include <optional>
@@ -20,8 +20,10 @@
 //         static constexpr std::array entries = { std::pair{ExportCodec::follow, std::string_view("follow")}, ... };
 //     };
 //
-// and gets rawValue(), fromRawValue<E>(), allCases<E>() and the strict JSON
-// conversion below. A text outside the table is never mapped to some case: it
+// and gets rawValue(), fromRawValue<E>(), allCases<E>() and, declared with
+// KADREL_RAW_VALUE_JSON below and defined in its source with
+// KADREL_RAW_VALUE_JSON_DEFINITIONS (Models/RawValueJson.h), the strict JSON
+// conversion. A text outside the table is never mapped to some case: it
 // is a reading error of the record that holds it.
 template <typename E>
 struct RawValueTable;
@@ -81,41 +83,9 @@ QList<E> allCases()
     return result;
 }
 
-namespace RawValueJson {
-
-// Thrown for a JSON value that is not one of an enumeration's texts. It is a
-// nlohmann::json::exception, so record readers catch it with the library's own
-// errors and report the path of the field.
-class UnknownRawValue : public nlohmann::json::exception
-{
-public:
-    UnknownRawValue(std::string_view typeName, const std::string &found)
-        : nlohmann::json::exception(
-              302, ("[json.exception.type_error.302] unknown " + std::string(typeName) + " text " + found).c_str())
-    {
-    }
-};
-
-template <typename E>
-void write(nlohmann::json &j, E value)
-{
-    j = rawValueUtf8(value);
-}
-
-template <typename E>
-E read(const nlohmann::json &j)
-{
-    if (j.is_string()) {
-        if (auto c = fromRawValue<E>(std::string_view(j.get_ref<const std::string &>())))
-            return *c;
-    }
-    throw UnknownRawValue(RawValueTable<E>::typeName, j.dump());
-}
-
-} // namespace RawValueJson
-
 // Declares the strict JSON conversion of one enumeration (non-template, so it
-// wins over the library's integer conversion of enums).
-#define KADREL_RAW_VALUE_JSON(E)                                                     \
-    inline void to_json(nlohmann::json &j, const E &value) { RawValueJson::write(j, value); } \
-    inline void from_json(const nlohmann::json &j, E &value) { value = RawValueJson::read<E>(j); }
+// wins over the library's integer conversion of enums). Declared only, so that
+// the headers of enumerations need no more than the JSON library's names.
+#define KADREL_RAW_VALUE_JSON(E)                      \
+    void to_json(nlohmann::json &j, const E &value); \
+    void from_json(const nlohmann::json &j, E &value);

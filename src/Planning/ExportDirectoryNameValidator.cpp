@@ -1,6 +1,6 @@
 #include "Planning/ExportDirectoryNameValidator.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ExportArchive.h"
 
 #include <QSet>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "Planning/ExportOptionsContent.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ExportOptions.h"
 #include "Planning/ExportPreviewTree.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "Planning/ExportOutputCommand.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/CommandPreview.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/Export/ExportExecutionMode.h"
 #include "Models/Video/VideoFrameIndex.h"

@@ -1,7 +1,8 @@
 #include "Planning/ExportParamsDraft.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Common.h"
+#include "Localization/L10nKeys/ExportParams.h"
 #include "Models/Export/ExportPresetCatalog.h"
 #include "Models/Export/HardwareEngineSettings.h"
 #include "Planning/ExportOutputCommand.h"

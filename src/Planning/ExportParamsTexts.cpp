@@ -1,7 +1,7 @@
 #include "Planning/ExportParamsTexts.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ExportParams.h"
 #include "Models/LocalizedDomain.h"
 #include "Planning/ExportParamsBuilder.h"
 

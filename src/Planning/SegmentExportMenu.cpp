@@ -1,7 +1,8 @@
 #include "Planning/SegmentExportMenu.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Segment.h"
+#include "Localization/L10nKeys/Settings.h"
 #include "Models/Export/ExportPresetCatalog.h"
 #include "Models/LocalizedDomain.h"
 #include "Planning/ExportParamsBuilder.h"

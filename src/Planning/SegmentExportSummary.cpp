@@ -1,7 +1,8 @@
 #include "Planning/SegmentExportSummary.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Segment.h"
+#include "Localization/L10nKeys/SegmentList.h"
 #include "Models/Export/ExportPresetCatalog.h"
 #include "Models/LocalizedDomain.h"
 

@@ -3,6 +3,8 @@
 #include "Foundation/Iso8601WholeSeconds.h"
 #include "Models/JsonFields.h"
 
+#include <nlohmann/json.hpp>
+
 UserPresetDocument::UserPresetDocument(QList<UserPresetEntry> presets, const QDateTime &exportedAt)
     : exportedAt(exportedAt), presets(std::move(presets))
 {

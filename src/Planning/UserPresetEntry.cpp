@@ -4,6 +4,8 @@
 #include "Models/FailableDecodable.h"
 #include "Models/JsonFields.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 using namespace JsonFields;

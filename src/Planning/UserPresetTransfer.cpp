@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <nlohmann/json.hpp>
+
 namespace UserPresetTransfer {
 
 namespace {

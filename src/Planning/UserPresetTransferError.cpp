@@ -1,6 +1,6 @@
 #include "Planning/UserPresetTransferError.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/TemplateManager.h"
 #include "Localization/L10nRuntime.h"
 
 UserPresetTransferError::UserPresetTransferError(Case errorCase, qint64 version, QString name)

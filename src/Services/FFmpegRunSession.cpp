@@ -1,7 +1,7 @@
 #include "Services/FFmpegRunSession.h"
 
 #include "Foundation/AppLog.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Platform/ChildProcessLifetime.h"
 

@@ -1,6 +1,6 @@
 #include "Services/FFprobeCall.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/ToolProcess.h"
 

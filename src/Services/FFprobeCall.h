@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Foundation/CancellationToken.h"
-#include "Localization/L10nKey.h"
+#include "Localization/L10nKeys/L10nKey.h"
 #include "Models/KadrelError.h"
 #include "Platform/ToolLocator.h"
 

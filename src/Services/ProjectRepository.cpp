@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 const QString kDataFolderName = QStringLiteral("kadrel-data");

@@ -1,7 +1,7 @@
 #include "Stores/BackgroundTasks.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Task.h"
 #include "Models/LocalizedDomain.h"
 #include "Stores/BatchActivity.h"
 #include "Stores/ProxyTaskProgress.h"

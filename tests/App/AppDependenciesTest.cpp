@@ -2,7 +2,7 @@
 #include "Foundation/BuildInfo.h"
 #include "Foundation/KeyboardControl.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Update.h"
 #include "Models/Export/ExportPresetCatalog.h"
 #include "Planning/ExportParamsBuilder.h"
 #include "Platform/ToolLocator.h"

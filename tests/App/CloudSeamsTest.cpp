@@ -1,5 +1,5 @@
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Cloud.h"
 #include "Models/LocalizedDomain.h"
 #include "Stores/Batch/BatchStore.h"
 #include "Stores/Batch/BatchSubtitleOperation.h"

@@ -4,7 +4,7 @@
 // modal dialog, in a text field being edited, or in an auxiliary window;
 // Ctrl combinations reach the menus.
 #include "Foundation/KeyEventCapture.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Message.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/Config/ShortcutSlot.h"
 #include "Desktop/AuxiliaryWindow.h"

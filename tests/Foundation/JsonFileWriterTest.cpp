@@ -1,5 +1,5 @@
 #include "Foundation/JsonFileWriter.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "support/EditorWindowFixture.h"
 #include "support/SmallDisk.h"
@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
 
 #include <limits>
 #include <sys/mount.h>

@@ -1,4 +1,5 @@
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Common.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LanguagePackError.h"
 #include "Localization/LanguagePackValidator.h"

@@ -1,4 +1,6 @@
 #include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Common.h"
+#include "Localization/L10nKeys/Welcome.h"
 #include "Localization/L10nRuntime.h"
 #include "Localization/L10nRuntimeSnapshot.h"
 #include "Models/KadrelError.h"

@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 using namespace LanguagePackTestSupport;
 using E = LanguagePackError;
 using nlohmann::json;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 using LanguagePackTestSupport::bytes;
 using LanguagePackTestSupport::pack;
 using nlohmann::json;

@@ -1,5 +1,5 @@
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Common.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Localization/L10nRuntimeSnapshot.h"
@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+
+#include <nlohmann/json.hpp>
 
 using namespace LanguagePackTestSupport;
 using Selection = LocalizationStore::Selection;

@@ -1,7 +1,7 @@
 #include "Planning/ExportFolderNameInput.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ExportArchive.h"
 
 #include <gtest/gtest.h>
 

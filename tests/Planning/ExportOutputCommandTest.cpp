@@ -2,7 +2,7 @@
 
 #include "ExportTestSources.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/CommandPreview.h"
 #include "Localization/L10nRuntime.h"
 #include "Planning/ExportParamsBuilder.h"
 

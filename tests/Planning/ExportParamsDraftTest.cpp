@@ -1,12 +1,14 @@
 #include "Planning/ExportTestSources.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ExportParams.h"
 #include "Planning/ExportParamsBuilder.h"
 #include "Planning/ExportParamsDraft.h"
 #include "Planning/ExportParamsTexts.h"
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 using namespace ExportTestSources;
 using Draft = ExportParamsDraft;

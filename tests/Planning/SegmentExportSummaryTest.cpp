@@ -2,11 +2,14 @@
 #include "Planning/ExportTestSources.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Segment.h"
+#include "Localization/L10nKeys/SegmentList.h"
 #include "Models/LocalizedDomain.h"
 #include "Planning/SegmentExportSummary.h"
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 using namespace ExportTestSources;
 

@@ -1,6 +1,6 @@
 #include "Foundation/CancellationError.h"
 #include "Foundation/LocalJobRegistry.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Platform/ToolLocatorCheck.h"

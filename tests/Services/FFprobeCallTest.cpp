@@ -1,6 +1,6 @@
 #include "Services/FFprobeCall.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "support/AsyncTest.h"

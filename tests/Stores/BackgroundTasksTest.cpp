@@ -1,7 +1,7 @@
 // The header's background task capsules: which tasks show, in which order,
 // with which texts, and what pressing one brings back.
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Task.h"
 #include "Stores/BackgroundTasks.h"
 #include "support/BackgroundTaskFakes.h"
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 // A cut-point store on a 100 s video in a temporary folder, with fakes around
 // it and the delayed save in virtual time.
 class CutPointStoreTestBase : public ::testing::Test

@@ -10,7 +10,8 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/AppField.h"
+#include "Localization/L10nKeys/SubtitleList.h"
 #include "Localization/LocalizationStore.h"
 
 #include <QAbstractButton>

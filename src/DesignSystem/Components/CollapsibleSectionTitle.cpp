@@ -6,7 +6,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Collapsible.h"
 #include "Localization/LocalizationStore.h"
 
 #include <QFocusEvent>

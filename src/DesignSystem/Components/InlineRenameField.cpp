@@ -8,7 +8,7 @@
 #include "DesignSystem/Typography.h"
 #include "Desktop/FocusDismissMonitor.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Segment.h"
 
 #include <QFontMetricsF>
 #include <QHideEvent>

@@ -9,7 +9,7 @@
 #include "DesignSystem/Motion.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/AppField.h"
 #include "Localization/LocalizationStore.h"
 
 #include <QFontMetricsF>

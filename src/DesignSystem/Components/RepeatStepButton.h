@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DesignSystem/MotionAnimator.h"
-#include "Localization/L10nKey.h"
+#include "Localization/L10nKeys/L10nKey.h"
 
 #include <QWidget>
 

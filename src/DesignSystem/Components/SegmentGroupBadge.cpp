@@ -4,7 +4,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Segment.h"
 #include "Stores/Config/ConfigStore.h"
 
 #include <QPainter>

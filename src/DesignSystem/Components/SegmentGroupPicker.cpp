@@ -6,7 +6,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Segment.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/Segment/SegmentGroupSetting.h"
 #include "Desktop/TextInputFocus.h"

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // The Doubao recognition API key. The key is a secret: it lives in the
 // credential store, and the file carries "" in its place.

@@ -2,6 +2,8 @@
 
 #include "Models/Cloud/CloudJsonReading.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace JsonFields;
 using namespace CloudJsonReading;
 

@@ -2,6 +2,8 @@
 
 #include "Models/JsonFields.h"
 
+#include <nlohmann/json.hpp>
+
 QString CloudConfig::normalizedAPIKey() const
 {
     return apiKey.trimmed();

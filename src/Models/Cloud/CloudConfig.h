@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // The cloud recognition service: the user's API key and privacy consent.
 struct CloudConfig {

@@ -2,6 +2,8 @@
 
 #include "Models/JsonFields.h"
 
+#include <nlohmann/json.hpp>
+
 bool OSSConfig::isComplete() const
 {
     return !accessKeyId.isEmpty() && !accessKeySecret.isEmpty() && !region.isEmpty() && !bucket.isEmpty();

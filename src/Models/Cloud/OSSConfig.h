@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // Aliyun OSS credentials of the Doubao recognition path.
 struct OSSConfig {

@@ -2,6 +2,8 @@
 
 #include "Models/JsonFields.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 bool StorageSettings::isConfigured() const

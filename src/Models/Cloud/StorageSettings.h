@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // The object storage the Doubao back end uploads audio to. Both credential
 // sets are kept whatever the kind.

@@ -2,6 +2,8 @@
 
 #include "Models/JsonFields.h"
 
+#include <nlohmann/json.hpp>
+
 bool TOSConfig::isComplete() const
 {
     return !accessKeyId.isEmpty() && !secretAccessKey.isEmpty() && !region.isEmpty() && !bucket.isEmpty();

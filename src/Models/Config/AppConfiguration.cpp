@@ -2,6 +2,8 @@
 
 #include "Models/JsonFields.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 AppConfiguration AppConfiguration::fresh()

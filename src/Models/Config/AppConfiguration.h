@@ -17,7 +17,7 @@
 #include <QSet>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // The user's whole configuration ("config.json"), apart from the user presets
 // and the interface language. The member defaults are the values a file

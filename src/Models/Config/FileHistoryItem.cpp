@@ -3,6 +3,8 @@
 #include "Foundation/Iso8601WholeSeconds.h"
 #include "Models/JsonFields.h"
 
+#include <nlohmann/json.hpp>
+
 void to_json(nlohmann::json &j, const FileHistoryItem &item)
 {
     j = nlohmann::json::object();

@@ -1,7 +1,7 @@
 #include "Models/Config/HelpReference.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Help.h"
 #include "Models/Config/ShortcutConflictAnalyzer.h"
 
 #include <cmath>

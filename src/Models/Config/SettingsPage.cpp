@@ -1,6 +1,6 @@
 #include "Models/Config/SettingsPage.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Settings.h"
 
 namespace SettingsPages {
 

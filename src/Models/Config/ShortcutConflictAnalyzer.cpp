@@ -1,6 +1,6 @@
 #include "Models/Config/ShortcutConflictAnalyzer.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Shortcuts.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Foundation/KeyPress.h"
-#include "Localization/L10nKey.h"
+#include "Localization/L10nKeys/L10nKey.h"
 #include "Models/Config/ShortcutConflict.h"
 #include "Models/Config/Shortcuts.h"
 #include "Models/Config/ShortcutSlot.h"

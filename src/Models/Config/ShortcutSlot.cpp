@@ -1,6 +1,6 @@
 #include "Models/Config/ShortcutSlot.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Shortcuts.h"
 
 namespace {
 

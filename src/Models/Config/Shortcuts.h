@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // The key texts of the twelve configurable shortcuts, stored as typed; the
 // keyboard handling interprets them and finds conflicts.

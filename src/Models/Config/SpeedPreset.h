@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // A named set of playback steps: fast-forward, rewind and scroll wheel. An
 // empty name shows the localised default name of the preset's position.

@@ -2,7 +2,7 @@
 
 #include "Models/Config/TimeAdjustmentUnit.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // A playback step: an amount of seconds or frames.
 struct Step {

@@ -2,6 +2,8 @@
 
 #include "Models/JsonFields.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<HardwareEngineSetting> UserExportPreset::selectedHardware() const
 {
     for (const auto &setting : hardwareEngines) {

@@ -1,7 +1,7 @@
 #include "Models/Export/ExportParamsHelpTopic.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ExportParams.h"
 
 namespace ExportParamsHelpTopics {
 

@@ -1,7 +1,8 @@
 #include "Models/Export/ExportPresetCatalog.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ExportParams.h"
+#include "Localization/L10nKeys/Segment.h"
 
 namespace ExportPresetCatalog {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Localization/L10nKey.h"
+#include "Localization/L10nKeys/L10nKey.h"
 #include "Models/Export/ExportPresetSpecRecord.h"
 #include "Models/Export/ResolvedVideoCodec.h"
 

@@ -1,7 +1,8 @@
 #include "Models/Export/ExportTypeLabel.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Progress.h"
+#include "Localization/L10nKeys/Segment.h"
 #include "Models/Export/ExportPresetCatalog.h"
 
 #include <array>

@@ -2,6 +2,8 @@
 
 #include "Models/JsonFields.h"
 
+#include <nlohmann/json.hpp>
+
 bool HardwareEngineSetting::isValid() const
 {
     switch (mode) {

@@ -3,7 +3,7 @@
 #include "Models/Export/HardwareControlMode.h"
 #include "Models/Export/HardwareEngine.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 

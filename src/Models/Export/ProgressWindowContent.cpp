@@ -2,7 +2,7 @@
 
 #include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Progress.h"
 #include "Models/Export/ExportTypeLabel.h"
 
 #include <QtMath>

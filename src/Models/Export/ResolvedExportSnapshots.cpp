@@ -3,6 +3,8 @@
 #include "Models/JsonFields.h"
 #include "Models/Video/VideoInfo.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<ResolvedPathSnapshot> ResolvedExportSnapshots::selectedPath(const VideoInfo *videoInfo,
                                                                           const QString &audioCodec,
                                                                           const EnginePredicate &isEngineAvailable) const

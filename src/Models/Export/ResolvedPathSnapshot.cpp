@@ -2,6 +2,8 @@
 
 #include "Models/JsonFields.h"
 
+#include <nlohmann/json.hpp>
+
 void to_json(nlohmann::json &j, const ResolvedPathSnapshot &p)
 {
     j = nlohmann::json::object();

@@ -4,6 +4,8 @@
 #include "Models/FailableDecodable.h"
 #include "Models/JsonFields.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 // Reads keys leniently and remembers whether any present value was unreadable.
@@ -113,14 +115,14 @@ SegmentExportSettings SegmentExportSettings::fromJson(const nlohmann::json &json
     }
 
     if (in.isMarked())
-        s.preservedRawSettings = json;
+        s.preservedRawSettings = PreservedJson(json);
     return s;
 }
 
 nlohmann::json SegmentExportSettings::toJson() const
 {
     if (preservedRawSettings)
-        return *preservedRawSettings;
+        return preservedRawSettings->value();
 
     nlohmann::json j = nlohmann::json::object();
     j["type"] = type;

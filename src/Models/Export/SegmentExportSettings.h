@@ -11,12 +11,13 @@
 #include "Models/Export/RateControlMode.h"
 #include "Models/Export/ResolvedExportSnapshots.h"
 #include "Models/ExportType.h"
+#include "Models/PreservedJson.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 
@@ -49,7 +50,7 @@ struct SegmentExportSettings {
     std::optional<QString> presetNameSnapshot;
     std::optional<ResolvedExportSnapshots> resolvedSnapshots;
     // The whole stored object, kept only when reading met an unreadable value.
-    std::optional<nlohmann::json> preservedRawSettings;
+    std::optional<PreservedJson> preservedRawSettings;
     bool useHardwareEncoder = false;
     bool downgradeEnabled = false;
     bool faststart = true;

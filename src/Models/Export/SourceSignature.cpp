@@ -3,6 +3,8 @@
 #include "Models/JsonFields.h"
 #include "Models/Video/VideoInfo.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 SourceSignature SourceSignature::make(const VideoInfo *videoInfo, const QString &audioCodec)

@@ -1,6 +1,7 @@
 #include "Models/Export/TranscodeHint.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ExportParams.h"
+#include "Localization/L10nKeys/Preflight.h"
 #include "Localization/L10nRuntime.h"
 
 QString TranscodeHint::parameterText() const

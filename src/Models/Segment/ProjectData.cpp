@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <nlohmann/json.hpp>
+
 std::string ProjectData::formatDate(const QDateTime &date)
 {
     QDateTime utc = date.toUTC();

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QTextBoundaryFinder>
 
+#include <nlohmann/json.hpp>
+
 SegmentGroupSetting::SegmentGroupSetting(const QString &letter, std::optional<QString> colorHex,
                                          std::optional<QString> folderName)
     : letter(letter.toUpper()), colorHex(std::move(colorHex)), folderName(std::move(folderName))

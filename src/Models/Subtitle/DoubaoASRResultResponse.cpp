@@ -2,6 +2,8 @@
 
 #include "Models/Subtitle/SubtitleJsonReader.h"
 
+#include <nlohmann/json.hpp>
+
 namespace R = SubtitleJsonReader;
 using json = nlohmann::json;
 using Path = R::Path;

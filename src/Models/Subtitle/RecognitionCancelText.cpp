@@ -1,7 +1,8 @@
 #include "Models/Subtitle/RecognitionCancelText.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Cloud.h"
+#include "Localization/L10nKeys/Recognition.h"
 #include "Models/LocalizedDomain.h"
 
 namespace RecognitionCancelText {

@@ -2,7 +2,8 @@
 
 #include "Foundation/FormatUtils.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Cloud.h"
+#include "Localization/L10nKeys/SubtitleLog.h"
 
 #include <cmath>
 #include <limits>

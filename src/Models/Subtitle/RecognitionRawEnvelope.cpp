@@ -3,6 +3,8 @@
 #include "Foundation/JsonFileWriter.h"
 #include "Models/Subtitle/SubtitleJsonReader.h"
 
+#include <nlohmann/json.hpp>
+
 namespace R = SubtitleJsonReader;
 using json = nlohmann::json;
 using Path = R::Path;

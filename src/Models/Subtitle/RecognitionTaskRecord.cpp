@@ -4,6 +4,8 @@
 #include "Models/Cloud/StorageKindRawValue.h"
 #include "Models/JsonFields.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 using JsonFields::ReadError;

@@ -2,6 +2,8 @@
 
 #include "Models/Subtitle/SubtitleJsonReader.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace R = SubtitleJsonReader;

@@ -3,11 +3,13 @@
 #include "Foundation/ErrorTextExcerpt.h"
 #include "Foundation/Iso8601WholeSeconds.h"
 #include "Foundation/JsonFileWriter.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Source.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/Subtitle/SubtitleJsonReader.h"
 
 #include <QSet>
+
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "Models/Subtitle/SubtitleFormatGuideContent.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/FormatGuide.h"
 
 #include <nlohmann/json.hpp>
 

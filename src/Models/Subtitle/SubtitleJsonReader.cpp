@@ -5,6 +5,8 @@
 #include "Foundation/JsonInput.h"
 #include "Models/JsonFields.h"
 
+#include <nlohmann/json.hpp>
+
 namespace SubtitleJsonReader {
 
 namespace {

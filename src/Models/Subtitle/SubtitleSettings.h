@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // The subtitle overlay over the video. Values are stored as given; the panel
 // that edits them keeps them in range.

@@ -5,6 +5,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 
 namespace {

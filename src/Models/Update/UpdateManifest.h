@@ -8,7 +8,7 @@
 
 #include "Models/Update/UpdateManifestError.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <map>
 #include <optional>

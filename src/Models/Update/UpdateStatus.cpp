@@ -1,7 +1,7 @@
 #include "Models/Update/UpdateStatus.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Update.h"
 
 UpdateStatus::UpdateStatus(QObject *parent)
     : QObject(parent)

@@ -6,10 +6,11 @@
 
 #include <optional>
 
-// What the about page shows of the update checks, and its one action: whether
-// a check runs, whether the last one failed, when the last one ended, and a
-// check the user asks for. The update store offers it through an adapter;
-// without one the page shows no update section. Interface thread only.
+// What the about page and the menu's update item read of the update checks,
+// and their one action: whether a check runs, whether the last one failed,
+// when the last one ended, and a check the user asks for. The update store is
+// one; without one the page shows no update section and the item is disabled.
+// Interface thread only.
 class UpdateStatus : public QObject
 {
     Q_OBJECT

@@ -3,7 +3,7 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/HttpExchange.h"
 #include "Foundation/JsonInput.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/CloudError.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/Cloud/CloudJsonReading.h"
 #include "Services/Recognition/RecognitionParseError.h"
@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrlQuery>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 #include "Services/Cloud/CloudAPIError.h"
 
 #include "Foundation/FormatUtils.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/CloudError.h"
 #include "Localization/L10nRuntime.h"
 
 #include <array>

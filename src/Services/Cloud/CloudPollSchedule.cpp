@@ -1,6 +1,6 @@
 #include "Services/Cloud/CloudPollSchedule.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/SubtitleLog.h"
 #include "Localization/L10nRuntime.h"
 
 #include <algorithm>

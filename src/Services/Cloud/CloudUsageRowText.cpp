@@ -3,7 +3,7 @@
 #include "Foundation/FormatUtils.h"
 #include "Foundation/Iso8601WholeSeconds.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Cloud.h"
 #include "Services/Cloud/CloudAPIError.h"
 
 #include <QLocale>

@@ -6,7 +6,7 @@
 #include "Foundation/OutputTemporary.h"
 #include "Foundation/SystemErrorText.h"
 #include "Foundation/TimeUtils.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Planning/AudioExtractCommand.h"

@@ -3,7 +3,7 @@
 #include "Foundation/TimeUtils.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Preflight.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Models/Export/ExportExecutionMode.h"
 #include "Models/Export/ExportPreflightSeverity.h"

@@ -3,7 +3,7 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/ErrorTextExcerpt.h"
 #include "Foundation/JsonInput.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Services/Storage/StorageError.h"
@@ -12,6 +12,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "Services/Recognition/RecognitionParseError.h"
 
 #include "Foundation/ErrorTextExcerpt.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Recognition.h"
 #include "Localization/L10nRuntime.h"
 
 RecognitionParseError RecognitionParseError::unsupportedEnvelopeSchema(const QString &schema)

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <nlohmann/json.hpp>
+
 RecognitionTaskRepository::RecognitionTaskRepository(Clock clock) : m_clock(std::move(clock)) {}
 
 QDateTime RecognitionTaskRepository::now() const

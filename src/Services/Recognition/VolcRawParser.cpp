@@ -2,7 +2,8 @@
 
 #include "Foundation/AppLog.h"
 #include "Foundation/JsonInput.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Recognition.h"
+#include "Localization/L10nKeys/Source.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/Subtitle/SubtitleDecodingError.h"
 #include "Models/Subtitle/SubtitleLineBreaker.h"
@@ -267,7 +268,7 @@ ParsedRecognition VolcRawParser::parse(const RecognitionRawEnvelope &envelope,
 {
     if (envelope.schema != RecognitionRawEnvelope::currentSchema)
         throw RecognitionParseError::unsupportedEnvelopeSchema(envelope.schema);
-    if (envelope.provider.id != provider() || !supportedSchemas().contains(envelope.provider.responseSchema))
+    if (!reads(envelope.provider.id, envelope.provider.responseSchema))
         throw RecognitionParseError::unsupportedProvider(envelope.provider.id, envelope.provider.responseSchema);
 
     const QString status = envelope.upstream.statusCode.value_or(QString());

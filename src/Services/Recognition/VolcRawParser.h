@@ -1,8 +1,12 @@
 #pragma once
 
-#include "Services/Recognition/RecognitionRawParser.h"
+#include "Services/Recognition/ParsedRecognition.h"
+#include "Services/Recognition/RecognitionParseContext.h"
 
 #include "Models/Subtitle/DoubaoASRResultResponse.h"
+#include "Models/Subtitle/RecognitionRawEnvelope.h"
+
+#include <QString>
 
 // The parser of Volcengine seed-ASR answers ("volcengine",
 // "volcengine.seedasr.auc/v1"), captured by this application or by the cloud
@@ -10,18 +14,25 @@
 // utterances and bad word timings are dropped and counted, times are clamped,
 // unknown labels are kept as raw text. Texts are laid out in lines as
 // subtitles are, and an utterance too long for two lines is cut in time at
-// its words (see SubtitleLineBreaker, SubtitlePhraseCuts).
-class VolcRawParser : public RecognitionRawParser
+// its words (see SubtitleLineBreaker, SubtitlePhraseCuts). It is the one
+// parser of raw recognition answers: another provider or answer format would
+// get a parser of its own, chosen where RecognitionImporter asks `reads`.
+class VolcRawParser
 {
 public:
     static inline const QString silentStatus = QStringLiteral("20000003");
     static inline const QString successStatus = QStringLiteral("20000000");
 
-    QString provider() const override { return RecognitionRawEnvelope::seedASRProvider; }
-    QSet<QString> supportedSchemas() const override { return {RecognitionRawEnvelope::seedASRResponseSchema}; }
-    int version() const override { return 1; }
-    ParsedRecognition parse(const RecognitionRawEnvelope &envelope,
-                            const RecognitionParseContext &context) const override;
+    // Whether an envelope of this provider and answer format is one it reads
+    // (whole texts, case-sensitive).
+    static bool reads(const QString &provider, const QString &schema)
+    {
+        return provider == RecognitionRawEnvelope::seedASRProvider
+               && schema == RecognitionRawEnvelope::seedASRResponseSchema;
+    }
+
+    // Stateless and synchronous; throws RecognitionParseError.
+    ParsedRecognition parse(const RecognitionRawEnvelope &envelope, const RecognitionParseContext &context) const;
 
     // Builds the document of an answer; never fails. Without a display name the
     // text of "source.volcengine" is used.

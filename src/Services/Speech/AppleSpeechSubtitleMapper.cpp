@@ -1,6 +1,6 @@
 #include "Services/Speech/AppleSpeechSubtitleMapper.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Source.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/Subtitle/SubtitleLineBreaker.h"
 

@@ -1,6 +1,6 @@
 #include "Services/Storage/AliyunOSSStorage.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/Storage/StorageSupport.h"
 

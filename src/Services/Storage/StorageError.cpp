@@ -1,6 +1,6 @@
 #include "Services/Storage/StorageError.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/StorageError.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/LocalizedDomain.h"
 

@@ -1,7 +1,7 @@
 #include "Services/Storage/StorageHttpSession.h"
 
 #include "Foundation/HttpExchange.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/Storage/StorageError.h"
 

@@ -2,7 +2,7 @@
 
 #include "Foundation/CancellableAwait.h"
 #include "Foundation/CancellationError.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/CloudError.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/Subtitle/RecognitionImporter.h"
 #include "Services/Subtitle/SubtitleService.h"

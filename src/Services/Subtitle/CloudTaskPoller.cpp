@@ -2,7 +2,8 @@
 
 #include "Foundation/AppLog.h"
 #include "Foundation/CancellableAwait.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/CloudError.h"
+#include "Localization/L10nKeys/SubtitleLog.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/Cloud/CloudPollSchedule.h"
 

@@ -3,7 +3,7 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/CancellationError.h"
 #include "Foundation/JsonFileWriter.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Models/Subtitle/SubtitleDecodingError.h"

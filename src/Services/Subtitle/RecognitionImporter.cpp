@@ -5,7 +5,7 @@
 #include "Models/Subtitle/SubtitleDecodingError.h"
 #include "Models/Subtitle/SubtitleDocumentNotSaved.h"
 #include "Services/Recognition/RecognitionParseError.h"
-#include "Services/Recognition/RecognitionParserRegistry.h"
+#include "Services/Recognition/VolcRawParser.h"
 #include "Services/Subtitle/RecognitionErrorText.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 
@@ -16,7 +16,6 @@ SubtitleDocument RecognitionImporter::importRaw(const QByteArray &data, Recognit
                                                 const QString &videoPath)
 {
     RecognitionRawEnvelope envelope;
-    const RecognitionRawParser *parser = nullptr;
     {
         QMutexLocker lock(&m_serial);
         try {
@@ -26,8 +25,7 @@ SubtitleDocument RecognitionImporter::importRaw(const QByteArray &data, Recognit
         }
         if (envelope.schema != RecognitionRawEnvelope::currentSchema)
             throw RecognitionParseError::unsupportedEnvelopeSchema(envelope.schema);
-        parser = RecognitionParserRegistry::parser(envelope);
-        if (!parser)
+        if (!VolcRawParser::reads(envelope.provider.id, envelope.provider.responseSchema))
             throw RecognitionParseError::unsupportedProvider(envelope.provider.id, envelope.provider.responseSchema);
         if (!context.rawFileName)
             context.rawFileName = QStringLiteral("recognition.raw.json");
@@ -46,7 +44,7 @@ SubtitleDocument RecognitionImporter::importRaw(const QByteArray &data, Recognit
     {
         QMutexLocker lock(&m_serial);
         try {
-            document = parser->parse(envelope, context).document;
+            document = VolcRawParser().parse(envelope, context).document;
         } catch (const RecognitionParseError &e) {
             if (stagingFailure)
                 std::rethrow_exception(stagingFailure);

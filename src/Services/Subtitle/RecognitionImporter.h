@@ -11,9 +11,10 @@
 class SubtitleDocumentRepository;
 
 // The one way a remote recognition result becomes a video's subtitles: read the
-// envelope, pick its parser, stage the bytes as "recognition.raw.pending.json",
-// parse, commit them as "recognition.raw.json" and save the document. An
-// envelope that cannot be read or that no parser accepts leaves nothing on disk;
+// envelope, check that its parser (VolcRawParser) reads it, stage the bytes as
+// "recognition.raw.pending.json", parse, commit them as "recognition.raw.json"
+// and save the document. An envelope that cannot be read or that the parser
+// does not read leaves nothing on disk;
 // a failed parse keeps the staged bytes for inspection and changes nothing else.
 // A disk that refuses the files (full) loses no result: it is parsed in memory
 // and handed back with the failure.

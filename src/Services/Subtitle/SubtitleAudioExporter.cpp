@@ -5,7 +5,7 @@
 #include "Foundation/LocalJobRegistry.h"
 #include "Foundation/OutputTemporary.h"
 #include "Foundation/SystemErrorText.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Services/FFmpegRunner.h"

@@ -5,7 +5,8 @@
 #include "Foundation/FolderCreation.h"
 #include "Foundation/JsonFileWriter.h"
 #include "Foundation/JsonInput.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
+#include "Localization/L10nKeys/Source.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Models/Subtitle/SubtitleArchive.h"
@@ -15,6 +16,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "Services/Subtitle/SubtitleImportValidator.h"
 
 #include "Foundation/TimeUtils.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ImportIssue.h"
 #include "Localization/L10nRuntime.h"
 
 #include <QFileInfo>

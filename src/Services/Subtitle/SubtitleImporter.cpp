@@ -4,7 +4,9 @@
 #include "Foundation/HtmlCharacterReferenceDecoder.h"
 #include "Foundation/JsonInput.h"
 #include "Foundation/TextEncodingDetection.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ImportWarning.h"
+#include "Localization/L10nKeys/Reason.h"
+#include "Localization/L10nKeys/Source.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Models/Subtitle/SubtitleDecodingError.h"
@@ -13,6 +15,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <limits>

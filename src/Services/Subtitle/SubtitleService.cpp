@@ -6,7 +6,9 @@
 #include "Foundation/ErrorTextExcerpt.h"
 #include "Foundation/Iso8601WholeSeconds.h"
 #include "Foundation/JsonInput.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
+#include "Localization/L10nKeys/Recognition.h"
+#include "Localization/L10nKeys/SubtitleLog.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Models/Subtitle/RecognitionCancelPlanner.h"
@@ -38,6 +40,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 

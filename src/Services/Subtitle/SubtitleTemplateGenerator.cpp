@@ -1,7 +1,7 @@
 #include "Services/Subtitle/SubtitleTemplateGenerator.h"
 
 #include "Foundation/JsonFileWriter.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Source.h"
 #include "Localization/L10nRuntime.h"
 
 #include <cmath>

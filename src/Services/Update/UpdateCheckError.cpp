@@ -1,7 +1,7 @@
 #include "Services/Update/UpdateCheckError.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Update.h"
 
 QString UpdateCheckError::logToken() const
 {

@@ -5,6 +5,8 @@
 #include "Foundation/JsonInput.h"
 #include "Services/Update/UpdateCheckError.h"
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 
 QCoro::Task<UpdateFetchOutcome> UpdateChecker::fetch(QUrl url, std::chrono::milliseconds timeout)

@@ -2,12 +2,14 @@
 
 #include "Foundation/AppLog.h"
 #include "Foundation/JsonFileWriter.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Services/FFprobeCall.h"
 #include "Services/Video/MetadataSnapshotBuilder.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cstring>

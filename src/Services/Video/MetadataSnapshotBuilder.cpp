@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <map>
 #include <set>

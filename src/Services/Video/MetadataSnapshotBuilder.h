@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // Builds the "-exif.json" record of a source from ffprobe's
 // "-show_format -show_streams" JSON, in the fixed key layout:

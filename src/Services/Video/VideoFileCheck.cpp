@@ -1,7 +1,7 @@
 #include "Services/Video/VideoFileCheck.h"
 
 #include "Foundation/SystemErrorText.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 
 #include <QFile>

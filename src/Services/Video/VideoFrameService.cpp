@@ -2,7 +2,7 @@
 
 #include "Foundation/AppLog.h"
 #include "Foundation/CancellationError.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Models/KadrelError.h"
 #include "Services/FFprobeCall.h"
 #include "Services/Video/FrameIndexReader.h"

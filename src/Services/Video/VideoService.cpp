@@ -3,7 +3,7 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/FormatUtils.h"
 #include "Foundation/JsonInput.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Services/FFprobeCall.h"

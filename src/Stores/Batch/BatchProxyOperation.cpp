@@ -1,7 +1,7 @@
 #include "Stores/Batch/BatchProxyOperation.h"
 
 #include "Foundation/CancellationError.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/Export/CutService.h"
 #include "Services/Video/VideoService.h"

@@ -5,7 +5,7 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/CancellationError.h"
 #include "Foundation/TimeUtils.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Recognition.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Models/LocalizedDomain.h"

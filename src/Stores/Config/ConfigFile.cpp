@@ -10,6 +10,8 @@
 
 #include <QFileInfo>
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 
 namespace {

@@ -21,6 +21,8 @@
 #include <QPromise>
 #include <QSet>
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 
 void to_json(nlohmann::json &j, const UserPresetStoreFile &file)

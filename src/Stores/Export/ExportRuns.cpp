@@ -4,7 +4,7 @@
 #include "Foundation/CancellationError.h"
 #include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Progress.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/KadrelError.h"

@@ -1,7 +1,8 @@
 #include "Stores/Segment/SegmentListController.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Root.h"
+#include "Localization/L10nKeys/SegmentList.h"
 #include "Planning/ExportParamsBuilder.h"
 #include "Stores/Config/UserPresetStore.h"
 #include "Stores/Segment/CutPointPlayback.h"

@@ -1,7 +1,7 @@
 #include "Stores/Segment/SegmentListModel.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/SegmentList.h"
 #include "Stores/Segment/CutPointStore.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "Foundation/AppLog.h"
 #include "Foundation/TimeUtils.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Message.h"
 #include "Localization/L10nRuntime.h"
 #include "Stores/Segment/SegmentPresetResolver.h"
 

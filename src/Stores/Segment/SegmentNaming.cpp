@@ -1,6 +1,6 @@
 #include "Stores/Segment/SegmentNaming.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Segment.h"
 #include "Localization/L10nRuntime.h"
 
 QString SegmentNaming::defaultName(const QString &prefix, int index)

@@ -1,7 +1,9 @@
 #include "Stores/Subtitle/SubtitleRecognitionGate.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Cloud.h"
+#include "Localization/L10nKeys/Message.h"
+#include "Localization/L10nKeys/Storage.h"
 #include "Models/LocalizedDomain.h"
 #include "Services/Speech/SpeechAuthorization.h"
 #include "Stores/BatchActivity.h"

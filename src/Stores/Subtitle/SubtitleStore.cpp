@@ -2,7 +2,8 @@
 
 #include "Foundation/AppLog.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Message.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"

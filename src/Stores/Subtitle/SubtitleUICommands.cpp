@@ -2,7 +2,10 @@
 
 #include "Foundation/FileDialogService.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/SegmentList.h"
+#include "Localization/L10nKeys/SubtitleExport.h"
+#include "Localization/L10nKeys/SubtitleFormat.h"
+#include "Localization/L10nKeys/SubtitleImport.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Models/KadrelError.h"
 #include "Services/Speech/SpeechAuthorization.h"

@@ -4,7 +4,7 @@
 #include "Foundation/AppVersion.h"
 #include "Foundation/IcuText.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Feedback.h"
 #include "Platform/QtKeychainCredentialStore.h"
 #include "Services/Cloud/CloudAPIClient.h"
 #include "Stores/Config/ConfigStore.h"

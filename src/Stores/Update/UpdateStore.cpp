@@ -4,7 +4,7 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/BootTimeScheduleClock.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Update.h"
 #include "Localization/LocalizationStore.h"
 #include "Services/Update/UpdateCheckError.h"
 #include "Services/Update/UpdateFeedFetcher.h"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Foundation/AppVersion.h"
-#include "Models/Update/UpdateCommandTarget.h"
 #include "Models/Update/UpdateFeedOrigin.h"
 #include "Models/Update/UpdateManifest.h"
 #include "Models/Update/UpdateState.h"
@@ -29,7 +28,7 @@ class UpdateFeedFetcher;
 // clock that counts sleep, and when the user asks; each walks the primary then
 // the mirror feed and writes one summary line to the "update" log. A check
 // the user asked for reports its outcome in a toast. Interface thread only.
-class UpdateStore : public UpdateStatus, public UpdateCommandTarget
+class UpdateStore : public UpdateStatus
 {
     Q_OBJECT
 
@@ -103,7 +102,7 @@ public:
                                                            std::optional<UpdateFeedOrigin> origin);
     static bool shouldPresentSheet(bool manual, bool isForced, qint64 skippedBuild, qint64 build);
 
-    // UpdateStatus and UpdateCommandTarget.
+    // UpdateStatus.
     bool isChecking() const override { return m_isChecking; }
     bool hasFailed() const override { return m_state == UpdateState::failed; }
     void checkManually() override;

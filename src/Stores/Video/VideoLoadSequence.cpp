@@ -3,7 +3,7 @@
 #include "Foundation/AppLog.h"
 #include "Foundation/CancellationError.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Message.h"
 #include "Models/KadrelError.h"
 #include "Services/Video/ThumbnailService.h"
 #include "Player/PlayerBackend.h"

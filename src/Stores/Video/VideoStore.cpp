@@ -4,7 +4,7 @@
 #include "Foundation/FileDialogService.h"
 #include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Message.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Services/Video/ThumbnailService.h"
 #include "Services/Video/VideoService.h"

@@ -3,7 +3,7 @@
 #include "App/AppBootstrap.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/App.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/WindowPlacement.h"
 #include "Desktop/AuxiliaryWindow.h"

@@ -6,7 +6,7 @@
 
 #include "DesignSystem/AppSurface.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Root.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/LandscapePanelStore.h"
 #include "Stores/Video/VideoStore.h"

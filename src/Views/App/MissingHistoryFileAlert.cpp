@@ -1,7 +1,8 @@
 #include "Views/App/MissingHistoryFileAlert.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Common.h"
+#include "Localization/L10nKeys/Welcome.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Models/KadrelError.h"
 

@@ -3,7 +3,7 @@
 #include "DesignSystem/Motion.h"
 #include "DesignSystem/MotionAnimator.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Root.h"
 #include "Stores/GuidanceStore.h"
 #include "Stores/Segment/CutPointStore.h"
 #include "Stores/Video/VideoStore.h"

@@ -1,7 +1,8 @@
 #include "Views/App/ProjectLoadErrorAlert.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Common.h"
+#include "Localization/L10nKeys/Root.h"
 #include "Desktop/FileRevealer.h"
 
 #include <QPushButton>

@@ -8,7 +8,7 @@
 #include "DesignSystem/Typography.h"
 #include "Desktop/FileRevealer.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Root.h"
 #include "Stores/Segment/CutPointStore.h"
 #include "Stores/UnsavedWork.h"
 

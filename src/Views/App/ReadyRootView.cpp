@@ -7,7 +7,7 @@
 #include "DesignSystem/Palette.h"
 #include "Desktop/AuxiliaryWindow.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Root.h"
 #include "Stores/Config/SettingsRouter.h"
 #include "Stores/GuidanceStore.h"
 #include "Stores/Segment/CutPointStore.h"

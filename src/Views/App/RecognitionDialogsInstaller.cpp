@@ -4,7 +4,7 @@
 #include "App/AppQuitCoordinator.h"
 #include "Desktop/FileRevealer.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Recognition.h"
 #include "Models/LocalizedDomain.h"
 #include "Models/Subtitle/RecognitionCancelText.h"
 #include "Stores/Cloud/CloudAccountStore.h"

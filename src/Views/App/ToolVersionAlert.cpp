@@ -1,7 +1,8 @@
 #include "Views/App/ToolVersionAlert.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Common.h"
+#include "Localization/L10nKeys/Setup.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Platform/PackageManagerDetector.h"
 #include "Platform/ToolchainRequirement.h"

@@ -1,7 +1,7 @@
 #include "Views/App/VideoLoadFailureAlert.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Common.h"
 #include "Localization/L10nPlatformKeys.h"
 
 #include <QPushButton>

@@ -8,7 +8,7 @@
 #include "DesignSystem/Typography.h"
 #include "Foundation/FormatUtils.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Batch.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Stores/Batch/BatchStore.h"
 #include "Stores/Video/VideoStore.h"

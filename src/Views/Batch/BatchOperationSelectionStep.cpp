@@ -4,7 +4,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Batch.h"
 #include "Models/LocalizedDomain.h"
 #include "Stores/Batch/BatchProxyOperation.h"
 #include "Stores/Batch/BatchStore.h"

@@ -10,7 +10,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Cloud.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/Cloud/CloudAccountStatus.h"
 #include "Stores/Cloud/CloudAccountStore.h"

@@ -7,7 +7,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ExportParams.h"
 #include "Planning/ExportParamsDraft.h"
 #include "Planning/ExportParamsTexts.h"
 #include "Views/Export/ExportHelpCard.h"

@@ -7,7 +7,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ExportOptions.h"
 #include "Planning/ExportDestinationPlanner.h"
 #include "Views/Export/ExportSheetText.h"
 #include "Views/Export/RoundedSurface.h"

@@ -1,7 +1,7 @@
 #include "Views/Export/ExportOutputCard.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ExportParams.h"
 #include "Planning/ExportParamsDraft.h"
 #include "Planning/ExportParamsTexts.h"
 #include "Views/Export/ExportHelpCard.h"

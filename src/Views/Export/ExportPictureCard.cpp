@@ -2,7 +2,7 @@
 
 #include "DesignSystem/Components/NumberInputField.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ExportParams.h"
 #include "Planning/ExportParamsDraft.h"
 #include "Planning/ExportParamsTexts.h"
 #include "Views/Export/ExportChip.h"

@@ -6,7 +6,8 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Common.h"
+#include "Localization/L10nKeys/ExportParams.h"
 #include "Views/Export/ExportSheetText.h"
 
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Progress.h"
 #include "Views/Export/ExportSheetText.h"
 
 #include <QFontMetrics>

@@ -5,7 +5,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Progress.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Views/Export/ExportReceiptView.h"
 #include "Views/Export/ExportSheetText.h"

@@ -4,7 +4,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ExportParams.h"
 #include "Models/Export/ExportPresetCatalog.h"
 #include "Planning/ExportParamsDraft.h"
 #include "Views/Export/ExportSheetText.h"

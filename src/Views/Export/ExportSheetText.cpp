@@ -3,7 +3,7 @@
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ExportParams.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -5,7 +5,8 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Progress.h"
+#include "Localization/L10nKeys/Root.h"
 #include "Views/Export/ExportSheetText.h"
 
 #include <QHBoxLayout>

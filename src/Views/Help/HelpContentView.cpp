@@ -7,7 +7,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Help.h"
 #include "Localization/LocalizationStore.h"
 #include "Desktop/AuxiliaryWindow.h"
 #include "Stores/Config/ConfigStore.h"

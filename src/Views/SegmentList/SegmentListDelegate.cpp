@@ -6,7 +6,7 @@
 #include "DesignSystem/Typography.h"
 #include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Segment.h"
 #include "Planning/SegmentExportSummary.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/Config/UserPresetStore.h"

@@ -7,7 +7,7 @@
 #include "DesignSystem/Typography.h"
 #include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/SegmentList.h"
 #include "Stores/Segment/SegmentListController.h"
 
 #include <QContextMenuEvent>

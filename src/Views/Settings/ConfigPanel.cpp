@@ -8,7 +8,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Settings.h"
 #include "Localization/LocalizationStore.h"
 #include "Stores/Config/SettingsRouter.h"
 #include "Views/Settings/SettingsSidebarIconButton.h"

@@ -9,7 +9,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ExportArchive.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/Export/ExportPresetCatalog.h"
 #include "Models/LocalizedDomain.h"

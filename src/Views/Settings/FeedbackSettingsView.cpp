@@ -10,7 +10,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Feedback.h"
 #include "Localization/LocalizationStore.h"
 #include "Stores/Update/FeedbackStore.h"
 #include "Views/Settings/FeedbackRow.h"

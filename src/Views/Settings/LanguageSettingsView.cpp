@@ -8,7 +8,7 @@
 #include "Desktop/FileRevealer.h"
 #include "Foundation/FileDialogService.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Language.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LanguagePackError.h"
 #include "Localization/LocalizationStore.h"

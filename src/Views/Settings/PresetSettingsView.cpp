@@ -2,7 +2,8 @@
 
 #include "DesignSystem/Components/AppButton.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Presets.h"
+#include "Localization/L10nKeys/Settings.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/Export/ExportPresetCatalog.h"
 #include "Stores/Config/ConfigStore.h"

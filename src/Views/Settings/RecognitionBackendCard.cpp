@@ -3,7 +3,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Recognition.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

@@ -8,7 +8,7 @@
 #include "DesignSystem/Typography.h"
 #include "Foundation/IcuText.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Recognition.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Services/Speech/AppleSpeechSupport.h"

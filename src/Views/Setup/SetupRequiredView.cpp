@@ -8,7 +8,7 @@
 #include "DesignSystem/Typography.h"
 #include "Foundation/FileDialogService.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Setup.h"
 #include "Localization/L10nPlatformKeys.h"
 
 #include <QClipboard>

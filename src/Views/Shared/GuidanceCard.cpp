@@ -6,7 +6,8 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/GuidanceCard.h"
+#include "Localization/L10nKeys/Tutorial.h"
 #include "Desktop/AuxiliaryWindow.h"
 
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "Views/Shared/SettingsConfirmation.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Common.h"
 
 #include <QLabel>
 #include <QMessageBox>

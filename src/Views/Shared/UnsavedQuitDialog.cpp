@@ -1,7 +1,7 @@
 #include "Views/Shared/UnsavedQuitDialog.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Quit.h"
 
 #include <QStringList>
 

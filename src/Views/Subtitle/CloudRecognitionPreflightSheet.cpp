@@ -9,7 +9,8 @@
 #include "DesignSystem/Typography.h"
 #include "Foundation/FormatUtils.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Cloud.h"
+#include "Localization/L10nKeys/Common.h"
 #include "Views/Shared/HeldKeyRepeats.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "App/AppQuitCoordinator.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Quit.h"
 #include "Models/LocalizedDomain.h"
 #include "Views/Shared/DialogLayerStack.h"
 #include "Views/Shared/UnsavedQuitDialog.h"

@@ -1,7 +1,7 @@
 #include "Views/Subtitle/RecognitionCancelResultDialog.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Cloud.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "App/AppDependencies.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/SubtitleActions.h"
 #include "Stores/Subtitle/SubtitleRecognitionGate.h"
 #include "Stores/Subtitle/SubtitleStore.h"
 #include "Stores/Subtitle/SubtitleUICommands.h"

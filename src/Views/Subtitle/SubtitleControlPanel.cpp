@@ -7,7 +7,7 @@
 #include "Foundation/TimeUtils.h"
 #include "Foundation/WholeCount.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/SubtitleControl.h"
 #include "Localization/LocalizationStore.h"
 #include "Stores/Segment/CutPointStore.h"
 #include "Stores/Subtitle/SubtitleStore.h"

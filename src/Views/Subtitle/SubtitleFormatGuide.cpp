@@ -5,7 +5,8 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/FormatGuide.h"
+#include "Localization/L10nKeys/ManualRecognition.h"
 #include "Models/Subtitle/SubtitleFormatGuideContent.h"
 #include "Views/Shared/RoundedFill.h"
 

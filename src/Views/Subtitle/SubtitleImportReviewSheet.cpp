@@ -8,7 +8,8 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Common.h"
+#include "Localization/L10nKeys/SubtitleImport.h"
 #include "Stores/Subtitle/SubtitleUICommands.h"
 
 #include <QAbstractListModel>

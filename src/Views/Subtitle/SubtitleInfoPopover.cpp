@@ -7,7 +7,9 @@
 #include "DesignSystem/Typography.h"
 #include "Foundation/DateTimeText.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/SubtitleActions.h"
+#include "Localization/L10nKeys/SubtitleInfo.h"
+#include "Localization/L10nKeys/VideoInfo.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/Subtitle/SubtitleDocument.h"
 

@@ -5,7 +5,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Poi.h"
 #include "Models/Subtitle/SubtitleItem.h"
 
 #include <QEvent>

@@ -5,7 +5,7 @@
 #include "DesignSystem/Typography.h"
 #include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/SubtitleList.h"
 #include "Stores/Subtitle/SubtitleStore.h"
 #include "Views/Subtitle/SubtitleRowsModel.h"
 

@@ -2,7 +2,7 @@
 
 #include "DesignSystem/Components/Badge.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Root.h"
 #include "Models/Subtitle/SubtitleItem.h"
 #include "Stores/Segment/CutPointStore.h"
 #include "Stores/Subtitle/SubtitleStore.h"

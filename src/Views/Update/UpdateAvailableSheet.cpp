@@ -12,7 +12,7 @@
 #include "Foundation/AppLinks.h"
 #include "Foundation/FormatUtils.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Update.h"
 #include "Localization/LocalizationStore.h"
 #include "Stores/Update/UpdateStore.h"
 #include "Views/Shared/RoundedFill.h"

@@ -3,7 +3,7 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Palette.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Player.h"
 #include "Stores/Video/VideoStore.h"
 
 #include <QHBoxLayout>

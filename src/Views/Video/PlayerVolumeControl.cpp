@@ -2,7 +2,7 @@
 
 #include "DesignSystem/Components/AppButton.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Player.h"
 #include "Stores/Video/VideoStore.h"
 #include "Views/Video/PlayerPopover.h"
 #include "Views/Video/PlayerVolumeCapsule.h"

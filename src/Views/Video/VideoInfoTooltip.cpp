@@ -8,7 +8,7 @@
 #include "Foundation/FormatUtils.h"
 #include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/VideoInfo.h"
 #include "Stores/Video/VideoStore.h"
 #include "Views/Video/PlayerPopover.h"
 

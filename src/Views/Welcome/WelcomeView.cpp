@@ -7,7 +7,7 @@
 #include "DesignSystem/Shadow.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Welcome.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/ToastStore.h"
 #include "Stores/Video/ProjectStore.h"

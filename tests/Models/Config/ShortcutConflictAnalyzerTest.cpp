@@ -1,6 +1,6 @@
 // Shortcut slots, the canonical form of key texts and the clashes the
 // shortcut settings report.
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Shortcuts.h"
 #include "Models/Config/ShortcutConflictAnalyzer.h"
 #include "Models/Config/ShortcutSlot.h"
 

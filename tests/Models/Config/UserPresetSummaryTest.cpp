@@ -1,7 +1,8 @@
 #include "Models/Config/UserPresetSummary.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ExportParams.h"
+#include "Localization/L10nKeys/TemplateManager.h"
 
 #include <gtest/gtest.h>
 

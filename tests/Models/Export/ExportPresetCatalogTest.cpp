@@ -1,5 +1,5 @@
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Segment.h"
 #include "Models/Export/ExportPresetCatalog.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "Foundation/TimeUtils.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Progress.h"
 
 #include <gtest/gtest.h>
 

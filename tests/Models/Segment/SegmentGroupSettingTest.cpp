@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 TEST(SegmentGroupSetting, ValidLetters)
 {
     const std::vector<std::pair<std::optional<QString>, bool>> cases{

@@ -1,4 +1,4 @@
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/CloudError.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/Cloud/CloudAPIClient.h"
 #include "Services/Recognition/RecognitionParseError.h"
@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <functional>

@@ -1,5 +1,5 @@
 #include "Foundation/BuildInfo.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/CloudError.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/Cloud/CloudAPIError.h"
 #include "Services/Cloud/CloudEndpoints.h"

@@ -1,4 +1,5 @@
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ExportOptions.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Localization/LocalizationStore.h"

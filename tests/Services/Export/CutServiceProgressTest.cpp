@@ -1,4 +1,4 @@
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Segment.h"
 #include "Localization/L10nRuntime.h"
 #include "Planning/ExportOutputCommand.h"
 #include "Services/Export/CutService.h"

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 QString text(const char *key) { return L10n::text(L10nKey(QString::fromLatin1(key))); }

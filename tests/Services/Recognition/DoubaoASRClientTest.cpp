@@ -1,4 +1,4 @@
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Services/Recognition/DoubaoASRClient.h"

@@ -1,9 +1,9 @@
 #include "Services/Recognition/VolcRawParser.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Recognition.h"
+#include "Localization/L10nKeys/Source.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/Recognition/RecognitionParseError.h"
-#include "Services/Recognition/RecognitionParserRegistry.h"
 #include "support/EditorWindowFixture.h"
 
 #include <gtest/gtest.h>
@@ -137,9 +137,10 @@ TEST(VolcRawParserTest, Refusals)
     EXPECT_EQ(E::unsupportedProvider("p", "s").errorDescription(),
               L10nRuntime::text(L10nKeys::Recognition::unsupportedProvider, {"p", "s"}));
 
-    EXPECT_TRUE(RecognitionParserRegistry::parser("volcengine", "volcengine.seedasr.auc/v1"));
-    EXPECT_FALSE(RecognitionParserRegistry::parser("volcengine", ""));
-    EXPECT_FALSE(RecognitionParserRegistry::parser("", "volcengine.seedasr.auc/v1"));
+    EXPECT_TRUE(VolcRawParser::reads("volcengine", "volcengine.seedasr.auc/v1"));
+    EXPECT_FALSE(VolcRawParser::reads("volcengine", ""));
+    EXPECT_FALSE(VolcRawParser::reads("Volcengine", "volcengine.seedasr.auc/v1"));
+    EXPECT_FALSE(VolcRawParser::reads("", "volcengine.seedasr.auc/v1"));
 }
 
 // What an answer says of itself (its format, provider, status) is quoted

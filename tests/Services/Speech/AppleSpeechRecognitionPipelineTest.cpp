@@ -1,7 +1,8 @@
 #include "Services/Speech/AppleSpeechRecognitionPipeline.h"
 
 #include "Foundation/CancellationError.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
+#include "Localization/L10nKeys/SubtitleLog.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/Speech/SpeechModelFixture.h"
 #include "Services/Speech/SpeechTestSupport.h"

@@ -1,4 +1,4 @@
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/SubtitleLog.h"
 #include "Localization/L10nRuntime.h"
 #include "Localization/LocalizationStore.h"
 #include "Services/Storage/StorageSupport.h"

@@ -1,5 +1,7 @@
 #include "Services/Subtitle/CloudRecognitionRunFixture.h"
 
+#include <nlohmann/json.hpp>
+
 #include <deque>
 
 using namespace CloudRecognitionTesting;

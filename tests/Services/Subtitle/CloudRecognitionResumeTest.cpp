@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <nlohmann/json.hpp>
+
 #include <deque>
 
 using namespace CloudRecognitionTesting;

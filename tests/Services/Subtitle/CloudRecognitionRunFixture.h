@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Foundation/CancellableAwait.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/SubtitleLog.h"
 #include "Localization/L10nRuntime.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/KadrelError.h"

@@ -3,10 +3,13 @@
 #include "Foundation/CancellationError.h"
 #include "Foundation/FormatUtils.h"
 #include "Foundation/JsonFileWriter.h"
+#include "Localization/L10nKeys/CloudError.h"
 #include "Services/Storage/StorageSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <nlohmann/json.hpp>
 
 #include <deque>
 #include <map>

@@ -1,6 +1,6 @@
 #include "Services/Subtitle/ManualRecognitionWorkflow.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Services/FFmpegRunner.h"
@@ -13,6 +13,8 @@
 #include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 

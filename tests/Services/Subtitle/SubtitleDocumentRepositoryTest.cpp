@@ -2,7 +2,8 @@
 
 #include "Foundation/JsonFileWriter.h"
 #include "Foundation/SystemErrorText.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
+#include "Localization/L10nKeys/Source.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Models/Subtitle/SubtitleDecodingError.h"

@@ -1,6 +1,6 @@
 #include "Services/Subtitle/SubtitleImportValidator.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ImportIssue.h"
 #include "Localization/L10nRuntime.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,8 @@
 #include "Services/Subtitle/SubtitleExporter.h"
 #include "Services/Subtitle/SubtitleImportValidator.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ImportWarning.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/KadrelError.h"

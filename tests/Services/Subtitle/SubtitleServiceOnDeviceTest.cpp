@@ -1,5 +1,5 @@
 #include "Foundation/CancellationError.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/SubtitleLog.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Services/FFmpegRunner.h"

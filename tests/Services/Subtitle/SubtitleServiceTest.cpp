@@ -2,7 +2,9 @@
 #include "Foundation/CancellationError.h"
 #include "Foundation/JsonFileWriter.h"
 #include "Foundation/JsonInput.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/CloudError.h"
+#include "Localization/L10nKeys/Recognition.h"
+#include "Localization/L10nKeys/SubtitleLog.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Models/Subtitle/RecognitionRawEnvelope.h"
@@ -30,6 +32,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "Services/Video/VideoService.h"
 
 #include "Foundation/CancellationError.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"

@@ -1,5 +1,5 @@
 #include "Foundation/LocalJobRegistry.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/Export/CutService.h"
 #include "Services/FFmpegRunner.h"

@@ -1,4 +1,4 @@
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Recognition.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/LocalizedDomain.h"
 #include "Stores/Batch/BatchStore.h"

@@ -19,6 +19,8 @@
 
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -1,7 +1,5 @@
 #include "Stores/Config/SettingsRouter.h"
 
-#include "Localization/L10nKeys.h"
-
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>

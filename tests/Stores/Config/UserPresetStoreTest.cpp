@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <sys/stat.h>
 

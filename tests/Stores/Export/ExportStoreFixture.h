@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/Export/CutService.h"
 #include "Services/FFmpegRunner.h"

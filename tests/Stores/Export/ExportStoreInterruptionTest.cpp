@@ -1,12 +1,15 @@
 #include "Stores/Export/ExportStoreFixture.h"
 
 #include "Localization/L10n.h"
+#include "Localization/L10nKeys/Progress.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Services/ProjectRepository.h"
 #include "support/MediaCheck.h"
 
 #include <QScopeGuard>
+
+#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cstring>

@@ -10,6 +10,8 @@
 
 #include <QScopeGuard>
 
+#include <nlohmann/json.hpp>
+
 using namespace ExportStoreTesting;
 
 // --- Runs -------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 
+#include <nlohmann/json.hpp>
+
 class CutPointStoreNavigation : public CutPointStoreTestBase
 {
 protected:

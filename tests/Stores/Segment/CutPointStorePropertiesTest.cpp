@@ -1,7 +1,9 @@
 #include "support/CutPointStoreFixture.h"
 
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Segment.h"
 #include "Localization/L10nRuntime.h"
+
+#include <nlohmann/json.hpp>
 
 using Kind = CutPointStore::SegmentMarkOutcome::Kind;
 

@@ -2,6 +2,8 @@
 
 #include <QSignalSpy>
 
+#include <nlohmann/json.hpp>
+
 using nlohmann::json;
 
 class CutPointStoreSaveLoad : public CutPointStoreTestBase

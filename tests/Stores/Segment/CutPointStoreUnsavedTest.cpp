@@ -3,6 +3,8 @@
 
 #include "Stores/UnsavedEdits.h"
 
+#include <nlohmann/json.hpp>
+
 using nlohmann::json;
 
 namespace {

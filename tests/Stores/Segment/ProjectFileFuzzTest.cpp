@@ -9,6 +9,8 @@
 #include "support/JsonMutator.h"
 #include "support/QuietAppLog.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 constexpr int kInputs = 2000;

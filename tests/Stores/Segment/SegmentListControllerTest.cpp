@@ -3,7 +3,7 @@
 
 #include "Foundation/SerialFileWriter.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/SegmentList.h"
 #include "Stores/Config/UserPresetStore.h"
 #include "Stores/Segment/SegmentListController.h"
 #include "Stores/Segment/SegmentListModel.h"

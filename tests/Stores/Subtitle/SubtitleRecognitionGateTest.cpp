@@ -1,5 +1,7 @@
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Cloud.h"
+#include "Localization/L10nKeys/Message.h"
+#include "Localization/L10nKeys/Storage.h"
 #include "Stores/Cloud/CloudAccountState.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/Subtitle/SubtitleRecognitionGate.h"

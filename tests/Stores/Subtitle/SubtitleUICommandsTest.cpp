@@ -1,5 +1,5 @@
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/SegmentList.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/Subtitle/SubtitleStore.h"

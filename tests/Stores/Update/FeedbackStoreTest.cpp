@@ -2,7 +2,7 @@
 
 #include "Foundation/IcuText.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Feedback.h"
 #include "Services/Cloud/CloudAPIClient.h"
 #include "Stores/Config/ConfigStore.h"
 #include "support/AsyncTest.h"
@@ -17,6 +17,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 

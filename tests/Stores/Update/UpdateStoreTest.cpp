@@ -2,7 +2,7 @@
 
 #include "Foundation/AppLinks.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Update.h"
 #include "Services/Update/UpdateChecker.h"
 #include "Stores/ToastStore.h"
 

@@ -1,7 +1,7 @@
 #include "Stores/Video/ProjectStore.h"
 
 #include "Foundation/SystemErrorText.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "support/CutPointStoreFakes.h"
 

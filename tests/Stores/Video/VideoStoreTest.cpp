@@ -1,7 +1,7 @@
 #include "Stores/Video/VideoStoreFixture.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Message.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/Video/VideoService.h"
 #include "Services/Video/WaveformEngine.h"

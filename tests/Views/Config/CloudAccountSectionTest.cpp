@@ -2,7 +2,7 @@
 #include "DesignSystem/Components/AppTextField.h"
 #include "DesignSystem/Components/SingleLineTextField.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Cloud.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/Cloud/CloudAccountStatus.h"
 #include "Models/SubtitleJSONValue.h"
@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 

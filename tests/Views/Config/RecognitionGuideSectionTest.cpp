@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/API.h"
+#include "Localization/L10nKeys/Recognition.h"
 #include "Desktop/AuxiliaryWindow.h"
 #include "Stores/Config/ConfigStore.h"
 #include "support/InMemoryCredentialStore.h"

@@ -1,5 +1,5 @@
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Recognition.h"
 #include "Localization/LocalizationStore.h"
 #include "support/UrlOpenRecorder.h"
 #include "Views/Config/VolcengineGuideView.h"

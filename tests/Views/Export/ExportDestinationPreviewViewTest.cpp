@@ -1,7 +1,7 @@
 #include "DesignSystem/Components/ActivitySpinner.h"
 #include "DesignSystem/Components/ElidedLabel.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ExportOptions.h"
 #include "Views/Export/ExportDestinationPreviewView.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/ElidedLabel.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ExportOptions.h"
 #include "Localization/LocalizationStore.h"
 #include "Planning/ExportDestinationPlanner.h"
 #include "Stores/Export/ExportPreferences.h"

@@ -9,7 +9,7 @@
 #include "DesignSystem/Components/NumericLineEdit.h"
 #include "DesignSystem/Palette.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/ExportParams.h"
 #include "Localization/LocalizationStore.h"
 #include "Views/Export/ExportAdvancedCard.h"
 #include "Views/Export/ExportHelpButton.h"

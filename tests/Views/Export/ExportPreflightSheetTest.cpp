@@ -2,7 +2,8 @@
 
 #include "DesignSystem/Components/AppButton.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Preflight.h"
+#include "Localization/L10nKeys/Segment.h"
 #include "Localization/LocalizationStore.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/Config/UserPresetStore.h"

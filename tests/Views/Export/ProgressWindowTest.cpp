@@ -2,7 +2,7 @@
 #include "DesignSystem/Components/ElidedLabel.h"
 #include "DesignSystem/Components/WrappingTextBlock.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Progress.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Views/Export/ExportOverwriteCard.h"
 #include "Views/Export/ExportProgressCard.h"

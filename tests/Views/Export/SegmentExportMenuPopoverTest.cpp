@@ -1,7 +1,7 @@
 #include "support/CutPointStoreFixture.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Segment.h"
 #include "Models/Export/ExportPresetCatalog.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/Config/UserPresetStore.h"

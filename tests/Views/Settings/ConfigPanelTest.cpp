@@ -3,7 +3,7 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/MotionSupport.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Settings.h"
 #include "Stores/Config/SettingsRouter.h"
 #include "Views/Settings/SettingsSidebarIconButton.h"
 

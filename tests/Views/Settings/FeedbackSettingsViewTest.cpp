@@ -2,7 +2,7 @@
 #include "DesignSystem/Components/AppTextField.h"
 #include "DesignSystem/Palette.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Feedback.h"
 #include "Localization/LanguagePackTestSupport.h"
 #include "Localization/LocalizationStore.h"
 #include "Stores/Config/ConfigStore.h"

@@ -1,6 +1,6 @@
 #include "Foundation/CancellableAwait.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Recognition.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Services/FFmpegRunner.h"

@@ -7,7 +7,11 @@
 #include "Foundation/DateTimeText.h"
 #include "Foundation/SerialFileWriter.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Appearance.h"
+#include "Localization/L10nKeys/Language.h"
+#include "Localization/L10nKeys/Shortcuts.h"
+#include "Localization/L10nKeys/Speed.h"
+#include "Localization/L10nKeys/Update.h"
 #include "Localization/LanguagePackError.h"
 #include "Localization/LanguagePackTestSupport.h"
 #include "Models/Update/UpdateStatus.h"
@@ -36,6 +40,8 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Cloud.h"
 #include "Localization/LocalizationStore.h"
 #include "Stores/Cloud/CloudAccountStore.h"
 #include "Stores/Config/ConfigStore.h"

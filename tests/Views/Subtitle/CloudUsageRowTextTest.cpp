@@ -1,7 +1,8 @@
 #include "Services/Cloud/CloudUsageRowText.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Cloud.h"
+#include "Localization/L10nKeys/CloudError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Cloud.h"
 #include "Stores/Cloud/CloudAccountStore.h"
 #include "Stores/Config/ConfigStore.h"
 #include "support/ConfigStoreTestSupport.h"

@@ -3,7 +3,7 @@
 // and hides at once under reduce motion, and goes with its toolbar.
 #include "DesignSystem/MotionSupport.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/SubtitleActions.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/Subtitle/SubtitleStore.h"
 #include "support/PlayerStoreFixture.h"

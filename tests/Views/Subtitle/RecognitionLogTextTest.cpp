@@ -1,7 +1,8 @@
 #include "Models/Subtitle/RecognitionLogText.h"
 
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Cloud.h"
+#include "Localization/L10nKeys/SubtitleLog.h"
 
 #include <gtest/gtest.h>
 

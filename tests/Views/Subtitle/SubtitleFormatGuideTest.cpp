@@ -3,7 +3,8 @@
 // texts on the clipboard, and only the example can be selected.
 #include "DesignSystem/Components/AppButton.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/FormatGuide.h"
+#include "Localization/L10nKeys/ManualRecognition.h"
 #include "Localization/LanguagePackCatalog.h"
 #include "Localization/LocalizationStore.h"
 #include "Services/Subtitle/SubtitleImporter.h"

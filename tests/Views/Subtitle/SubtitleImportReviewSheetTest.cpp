@@ -1,6 +1,6 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/SubtitleImport.h"
 #include "Views/Subtitle/SubtitleImportReviewSheet.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "App/AppQuitCoordinator.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Cloud.h"
 #include "Views/Subtitle/SubtitleLogSheet.h"
 
 #include <gtest/gtest.h>

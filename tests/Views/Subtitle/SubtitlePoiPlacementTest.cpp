@@ -6,7 +6,7 @@
 #include "DesignSystem/Components/Badge.h"
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Root.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/LandscapePanelStore.h"

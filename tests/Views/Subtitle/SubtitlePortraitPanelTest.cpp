@@ -7,7 +7,7 @@
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Root.h"
 #include "Localization/LocalizationStore.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Stores/Config/ConfigStore.h"

@@ -2,7 +2,7 @@
 
 #include "DesignSystem/Components/AppButton.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Update.h"
 #include "Localization/LocalizationStore.h"
 #include "Stores/ToastStore.h"
 #include "Stores/Update/UpdateStore.h"

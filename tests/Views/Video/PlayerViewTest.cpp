@@ -2,7 +2,8 @@
 
 #include "DesignSystem/Components/AppButton.h"
 #include "Localization/L10n.h"
-#include "Localization/L10nKeys.h"
+#include "Localization/L10nKeys/Player.h"
+#include "Localization/L10nKeys/VideoInfo.h"
 #include "Stores/Video/VideoStore.h"
 #include "support/AsyncTest.h"
 #include "support/PlayerStoreFixture.h"

@@ -6,7 +6,9 @@
 #include <functional>
 
 // The key of one interface text, a dotted lowerCamel path such as "common.ok".
-// The table of all keys is L10nKeys; no code builds a key from run-time text.
+// The keys are declared group by group beside it (L10nKeys::Common::ok in
+// L10nKeys/Common.h), all generated from L10nKeys.txt; no code builds a key from
+// run-time text.
 class L10nKey
 {
 public:

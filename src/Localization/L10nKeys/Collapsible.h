@@ -1,0 +1,14 @@
+// Generated from L10nKeys.txt by scripts/generate-l10n-keys.cmake; edit the list and regenerate.
+#pragma once
+
+#include "Localization/L10nKeys/L10nKey.h"
+
+// The interface text keys of the group Collapsible (Localization/L10nKeys.h is
+// the table of every group). Do not read these from static initialisers of
+// other translation units: they are globals of L10nKeys.cpp.
+namespace L10nKeys::Collapsible {
+extern const L10nKey expanded;
+extern const L10nKey collapsed;
+extern const L10nKey collapseHelp;
+extern const L10nKey expandHelp;
+} // namespace L10nKeys::Collapsible

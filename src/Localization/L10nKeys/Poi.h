@@ -1,0 +1,14 @@
+// Generated from L10nKeys.txt by scripts/generate-l10n-keys.cmake; edit the list and regenerate.
+#pragma once
+
+#include "Localization/L10nKeys/L10nKey.h"
+
+// The interface text keys of the group Poi (Localization/L10nKeys.h is
+// the table of every group). Do not read these from static initialisers of
+// other translation units: they are globals of L10nKeys.cpp.
+namespace L10nKeys::Poi {
+extern const L10nKey emptyTitle;
+extern const L10nKey emptyMessage;
+extern const L10nKey speaker;
+extern const L10nKey delete_;
+} // namespace L10nKeys::Poi

@@ -1,0 +1,13 @@
+// Generated from L10nKeys.txt by scripts/generate-l10n-keys.cmake; edit the list and regenerate.
+#pragma once
+
+#include "Localization/L10nKeys/L10nKey.h"
+
+// The interface text keys of the group Presets (Localization/L10nKeys.h is
+// the table of every group). Do not read these from static initialisers of
+// other translation units: they are globals of L10nKeys.cpp.
+namespace L10nKeys::Presets {
+extern const L10nKey hideAll;
+extern const L10nKey showAll;
+extern const L10nKey footer;
+} // namespace L10nKeys::Presets
