@@ -49,6 +49,16 @@ void unfixHeight(QWidget *widget)
     widget->setMaximumHeight(QWIDGETSIZE_MAX);
 }
 
+// The editor fits its panels again at every layout request: what it sets is
+// set only where it changes, since a stretch set again, even to the same
+// value, asks for another layout, and so on for as long as the window is open.
+void setStretchOf(QBoxLayout *layout, QWidget *widget, int stretch)
+{
+    const int index = layout->indexOf(widget);
+    if (index >= 0 && layout->stretch(index) != stretch)
+        layout->setStretch(index, stretch);
+}
+
 void setFolded(QWidget *card, bool folded)
 {
     card->setSizePolicy(QSizePolicy::Preferred, folded ? QSizePolicy::Maximum : QSizePolicy::Expanding);
@@ -276,24 +286,20 @@ void EditorLayout::applyLandscapeStretch()
 {
     // The player area keeps the player store's height while a list sits under it.
     const bool listUnderVideo = m_primaryCard->content() != nullptr || m_stacked;
-    m_primaryLayout->setStretchFactor(m_playerArea, listUnderVideo ? 0 : 1);
+    setStretchOf(m_primaryLayout, m_playerArea, listUnderVideo ? 0 : 1);
     if (m_stage) {
         // A fixed height would overlap the timeline when the window is too
         // short for the list beneath; as a preferred and largest height the
         // stage gives way instead.
-        unfixHeight(m_stage);
-        if (listUnderVideo) {
-            const int height = usablePixels(m_videoStore ? m_videoStore->containerHeight() : 0.0);
-            m_stage->setMaximumHeight(height);
-            if (auto *stage = qobject_cast<PlayerStage *>(m_stage))
-                stage->setPreferredHeight(height);
-        } else if (auto *stage = qobject_cast<PlayerStage *>(m_stage)) {
-            stage->setPreferredHeight(0);
-        }
+        const int height = listUnderVideo ? usablePixels(m_videoStore ? m_videoStore->containerHeight() : 0.0) : 0;
+        m_stage->setMinimumHeight(0);
+        m_stage->setMaximumHeight(listUnderVideo ? height : QWIDGETSIZE_MAX);
+        if (auto *stage = qobject_cast<PlayerStage *>(m_stage))
+            stage->setPreferredHeight(height);
     }
     QVBoxLayout *cards = m_stacked ? m_primaryLayout : m_sideLayout;
-    cards->setStretchFactor(m_sideCard, m_upperOpen ? 1 : 0);
-    cards->setStretchFactor(m_poiCard, m_poiOpen ? 1 : 0);
+    setStretchOf(cards, m_sideCard, m_upperOpen ? 1 : 0);
+    setStretchOf(cards, m_poiCard, m_poiOpen ? 1 : 0);
     const bool anyOpen = (m_sideCard->content() && m_upperOpen) || (m_poiCard->content() && m_poiOpen);
     m_sideLayout->setStretch(kSideStretchIndex, anyOpen ? 0 : 1);
 }
@@ -358,7 +364,7 @@ void EditorLayout::layOutPortrait()
     m_primaryCard->setContent(nullptr);
     m_sideCard->setContent(nullptr);
     m_poiCard->setContent(nullptr);
-    m_primaryLayout->setStretchFactor(m_playerArea, 1);
+    setStretchOf(m_primaryLayout, m_playerArea, 1);
     if (m_stage)
         unfixHeight(m_stage);
 
@@ -455,7 +461,7 @@ void EditorLayout::applyExpansion()
         SectionCard *card = m_portraitCards[std::size_t(panel)];
         const bool folded = portraitSection(panel)->isCollapsed();
         setFolded(card, folded);
-        m_portraitLayout->setStretchFactor(card, folded ? 0 : 1);
+        setStretchOf(m_portraitLayout, card, folded ? 0 : 1);
         anyOpen = anyOpen || (!card->isHidden() && !folded);
     }
     // With every shown section folded, they stay together at the top.

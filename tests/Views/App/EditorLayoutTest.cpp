@@ -229,6 +229,50 @@ TEST_F(EditorLayoutTest, ANarrowTallEditorStandsTheSideCardsUnderTheList)
     }
 }
 
+// Once laid out, the editor rests: fitting its panels again on a layout
+// request changes nothing and asks for no further one, beside the player,
+// under the list, given way and portrait alike. (Each request answered by
+// setting the same stretches and heights again kept a processor busy.)
+TEST_F(EditorLayoutTest, OnceLaidOutTheEditorAsksForNoFurtherLayout)
+{
+    editor->setSidePanel(SidePanel::segments, {list("segments"), list("segmentsPortrait"), nullptr});
+    QWidget *subtitles = list("subtitles");
+    subtitles->setMinimumWidth(300);
+    editor->setSidePanel(SidePanel::subtitles, {subtitles, list("subtitlesPortrait"), nullptr});
+    editor->setSidePanel(SidePanel::pointsOfInterest, {list("poi"), list("poiPortrait"), nullptr});
+    struct LayoutRequests : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::LayoutRequest)
+                ++count;
+            return false;
+        }
+    } requests;
+    editor->installEventFilter(&requests);
+    const struct {
+        const char *what;
+        int videoWidth, videoHeight, width, height;
+    } cases[] = {
+        {"beside the player", 1920, 1080, 1400, 700},
+        {"under the list", 1920, 1080, 664, 1060},
+        {"given way", 1920, 1080, 664, 150},
+        {"portrait", 1080, 1920, 1010, 700},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        open(c.videoWidth, c.videoHeight, c.width, c.height);
+        editor->resize(c.width, c.height);
+        editor->show();
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        requests.count = 0;
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(requests.count, 0);
+    }
+}
+
 TEST_F(EditorLayoutTest, SwappingListsExchangesTheCardsAndUnfoldsTheSideColumn)
 {
     open(1920, 1080);
