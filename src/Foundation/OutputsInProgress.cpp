@@ -6,8 +6,11 @@
 #include "Foundation/JsonFileWriter.h"
 #include "Foundation/JsonInput.h"
 #include "Foundation/SaveTemporary.h"
+#include "Foundation/StaleSaveTemporaries.h"
+#include "Foundation/SystemErrorText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QMutex>
@@ -15,7 +18,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -99,6 +106,53 @@ Record readRecord(const QString &path)
     return record;
 }
 
+// Rewrites the record in its own file: written over from its start, padded
+// with spaces to its old length, then cut to its own. Each state of the file
+// on the way is a whole document (JSON may end in any white space), and a
+// record of a page is one write that a kill does not split.
+// Replacing the file by a rename instead would make the file system (ext4,
+// and others alike) put the new file's blocks on the disk first, behind every
+// output written since its last commit: up to a second between two outputs.
+// Anything at the path but a plain file of this user (a link, say) is left to
+// the atomic writer: EEXIST for that, else the errno of the failure.
+int rewriteInPlace(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int handle = ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                              S_IRUSR | S_IWUSR);
+    if (handle < 0)
+        return errno == ELOOP || errno == EISDIR || errno == ENXIO ? EEXIST : errno;
+    struct stat held {};
+    int error = 0;
+    if (::fstat(handle, &held) != 0)
+        error = errno;
+    else if (!S_ISREG(held.st_mode) || held.st_nlink != 1 || held.st_uid != ::geteuid())
+        error = EEXIST;
+    QByteArray padded = bytes;
+    if (error == 0 && held.st_size > bytes.size())
+        padded.append(qsizetype(held.st_size - bytes.size()), ' ');
+    qsizetype done = 0;
+    while (error == 0 && done < padded.size()) {
+        const ssize_t written = ::pwrite(handle, padded.constData() + done, size_t(padded.size() - done), off_t(done));
+        if (written < 0 && errno != EINTR)
+            error = errno;
+        else if (written == 0)
+            error = EIO;
+        else if (written > 0)
+            done += written;
+    }
+    if (error == 0 && padded.size() > bytes.size()) {
+        while (::ftruncate(handle, off_t(bytes.size())) != 0) {
+            if (errno != EINTR) {
+                error = errno;
+                break;
+            }
+        }
+    }
+    ::close(handle);
+    return error;
+}
+
 void writeRecord(const QString &path, const QList<Entry> &entries)
 {
     nlohmann::json outputs = nlohmann::json::array();
@@ -110,13 +164,20 @@ void writeRecord(const QString &path, const QList<Entry> &entries)
     }
     try {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        JsonFileWriter::Options options;
-        options.ownFolder = true;
-        // The record serves the start after a kill or a crash of this
-        // process, which leaves what was written to the kernel; a flush
-        // here would wait, after every output, for the output's own data.
-        options.flushToDisk = false;
-        JsonFileWriter::write(path, nlohmann::json{{outputsKey, std::move(outputs)}}, options);
+        // Leftovers of the replacing writes of earlier versions go once.
+        StaleSaveTemporaries::removeOnce(path);
+        const QByteArray bytes = JsonFileWriter::encode(nlohmann::json{{outputsKey, std::move(outputs)}});
+        const int error = rewriteInPlace(path, bytes);
+        if (error == EEXIST) {
+            // Saved as the application saves its other files. No flush: the
+            // record serves the start after a kill or a crash of this
+            // process, which leaves what was written to the kernel.
+            JsonFileWriter::Options options;
+            options.flushToDisk = false;
+            JsonFileWriter::writeBytes(path, bytes, options);
+        } else if (error != 0) {
+            throw JsonWriteError(QStringLiteral("%1: %2").arg(path, SystemErrorText::of(error)), error);
+        }
     } catch (const JsonWriteError &error) {
         qCWarning(AppLog::exportLog).noquote()
             << QStringLiteral("outputs in progress: the record cannot be written: %1").arg(error.message());

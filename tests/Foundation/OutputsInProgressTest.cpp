@@ -234,3 +234,40 @@ TEST_F(OutputsInProgressTest, AnUnreadableRecordIsReplaced)
     EXPECT_TRUE(QFileInfo::exists(leftover));
     EXPECT_EQ(recordedOutputs(), QStringList());
 }
+
+// The record is rewritten in its own file, not replaced by a rename (which
+// would make each output wait for the disk): it stays one whole document at
+// every change, growing and shrinking, with nothing of a longer one left
+// after it. A record that ends in the spaces a kill between the write and the
+// cut leaves is read.
+TEST_F(OutputsInProgressTest, TheRecordIsRewrittenWholeInItsOwnFile)
+{
+    QStringList outputs;
+    QStringList temporaries;
+    for (int i = 0; i < 3; ++i) {
+        outputs.append(m_dir.filePath(QStringLiteral("cam-%1-with-a-long-name-to-make-the-record-longer.mp4").arg(i)));
+        temporaries.append(m_dir.filePath(QStringLiteral(".cam-%1.mp4.kadrel-save-Ab12Cd3%1.mp4").arg(i)));
+        leftByAKilledRun(outputs.last(), temporaries.last(), "part of an encode");
+        EXPECT_EQ(recordedOutputs(), outputs);
+    }
+    const QByteArray record = QFile::encodeName(OutputsInProgress::recordPath());
+    struct stat first {};
+    ASSERT_EQ(::lstat(record.constData(), &first), 0);
+    while (!outputs.isEmpty()) {
+        OutputsInProgress::remove(temporaries.takeFirst());
+        outputs.removeFirst();
+        EXPECT_EQ(recordedOutputs(), outputs);
+        EXPECT_TRUE(contents(OutputsInProgress::recordPath()).endsWith("}\n"));
+        struct stat now {};
+        ASSERT_EQ(::lstat(record.constData(), &now), 0);
+        EXPECT_EQ(now.st_ino, first.st_ino);
+    }
+
+    const QString output = m_dir.filePath(QStringLiteral("clip.mp4"));
+    const QString leftover = m_dir.filePath(QStringLiteral(".clip.mp4.kadrel-save-Kx93Lm20.mp4"));
+    leftByAKilledRun(output, leftover, "part of an encode");
+    writeFile(OutputsInProgress::recordPath(), contents(OutputsInProgress::recordPath()) + QByteArray(300, ' '));
+    OutputsInProgress::removeLeftovers();
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_EQ(recordedOutputs(), QStringList());
+}
