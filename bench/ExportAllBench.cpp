@@ -29,6 +29,7 @@
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -87,8 +88,18 @@ void cutEvenly(Window &window, int segments)
     BenchSupport::processEventsUntil([&] { return !video->isScrubbing(); }, 10000);
 }
 
-// Export All, from the options sheet's Export to the receipt; -1 when it failed.
-double exportAll(Window &window, const QString &folder, int segments, int &written)
+// The processor time of this process itself (its threads, not its ffmpeg runs).
+double ownProcessorSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Export All, from the options sheet's Export to the receipt; -1 when it
+// failed. `ownSeconds` is the processor time the application spent meanwhile.
+double exportAll(Window &window, const QString &folder, int segments, int &written, double &ownSeconds)
 {
     ExportStore *store = window.dependencies->exportStore();
     store->dismissCompletion();
@@ -100,6 +111,7 @@ double exportAll(Window &window, const QString &folder, int segments, int &writt
     options.appendVideoNameFolder = false;
     QElapsedTimer timer;
     timer.start();
+    const double ownBefore = ownProcessorSeconds();
     store->beginPreflight(options);
     // The export check's findings, if any, are read and accepted as a user would.
     BenchSupport::processEventsUntil(
@@ -111,6 +123,7 @@ double exportAll(Window &window, const QString &folder, int segments, int &writt
                   && (store->completionReceipt() || store->errorMessage()); },
         3600000);
     const double elapsed = BenchSupport::secondsSince(timer);
+    ownSeconds = ownProcessorSeconds() - ownBefore;
     written = store->lastResult() ? int(store->lastResult()->outputFiles.size()) : 0;
     QDir(folder).removeRecursively();
     return written == segments ? elapsed : -1;
@@ -170,11 +183,13 @@ int main(int argc, char **argv)
             double bareSeconds = 0;
             double appSeconds = 0;
             int written = 0;
+            double ownSeconds = 0;
             for (int turn = 0; turn < 2; ++turn) {
                 if ((turn == 0) == bareFirst)
                     bareSeconds = bareLoop(*tools, source, length, segments, home.filePath(QStringLiteral("bare")));
                 else
-                    appSeconds = exportAll(window, home.filePath(QStringLiteral("exported")), segments, written);
+                    appSeconds = exportAll(window, home.filePath(QStringLiteral("exported")), segments, written,
+                                           ownSeconds);
             }
             if (appSeconds < 0) {
                 std::fprintf(stderr, "the export of %d segments failed (%d written)\n", segments, written);
@@ -182,9 +197,10 @@ int main(int argc, char **argv)
             }
             bare[c].push_back(bareSeconds);
             application[c].push_back(appSeconds);
-            std::printf("round %d, %3d segments (%s first): bare loop %7.2f s, Export All %7.2f s, ratio %.3f; load %s\n",
+            std::printf("round %d, %3d segments (%s first): bare loop %7.2f s, Export All %7.2f s, ratio %.3f "
+                        "(the application's own processor time %.2f s); load %s\n",
                         round + 1, segments, bareFirst ? "bare" : "app", bareSeconds, appSeconds,
-                        appSeconds / bareSeconds, BenchSupport::loadAverage().constData());
+                        appSeconds / bareSeconds, ownSeconds, BenchSupport::loadAverage().constData());
             std::fflush(stdout);
         }
     }
