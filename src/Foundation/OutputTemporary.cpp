@@ -4,7 +4,9 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 OutputTemporary::OutputTemporary(const QString &target)
     : m_temporary(std::make_unique<SaveTemporary>(target, std::nullopt, SaveTemporary::Form::namedWithExtension))
@@ -32,6 +34,22 @@ OutputTemporary::~OutputTemporary()
     m_temporary.reset();
     if (!m_recorded.isEmpty())
         OutputsInProgress::remove(m_recorded);
+}
+
+int OutputTemporary::empty()
+{
+    if (m_temporary->error() != 0)
+        return m_temporary->error();
+    struct stat held {};
+    if (::fstat(m_temporary->handle(), &held) != 0)
+        return errno;
+    if (held.st_size == 0)
+        return 0;
+    while (::ftruncate(m_temporary->handle(), 0) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
 }
 
 int OutputTemporary::commit()

@@ -31,6 +31,10 @@ public:
     int error() const { return m_temporary->error(); }
     // The absolute path the writer writes to, for as long as it is not committed.
     const QString &path() const { return m_temporary->path(); }
+    // Empties the temporary (a run before may have left part of an output in
+    // it), so that the next writer may open it without truncating it: 0, or
+    // an errno.
+    int empty();
     // Renames the temporary to the output's name, replacing a file there: 0,
     // or an errno (the temporary is then removed with this).
     int commit();

@@ -20,6 +20,7 @@
 #include "Services/Export/ExportOutputFolders.h"
 #include "Services/Export/ExportProgressFrame.h"
 #include "Services/Export/HardwareEncoderService.h"
+#include "Services/FFmpegIntoTemporary.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/ProjectRepository.h"
 #include "Services/Video/MetadataService.h"
@@ -541,7 +542,8 @@ QCoro::AsyncGenerator<ExportEvent> CutService::generateProxyVideo(QString filePa
     OutputTemporary temporary(proxyPath);
     if (temporary.error() != 0)
         throw KadrelError::fileIOFailed(SystemErrorText::of(temporary.error()));
-    const QStringList arguments = ProxyCommand::arguments(source, temporary.path(), hardware);
+    const QStringList arguments =
+        FFmpegIntoTemporary::arguments(temporary, ProxyCommand::arguments(source, temporary.path(), hardware));
     if (hardware) {
         qCInfo(AppLog::proxy).noquote() << QStringLiteral("代理视频启用硬件编码: %1 -b:v 2500k")
                                                .arg(ExportParamsBuilder::hardwareEncoderName(ResolvedVideoCodec::h264));

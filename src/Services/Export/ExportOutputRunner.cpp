@@ -18,6 +18,7 @@
 #include "Services/Export/ExportProgressFrame.h"
 #include "Services/Export/ExportSettingsResolver.h"
 #include "Services/Export/MovEditListTrim.h"
+#include "Services/FFmpegIntoTemporary.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/Video/MovVideoTrack.h"
 #include "Services/Video/VideoService.h"
@@ -318,8 +319,9 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
         throw refusedOutput(output.outputPath, temporary.error());
     LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{temporary.path()});
     std::optional<KadrelError> failure;
-    QCORO_FOREACH(ExportEvent &event, runFFmpeg(command.arguments(temporary.path(), convertedSubtitles), frame,
-                                                 command.outputArgs(), command.extraArgs(), token, failure)) {
+    QCORO_FOREACH(ExportEvent &event,
+                  runFFmpeg(FFmpegIntoTemporary::arguments(temporary, command.arguments(temporary.path(), convertedSubtitles)),
+                            frame, command.outputArgs(), command.extraArgs(), token, failure)) {
         co_yield event;
     }
     // A copy ends at its cut by the edit list; so do the subtitles an encode
@@ -341,8 +343,11 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
     if (!command.hasFallback() || failure->errorCase() == KadrelError::Case::fileIOFailed)
         throw failedOutput(writing, *failure, output.outputPath);
     failure.reset();
-    QCORO_FOREACH(ExportEvent &event, runFFmpeg(command.fallbackArguments(temporary.path(), convertedSubtitles),
-                                                 frame, command.fallbackOutputArgs(), {}, token, failure)) {
+    // Into the same temporary: emptied of what the failed run left.
+    QCORO_FOREACH(ExportEvent &event,
+                  runFFmpeg(FFmpegIntoTemporary::arguments(
+                                temporary, command.fallbackArguments(temporary.path(), convertedSubtitles)),
+                            frame, command.fallbackOutputArgs(), {}, token, failure)) {
         co_yield event;
     }
     if (!failure && !token.isCancelled())
@@ -383,8 +388,8 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runAudioExtraction(AudioO
     OutputTemporary temporary(path);
     if (temporary.error() != 0)
         throw refusedOutput(path, temporary.error());
-    const QStringList arguments =
-        AudioExtractCommand::arguments(source, output.startTime, output.endTime, temporary.path());
+    const QStringList arguments = FFmpegIntoTemporary::arguments(
+        temporary, AudioExtractCommand::arguments(source, output.startTime, output.endTime, temporary.path()));
     qCInfo(AppLog::exportLog).noquote()
         << QStringLiteral("音频提取: %1, 编码 %2").arg(QFileInfo(path).completeBaseName(), codec);
     const ExportProgressFrame frame{*ExportParamsBuilder::buildPresetExportParams(ExportType::audio, nullptr),

@@ -8,6 +8,7 @@
 #include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
+#include "Services/FFmpegIntoTemporary.h"
 #include "Services/FFmpegRunner.h"
 
 #include <QDir>
@@ -24,7 +25,8 @@ QCoro::Task<void> SubtitleAudioExporter::exportAudio(QString videoPath, QString 
     OutputTemporary partial(outputPath);
     if (partial.error() != 0)
         throw KadrelError::fileIOFailed(QStringLiteral("%1: %2").arg(outputPath, SystemErrorText::of(partial.error())));
-    const QStringList args = RecognitionAudioCommand::fileArguments(videoPath, partial.path(), mode);
+    const QStringList args =
+        FFmpegIntoTemporary::arguments(partial, RecognitionAudioCommand::fileArguments(videoPath, partial.path(), mode));
     qCInfo(AppLog::subtitle, "导出识别音频: ffmpeg %s", qUtf8Printable(args.join(QLatin1Char(' '))));
 
     LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{partial.path()});
