@@ -4,7 +4,9 @@
 // sheet to its receipt, the export check, the checks of every output and the
 // progress window included) and once by `ffmpeg -ss A -i SRC -t D -c copy OUT`
 // run one after the other. Rounds interleave the two and change their order
-// each time; the load average is printed with every round.
+// each time, each after the cuts with the application at rest; the load
+// average and the application's own processor time are printed with every
+// round.
 //
 //   bench_exportallbench [--minutes=60] [--rounds=3] [--segments=N]
 //
@@ -74,7 +76,37 @@ struct Window {
     std::unique_ptr<ReadyRootView> root;
 };
 
-// Cuts the open video into `segments` even parts, as the playhead and the cut key would.
+// The processor time of this process itself (its threads, not its ffmpeg runs).
+double ownProcessorSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Waits until the application has come to rest: under 5 % of a processor
+// over the last half second. A person's cut points come seconds apart, while
+// these come all at once and leave the player decoding at each of them.
+void waitForRest()
+{
+    std::vector<std::pair<qint64, double>> samples;
+    QElapsedTimer clock;
+    clock.start();
+    BenchSupport::processEventsUntil(
+        [&] {
+            const qint64 now = clock.elapsed();
+            samples.emplace_back(now, ownProcessorSeconds());
+            while (samples.size() > 1 && now - samples.at(1).first >= 500)
+                samples.erase(samples.begin());
+            return now - samples.front().first >= 500
+                && samples.back().second - samples.front().second < 0.05 * (now - samples.front().first) / 1000.0;
+        },
+        120000);
+}
+
+// Cuts the open video into `segments` even parts, as the playhead and the cut
+// key would, and waits for the application to come to rest.
 void cutEvenly(Window &window, int segments)
 {
     VideoStore *video = window.dependencies->videoStore();
@@ -86,15 +118,7 @@ void cutEvenly(Window &window, int segments)
         cuts->addCutPoint();
     }
     BenchSupport::processEventsUntil([&] { return !video->isScrubbing(); }, 10000);
-}
-
-// The processor time of this process itself (its threads, not its ffmpeg runs).
-double ownProcessorSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    waitForRest();
 }
 
 // Export All, from the options sheet's Export to the receipt; -1 when it
