@@ -4,7 +4,8 @@
 // sheet to its receipt, the export check, the checks of every output and the
 // progress window included) and once by `ffmpeg -ss A -i SRC -t D -c copy OUT`
 // run one after the other. Rounds interleave the two and change their order
-// each time, each after the cuts with the application at rest; the load
+// each time, each after the cuts with the application at rest and with
+// nothing of the run before still to be written to the disk; the load
 // average and the application's own processor time are printed with every
 // round.
 //
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <memory>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -209,6 +211,10 @@ int main(int argc, char **argv)
             int written = 0;
             double ownSeconds = 0;
             for (int turn = 0; turn < 2; ++turn) {
+                // Each begins with nothing of the run before still to be
+                // written: its gigabytes would otherwise go to the disk
+                // during this one, whichever it is.
+                ::sync();
                 if ((turn == 0) == bareFirst)
                     bareSeconds = bareLoop(*tools, source, length, segments, home.filePath(QStringLiteral("bare")));
                 else
