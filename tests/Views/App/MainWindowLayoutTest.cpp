@@ -389,3 +389,48 @@ TEST_F(MainWindowLayoutTest, OnANarrowAndAnSvgaScreenEveryControlIsWithinReach)
         }
     }
 }
+
+// An open clip at rest asks for no further layout anywhere in the window, at
+// a laptop's size, an SVGA screen's and a narrow tall one's, beside a
+// landscape clip and an upright one: a widget that answered each layout with
+// a change that asked for the next kept a processor busy for as long as the
+// window was open.
+TEST_F(MainWindowLayoutTest, AnOpenClipAtRestAsksForNoFurtherLayout)
+{
+    struct LayoutRequests : QObject {
+        int count = 0;
+        QStringList where;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::LayoutRequest) {
+                ++count;
+                if (where.size() < 5)
+                    where.append(QString::fromLatin1(watched->metaObject()->className()) + QLatin1Char(' ')
+                                 + watched->objectName());
+            }
+            return false;
+        }
+    } requests;
+    for (const char *clip : {"640x360", "360x640"}) {
+        SCOPED_TRACE(clip);
+        window.reset();
+        bootstrap.reset();
+        ReadyRootView *ready = openClip(QString::fromLatin1(clip));
+        ASSERT_TRUE(ready);
+        VideoStore *video = bootstrap->state().dependencies->videoStore();
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return !video->isWaveformLoading(); }));
+        for (const QSize size : {QSize(1280, 800), QSize(800, 600), QSize(680, 1150)}) {
+            SCOPED_TRACE(named(size));
+            resizeTo(size);
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents();
+            requests.count = 0;
+            requests.where.clear();
+            qApp->installEventFilter(&requests);
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents();
+            qApp->removeEventFilter(&requests);
+            EXPECT_EQ(requests.count, 0) << requests.where.join(QStringLiteral(", ")).toStdString();
+        }
+    }
+}
