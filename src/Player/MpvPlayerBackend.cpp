@@ -21,6 +21,18 @@ constexpr quint64 coreIdleObservation = 3;
 constexpr quint64 eofReachedObservation = 4;
 constexpr int timeReportInterval = 100; // ms
 
+// How far the position must move for a frame step to have shown the next
+// frame: far less than any two frames apart, far more than a time reported
+// again for the frame already shown (after a restart) differs by.
+constexpr double stepMovement = 1e-4;
+
+// Whether mpv is still finishing a seek; true when it cannot be told.
+bool stillSeeking(mpv_handle *mpv)
+{
+    int seeking = 1;
+    return mpv_get_property(mpv, "seeking", MPV_FORMAT_FLAG, &seeking) < 0 || seeking;
+}
+
 // Frame-threaded decoding hands out its first picture only once every thread
 // has a frame of its own, so each thread adds a frame's wait to opening a file
 // and to every seek and frame step. Four keep up with 4K video and open and
@@ -445,6 +457,11 @@ bool MpvPlayerBackend::stepForward(SeekCompletion completion)
     if (!m_mpv || m_item == 0 || !m_loaded || isAdvancing() || m_atEnd || m_frameStep || !m_seeks.isEmpty()
         || m_deferredSeek || !std::isfinite(m_position))
         return false;
+    // A seek mpv still finishes (seeks that came quickly, reported done at
+    // the first restart) drops a frame step asked for meanwhile: it would
+    // never move, and never be done. Such a press is an exact seek instead.
+    if (stillSeeking(m_mpv))
+        return false;
     const quint64 command = m_nextSeekId++;
     const char *args[] = {"frame-step", nullptr};
     if (mpv_command_async(m_mpv, command, args) < 0)
@@ -465,8 +482,7 @@ bool MpvPlayerBackend::stepBackward(SeekCompletion completion)
     // exact one decodes on to its target) as done, yet does nothing; the
     // next restart, that seek's own, would then complete it where the
     // picture stands. Such a press is an exact seek instead.
-    int seeking = 1;
-    if (mpv_get_property(m_mpv, "seeking", MPV_FORMAT_FLAG, &seeking) < 0 || seeking)
+    if (stillSeeking(m_mpv))
         return false;
     const quint64 id = m_nextSeekId++;
     m_seeks.insert(id, PendingSeek{std::move(completion), false});
@@ -580,7 +596,7 @@ void MpvPlayerBackend::handleEvent(const mpv_event &event)
         const double value = hasValue ? *static_cast<const double *>(property->data) : qQNaN();
         if (event.reply_userdata == timePosObservation) {
             m_position = value;
-            if (m_frameStep && std::isfinite(value) && value > m_frameStep->from)
+            if (m_frameStep && std::isfinite(value) && value > m_frameStep->from + stepMovement)
                 endFrameStep(true);
         } else if (event.reply_userdata == durationObservation) {
             m_duration = value;

@@ -22,6 +22,7 @@
 #include "Views/Video/MpvSoftwareSurface.h"
 
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -312,6 +313,61 @@ public:
         return settlesOn(frames.first(), times.first());
     }
 
+    // Waits until the player has landed and the surface shows the frame the
+    // playhead stands on; that frame, or -1 when they never agree.
+    int settlesTogether(const QList<int> &frames, const QList<double> &times)
+    {
+        const auto playheadFrame = [&] {
+            for (qsizetype i = 0; i < times.size(); ++i) {
+                if (std::abs(times.at(i) - m_store->currentTime()) < 2e-4)
+                    return int(i);
+            }
+            return -1;
+        };
+        const bool settled = AsyncTest::waitUntil(
+            [&] {
+                const int at = playheadFrame();
+                return at >= 0 && !m_player->isReportingTime() && shown(frames.at(at)) == frames.at(at);
+            },
+            30000);
+        if (!settled) {
+            ADD_FAILURE() << "the playhead is at " << m_store->currentTime() << " s (frame " << playheadFrame()
+                          << "); the surface shows frame " << m_current;
+            return -1;
+        }
+        return playheadFrame();
+    }
+
+    // Presses the frame key `presses` times as fast as keys come, the
+    // player's events handled between presses as they arrive, forward from
+    // the opening and then back: the picture ends on the frame the playhead
+    // names, as far on as the presses lead. The presses may begin before
+    // the frames are read, as a user's do who presses at once: those go by
+    // the frame rate until the frames are known (on a file whose first
+    // frames are lost, two may lead to the first frame shown), so only the
+    // picture and the playhead agreeing is asked of them.
+    bool burst(const QList<int> &frames, const QList<double> &times, int presses, bool atOnce)
+    {
+        if (!atOnce
+            && (!AsyncTest::waitUntil([&] { return m_store->frameIndex() != nullptr; }, 30000)
+                || !settlesOn(frames.first(), times.first(), -1)))
+            return false;
+        for (int i = 0; i < presses; ++i) {
+            m_store->nextFrame();
+            QTest::qWait(12);
+        }
+        const int reached = settlesTogether(frames, times);
+        if (reached < 0 || (!atOnce && reached < presses)) {
+            ADD_FAILURE() << presses << " presses reached frame " << reached;
+            return false;
+        }
+        for (int i = 0; i < presses / 2; ++i) {
+            m_store->previousFrame();
+            QTest::qWait(12);
+        }
+        return settlesTogether(frames, times) == reached - presses / 2;
+    }
+
 private:
     const MpvOddFilesTest &m_test;
     MpvPlayerBackend *m_player = nullptr;
@@ -366,6 +422,17 @@ TEST_P(MpvOddFilesTest, WhatThePlayerShowsIsWhatTheExportsHold)
     ASSERT_EQ(parts.size(), 2);
     EXPECT_EQ(listed(framesOf(parts.at(0))), listed(frames.mid(0, 3)));
     EXPECT_EQ(listed(framesOf(parts.at(1))), listed(frames.mid(3)));
+}
+
+TEST_P(MpvOddFilesTest, APictureFollowsABurstOfFrameKeys)
+{
+    for (const bool atOnce : {true, false}) {
+        SCOPED_TRACE(atOnce ? "pressed at once" : "pressed once the frames are read");
+        Viewer viewer(*this);
+        AsyncTest::run(viewer.store().loadVideo(m_source));
+        ASSERT_FALSE(viewer.store().errorMessage());
+        EXPECT_TRUE(viewer.burst(range(0, frameCount()), m_times, frameCount() * 2 / 3, atOnce));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MpvOddFilesTest, ::testing::ValuesIn(files()),

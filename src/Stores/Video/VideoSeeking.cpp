@@ -112,6 +112,16 @@ bool VideoSeeking::standsOnPlayhead() const
     return std::isfinite(shown) && std::abs(shown - m_store.currentTime()) < samePosition;
 }
 
+bool VideoSeeking::showsFrameAtPlayhead() const
+{
+    // Only the frames' own times say which frame the player shows; without
+    // them its position is the playhead's best word.
+    if (!m_store.frameIndex())
+        return true;
+    const double shown = m_store.playerPosition();
+    return !std::isfinite(shown) || std::abs(shown - m_store.currentTime()) < samePosition;
+}
+
 bool VideoSeeking::startFrameStep(bool forward)
 {
     const quint64 g = ++m_scrubGeneration;
@@ -130,6 +140,11 @@ void VideoSeeking::onFrameStepDone(bool finished)
     m_isFrameStepInFlight = false;
     if (finished && m_queuedFrameSteps == 0) {
         m_isSeekInFlight = false;
+        // A step can be reported done without having shown its frame (the
+        // player moved for another reason meanwhile): it then stands a frame
+        // or more short of the playhead, and, paused, says nothing more.
+        if (!showsFrameAtPlayhead())
+            seekTo(m_store.currentTime());
         return;
     }
     if (finished && m_queuedFrameSteps > 0) {

@@ -76,6 +76,9 @@ private:
     void scheduleScrubFinalize();
     // The player stands still on the frame at the playhead.
     bool standsOnPlayhead() const;
+    // Once steps are done: the player shows the frame at the playhead (true
+    // too when that cannot be told).
+    bool showsFrameAtPlayhead() const;
     // A step from `from` that goes nowhere: the player stands on the first
     // or last frame already.
     bool atEdge(double from, double target) const;

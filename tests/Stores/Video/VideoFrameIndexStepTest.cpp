@@ -132,4 +132,42 @@ TEST_F(VideoFrameIndexStepTest, PlaybackStopsWhereAClockThatJumpsBackEndsTheTime
     EXPECT_EQ(player->exactSeeks().last().ticks, VideoStore::ceilToGrid(frames.last()));
 }
 
+// Quick presses whose steps the player reports done: where one was reported
+// done without having shown its frame, the picture stands short of the
+// playhead when the last is done, and an exact seek brings it there. Where
+// every step landed, nothing more is asked of the player.
+TEST_F(VideoFrameIndexStepTest, AfterQuickPressesThePictureIsTheFrameAtThePlayhead)
+{
+    struct Case {
+        const char *name;
+        QList<int> landings; // the frame the player stands on as each step is reported done
+        bool seeks;
+    };
+    const Case cases[] = {
+        {"every step landed", {1, 2, 3, 4}, false},
+        {"one step reported done where it began", {1, 1, 2, 3}, true},
+        {"the last step reported early", {1, 2, 3, 3}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(phoneFrames, 0.47);
+        for (int i = 0; i < 4; ++i)
+            store->nextFrame();
+        ASSERT_DOUBLE_EQ(store->currentTime(), phoneFrames.at(4));
+        for (const int frame : c.landings)
+            ASSERT_TRUE(player->completeNextFrameStep(true, phoneFrames.at(frame)));
+        EXPECT_EQ(player->frameSteps.size(), 4);
+        EXPECT_DOUBLE_EQ(store->currentTime(), phoneFrames.at(4));
+        if (!c.seeks) {
+            EXPECT_TRUE(player->seeks.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(player->exactSeeks().size(), 1);
+        EXPECT_EQ(player->exactSeeks().first().ticks, VideoStore::ceilToGrid(phoneFrames.at(4)));
+        // The player's report of where it stood meanwhile does not pull the playhead back.
+        player->reportTime(phoneFrames.at(c.landings.last()));
+        EXPECT_DOUBLE_EQ(store->currentTime(), phoneFrames.at(4));
+    }
+}
+
 } // namespace
