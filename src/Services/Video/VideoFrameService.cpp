@@ -59,19 +59,13 @@ VideoFrameService::~VideoFrameService()
     m_state->alive.cancel();
 }
 
-VideoFrameService::Stamp VideoFrameService::stampOf(const QString &path)
-{
-    const QFileInfo file(path);
-    return Stamp{file.exists() ? file.size() : -1, file.lastModified()};
-}
-
 QCoro::Task<VideoFrameService::Frames> VideoFrameService::frames(QString path, VideoInfo info,
                                                                   CancellationToken token)
 {
     // Held by this read to its end: the service may go meanwhile.
     const std::shared_ptr<State> state = m_state;
     const QString file = QFileInfo(path).absoluteFilePath();
-    const Stamp stamp = stampOf(file);
+    const FileStamp stamp = FileStamp::of(file);
     if (const auto kept = state->kept.constFind(file); kept != state->kept.cend() && kept->stamp == stamp)
         co_return kept->frames;
     if (const auto running = state->running.constFind(file);

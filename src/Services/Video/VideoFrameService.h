@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Foundation/CancellationToken.h"
+#include "Foundation/FileStamp.h"
 #include "Models/Video/VideoFrameIndex.h"
 #include "Models/Video/VideoInfo.h"
 #include "Platform/ToolLocator.h"
 
-#include <QDateTime>
 #include <QFuture>
 #include <QHash>
 #include <QString>
@@ -18,9 +18,8 @@
 class MovVideoTrack;
 
 // Where a video's frames are shown and where its decoding can start, read once
-// for each file and kept while it stays as it was (its size and modification
-// time). An MP4/MOV says so in its index, read in moments on a worker thread;
-// any other file is read packet by packet by ffprobe, which reads the whole
+// for each file and kept while it stays as it was (its FileStamp). An MP4/MOV
+// says so in its index, read in moments on a worker thread; any other file is read packet by packet by ffprobe, which reads the whole
 // file. A second question about a file on its way is answered by the same
 // read. Reads run beside the probes of VideoService, never behind them; on
 // the thread that asks (the interface thread), which never waits for them.
@@ -44,13 +43,6 @@ public:
     QCoro::Task<Frames> frames(QString path, VideoInfo info, CancellationToken token = CancellationToken::none());
 
 private:
-    struct Stamp {
-        qint64 size = -1;
-        QDateTime modified;
-        bool operator==(const Stamp &) const = default;
-    };
-    static Stamp stampOf(const QString &path);
-
     // What the reads share; each read holds it until it ends, so that one
     // still running when the service goes finds it there.
     struct State {
@@ -59,12 +51,12 @@ private:
         // Stops the reads still running when the service goes.
         CancellationToken alive;
         struct Kept {
-            Stamp stamp;
+            FileStamp stamp;
             Frames frames;
         };
         QHash<QString, Kept> kept;
         struct Running {
-            Stamp stamp;
+            FileStamp stamp;
             QFuture<Frames> done;
         };
         QHash<QString, Running> running;

@@ -659,6 +659,13 @@ QCoro::Task<VideoService::SourceFacts> VideoService::sourceFacts(QString path, C
     auto turn = co_await std::move(waiting);
     const QString filePath = absolutePath(path);
     requireFile(filePath);
+    // Taken before the probe: a change while it reads makes the next run probe again.
+    const FileStamp stamp = FileStamp::of(filePath);
+    if (m_keptFacts && m_keptFacts->path == filePath && m_keptFacts->stamp == stamp) {
+        // A copy: what co_return is given is moved from.
+        SourceFacts kept = m_keptFacts->facts;
+        co_return kept;
+    }
     auto probing = runFFprobe(FFprobeCall::fullReportArguments(filePath), token);
     QByteArray output = co_await std::move(probing);
     token.throwIfCancelled();
@@ -669,6 +676,8 @@ QCoro::Task<VideoService::SourceFacts> VideoService::sourceFacts(QString path, C
     facts.audioCodec = facts.info.audioCodecName;
     facts.creationTime = creationTimeFromReport(output, filePath);
     facts.fullReport = std::move(output);
+    if (stamp.exists)
+        m_keptFacts = KeptFacts{filePath, stamp, facts};
     co_return facts;
 }
 

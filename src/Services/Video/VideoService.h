@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/CancellationToken.h"
+#include "Foundation/FileStamp.h"
 #include "Models/Video/VideoInfo.h"
 #include "Platform/ToolLocator.h"
 #include "Services/SerialOperationQueue.h"
@@ -61,7 +62,9 @@ public:
     QCoro::Task<QString> audioCodec(QString path, CancellationToken token = CancellationToken::none());
 
     // videoInfo, audioCodec and videoCreationTime at the cost of one ffprobe run
-    // instead of three. Throws like videoInfo.
+    // instead of three; the last file's are kept while it stays as it was (its
+    // FileStamp), so that a run after another does not probe it again. Throws
+    // like videoInfo.
     QCoro::Task<SourceFacts> sourceFacts(QString path, CancellationToken token = CancellationToken::none());
 
     // Where a video's frames are shown, read beside the probes (not behind them).
@@ -86,4 +89,10 @@ private:
     Options m_options;
     SerialOperationQueue m_queue;
     VideoFrameService m_frames;
+    struct KeptFacts {
+        QString path;
+        FileStamp stamp;
+        SourceFacts facts;
+    };
+    std::optional<KeptFacts> m_keptFacts;
 };

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <cstdio>
 #include <functional>
 
 using namespace std::chrono_literals;
@@ -160,6 +161,56 @@ TEST_F(VideoServiceProbe, SourceFactsAnswerAsTheThreeQuestionsDo)
         factsCase = error.errorCase();
     }
     EXPECT_EQ(factsCase, probeErrorCase(service, text));
+}
+
+// A run after another asks ffprobe nothing while the file stays as it was;
+// any change to it (rewritten in place, another renamed over it) is probed
+// again, and what is answered is the new file's.
+TEST_F(VideoServiceProbe, SourceFactsAreProbedAgainOnlyWhenTheFileChanged)
+{
+    const QString runs = dir.filePath(QStringLiteral("runs"));
+    VideoService counted(MediaToolTestSupport::fakeProbe(
+        dir.path(), QStringLiteral("echo run >> '%1'\nexec '%2' \"$@\"\n")
+                        .arg(runs, MediaToolTestSupport::systemTools().ffprobeURL())));
+    const auto probeRuns = [&] {
+        QFile file(runs);
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+    };
+    const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(TestMedia::makeClip(clip, 1.0));
+    const VideoService::SourceFacts first = AsyncTest::run(counted.sourceFacts(clip));
+    for (int run = 2; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        const VideoService::SourceFacts again = AsyncTest::run(counted.sourceFacts(clip));
+        EXPECT_EQ(again.info, first.info);
+        EXPECT_EQ(again.audioCodec, first.audioCodec);
+        EXPECT_EQ(again.creationTime, first.creationTime);
+        EXPECT_EQ(again.fullReport, first.fullReport);
+    }
+    EXPECT_EQ(probeRuns(), 1);
+
+    struct Change {
+        const char *name;
+        double seconds;
+        bool renamedOver;
+    };
+    int expectedRuns = 1;
+    for (const Change &change : {Change{"rewritten in place", 2.0, false}, Change{"another renamed over it", 3.0, true}}) {
+        SCOPED_TRACE(change.name);
+        if (change.renamedOver) {
+            const QString other = dir.filePath(QStringLiteral("other.mp4"));
+            ASSERT_TRUE(TestMedia::makeClip(other, change.seconds));
+            ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(clip).constData()), 0);
+        } else {
+            ASSERT_TRUE(TestMedia::makeClip(clip, change.seconds));
+        }
+        const VideoService::SourceFacts facts = AsyncTest::run(counted.sourceFacts(clip));
+        EXPECT_EQ(probeRuns(), ++expectedRuns);
+        EXPECT_NEAR(facts.info.duration, change.seconds, 0.1);
+        EXPECT_EQ(facts.info, AsyncTest::run(service.videoInfo(clip)));
+        AsyncTest::run(counted.sourceFacts(clip));
+        EXPECT_EQ(probeRuns(), expectedRuns);
+    }
 }
 
 // The timeline starts with the first frame, where ffmpeg's "-ss" counts from,
