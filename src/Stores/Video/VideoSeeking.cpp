@@ -13,6 +13,12 @@ namespace {
 // rounding of a time on its way through the player.
 constexpr double samePosition = 1e-4;
 
+// The player, at `shown`, is on the frame at the playhead.
+bool onPlayhead(double shown, double playhead)
+{
+    return std::isfinite(shown) && std::abs(shown - playhead) < samePosition;
+}
+
 // Presses of the next-frame key that may wait for the frame step on its way.
 // Each step shows its frame at the frame's own pace; a longer run (a held
 // key) goes to its end with one exact seek, so the picture never falls far
@@ -108,8 +114,7 @@ bool VideoSeeking::standsOnPlayhead() const
 {
     if (m_isSeekInFlight || m_isScrubbing || m_store.isPlaying())
         return false;
-    const double shown = m_store.playerPosition();
-    return std::isfinite(shown) && std::abs(shown - m_store.currentTime()) < samePosition;
+    return onPlayhead(m_store.playerPosition(), m_store.currentTime());
 }
 
 bool VideoSeeking::showsFrameAtPlayhead() const
@@ -119,7 +124,7 @@ bool VideoSeeking::showsFrameAtPlayhead() const
     if (!m_store.frameIndex())
         return true;
     const double shown = m_store.playerPosition();
-    return !std::isfinite(shown) || std::abs(shown - m_store.currentTime()) < samePosition;
+    return !std::isfinite(shown) || onPlayhead(shown, m_store.currentTime());
 }
 
 bool VideoSeeking::startFrameStep(bool forward)
