@@ -69,36 +69,176 @@ QString previewArguments(const QStringList &arguments)
     return words.join(QLatin1Char(' '));
 }
 
-// The streams the maps of a plan name: the source's by their kind, and the
-// subtitles converted ahead of the run (inputs after the first).
-ExportOutputCommand::PlannedStreams streamsPlanned(const ExportCommandPlan &plan, const VideoInfo &info)
+// One stream a map of a plan names: the source's own (null when the source
+// has no such stream), or a subtitle converted ahead of the run (an input
+// after the first).
+struct MappedStream {
+    const SourceStream *source = nullptr;
+    bool converted = false;
+};
+
+// The streams the maps of a plan name, in their order; none when the plan
+// maps nothing (ffmpeg then picks the streams).
+std::optional<QList<MappedStream>> mappedStreams(const ExportCommandPlan &plan, const VideoInfo &info)
 {
-    ExportOutputCommand::PlannedStreams planned;
-    planned.leftToFfmpeg = true;
+    std::optional<QList<MappedStream>> mapped;
     for (qsizetype i = 0; i + 1 < plan.streamArgs.size(); ++i) {
         if (plan.streamArgs.at(i) != QLatin1String("-map"))
             continue;
-        planned.leftToFfmpeg = false;
+        if (!mapped)
+            mapped.emplace();
         const QStringList parts = plan.streamArgs.at(i + 1).split(QLatin1Char(':'));
         if (parts.size() != 2)
             continue;
         if (parts.first() != QLatin1String("0")) {
-            ++planned.subtitle;
+            mapped->append({nullptr, true});
             continue;
         }
         const int index = parts.last().toInt();
-        for (const SourceStream &stream : info.streams) {
-            if (stream.index != index)
-                continue;
-            if (stream.kind == SourceStream::Kind::video && !stream.isAttachedPicture)
-                ++planned.video;
-            else if (stream.kind == SourceStream::Kind::audio)
-                ++planned.audio;
-            else if (stream.kind == SourceStream::Kind::subtitle)
-                ++planned.subtitle;
-        }
+        const auto stream = std::find_if(info.streams.cbegin(), info.streams.cend(),
+                                         [index](const SourceStream &s) { return s.index == index; });
+        mapped->append({stream == info.streams.cend() ? nullptr : &*stream, false});
+    }
+    return mapped;
+}
+
+// The streams the maps of a plan name: the source's by their kind, and the
+// subtitles converted ahead of the run.
+ExportOutputCommand::PlannedStreams streamsPlanned(const ExportCommandPlan &plan, const VideoInfo &info)
+{
+    ExportOutputCommand::PlannedStreams planned;
+    const std::optional<QList<MappedStream>> mapped = mappedStreams(plan, info);
+    planned.leftToFfmpeg = !mapped;
+    for (const MappedStream &stream : mapped.value_or(QList<MappedStream>{})) {
+        if (stream.converted)
+            ++planned.subtitle;
+        else if (!stream.source)
+            continue;
+        else if (stream.source->kind == SourceStream::Kind::video && !stream.source->isAttachedPicture)
+            ++planned.video;
+        else if (stream.source->kind == SourceStream::Kind::audio)
+            ++planned.audio;
+        else if (stream.source->kind == SourceStream::Kind::subtitle)
+            ++planned.subtitle;
     }
     return planned;
+}
+
+// The flags of a "-movflags" value, each with the sign it is given ("+",
+// "-" or none: set).
+QList<std::pair<QChar, QString>> flagWords(const QString &value)
+{
+    QList<std::pair<QChar, QString>> words;
+    QChar sign;
+    QString word;
+    const auto take = [&] {
+        if (!word.isEmpty())
+            words.append({sign, word});
+        word.clear();
+    };
+    for (const QChar c : value) {
+        if (c == QLatin1Char('+') || c == QLatin1Char('-')) {
+            take();
+            sign = c;
+        } else {
+            word.append(c);
+        }
+    }
+    take();
+    return words;
+}
+
+// Where in `arguments` the one "-movflags" value that asks for the index in
+// front ("faststart") stands; none when it asks no such thing, when there is
+// more than one (the last counts, and the user may have given it) or when
+// the arguments reserve the index's room or name a format themselves.
+std::optional<qsizetype> faststartFlags(const QStringList &arguments)
+{
+    std::optional<qsizetype> at;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &name = arguments.at(i);
+        if (name == QLatin1String("-moov_size") || name == QLatin1String("-f"))
+            return std::nullopt;
+        if (name != QLatin1String("-movflags"))
+            continue;
+        if (at || i + 1 >= arguments.size())
+            return std::nullopt;
+        at = i + 1;
+    }
+    if (!at)
+        return std::nullopt;
+    bool faststart = false;
+    for (const auto &[sign, word] : flagWords(arguments.at(*at))) {
+        if (word == QLatin1String("faststart"))
+            faststart = sign != QLatin1Char('-');
+    }
+    return faststart ? at : std::nullopt;
+}
+
+// `arguments` with the index written into `room` bytes kept before the
+// samples instead of the samples moved behind it; `flags`: faststartFlags().
+QStringList reservingIndexRoom(QStringList arguments, qsizetype flags, qint64 room)
+{
+    QString kept;
+    for (const auto &[sign, word] : flagWords(arguments.at(flags))) {
+        if (word != QLatin1String("faststart"))
+            kept += (sign.isNull() ? QStringLiteral("+") : QString(sign)) + word;
+    }
+    if (kept.isEmpty()) {
+        arguments.remove(flags - 1, 2);
+        flags -= 1;
+    } else {
+        arguments[flags] = kept;
+        flags += 1;
+    }
+    arguments.insert(flags, QString::number(room));
+    arguments.insert(flags, QStringLiteral("-moov_size"));
+    return arguments;
+}
+
+// How large the index of a copy of [from, end) of the source (timeline
+// seconds; `from` the keyframe the copy begins with) can grow: every table
+// at its largest for each sample (its time, the offset from its decoding to
+// its showing, its size, a keyframe's entry, a chunk of its own with a
+// 64-bit offset, its dependencies: 45 bytes), with room for the headers, the
+// sample descriptions, the metadata and the chapters. None when a stream it
+// keeps cannot be counted: the pictures by the frame index, the other
+// streams by the packets and the length their container lists (subtitles,
+// which come unevenly, by all of their cues and the gaps between).
+std::optional<qint64> indexRoomFor(const ExportCommandPlan &plan, const VideoInfo &info,
+                                   const VideoFrameIndex &frames, double from, double end)
+{
+    constexpr qint64 bytesPerSample = 45;
+    constexpr qint64 fixedBytes = 16 * 1024;
+    constexpr qint64 bytesPerTrack = 2 * 1024;
+    // ffmpeg's copy runs on a little past the end (the pictures decoded
+    // before it and shown after, the sound's last packet).
+    constexpr double margin = 1;
+    const std::optional<QList<MappedStream>> mapped = mappedStreams(plan, info);
+    if (!mapped)
+        return std::nullopt;
+    qint64 samples = 0;
+    bool pictures = false;
+    for (const MappedStream &mappedStream : *mapped) {
+        const SourceStream *stream = mappedStream.source;
+        if (!stream)
+            return std::nullopt;
+        if (!pictures && stream->kind == SourceStream::Kind::video && !stream->isAttachedPicture) {
+            pictures = true;
+            samples += frames.count(from - margin, end + margin) + 2;
+        } else if (stream->frameCount <= 0) {
+            return std::nullopt;
+        } else if (stream->kind == SourceStream::Kind::subtitle || stream->isAttachedPicture
+                   || stream->duration <= 0) {
+            samples += 2 * stream->frameCount + 2;
+        } else {
+            const double rate = double(stream->frameCount) / stream->duration;
+            samples += qint64(std::ceil(rate * (end - from + 2 * margin))) + 2;
+        }
+    }
+    if (!pictures)
+        return std::nullopt;
+    return fixedBytes + bytesPerTrack * mapped->size() + bytesPerSample * samples;
 }
 
 } // namespace
@@ -141,6 +281,23 @@ ExportOutputCommand ExportOutputCommand::plan(const QString &sourcePath, double 
         } else {
             command.m_lead = 0;
             command.m_skip = start - from;
+        }
+    }
+
+    // A copy into an MP4/MOV whose index goes in front keeps room for it.
+    const std::optional<qsizetype> faststart =
+        command.m_copiesVideo ? faststartFlags(command.m_outputArgs) : std::nullopt;
+    if (faststart && reading.frames && !reading.frames->isEmpty()) {
+        const double seekTo = command.m_start - command.m_lead - command.m_skip;
+        std::optional<double> from = reading.frames->timeOf(0);
+        if (command.m_seeksInput && seekTo > *from)
+            from = reading.frames->keyframeAtOrBefore(seekTo);
+        if (from) {
+            command.m_indexRoom = indexRoomFor(command.m_plan, videoInfo, *reading.frames, *from, command.m_end);
+            if (command.m_indexRoom) {
+                command.m_faststartArgs = command.m_outputArgs;
+                command.m_outputArgs = reservingIndexRoom(command.m_outputArgs, *faststart, *command.m_indexRoom);
+            }
         }
     }
 
@@ -281,6 +438,12 @@ QStringList ExportOutputCommand::headFor(const QStringList &convertedSubtitles) 
 QStringList ExportOutputCommand::arguments(const QString &outputPath, const QStringList &convertedSubtitles) const
 {
     return headFor(convertedSubtitles) + m_outputArgs + QStringList{outputPath};
+}
+
+QStringList ExportOutputCommand::faststartArguments(const QString &outputPath,
+                                                   const QStringList &convertedSubtitles) const
+{
+    return headFor(convertedSubtitles) + m_faststartArgs + QStringList{outputPath};
 }
 
 QStringList ExportOutputCommand::fallbackArguments(const QString &outputPath,

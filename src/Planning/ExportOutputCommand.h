@@ -13,7 +13,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+
+class VideoFrameIndex;
 
 // The whole ffmpeg command of one video output of a segment, worked out in
 // one place before anything runs: the argument list the settings run with
@@ -50,6 +53,10 @@ public:
         // copy of a source without an index begins just before it rather
         // than far before the start.
         std::optional<double> keyframeBefore;
+        // Where the pictures of the source's primary video stream are shown,
+        // when known: they tell how many samples a copy takes in, and so how
+        // large its index can grow.
+        std::shared_ptr<const VideoFrameIndex> frames;
     };
 
     // The source's streams an output is planned to hold, by kind.
@@ -92,10 +99,22 @@ public:
     // A frozen hardware list whose settings allow falling back to software.
     bool hasFallback() const { return !m_fallbackArgs.isEmpty(); }
 
+    // The room (bytes) kept before the samples for the index of an MP4/MOV
+    // that is to start with its index ("faststart"): a stream copy whose
+    // samples can all be counted has ffmpeg write the index there
+    // ("-moov_size") instead of moving every sample behind it once they are
+    // written, which costs a second write of the whole file. None when
+    // ffmpeg moves the samples.
+    std::optional<qint64> indexRoom() const { return m_indexRoom; }
+    // The output's command with ffmpeg moving the samples behind the index,
+    // for a file whose index did not fit its room; only when indexRoom().
+    QStringList faststartArguments(const QString &outputPath, const QStringList &convertedSubtitles = {}) const;
+
     // What the progress records show of each run: the arguments between the
     // head and the output path, and the user's extra ones apart.
     const QStringList &outputArgs() const { return m_outputArgs; }
     const QStringList &fallbackOutputArgs() const { return m_fallbackArgs; }
+    const QStringList &faststartOutputArgs() const { return m_faststartArgs; }
     const QStringList &extraArgs() const { return m_plan.extraArgs; }
 
     // The container written (for the progress records).
@@ -167,4 +186,6 @@ private:
     ExportCommandPlan m_plan;
     QStringList m_outputArgs;
     QStringList m_fallbackArgs;
+    std::optional<qint64> m_indexRoom;
+    QStringList m_faststartArgs;
 };

@@ -191,4 +191,46 @@ std::optional<MovieFile> readMovieFile(const QString &path, qint64 limit)
     return MovieFile{std::move(*movie), file.size()};
 }
 
+bool indexLeadsSamples(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 fileSize = file.size();
+    bool indexSeen = false;
+    bool samplesSeen = false;
+    qint64 at = 0;
+    while (at < fileSize) {
+        if (at + 8 > fileSize || !file.seek(at))
+            return false;
+        const QByteArray header = file.read(16);
+        if (header.size() < 8)
+            return false;
+        quint64 size = read32(header, 0);
+        if (size == 1 && header.size() == 16)
+            size = read64(header, 8);
+        // A size of 0 (to the end) is allowed only of the samples, the last box.
+        const QByteArray type = header.mid(4, 4);
+        if (size == 0 && type == "mdat")
+            size = quint64(fileSize - at);
+        if (size < 8 || size > quint64(fileSize - at))
+            return false;
+        if (type == "moov") {
+            if (indexSeen || samplesSeen)
+                return false;
+            indexSeen = true;
+        } else if (type == "mdat") {
+            if (!indexSeen)
+                return false;
+            samplesSeen = true;
+        } else if (indexSeen && !samplesSeen && type != "free" && type != "skip" && type != "wide") {
+            return false;
+        }
+        at += qint64(size);
+    }
+    return indexSeen && samplesSeen;
+}
+
 } // namespace MovBoxes

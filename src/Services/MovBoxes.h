@@ -99,4 +99,11 @@ struct MovieFile {
 };
 std::optional<MovieFile> readMovieFile(const QString &path, qint64 limit);
 
+// Whether the regular file at `path` starts with its index: its top-level
+// boxes follow one another to its very end, each of the size it gives, with
+// the "moov" before the "mdat" and nothing but free space ("free", "skip",
+// "wide") between them. A muxer whose index outgrew the room it kept for it
+// before the samples writes over their start and leaves no such file.
+bool indexLeadsSamples(const QString &path);
+
 } // namespace MovBoxes

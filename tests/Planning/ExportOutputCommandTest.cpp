@@ -4,6 +4,7 @@
 
 #include "Localization/L10nKeys/CommandPreview.h"
 #include "Localization/L10nRuntime.h"
+#include "Models/Video/VideoFrameIndex.h"
 #include "Planning/ExportParamsBuilder.h"
 
 #include <gtest/gtest.h>
@@ -242,5 +243,83 @@ TEST(ExportOutputCommandTest, TellsWhetherAPlanCopiesTheVideoStream)
         plan.videoArgs = c.videoArgs;
         plan.extraArgs = c.extraArgs;
         EXPECT_EQ(ExportOutputCommand::planCopiesVideo(plan), c.copies) << c.what;
+    }
+}
+
+// A copy into an MP4/MOV that is to start with its index has ffmpeg write the
+// index into room kept before the samples, sized for the samples it takes in
+// (from the keyframe its seek lands on), instead of moving every sample
+// behind the index once written. Where a stream cannot be counted, the
+// flags are the user's own, or nothing is copied, ffmpeg moves the samples
+// as before.
+TEST(ExportOutputCommandTest, ACopyWhoseSamplesCanBeCountedKeepsRoomForItsIndexInFront)
+{
+    // 60 s at 25 fps, a keyframe every 10 s; 48 kHz AAC, 1024 samples a packet.
+    QList<double> times;
+    for (int i = 0; i < 1500; ++i)
+        times.append(i / 25.0);
+    const auto frames = std::make_shared<const VideoFrameIndex>(times, std::nullopt, 0,
+                                                                QList<double>{0, 10, 20, 30, 40, 50});
+    VideoInfo counted = source("mp4");
+    counted.streams[0].frameCount = 1500;
+    counted.streams[0].duration = 60;
+    counted.streams[1].frameCount = 2813;
+    counted.streams[1].duration = 60;
+
+    SegmentExportSettings withoutMetadata = master();
+    withoutMetadata.preserveMetadata = false;
+    SegmentExportSettings withoutFaststart = master();
+    withoutFaststart.faststart = false;
+    SegmentExportSettings fragmented = master();
+    fragmented.extraParams = {"-movflags", "+frag_keyframe+empty_moov"};
+    VideoInfo uncountedSound = counted;
+    uncountedSound.streams[1].frameCount = 0;
+
+    struct Case {
+        const char *what;
+        SegmentExportSettings settings;
+        VideoInfo info;
+        bool withFrames;
+        QStringList flags; // the "-movflags" and "-moov_size" arguments with room kept; empty: none kept
+    };
+    const QList<Case> cases{
+        {"copy with its metadata", master(), counted, true, {"-movflags", "+use_metadata_tags", "-moov_size"}},
+        {"copy without metadata", withoutMetadata, counted, true, {"-moov_size"}},
+        {"index left at the end", withoutFaststart, counted, true, {}},
+        {"the user's own flags", fragmented, counted, true, {}},
+        {"sound the container does not count", master(), uncountedSound, true, {}},
+        {"frames not read", master(), counted, false, {}},
+        {"encode", encode(), counted, true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ExportOutputCommand::Reading reading;
+        if (c.withFrames)
+            reading.frames = frames;
+        // 25–31 s: the seek lands on the keyframe at 20 s.
+        const ExportOutputCommand command =
+            ExportOutputCommand::plan("/v/a.mp4", 25, 31, c.settings, c.info, "aac", {}, reading);
+        const QStringList asPlanned = ExportOutputCommand::argumentGroups(c.settings, &c.info, "aac").effectiveArgs();
+        if (c.flags.isEmpty()) {
+            EXPECT_FALSE(command.indexRoom());
+            EXPECT_EQ(command.outputArgs(), asPlanned);
+            continue;
+        }
+        ASSERT_TRUE(command.indexRoom());
+        EXPECT_EQ(command.faststartOutputArgs(), asPlanned);
+        const QStringList reserving = command.arguments("/o/x.mp4");
+        const QStringList head = reserving.mid(0, reserving.size() - command.outputArgs().size() - 1);
+        EXPECT_EQ(command.faststartArguments("/o/x.mp4"), head + asPlanned + QStringList{"/o/x.mp4"});
+        const QStringList args = command.outputArgs();
+        const qsizetype at = args.indexOf(c.flags.first());
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(args.mid(at, c.flags.size()), c.flags);
+        EXPECT_EQ(args.at(at + c.flags.size()), QString::number(*command.indexRoom()));
+        EXPECT_FALSE(args.join(' ').contains("faststart"));
+        EXPECT_EQ(args.count("-movflags"), c.flags.contains("-movflags") ? 1 : 0);
+        // Every picture from the keyframe at 20 s to the end and every packet of
+        // sound over the same span, at 45 bytes each, and more.
+        EXPECT_GE(*command.indexRoom(), 45 * (11 * 25 + 11 * 47));
+        EXPECT_LT(*command.indexRoom(), 45 * 3 * (11 * 25 + 11 * 47) + 64 * 1024);
     }
 }

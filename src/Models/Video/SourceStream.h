@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // One stream of a source file as the prober read it: what an export keeps of
 // it, converts or leaves out, and the labels it carries over. A plain value.
@@ -18,6 +19,10 @@ struct SourceStream {
     bool isDefault = false;
     bool isForced = false;
     bool isAttachedPicture = false; // cover art, not a picture that plays
+    // The packets the container lists for the stream and how long it lasts
+    // (seconds); 0 when it lists none (Matroska, MPEG-TS) or gives no length.
+    qint64 frameCount = 0;
+    double duration = 0;
 
     bool operator==(const SourceStream &) const = default;
 };

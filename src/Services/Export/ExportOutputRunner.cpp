@@ -20,6 +20,7 @@
 #include "Services/Export/MovEditListTrim.h"
 #include "Services/FFmpegIntoTemporary.h"
 #include "Services/FFmpegRunner.h"
+#include "Services/MovBoxes.h"
 #include "Services/Video/MovVideoTrack.h"
 #include "Services/Video/VideoService.h"
 
@@ -173,6 +174,7 @@ ExportOutputCommand::Reading reading(const ExportOutputRunner::VideoOutput &outp
             reading.readableBytes = index->jump()->bytePosition;
         reading.keyframeBefore = index->keyframeAtOrBefore(start);
     }
+    reading.frames = output.frames.index;
     if (output.frames.track) {
         if (const std::optional<MovVideoTrack::DecodeStart> from = output.frames.track->earlierDecodeStart(start)) {
             reading.decodeFrom = from->time;
@@ -323,6 +325,21 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
                   runFFmpeg(FFmpegIntoTemporary::arguments(temporary, command.arguments(temporary.path(), convertedSubtitles)),
                             frame, command.outputArgs(), command.extraArgs(), token, failure)) {
         co_yield event;
+    }
+    // An index that outgrew the room kept for it was written over the first
+    // samples (ffmpeg says so and exits as if done): the file is written
+    // again, the samples moved behind the index once written.
+    if (!failure && !token.isCancelled() && command.indexRoom()
+        && !MovBoxes::indexLeadsSamples(temporary.path())) {
+        qCWarning(AppLog::exportLog).noquote() << QStringLiteral("索引超出预留的 %1 字节，改由 ffmpeg 写完后移到文件开头: %2")
+                                                      .arg(*command.indexRoom())
+                                                      .arg(QFileInfo(output.outputPath).fileName());
+        QCORO_FOREACH(ExportEvent &event,
+                      runFFmpeg(FFmpegIntoTemporary::arguments(
+                                    temporary, command.faststartArguments(temporary.path(), convertedSubtitles)),
+                                frame, command.faststartOutputArgs(), command.extraArgs(), token, failure)) {
+            co_yield event;
+        }
     }
     // A copy ends at its cut by the edit list; so do the subtitles an encode
     // keeps, whose last cue would run on past the picture.

@@ -330,11 +330,16 @@ VideoFrameIndex MovVideoTrack::frameIndex() const
     }
     QList<double> times;
     times.reserve(m_times.size());
-    for (qsizetype n = firstStart; n < m_times.size(); ++n) {
-        if (m_shown.at(n) && m_times.at(n) >= wholeFrom - VideoFrameIndex::allowance / 2)
+    // The samples the index calls keyframes, shown or not: where ffmpeg's
+    // seek lands.
+    QList<double> keyframes;
+    for (qsizetype n = 0; n < m_times.size(); ++n) {
+        if (m_track.samples.at(n).sync)
+            keyframes.append(m_times.at(n));
+        if (n >= firstStart && m_shown.at(n) && m_times.at(n) >= wholeFrom - VideoFrameIndex::allowance / 2)
             times.append(m_times.at(n));
     }
-    return VideoFrameIndex(std::move(times));
+    return VideoFrameIndex(std::move(times), std::nullopt, 0, std::move(keyframes));
 }
 
 qsizetype MovVideoTrack::landing(double seconds) const

@@ -104,7 +104,7 @@ const Json *optArray(const Json &object, const char *key, const std::string &pat
 
 struct ProbeStream {
     std::optional<QString> codecType, codecName, rFrameRate, avgFrameRate, startTime, duration, pixFmt,
-        colorSpace, colorRange, bitsPerRawSample, profile, bitRate, codecTag;
+        colorSpace, colorRange, bitsPerRawSample, profile, bitRate, codecTag, frameCount;
     std::optional<QString> language, title, fileName, timecode; // tags
     std::optional<double> width, height;
     std::optional<qint64> index, attachedPic, isDefault, isForced;
@@ -174,6 +174,7 @@ ProbeOutput decodeProbeOutput(const QByteArray &data)
             stream.bitsPerRawSample = optText(element, "bits_per_raw_sample", path);
             stream.profile = optText(element, "profile", path);
             stream.bitRate = optText(element, "bit_rate", path);
+            stream.frameCount = optText(element, "nb_frames", path);
             if (const Json *sideData = optArray(element, "side_data_list", path)) {
                 for (std::size_t j = 0; j < sideData->size(); ++j) {
                     const std::string entryPath = path + "/side_data_list/" + std::to_string(j);
@@ -311,6 +312,9 @@ QList<SourceStream> sourceStreams(const std::vector<ProbeStream> &streams)
         s.isDefault = stream.isDefault.value_or(0) == 1;
         s.isForced = stream.isForced.value_or(0) == 1;
         s.isAttachedPicture = stream.isAttachedPic();
+        s.frameCount = std::max<qint64>(0, readInteger(stream.frameCount).value_or(0));
+        const double duration = readDouble(stream.duration).value_or(0);
+        s.duration = std::isfinite(duration) && duration > 0 ? duration : 0;
         out.append(s);
     }
     return out;
