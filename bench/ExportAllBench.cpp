@@ -5,11 +5,11 @@
 // progress window included) and once by `ffmpeg -ss A -i SRC -t D -c copy OUT`
 // run one after the other. Rounds interleave the two and change their order
 // each time, each after the cuts with the application at rest and with
-// nothing of the run before still to be written to the disk; the load
-// average and the application's own processor time are printed with every
-// round.
+// nothing of the run before still to be written to the disk; what both
+// wrote is removed after both. The load average and the application's own
+// processor time are printed with every round.
 //
-//   bench_exportallbench [--minutes=60] [--rounds=3] [--segments=N]
+//   bench_exportallbench [--minutes=60] [--rounds=4] [--segments=N]
 //
 // Without --segments it runs 100 and 500 segments. Goal: the application
 // within 1.05 of the bare loop.
@@ -68,9 +68,7 @@ double bareLoop(const ToolLocator &tools, const QString &source, double length, 
                                             QStringLiteral("-c"), QStringLiteral("copy"),
                                             QDir(folder).filePath(QStringLiteral("out%1.mp4").arg(i))});
     }
-    const double elapsed = BenchSupport::secondsSince(timer);
-    QDir(folder).removeRecursively();
-    return elapsed;
+    return BenchSupport::secondsSince(timer);
 }
 
 struct Window {
@@ -151,7 +149,6 @@ double exportAll(Window &window, const QString &folder, int segments, int &writt
     const double elapsed = BenchSupport::secondsSince(timer);
     ownSeconds = ownProcessorSeconds() - ownBefore;
     written = store->lastResult() ? int(store->lastResult()->outputFiles.size()) : 0;
-    QDir(folder).removeRecursively();
     return written == segments ? elapsed : -1;
 }
 
@@ -165,7 +162,7 @@ int main(int argc, char **argv)
     BenchSupport::silenceLogs("com.kadrel.app.*.info=false");
 
     int minutes = 60;
-    int rounds = 3;
+    int rounds = 4; // even: each order as often
     int only = 0;
     BenchSupport::takeIntegerOption(argc, argv, "--minutes=", 1, minutes);
     BenchSupport::takeIntegerOption(argc, argv, "--rounds=", 1, rounds);
@@ -221,6 +218,11 @@ int main(int argc, char **argv)
                     appSeconds = exportAll(window, home.filePath(QStringLiteral("exported")), segments, written,
                                            ownSeconds);
             }
+            // Both go only now: on a disk that frees the blocks of removed
+            // files at once (mounted with "discard"), gigabytes removed just
+            // before a run slow its writing, whichever runs second.
+            QDir(home.filePath(QStringLiteral("bare"))).removeRecursively();
+            QDir(home.filePath(QStringLiteral("exported"))).removeRecursively();
             if (appSeconds < 0) {
                 std::fprintf(stderr, "the export of %d segments failed (%d written)\n", segments, written);
                 return 1;
