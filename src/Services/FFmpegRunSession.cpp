@@ -140,8 +140,11 @@ void FFmpegRunSession::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
         << QStringLiteral("ffmpeg 退出回调: reason=%1 status=%2").arg(bySignal ? 2 : 1).arg(exitCode);
     qCInfo(AppLog::ffmpeg).noquote() << QStringLiteral("ffmpeg 结束: %1").arg(result.summary());
 
+    // A disk that filled up as the output's end (an MP4's index) was written
+    // leaves a file without it, while ffmpeg exits with 0.
+    const bool diskFull = result.outOfSpace && (exitCode != 0 || result.trailerFailed);
     std::optional<KadrelError> error;
-    if (m_stoppedForQuit && !bySignal && exitCode == 0) {
+    if (m_stoppedForQuit && !bySignal && exitCode == 0 && !diskFull) {
         // ffmpeg had written its output to the end before the quit reached it
         // (stopped, it exits with a status of its own): the output is finished.
         qCInfo(AppLog::ffmpeg) << "ffmpeg 在退出应用前已完成输出";
@@ -161,7 +164,7 @@ void FFmpegRunSession::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
         qCWarning(AppLog::ffmpeg).noquote()
             << QStringLiteral("ffmpeg 被外部信号 %1 终止（%2）").arg(exitCode).arg(result.summary());
         error = KadrelError::processTerminatedBySignal();
-    } else if (exitCode != 0 && result.outOfSpace) {
+    } else if (diskFull) {
         // The output could not be written to its end: not the tool's fault,
         // and the one thing the user can mend.
         qCWarning(AppLog::ffmpeg).noquote() << QStringLiteral("磁盘已满，ffmpeg 无法写完输出（%1）").arg(result.summary());

@@ -119,6 +119,8 @@ void FFmpegStderrReader::processLine(QByteArrayView raw)
     // Not every such line holds a diagnostic word ("av_interleaved_write_frame(): No space…").
     if (!m_result.outOfSpace && isOutOfSpaceLine(*line))
         m_result.outOfSpace = true;
+    if (line->contains(u"Error writing trailer"))
+        m_result.trailerFailed = true;
     FFmpegProgressParser::parse(*line, m_progress);
     if (m_progress.hasUpdate) {
         m_progress.hasUpdate = false;

@@ -16,6 +16,9 @@ struct StderrPumpResult {
     qint64 bytesRead = 0;
     qint64 diagnosticCount = 0;   // lines holding a diagnostic word
     bool outOfSpace = false;      // a line said the output's disk (or quota) is full
+    // A line said the end of the output (an MP4's index) could not be
+    // written: ffmpeg then exits with 0 all the same.
+    bool trailerFailed = false;
     std::optional<double> firstDataDelay; // seconds from the start to the first bytes
     double duration = 0;          // seconds of reading
     QString lastProgress = QStringLiteral("无进度信息");

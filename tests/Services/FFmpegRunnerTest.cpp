@@ -194,6 +194,16 @@ TEST_F(FFmpegRunnerTest, AWriteRefusedForWantOfSpaceSaysTheDiskIsFull)
     EXPECT_EQ(outcome.error->errorCase(), KadrelError::Case::fileIOFailed);
     EXPECT_EQ(outcome.error->detail(), L10nRuntime::text(L10nKeys::Reason::diskFull));
 
+    // ffmpeg that could not write the file's end for want of space (an MP4's
+    // index, written last) exits with 0 and leaves a file without it.
+    const QString indexLost =
+        script("ffmpeg-trailer", "echo 'av_interleaved_write_frame(): No space left on device' >&2\n"
+                                 "echo 'Error writing trailer of out.mp4: No space left on device' >&2\nexit 0\n");
+    const RunOutcome lost = AsyncTest::run(drain(FFmpegRunner(fakeTool(indexLost)).run({})));
+    ASSERT_TRUE(lost.error);
+    EXPECT_EQ(lost.error->errorCase(), KadrelError::Case::fileIOFailed);
+    EXPECT_EQ(lost.error->detail(), L10nRuntime::text(L10nKeys::Reason::diskFull));
+
     // The same words from a run that ends well are no failure.
     const QString recovered = script("ffmpeg-ok", "echo 'No space left on device' >&2\nexit 0\n");
     EXPECT_FALSE(AsyncTest::run(drain(FFmpegRunner(fakeTool(recovered)).run({}))).error);

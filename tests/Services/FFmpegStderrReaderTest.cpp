@@ -94,12 +94,14 @@ TEST(FFmpegStderrReader, ANoSpaceLineMarksTheRunAsOutOfSpace)
     struct Case {
         const char *text;
         bool outOfSpace;
+        bool trailerFailed = false;
     };
     const Case cases[] = {
         {"frame=12\nav_interleaved_write_frame(): No space left on device\n", true},
-        {"Error writing trailer of /x/a.mp4: No space left on device", true}, // no line end
+        {"Error writing trailer of /x/a.mp4: No space left on device", true, true}, // no line end
         {"[mp4 @ 0x1] Error closing file: Disk quota exceeded\n", true},
         {"Error opening output /x/a.mp4: Permission denied\n", false},
+        {"Error writing trailer of /x/a.mp4: Invalid argument\n", false, true},
         {"frame=1\nprogress=end\n", false},
     };
     for (const Case &c : cases) {
@@ -107,6 +109,7 @@ TEST(FFmpegStderrReader, ANoSpaceLineMarksTheRunAsOutOfSpace)
         collected.reader.feed(QByteArray(c.text));
         collected.reader.finish();
         EXPECT_EQ(collected.reader.result().outOfSpace, c.outOfSpace) << c.text;
+        EXPECT_EQ(collected.reader.result().trailerFailed, c.trailerFailed) << c.text;
     }
 }
 
