@@ -6,6 +6,7 @@
 #include "Services/MovBoxes.h"
 #include "Services/Video/MovVideoTrack.h"
 
+#include <QFile>
 
 #include <cmath>
 
@@ -23,13 +24,38 @@ QString seconds(double value)
     return QString::number(value, 'f', 2);
 }
 
+// Whether the file begins as an MP4/MOV does (with a box of theirs), whatever
+// follows.
+bool beginsAsMovie(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray type = file.read(8).mid(4);
+    return type == "ftyp" || type == "wide" || type == "free" || type == "skip" || type == "mdat";
+}
+
+std::optional<QString> lacksStreams(const QString &name, int held, int planned)
+{
+    return L10nRuntime::text(L10nPlatformKeys::Export::lacksStreams,
+                             {name, QString::number(held), QString::number(planned)});
+}
+
 } // namespace
 
 std::optional<QString> shortfall(const QString &path, const QString &name, const Expected &expected)
 {
+    const int planned = std::max(expected.video, 0) + std::max(expected.audio, 0) + std::max(expected.subtitle, 0);
     const std::optional<MovieFile> read = readMovieFile(path, movieLimit);
-    if (!read)
+    // An MP4/MOV without its index (ffmpeg could not write the end of the
+    // file, and said so only on its standard error) holds none of them.
+    if (!read) {
+        if (planned > 0 && beginsAsMovie(path)) {
+            qCWarning(AppLog::exportLog).noquote() << QStringLiteral("输出没有可读的索引: %1").arg(name);
+            return lacksStreams(name, 0, planned);
+        }
         return std::nullopt;
+    }
     const Movie *movie = &read->movie;
     const QList<Box> top = children(movie->moov, 0, movie->moov.size());
     if (top.size() != 1 || top.first().type != "moov" || child(movie->moov, top.first(), "mvex"))
@@ -49,7 +75,6 @@ std::optional<QString> shortfall(const QString &path, const QString &name, const
         else if (handler == "sbtl" || handler == "text" || handler == "subt")
             ++subtitle;
     }
-    const int planned = std::max(expected.video, 0) + std::max(expected.audio, 0) + std::max(expected.subtitle, 0);
     if (video < expected.video || audio < expected.audio || subtitle < expected.subtitle) {
         qCWarning(AppLog::exportLog).noquote() << QStringLiteral("输出缺少流: %1 视频 %2/%3 音频 %4/%5 字幕 %6/%7")
                                                       .arg(name)
@@ -59,11 +84,10 @@ std::optional<QString> shortfall(const QString &path, const QString &name, const
                                                       .arg(expected.audio)
                                                       .arg(subtitle)
                                                       .arg(expected.subtitle);
-        return L10nRuntime::text(L10nPlatformKeys::Export::lacksStreams,
-                                 {name, QString::number(std::min(video, std::max(expected.video, 0))
-                                                        + std::min(audio, std::max(expected.audio, 0))
-                                                        + std::min(subtitle, std::max(expected.subtitle, 0))),
-                                  QString::number(planned)});
+        return lacksStreams(name,
+                            std::min(video, std::max(expected.video, 0)) + std::min(audio, std::max(expected.audio, 0))
+                                + std::min(subtitle, std::max(expected.subtitle, 0)),
+                            planned);
     }
 
     const std::optional<MovVideoTrack> track = MovVideoTrack::fromMovie(path, movie->moov, read->fileSize, 0);

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 // A lossless output that is to start with its index (the default) has it in
 // front of its samples: written into the room kept for it, or, where the
 // index outgrew that room, with the samples moved behind it by ffmpeg. Either
@@ -124,4 +127,24 @@ TEST(MovBoxesIndexLeadsSamples, OnlyAFileTiledToItsEndWithTheIndexFirst)
         out.close();
         EXPECT_EQ(MovBoxes::indexLeadsSamples(file), c.leads) << c.what;
     }
+}
+
+// ffmpeg that could not write an MP4's index (written last) may still exit
+// with 0: the file it leaves holds no stream a player can find, and the run
+// says so rather than giving it the output's name.
+TEST_F(CutServiceIndexInFrontTest, AnOutputWithoutItsIndexIsNeverCalledDone)
+{
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    FFmpegRunner runner(scriptedFFmpeg(tools.path(), "for last; do :; done\n"
+                                                     "printf '\\000\\000\\000\\010ftyp\\000\\000\\000\\014mdatdata' > \"$last\"\n"
+                                                     "echo 'Error writing trailer of out.mp4: Input/output error' >&2\n"
+                                                     "exit 0\n"));
+    CutService service(runner, m_videoService, m_metadataService, noHardware());
+    const StreamOutcome outcome = AsyncTest::run(drain(service.cutSingleSegment(
+        m_source, 2, 7, masterSettings(), std::nullopt, std::nullopt, QString(), path(QStringLiteral("out")), false, 0)));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->errorCase(), KadrelError::Case::exportFailed);
+    EXPECT_FALSE(outcome.completed());
+    EXPECT_TRUE(QDir(path(QStringLiteral("out"))).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
