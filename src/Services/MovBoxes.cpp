@@ -138,6 +138,48 @@ std::optional<EditList> editList(const QByteArray &data, const Box &trak)
     return list;
 }
 
+namespace {
+
+// A box of the file's top level: its type and its size (to the file's end
+// for a size of 0).
+struct FileBox {
+    QByteArray type;
+    quint64 size = 0;
+    bool toEnd = false;
+};
+
+// The top-level box that starts at `at`; none when its header cannot be read
+// (`readFailed` then says whether the file refused) or its size does not fit.
+std::optional<FileBox> fileBoxAt(QFile &file, qint64 at, qint64 fileSize, bool *readFailed)
+{
+    *readFailed = false;
+    if (at + 8 > fileSize)
+        return std::nullopt;
+    if (!file.seek(at)) {
+        *readFailed = true;
+        return std::nullopt;
+    }
+    const QByteArray header = file.read(16);
+    if (header.size() < 8) {
+        *readFailed = true;
+        return std::nullopt;
+    }
+    FileBox box{header.mid(4, 4), read32(header, 0), false};
+    if (box.size == 1) {
+        if (header.size() < 16)
+            return std::nullopt;
+        box.size = read64(header, 8);
+    } else if (box.size == 0) {
+        box.size = quint64(fileSize - at);
+        box.toEnd = true;
+    }
+    if (box.size < 8 || box.size > quint64(fileSize - at))
+        return std::nullopt;
+    return box;
+}
+
+} // namespace
+
 std::optional<Movie> readMovie(QFile &file, qint64 limit, QString *error)
 {
     const auto fail = [&file, error] {
@@ -148,32 +190,21 @@ std::optional<Movie> readMovie(QFile &file, qint64 limit, QString *error)
     const qint64 fileSize = file.size();
     qint64 at = 0;
     while (at + 8 <= fileSize) {
-        if (!file.seek(at))
-            return fail();
-        const QByteArray header = file.read(16);
-        if (header.size() < 8)
-            return fail();
-        quint64 size = read32(header, 0);
-        if (size == 1) {
-            if (header.size() < 16)
-                return std::nullopt;
-            size = read64(header, 8);
-        } else if (size == 0) {
-            size = quint64(fileSize - at);
-        }
-        if (size < 8 || size > quint64(fileSize - at))
-            return std::nullopt;
-        if (header.mid(4, 4) == "moov") {
-            if (size > quint64(limit))
+        bool readFailed = false;
+        const std::optional<FileBox> box = fileBoxAt(file, at, fileSize, &readFailed);
+        if (!box)
+            return readFailed ? fail() : std::nullopt;
+        if (box->type == "moov") {
+            if (box->size > quint64(limit))
                 return std::nullopt;
             if (!file.seek(at))
                 return fail();
-            Movie movie{at, file.read(qint64(size))};
-            if (movie.moov.size() != qsizetype(size))
+            Movie movie{at, file.read(qint64(box->size))};
+            if (movie.moov.size() != qsizetype(box->size))
                 return fail();
             return movie;
         }
-        at += qint64(size);
+        at += qint64(box->size);
     }
     return std::nullopt;
 }
@@ -203,32 +234,23 @@ bool indexLeadsSamples(const QString &path)
     bool samplesSeen = false;
     qint64 at = 0;
     while (at < fileSize) {
-        if (at + 8 > fileSize || !file.seek(at))
-            return false;
-        const QByteArray header = file.read(16);
-        if (header.size() < 8)
-            return false;
-        quint64 size = read32(header, 0);
-        if (size == 1 && header.size() == 16)
-            size = read64(header, 8);
+        bool readFailed = false;
+        const std::optional<FileBox> box = fileBoxAt(file, at, fileSize, &readFailed);
         // A size of 0 (to the end) is allowed only of the samples, the last box.
-        const QByteArray type = header.mid(4, 4);
-        if (size == 0 && type == "mdat")
-            size = quint64(fileSize - at);
-        if (size < 8 || size > quint64(fileSize - at))
+        if (!box || (box->toEnd && box->type != "mdat"))
             return false;
-        if (type == "moov") {
+        if (box->type == "moov") {
             if (indexSeen || samplesSeen)
                 return false;
             indexSeen = true;
-        } else if (type == "mdat") {
+        } else if (box->type == "mdat") {
             if (!indexSeen)
                 return false;
             samplesSeen = true;
-        } else if (indexSeen && !samplesSeen && type != "free" && type != "skip" && type != "wide") {
+        } else if (indexSeen && !samplesSeen && box->type != "free" && box->type != "skip" && box->type != "wide") {
             return false;
         }
-        at += qint64(size);
+        at += qint64(box->size);
     }
     return indexSeen && samplesSeen;
 }
