@@ -186,23 +186,20 @@ TEST_F(FFmpegRunnerTest, NonZeroExitIsAFailureWithTheExitCodeAndWithoutToolOutpu
 
 TEST_F(FFmpegRunnerTest, AWriteRefusedForWantOfSpaceSaysTheDiskIsFull)
 {
-    const QString tool =
-        script("ffmpeg", "echo 'av_interleaved_write_frame(): No space left on device' >&2\n"
-                         "echo 'Error writing trailer of out.mp4: No space left on device' >&2\nexit 1\n");
-    const RunOutcome outcome = AsyncTest::run(drain(FFmpegRunner(fakeTool(tool)).run({})));
-    ASSERT_TRUE(outcome.error);
-    EXPECT_EQ(outcome.error->errorCase(), KadrelError::Case::fileIOFailed);
-    EXPECT_EQ(outcome.error->detail(), L10nRuntime::text(L10nKeys::Reason::diskFull));
-
-    // ffmpeg that could not write the file's end for want of space (an MP4's
-    // index, written last) exits with 0 and leaves a file without it.
-    const QString indexLost =
-        script("ffmpeg-trailer", "echo 'av_interleaved_write_frame(): No space left on device' >&2\n"
-                                 "echo 'Error writing trailer of out.mp4: No space left on device' >&2\nexit 0\n");
-    const RunOutcome lost = AsyncTest::run(drain(FFmpegRunner(fakeTool(indexLost)).run({})));
-    ASSERT_TRUE(lost.error);
-    EXPECT_EQ(lost.error->errorCase(), KadrelError::Case::fileIOFailed);
-    EXPECT_EQ(lost.error->detail(), L10nRuntime::text(L10nKeys::Reason::diskFull));
+    // With 0 too: ffmpeg that could not write the file's end for want of
+    // space (an MP4's index, written last) exits so and leaves a file
+    // without it.
+    for (const char *status : {"1", "0"}) {
+        const QString tool = script(QStringLiteral("ffmpeg-%1").arg(status),
+                                    QStringLiteral("echo 'av_interleaved_write_frame(): No space left on device' >&2\n"
+                                                   "echo 'Error writing trailer of out.mp4: No space left on device' "
+                                                   ">&2\nexit %1\n")
+                                        .arg(status));
+        const RunOutcome outcome = AsyncTest::run(drain(FFmpegRunner(fakeTool(tool)).run({})));
+        ASSERT_TRUE(outcome.error) << "exit " << status;
+        EXPECT_EQ(outcome.error->errorCase(), KadrelError::Case::fileIOFailed) << "exit " << status;
+        EXPECT_EQ(outcome.error->detail(), L10nRuntime::text(L10nKeys::Reason::diskFull)) << "exit " << status;
+    }
 
     // The same words from a run that ends well are no failure.
     const QString recovered = script("ffmpeg-ok", "echo 'No space left on device' >&2\nexit 0\n");
