@@ -9,10 +9,14 @@
 // wrote is removed after both. The load average and the application's own
 // processor time are printed with every round.
 //
-//   bench_exportallbench [--minutes=60] [--rounds=4] [--segments=N]
+//   bench_exportallbench [--minutes=60] [--rounds=6] [--segments=N]
 //
 // Without --segments it runs 100 and 500 segments. Goal: the application
-// within 1.05 of the bare loop.
+// within 1.05 of the bare loop. The same bare loop run twice in a row can
+// differ by 5-15 % on a shared virtual machine (its processors' speed
+// drifts, and processor time drifts with it), so the summary gives the
+// median of the rounds' own ratios beside the ratio of the medians, and how
+// far the bare loop itself strayed over the rounds.
 #include "App/AppDependencies.h"
 #include "Player/MpvPlayerBackend.h"
 #include "Stores/Export/ExportStore.h"
@@ -29,6 +33,7 @@
 
 #include <QCoroTask>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -162,7 +167,7 @@ int main(int argc, char **argv)
     BenchSupport::silenceLogs("com.kadrel.app.*.info=false");
 
     int minutes = 60;
-    int rounds = 4; // even: each order as often
+    int rounds = 6; // even: each order as often
     int only = 0;
     BenchSupport::takeIntegerOption(argc, argv, "--minutes=", 1, minutes);
     BenchSupport::takeIntegerOption(argc, argv, "--rounds=", 1, rounds);
@@ -198,6 +203,7 @@ int main(int argc, char **argv)
 
     std::vector<double> bare[2];
     std::vector<double> application[2];
+    std::vector<double> ratios[2];
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t c = 0; c < counts.size(); ++c) {
             const int segments = counts.at(c);
@@ -229,6 +235,7 @@ int main(int argc, char **argv)
             }
             bare[c].push_back(bareSeconds);
             application[c].push_back(appSeconds);
+            ratios[c].push_back(appSeconds / bareSeconds);
             std::printf("round %d, %3d segments (%s first): bare loop %7.2f s, Export All %7.2f s, ratio %.3f "
                         "(the application's own processor time %.2f s); load %s\n",
                         round + 1, segments, bareFirst ? "bare" : "app", bareSeconds, appSeconds,
@@ -239,9 +246,13 @@ int main(int argc, char **argv)
     for (std::size_t c = 0; c < counts.size(); ++c) {
         const double b = BenchSupport::median(bare[c]);
         const double a = BenchSupport::median(application[c]);
+        const auto [fastest, slowest] = std::minmax_element(bare[c].begin(), bare[c].end());
         std::printf("median, %3d segments: bare loop %7.2f s (%.0f ms each), Export All %7.2f s (%.0f ms each), "
-                    "ratio %.3f (goal at most 1.05)\n",
-                    counts.at(c), b, b / counts.at(c) * 1000, a, a / counts.at(c) * 1000, a / b);
+                    "ratio %.3f, median of the rounds' ratios %.3f (goal at most 1.05); the bare loop itself "
+                    "took %.2f to %.2f s (%+.1f %% to %+.1f %% of its median)\n",
+                    counts.at(c), b, b / counts.at(c) * 1000, a, a / counts.at(c) * 1000, a / b,
+                    BenchSupport::median(ratios[c]), *fastest, *slowest, (*fastest / b - 1) * 100,
+                    (*slowest / b - 1) * 100);
     }
     return 0;
 }
