@@ -31,6 +31,17 @@ void silenceLibraryLog()
     std::call_once(once, [] { err_set_logfp(nullptr); });
 }
 
+// The library keeps one log file for the whole process and replaces it as
+// each decoder starts ("-logfn"), closing the one before: two decoders
+// starting at once on two threads close the same file twice, which can leave
+// the C library's lock of its open files held and every later open hung.
+// So decoders start one at a time.
+std::mutex &startingDecoder()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 // The dictionary word without its pronunciation variant ("read(2)" -> "read").
 QString wordText(const char *word)
 {
@@ -67,6 +78,7 @@ PocketSphinxDecoder::PocketSphinxDecoder(const SpeechModelCatalog::ModelFiles &m
     // (half a second of silence or of a steady noise floor). At most 3,000 active
     // HMMs a frame: on spoken English this takes about 40 % less time than the
     // unbounded default and recognises as many words.
+    const std::lock_guard starting(startingDecoder());
     m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
                            dict.constData(), "-remove_silence", "yes", "-maxhmmpf", "3000", "-logfn", "/dev/null",
                            nullptr);
