@@ -273,9 +273,14 @@ QString scaleFilter(qint64 size, bool isPortrait)
     qint64 even = size - size % 2; // toward zero
     if (even < 3)
         even = 2;
+    // Keeping the aspect ratio recomputes the free side after "-2" has made it
+    // even (214x160 to 720 lines gives 963), and the encoders take only even
+    // sizes: the result is made even again.
     if (isPortrait)
-        return QStringLiteral("scale=") + num(even) + QStringLiteral(":-2:force_original_aspect_ratio=decrease");
-    return QStringLiteral("scale=-2:") + num(even) + QStringLiteral(":force_original_aspect_ratio=decrease");
+        return QStringLiteral("scale=") + num(even)
+               + QStringLiteral(":-2:force_original_aspect_ratio=decrease:force_divisible_by=2");
+    return QStringLiteral("scale=-2:") + num(even)
+           + QStringLiteral(":force_original_aspect_ratio=decrease:force_divisible_by=2");
 }
 
 QString formatFPS(double fps)

@@ -59,7 +59,7 @@ TEST(ExportParamsBuilderTest, CustomH264Example)
     s.format = ExportFormat::mp4;
     const auto plan = B::makeStructuredPlan(s, &src, "aac", false);
     EXPECT_EQ(joined(plan.effectiveArgs()),
-              "-map_metadata 0 -movflags +faststart+use_metadata_tags -vf scale=-2:1080:force_original_aspect_ratio=decrease "
+              "-map_metadata 0 -movflags +faststart+use_metadata_tags -vf scale=-2:1080:force_original_aspect_ratio=decrease:force_divisible_by=2 "
               "-crf 18 -preset slow -g 50 -c:v libx264 -pix_fmt yuv420p -c:a copy");
     EXPECT_EQ(joined(plan.encoderArgs), "-c:v libx264 -pix_fmt yuv420p");
 }
@@ -72,15 +72,15 @@ TEST(ExportParamsBuilderTest, ScaleAndFrameRateFilters)
         qint64 size;
         const char *filter;
     };
-    for (const Case &c : {Case{1080, ""}, Case{720, "scale=720:-2:force_original_aspect_ratio=decrease"},
-                          Case{721, "scale=720:-2:force_original_aspect_ratio=decrease"},
-                          Case{1, "scale=2:-2:force_original_aspect_ratio=decrease"},
-                          Case{-7, "scale=2:-2:force_original_aspect_ratio=decrease"}}) {
+    for (const Case &c : {Case{1080, ""}, Case{720, "scale=720:-2:force_original_aspect_ratio=decrease:force_divisible_by=2"},
+                          Case{721, "scale=720:-2:force_original_aspect_ratio=decrease:force_divisible_by=2"},
+                          Case{1, "scale=2:-2:force_original_aspect_ratio=decrease:force_divisible_by=2"},
+                          Case{-7, "scale=2:-2:force_original_aspect_ratio=decrease:force_divisible_by=2"}}) {
         s.size = c.size;
         EXPECT_EQ(B::videoFilter(s, &portrait), QString::fromLatin1(c.filter)) << c.size;
     }
     s.size = 720;
-    EXPECT_EQ(B::videoFilter(s, nullptr), "scale=-2:720:force_original_aspect_ratio=decrease"); // unknown: landscape
+    EXPECT_EQ(B::videoFilter(s, nullptr), "scale=-2:720:force_original_aspect_ratio=decrease:force_divisible_by=2"); // unknown: landscape
 
     s.size = std::nullopt;
     s.fps = 29.97;
@@ -91,7 +91,7 @@ TEST(ExportParamsBuilderTest, ScaleAndFrameRateFilters)
     EXPECT_EQ(B::videoFilter(s, &ntsc2), "fps=30");
     s.size = 720;
     s.fps = 23.976;
-    EXPECT_EQ(B::videoFilter(s, &ntsc2), "scale=-2:720:force_original_aspect_ratio=decrease,fps=23.976");
+    EXPECT_EQ(B::videoFilter(s, &ntsc2), "scale=-2:720:force_original_aspect_ratio=decrease:force_divisible_by=2,fps=23.976");
 
     // Rates that ffmpeg could not use keep the source's rate and never print as nan/inf.
     s.size = std::nullopt;
@@ -271,7 +271,7 @@ TEST(ExportParamsBuilderTest, VaapiArgumentLists)
     auto plan = B::makeStructuredPlan(s, &src, "aac", false);
     EXPECT_EQ(joined(plan.effectiveArgs()),
               "-map_metadata 0 -movflags +faststart+use_metadata_tags "
-              "-vf scale=-2:1080:force_original_aspect_ratio=decrease,fps=25,format=nv12,hwupload "
+              "-vf scale=-2:1080:force_original_aspect_ratio=decrease:force_divisible_by=2,fps=25,format=nv12,hwupload "
               "-rc_mode CQP -qp 21 -g 50 -vaapi_device /dev/dri/renderD128 -c:v hevc_vaapi -tag:v hvc1 -c:a copy");
 
     // No other filter: the upload alone.

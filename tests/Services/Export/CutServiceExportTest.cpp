@@ -4,6 +4,7 @@
 #include "Localization/L10nRuntime.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/KadrelError.h"
+#include "Models/Export/ExportPresetCatalog.h"
 #include "Planning/ExportParamsBuilder.h"
 #include "Services/Export/CutService.h"
 #include "Services/Export/HardwareEncoderService.h"
@@ -13,6 +14,7 @@
 
 #include "support/AsyncTest.h"
 #include "support/CutServiceTestSupport.h"
+#include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 #include <unistd.h>
@@ -163,6 +166,33 @@ TEST_F(CutServiceExportTest, BuiltInPresetP01IsSoftware720pWithCompleteSnapshots
     EXPECT_EQ(last.exportType, "kadrel.builtin.p01");
     EXPECT_FALSE(last.exportIsHardware);
     EXPECT_TRUE(last.exportParams.contains("libx264"));
+}
+
+TEST_F(CutServiceExportTest, EveryScalingPresetGivesAnOddSizedSourceEvenSizesAndAFile)
+{
+    // H.264 takes only even sizes: 214x160 scaled to 720 lines would be 963 wide.
+    for (const char *size : {"214x160", "160x214"}) {
+        const QString source = path(QStringLiteral("odd-%1.mp4").arg(QLatin1String(size)));
+        ASSERT_TRUE(TestMedia::makeClip(source, 1.0, QString::fromLatin1(size)));
+        for (const QString &id : ExportPresetCatalog::presetIDs()) {
+            const auto preset = ExportParamsBuilder::buildBuiltInPresetExportParams(id, nullptr);
+            ASSERT_TRUE(preset);
+            if (!preset->size)
+                continue;
+            SCOPED_TRACE((QLatin1String(size) + QLatin1Char(' ') + id).toStdString());
+            const QString directory = path(QStringLiteral("out-%1-%2").arg(QLatin1String(size), id));
+            const StreamOutcome outcome = AsyncTest::run(drain(m_service.cutSingleSegment(
+                source, 0.0, 0.4, *preset, std::nullopt, std::nullopt, QStringLiteral("odd"), directory, false, 7)));
+            ASSERT_FALSE(outcome.error) << outcome.error->message().toStdString();
+            ASSERT_TRUE(outcome.completed());
+            ASSERT_EQ(outcome.completed()->outputFiles.size(), 1);
+            const auto facts = probe(outcome.completed()->outputFiles.first());
+            ASSERT_TRUE(facts);
+            EXPECT_EQ(facts->width % 2, 0) << facts->width;
+            EXPECT_EQ(facts->height % 2, 0) << facts->height;
+            EXPECT_EQ(std::min(facts->width, facts->height), *preset->size);
+        }
+    }
 }
 
 TEST_F(CutServiceExportTest, WholeRunSkipsDiscardedSegmentsAndWritesSidecarsIntoTheDataFolder)
