@@ -13,7 +13,8 @@
 
 namespace {
 
-// How long before its segment a stream copy begins. A source without an index
+// How long before its segment a stream copy begins (and an encode decodes
+// from). A source without an index
 // (MPEG-TS) seeks to a packet near the time, not to the keyframe before it,
 // and a copy can only begin on a keyframe: it would begin at the next one,
 // after the start. Beginning this much earlier takes in the keyframe before
@@ -241,6 +242,33 @@ std::optional<qint64> indexRoomFor(const ExportCommandPlan &plan, const VideoInf
     return fixedBytes + bytesPerTrack * mapped->size() + bytesPerSample * samples;
 }
 
+
+// An encode's pictures end where the segment ends by their own times. ffmpeg's
+// "-t" counts each stream from its own first frame, so a video that starts
+// after the seek point (a WebM whose picture starts a few milliseconds after
+// its sound, a file's start) would run that much past the end: the filters
+// drop every picture shown at or after `end` (seconds after the seek point,
+// less the frame index's allowance) before anything else sees it.
+QStringList endingPicturesAt(QStringList arguments, double end)
+{
+    for (const QString &option : {QStringLiteral("-filter_complex"), QStringLiteral("-lavfi"), QStringLiteral("-vn")}) {
+        if (arguments.contains(option))
+            return arguments;
+    }
+    const QString trim = QStringLiteral("trim=end=") + ExportOutputCommand::formatSeconds(end);
+    qsizetype at = -1;
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("-vf") || arguments.at(i) == QLatin1String("-filter:v"))
+            at = i + 1;
+    }
+    if (at < 0) {
+        arguments << QStringLiteral("-vf") << trim;
+        return arguments;
+    }
+    arguments[at] = trim + QLatin1Char(',') + arguments.at(at);
+    return arguments;
+}
+
 } // namespace
 
 ExportOutputCommand ExportOutputCommand::plan(const QString &sourcePath, double start, double end,
@@ -271,6 +299,11 @@ ExportOutputCommand ExportOutputCommand::plan(const QString &sourcePath, double 
     command.m_copiesVideo = planCopiesVideo(command.m_plan);
     command.m_planned = streamsPlanned(command.m_plan, videoInfo);
     command.m_lead = command.m_copiesVideo ? copyLead(videoInfo, start, reading.keyframeBefore) : 0;
+    // An encode of such a source seeks as early and drops what comes before
+    // the start by its times: a seek to the start itself lands on a packet
+    // near it, and decoding begins at the next keyframe, after the start.
+    if (!command.m_copiesVideo)
+        command.m_skip = copyLead(videoInfo, start, reading.keyframeBefore);
     // A start whose keyframe does not decode clean: a copy begins at the
     // earlier start (its edit list hides the rest), an encode decodes from it.
     if (reading.decodeFrom && (*reading.decodeFrom < start - command.m_lead || !reading.decodeFromSeekable)) {
@@ -309,6 +342,13 @@ ExportOutputCommand ExportOutputCommand::plan(const QString &sourcePath, double 
         && settings.downgradeEnabled) {
         if (const std::optional<ResolvedPathSnapshot> software = settings.resolvedSnapshots->softwarePath())
             command.m_fallbackArgs = software->args + command.m_plan.streamArgs;
+    }
+    if (!command.m_copiesVideo && command.m_planned.video > 0 && command.m_outputArgs.size() > 0) {
+        const double seekTo = command.m_seeksInput ? command.m_start - command.m_lead - command.m_skip : 0;
+        const double pictureEnd = command.m_end - seekTo - VideoFrameIndex::allowance;
+        command.m_outputArgs = endingPicturesAt(command.m_outputArgs, pictureEnd);
+        if (!command.m_fallbackArgs.isEmpty())
+            command.m_fallbackArgs = endingPicturesAt(command.m_fallbackArgs, pictureEnd);
     }
     return command;
 }

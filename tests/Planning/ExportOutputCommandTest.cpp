@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 // The whole command of one video output, as the runner runs it; real runs of
 // these commands, and the software retry of a frozen hardware list, are
 // checked in the CutService tests.
@@ -114,8 +116,10 @@ TEST(ExportOutputCommandTest, TheCommandIsTheHeadThePlanAndTheOutputPath)
          {"-y", "-ss", "20.000000", "-noautorotate", "-i", "/v/a.ts", "-t", "15.000000"}, {}},
         {"copy of MPEG-TS near its start", master(), source("ts", true), 4, true,
          {"-y", "-ss", "0.000000", "-noautorotate", "-i", "/v/a.ts", "-t", "9.000000"}, {}},
+        // Decoded from up to 10 s early as well, what comes before the start
+        // dropped by its times.
         {"encode of MPEG-TS", encode(), source("ts", true), 30, false,
-         {"-y", "-ss", "30.000000", "-noautorotate", "-i", "/v/a.ts", "-t", "5.000000"}, {}},
+         {"-y", "-ss", "20.000000", "-noautorotate", "-i", "/v/a.ts", "-ss", "10.000000", "-t", "5.000000"}, {}},
         {"copy of Matroska with SubRip", master(), source("mkv", false, true), 30, true,
          {"-y", "-ss", "30.000000", "-noautorotate", "-i", "/v/a.mkv", "-seek_timestamp", "1", "-itsoffset",
           "-30.000000", "-i", "/t/s.mp4", "-t", "5.000000"},
@@ -134,7 +138,19 @@ TEST(ExportOutputCommandTest, TheCommandIsTheHeadThePlanAndTheOutputPath)
                                                                       "aac", {});
         ASSERT_TRUE(command.isRunnable());
         const ExportCommandPlan plan = ExportOutputCommand::argumentGroups(c.settings, &c.info, "aac");
-        EXPECT_EQ(command.outputArgs(), plan.effectiveArgs());
+        // An encode's pictures end with the segment by their own times (seconds
+        // after the seek, less the frame index's allowance).
+        QStringList planned = plan.effectiveArgs();
+        if (!c.copies) {
+            const double pictureEnd = 5 + c.start - c.head.at(2).toDouble() - VideoFrameIndex::allowance;
+            const QString trim = "trim=end=" + QString::number(pictureEnd, 'f', 6);
+            const qsizetype filters = planned.lastIndexOf("-vf");
+            if (filters < 0)
+                planned << "-vf" << trim;
+            else
+                planned[filters + 1] = trim + ',' + planned[filters + 1];
+        }
+        EXPECT_EQ(command.outputArgs(), planned);
         EXPECT_EQ(command.copiesVideo(), c.copies);
         EXPECT_EQ(command.endsByEditList(), c.copies);
         EXPECT_DOUBLE_EQ(command.length(), 5);
@@ -149,7 +165,7 @@ TEST(ExportOutputCommandTest, TheCommandIsTheHeadThePlanAndTheOutputPath)
             EXPECT_TRUE(plan.effectiveArgs().join(' ').contains("-map 1:0"));
         }
         EXPECT_EQ(command.arguments("/o/.out.mp4.part", converted),
-                  c.head + progress + plan.effectiveArgs() + QStringList{"/o/.out.mp4.part"});
+                  c.head + progress + planned + QStringList{"/o/.out.mp4.part"});
     }
 }
 
@@ -302,7 +318,15 @@ TEST(ExportOutputCommandTest, ACopyWhoseSamplesCanBeCountedKeepsRoomForItsIndexI
         const QStringList asPlanned = ExportOutputCommand::argumentGroups(c.settings, &c.info, "aac").effectiveArgs();
         if (c.flags.isEmpty()) {
             EXPECT_FALSE(command.indexRoom());
-            EXPECT_EQ(command.outputArgs(), asPlanned);
+            // An encode only ends its pictures with the segment besides.
+            QStringList args = command.outputArgs();
+            if (!command.copiesVideo() && args.size() >= 2 && args.last().startsWith("trim=end=")) {
+                args.removeLast();
+                args.removeLast();
+            }
+            for (QString &arg : args)
+                arg.remove(QRegularExpression("^trim=end=[0-9.]+,"));
+            EXPECT_EQ(args, asPlanned);
             continue;
         }
         ASSERT_TRUE(command.indexRoom());

@@ -281,8 +281,13 @@ TEST_F(CutServiceCancellationTest, AFrozenHardwareListThatFailsIsRetriedOnceInSo
         EXPECT_EQ(facts->height, 360);
         const ExportProgressState last = outcome.progress().last();
         // The frozen software list, and the source's streams, which the
-        // retried run keeps as the first one does.
-        EXPECT_EQ(last.exportParams, softwareArgs + QStringList({"-map", "0:0", "-map", "0:1"}));
+        // retried run keeps as the first one does; its pictures end with the
+        // segment (1 s, less the frame index's allowance).
+        QStringList retried = softwareArgs + QStringList({"-map", "0:0", "-map", "0:1"});
+        const qsizetype filters = retried.indexOf("-vf");
+        ASSERT_GE(filters, 0);
+        retried[filters + 1] = "trim=end=0.999000," + retried[filters + 1];
+        EXPECT_EQ(last.exportParams, retried);
         EXPECT_TRUE(last.configParams.isEmpty());
     }
 }

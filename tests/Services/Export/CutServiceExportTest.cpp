@@ -5,6 +5,7 @@
 #include "Localization/LocalizationStore.h"
 #include "Models/KadrelError.h"
 #include "Models/Export/ExportPresetCatalog.h"
+#include "Models/Video/VideoFrameIndex.h"
 #include "Planning/ExportParamsBuilder.h"
 #include "Services/Export/CutService.h"
 #include "Services/Export/HardwareEncoderService.h"
@@ -15,6 +16,7 @@
 #include "support/AsyncTest.h"
 #include "support/CutServiceTestSupport.h"
 #include "support/TestMedia.h"
+#include "support/MediaCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
 #include <unistd.h>
 
@@ -192,6 +196,83 @@ TEST_F(CutServiceExportTest, EveryScalingPresetGivesAnOddSizedSourceEvenSizesAnd
             EXPECT_EQ(facts->height % 2, 0) << facts->height;
             EXPECT_EQ(std::min(facts->width, facts->height), *preset->size);
         }
+    }
+}
+
+// Each picture of `path` shrunk to 64x48 grey: small enough to compare every
+// picture of an encode with every picture of its source.
+QList<QByteArray> greyPictures(const QString &path)
+{
+    constexpr qsizetype size = 64 * 48;
+    const QByteArray raw = MediaCheck::toolOutput(
+        QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                   QStringLiteral("-vf"), QStringLiteral("scale=64:48,format=gray"),
+                                   QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-f"),
+                                   QStringLiteral("rawvideo"), QStringLiteral("-")});
+    QList<QByteArray> pictures;
+    for (qsizetype at = 0; at + size <= raw.size(); at += size)
+        pictures.append(raw.mid(at, size));
+    return pictures;
+}
+
+// The source picture each encoded picture is closest to, by number.
+QList<int> closestSourcePictures(const QList<QByteArray> &encoded, const QList<QByteArray> &source)
+{
+    QList<int> numbers;
+    for (const QByteArray &picture : encoded) {
+        int best = -1;
+        qint64 bestDistance = std::numeric_limits<qint64>::max();
+        for (int n = 0; n < source.size(); ++n) {
+            qint64 distance = 0;
+            for (qsizetype i = 0; i < picture.size(); ++i)
+                distance += std::abs(int(quint8(picture[i])) - int(quint8(source[n][i])));
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = n;
+            }
+        }
+        numbers.append(best);
+    }
+    return numbers;
+}
+
+TEST_F(CutServiceExportTest, AnEncodeHoldsExactlyThePicturesOfItsSegment)
+{
+    // An MPEG-TS, whose seeks land on a packet near the time and decode from
+    // the next keyframe (keyframes every 2 s, the clock starting at 1.4 s), and
+    // a WebM whose picture starts 3 ms after its sound.
+    const QString ts = path(QStringLiteral("clock.ts"));
+    const QString webm = path(QStringLiteral("late.webm"));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=8", "-f", "lavfi", "-i",
+                                   "sine=d=8", "-c:v", "libx264", "-g", "50", "-bf", "2", "-c:a", "aac", "-f", "mpegts",
+                                   ts}));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=5", "-f", "lavfi", "-i", "sine=d=5",
+                                   "-filter_complex", "[0:v]setpts=PTS+0.003/TB[v]", "-map", "[v]", "-map", "1:a",
+                                   "-c:v", "libvpx", "-g", "25", "-b:v", "800k", "-c:a", "libvorbis", webm}));
+    const auto preset = ExportParamsBuilder::buildBuiltInPresetExportParams(QStringLiteral("kadrel.builtin.p01"), nullptr);
+    ASSERT_TRUE(preset);
+    struct Case {
+        QString source;
+        double start;
+        double end;
+    };
+    const QList<Case> cases = {{ts, 2.0, 3.2}, {ts, 4.52, 5.72}, {ts, 5.5, 6.3}, {webm, 0, 2}, {webm, 2.043, 4.043}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2–%3").arg(QFileInfo(c.source).fileName()).arg(c.start).arg(c.end).toStdString());
+        const QList<double> times = MediaCheck::pictureTimes(c.source);
+        const QList<QByteArray> source = greyPictures(c.source);
+        ASSERT_EQ(times.size(), source.size());
+        QList<int> expected;
+        for (int n = 0; n < times.size(); ++n) {
+            if (times[n] >= c.start - VideoFrameIndex::allowance && times[n] < c.end - VideoFrameIndex::allowance)
+                expected.append(n);
+        }
+        const QString directory = path(QStringLiteral("out-%1-%2").arg(QFileInfo(c.source).suffix()).arg(c.start));
+        const StreamOutcome outcome = AsyncTest::run(drain(m_service.cutSingleSegment(
+            c.source, c.start, c.end, *preset, std::nullopt, std::nullopt, QStringLiteral("enc"), directory, false, 7)));
+        ASSERT_FALSE(outcome.error) << outcome.error->message().toStdString();
+        ASSERT_TRUE(outcome.completed());
+        EXPECT_EQ(closestSourcePictures(greyPictures(outcome.completed()->outputFiles.first()), source), expected);
     }
 }
 
