@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QtConcurrent>
 
 #include <cerrno>
@@ -244,8 +245,11 @@ QCoro::Task<QString> WaveformEngine::ensureAudioCache(QString videoPath, double 
     QFile::remove(tmp);
     logExtraction(videoPath);
     ++m_extractionCount;
-    // Quitting mid-extraction removes the half-written file.
+    // Quitting mid-extraction removes the half-written file, and so does
+    // every other end but a cache made: an extraction that a full disk cut
+    // short would otherwise keep the disk's last free space.
     LocalJobRegistry::Job extraction = LocalJobRegistry::shared().begin(QStringList{tmp});
+    auto removeTemporary = qScopeGuard([tmp] { QFile::remove(tmp); });
     try {
         auto stream = m_runner.run(WaveformAudioCommand::arguments(videoPath, tmp), token);
         auto it = co_await stream.begin();
@@ -268,6 +272,7 @@ QCoro::Task<QString> WaveformEngine::ensureAudioCache(QString videoPath, double 
     }
     if (const auto failure = moveReplacing(tmp, cache))
         throw KadrelError::waveformFailed(reason(L10nKeys::Reason::waveformCacheWriteFailed, *failure));
+    removeTemporary.dismiss();
     extraction.keepFiles();
     m_validatedCachePaths.insert(cache);
     co_return cache;

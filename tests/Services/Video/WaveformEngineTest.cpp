@@ -1,16 +1,21 @@
 #include "Services/Video/WaveformEngine.h"
 
 #include "Foundation/CancellationError.h"
+#include "Localization/L10nKeys/Reason.h"
+#include "Localization/L10nRuntime.h"
+#include "Localization/LocalizationStore.h"
 #include "Models/KadrelError.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/Video/WavFileReader.h"
 #include "support/AsyncTest.h"
 #include "support/MediaToolTestSupport.h"
+#include "support/SmallDisk.h"
 #include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -298,6 +303,30 @@ TEST_F(WaveformCacheTest, CancelledExtractionLeavesNoFiles)
     EXPECT_THROW(AsyncTest::run(slowEngine.render(clip, 0, 1.0, 100, token)), CancellationError);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("kadrel-data/tone/waveform.wav"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("kadrel-data/tone/waveform.tmp.wav"))));
+}
+
+TEST_F(WaveformCacheTest, AFullDiskSaysSoAndLeavesNoSoundBehind)
+{
+    SmallDisk disk("2M");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small disk here";
+    const QString clip = disk.filePath(QStringLiteral("tone.mp4"));
+    ASSERT_TRUE(QFile::copy(sineClip(QStringLiteral("tone.mp4"), 3.0), clip));
+    const QString folder = disk.filePath(QStringLiteral("kadrel-data/tone"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    disk.fill();
+    const LocalizationStore::Selection language = LocalizationStore::shared().selection();
+    const auto restoreLanguage = qScopeGuard([&] { LocalizationStore::shared().setSelection(language); });
+    LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
+    try {
+        AsyncTest::run(engine.render(clip, 0, 3.0, 100));
+        ADD_FAILURE() << "rendered on a full disk";
+    } catch (const KadrelError &error) {
+        EXPECT_EQ(error.errorCase(), KadrelError::Case::waveformFailed);
+        EXPECT_TRUE(error.message().contains(L10nRuntime::text(L10nKeys::Reason::diskFull)))
+            << error.message().toStdString();
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(WaveformCacheTest, ConcurrentRendersOfOneVideoExtractOnce)
