@@ -2,13 +2,17 @@
 #include "App/AppDelegate.h"
 #include "App/AppDependencies.h"
 #include "App/AppQuitCoordinator.h"
+#include "App/InstanceStart.h"
 #include "App/SingleInstanceChannel.h"
 #include "DesignSystem/AppearanceApplier.h"
 #include "Foundation/AppLog.h"
 #include "Foundation/LocalJobRegistry.h"
 #include "Foundation/OutputsInProgress.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Platform/MallocPolicy.h"
+#include "Platform/ProfileLock.h"
 #include "Platform/TerminationSignals.h"
 #include "Desktop/AppActivator.h"
 #include "Desktop/ApplicationIcon.h"
@@ -30,9 +34,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QEvent>
+#include <QMessageBox>
 #include <QThreadPool>
 
 #include <clocale>
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -61,9 +67,20 @@ int main(int argc, char *argv[])
     const QStringList files =
         SingleInstanceChannel::filesFromArguments(QApplication::arguments().mid(1), QDir::currentPath());
     SingleInstanceChannel channel;
-    if (channel.sendToRunningInstance(files)) {
+    // Held until the process ends: no second Kadrel runs on these settings meanwhile.
+    ProfileLock profileLock(InstanceStart::lockFilePath());
+    const InstanceStart::Decision start = InstanceStart::decide(channel, profileLock, files);
+    if (start.outcome == InstanceStart::Outcome::handedOver) {
         qCInfo(AppLog::general) << "handed" << files.size() << "file(s) to the running instance";
         return 0;
+    }
+    if (start.outcome == InstanceStart::Outcome::otherNotAnswering) {
+        const QString pid = QString::number(start.otherProcess);
+        const QString message = start.otherStopped ? L10n::text(L10nPlatformKeys::Instance::stopped, {pid})
+                                                   : L10n::text(L10nPlatformKeys::Instance::notAnswering, {pid});
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        QMessageBox::warning(nullptr, L10n::text(L10nPlatformKeys::Instance::notAnsweringTitle), message);
+        return 1;
     }
     channel.listen();
     // What a run stopped without its clean-up (a crash, a kill) left under a

@@ -40,13 +40,6 @@ ProjectStore *AppDelegate::projectStore() const
     return m_projectStore;
 }
 
-void AppDelegate::setToastStore(ToastStore *toastStore)
-{
-    m_toastStore = toastStore;
-    if (m_toastStore && std::exchange(m_unsupportedNoticePending, false))
-        showUnsupportedFileNotice(m_toastStore);
-}
-
 void AppDelegate::showUnsupportedFileNotice(ToastStore *toastStore)
 {
     if (toastStore)
@@ -56,28 +49,14 @@ void AppDelegate::showUnsupportedFileNotice(ToastStore *toastStore)
 
 void AppDelegate::openFiles(const QStringList &paths)
 {
-    QStringList accepted;
-    bool rejected = false;
-    for (const QString &path : paths) {
-        if (!isSupportedVideo(path)) {
-            qCInfo(AppLog::general).noquote() << QStringLiteral("file handed over is not a video Kadrel opens: %1")
-                                                     .arg(QFileInfo(path).fileName());
-            rejected = true;
-            continue;
-        }
-        accepted.append(path);
-    }
-    if (rejected) {
-        if (m_toastStore)
-            showUnsupportedFileNotice(m_toastStore);
-        else
-            m_unsupportedNoticePending = true;
-    }
-    if (!accepted.isEmpty()) {
+    // Whatever the name: Open Video reads any file as a video, and so does a
+    // file handed over. One that is not there, or holds no video, is named
+    // with the reason by the video's load.
+    if (!paths.isEmpty()) {
         if (m_projectStore)
-            openNow(accepted);
+            openNow(paths);
         else
-            m_pending.append(accepted); // opened as soon as the start-up check is ready
+            m_pending.append(paths); // opened as soon as the start-up check is ready
     }
     Q_EMIT filesHandedOver();
 }
@@ -85,11 +64,9 @@ void AppDelegate::openFiles(const QStringList &paths)
 void AppDelegate::openNow(const QStringList &paths)
 {
     for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (!info.exists())
-            continue;
         if (!m_projectStore)
             return;
+        const QFileInfo info(path);
         qCInfo(AppLog::general).noquote() << QStringLiteral("open file handed over: %1").arg(info.fileName());
         m_projectStore->openVideoExternal(info.absoluteFilePath(), info.fileName());
     }

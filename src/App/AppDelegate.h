@@ -22,7 +22,8 @@ class AppDelegate : public QObject
 public:
     explicit AppDelegate(AppQuitCoordinator *coordinator = nullptr, QObject *parent = nullptr);
 
-    // "mp4", "mov", "m4v" (compared after lower-casing).
+    // "mp4", "mov", "m4v" (compared after lower-casing): what a drop on the
+    // welcome screen takes, and what is opened ahead at start.
     static const QStringList &supportedExtensions();
     static bool isSupportedVideo(const QString &path);
 
@@ -31,15 +32,14 @@ public:
     void setProjectStore(ProjectStore *projectStore);
     ProjectStore *projectStore() const;
 
-    // Where a file of a type Kadrel cannot open is reported (set by the
-    // composition root); a report made before it exists is shown then.
-    void setToastStore(ToastStore *toastStore);
     // Tells the user which file types open, as a warning toast.
     static void showUnsupportedFileNotice(ToastStore *toastStore);
 
-    // Files handed over by the system, in order. Unsupported extensions are
-    // skipped with a toast naming the types that open; files that do not
-    // exist (when they are opened) are skipped.
+    // Files handed over by the system, in order, whatever their extension
+    // (as Open Video takes them). Each is opened as a video; one that does
+    // not exist, or that holds no video Kadrel reads, is refused with its
+    // path and the reason (the video store's load failure), and what is
+    // open stays open.
     void openFiles(const QStringList &paths);
     // Files kept until the project store arrives.
     const QStringList &pendingFiles() const { return m_pending; }
@@ -64,7 +64,5 @@ private:
     AppQuitCoordinator *m_coordinator = nullptr;
     QPointer<ProjectStore> m_projectStore;
     QStringList m_pending;
-    QPointer<ToastStore> m_toastStore;
-    bool m_unsupportedNoticePending = false;
     std::function<void()> m_terminator;
 };

@@ -234,12 +234,9 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
             m_keyboardManager->start();
     }
 
-    // Last: from now on files handed over by the system are opened, and those
-    // of a type Kadrel cannot open are named in a toast.
-    if (appDelegate) {
-        appDelegate->setToastStore(m_toastStore.get());
+    // Last: from now on files handed over by the system are opened.
+    if (appDelegate)
         appDelegate->setProjectStore(m_projectStore.get());
-    }
 }
 
 RecognitionActivity *AppDependencies::recognitionActivity() const { return m_subtitleStore.get(); }

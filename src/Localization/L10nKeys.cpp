@@ -1315,6 +1315,10 @@ const L10nKey encodingCut{QStringLiteral("reason.encodingCut")};
 const L10nKey videoPathIsFolder{QStringLiteral("reason.videoPathIsFolder")};
 const L10nKey videoPathNotRegularFile{QStringLiteral("reason.videoPathNotRegularFile")};
 const L10nKey videoDataMissing{QStringLiteral("reason.videoDataMissing")};
+const L10nKey videoPathDanglingLink{QStringLiteral("reason.videoPathDanglingLink")};
+const L10nKey videoPathLinkLoop{QStringLiteral("reason.videoPathLinkLoop")};
+const L10nKey videoPathNameNotUTF8{QStringLiteral("reason.videoPathNameNotUTF8")};
+const L10nKey videoStreamNotDecodable{QStringLiteral("reason.videoStreamNotDecodable")};
 const L10nKey audioExportFirst{QStringLiteral("reason.audioExportFirst")};
 const L10nKey requestSerializeFailed{QStringLiteral("reason.requestSerializeFailed")};
 const L10nKey invalidHTTPResponse{QStringLiteral("reason.invalidHTTPResponse")};
@@ -2937,6 +2941,10 @@ const Entry kEntries[] = {
     {"Reason", "videoPathIsFolder", "reason.videoPathIsFolder"},
     {"Reason", "videoPathNotRegularFile", "reason.videoPathNotRegularFile"},
     {"Reason", "videoDataMissing", "reason.videoDataMissing"},
+    {"Reason", "videoPathDanglingLink", "reason.videoPathDanglingLink"},
+    {"Reason", "videoPathLinkLoop", "reason.videoPathLinkLoop"},
+    {"Reason", "videoPathNameNotUTF8", "reason.videoPathNameNotUTF8"},
+    {"Reason", "videoStreamNotDecodable", "reason.videoStreamNotDecodable"},
     {"Reason", "audioExportFirst", "reason.audioExportFirst"},
     {"Reason", "requestSerializeFailed", "reason.requestSerializeFailed"},
     {"Reason", "invalidHTTPResponse", "reason.invalidHTTPResponse"},

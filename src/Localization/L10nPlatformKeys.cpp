@@ -39,6 +39,12 @@ const L10nKey openFailedTitle{QStringLiteral("platform.video.openFailed.title")}
 const L10nKey openFailedMessage{QStringLiteral("platform.video.openFailed.message")};
 } // namespace Video
 
+namespace Instance {
+const L10nKey notAnsweringTitle{QStringLiteral("platform.instance.notAnswering.title")};
+const L10nKey notAnswering{QStringLiteral("platform.instance.notAnswering")};
+const L10nKey stopped{QStringLiteral("platform.instance.stopped")};
+} // namespace Instance
+
 namespace FileDialog {
 const L10nKey videos{QStringLiteral("platform.fileDialog.videos")};
 const L10nKey subtitles{QStringLiteral("platform.fileDialog.subtitles")};
@@ -81,6 +87,9 @@ const L10nKeys::Entry kEntries[] = {
     {"Platform.Video", "missing", "platform.video.missing"},
     {"Platform.Video", "openFailedTitle", "platform.video.openFailed.title"},
     {"Platform.Video", "openFailedMessage", "platform.video.openFailed.message"},
+    {"Platform.Instance", "notAnsweringTitle", "platform.instance.notAnswering.title"},
+    {"Platform.Instance", "notAnswering", "platform.instance.notAnswering"},
+    {"Platform.Instance", "stopped", "platform.instance.stopped"},
     {"Platform.FileDialog", "videos", "platform.fileDialog.videos"},
     {"Platform.FileDialog", "subtitles", "platform.fileDialog.subtitles"},
     {"Platform.FileDialog", "presets", "platform.fileDialog.presets"},

@@ -70,6 +70,14 @@ extern const L10nKey openFailedTitle;
 extern const L10nKey openFailedMessage;
 } // namespace Video
 
+namespace Instance {
+// Said by a start that finds Kadrel already running on the same settings but
+// not answering (its process id): the title, then whether it is stopped.
+extern const L10nKey notAnsweringTitle;
+extern const L10nKey notAnswering;
+extern const L10nKey stopped;
+} // namespace Instance
+
 namespace FileDialog {
 // The names of the panels' type filters: "Videos (*.mp4 …)".
 extern const L10nKey videos;

@@ -1,8 +1,15 @@
 #include "Services/ProjectRepository.h"
 
+#include "Foundation/BoundedFileRead.h"
+#include "Foundation/JsonInput.h"
+
 #include <QDir>
+#include <QFileInfo>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
+
+#include <optional>
 
 namespace {
 
@@ -24,6 +31,58 @@ QString baseNameOf(const QString &fileName)
     return base;
 }
 
+// Far above any real project (a few hundred kilobytes for thousands of cut
+// points); anything larger is not a project file of ours.
+constexpr qint64 kMaxProjectFileBytes = qint64(64) * 1024 * 1024;
+
+QString lastComponent(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash >= 0 ? path.mid(slash + 1) : path;
+}
+
+// The file name of the video the project in `folder` was saved for; none when
+// the folder holds no project, or one that cannot be read or names no video.
+// Only the name counts: a folder moved with its videos, or reached through
+// another mount, still belongs to the video of that name.
+std::optional<QString> ownerOf(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/project.json");
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    const BoundedFileRead read = BoundedFileRead::read(path, kMaxProjectFileBytes);
+    if (!read.ok())
+        return std::nullopt;
+    const nlohmann::json json = JsonInput::parseOrDiscarded(read.data);
+    if (!json.is_object())
+        return std::nullopt;
+    const auto video = json.find("videoPath");
+    if (video == json.end() || !video->is_string())
+        return std::nullopt;
+    const QString name = lastComponent(QString::fromStdString(video->get<std::string>()));
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+// Whether the video `owner` is one this rule gives the folder `name`: the
+// shared folder of its base name or one of its own. A project that names a
+// video of another name (a video renamed with its folder, a folder copied by
+// hand) says nothing about the videos that share the folder's name, and keeps
+// opening for them as it always did.
+bool canOwn(const QString &owner, const QString &name)
+{
+    if (name == baseNameOf(owner) || name == owner)
+        return true;
+    const QString numbered = owner + QStringLiteral(" (");
+    if (!name.startsWith(numbered) || !name.endsWith(QLatin1Char(')')))
+        return false;
+    bool number = false;
+    name.mid(numbered.size(), name.size() - numbered.size() - 1).toInt(&number);
+    return number;
+}
+
 } // namespace
 
 QString ProjectRepository::dataDirectory(const QString &videoPath)
@@ -37,7 +96,30 @@ QString ProjectRepository::dataDirectory(const QString &videoPath)
     folder = QDir::cleanPath(folder);
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    return folder + kDataFolderName + QLatin1Char('/') + baseNameOf(fileName);
+    const QString data = folder + kDataFolderName + QLatin1Char('/');
+
+    // The shared folder of the base name first, then the video's own ones,
+    // up to the first that does not exist yet. The video's name is never "."
+    // or ".." here: those have no file name of their own.
+    QStringList candidates{data + baseNameOf(fileName)};
+    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
+        return candidates.first();
+    for (int n = 1;; ++n) {
+        const QString own = data + (n == 1 ? fileName : QStringLiteral("%1 (%2)").arg(fileName).arg(n));
+        candidates.append(own);
+        if (!QFileInfo(own).isDir())
+            break;
+    }
+    std::optional<QString> firstFree;
+    for (const QString &candidate : std::as_const(candidates)) {
+        const std::optional<QString> owner = ownerOf(candidate);
+        if (owner == fileName)
+            return candidate;
+        if ((!owner || !canOwn(*owner, lastComponent(candidate))) && !firstFree)
+            firstFree = candidate;
+    }
+    // The last candidate does not exist, so one is always free.
+    return firstFree.value_or(candidates.last());
 }
 
 QString ProjectRepository::projectFilePath(const QString &videoPath)
@@ -78,21 +160,14 @@ ProjectRepository::~ProjectRepository() = default;
 
 #include <exception>
 
-namespace {
-
-// Far above any real project (a few hundred kilobytes for thousands of cut
-// points); anything larger is not a project file of ours.
-constexpr qint64 kMaxProjectFileBytes = qint64(64) * 1024 * 1024;
-
-} // namespace
-
 void ProjectRepository::writeProjectFile(const ProjectData &project, const QString &videoPath)
 {
     const QString folder = dataDirectory(videoPath);
     // The system's reason goes with it: a read-only disk, a full one, a file in the way.
     if (const std::optional<QString> failure = FolderCreation::create(folder))
         throw KadrelError::fileIOFailed(QStringLiteral("cannot create the folder %1: %2").arg(folder, *failure));
-    const QString path = projectFilePath(videoPath);
+    // The folder chosen above, not worked out again: the file goes where the folder was made.
+    const QString path = folder + QStringLiteral("/project.json");
     JsonFileWriter::Options options;
     options.layout = JsonFileWriter::Layout::spacedColonsEscapedSlashes;
     options.ownFolder = true;

@@ -10,7 +10,7 @@
 struct ProjectData;
 
 // Owns the project file of each video ("kadrel-data/<base name>/project.json"
-// beside the video) and is the one rule for the per-video data folder that the
+// beside the video, see dataDirectory) and is the one rule for the per-video data folder that the
 // waveform cache, subtitles, recognition files and exports share.
 //
 // save and load run one at a time, in call order, on a worker thread; the
@@ -25,9 +25,19 @@ public:
     ProjectRepository &operator=(const ProjectRepository &) = delete;
 
     // The data folder of the video at `videoPath`: "<folder>/kadrel-data/<file
-    // name without its last extension>". Pure: touches no file and never
-    // waits, so it may be called from any thread at any time. The result always
-    // lies strictly inside "<folder>/kadrel-data".
+    // name without its last extension>", shared by the videos of that base
+    // name as it always was, unless it belongs to another of them; then the
+    // video's own one, "kadrel-data/<file name>" ("clip.mov"), or, when that
+    // belongs to a video whose base name it is ("clip.mov.mp4"),
+    // "kadrel-data/<file name> (2)", "(3)", ... The first of these that
+    // belongs to this video is chosen, else the first free one. A folder
+    // belongs to the video its project file names (by file name) when this
+    // rule could give it that folder; one without a project, or whose project
+    // names a video the rule never sends there, is free.
+    // Reads the project files of those folders (bounded reads of regular
+    // files, which never block) and writes nothing, so it may be called from
+    // any thread at any time; the answer changes only when a project is saved
+    // or removed. The result always lies strictly inside "<folder>/kadrel-data".
     static QString dataDirectory(const QString &videoPath);
 
     // "<data folder>/project.json".

@@ -1,10 +1,15 @@
 #include "App/AppBootstrap.h"
 #include "App/AppDelegate.h"
 #include "App/AppDependencies.h"
+#include "App/SingleInstanceChannel.h"
+#include "Foundation/SystemErrorText.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/App.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nKeys/Welcome.h"
 #include "Localization/L10nRuntime.h"
+#include "Localization/LocalizationStore.h"
+#include "Models/KadrelError.h"
 #include "Platform/ToolLocator.h"
 #include "Stores/ToastStore.h"
 #include "Stores/Video/ProjectStore.h"
@@ -23,6 +28,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -226,11 +234,9 @@ TEST_F(BootstrapFixture, FilesHandedOverBeforeReadyOpenOnceReady)
     for (const QString &path : {first, second})
         ASSERT_TRUE(TestMedia::makeClip(path, 1));
     ASSERT_TRUE(QFile(deletedLater).open(QIODevice::WriteOnly));
-    const QString matroska = media.filePath(QStringLiteral("clip.mkv"));
-    QFile(matroska).open(QIODevice::WriteOnly);
 
-    delegate.openFiles({first, matroska, media.filePath(QStringLiteral("never.mp4")), deletedLater, second});
-    // Kept (by extension) until the root exists.
+    delegate.openFiles({first, media.filePath(QStringLiteral("never.mp4")), deletedLater, second});
+    // Kept until the root exists.
     EXPECT_EQ(delegate.pendingFiles().size(), 4);
     QFile::remove(deletedLater);
 
@@ -248,19 +254,134 @@ TEST_F(BootstrapFixture, FilesHandedOverBeforeReadyOpenOnceReady)
     ASSERT_EQ(history.size(), 2);
     EXPECT_EQ(history[0].filePath, second);
     EXPECT_EQ(history[1].filePath, first);
-    // The Matroska file handed over before ready is named in a toast once there is a window for it.
-    const std::pair<QString, ToastKind> unsupported{L10n::text(L10nKeys::Welcome::supportedFormats), ToastKind::warning};
-    EXPECT_TRUE(AsyncTest::waitUntil([&] { return toastsShown.contains(unsupported); }));
 
-    // After ready, files open at once; unsupported or deleted ones are skipped,
-    // and an unsupported one is named in a toast at once.
-    dependencies.toastStore()->show(QString(), 0, ToastKind::info);
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !dependencies.toastStore()->message().has_value(); }));
-    delegate.openFiles({matroska, deletedLater});
-    EXPECT_TRUE(delegate.pendingFiles().isEmpty());
-    EXPECT_EQ(dependencies.toastStore()->message(), L10n::text(L10nKeys::Welcome::supportedFormats));
+    // After ready, files open at once.
     delegate.openFiles({first});
+    EXPECT_TRUE(delegate.pendingFiles().isEmpty());
     EXPECT_TRUE(AsyncTest::waitUntil([&] { return dependencies.videoStore()->videoPath() == first; }));
+}
+
+// A file handed over on the command line (or by Open With, or by a later
+// start) is taken as Open Video takes it, whatever its extension: Matroska,
+// WebM and MPEG-TS open; none is refused for its name alone.
+TEST_F(BootstrapFixture, VideosOfEveryContainerOpenWhenHandedOver)
+{
+    QTemporaryDir media;
+    AppBootstrap bootstrap([&](const auto &) { return foundOnTheSystem(); }, factory());
+    AsyncTest::run(bootstrap.run());
+    ASSERT_EQ(bootstrap.state().kind, BootstrapState::Kind::ready);
+    AppDependencies &dependencies = *bootstrap.state().dependencies;
+    for (const char *name : {"clip.mkv", "clip.ts", "clip.webm"}) {
+        const QString path = media.filePath(QString::fromUtf8(name));
+        const bool webm = path.endsWith(QStringLiteral(".webm"));
+        ASSERT_TRUE(TestMedia::ffmpeg(
+            {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v", webm ? "libvpx" : "libx264",
+             "-pix_fmt", "yuv420p", path}))
+            << name;
+        const QStringList files = SingleInstanceChannel::filesFromArguments({QString::fromUtf8(name)}, media.path());
+        delegate.openFiles(files);
+        EXPECT_TRUE(AsyncTest::waitUntil([&] { return dependencies.videoStore()->videoPath() == path; })) << name;
+        EXPECT_FALSE(dependencies.videoStore()->loadFailure()) << name;
+    }
+    const std::pair<QString, ToastKind> refused{L10n::text(L10nKeys::Welcome::supportedFormats), ToastKind::warning};
+    EXPECT_FALSE(toastsShown.contains(refused));
+}
+
+// A file handed over that cannot be reached is named, with why, and what is
+// open stays open.
+TEST_F(BootstrapFixture, AFileHandedOverThatIsNotThereIsNamedWithTheReason)
+{
+    // The texts are loaded first: a reason worked out before is only its key.
+    LocalizationStore::shared();
+    QTemporaryDir media;
+    const QString open = media.filePath(QStringLiteral("open.mp4"));
+    ASSERT_TRUE(TestMedia::makeClip(open, 1));
+    ASSERT_TRUE(QFile::link(media.filePath(QStringLiteral("nowhere.mp4")), media.filePath(QStringLiteral("dangling.mp4"))));
+    ASSERT_TRUE(QFile::link(media.filePath(QStringLiteral("loop-b.mp4")), media.filePath(QStringLiteral("loop-a.mp4"))));
+    ASSERT_TRUE(QFile::link(media.filePath(QStringLiteral("loop-a.mp4")), media.filePath(QStringLiteral("loop-b.mp4"))));
+    // A name in Latin-1 ("clipé.mp4"): it reaches the application with its
+    // byte that is not UTF-8 replaced, as the command line's text.
+    const QByteArray latin1Name = QFile::encodeName(media.path()) + "/clip\xe9.mp4";
+    {
+        const int fd = ::open(latin1Name.constData(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+
+    AppBootstrap bootstrap([&](const auto &) { return foundOnTheSystem(); }, factory());
+    AsyncTest::run(bootstrap.run());
+    ASSERT_EQ(bootstrap.state().kind, BootstrapState::Kind::ready);
+    AppDependencies &dependencies = *bootstrap.state().dependencies;
+    delegate.openFiles({open});
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return dependencies.videoStore()->videoPath() == open; }));
+
+    struct Case {
+        QString argument;
+        QString reason;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("missing.mp4"), SystemErrorText::of(ENOENT)},
+        {QStringLiteral("dangling.mp4"),
+         L10nRuntime::text(L10nKeys::Reason::videoPathDanglingLink, {media.filePath(QStringLiteral("nowhere.mp4"))})},
+        {QStringLiteral("loop-a.mp4"), L10nRuntime::text(L10nKeys::Reason::videoPathLinkLoop)},
+        {QString::fromLocal8Bit(QByteArray("clip\xe9.mp4")), L10nRuntime::text(L10nKeys::Reason::videoPathNameNotUTF8)},
+    };
+    for (const Case &c : cases) {
+        const QStringList files = SingleInstanceChannel::filesFromArguments({c.argument}, media.path());
+        ASSERT_EQ(files.size(), 1);
+        delegate.openFiles(files);
+        ASSERT_TRUE(AsyncTest::waitUntil([&] {
+            const auto &failure = dependencies.videoStore()->loadFailure();
+            return failure && failure->path == files.first();
+        })) << c.argument.toStdString();
+        EXPECT_EQ(dependencies.videoStore()->loadFailure()->reason, c.reason) << c.argument.toStdString();
+        EXPECT_EQ(dependencies.videoStore()->videoPath(), open) << c.argument.toStdString();
+    }
+}
+
+// A Matroska whose video no decoder here reads: the load says which stream
+// and codec, and no video stays open to be cut.
+TEST_F(BootstrapFixture, AVideoNoDecoderReadsIsRefusedNamingItsStream)
+{
+    // The texts are loaded first: a reason worked out before is only its key.
+    LocalizationStore::shared();
+    QTemporaryDir media;
+    // ffmpeg writes the Commodore 64 picture codec but has no decoder for it.
+    const QString c64 = media.filePath(QStringLiteral("c64.mkv"));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-f", "lavfi",
+                                   "-i", "sine=duration=1", "-c:v", "a64multi", "-c:a", "aac", c64}));
+    // A codec identifier nobody knows, in place of H.264's (of the same length).
+    const QString unknown = media.filePath(QStringLiteral("unknown.mkv"));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v",
+                                   "libx264", "-pix_fmt", "yuv420p", unknown}));
+    {
+        QFile file(unknown);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        ASSERT_EQ(bytes.count("V_MPEG4/ISO/AVC"), 1);
+        bytes.replace("V_MPEG4/ISO/AVC", "V_KADREL/UNKNWN");
+        ASSERT_TRUE(file.seek(0));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    AppBootstrap bootstrap([&](const auto &) { return foundOnTheSystem(); }, factory());
+    AsyncTest::run(bootstrap.run());
+    ASSERT_EQ(bootstrap.state().kind, BootstrapState::Kind::ready);
+    AppDependencies &dependencies = *bootstrap.state().dependencies;
+    for (const auto &[path, codec] : {std::pair{c64, QStringLiteral("a64m")}, std::pair{unknown, QStringLiteral("unknown")}}) {
+        // As Open Video opens it.
+        dependencies.projectStore()->openVideoExternal(path, QFileInfo(path).fileName());
+        ASSERT_TRUE(AsyncTest::waitUntil([&] {
+            const auto &failure = dependencies.videoStore()->loadFailure();
+            return failure && failure->path == path;
+        })) << path.toStdString();
+        EXPECT_EQ(dependencies.videoStore()->loadFailure()->reason,
+                  KadrelError::unsupportedCodec(
+                      L10nRuntime::text(L10nKeys::Reason::videoStreamNotDecodable, {QStringLiteral("0"), codec}))
+                      .message());
+        EXPECT_TRUE(dependencies.videoStore()->videoPath().isEmpty());
+        EXPECT_TRUE(dependencies.projectStore()->historyItems().isEmpty());
+    }
 }
 
 TEST_F(BootstrapFixture, HistoryEntryWhoseFileIsGoneOpensNothing)

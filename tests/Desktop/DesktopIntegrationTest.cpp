@@ -79,11 +79,13 @@ TEST_F(InstalledTree, HoldsTheBinaryTheLauncherEntryAndTheIconItNames)
     EXPECT_EQ(entry.value(QStringLiteral("Exec")).section(QLatin1Char(' '), 0, 0), QStringLiteral("kadrel"));
     EXPECT_EQ(entry.value(QStringLiteral("Icon")), ApplicationIcon::themeName());
 
-    // The launcher offers Kadrel for the types its open panel accepts: every
-    // accepted extension is one of the listed types (an alias such as
-    // video/x-m4v counts as the type it names in this system's database).
+    // The launcher offers Kadrel for the types its open panel lists, and for
+    // the other containers it opens when handed them (Matroska, WebM,
+    // MPEG-TS): every listed extension is one of the types (an alias such
+    // as video/x-m4v counts as the type it names in this system's database).
     const QStringList mimeTypes = entry.value(QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    EXPECT_EQ(mimeTypes.join(u' ').toStdString(), "video/mp4 video/quicktime video/x-m4v");
+    EXPECT_EQ(mimeTypes.join(u' ').toStdString(),
+              "video/mp4 video/quicktime video/x-m4v video/x-matroska video/webm video/mp2t");
     const QMimeDatabase mimes;
     QStringList listed;
     for (const QString &name : mimeTypes)

@@ -101,6 +101,8 @@ TEST(BuiltInPacks, PlatformKeysAreTheirOwnTable)
                                &L10nPlatformKeys::Export::clockJumpsBackFix, &L10nPlatformKeys::Video::missing,
                                &L10nPlatformKeys::Video::openFailedTitle,
                                &L10nPlatformKeys::Video::openFailedMessage,
+                               &L10nPlatformKeys::Instance::notAnsweringTitle,
+                               &L10nPlatformKeys::Instance::notAnswering, &L10nPlatformKeys::Instance::stopped,
                                &L10nPlatformKeys::FileDialog::videos, &L10nPlatformKeys::FileDialog::subtitles,
                                &L10nPlatformKeys::FileDialog::presets, &L10nPlatformKeys::FileDialog::languagePacks,
                                &L10nPlatformKeys::FileDialog::audio, &L10nPlatformKeys::Credentials::notKept,

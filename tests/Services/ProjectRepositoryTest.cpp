@@ -1,5 +1,12 @@
 #include "Services/ProjectRepository.h"
 
+#include "Services/Recognition/RecognitionTaskRepository.h"
+#include "Services/Subtitle/SubtitleDocumentRepository.h"
+#include "Services/Subtitle/SubtitleService.h"
+#include "Services/Video/MetadataService.h"
+#include "Services/Video/VideoService.h"
+#include "Services/Video/WaveformEngine.h"
+
 #include "Foundation/JsonFileWriter.h"
 #include "Foundation/SystemErrorText.h"
 #include "Models/JsonFields.h"
@@ -67,6 +74,106 @@ TEST(ProjectRepository, DataFolderRule)
         EXPECT_TRUE(clean.contains(QStringLiteral("/kadrel-data/"))) << video.toStdString();
     }
     EXPECT_EQ(ProjectRepository::projectFilePath("/v/My Clip.final.mov"), "/v/kadrel-data/My Clip.final/project.json");
+}
+
+// Videos of one base name in one folder: the one whose project the folder of
+// the base name holds keeps it (an older build's folder among them), each
+// other gets a folder of its own, and none is ever handed a folder whose
+// project names another of them.
+TEST(ProjectRepository, VideosOfOneBaseNameEachKeepTheirOwnProject)
+{
+    struct Case {
+        const char *what;
+        QStringList savedInOrder;              // each saves a project named after itself
+        QList<std::pair<QString, QString>> folders; // video -> its folder under kadrel-data
+    };
+    const QList<Case> cases{
+        {"the first to save keeps the shared folder",
+         {"clip.mp4", "clip.mov", "clip"},
+         {{"clip.mp4", "clip"}, {"clip.mov", "clip.mov"}, {"clip", "clip (2)"}}},
+        {"either order",
+         {"clip.mov", "clip.mp4"},
+         {{"clip.mov", "clip"}, {"clip.mp4", "clip.mp4"}}},
+        // "clip.mov" is the shared folder of "clip.mov.mp4" and the own folder
+        // of "clip.mov": whichever saved there first has it.
+        {"own folder taken by a longer name",
+         {"clip.mp4", "clip.mov.mp4", "clip.mov"},
+         {{"clip.mp4", "clip"}, {"clip.mov.mp4", "clip.mov"}, {"clip.mov", "clip.mov (2)"}}},
+        {"shared folder taken by an own folder",
+         {"clip.mp4", "clip.mov", "clip.mov.mp4"},
+         {{"clip.mp4", "clip"}, {"clip.mov", "clip.mov"}, {"clip.mov.mp4", "clip.mov.mp4"}}},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        ProjectRepository repository;
+        for (const QString &name : c.savedInOrder) {
+            const QString video = dir.filePath(name);
+            QFile(video).open(QIODevice::WriteOnly);
+            EXPECT_FALSE(AsyncTest::run(repository.load(video))) << c.what << ": " << name.toStdString();
+            AsyncTest::run(repository.save(sampleProject(video, name), video));
+        }
+        for (const auto &[name, folder] : c.folders) {
+            const QString video = dir.filePath(name);
+            EXPECT_EQ(ProjectRepository::dataDirectory(video), dir.filePath("kadrel-data/" + folder))
+                << c.what << ": " << name.toStdString();
+            const auto loaded = AsyncTest::run(repository.load(video));
+            ASSERT_TRUE(loaded) << c.what << ": " << name.toStdString();
+            EXPECT_EQ(loaded->segments[1].name, name) << c.what;
+            EXPECT_EQ(loaded->videoPath, video) << c.what;
+        }
+    }
+}
+
+// Folders made before videos had folders of their own open as they did.
+TEST(ProjectRepository, FoldersOfEarlierBuildsKeepTheirVideo)
+{
+    QTemporaryDir dir;
+    const QString mp4 = dir.filePath("clip.mp4");
+    const QString mov = dir.filePath("clip.mov");
+    const QString shared = dir.filePath("kadrel-data/clip");
+    // Saved elsewhere and moved here with its video.
+    QDir().mkpath(shared);
+    JsonFileWriter::write(shared + "/project.json", sampleProject("/media/old/clip.mp4", "Old").toJson());
+    EXPECT_EQ(ProjectRepository::dataDirectory(mp4), shared);
+    EXPECT_EQ(ProjectRepository::dataDirectory(mov), dir.filePath("kadrel-data/clip.mov"));
+
+    // A project naming a video this folder is never given to (renamed with
+    // its folder) is the shared folder's still, for every video of the name.
+    JsonFileWriter::write(shared + "/project.json", sampleProject("/media/old/renamed.mp4", "Old").toJson());
+    EXPECT_EQ(ProjectRepository::dataDirectory(mp4), shared);
+    EXPECT_EQ(ProjectRepository::dataDirectory(mov), shared);
+    // So is a folder with no project in it, and one whose project does not read:
+    // its load fails and nothing is written over it.
+    QFile::remove(shared + "/project.json");
+    EXPECT_EQ(ProjectRepository::dataDirectory(mov), shared);
+    JsonFileWriter::writeBytes(shared + "/project.json", "{\"videoPath\": ");
+    EXPECT_EQ(ProjectRepository::dataDirectory(mov), shared);
+}
+
+// Every file kept for a video goes to the folder the rule gives it.
+TEST(ProjectRepository, EveryFileOfAVideoFollowsItsFolder)
+{
+    QTemporaryDir dir;
+    const QString mp4 = dir.filePath("clip.mp4");
+    const QString mov = dir.filePath("clip.mov");
+    ProjectRepository repository;
+    AsyncTest::run(repository.save(sampleProject(mp4), mp4));
+    const QString own = dir.filePath("kadrel-data/clip.mov");
+    ASSERT_EQ(ProjectRepository::dataDirectory(mov), own);
+    const QStringList paths{
+        ProjectRepository::projectFilePath(mov),
+        WaveformEngine::cachePath(mov),
+        VideoService::proxyVideoPath(mov),
+        SubtitleDocumentRepository::subtitlePath(mov),
+        SubtitleDocumentRepository::legacyPath(mov),
+        SubtitleDocumentRepository::rawPath(mov),
+        SubtitleDocumentRepository::pendingRawPath(mov),
+        SubtitleService::recognitionAudioPath(mov),
+        RecognitionTaskRepository::filePath(mov),
+        MetadataService::sidecarPath(mov, ProjectRepository::dataDirectory(mov), "-exif.json"),
+    };
+    for (const QString &path : paths)
+        EXPECT_EQ(QFileInfo(path).absolutePath(), own) << path.toStdString();
 }
 
 TEST(ProjectRepository, SaveAndLoadRoundTrip)

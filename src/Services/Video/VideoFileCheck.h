@@ -10,8 +10,9 @@
 namespace VideoFileCheck {
 
 // Why the path cannot be opened as a video, in the interface language; none
-// for a regular file (or a link to one). A path that does not exist gets the
-// system's words for it.
+// for a regular file (or a link to one). A link that leads nowhere or round a
+// loop, and a name that reached Kadrel in bytes that are not UTF-8, are said
+// to be so; any other path that cannot be reached gets the system's words.
 std::optional<QString> problem(const QString &path);
 
 } // namespace VideoFileCheck

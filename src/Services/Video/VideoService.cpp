@@ -402,6 +402,31 @@ void requireFile(const QString &filePath)
         throw KadrelError::sourceMissing(filePath);
 }
 
+// A video stream the prober names no codec for (an identifier no decoder
+// here knows) can be neither shown nor cut, and the player fails on it
+// without a reason. The picture that plays is the first video stream that is
+// not cover art; cover art of its own says nothing of that.
+void refuseUndecodableVideo(const VideoInfo &info)
+{
+    const SourceStream *video = nullptr;
+    for (const SourceStream &stream : info.streams) {
+        if (stream.kind == SourceStream::Kind::video && !stream.isAttachedPicture) {
+            video = &stream;
+            break;
+        }
+    }
+    if (!video || (!video->codecName.isEmpty() && video->codecName != QLatin1String("none")))
+        return;
+    // The container's tag is all that names the codec then ("a64m"); an empty
+    // one is printed by ffprobe as four "[0]".
+    const bool tagged = !video->codecTag.isEmpty() && !video->codecTag.startsWith(QLatin1Char('['));
+    const QString codec = tagged ? video->codecTag : QStringLiteral("unknown");
+    qCWarning(AppLog::video).noquote()
+        << QStringLiteral("no decoder for the video stream %1 (%2): %3").arg(video->index).arg(codec, info.filePath);
+    throw KadrelError::unsupportedCodec(
+        L10nRuntime::text(L10nKeys::Reason::videoStreamNotDecodable, {QString::number(video->index), codec}));
+}
+
 [[noreturn]] void refuseMissingMediaData(const QString &filePath, const MovMediaData::Missing &missing)
 {
     qCWarning(AppLog::video).noquote() << QStringLiteral("media data missing: %1 (%2 bytes, first sample at %3)")
@@ -517,6 +542,7 @@ QCoro::Task<VideoInfo> VideoService::videoInfo(QString path, CancellationToken t
     const QByteArray output = co_await std::move(probing);
     token.throwIfCancelled();
     VideoInfo info = parse(output, filePath, fileSizeOf(filePath));
+    refuseUndecodableVideo(info);
 
     // ffprobe reads an index whose pictures and sound are gone without a
     // word; the player would show a black picture of the index's length.

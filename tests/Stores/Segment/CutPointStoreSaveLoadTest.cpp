@@ -335,3 +335,55 @@ TEST_F(CutPointStoreSaveLoad, PathsWithSpacesDotsAndNoExtension)
         EXPECT_EQ(store->cutPoints(), QList<double>{10}) << name;
     }
 }
+
+// Two videos of one base name beside each other ("clip.mp4" and "clip.mov")
+// were one project: opening the second showed the first's cuts, names and
+// exported marks, and its first edit replaced them. Each keeps its own now,
+// whichever of them was edited first, and the one that had the folder before
+// keeps it.
+TEST_F(CutPointStoreSaveLoad, TwoVideosOfOneBaseNameKeepTheirOwnProjects)
+{
+    for (const auto &[first, second] : {std::pair{"clip.mp4", "clip.mov"}, std::pair{"jump.ts", "jump.mkv"}}) {
+        const QString firstPath = folder.filePath(QString::fromUtf8(first));
+        const QString secondPath = folder.filePath(QString::fromUtf8(second));
+        touch(firstPath);
+        touch(secondPath);
+        const auto open = [&](const QString &path) {
+            store->resetState();
+            settle();
+            player.path = path;
+            return load();
+        };
+
+        EXPECT_EQ(open(firstPath), ProjectLoadResult::noFile()) << first;
+        build({10, 20});
+        store->setSegmentName(1, QStringLiteral("Goal"));
+        store->markVideoExported(0);
+        EXPECT_EQ(open(secondPath), ProjectLoadResult::noFile()) << second << " shows the other video's project";
+        EXPECT_EQ(store->cutPoints(), QList<double>{}) << second;
+        addAt(55);
+        store->setSegmentName(0, QStringLiteral("Intro"));
+
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(open(firstPath), ProjectLoadResult::loaded()) << first;
+            EXPECT_EQ(store->cutPoints(), (QList<double>{10, 20})) << first;
+            EXPECT_EQ(store->segments()[1].name, QStringLiteral("Goal")) << first;
+            EXPECT_TRUE(store->segments()[0].videoExported) << first;
+            EXPECT_EQ(readFile(ProjectRepository::projectFilePath(firstPath))["videoPath"], firstPath.toStdString());
+
+            ASSERT_EQ(open(secondPath), ProjectLoadResult::loaded()) << second;
+            EXPECT_EQ(store->cutPoints(), QList<double>{55}) << second;
+            EXPECT_EQ(store->segments()[0].name, QStringLiteral("Intro")) << second;
+            EXPECT_FALSE(store->segments()[0].videoExported) << second;
+            EXPECT_EQ(readFile(ProjectRepository::projectFilePath(secondPath))["videoPath"], secondPath.toStdString());
+            // An edit to the one opened second stays its own.
+            addAt(60);
+            store->removeCutPoint(1, -1);
+        }
+        // The first video keeps the folder of the base name it always had.
+        const QString base = QFileInfo(firstPath).completeBaseName();
+        EXPECT_EQ(ProjectRepository::dataDirectory(firstPath), folder.filePath(QStringLiteral("kadrel-data/") + base));
+        EXPECT_EQ(ProjectRepository::dataDirectory(secondPath),
+                  folder.filePath(QStringLiteral("kadrel-data/") + QString::fromUtf8(second)));
+    }
+}
