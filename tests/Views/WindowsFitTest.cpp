@@ -13,9 +13,14 @@
 #include "Commands/KadrelCommands.h"
 #include "Desktop/AuxiliaryWindow.h"
 #include "Localization/L10n.h"
+#include "Localization/L10nKeys/Batch.h"
 #include "Localization/L10nKeys/Message.h"
+#include "Localization/L10nKeys/Quit.h"
+#include "Localization/L10nKeys/Recognition.h"
 #include "Localization/LanguagePackCatalog.h"
+#include "Models/Cloud/CloudPreflightContext.h"
 #include "Models/Config/SettingsPage.h"
+#include "Models/LocalizedDomain.h"
 #include "Models/RecognitionBackend.h"
 #include "Models/Subtitle/RecognitionSettings.h"
 #include "Models/Export/ExportReceipt.h"
@@ -27,6 +32,7 @@
 #include "Stores/Update/UpdateStore.h"
 #include "Stores/Video/VideoStore.h"
 #include "Views/App/AuxiliaryWindows.h"
+#include "Views/Batch/BatchProcessSheet.h"
 #include "Views/App/ExportWorkflowInstaller.h"
 #include "Views/App/KadrelMainWindow.h"
 #include "Views/App/ReadyRootView.h"
@@ -36,6 +42,14 @@
 #include "Views/Export/SegmentExportMenuPopover.h"
 #include "Views/Settings/ConfigPanel.h"
 #include "Views/Shared/DialogLayerStack.h"
+#include "Views/Tutorial/TutorialView.h"
+#include "Views/Subtitle/CloudRecognitionPreflightSheet.h"
+#include "Views/Subtitle/CloudUsageSheet.h"
+#include "Views/Subtitle/QuitConfirmDialog.h"
+#include "Views/Subtitle/RecognitionCancelConfirmDialog.h"
+#include "Views/Subtitle/RecognitionCancelResultDialog.h"
+#include "Views/Subtitle/SubtitleExportSheet.h"
+#include "Views/Subtitle/SubtitleLogSheet.h"
 #include "Views/Tutorial/TutorialView.h"
 #include "Views/Update/UpdateAvailableSheet.h"
 #include "support/AsyncTest.h"
@@ -63,6 +77,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -395,6 +410,89 @@ void walkEveryWindow()
             ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
             app.expectShownFit("update sheet");
             app.closeShown();
+        }
+
+        // Batch processing, the subtitle export formats, the cloud's usage and
+        // the cloud recognition's check before it starts, the recognition log.
+        {
+            BatchProcessSheet::Stores stores;
+            stores.batch = deps.batchStore();
+            stores.video = deps.videoStore();
+            stores.config = deps.configStore();
+            stores.cloudAccount = deps.cloudAccountStore();
+            stores.toast = deps.toastStore();
+            auto *batch = new BatchProcessSheet(stores, main);
+            batch->setAttribute(Qt::WA_DeleteOnClose);
+            batch->open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(batch));
+            app.expectShownFit("batch processing");
+            app.closeShown();
+
+            auto *formats = new SubtitleExportSheet([](SubtitleExportFormat) {}, main);
+            formats->setAttribute(Qt::WA_DeleteOnClose);
+            formats->open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(formats));
+            app.expectShownFit("subtitle export formats");
+            app.closeShown();
+
+            auto *usage = new CloudUsageSheet(deps.cloudAccountStore(), deps.configStore(), main);
+            usage->setAttribute(Qt::WA_DeleteOnClose);
+            usage->open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(usage));
+            app.expectShownFit("cloud usage");
+            app.closeShown();
+
+            CloudPreflightContext context;
+            context.id = QUuid::createUuid();
+            context.videoPath = deps.videoStore()->videoPath();
+            context.durationMs = 4000;
+            context.estimatePoints = 120;
+            context.pointsPerMinute = 30;
+            context.availablePoints = 12'000;
+            context.requiresPrivacyConsent = true;
+            auto *preflight = new CloudRecognitionPreflightSheet(context, deps.cloudAccountStore(), deps.configStore(),
+                                                                 [] {}, [] {}, main);
+            preflight->setAttribute(Qt::WA_DeleteOnClose);
+            preflight->open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(preflight));
+            app.expectShownFit("cloud recognition check");
+            app.closeShown();
+
+            auto *log = new SubtitleLogSheet({}, nullptr, main);
+            log->setAttribute(Qt::WA_DeleteOnClose);
+            log->open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(log));
+            app.expectShownFit("recognition log");
+            app.closeShown();
+        }
+
+        // The questions drawn in the main window: quitting during a recognition,
+        // stopping a batch, a stopped recognition's outcome.
+        {
+            DialogLayerStack *layers = main->readyView()->dialogLayers();
+            const QList<QWidget *> questions = {
+                new QuitConfirmDialog(L10n::text(L10nKeys::Quit::recognitionTitle),
+                                      LocalizedDomain::recognitionQuitBody(RecognitionBackend::cloud),
+                                      L10n::text(L10nKeys::Quit::cancelAndQuit),
+                                      L10n::text(L10nKeys::Quit::continueAndQuit), [] {}, [] {}),
+                new RecognitionCancelConfirmDialog(L10n::text(L10nKeys::Batch::cancelConfirmTitle),
+                                                   L10n::text(L10nKeys::Batch::cancelConfirmTitle),
+                                                   L10n::text(L10nKeys::Batch::cancelConfirm),
+                                                   L10n::text(L10nKeys::Batch::cancelKeep), [] {}, [] {}),
+                new RecognitionCancelResultDialog(L10n::text(L10nKeys::Recognition::cancelResultTitle),
+                                                  L10n::text(L10nKeys::Recognition::cancelResultTitle), true, [] {},
+                                                  [] {}),
+            };
+            for (QWidget *question : questions) {
+                layers->setLayer(1, question);
+                for (int i = 0; i < 3; ++i)
+                    QCoreApplication::processEvents();
+                SCOPED_TRACE(WidgetReach::describe(question).toStdString());
+                EXPECT_TRUE(main->rect().contains(WidgetReach::inWindow(question)));
+                const QStringList out = misfits(question, screen);
+                EXPECT_TRUE(out.isEmpty()) << joined(out);
+                layers->setLayer(1, nullptr);
+            }
         }
 
         // The receipt of a finished export, in its layer over the main window.
