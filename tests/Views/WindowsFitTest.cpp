@@ -11,6 +11,7 @@
 #include "App/AppDelegate.h"
 #include "App/AppDependencies.h"
 #include "Commands/KadrelCommands.h"
+#include "DesignSystem/Components/CollapsibleSectionTitle.h"
 #include "Desktop/AuxiliaryWindow.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Batch.h"
@@ -20,10 +21,10 @@
 #include "Localization/LanguagePackCatalog.h"
 #include "Models/Cloud/CloudPreflightContext.h"
 #include "Models/Config/SettingsPage.h"
+#include "Models/Export/ExportReceipt.h"
 #include "Models/LocalizedDomain.h"
 #include "Models/RecognitionBackend.h"
 #include "Models/Subtitle/RecognitionSettings.h"
-#include "Models/Export/ExportReceipt.h"
 #include "Models/Update/UpdateManifest.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/Export/ExportStore.h"
@@ -32,17 +33,18 @@
 #include "Stores/Update/UpdateStore.h"
 #include "Stores/Video/VideoStore.h"
 #include "Views/App/AuxiliaryWindows.h"
-#include "Views/Batch/BatchProcessSheet.h"
 #include "Views/App/ExportWorkflowInstaller.h"
 #include "Views/App/KadrelMainWindow.h"
 #include "Views/App/ReadyRootView.h"
+#include "Views/Batch/BatchProcessSheet.h"
+#include "Views/Export/ExportAdvancedCard.h"
+#include "Views/Export/ExportDropdown.h"
 #include "Views/Export/ExportOptionsSheet.h"
 #include "Views/Export/ExportParamsSheet.h"
 #include "Views/Export/ProgressWindow.h"
 #include "Views/Export/SegmentExportMenuPopover.h"
 #include "Views/Settings/ConfigPanel.h"
 #include "Views/Shared/DialogLayerStack.h"
-#include "Views/Tutorial/TutorialView.h"
 #include "Views/Subtitle/CloudRecognitionPreflightSheet.h"
 #include "Views/Subtitle/CloudUsageSheet.h"
 #include "Views/Subtitle/QuitConfirmDialog.h"
@@ -71,7 +73,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
@@ -395,6 +396,21 @@ void walkEveryWindow()
             sheet->open();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
             app.expectShownFit("custom parameters");
+            // Every card open, and each of its drop-down menus.
+            sheet->advancedCard()->header()->click();
+            app.expectShownFit("custom parameters, advanced");
+            int menus = 0;
+            for (ExportDropdown *dropdown : sheet->findChildren<ExportDropdown *>()) {
+                if (!dropdown->isVisibleTo(sheet))
+                    continue;
+                ++menus;
+                dropdown->showPopup();
+                ASSERT_TRUE(dropdown->popup() && QTest::qWaitForWindowExposed(dropdown->popup()));
+                app.expectShownFit("custom parameters, a drop-down menu");
+                dropdown->popup()->close();
+                QCoreApplication::processEvents();
+            }
+            EXPECT_GT(menus, 0);
             sheet->beginSaveAsPreset();
             app.expectShownFit("custom parameters, saving a template");
             app.closeShown();
