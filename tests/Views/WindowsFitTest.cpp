@@ -29,6 +29,7 @@
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/Export/ExportStore.h"
 #include "Stores/Segment/CutPointStore.h"
+#include "Stores/Subtitle/SubtitleStore.h"
 #include "Stores/ToastStore.h"
 #include "Stores/Update/UpdateStore.h"
 #include "Stores/Video/VideoStore.h"
@@ -47,6 +48,7 @@
 #include "Views/Shared/DialogLayerStack.h"
 #include "Views/Subtitle/CloudRecognitionPreflightSheet.h"
 #include "Views/Subtitle/CloudUsageSheet.h"
+#include "Views/Subtitle/ManualRecognitionSheet.h"
 #include "Views/Subtitle/QuitConfirmDialog.h"
 #include "Views/Subtitle/RecognitionCancelConfirmDialog.h"
 #include "Views/Subtitle/RecognitionCancelResultDialog.h"
@@ -54,6 +56,8 @@
 #include "Views/Subtitle/SubtitleLogSheet.h"
 #include "Views/Tutorial/TutorialView.h"
 #include "Views/Update/UpdateAvailableSheet.h"
+#include "Views/Video/PlayerPopover.h"
+#include "Views/Video/PlayerSpeedOptions.h"
 #include "support/AsyncTest.h"
 #include "support/EditorWindowFixture.h"
 #include "support/FakeFileDialogService.h"
@@ -479,6 +483,29 @@ void walkEveryWindow()
             log->open();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(log));
             app.expectShownFit("recognition log");
+            app.closeShown();
+        }
+
+        // Recognising with an outside tool, as the subtitle panel opens it.
+        {
+            SubtitleStore *subtitles = deps.subtitleStore();
+            subtitles->setManualRecognitionPresented(true);
+            ASSERT_TRUE(AsyncTest::waitUntil([&] {
+                auto *sheet = main->findChild<ManualRecognitionSheet *>();
+                return sheet && sheet->isVisible();
+            }));
+            app.expectShownFit("recognising with an outside tool");
+            subtitles->setManualRecognitionPresented(false);
+            ASSERT_TRUE(AsyncTest::waitUntil([&] { return app.shownWindows().isEmpty(); }));
+        }
+
+        // The player's speed choices, in their pop-up under the player.
+        {
+            auto *popover = new PlayerPopover(new PlayerSpeedOptions(deps.videoStore()), 0, main);
+            popover->setAttribute(Qt::WA_DeleteOnClose);
+            popover->showAt(main->readyView());
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+            app.expectShownFit("player speeds");
             app.closeShown();
         }
 
