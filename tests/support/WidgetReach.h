@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 // Whether a user can see and reach what a window shows: a widget is reachable
 // when every widget holding it contains it whole, up to its window, except
@@ -165,8 +166,15 @@ inline QStringList cutTexts(const QWidget *root)
                     cut = QStringLiteral("needs %1 wide, has %2").arg(needs).arg(room.width());
             }
         } else if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+            // Narrower than it asks for, or than its title alone in its font
+            // (a button that paints its own title may ask for less than it needs).
+            const int title = button->text().isEmpty()
+                ? 0
+                : int(std::ceil(QFontMetricsF(button->font()).horizontalAdvance(button->text())));
             if (!button->text().isEmpty() && button->width() + 1 < button->sizeHint().width())
                 cut = QStringLiteral("needs %1 wide, has %2").arg(button->sizeHint().width()).arg(button->width());
+            else if (title > button->width())
+                cut = QStringLiteral("its title needs %1 wide, has %2").arg(title).arg(button->width());
         } else if (const auto *field = qobject_cast<const QLineEdit *>(widget)) {
             if (!field->placeholderText().isEmpty() && field->text().isEmpty()) {
                 const QRect contents = field->rect().marginsRemoved(field->textMargins());

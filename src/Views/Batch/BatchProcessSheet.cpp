@@ -10,6 +10,7 @@
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
+#include "Desktop/WindowRoom.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Batch.h"
 #include "Localization/L10nKeys/Common.h"
@@ -92,7 +93,6 @@ BatchProcessSheet::BatchProcessSheet(Stores stores, QWidget *parent) : QDialog(p
     setObjectName(QStringLiteral("batchProcessSheet"));
     HeldKeyRepeats::watch();
     setWindowModality(Qt::WindowModal);
-    setFixedSize(720, 520);
     AppSurface::appSurfaceBackground(this);
 
     auto *column = new QVBoxLayout(this);
@@ -151,6 +151,8 @@ BatchProcessSheet::BatchProcessSheet(Stores stores, QWidget *parent) : QDialog(p
     sync();
     syncConfirmation();
     syncCancelQuestion();
+    // 720 × 520 where the window's screen has room, else what the screen leaves.
+    WindowRoom::fit(this, QSize(720, 520));
 }
 
 RecognitionCancelConfirmDialog *BatchProcessSheet::cancelQuestion() const { return m_cancelQuestion; }

@@ -120,8 +120,9 @@ QUrl VolcengineGuideView::pageURL(const QUrl &page, const QString &language)
 
 VolcengineGuideView::VolcengineGuideView(QUrl page, QWidget *parent) : QWidget(parent), m_page(std::move(page))
 {
-    // Whole on an 800 × 600 screen, with the window's frame.
-    setMinimumSize(760, 520);
+    // Small enough for half a laptop screen and an 800 × 600 one, with the
+    // window's frame: the page wraps to the width and scrolls.
+    setMinimumSize(480, 400);
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, Palette::surfacePanel());

@@ -1,6 +1,7 @@
 #include "Views/Export/ExportOptionsArchiveSection.h"
 
 #include "DesignSystem/Components/SegmentGroupBadge.h"
+#include "DesignSystem/Components/WrappingRowLayout.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
@@ -19,16 +20,14 @@ namespace K = L10nKeys::ExportOptions;
 
 namespace {
 
+// The box with its chips after it; the chips go to the next line where the
+// box's label leaves them no room (a long label, a narrow sheet).
 QWidget *checkRow(QCheckBox *box, QWidget *chips, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     row->setMinimumHeight(26);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    auto *layout = new WrappingRowLayout(row, 16, 4);
     layout->addWidget(box);
-    layout->addStretch(1);
-    layout->addSpacing(8);
     layout->addWidget(chips);
     return row;
 }

@@ -3,6 +3,7 @@
 #include "DesignSystem/AppIcons.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/ElidedLabel.h"
+#include "DesignSystem/Components/WrappingTextBlock.h"
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
@@ -58,15 +59,15 @@ ExportOptionsDirectorySection::ExportOptionsDirectorySection(QWidget *parent) : 
     auto *pathRow = new QHBoxLayout();
     pathRow->setSpacing(8);
     m_pathBox = new RoundedSurface(6, [] { return Palette::surfaceInset(); }, {}, this);
-    m_pathBox->setFixedHeight(28);
+    // The whole path, on as many lines as it takes: never shortened, to read and to copy.
+    m_pathBox->setMinimumHeight(28);
     auto *box = new QHBoxLayout(m_pathBox);
-    box->setContentsMargins(8, 0, 8, 0);
+    box->setContentsMargins(8, 5, 8, 5);
     box->setSpacing(4);
     m_folderIcon = new QLabel(m_pathBox);
-    m_path = new ElidedLabel(Qt::ElideMiddle, m_pathBox);
+    m_path = new WrappingTextBlock(m_pathBox);
     m_path->setFont(Typography::monospaced(Typography::caption()));
-    m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    box->addWidget(m_folderIcon);
+    box->addWidget(m_folderIcon, 0, Qt::AlignTop);
     box->addWidget(m_path, 1);
     m_change = new AppButton(QString(), smallText(ButtonVariant::secondary), this);
     pathRow->addWidget(m_pathBox, 1);
@@ -183,7 +184,7 @@ void ExportOptionsDirectorySection::refresh()
     m_folderIcon->setPixmap(AppIcons::tinted(QStringLiteral("folder"), 11, Palette::textSecondary(),
                                              m_folderIcon->devicePixelRatioF()));
     const QString path = displayPath();
-    m_path->setFullText(path);
+    m_path->setText(path);
     m_pathBox->setToolTip(path);
     m_change->setText(L10n::text(K::changeDirectory));
 

@@ -8,6 +8,7 @@ class ElidedLabel;
 class QBoxLayout;
 class QCheckBox;
 class QLabel;
+class WrappingTextBlock;
 
 // Where the outputs of an export go: the base folder (with Change and Reset
 // to Default), the folder named after the video, and a banner when the base
@@ -40,7 +41,7 @@ public:
     AppButton *resetButton() const { return m_reset; }
     AppButton *changeButton() const { return m_change; }
     QCheckBox *appendVideoNameBox() const { return m_append; }
-    ElidedLabel *pathLabel() const { return m_path; }
+    WrappingTextBlock *pathLabel() const { return m_path; }
     ElidedLabel *arrowLabel() const { return m_arrow; }
     QWidget *notWritableBanner() const { return m_banner; }
     AppButton *bannerButton() const { return m_bannerButton; }
@@ -63,7 +64,7 @@ private:
     AppButton *m_reset = nullptr;
     QWidget *m_pathBox = nullptr;
     QLabel *m_folderIcon = nullptr;
-    ElidedLabel *m_path = nullptr;
+    WrappingTextBlock *m_path = nullptr;
     AppButton *m_change = nullptr;
     QCheckBox *m_append = nullptr;
     ElidedLabel *m_arrow = nullptr;

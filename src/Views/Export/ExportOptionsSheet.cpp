@@ -3,9 +3,9 @@
 #include "DesignSystem/AppSurface.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/DividerLine.h"
-#include "DesignSystem/Components/ElidedLabel.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
+#include "Desktop/WindowRoom.h"
 #include "Foundation/FileDialogService.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Common.h"
@@ -30,7 +30,6 @@ ExportOptionsSheet::ExportOptionsSheet(const ExportRequest &request, ExportOptio
 {
     setObjectName(QStringLiteral("exportOptionsSheet"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(720, 540);
     AppSurface::appSurfaceBackground(this);
 
     auto *column = new QVBoxLayout(this);
@@ -42,8 +41,7 @@ ExportOptionsSheet::ExportOptionsSheet(const ExportRequest &request, ExportOptio
     headerColumn->setContentsMargins(16, 12, 16, 12);
     headerColumn->setSpacing(4);
     m_title = ExportSheetText::label(Typography::title(), header);
-    m_summary = new ElidedLabel(Qt::ElideRight, header);
-    m_summary->setFont(Typography::caption());
+    m_summary = ExportSheetText::label(Typography::caption(), header, true);
     headerColumn->addWidget(m_title);
     headerColumn->addWidget(m_summary);
     column->addWidget(header);
@@ -53,7 +51,8 @@ ExportOptionsSheet::ExportOptionsSheet(const ExportRequest &request, ExportOptio
     body->setContentsMargins(16, 16, 16, 16);
     body->setSpacing(24);
     auto *left = new QWidget(this);
-    left->setFixedWidth(380);
+    // 380 wide beside the preview; narrower on a narrow screen, its texts wrapping.
+    left->setMaximumWidth(380);
     auto *leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
     leftColumn->setSpacing(24);
@@ -102,6 +101,8 @@ ExportOptionsSheet::ExportOptionsSheet(const ExportRequest &request, ExportOptio
     m_organizeByGroup = m_request.hasGroupedSegments;
     m_lastOptions = options();
     refreshPreview();
+    // 720 × 540 where the window's screen has room, else what the screen leaves.
+    WindowRoom::fit(this, QSize(720, 540));
 }
 
 ExportOptionsSheet::~ExportOptionsSheet()
@@ -230,7 +231,7 @@ void ExportOptionsSheet::refresh()
 {
     ExportSheetText::setText(m_title, L10n::text(K::title));
     setWindowTitle(L10n::text(K::title));
-    m_summary->setFullText(ExportOptionsContent::summaryText(m_request));
+    ExportSheetText::setText(m_summary, ExportOptionsContent::summaryText(m_request));
     ExportSheetText::setColor(m_summary, Palette::textSecondary());
 
     const ExportDestinationOptions opts = options();

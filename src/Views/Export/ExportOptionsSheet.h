@@ -11,7 +11,6 @@
 #include <optional>
 
 class AppButton;
-class ElidedLabel;
 class ExportDestinationPreviewView;
 class ExportOptionsArchiveSection;
 class ExportOptionsDirectorySection;
@@ -46,7 +45,7 @@ public:
     bool organizeByGroup() const { return m_organizeByGroup; }
     bool isExportEnabled() const;
 
-    ElidedLabel *summaryLabel() const { return m_summary; }
+    QLabel *summaryLabel() const { return m_summary; }
     QLabel *footerLabel() const { return m_footer; }
     ExportOptionsDirectorySection *directorySection() const { return m_directory; }
     ExportOptionsArchiveSection *archiveSection() const { return m_archive; }
@@ -84,7 +83,7 @@ private:
     std::optional<ExportDestinationOptions> m_lastOptions;
 
     QLabel *m_title = nullptr;
-    ElidedLabel *m_summary = nullptr;
+    QLabel *m_summary = nullptr;
     ExportOptionsDirectorySection *m_directory = nullptr;
     ExportOptionsArchiveSection *m_archive = nullptr;
     ExportDestinationPreviewView *m_previewView = nullptr;

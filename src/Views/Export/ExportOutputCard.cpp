@@ -1,5 +1,6 @@
 #include "Views/Export/ExportOutputCard.h"
 
+#include "DesignSystem/Components/TileGridLayout.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/ExportParams.h"
 #include "Planning/ExportParamsDraft.h"
@@ -37,20 +38,22 @@ ExportOutputCard::ExportOutputCard(ExportParamsDraft *draft, QWidget *parent)
     contentLayout()->addWidget(m_formatRow);
 
     auto *tiles = new QWidget(this);
-    auto *tileRow = new QHBoxLayout(tiles);
-    tileRow->setContentsMargins(0, 0, 0, 0);
-    tileRow->setSpacing(6);
+    // One row where the card is wide enough for every title, else more.
+    auto *tileRow = new TileGridLayout(tiles, 6);
     for (ExportCodec codec : kCodecs) {
         auto *tile = new ExportTile(ExportTile::Style::codec, tiles);
         connect(tile, &QAbstractButton::clicked, this, [this, codec] {
             if (m_draft->setCodec(codec))
                 Q_EMIT edited();
         });
-        tileRow->addWidget(tile, 1);
+        tileRow->addWidget(tile);
         m_codecTiles.append(tile);
     }
     m_codecRow = new ExportSettingRow(K::codec, ExportParamsHelpTopic::codec, tiles, this, true);
-    m_codecRow->rowLayout()->setAlignment(Qt::AlignTop);
+    // The label stays at the top beside rows of tiles. (Aligning the whole row
+    // would hold it to one row's height, the tiles of the next rows below it.)
+    if (QLayoutItem *label = m_codecRow->rowLayout()->itemAt(0); label && label->widget())
+        m_codecRow->rowLayout()->setAlignment(label->widget(), Qt::AlignTop);
     connect(m_codecRow, &ExportSettingRow::helpPressed, this, [this](ExportParamsHelpTopic topic) {
         m_draft->toggleHelp(topic);
         Q_EMIT edited();

@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
+#include "Desktop/WindowRoom.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Common.h"
 #include "Localization/L10nKeys/ExportParams.h"
@@ -47,7 +48,6 @@ ExportParamsSheet::ExportParamsSheet(const Input &input, Callbacks callbacks, QW
     , m_callbacks(std::move(callbacks))
 {
     setWindowModality(Qt::WindowModal);
-    setFixedSize(900, 760);
     AppSurface::appSurfaceBackground(this);
 
     auto *column = new QVBoxLayout(this);
@@ -107,10 +107,10 @@ ExportParamsSheet::ExportParamsSheet(const Input &input, Callbacks callbacks, QW
     auto *summary = new QHBoxLayout(m_summaryBar);
     summary->setContentsMargins(16, 6, 16, 6);
     summary->setSpacing(4);
-    m_summary = ExportSheetText::label(Typography::caption(), m_summaryBar);
+    // The summary wraps where the sheet is narrow rather than widening it past the screen.
+    m_summary = ExportSheetText::label(Typography::caption(), m_summaryBar, true);
     m_estimate = ExportSheetText::label(Typography::caption(), m_summaryBar);
-    summary->addWidget(m_summary);
-    summary->addStretch(1);
+    summary->addWidget(m_summary, 1);
     summary->addSpacing(8);
     summary->addWidget(m_estimate);
     column->addWidget(m_summaryBar);
@@ -140,6 +140,9 @@ ExportParamsSheet::ExportParamsSheet(const Input &input, Callbacks callbacks, QW
     // Texts follow a change of the interface language at once.
     connect(&LocalizationStore::shared(), &LocalizationStore::revisionChanged, this, &ExportParamsSheet::refresh);
     refresh();
+    // 900 × 760 where the screen has room; on a smaller one the cards scroll
+    // and the footer's buttons stay on the screen.
+    WindowRoom::fit(this, QSize(900, 760));
 }
 
 ExportParamsSheet::~ExportParamsSheet() = default;

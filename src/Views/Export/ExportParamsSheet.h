@@ -20,8 +20,8 @@ class QLabel;
 
 // The export parameter sheet: edits one set of export settings, for a segment
 // or a user preset, and hands the normalised result to its opener. It is a
-// window-modal dialog of 900 × 760 over the window of its parent; it hands
-// nothing back when cancelled.
+// window-modal dialog over the window of its parent, 900 × 760 where that
+// window's screen has room for it; it hands nothing back when cancelled.
 //
 //     ExportParamsSheet::Callbacks callbacks;
 //     callbacks.onConfirm = [](const SegmentExportSettings &settings) { ... };

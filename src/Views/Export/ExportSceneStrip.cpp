@@ -1,6 +1,7 @@
 #include "Views/Export/ExportSceneStrip.h"
 
 #include "DesignSystem/Components/ElidedLabel.h"
+#include "DesignSystem/Components/TileGridLayout.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
@@ -24,8 +25,8 @@ ExportSceneStrip::ExportSceneStrip(ExportParamsDraft *draft, QWidget *parent) : 
     // A shortening label gives up its width in a layout; this one keeps its column.
     m_caption->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(m_caption);
-    auto *buttons = new QHBoxLayout();
-    buttons->setSpacing(6);
+    // One row where the sheet is wide enough for every title, else more.
+    auto *buttons = new TileGridLayout(nullptr, 6);
     row->addLayout(buttons, 1);
     // Every built-in preset is offered here, hidden or not on the presets page.
     for (const ExportPresetSpec &spec : ExportPresetCatalog::specs()) {
@@ -35,7 +36,7 @@ ExportSceneStrip::ExportSceneStrip(ExportParamsDraft *draft, QWidget *parent) : 
             if (m_draft->applyScene(id))
                 Q_EMIT edited();
         });
-        buttons->addWidget(tile, 1);
+        buttons->addWidget(tile);
         m_tiles.append(tile);
         m_ids.append(id);
     }

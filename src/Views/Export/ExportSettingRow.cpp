@@ -10,15 +10,18 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include <algorithm>
+
 ExportSettingRow::ExportSettingRow(const L10nKey &title, std::optional<ExportParamsHelpTopic> help, QWidget *content,
                                    QWidget *parent, bool fills)
-    : QWidget(parent), m_title(title), m_help(help), m_content(content)
+    : QWidget(parent), m_title(title), m_help(help), m_content(content), m_fills(fills)
 {
     m_layout = new QHBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(8);
 
     auto *labelColumn = new QWidget(this);
+    m_labelColumn = labelColumn;
     labelColumn->setFixedWidth(ExportSheetText::labelColumn());
     auto *labelRow = new QHBoxLayout(labelColumn);
     labelRow->setContentsMargins(0, 0, 0, 0);
@@ -42,11 +45,61 @@ ExportSettingRow::ExportSettingRow(const L10nKey &title, std::optional<ExportPar
         m_layout->addStretch(1);
         m_layout->addSpacing(8);
     }
-    m_note = ExportSheetText::label(Typography::caption(), this);
+    // Wrapped where the row is narrow (a small screen, a long translation)
+    // rather than widening the sheet past its screen.
+    m_note = ExportSheetText::label(Typography::caption(), this, true);
     m_note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_note->hide();
     m_layout->addWidget(m_note);
     refresh(std::nullopt);
+}
+
+bool ExportSettingRow::isStacked() const
+{
+    return m_layout->direction() == QBoxLayout::TopToBottom;
+}
+
+int ExportSettingRow::oneLineWidth() const
+{
+    const int gap = m_layout->spacing();
+    int width = m_labelColumn->width();
+    if (m_content && !m_content->isHidden())
+        width += gap + m_content->minimumSizeHint().width();
+    if (!m_fills)
+        width += 2 * gap;
+    if (!m_note->isHidden())
+        width += gap + m_note->minimumSizeHint().width();
+    return width;
+}
+
+int ExportSettingRow::stackedWidth() const
+{
+    int width = m_labelColumn->width();
+    if (m_content && !m_content->isHidden())
+        width = std::max(width, m_content->minimumSizeHint().width());
+    if (!m_note->isHidden())
+        width = std::max(width, m_note->minimumSizeHint().width());
+    return width;
+}
+
+QSize ExportSettingRow::minimumSizeHint() const
+{
+    // As narrow as the row stacked: it stacks when it is given less than one line.
+    const QSize laidOut = QWidget::minimumSizeHint();
+    return QSize(std::min(laidOut.width(), stackedWidth()), laidOut.height());
+}
+
+void ExportSettingRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool stack = width() < oneLineWidth();
+    if (stack != isStacked()) {
+        m_layout->setDirection(stack ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        if (m_content && !m_fills)
+            m_layout->setAlignment(m_content, stack ? Qt::AlignLeft : Qt::Alignment());
+        m_note->setAlignment((stack ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+        updateGeometry();
+    }
 }
 
 void ExportSettingRow::setNote(const QString &note)

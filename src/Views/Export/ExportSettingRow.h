@@ -14,7 +14,9 @@ class QLabel;
 
 // One labelled row of the export parameter sheet: the label (with a "?"
 // button when the row has a help topic) in the fixed label column, the
-// control, a flexible gap and an optional note at the trailing end.
+// control, a flexible gap and an optional note at the trailing end. Where the
+// row is narrower than that line needs (a small screen, a long translation),
+// the control and the note stand under the label instead.
 class ExportSettingRow : public QWidget
 {
     Q_OBJECT
@@ -36,16 +38,29 @@ public:
     QWidget *content() const { return m_content; }
     ElidedLabel *label() const { return m_label; }
     QHBoxLayout *rowLayout() const { return m_layout; }
+    // The control and the note stand under the label.
+    bool isStacked() const;
+
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     void helpPressed(ExportParamsHelpTopic topic);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The width of the row laid out on one line, and stacked.
+    int oneLineWidth() const;
+    int stackedWidth() const;
+
     L10nKey m_title;
     std::optional<ExportParamsHelpTopic> m_help;
     QHBoxLayout *m_layout = nullptr;
     ElidedLabel *m_label = nullptr;
     ExportHelpButton *m_helpButton = nullptr;
     QWidget *m_content = nullptr;
+    QWidget *m_labelColumn = nullptr;
     QLabel *m_note = nullptr;
+    bool m_fills = false;
 };

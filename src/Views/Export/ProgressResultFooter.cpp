@@ -1,7 +1,6 @@
 #include "Views/Export/ProgressResultFooter.h"
 
 #include "DesignSystem/Components/AppButton.h"
-#include "DesignSystem/Components/ElidedLabel.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
 #include "Localization/L10n.h"
@@ -10,6 +9,7 @@
 #include "Views/Export/ExportSheetText.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 
 ProgressResultFooter::ProgressResultFooter(const std::optional<QString> &message,
                                            const std::optional<QString> &outputDirectory, QWidget *parent)
@@ -19,10 +19,10 @@ ProgressResultFooter::ProgressResultFooter(const std::optional<QString> &message
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     if (message && !message->isEmpty()) {
-        m_message = new ElidedLabel(Qt::ElideRight, this);
-        m_message->setFont(Typography::caption());
+        // Wrapped, never shortened: its end says how long the export took.
+        m_message = ExportSheetText::label(Typography::caption(), this, true);
         m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_message->setFullText(*message);
+        ExportSheetText::setText(m_message, *message);
         ExportSheetText::setColor(m_message, Palette::textSecondary());
         row->addWidget(m_message, 1);
     } else {

@@ -7,7 +7,7 @@
 #include <optional>
 
 class AppButton;
-class ElidedLabel;
+class QLabel;
 
 // The last row of the completion and error cards: an optional message, the
 // Open Folder button when there is a folder, and Done.
@@ -19,7 +19,7 @@ public:
     ProgressResultFooter(const std::optional<QString> &message, const std::optional<QString> &outputDirectory,
                          QWidget *parent = nullptr);
 
-    ElidedLabel *messageLabel() const { return m_message; }
+    QLabel *messageLabel() const { return m_message; }
     AppButton *openFolderButton() const { return m_open; }
     AppButton *doneButton() const { return m_done; }
 
@@ -28,7 +28,7 @@ Q_SIGNALS:
     void doneRequested();
 
 private:
-    ElidedLabel *m_message = nullptr;
+    QLabel *m_message = nullptr;
     AppButton *m_open = nullptr;
     AppButton *m_done = nullptr;
 };

@@ -41,7 +41,9 @@ SegmentExportMenuPopover::SegmentExportMenuPopover(CutPointStore *cutPointStore,
     , m_segmentIndex(segmentIndex)
     , m_callbacks(std::move(callbacks))
 {
-    setFixedWidth(200);
+    // At least 200 wide, wider where an entry's title needs it (a long
+    // preset name, a language of long words).
+    setMinimumWidth(200);
     setAutoFillBackground(true);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(6, 6, 6, 6);

@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+
 SegmentExportMenuRow::SegmentExportMenuRow(const QString &title, bool isSelected, QWidget *parent)
     : QAbstractButton(parent), m_selected(isSelected)
 {
@@ -24,9 +27,19 @@ SegmentExportMenuRow::SegmentExportMenuRow(const QString &title, bool isSelected
         setAccessibleDescription(QStringLiteral("selected"));
 }
 
+namespace {
+
+// Either side of the title, and the room of the check mark after it.
+constexpr double kPadding = 8;
+constexpr double kMarkWidth = 18;
+
+} // namespace
+
 QSize SegmentExportMenuRow::sizeHint() const
 {
-    return QSize(188, 26);
+    // The whole title: the menu is as wide as its longest entry, never shortening one.
+    const double title = QFontMetricsF(font()).horizontalAdvance(text());
+    return QSize(std::max(188, int(std::ceil(title + 2 * kPadding + (m_selected ? kMarkWidth : 0)))), 26);
 }
 
 void SegmentExportMenuRow::paintEvent(QPaintEvent *)
@@ -40,8 +53,8 @@ void SegmentExportMenuRow::paintEvent(QPaintEvent *)
         p.fillPath(shape, Palette::hover());
     else if (m_selected)
         p.fillPath(shape, Palette::activeSoft());
-    const QRectF content = r.adjusted(8, 0, -8, 0);
-    const double mark = m_selected ? 18 : 0;
+    const QRectF content = r.adjusted(kPadding, 0, -kPadding, 0);
+    const double mark = m_selected ? kMarkWidth : 0;
     const QFontMetricsF metrics(font());
     p.setPen(Palette::textPrimary());
     p.drawText(content.adjusted(0, 0, -mark, 0), Qt::AlignLeft | Qt::AlignVCenter,

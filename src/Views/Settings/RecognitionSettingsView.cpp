@@ -280,6 +280,9 @@ void RecognitionSettingsView::addLanguageSections()
     line->addStretch(1);
     m_languagePicker = new QComboBox(row);
     m_languagePicker->setMinimumContentsLength(16);
+    // The languages arrive after the page is shown (the on-device check
+    // lists them): the picker widens to the longest name as they come.
+    m_languagePicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     line->addWidget(m_languagePicker);
     language->addRow(row);
     auto *status = new QWidget(language);

@@ -237,8 +237,9 @@ TutorialView::TutorialView(WindowOpener openWindow, QWidget *parent)
     , m_openWindow(std::move(openWindow))
 {
     setObjectName(QStringLiteral("tutorialView"));
-    // Whole on an 800 × 600 screen, with the window's frame.
-    setMinimumSize(760, 520);
+    // Small enough for half a laptop screen and an 800 × 600 one, with the
+    // window's frame: the tabs' pages scroll and their texts wrap.
+    setMinimumSize(480, 400);
     AppSurface::appSurfaceBackground(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -9,6 +9,7 @@
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
+#include "Desktop/WindowRoom.h"
 #include "Foundation/AppLinks.h"
 #include "Foundation/FormatUtils.h"
 #include "Localization/L10n.h"
@@ -25,12 +26,18 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
 namespace K = L10nKeys::Update;
 using Kind = UpdateManifest::Download::Kind;
+
+constexpr int kBodyMargin = 24;
+constexpr int kCardSpacing = 12;
 
 QLabel *symbolLabel(const QString &symbol, double size, const QColor &color, QWidget *parent = nullptr)
 {
@@ -93,7 +100,6 @@ UpdateAvailableSheet::UpdateAvailableSheet(UpdateStore *store, QWidget *parent)
 {
     setObjectName(QStringLiteral("updateAvailableSheet"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(620, 600);
     AppSurface::appSurfaceBackground(this);
 
     auto *root = new QVBoxLayout(this);
@@ -187,6 +193,9 @@ UpdateAvailableSheet::UpdateAvailableSheet(UpdateStore *store, QWidget *parent)
             connect(m_store, signal, this, &UpdateAvailableSheet::refresh);
     }
     connect(&LocalizationStore::shared(), &LocalizationStore::revisionChanged, this, &UpdateAvailableSheet::refresh);
+    // 620 × 600 where the window's screen has room, else what it leaves: the
+    // middle scrolls, its texts wrap and the cards stand in one column.
+    WindowRoom::fit(this, QSize(620, 600));
     refresh();
 }
 
@@ -312,7 +321,7 @@ void UpdateAvailableSheet::rebuildBody()
 
     auto *body = new QWidget();
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(kBodyMargin, kBodyMargin, kBodyMargin, kBodyMargin);
     column->setSpacing(24);
 
     // Version row.
@@ -324,13 +333,15 @@ void UpdateAvailableSheet::rebuildBody()
     versions->addWidget(symbolLabel(QStringLiteral("arrow.right"), 10, Palette::textTertiary()));
     versions->addWidget(capsule(L10n::text(K::sheetLatest, {manifest.version, manifest.build}), Typography::caption(),
                                 Palette::active(), [] { return Palette::activeSoft(); }, 12, 2));
-    versions->addStretch(1);
     if (manifest.minimumSystemVersion) {
         versions->addSpacing(8);
         versions->addWidget(symbolLabel(QStringLiteral("desktopcomputer"), 11, Palette::textSecondary()));
         m_requirement = plainLabel(Typography::caption(), Palette::textSecondary());
+        m_requirement->setWordWrap(true);
         m_requirement->setText(L10n::text(K::sheetSystemRequirement, {*manifest.minimumSystemVersion}));
-        versions->addWidget(m_requirement);
+        versions->addWidget(m_requirement, 1);
+    } else {
+        versions->addStretch(1);
     }
     column->addLayout(versions);
 
@@ -366,22 +377,29 @@ void UpdateAvailableSheet::rebuildBody()
     QLabel *title = plainLabel(Typography::label(), Palette::textPrimary());
     title->setText(L10n::text(K::sheetDownloads));
     downloadsTitle->addWidget(title, 0, Qt::AlignBaseline);
-    downloadsTitle->addStretch(1);
     if (const auto origin = m_store->manifestOrigin()) {
+        // At the end of the row, wrapped where the row has too little room.
         m_origin = plainLabel(Typography::micro(), Palette::textTertiary());
+        m_origin->setWordWrap(true);
+        m_origin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_origin->setText(L10n::text(*origin == UpdateFeedOrigin::primary ? K::sheetSourceGithub : K::sheetSourceMirror));
-        downloadsTitle->addWidget(m_origin, 0, Qt::AlignBaseline);
+        downloadsTitle->addWidget(m_origin, 1, Qt::AlignBaseline);
+    } else {
+        downloadsTitle->addStretch(1);
     }
     downloads->addLayout(downloadsTitle);
     const auto prioritized = m_store->prioritizedDownloads();
-    m_columns = prioritized.size() > 1 ? 2 : 1;
+    QList<QWidget *> cards;
+    for (qsizetype i = 0; i < prioritized.size(); ++i)
+        cards.append(makeCard(prioritized[i], i == 0));
+    m_columns = columnsFor(cards);
     auto *grid = new QGridLayout();
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(12);
+    grid->setHorizontalSpacing(kCardSpacing);
+    grid->setVerticalSpacing(kCardSpacing);
     for (int c = 0; c < m_columns; ++c)
         grid->setColumnStretch(c, 1);
-    for (qsizetype i = 0; i < prioritized.size(); ++i)
-        grid->addWidget(makeCard(prioritized[i], i == 0), int(i / m_columns), int(i % m_columns), Qt::AlignTop);
+    for (qsizetype i = 0; i < cards.size(); ++i)
+        grid->addWidget(cards[i], int(i / m_columns), int(i % m_columns), Qt::AlignTop);
     downloads->addLayout(grid);
     column->addLayout(downloads);
 
@@ -431,6 +449,32 @@ void UpdateAvailableSheet::rebuildBody()
         old->deleteLater();
 }
 
+int UpdateAvailableSheet::columnsFor(const QList<QWidget *> &cards) const
+{
+    if (cards.size() < 2)
+        return 1;
+    int widest = 0;
+    for (const QWidget *card : cards)
+        widest = std::max(widest, card->minimumSizeHint().width());
+    // The body's room: the sheet less the body's margins and a scroll bar.
+    const int room = width() - 2 * kBodyMargin - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return 2 * widest + kCardSpacing <= room ? 2 : 1;
+}
+
+void UpdateAvailableSheet::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    // A width that holds another number of columns lays the cards out again.
+    if (m_store && m_store->manifest() && !m_cards.isEmpty()) {
+        QList<QWidget *> cards;
+        for (QWidget *card : m_body->findChildren<RoundedFill *>(QString(), Qt::FindDirectChildrenOnly))
+            if (card->property("downloadCard").toBool())
+                cards.append(card);
+        if (columnsFor(cards) != m_columns)
+            rebuildBody();
+    }
+}
+
 QWidget *UpdateAvailableSheet::makeCard(const UpdateManifest::Download &download, bool primary)
 {
     Card card;
@@ -439,6 +483,7 @@ QWidget *UpdateAvailableSheet::makeCard(const UpdateManifest::Download &download
     card.title = L10n::text(kindTitle(download.kind));
 
     auto *frame = new RoundedFill([] { return Palette::surfaceCard(); }, 10);
+    frame->setProperty("downloadCard", true);
     frame->setBorder(primary ? RoundedFill::Color([] { return Palette::active(); })
                              : RoundedFill::Color([] { return Palette::separator(); }));
     auto *column = new QVBoxLayout(frame);

@@ -63,10 +63,13 @@ public Q_SLOTS:
 protected:
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
     void rebuildBody();
+    // Two columns of cards where two of the widest fit the width of the body.
+    int columnsFor(const QList<QWidget *> &cards) const;
     QWidget *makeCard(const UpdateManifest::Download &download, bool primary);
 
     QPointer<UpdateStore> m_store;

@@ -131,7 +131,10 @@ TEST_F(ExportWorkflowInstallerTest, ExportRunsAndThePanelShowsTheResult)
     // The card sits in the middle of the window once it has its full size.
     ASSERT_TRUE(AsyncTest::waitUntil([&] {
         QWidget *shown = panel()->resultCard();
-        return shown && shown->isVisible() && shown->height() >= shown->sizeHint().height();
+        // (Its message wraps: the height it needs follows its width.)
+        return shown && shown->isVisible()
+            && shown->height() >= (shown->hasHeightForWidth() ? shown->heightForWidth(shown->width())
+                                                                : shown->sizeHint().height());
     }));
     const QRect cardRect(panel()->resultCard()->mapTo(page.get(), QPoint(0, 0)), panel()->resultCard()->size());
     EXPECT_LE(std::abs(cardRect.center().x() - page->rect().center().x()), 1) << cardRect.x() << "," << cardRect.y();

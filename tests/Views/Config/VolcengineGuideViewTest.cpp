@@ -42,7 +42,7 @@ TEST_F(VolcengineGuideViewTest, ShippedPageFollowsTheInterfaceLanguage)
 {
     select(QStringLiteral("en"));
     VolcengineGuideView view;
-    EXPECT_EQ(view.minimumSize(), QSize(760, 520));
+    EXPECT_EQ(view.minimumSize(), QSize(480, 400));
     ASSERT_FALSE(view.showsFailure()) << view.failureMessage().toStdString();
     EXPECT_EQ(lang(view.browser()), QStringLiteral("en"));
     EXPECT_TRUE(view.browser()->toPlainText().contains(QLatin1String("Doubao")));

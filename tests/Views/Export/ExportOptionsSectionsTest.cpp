@@ -1,5 +1,6 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/ElidedLabel.h"
+#include "DesignSystem/Components/WrappingTextBlock.h"
 #include "Localization/LocalizationStore.h"
 #include "Views/Export/ExportOptionsArchiveSection.h"
 #include "Views/Export/ExportOptionsDirectorySection.h"
@@ -18,7 +19,7 @@ TEST(ExportOptionsDirectorySection, PathFollowsTheVideoFolderChoiceAtOnce)
     section.resize(380, 200);
     section.show();
     section.setInputs({QStringLiteral("/home/me/Movies"), QStringLiteral("holiday"), true, true, true});
-    EXPECT_EQ(section.pathLabel()->fullText(), QStringLiteral("/home/me/Movies/holiday"));
+    EXPECT_EQ(section.pathLabel()->text(), QStringLiteral("/home/me/Movies/holiday"));
     EXPECT_EQ(section.arrowLabel()->fullText(), QStringLiteral("\u2192 holiday/"));
     EXPECT_FALSE(section.resetButton()->isEnabled());
     EXPECT_FALSE(section.notWritableBanner()->isVisible());
@@ -27,12 +28,12 @@ TEST(ExportOptionsDirectorySection, PathFollowsTheVideoFolderChoiceAtOnce)
     section.appendVideoNameBox()->click();
     ASSERT_EQ(toggled.size(), 1);
     EXPECT_FALSE(toggled.at(0).at(0).toBool());
-    EXPECT_EQ(section.pathLabel()->fullText(), QStringLiteral("/home/me/Movies"));
+    EXPECT_EQ(section.pathLabel()->text(), QStringLiteral("/home/me/Movies"));
     EXPECT_EQ(section.arrowLabel()->fullText(), QStringLiteral("\u2192 Movies/"));
 
     // An empty base name leaves the path alone whatever the box says.
     section.setInputs({QStringLiteral("/home/me/Movies"), QString(), true, false, true});
-    EXPECT_EQ(section.pathLabel()->fullText(), QStringLiteral("/home/me/Movies"));
+    EXPECT_EQ(section.pathLabel()->text(), QStringLiteral("/home/me/Movies"));
     EXPECT_TRUE(section.resetButton()->isEnabled());
 }
 

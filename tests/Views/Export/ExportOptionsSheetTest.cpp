@@ -256,7 +256,7 @@ TEST(ExportOptionsSheet, WholeAudioCannotBeFiledBySpecAndANewRequestReplans)
     EXPECT_FALSE(sheet.options().organizeBySpec);
     EXPECT_TRUE(sheet.archiveSection()->specBox()->isChecked());
     EXPECT_FALSE(sheet.archiveSection()->specBox()->isEnabled());
-    EXPECT_EQ(sheet.summaryLabel()->fullText(), L10n::text(K::summaryAudio));
+    EXPECT_EQ(sheet.summaryLabel()->text(), L10n::text(K::summaryAudio));
 
     sheet.setRequest(groupedBatch());
     ASSERT_EQ(workflow.plannings.size(), 2);

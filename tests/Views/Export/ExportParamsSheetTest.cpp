@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScreen>
 #include <QTest>
 
 #include "support/WidgetReach.h"
@@ -59,7 +60,10 @@ TEST(ExportParamsSheetTest, FieldChangeUpdatesSummaryAndCommandPreview)
                             callbacks);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    EXPECT_EQ(sheet.size(), QSize(900, 760));
+    // 900 × 760 at most, wholly on the screen (800 × 600 here).
+    EXPECT_TRUE(sheet.screen()->availableGeometry().contains(sheet.frameGeometry()));
+    EXPECT_LE(sheet.width(), 900);
+    EXPECT_LE(sheet.height(), 760);
     sheet.advancedCard()->header()->click();
     ASSERT_TRUE(sheet.advancedCard()->body()->isVisible());
     const QString previewBefore = sheet.advancedCard()->commandPreview()->text();

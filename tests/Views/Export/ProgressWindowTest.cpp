@@ -209,7 +209,7 @@ TEST(ProgressWindow, CompletionWithReceiptAndReturnActsAsDone)
     EXPECT_FALSE(card->receiptView()->itemsScroll());
     EXPECT_EQ(card->receiptView()->itemRows().size(), 3);
     ASSERT_TRUE(card->footer()->messageLabel());
-    EXPECT_EQ(card->footer()->messageLabel()->fullText(), *s.completionMessage);
+    EXPECT_EQ(card->footer()->messageLabel()->text(), *s.completionMessage);
     ASSERT_TRUE(card->footer()->openFolderButton());
     card->footer()->openFolderButton()->click();
     QTest::keyClick(&window, Qt::Key_Return);

@@ -221,7 +221,7 @@ TEST(TutorialView, OpensOnQuickStartAndKeepsTheTabWhenTextsChange)
 {
     QStringList opened;
     TutorialView view([&](const QString &id) { opened.append(id); });
-    EXPECT_EQ(view.minimumSize(), QSize(760, 520));
+    EXPECT_EQ(view.minimumSize(), QSize(480, 400));
     EXPECT_EQ(view.tabWidget()->count(), 4);
     EXPECT_EQ(view.tabWidget()->currentIndex(), 0);
     EXPECT_TRUE(view.shownTexts(0).contains(L10n::text(L10nKeys::Tutorial::quickStartStep1Title)));

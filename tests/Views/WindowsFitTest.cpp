@@ -1,0 +1,608 @@
+// Every window, sheet, menu and pop-up of the app on the smallest screens
+// Kadrel is made for, half a laptop screen standing upright (680 × 1150) and
+// an 800 × 600 one, in every built-in language: each opens wholly on the
+// screen its main window is on, each of its controls is within reach
+// (scrolling where a page is taller than the room), and no text of it is
+// shortened or cut (measured with the widget's own font against its room).
+//
+// The offscreen platform's screen is set when the program starts, so each
+// screen is walked by this program run again on a screen of that size.
+#include "App/AppBootstrap.h"
+#include "App/AppDelegate.h"
+#include "App/AppDependencies.h"
+#include "Commands/KadrelCommands.h"
+#include "DesignSystem/Components/CollapsibleSectionTitle.h"
+#include "Desktop/AuxiliaryWindow.h"
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys/Batch.h"
+#include "Localization/L10nKeys/Message.h"
+#include "Localization/L10nKeys/Quit.h"
+#include "Localization/L10nKeys/Recognition.h"
+#include "Localization/LanguagePackCatalog.h"
+#include "Models/Cloud/CloudPreflightContext.h"
+#include "Models/Config/SettingsPage.h"
+#include "Models/Export/ExportReceipt.h"
+#include "Models/LocalizedDomain.h"
+#include "Models/RecognitionBackend.h"
+#include "Models/Subtitle/RecognitionSettings.h"
+#include "Models/Update/UpdateManifest.h"
+#include "Stores/Config/ConfigStore.h"
+#include "Stores/Export/ExportStore.h"
+#include "Stores/Segment/CutPointStore.h"
+#include "Stores/Subtitle/SubtitleStore.h"
+#include "Stores/ToastStore.h"
+#include "Stores/Update/UpdateStore.h"
+#include "Stores/Video/VideoStore.h"
+#include "Views/App/AuxiliaryWindows.h"
+#include "Views/App/ExportWorkflowInstaller.h"
+#include "Views/App/KadrelMainWindow.h"
+#include "Views/App/ReadyRootView.h"
+#include "Views/Batch/BatchProcessSheet.h"
+#include "Views/Export/ExportAdvancedCard.h"
+#include "Views/Export/ExportDropdown.h"
+#include "Views/Export/ExportOptionsSheet.h"
+#include "Views/Export/ExportParamsSheet.h"
+#include "Views/Export/ProgressWindow.h"
+#include "Views/Export/SegmentExportMenuPopover.h"
+#include "Views/Settings/ConfigPanel.h"
+#include "Views/Shared/DialogLayerStack.h"
+#include "Views/Subtitle/CloudRecognitionPreflightSheet.h"
+#include "Views/Subtitle/CloudUsageSheet.h"
+#include "Views/Subtitle/ManualRecognitionSheet.h"
+#include "Views/Subtitle/QuitConfirmDialog.h"
+#include "Views/Subtitle/RecognitionCancelConfirmDialog.h"
+#include "Views/Subtitle/RecognitionCancelResultDialog.h"
+#include "Views/Subtitle/SubtitleExportSheet.h"
+#include "Views/Subtitle/SubtitleLogSheet.h"
+#include "Views/Tutorial/TutorialView.h"
+#include "Views/Update/UpdateAvailableSheet.h"
+#include "Views/Video/PlayerPopover.h"
+#include "Views/Video/PlayerSpeedOptions.h"
+#include "support/AsyncTest.h"
+#include "support/EditorWindowFixture.h"
+#include "support/FakeFileDialogService.h"
+#include "support/FakePlayerBackend.h"
+#include "support/MediaToolTestSupport.h"
+#include "support/TestMedia.h"
+#include "support/UpdateTestSupport.h"
+#include "support/WidgetReach.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The screen this run walks, as "680x1150"; unset in the run that starts the others.
+constexpr const char *kScreenVariable = "KADREL_FIT_SCREEN";
+const QSize kScreens[] = {QSize(680, 1150), QSize(800, 600)};
+
+std::string named(QSize size)
+{
+    return std::to_string(size.width()) + "×" + std::to_string(size.height());
+}
+
+std::string joined(const QStringList &lines)
+{
+    return lines.join(QStringLiteral("\n")).toStdString();
+}
+
+// What of a top-level `window` does not fit `screen`: the window past the
+// screen's edge, controls out of reach, texts shortened or cut, a choice of a
+// combo box wider than its field.
+QStringList misfits(const QWidget *window, const QRect &screen)
+{
+    QStringList out;
+    if (window->isWindow() && !screen.contains(window->frameGeometry())) {
+        const QRect r = window->frameGeometry();
+        out.append(QStringLiteral("%1 at %2,%3 %4×%5 outside the screen")
+                       .arg(WidgetReach::describe(window))
+                       .arg(r.x())
+                       .arg(r.y())
+                       .arg(r.width())
+                       .arg(r.height()));
+    }
+    out += WidgetReach::unreachableControls(window);
+    out += WidgetReach::cutTexts(window);
+    for (const QComboBox *combo : window->findChildren<QComboBox *>()) {
+        if (!combo->isVisibleTo(window) || combo->currentText().isEmpty())
+            continue;
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.currentText = combo->currentText();
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        const int needs = combo->fontMetrics().horizontalAdvance(combo->currentText());
+        if (needs > field.width())
+            out.append(QStringLiteral("%1 \"%2\": needs %3 wide, has %4")
+                           .arg(WidgetReach::describe(combo), combo->currentText())
+                           .arg(needs)
+                           .arg(field.width()));
+    }
+    return out;
+}
+
+// The app with a clip open and a few cuts, on the screen of this run.
+struct App {
+    QTemporaryDir home;
+    FakeFileDialogService dialogs;
+    AppDelegate delegate;
+    std::unique_ptr<AppBootstrap> bootstrap;
+    std::unique_ptr<KadrelMainWindow> window;
+    FakePlayerBackend *player = nullptr;
+
+    AppDependencies &dependencies() { return *bootstrap->state().dependencies; }
+
+    bool open()
+    {
+        const QString clip = QDir(home.path()).filePath(QStringLiteral("harbour.mp4"));
+        if (!TestMedia::makeClip(clip, 4, QStringLiteral("640x360")))
+            return false;
+        bootstrap = std::make_unique<AppBootstrap>(
+            [](const auto &) {
+                ToolLocatorCheck check;
+                check.locator = MediaToolTestSupport::systemTools();
+                return check;
+            },
+            [this](const ToolLocator &locator) {
+                AppDependencies::Options options;
+                options.configFolder = home.path();
+                options.fileDialogs = &dialogs;
+                options.makePlayerBackend = [this] {
+                    auto made = std::make_unique<FakePlayerBackend>();
+                    player = made.get();
+                    return made;
+                };
+                return std::make_shared<AppDependencies>(locator, &delegate, std::move(options));
+            });
+        window = std::make_unique<KadrelMainWindow>(*bootstrap, delegate, &dialogs);
+        window->show();
+        if (!AsyncTest::waitUntil([&] { return bootstrap->state().kind == BootstrapState::Kind::ready; }))
+            return false;
+        dialogs.openAnswers.append(clip);
+        window->commands()->openVideoAction()->trigger();
+        VideoStore *video = dependencies().videoStore();
+        if (!AsyncTest::waitUntil([&] { return window->readyView() && !window->readyView()->showsWelcome(); }))
+            return false;
+        if (!player)
+            return false;
+        player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, 4);
+        if (!AsyncTest::waitUntil([&] { return video->duration() > 3.5; }))
+            return false;
+        CutPointStore *cuts = dependencies().cutPointStore();
+        for (const double t : {1.0, 2.5}) {
+            video->seekTo(t);
+            player->completeAllSeeks();
+            cuts->addCutPoint();
+        }
+        return cuts->segments().size() == 3;
+    }
+
+    // The windows shown now besides the main window.
+    QList<QWidget *> shownWindows() const
+    {
+        QList<QWidget *> shown;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top != window.get())
+                shown.append(top);
+        }
+        return shown;
+    }
+
+    // Every window shown besides the main window fits the screen; at least one shows.
+    void expectShownFit(const std::string &what)
+    {
+        SCOPED_TRACE(what);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        const QList<QWidget *> shown = shownWindows();
+        EXPECT_FALSE(shown.isEmpty()) << "nothing opened";
+        const QRect screen = window->screen()->availableGeometry();
+        for (const QWidget *top : shown) {
+            const QStringList out = misfits(top, screen);
+            EXPECT_TRUE(out.isEmpty()) << joined(out);
+        }
+    }
+
+    // Closes what opened besides the main window.
+    void closeShown()
+    {
+        for (int round = 0; round < 3 && !shownWindows().isEmpty(); ++round) {
+            for (QWidget *top : shownWindows()) {
+                if (auto *dialog = qobject_cast<QDialog *>(top))
+                    dialog->reject();
+                else
+                    top->close();
+            }
+            QCoreApplication::processEvents();
+        }
+    }
+};
+
+UpdateManifest offeredRelease()
+{
+    using Kind = UpdateManifest::Download::Kind;
+    UpdateManifest m;
+    m.schema = 3;
+    m.version = QStringLiteral("2.4.0");
+    m.build = 240;
+    m.publishedAt = QStringLiteral("2026-03-01T08:15:30Z");
+    m.notes = std::map<QString, QStringList>{
+        {QStringLiteral("en"), {QStringLiteral("Faster cutting of long recordings"), QStringLiteral("Fewer surprises")}}};
+    m.minimumSystemVersion = QStringLiteral("Debian 12, Ubuntu 22.04 or Fedora 39");
+    m.downloads = {{Kind::oss, QStringLiteral("https://updates.kadrel.app/kadrel-2.4.0.deb"), 48'000'000,
+                    QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08")},
+                   {Kind::github, QStringLiteral("https://github.com/kadrel/kadrel/releases/kadrel-2.4.0.deb"),
+                    48'000'000, std::nullopt},
+                   {Kind::cdn, QStringLiteral("https://cdn.kadrel.app/kadrel-2.4.0.deb"), std::nullopt, std::nullopt}};
+    return m;
+}
+
+// An update store that has found `offeredRelease()` on its feed.
+struct OfferedUpdate {
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath(QStringLiteral("update.ini")), QSettings::IniFormat};
+    std::shared_ptr<ScriptedFeedFetcher> fetcher = std::make_shared<ScriptedFeedFetcher>();
+    ManualScheduleClock clock;
+    ToastStore toasts;
+    std::unique_ptr<UpdateStore> store;
+
+    OfferedUpdate()
+    {
+        const QUrl feed(QStringLiteral("https://updates.kadrel.app/manifest.json"));
+        AppVersion version;
+        version.shortVersion = QStringLiteral("2.3.1");
+        version.build = 231;
+        version.feedURL = feed;
+        version.mirrorURL = QUrl(QStringLiteral("https://mirror.kadrel.app/manifest.json"));
+        UpdateStore::Options options;
+        options.defaults = &settings;
+        options.clock = &clock;
+        options.openUrl = [](const QUrl &) {};
+        options.copyText = [](const QString &) {};
+        store = std::make_unique<UpdateStore>(version, fetcher, &toasts, options);
+        fetcher->script(feed, UpdateFetchOutcome::found(offeredRelease()));
+        AsyncTest::run(store->check(true));
+    }
+};
+
+ExportReceipt finishedReceipt()
+{
+    ExportReceipt r;
+    r.sourceName = QStringLiteral("harbour at dusk, the long version.mp4");
+    r.sourceSize = 240'000'000;
+    r.coversFullTimeline = true;
+    r.outputDirectory = QStringLiteral("/home/someone/Videos/Kadrel/harbour at dusk");
+    for (int i = 0; i < 3; ++i) {
+        r.items.append({i, QStringLiteral("Segment %1").arg(i + 1), QStringLiteral("Master"), QStringLiteral("MP4"),
+                        60'000'000, std::nullopt});
+        r.outputSize += 60'000'000;
+    }
+    return r;
+}
+
+// Walks every window, sheet, menu and pop-up in every built-in language on
+// the screen this run was started on.
+void walkEveryWindow()
+{
+    App app;
+    ASSERT_TRUE(app.open());
+    KadrelMainWindow *main = app.window.get();
+    AppDependencies &deps = app.dependencies();
+    const QRect screen = main->screen()->availableGeometry();
+    const QString variable = qEnvironmentVariable(kScreenVariable);
+    ASSERT_EQ(QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()), variable)
+        << "the platform gave a screen of another size";
+
+    const QStringList languages = LanguagePackCatalog::builtInIDs();
+    ASSERT_GE(languages.size(), 2);
+    for (const QString &language : languages) {
+        SCOPED_TRACE(language.toStdString());
+        ScopedLanguage shown{language};
+
+        // The four windows of their own: every settings page, every tutorial tab.
+        {
+            QWidget *settings = main->auxiliaryWindows()->open(AuxiliaryWindow::settingsId);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+            auto *panel = settings->findChild<ConfigPanel *>();
+            ASSERT_TRUE(panel);
+            for (const SettingsPage page : panel->pages()) {
+                panel->setSelection(page);
+                app.expectShownFit("settings, " + rawValueUtf8(page));
+            }
+            // The recognition page of each engine; on the device's, a language chosen.
+            ConfigStore *config = deps.configStore();
+            const RecognitionSettings before = config->recognition();
+            panel->setSelection(SettingsPage::recognition);
+            for (const RecognitionBackend backend : {RecognitionBackend::doubao, RecognitionBackend::appleSpeech}) {
+                RecognitionSettings recognition = before;
+                recognition.backend = backend;
+                recognition.languageIdentifier = QStringLiteral("en-US");
+                ASSERT_TRUE(config->setRecognition(recognition));
+                app.expectShownFit("settings, recognition by " + rawValueUtf8(backend));
+            }
+            ASSERT_TRUE(config->setRecognition(before));
+            app.closeShown();
+        }
+        {
+            QWidget *tutorial = main->auxiliaryWindows()->open(AuxiliaryWindow::tutorialId);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(tutorial));
+            auto *view = tutorial->findChild<TutorialView *>();
+            ASSERT_TRUE(view);
+            for (int tab = 0; tab < view->tabWidget()->count(); ++tab) {
+                view->tabWidget()->setCurrentIndex(tab);
+                app.expectShownFit("tutorial, tab " + std::to_string(tab));
+            }
+            app.closeShown();
+        }
+        for (const QString &id : {AuxiliaryWindow::helpId, AuxiliaryWindow::volcengineGuideId}) {
+            QWidget *window = main->auxiliaryWindows()->open(id);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            app.expectShownFit(id.toStdString());
+            app.closeShown();
+        }
+
+        // The menus of the menu bar.
+        for (QMenu *menu : {main->commands()->fileMenu(), main->commands()->editMenu(), main->commands()->viewMenu(),
+                            main->commands()->helpMenu()}) {
+            menu->popup(main->mapToGlobal(QPoint(0, 0)));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+            app.expectShownFit("menu " + menu->title().toStdString());
+            menu->close();
+        }
+
+        // Export All: the options sheet with its plan.
+        {
+            deps.exportStore()->beginBatchExport();
+            ExportOptionsSheet *options = nullptr;
+            ASSERT_TRUE(AsyncTest::waitUntil([&] {
+                options = main->findChild<ExportOptionsSheet *>();
+                return options && options->isVisible();
+            }));
+            ASSERT_TRUE(AsyncTest::waitUntil([&] { return options->preview() && !options->isComputingPreview(); }));
+            app.expectShownFit("export options");
+            deps.exportStore()->cancelPendingExport();
+            ASSERT_TRUE(AsyncTest::waitUntil([&] { return app.shownWindows().isEmpty(); }));
+        }
+
+        // A segment's format menu, and its custom parameters with every card open.
+        {
+            SegmentExportMenuPopover::Callbacks callbacks;
+            callbacks.openPresetManager = [] {};
+            auto *menu = new SegmentExportMenuPopover(deps.cutPointStore(), deps.videoStore(), deps.presetStore(),
+                                                      deps.configStore(), 0, callbacks, main);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popUp(main->readyView());
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+            app.expectShownFit("segment format menu");
+            app.closeShown();
+        }
+        {
+            auto *sheet = new ExportParamsSheet({deps.videoStore()->videoInfo(), std::nullopt, 1.0,
+                                                 ExportParamsSheet::Mode::segmentCustom},
+                                                {}, main);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+            app.expectShownFit("custom parameters");
+            // Every card open, and each of its drop-down menus.
+            sheet->advancedCard()->header()->click();
+            app.expectShownFit("custom parameters, advanced");
+            int menus = 0;
+            for (ExportDropdown *dropdown : sheet->findChildren<ExportDropdown *>()) {
+                if (!dropdown->isVisibleTo(sheet))
+                    continue;
+                ++menus;
+                dropdown->showPopup();
+                ASSERT_TRUE(dropdown->popup() && QTest::qWaitForWindowExposed(dropdown->popup()));
+                app.expectShownFit("custom parameters, a drop-down menu");
+                dropdown->popup()->close();
+                QCoreApplication::processEvents();
+            }
+            EXPECT_GT(menus, 0);
+            sheet->beginSaveAsPreset();
+            app.expectShownFit("custom parameters, saving a template");
+            app.closeShown();
+        }
+
+        // The update on offer.
+        {
+            OfferedUpdate update;
+            ASSERT_TRUE(update.store->manifest());
+            auto *sheet = new UpdateAvailableSheet(update.store.get(), main);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+            app.expectShownFit("update sheet");
+            app.closeShown();
+        }
+
+        // Batch processing, the subtitle export formats, the cloud's usage and
+        // the cloud recognition's check before it starts, the recognition log.
+        {
+            BatchProcessSheet::Stores stores;
+            stores.batch = deps.batchStore();
+            stores.video = deps.videoStore();
+            stores.config = deps.configStore();
+            stores.cloudAccount = deps.cloudAccountStore();
+            stores.toast = deps.toastStore();
+            auto *batch = new BatchProcessSheet(stores, main);
+            batch->setAttribute(Qt::WA_DeleteOnClose);
+            batch->open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(batch));
+            app.expectShownFit("batch processing");
+            app.closeShown();
+
+            auto *formats = new SubtitleExportSheet([](SubtitleExportFormat) {}, main);
+            formats->setAttribute(Qt::WA_DeleteOnClose);
+            formats->open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(formats));
+            app.expectShownFit("subtitle export formats");
+            app.closeShown();
+
+            auto *usage = new CloudUsageSheet(deps.cloudAccountStore(), deps.configStore(), main);
+            usage->setAttribute(Qt::WA_DeleteOnClose);
+            usage->open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(usage));
+            app.expectShownFit("cloud usage");
+            app.closeShown();
+
+            CloudPreflightContext context;
+            context.id = QUuid::createUuid();
+            context.videoPath = deps.videoStore()->videoPath();
+            context.durationMs = 4000;
+            context.estimatePoints = 120;
+            context.pointsPerMinute = 30;
+            context.availablePoints = 12'000;
+            context.requiresPrivacyConsent = true;
+            auto *preflight = new CloudRecognitionPreflightSheet(context, deps.cloudAccountStore(), deps.configStore(),
+                                                                 [] {}, [] {}, main);
+            preflight->setAttribute(Qt::WA_DeleteOnClose);
+            preflight->open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(preflight));
+            app.expectShownFit("cloud recognition check");
+            app.closeShown();
+
+            auto *log = new SubtitleLogSheet({}, nullptr, main);
+            log->setAttribute(Qt::WA_DeleteOnClose);
+            log->open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(log));
+            app.expectShownFit("recognition log");
+            app.closeShown();
+        }
+
+        // Recognising with an outside tool, as the subtitle panel opens it.
+        {
+            SubtitleStore *subtitles = deps.subtitleStore();
+            subtitles->setManualRecognitionPresented(true);
+            ASSERT_TRUE(AsyncTest::waitUntil([&] {
+                auto *sheet = main->findChild<ManualRecognitionSheet *>();
+                return sheet && sheet->isVisible();
+            }));
+            app.expectShownFit("recognising with an outside tool");
+            subtitles->setManualRecognitionPresented(false);
+            ASSERT_TRUE(AsyncTest::waitUntil([&] { return app.shownWindows().isEmpty(); }));
+        }
+
+        // The player's speed choices, in their pop-up under the player.
+        {
+            auto *popover = new PlayerPopover(new PlayerSpeedOptions(deps.videoStore()), 0, main);
+            popover->setAttribute(Qt::WA_DeleteOnClose);
+            popover->showAt(main->readyView());
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+            app.expectShownFit("player speeds");
+            app.closeShown();
+        }
+
+        // The questions drawn in the main window: quitting during a recognition,
+        // stopping a batch, a stopped recognition's outcome.
+        {
+            DialogLayerStack *layers = main->readyView()->dialogLayers();
+            const QList<QWidget *> questions = {
+                new QuitConfirmDialog(L10n::text(L10nKeys::Quit::recognitionTitle),
+                                      LocalizedDomain::recognitionQuitBody(RecognitionBackend::cloud),
+                                      L10n::text(L10nKeys::Quit::cancelAndQuit),
+                                      L10n::text(L10nKeys::Quit::continueAndQuit), [] {}, [] {}),
+                new RecognitionCancelConfirmDialog(L10n::text(L10nKeys::Batch::cancelConfirmTitle),
+                                                   L10n::text(L10nKeys::Batch::cancelConfirmTitle),
+                                                   L10n::text(L10nKeys::Batch::cancelConfirm),
+                                                   L10n::text(L10nKeys::Batch::cancelKeep), [] {}, [] {}),
+                new RecognitionCancelResultDialog(L10n::text(L10nKeys::Recognition::cancelResultTitle),
+                                                  L10n::text(L10nKeys::Recognition::cancelResultTitle), true, [] {},
+                                                  [] {}),
+            };
+            for (QWidget *question : questions) {
+                layers->setLayer(1, question);
+                for (int i = 0; i < 3; ++i)
+                    QCoreApplication::processEvents();
+                SCOPED_TRACE(WidgetReach::describe(question).toStdString());
+                EXPECT_TRUE(main->rect().contains(WidgetReach::inWindow(question)));
+                const QStringList out = misfits(question, screen);
+                EXPECT_TRUE(out.isEmpty()) << joined(out);
+                layers->setLayer(1, nullptr);
+            }
+        }
+
+        // The receipt of a finished export, in its layer over the main window.
+        {
+            ProgressWindowSnapshot done;
+            done.completionReceipt = finishedReceipt();
+            done.completionMessage = L10n::text(L10nKeys::Message::exportVideosDone, {3, QStringLiteral("2:05")});
+            auto *progress = new ProgressWindow({}, deps.configStore());
+            progress->setSnapshot(done);
+            DialogLayerStack *layers = main->readyView()->dialogLayers();
+            layers->setLayer(ExportWorkflowInstaller::kProgressLayer, progress, {}, ProgressWindow::kBackdropDim);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            SCOPED_TRACE("export receipt");
+            EXPECT_TRUE(main->rect().contains(WidgetReach::inWindow(progress)));
+            const QStringList out = misfits(progress, screen);
+            EXPECT_TRUE(out.isEmpty()) << joined(out);
+            layers->setLayer(ExportWorkflowInstaller::kProgressLayer, nullptr);
+        }
+    }
+}
+
+} // namespace
+
+TEST(WindowsFit, EveryWindowSheetMenuAndPopUpFitsTheSmallestScreensInEveryLanguage)
+{
+    if (!qEnvironmentVariableIsEmpty(kScreenVariable)) {
+        walkEveryWindow();
+        return;
+    }
+    // Each screen in a run of its own, both at once.
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const QSize screen : kScreens) {
+        const QString config = dir.filePath(QStringLiteral("screen-%1x%2.json").arg(screen.width()).arg(screen.height()));
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QJsonObject only{{QStringLiteral("name"), QStringLiteral("fit")},
+                               {QStringLiteral("x"), 0},
+                               {QStringLiteral("y"), 0},
+                               {QStringLiteral("width"), screen.width()},
+                               {QStringLiteral("height"), screen.height()},
+                               {QStringLiteral("logicalDpi"), 96},
+                               {QStringLiteral("logicalBaseDpi"), 96},
+                               {QStringLiteral("dpr"), 1}};
+        file.write(QJsonDocument(QJsonObject{{QStringLiteral("screens"), QJsonArray{only}}}).toJson());
+        file.close();
+        auto run = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+        environment.insert(QString::fromLatin1(kScreenVariable),
+                           QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()));
+        run->setProcessEnvironment(environment);
+        run->setProcessChannelMode(QProcess::MergedChannels);
+        const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+        run->start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_filter=%1.%2")
+                        .arg(QString::fromLatin1(test->test_suite_name()), QString::fromLatin1(test->name()))});
+        runs.push_back(std::move(run));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(named(kScreens[i]));
+        QProcess &run = *runs[i];
+        ASSERT_TRUE(run.waitForFinished(-1));
+        const QString output = QString::fromUtf8(run.readAll());
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    }
+}
