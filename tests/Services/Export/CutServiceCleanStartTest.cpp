@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -87,14 +88,14 @@ protected:
         QList<QByteArray> all;
         for (qsizetype i = 0; i < outputs.size(); ++i) {
             SCOPED_TRACE(QFileInfo(outputs.at(i)).fileName().toStdString());
-            EXPECT_EQ(MediaCheck::decodeErrors(outputs.at(i)), QString());
+            EXPECT_EQ(MediaCheck::decodeErrors(outputs.at(i)).toStdString(), "");
             const QList<QByteArray> shown = MediaCheck::pictures(outputs.at(i));
             const QList<QByteArray> expected = frames.mid(bounds.at(i), bounds.at(i + 1) - bounds.at(i));
-            EXPECT_EQ(shown, expected) << "holds " << MediaCheck::describe(shown, frames) << ", not "
-                                       << MediaCheck::describe(expected, frames);
+            EXPECT_EQ(MediaCheck::describe(shown, frames), MediaCheck::describe(expected, frames));
+            EXPECT_TRUE(shown == expected);
             all += shown;
         }
-        EXPECT_EQ(all, frames) << MediaCheck::describe(all, frames);
+        EXPECT_TRUE(all == frames) << MediaCheck::describe(all, frames);
         return outputs;
     }
 
@@ -112,6 +113,34 @@ protected:
     FFmpegRunner m_runner{systemTools()};
     CutService m_service{m_runner, m_videoService, m_metadataService, noHardware()};
 };
+
+// Keyframes that do not decode on their own: P-frames the index lists as
+// keyframes, and IDR pictures whose parameter sets came earlier in the
+// stream. Where a copy can begin is found by decoding, not by what the index
+// or the pictures' own headers call a keyframe.
+TEST_F(CutServiceCleanStartTest, KeyframesThatDoNotDecodeAloneStartNoOutput)
+{
+    struct Case {
+        const char *what;
+        std::function<bool(const QString &)> make;
+    };
+    const QList<Case> cases{
+        {"P-frames listed as keyframes", OddMedia::falseKeyframesMp4},
+        {"parameter sets earlier in the stream", OddMedia::headersInStreamMp4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const QString source = path(name + QStringLiteral(".mp4"));
+        ASSERT_TRUE(c.make(source));
+        ASSERT_EQ(MediaCheck::decodeErrors(source).toStdString(), "");
+        // At each keyframe after the first, and between them.
+        const QStringList outputs = cutsAtFrames(source, {76, 145}, name + QStringLiteral("-keyframes"));
+        ASSERT_EQ(outputs.size(), 3);
+        EXPECT_EQ(cutsAtFrames(source, {40, 100, 150}, name + QStringLiteral("-between")).size(), 4);
+        cutsAgain(outputs.at(2), 10, name + QStringLiteral("-again"));
+    }
+}
 
 // The room kept for the index in front of the samples is sized from what the
 // output holds: a sound of raw samples (PCM), whose every sample the
