@@ -28,6 +28,7 @@ const L10nKey shorterThanFrameFix{QStringLiteral("platform.export.shorterThanFra
 const L10nKey lacksStreams{QStringLiteral("platform.export.lacksStreams")};
 const L10nKey partlyWrittenTitle{QStringLiteral("platform.export.partlyWrittenTitle")};
 const L10nKey framesDiffer{QStringLiteral("platform.export.framesDiffer")};
+const L10nKey decodesWithErrors{QStringLiteral("platform.export.decodesWithErrors")};
 const L10nKey tooShort{QStringLiteral("platform.export.tooShort")};
 const L10nKey clockJumpsBack{QStringLiteral("platform.export.clockJumpsBack")};
 const L10nKey clockJumpsBackFix{QStringLiteral("platform.export.clockJumpsBack.fix")};
@@ -81,6 +82,7 @@ const L10nKeys::Entry kEntries[] = {
     {"Platform.Export", "lacksStreams", "platform.export.lacksStreams"},
     {"Platform.Export", "partlyWrittenTitle", "platform.export.partlyWrittenTitle"},
     {"Platform.Export", "framesDiffer", "platform.export.framesDiffer"},
+    {"Platform.Export", "decodesWithErrors", "platform.export.decodesWithErrors"},
     {"Platform.Export", "tooShort", "platform.export.tooShort"},
     {"Platform.Export", "clockJumpsBack", "platform.export.clockJumpsBack"},
     {"Platform.Export", "clockJumpsBackFix", "platform.export.clockJumpsBack.fix"},

@@ -54,6 +54,9 @@ extern const L10nKey lacksStreams;
 // The title of a run's receipt when some of its outputs were not written.
 extern const L10nKey partlyWrittenTitle;
 extern const L10nKey framesDiffer;
+// A copy whose first pictures decode with errors where the source decodes
+// clean (its name): it is not kept.
+extern const L10nKey decodesWithErrors;
 extern const L10nKey tooShort;
 // A video whose clock jumps back (the time it ran to): only what comes
 // before the jump is on the timeline.

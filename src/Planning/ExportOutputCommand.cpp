@@ -206,35 +206,51 @@ QStringList reservingIndexRoom(QStringList arguments, qsizetype flags, qint64 ro
 // keeps cannot be counted: the pictures by the frame index, the other
 // streams by the packets and the length their container lists (subtitles,
 // which come unevenly, by all of their cues and the gaps between).
+//
+// A container that lists more than a few hundred packets a second for a
+// sound counts its samples one by one (raw PCM in an AVI or a MOV: 48 000 a
+// second), not the packets it is read in: the demuxers hand those on in
+// packets of about a thousand samples, at least one between two pictures,
+// and the output's index has an entry for each of those packets (or for
+// each of the fewer frames an encoder makes of them), never for each sample.
 std::optional<qint64> indexRoomFor(const ExportCommandPlan &plan, const VideoInfo &info,
                                    const VideoFrameIndex &frames, double from, double end)
 {
     constexpr qint64 bytesPerSample = 45;
     constexpr qint64 fixedBytes = 16 * 1024;
     constexpr qint64 bytesPerTrack = 2 * 1024;
+    // More packets a second than any coded sound has (AAC at 96 kHz: 94, the
+    // shortest Opus frames: 400).
+    constexpr double mostPacketsPerSecond = 500;
+    constexpr double samplesPerPacket = 1024;
     // ffmpeg's copy runs on a little past the end (the pictures decoded
     // before it and shown after, the sound's last packet).
     constexpr double margin = 1;
     const std::optional<QList<MappedStream>> mapped = mappedStreams(plan, info);
     if (!mapped)
         return std::nullopt;
+    const qint64 pictureCount = frames.count(from - margin, end + margin) + 2;
+    const double span = end - from + 2 * margin;
     qint64 samples = 0;
     bool pictures = false;
     for (const MappedStream &mappedStream : *mapped) {
         const SourceStream *stream = mappedStream.source;
         if (!stream)
             return std::nullopt;
+        // An AVI lists no length for its sound: it lasts as long as the file.
+        const double length = stream->duration > 0 ? stream->duration : info.duration;
         if (!pictures && stream->kind == SourceStream::Kind::video && !stream->isAttachedPicture) {
             pictures = true;
-            samples += frames.count(from - margin, end + margin) + 2;
+            samples += pictureCount;
         } else if (stream->frameCount <= 0) {
             return std::nullopt;
-        } else if (stream->kind == SourceStream::Kind::subtitle || stream->isAttachedPicture
-                   || stream->duration <= 0) {
+        } else if (stream->kind == SourceStream::Kind::subtitle || stream->isAttachedPicture || length <= 0) {
             samples += 2 * stream->frameCount + 2;
+        } else if (const double rate = double(stream->frameCount) / length;
+                   stream->kind == SourceStream::Kind::audio && rate > mostPacketsPerSecond) {
+            samples += qint64(std::ceil(rate * span / samplesPerPacket)) + pictureCount + 2;
         } else {
-            const double rate = double(stream->frameCount) / stream->duration;
-            samples += qint64(std::ceil(rate * (end - from + 2 * margin))) + 2;
+            samples += qint64(std::ceil(rate * span)) + 2;
         }
     }
     if (!pictures)

@@ -129,6 +129,9 @@ public:
     // How long before the segment the command begins: a copy of a source
     // without an index (MPEG-TS) takes in the keyframe before the start.
     double lead() const { return m_lead; }
+    // Whether the source is sought to at all: one whose first frames need
+    // decoding from its first sample is read from its start.
+    bool seeksInput() const { return m_seeksInput; }
 
     // The segment's length.
     double length() const { return m_end - m_start; }

@@ -96,7 +96,7 @@ TEST(BuiltInPacks, PlatformKeysAreTheirOwnTable)
                                &L10nPlatformKeys::Export::shorterThanFrame,
                                &L10nPlatformKeys::Export::shorterThanFrameFix,
                                &L10nPlatformKeys::Export::lacksStreams, &L10nPlatformKeys::Export::partlyWrittenTitle,
-                               &L10nPlatformKeys::Export::framesDiffer,
+                               &L10nPlatformKeys::Export::framesDiffer, &L10nPlatformKeys::Export::decodesWithErrors,
                                &L10nPlatformKeys::Export::tooShort, &L10nPlatformKeys::Export::clockJumpsBack,
                                &L10nPlatformKeys::Export::clockJumpsBackFix, &L10nPlatformKeys::Video::missing,
                                &L10nPlatformKeys::Video::openFailedTitle,

@@ -54,6 +54,18 @@ QList<QByteArray> pictures(const QString &path)
     return sums;
 }
 
+QString decodeErrors(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+                  {"-nostdin", "-v", "error", "-i", path, "-map", "0:v:0", "-f", "null", "-"});
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << "ffmpeg could not decode " << path.toStdString();
+        return QStringLiteral("not decoded");
+    }
+    return QString::fromUtf8(process.readAllStandardError()).trimmed();
+}
+
 QList<double> pictureTimes(const QString &path)
 {
     const double start = firstTimestamp(path);

@@ -22,6 +22,9 @@ QByteArray toolOutput(const QString &program, const QStringList &arguments);
 QList<QByteArray> pictures(const QString &path);
 // Where each of them is shown.
 QList<double> pictureTimes(const QString &path);
+// What ffmpeg's decoder says is wrong while it decodes the file's first
+// video stream whole (empty for a file that decodes clean).
+QString decodeErrors(const QString &path);
 // Which source pictures `shown` holds, as ranges of frame numbers ("0-44 46"),
 // for a failure message a person can read.
 std::string describe(const QList<QByteArray> &shown, const QList<QByteArray> &source);

@@ -94,6 +94,46 @@ bool damagedStartMp4(const QString &path)
         && TestMedia::ffmpeg({"-r", "30", "-i", joined, "-c", "copy", "-copyinkf", path});
 }
 
+bool falseKeyframesMp4(const QString &path)
+{
+    // Pictures that decode alone at 3.75 s and 7.2 s (frames 75 and 144);
+    // the index is then made to list the frames after them (76 and 145,
+    // counted from 1 in the table) in their place.
+    return TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=20:duration=10", "-f", "lavfi", "-i",
+                              "sine=frequency=440:duration=10", "-c:v", "libx264", "-g", "1000", "-force_key_frames",
+                              "3.75,7.2", "-x264-params", "scenecut=0", "-bf", "0", "-pix_fmt", "yuv444p", "-c:a",
+                              "libmp3lame", "-shortest", path})
+        && TestMedia::overwriteInIndex(path, "stss", 12, 77) && TestMedia::overwriteInIndex(path, "stss", 16, 146);
+}
+
+bool headersInStreamMp4(const QString &path)
+{
+    const QString first = sibling(path, QStringLiteral("-1.h264"));
+    const QString second = sibling(path, QStringLiteral("-2.h264"));
+    const QString headers = sibling(path, QStringLiteral("-headers.h264"));
+    const QString bare = sibling(path, QStringLiteral("-bare.h264"));
+    const QString joined = sibling(path, QStringLiteral("-joined.h264"));
+    const auto part = [](const QString &frames, const QString &coding, const QStringList &more, const QString &out) {
+        return TestMedia::ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=20:duration=10", "-vf",
+                                             "trim=" + frames + ",setpts=PTS-STARTPTS", "-c:v", "libx264", "-g",
+                                             "1000", "-x264-params", "scenecut=0:" + coding, "-bf", "0", "-pix_fmt",
+                                             "yuv444p"}
+                                 + more + QStringList{out});
+    };
+    // The second part (from frame 76, 3.8 s) codes otherwise under the same
+    // parameter set numbers; its parameter sets go once, before it, and its
+    // IDR 3.45 s in (7.25 s) comes without them.
+    return part(QStringLiteral("end_frame=76"), QStringLiteral("cabac=1:ref=1"), {}, first)
+        && part(QStringLiteral("start_frame=76"), QStringLiteral("cabac=0:ref=4:8x8dct=0"),
+                {"-force_key_frames", "3.45"}, second)
+        && TestMedia::ffmpeg({"-i", second, "-c", "copy", "-frames:v", "1", "-bsf:v", "filter_units=pass_types=7|8",
+                              headers})
+        && TestMedia::ffmpeg({"-i", second, "-c", "copy", "-bsf:v", "filter_units=remove_types=7|8", bare})
+        && join({first, headers, bare}, joined)
+        && TestMedia::ffmpeg({"-r", "20", "-i", joined, "-f", "lavfi", "-i", "sine=frequency=440:duration=10", "-c:v",
+                              "copy", "-c:a", "libmp3lame", "-shortest", path});
+}
+
 bool variableRateMp4(const QString &path, double seconds)
 {
     const QString duration = QString::number(seconds, 'f', 3);

@@ -23,6 +23,17 @@ bool intraRefreshMp4(const QString &path, double seconds = 10);
 // on a picture the file lacks: ffmpeg decodes 270 of its 272 frames, from
 // its third.
 bool damagedStartMp4(const QString &path);
+// H.264 High 4:4:4 Predictive at 20 fps with MP3 sound whose index calls
+// pictures keyframes that do not decode on their own: its sync samples are
+// the first picture and the P-frames at 3.8 s and 7.25 s, each the one after
+// a picture that decodes alone (which the index does not list).
+bool falseKeyframesMp4(const QString &path);
+// H.264 High 4:4:4 Predictive at 20 fps with MP3 sound whose keyframes (0,
+// 3.8 and 7.25 s) are all IDR pictures, but whose coding changes at 3.8 s
+// with parameter sets sent there in the stream alone (not again at 7.25 s,
+// nor in the file's header): decoded from its start it is clean, decoded
+// from 7.25 s none of its pictures is.
+bool headersInStreamMp4(const QString &path);
 // A phone's variable frame rate: 30 fps on average, each frame up to 6 ms
 // off the grid, in a 90 kHz time scale, H.264 with B-frames and AAC.
 bool variableRateMp4(const QString &path, double seconds = 6);

@@ -7,9 +7,11 @@
 #include "Foundation/SystemErrorText.h"
 #include "Foundation/TimeUtils.h"
 #include "Localization/L10nKeys/Reason.h"
+#include "Localization/L10nPlatformKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Planning/AudioExtractCommand.h"
+#include "Planning/DecodeCheckCommand.h"
 #include "Planning/ExportFileNaming.h"
 #include "Planning/ExportOutputCommand.h"
 #include "Planning/ExportParamsBuilder.h"
@@ -21,6 +23,7 @@
 #include "Services/FFmpegIntoTemporary.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/MovBoxes.h"
+#include "Services/ToolProcess.h"
 #include "Services/Video/MovVideoTrack.h"
 #include "Services/Video/VideoService.h"
 
@@ -53,6 +56,11 @@ KadrelError failedOutput(LocalJobRegistry::Job &writing, const KadrelError &erro
 // the recovery points of an intra refresh, which need not decode clean from
 // there. Where the file's own index would have its first picture decoded
 // from such a one, the file is decoded from its first sample.
+void logNoFirstSampleStart(const QString &path, const QString &error)
+{
+    qCWarning(AppLog::exportLog).noquote() << QStringLiteral("无法让副本从首帧解码: %1 %2").arg(QFileInfo(path).fileName(), error);
+}
+
 void decodeFromCleanStart(const QString &path)
 {
     const std::optional<MovVideoTrack> track = MovVideoTrack::open(path, 0);
@@ -63,7 +71,7 @@ void decodeFromCleanStart(const QString &path)
         return;
     QString error;
     if (!MovEditListTrim::decodeFileFromFirstSample(path, &error))
-        qCWarning(AppLog::exportLog).noquote() << QStringLiteral("无法让副本从首帧解码: %1 %2").arg(QFileInfo(path).fileName(), error);
+        logNoFirstSampleStart(path, error);
 }
 
 // A finished file that does not hold what was asked of it is removed and
@@ -212,6 +220,52 @@ QString convertedSubtitlesPath(const QTemporaryDir &folder, qsizetype n)
     return folder.filePath(QStringLiteral("subtitles-%1.mp4").arg(n));
 }
 
+
+// How many of a copy's first pictures are decoded to tell whether it begins
+// where decoding is clean: a picture that leans on one the copy lacks breaks
+// at once, and so do the pictures after it.
+constexpr qsizetype checkedPictures = 12;
+// Keyframes tried before a copy that decoded with errors, before it is begun
+// at the file's start instead.
+constexpr int keyframesTried = 8;
+
+// Whether the output's begin can be checked by decoding and moved by its edit
+// list: a copy into an MP4/MOV (whose video track the caller reads).
+bool beginsByEditList(const ExportOutputCommand &command)
+{
+    return command.copiesVideo() && command.endsByEditList()
+        && (command.container() == ExportFormat::mp4 || command.container() == ExportFormat::mov);
+}
+
+// Where the copy planned by `command` begins in the source (timeline
+// seconds): the keyframe its seek lands on, or the file's start.
+double copyBegin(const ExportOutputCommand &command, const VideoFrameIndex *index, double start)
+{
+    if (!command.seeksInput())
+        return 0;
+    const double seekTo = start - command.lead();
+    if (index)
+        return index->keyframeAtOrBefore(seekTo).value_or(0);
+    return seekTo;
+}
+
+// The output whose first pictures decode with errors where the source's do
+// not: removed and named as such.
+void rejectBrokenBegin(LocalJobRegistry::Job &writing, const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    qCWarning(AppLog::exportLog).noquote() << QStringLiteral("输出的开头解码出错: %1").arg(name);
+    writing.discardFiles();
+    throw ExportOutputRunner::InexactOutput(
+        KadrelError::exportFailed(L10nRuntime::text(L10nPlatformKeys::Export::decodesWithErrors, {name})));
+}
+
+void logRestart(const QString &path, double from)
+{
+    qCWarning(AppLog::exportLog).noquote()
+        << QStringLiteral("流复制的起点解码出错，改从 %1 秒处复制: %2").arg(from).arg(QFileInfo(path).fileName());
+}
+
 } // namespace
 
 ExportOutputRunner::ExportOutputRunner(const FFmpegRunner &ffmpegRunner, VideoService &videoService,
@@ -270,30 +324,62 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runFFmpeg(QStringList arg
     }
 }
 
-QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutput output, CancellationToken token) const
+QCoro::Task<bool> ExportOutputRunner::decodesWithErrors(QString path, std::optional<double> from,
+                                                        qsizetype pictures, CancellationToken token) const
 {
-    const ResolvedVideoCodec codec = ExportParamsBuilder::resolvedCodec(output.settings, &output.videoInfo);
-    auto asking = m_resolver.availableHardwareEngines(codec, output.settings);
-    const QSet<HardwareEngine> engines = co_await std::move(asking);
-    const CommandTimes times = commandTimes(output);
-    const ExportOutputCommand command =
-        ExportOutputCommand::plan(output.sourcePath, times.start, times.end, output.settings, output.videoInfo,
-                                  output.sourceAudioCodec, engines, reading(output, times.start));
-    // Without arguments ffmpeg would pick encoders of its own: never run that.
-    if (!command.isRunnable())
-        throw KadrelError::exportSettingsUnavailable();
-    const ExportProgressFrame frame{output.settings,
-                                    command.container(),
-                                    ExportProgressBuilder::lengthMicroseconds(command.length() + command.lead()),
-                                    output.segmentIndex,
-                                    output.outputIndex,
-                                    output.totalSegments,
-                                    output.runStart};
+    ToolProcess::Request request;
+    request.program = m_ffmpegRunner.toolLocator().ffmpegURL();
+    request.arguments = DecodeCheckCommand::arguments(path, from, pictures);
+    request.environment = m_ffmpegRunner.toolLocator().environment();
+    // From the file's start a decode may read a long way in.
+    request.timeout = std::chrono::minutes(30);
+    try {
+        auto running = ToolProcess::run(std::move(request), token);
+        const ToolProcess::Result result = co_await std::move(running);
+        // A decode that cannot be run or timed out tells nothing: the copy
+        // stays as planned.
+        if (result.ending != ToolProcess::Ending::exited)
+            co_return false;
+        co_return result.exitCode != 0 || !result.standardErrorTail.trimmed().isEmpty();
+    } catch (const ToolProcess::LaunchError &) {
+        co_return false;
+    }
+}
 
-    // Subtitles to convert are converted first, into a folder of their own
-    // that goes when the output is done.
-    std::optional<QTemporaryDir> converted;
-    QStringList convertedSubtitles;
+QCoro::Task<ExportOutputCommand::Reading> ExportOutputRunner::cleanStartBefore(VideoOutput output, double begin,
+                                                                               double start,
+                                                                               CancellationToken token) const
+{
+    // The keyframes before the one the copy began at, latest first: the
+    // first from which the source decodes clean through the segment's first
+    // pictures; else the file's start, from which the source decodes as it
+    // does when it is played (any errors there are its own).
+    ExportOutputCommand::Reading read = reading(output, start);
+    const VideoFrameIndex *index = output.frames.index.get();
+    std::optional<double> keyframe = index ? index->keyframeAtOrBefore(begin - VideoFrameIndex::allowance * 2)
+                                           : std::nullopt;
+    for (int tried = 0; keyframe && *keyframe > 0 && tried < keyframesTried; ++tried) {
+        const qsizetype pictures = index->count(*keyframe, start) + checkedPictures;
+        auto decoding = decodesWithErrors(output.sourcePath, *keyframe, pictures, token);
+        if (!co_await std::move(decoding)) {
+            read.decodeFrom = *keyframe;
+            read.decodeFromSeekable = true;
+            co_return read;
+        }
+        keyframe = index->keyframeAtOrBefore(*keyframe - VideoFrameIndex::allowance * 2);
+    }
+    read.decodeFrom = 0;
+    read.decodeFromSeekable = false;
+    co_return read;
+}
+
+QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::convertSubtitles(const ExportOutputCommand &command,
+                                                                        ExportProgressFrame frame,
+                                                                        std::optional<QTemporaryDir> &converted,
+                                                                        QStringList &convertedSubtitles,
+                                                                        CancellationToken token) const
+{
+    convertedSubtitles.clear();
     for (qsizetype n = 0; n < command.conversionCount(); ++n) {
         if (!converted) {
             converted.emplace();
@@ -314,13 +400,15 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
             throw *failure;
         convertedSubtitles.append(path);
     }
+}
 
-    // Written under a temporary name until it is whole: quitting meanwhile removes it.
-    OutputTemporary temporary(output.outputPath);
-    if (temporary.error() != 0)
-        throw refusedOutput(output.outputPath, temporary.error());
-    LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{temporary.path()});
-    std::optional<KadrelError> failure;
+QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::writeOutput(const ExportOutputCommand &command,
+                                                                   ExportProgressFrame frame,
+                                                                   OutputTemporary &temporary,
+                                                                   const QStringList &convertedSubtitles,
+                                                                   const QString &outputPath, CancellationToken token,
+                                                                   std::optional<KadrelError> &failure) const
+{
     QCORO_FOREACH(ExportEvent &event,
                   runFFmpeg(FFmpegIntoTemporary::arguments(temporary, command.arguments(temporary.path(), convertedSubtitles)),
                             frame, command.outputArgs(), command.extraArgs(), token, failure)) {
@@ -333,7 +421,7 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
         && !MovBoxes::indexLeadsSamples(temporary.path())) {
         qCWarning(AppLog::exportLog).noquote() << QStringLiteral("索引超出预留的 %1 字节，改由 ffmpeg 写完后移到文件开头: %2")
                                                       .arg(*command.indexRoom())
-                                                      .arg(QFileInfo(output.outputPath).fileName());
+                                                      .arg(QFileInfo(outputPath).fileName());
         QCORO_FOREACH(ExportEvent &event,
                       runFFmpeg(FFmpegIntoTemporary::arguments(
                                     temporary, command.faststartArguments(temporary.path(), convertedSubtitles)),
@@ -347,6 +435,98 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
         cutToSegment(temporary.path(), command.lead(), command.length());
     if (!failure && !token.isCancelled() && command.copiesVideo())
         decodeFromCleanStart(temporary.path());
+}
+
+QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutput output, CancellationToken token) const
+{
+    const ResolvedVideoCodec codec = ExportParamsBuilder::resolvedCodec(output.settings, &output.videoInfo);
+    auto asking = m_resolver.availableHardwareEngines(codec, output.settings);
+    const QSet<HardwareEngine> engines = co_await std::move(asking);
+    const CommandTimes times = commandTimes(output);
+    ExportOutputCommand command =
+        ExportOutputCommand::plan(output.sourcePath, times.start, times.end, output.settings, output.videoInfo,
+                                  output.sourceAudioCodec, engines, reading(output, times.start));
+    // Without arguments ffmpeg would pick encoders of its own: never run that.
+    if (!command.isRunnable())
+        throw KadrelError::exportSettingsUnavailable();
+    const auto progressFrame = [&output](const ExportOutputCommand &planned) {
+        return ExportProgressFrame{output.settings,
+                                   planned.container(),
+                                   ExportProgressBuilder::lengthMicroseconds(planned.length() + planned.lead()),
+                                   output.segmentIndex,
+                                   output.outputIndex,
+                                   output.totalSegments,
+                                   output.runStart};
+    };
+
+    // Subtitles to convert are converted first, into a folder of their own
+    // that goes when the output is done.
+    std::optional<QTemporaryDir> converted;
+    QStringList convertedSubtitles;
+    QCORO_FOREACH(ExportEvent &event, convertSubtitles(command, progressFrame(command), converted, convertedSubtitles, token)) {
+        Q_UNUSED(event);
+    }
+    if (token.isCancelled())
+        co_return;
+
+    // Written under a temporary name until it is whole: quitting meanwhile removes it.
+    OutputTemporary temporary(output.outputPath);
+    if (temporary.error() != 0)
+        throw refusedOutput(output.outputPath, temporary.error());
+    LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{temporary.path()});
+    std::optional<KadrelError> failure;
+    QCORO_FOREACH(ExportEvent &event, writeOutput(command, progressFrame(command), temporary, convertedSubtitles,
+                                                  output.outputPath, token, failure)) {
+        co_yield event;
+    }
+    // A copy begins at a keyframe, which is only what the file calls one: one
+    // that does not decode on its own (a picture that leans on others, an IDR
+    // whose parameter sets came earlier in the stream) breaks the copy's
+    // first pictures and every one after them. The copy's first pictures are
+    // decoded; where they break, it begins again at an earlier keyframe from
+    // which the source decodes clean (the file's start if need be, its edit
+    // list hiding what comes before the segment), and an output that still
+    // breaks where the source does not is not kept.
+    if (!failure && !token.isCancelled() && beginsByEditList(command)
+        && MovVideoTrack::open(temporary.path(), 0)) {
+        auto checking = decodesWithErrors(temporary.path(), std::nullopt, checkedPictures, token);
+        bool broken = co_await std::move(checking);
+        // Read from the file's start, it decodes as the source does.
+        if (broken && command.seeksInput() && !token.isCancelled()) {
+            auto finding =
+                cleanStartBefore(output, copyBegin(command, output.frames.index.get(), times.start), times.start, token);
+            const ExportOutputCommand::Reading earlier = co_await std::move(finding);
+            logRestart(output.outputPath, earlier.decodeFromSeekable ? earlier.decodeFrom.value_or(0) : 0);
+            command = ExportOutputCommand::plan(output.sourcePath, times.start, times.end, output.settings,
+                                                output.videoInfo, output.sourceAudioCodec, engines, earlier);
+            QCORO_FOREACH(ExportEvent &event,
+                          convertSubtitles(command, progressFrame(command), converted, convertedSubtitles, token)) {
+                Q_UNUSED(event);
+            }
+            // Into the same temporary: emptied of what the first run left.
+            QCORO_FOREACH(ExportEvent &event, writeOutput(command, progressFrame(command), temporary,
+                                                          convertedSubtitles, output.outputPath, token, failure)) {
+                co_yield event;
+            }
+            // The keyframes between are no start a player may take either.
+            if (!failure && !token.isCancelled()) {
+                QString error;
+                if (!MovEditListTrim::decodeFileFromFirstSample(temporary.path(), &error,
+                                                                MovEditListTrim::Keyframes::throughFirstShown))
+                    logNoFirstSampleStart(temporary.path(), error);
+            }
+            if (!failure && !token.isCancelled()) {
+                // Decoded through the pictures its edit list hides and the segment's first.
+                const VideoFrameIndex *index = output.frames.index.get();
+                const qsizetype hidden = index ? index->count(copyBegin(command, index, times.start), times.start) : 0;
+                auto again = decodesWithErrors(temporary.path(), std::nullopt, hidden + checkedPictures, token);
+                broken = co_await std::move(again);
+                // From the file's start the copy decodes as the source does.
+                if (broken && command.seeksInput() && !token.isCancelled())
+                    rejectBrokenBegin(writing, output.outputPath);
+            }
+        }
+    }
     if (!failure && !token.isCancelled())
         checkOutput(writing, temporary.path(), output.outputPath, expected(command, output));
     if (!failure || token.isCancelled()) {
@@ -364,7 +544,7 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
     QCORO_FOREACH(ExportEvent &event,
                   runFFmpeg(FFmpegIntoTemporary::arguments(
                                 temporary, command.fallbackArguments(temporary.path(), convertedSubtitles)),
-                            frame, command.fallbackOutputArgs(), {}, token, failure)) {
+                            progressFrame(command), command.fallbackOutputArgs(), {}, token, failure)) {
         co_yield event;
     }
     if (!failure && !token.isCancelled())

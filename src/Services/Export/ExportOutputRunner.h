@@ -5,6 +5,7 @@
 #include "Models/Export/SegmentExportSettings.h"
 #include "Models/KadrelError.h"
 #include "Models/Video/VideoInfo.h"
+#include "Planning/ExportOutputCommand.h"
 #include "Services/Export/ExportProgressBuilder.h"
 #include "Services/Export/ExportProgressFrame.h"
 #include "Services/Video/VideoFrameService.h"
@@ -20,6 +21,8 @@
 
 class ExportSettingsResolver;
 class FFmpegRunner;
+class OutputTemporary;
+class QTemporaryDir;
 class VideoService;
 
 // Writes one output of an export with ffmpeg — a segment's video, by the
@@ -120,6 +123,32 @@ public:
                                                  std::optional<KadrelError> &failure) const;
 
 private:
+    // The subtitles `command` converts ahead of its output, into `converted`
+    // (made when first needed); where each went is put into
+    // `convertedSubtitles`. Throws the error of a conversion that failed.
+    QCoro::AsyncGenerator<ExportEvent> convertSubtitles(const ExportOutputCommand &command, ExportProgressFrame frame,
+                                                        std::optional<QTemporaryDir> &converted,
+                                                        QStringList &convertedSubtitles, CancellationToken token) const;
+    // Runs `command` into `temporary`: the output, written again with its
+    // samples behind the index when that outgrew its room, then a copy's
+    // ends cut by its edit list. The error a run failed with is put into
+    // `failure`.
+    QCoro::AsyncGenerator<ExportEvent> writeOutput(const ExportOutputCommand &command, ExportProgressFrame frame,
+                                                   OutputTemporary &temporary,
+                                                   const QStringList &convertedSubtitles, const QString &outputPath,
+                                                   CancellationToken token, std::optional<KadrelError> &failure) const;
+    // Whether ffmpeg's decoder reports errors on the first `pictures`
+    // pictures of `path`, decoded from its first sample or from `from`
+    // seconds (DecodeCheckCommand). A decode that cannot be run says no.
+    QCoro::Task<bool> decodesWithErrors(QString path, std::optional<double> from, qsizetype pictures,
+                                        CancellationToken token) const;
+    // How the source is read for a copy of the segment starting at `start`
+    // whose begin at the keyframe `begin` decoded with errors: from the
+    // latest keyframe before it from which the source decodes clean through
+    // the segment's first pictures, or from the file's start.
+    QCoro::Task<ExportOutputCommand::Reading> cleanStartBefore(VideoOutput output, double begin, double start,
+                                                               CancellationToken token) const;
+
     const FFmpegRunner &m_ffmpegRunner;
     VideoService &m_videoService;
     const ExportSettingsResolver &m_resolver;

@@ -185,7 +185,7 @@ Outcome trimMovie(QByteArray &moov, double skipSeconds, double lengthSeconds)
     return outcome;
 }
 
-bool decodeFromFirstSample(QByteArray &moov, qint64 fileSize)
+bool decodeFromFirstSample(QByteArray &moov, qint64 fileSize, Keyframes which)
 {
     const QList<Box> top = children(moov, 0, moov.size());
     if (top.size() != 1 || top.first().type != "moov")
@@ -218,7 +218,9 @@ bool decodeFromFirstSample(QByteArray &moov, qint64 fileSize)
         for (quint32 i = 0; i < count; ++i) {
             const quint32 number = read32(moov, entries + qsizetype(i) * 4);
             const bool hidden = number >= 1 && qsizetype(number) <= track->samples.size()
-                && track->samples.at(number - 1).compositionTime < shownFrom;
+                && (track->samples.at(number - 1).compositionTime < shownFrom
+                    || (which == Keyframes::throughFirstShown
+                        && track->samples.at(number - 1).compositionTime == shownFrom));
             if (number == 1 || !hidden)
                 kept.append(number);
         }
@@ -232,7 +234,7 @@ bool decodeFromFirstSample(QByteArray &moov, qint64 fileSize)
     return done;
 }
 
-bool decodeFileFromFirstSample(const QString &path, QString *error)
+bool decodeFileFromFirstSample(const QString &path, QString *error, Keyframes which)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
@@ -241,7 +243,7 @@ bool decodeFileFromFirstSample(const QString &path, QString *error)
         return false;
     }
     std::optional<Movie> movie = readMovie(file, qint64(256) * 1024 * 1024, error);
-    if (!movie || !decodeFromFirstSample(movie->moov, file.size()))
+    if (!movie || !decodeFromFirstSample(movie->moov, file.size(), which))
         return false;
     if (!file.seek(movie->offset) || file.write(movie->moov) != movie->moov.size() || !file.flush()) {
         if (error)

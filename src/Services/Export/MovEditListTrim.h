@@ -48,9 +48,13 @@ Outcome trimMovie(QByteArray &moov, double skipSeconds, double lengthSeconds);
 // on their own (recovery points of an intra refresh) must not be begun at
 // those. They are no longer listed as keyframes; the list only shrinks, in
 // its own box. False when the video's tables cannot be read.
-bool decodeFromFirstSample(QByteArray &moov, qint64 fileSize);
+// `which`: the keyframes the edit list hides, or with them one on the first
+// frame shown, which decoding found to be no start (the copy began before it
+// because decoding from it broke).
+enum class Keyframes { hidden, throughFirstShown };
+bool decodeFromFirstSample(QByteArray &moov, qint64 fileSize, Keyframes which = Keyframes::hidden);
 // The same for the file at `path`, in place.
-bool decodeFileFromFirstSample(const QString &path, QString *error = nullptr);
+bool decodeFileFromFirstSample(const QString &path, QString *error = nullptr, Keyframes which = Keyframes::hidden);
 
 // The same for the file at `path`: reads its "moov", cuts it and writes it
 // back in place. `error` gets the reason when the file cannot be read or
