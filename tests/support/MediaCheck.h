@@ -20,7 +20,8 @@ QByteArray toolOutput(const QString &program, const QStringList &arguments);
 
 // The pictures of the file's first video stream, in order: one checksum each.
 QList<QByteArray> pictures(const QString &path);
-// Where each of them is shown.
+// Where each of them is shown: NaN for a picture the decoder gives no time
+// (the last of an MPEG program stream whose last pictures carry none).
 QList<double> pictureTimes(const QString &path);
 // Which source pictures `shown` holds, as ranges of frame numbers ("0-44 46"),
 // for a failure message a person can read.
