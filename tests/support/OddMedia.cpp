@@ -109,9 +109,9 @@ namespace {
 
 bool programStream(const QString &path, const QStringList &muxing)
 {
-    QStringList arguments{"-f", "lavfi", "-i", "testsrc2=size=160x96:rate=25:duration=3", "-f", "lavfi", "-i",
+    QStringList arguments{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3", "-f", "lavfi", "-i",
                           "sine=frequency=440:duration=3"};
-    arguments << muxing << QStringList{"-s", "160x96", "-pix_fmt", "yuv420p", path};
+    arguments << muxing << QStringList{"-s", "160x120", "-pix_fmt", "yuv420p", path};
     return TestMedia::ffmpeg(arguments);
 }
 
@@ -133,7 +133,7 @@ bool movWithLastFrameCutOff(const QString &path)
 {
     // The index first, the video alone: the last sample is the file's last bytes.
     const QString whole = sibling(path, QStringLiteral("-whole.mov"));
-    if (!TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=2.04", "-c:v", "libx264",
+    if (!TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2.04", "-c:v", "libx264",
                             "-bf", "2", "-g", "25", "-pix_fmt", "yuv420p", "-movflags", "+faststart", whole}))
         return false;
     const QByteArray packets = MediaCheck::toolOutput(
