@@ -320,6 +320,8 @@ ExportOutputCommand ExportOutputCommand::plan(const QString &sourcePath, double 
     // near it, and decoding begins at the next keyframe, after the start.
     if (!command.m_copiesVideo)
         command.m_skip = copyLead(videoInfo, start, reading.keyframeBefore);
+    command.m_fillsMissingTimes = reading.fillsMissingTimes;
+    command.m_dropsCorruptPackets = reading.dropsCorruptPackets;
     // A start whose keyframe does not decode clean: a copy begins at the
     // earlier start (its edit list hides the rest), an encode decodes from it.
     if (reading.decodeFrom && (*reading.decodeFrom < start - command.m_lead || !reading.decodeFromSeekable)) {
@@ -479,6 +481,20 @@ QStringList ExportOutputCommand::headFor(const QStringList &convertedSubtitles) 
     QStringList arguments = head(m_sourcePath, seekTo, m_end, extraInputs);
     if (!m_seeksInput)
         arguments.remove(arguments.indexOf(QStringLiteral("-ss")), 2);
+    // A picture without a time would otherwise be given the time it is
+    // decoded: a copy would show two pictures at once and the next not at
+    // all. A packet read in part would be copied as it is, a frame that
+    // counts in the output's index and never decodes.
+    QString flags;
+    if (m_fillsMissingTimes)
+        flags += QStringLiteral("+genpts");
+    if (m_dropsCorruptPackets)
+        flags += QStringLiteral("+discardcorrupt");
+    if (!flags.isEmpty()) {
+        const qsizetype input = arguments.indexOf(QStringLiteral("-i"));
+        arguments.insert(input, flags);
+        arguments.insert(input, QStringLiteral("-fflags"));
+    }
     if (m_skip > 0) {
         // Decoded from the earlier start, the output begins at the segment's:
         // "-ss" after the inputs drops what comes before, "-t" then counts

@@ -57,6 +57,13 @@ public:
         // when known: they tell how many samples a copy takes in, and so how
         // large its index can grow.
         std::shared_ptr<const VideoFrameIndex> frames;
+        // Some of the source's pictures may carry no time of their own (an
+        // MPEG program stream, an AVI): ffmpeg works their times out from
+        // the pictures after them, as the frame index has them.
+        bool fillsMissingTimes = false;
+        // The source's last packets were cut off in the writing: ffmpeg
+        // reads one in part, which nothing decodes, and drops it.
+        bool dropsCorruptPackets = false;
     };
 
     // The source's streams an output is planned to hold, by kind.
@@ -183,6 +190,8 @@ private:
     // Whether the input is sought to at all: a source whose index lists no
     // keyframe before the picture decoding must start at is read from its start.
     bool m_seeksInput = true;
+    bool m_fillsMissingTimes = false;
+    bool m_dropsCorruptPackets = false;
     PlannedStreams m_planned;
     bool m_copiesVideo = false;
     ExportFormat m_container = ExportFormat::mp4;

@@ -73,9 +73,11 @@ std::optional<QList<Sample>> sizes(const QByteArray &data, const Box &stbl, qint
 }
 
 // Where each sample lies: chunks ("stco", "co64") hold runs of samples
-// ("stsc"), one after the other.
-bool place(const QByteArray &data, const Box &stbl, QList<Sample> &samples, qint64 fileSize)
+// ("stsc"), one after the other. `held`: the samples before the first whose
+// bytes end past the file's end.
+bool place(const QByteArray &data, const Box &stbl, QList<Sample> &samples, qint64 fileSize, qsizetype &held)
 {
+    held = -1;
     const std::optional<Box> stsc = child(data, stbl, "stsc");
     std::optional<Box> offsets = child(data, stbl, "stco");
     const bool wide = !offsets;
@@ -99,13 +101,17 @@ bool place(const QByteArray &data, const Box &stbl, QList<Sample> &samples, qint
             const qsizetype entry = chunks->second + qsizetype(chunk - 1) * (wide ? 8 : 4);
             qint64 offset = wide ? qint64(read64(data, entry)) : qint64(read32(data, entry));
             for (quint32 i = 0; i < perChunk && next < samples.size(); ++i, ++next) {
-                if (offset < 0 || offset + samples[next].size > fileSize)
+                if (offset < 0)
                     return false;
+                if (held < 0 && offset + samples[next].size > fileSize)
+                    held = next;
                 samples[next].offset = offset;
                 offset += samples[next].size;
             }
         }
     }
+    if (held < 0)
+        held = next;
     return next == samples.size();
 }
 
@@ -146,7 +152,8 @@ std::optional<Track> read(const QByteArray &moov, const Box &trak, qint64 fileSi
     if (track.mediaScale == 0)
         return std::nullopt;
     std::optional<QList<Sample>> samples = sizes(moov, *stbl, fileSize);
-    if (!samples || !spread(moov, *stts, false, *samples, &Sample::duration) || !place(moov, *stbl, *samples, fileSize))
+    if (!samples || !spread(moov, *stts, false, *samples, &Sample::duration)
+        || !place(moov, *stbl, *samples, fileSize, track.held))
         return std::nullopt;
     if (const std::optional<Box> ctts = child(moov, *stbl, "ctts")) {
         if (!spread(moov, *ctts, true, *samples, &Sample::compositionTime))

@@ -15,7 +15,8 @@
 // Nothing is taken on trust: every table must hold the entries it claims, the
 // tables must agree on the number of samples, and a track whose samples would
 // need more bytes than the file has is no track to read. A damaged or crafted
-// index is refused, never walked past what it holds.
+// index is refused, never walked past what it holds; samples that lie past
+// the file's end are listed but not held.
 namespace MovSampleTable {
 
 struct Sample {
@@ -35,6 +36,10 @@ struct Track {
     QByteArray format;
     QByteArray configuration;
     QList<Sample> samples; // in decoding order
+    // How many of them, from the first, the file holds whole: a recording
+    // cut off in the writing lists samples whose bytes end past the file's
+    // end (and so every one after them), which nothing decodes.
+    qsizetype held = 0;
 };
 
 // The samples of `trak` (a box of `moov`, a "moov" held whole with its

@@ -62,6 +62,9 @@ QList<OddFile> files()
         {"keyframes_that_do_not_decode_alone", "mp4", [](const QString &p) { return OddMedia::intraRefreshMp4(p, 8); }},
         {"first_frames_lost", "mp4", OddMedia::damagedStartMp4},
         {"variable_frame_rate", "mp4", [](const QString &p) { return OddMedia::variableRateMp4(p, 4); }},
+        {"dvd_pictures_without_times", "vob", OddMedia::dvdProgramStream},
+        {"svcd_pictures_without_times", "mpg", OddMedia::svcdProgramStream},
+        {"last_frame_cut_off", "mov", OddMedia::movWithLastFrameCutOff},
     };
 }
 
@@ -125,6 +128,10 @@ protected:
         m_sourceFrames = decodedFrames(m_source);
         m_times = MediaCheck::pictureTimes(m_source);
         ASSERT_EQ(m_sourceFrames.size(), m_times.size() * frameBytes);
+        // The decoder gives the last picture of a stream whose pictures
+        // carry no time none either: it comes a frame after the one before.
+        if (m_times.size() > 2 && std::isnan(m_times.last()))
+            m_times.last() = 2 * m_times.at(m_times.size() - 2) - m_times.at(m_times.size() - 3);
         if (file.timelineFrames >= 0) {
             m_sourceFrames.truncate(file.timelineFrames * frameBytes);
             m_times = m_times.mid(0, file.timelineFrames);

@@ -73,8 +73,11 @@ QList<double> pictureTimes(const QString &path)
     for (const QByteArray &line : toolOutput("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
                                                          "frame=best_effort_timestamp_time", "-of", "csv=p=0", path})
                                       .split('\n')) {
-        if (!line.trimmed().isEmpty())
-            times.append(line.split(',').first().trimmed().toDouble() - start);
+        if (line.trimmed().isEmpty())
+            continue;
+        bool known = false;
+        const double time = line.split(',').first().trimmed().toDouble(&known);
+        times.append(known ? time - start : qQNaN());
     }
     return times;
 }

@@ -20,7 +20,8 @@ QByteArray toolOutput(const QString &program, const QStringList &arguments);
 
 // The pictures of the file's first video stream, in order: one checksum each.
 QList<QByteArray> pictures(const QString &path);
-// Where each of them is shown.
+// Where each of them is shown: NaN for a picture the decoder gives no time
+// (the last of an MPEG program stream whose last pictures carry none).
 QList<double> pictureTimes(const QString &path);
 // What ffmpeg's decoder says is wrong while it decodes the file's first
 // video stream whole (empty for a file that decodes clean).

@@ -1,5 +1,6 @@
 #include "support/OddMedia.h"
 
+#include "support/MediaCheck.h"
 #include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,68 @@ bool variableRateMp4(const QString &path, double seconds)
                               "settb=1/90000,setpts='(N/30+0.006*sin(N*1.7))/TB'", "-c:v", "libx264", "-bf", "2", "-g",
                               "30", "-pix_fmt", "yuv420p", "-fps_mode", "vfr", "-enc_time_base", "1/90000",
                               "-video_track_timescale", "90000", "-c:a", "aac", "-shortest", path});
+}
+
+namespace {
+
+bool programStream(const QString &path, const QStringList &muxing)
+{
+    QStringList arguments{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3", "-f", "lavfi", "-i",
+                          "sine=frequency=440:duration=3"};
+    arguments << muxing << QStringList{"-s", "160x120", "-pix_fmt", "yuv420p", path};
+    return TestMedia::ffmpeg(arguments);
+}
+
+} // namespace
+
+bool dvdProgramStream(const QString &path)
+{
+    return programStream(path, {"-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-c:a", "mp2", "-f", "vob"});
+}
+
+bool svcdProgramStream(const QString &path)
+{
+    // A low rate keeps the pictures smaller than the SVCD's packets.
+    return programStream(path, {"-target", "pal-svcd", "-b:v", "150k", "-maxrate", "150k", "-minrate", "0",
+                                "-bufsize", "200k"});
+}
+
+bool movWithLastFrameCutOff(const QString &path)
+{
+    // The index first, the video alone: the last sample is the file's last bytes.
+    const QString whole = sibling(path, QStringLiteral("-whole.mov"));
+    if (!TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2.04", "-c:v", "libx264",
+                            "-bf", "2", "-g", "25", "-pix_fmt", "yuv420p", "-movflags", "+faststart", whole}))
+        return false;
+    const QByteArray packets = MediaCheck::toolOutput(
+        "ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pos,size", "-of", "compact", whole});
+    qint64 lastStart = 0;
+    qint64 lastSize = 0;
+    for (const QByteArray &line : packets.split('\n')) {
+        qint64 start = -1;
+        qint64 size = 0;
+        for (const QByteArray &field : line.trimmed().split('|')) {
+            if (field.startsWith("pos="))
+                start = field.mid(4).toLongLong();
+            else if (field.startsWith("size="))
+                size = field.mid(5).toLongLong();
+        }
+        if (start >= lastStart) {
+            lastStart = start;
+            lastSize = size;
+        }
+    }
+    QFile file(whole);
+    if (lastSize < 2 || !file.open(QIODevice::ReadOnly) || lastStart + lastSize != file.size()) {
+        ADD_FAILURE() << "the MOV does not end with its last video sample";
+        return false;
+    }
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(file.read(lastStart + lastSize / 2)) <= 0) {
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace OddMedia

@@ -37,5 +37,15 @@ bool headersInStreamMp4(const QString &path);
 // A phone's variable frame rate: 30 fps on average, each frame up to 6 ms
 // off the grid, in a 90 kHz time scale, H.264 with B-frames and AAC.
 bool variableRateMp4(const QString &path, double seconds = 6);
+// MPEG-2 program streams as DVD and SVCD recorders write them (3 s, 25 fps,
+// 160x120, two B-frames between references, MP2 sound): a picture carries a
+// time (PTS) only when it begins a packet of the stream, and the small
+// pictures here share packets, so a tenth or more of them carry none.
+bool dvdProgramStream(const QString &path);
+bool svcdProgramStream(const QString &path);
+// A 25 fps 160x120 QuickTime MOV (H.264, keyframes every 25 frames) whose index
+// lists 51 frames, the last of which was cut off in the writing: its bytes
+// end with the file halfway through it, and no decoder shows it.
+bool movWithLastFrameCutOff(const QString &path);
 
 } // namespace OddMedia

@@ -183,7 +183,11 @@ ExportOutputCommand::Reading reading(const ExportOutputRunner::VideoOutput &outp
         reading.keyframeBefore = index->keyframeAtOrBefore(start);
     }
     reading.frames = output.frames.index;
+    // A file read packet by packet may have pictures without times; an
+    // MP4/MOV gives every sample its time.
+    reading.fillsMissingTimes = !output.frames.track;
     if (output.frames.track) {
+        reading.dropsCorruptPackets = output.frames.track->isCutOff();
         if (const std::optional<MovVideoTrack::DecodeStart> from = output.frames.track->earlierDecodeStart(start)) {
             reading.decodeFrom = from->time;
             reading.decodeFromSeekable = from->seekable;

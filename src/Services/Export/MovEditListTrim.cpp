@@ -197,7 +197,7 @@ bool decodeFromFirstSample(QByteArray &moov, qint64 fileSize, Keyframes which)
         const std::optional<EditList> list = editList(moov, trak);
         const std::optional<MovSampleTable::Track> track = MovSampleTable::read(moov, trak, fileSize);
         const std::optional<Box> stss = descendant(moov, trak, {"mdia", "minf", "stbl", "stss"});
-        if (!track)
+        if (!track || track->held < track->samples.size())
             return false;
         if (!stss || !list)
             continue; // every sample a keyframe, or nothing hidden: nothing to mend

@@ -68,8 +68,16 @@ std::optional<VideoFrameIndex> fromMovieFile(const QString &path, double firstTi
 
 QStringList scanArguments(const QString &path)
 {
+    // An MPEG program stream (DVD, SVCD, old camcorders) or an AVI gives a
+    // picture a time only where a packet of the stream begins with it; the
+    // others carry only the time they are decoded. ffmpeg works out when they
+    // are shown from the decoding times of the pictures after them, as its
+    // decoder shows them; a file whose pictures all carry their time reads the
+    // same either way.
     return {QStringLiteral("-v"),
             QStringLiteral("error"),
+            QStringLiteral("-fflags"),
+            QStringLiteral("+genpts"),
             QStringLiteral("-show_entries"),
             QStringLiteral("format=start_time:packet=stream_index,pts_time,dts_time,pos,flags"),
             QStringLiteral("-of"),

@@ -21,7 +21,8 @@ namespace FrameIndexReader {
 // that cannot be read.
 std::optional<VideoFrameIndex> fromMovieFile(const QString &path, double firstTimestamp);
 
-// ffprobe's arguments for the packets of `path`, every stream, in file order.
+// ffprobe's arguments for the packets of `path`, every stream, in file order,
+// each picture with the time it is shown, also one the file gives none.
 QStringList scanArguments(const QString &path);
 // The index of the scan's output: the packets of the stream `videoStream`,
 // their times less the file's first timestamp (from the same output); where

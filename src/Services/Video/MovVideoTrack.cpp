@@ -217,7 +217,14 @@ std::optional<MovVideoTrack> MovVideoTrack::fromMovie(const QString &path, const
     if (!video)
         return std::nullopt;
     std::optional<MovSampleTable::Track> track = MovSampleTable::read(moov, *video, fileSize);
-    if (!track || track->samples.isEmpty())
+    if (!track)
+        return std::nullopt;
+    // The samples a recording cut off in the writing lists past its end
+    // were never written whole: ffmpeg shows none of them, and none of the
+    // samples before them (decoded earlier) needs them.
+    const bool cutOff = track->held < track->samples.size();
+    track->samples.resize(track->held);
+    if (track->samples.isEmpty())
         return std::nullopt;
 
     // Without an edit list every sample is shown at its own time.
@@ -250,6 +257,7 @@ std::optional<MovVideoTrack> MovVideoTrack::fromMovie(const QString &path, const
 
     MovVideoTrack result;
     result.m_path = path;
+    result.m_cutOff = cutOff;
     result.m_codec = track->format == "avc1" || track->format == "avc3" ? Codec::h264
         : track->format == "hvc1" || track->format == "hev1"            ? Codec::hevc
                                                                         : Codec::other;
@@ -371,16 +379,27 @@ std::optional<MovVideoTrack::DecodeStart> MovVideoTrack::earlierDecodeStart(doub
     const qsizetype landed = landing(seconds);
     if (landed < 0)
         return DecodeStart{0, false};
+    // Whether a seek can land at or before a sample: a keyframe is listed there.
+    const auto decodeFrom = [this](qsizetype n) {
+        return DecodeStart{std::max(0.0, m_times.at(n)), landing(m_decodeTimes.at(n)) >= 0};
+    };
+    // A frame shown before the keyframe the seek lands on, though decoded
+    // after it (a B-frame of an open group, as MPEG-2 from DVDs and
+    // camcorders has them), leans on the pictures before that keyframe:
+    // decoding begins at the keyframe before it, whatever the codec.
+    if (frame < m_times.at(landed) - VideoFrameIndex::allowance / 2) {
+        for (qsizetype n = landed - 1; n >= 0; --n) {
+            if (m_track.samples.at(n).sync && m_times.at(n) <= frame + 1e-6)
+                return decodeFrom(n);
+        }
+        return DecodeStart{0, false};
+    }
     const auto serves = [frame](const std::optional<Start> &start) {
         return start && start->canStart && start->wholeFrom <= frame + 1e-6;
     };
     const std::optional<Start> start = startAt(landed);
     if (!start || serves(start))
         return std::nullopt;
-    // Whether a seek can land at or before a sample: a keyframe is listed there.
-    const auto decodeFrom = [this](qsizetype n) {
-        return DecodeStart{std::max(0.0, m_times.at(n)), landing(m_decodeTimes.at(n)) >= 0};
-    };
     // The keyframes before it, then any sample before it: a file may call a
     // picture a keyframe that is none and leave the real ones unmarked.
     int keyframes = 0;

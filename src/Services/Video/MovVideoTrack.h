@@ -60,6 +60,11 @@ public:
     // their own.
     double seekPreroll() const;
 
+    // The index lists samples past the file's end (a recording cut off in the
+    // writing): ffmpeg reads the first of them in part, flagged as corrupt,
+    // and would copy it so.
+    bool isCutOff() const { return m_cutOff; }
+
     qsizetype sampleCount() const { return m_track.samples.size(); }
     // Where sample `n` (decoding order) stands on the timeline, hidden or not.
     double timeOf(qsizetype n) const { return m_times.at(n); }
@@ -89,5 +94,6 @@ private:
     QList<bool> m_shown;
     Codec m_codec = Codec::other;
     int m_lengthSize = 4; // bytes of each NAL unit's length
+    bool m_cutOff = false;
     mutable QHash<qsizetype, std::optional<Start>> m_starts;
 };

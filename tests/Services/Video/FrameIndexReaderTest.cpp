@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <functional>
 
 // Where a file's frames are shown, read from its index (MP4/MOV) or packet by
@@ -86,6 +87,12 @@ QList<Case> cases()
         {"mp4_intra_refresh", "mp4", [](const QString &p) { return OddMedia::intraRefreshMp4(p, 6); }},
         {"mkv_bframes", "mkv", [=](const QString &p) { return TestMedia::ffmpeg(encode("25", bframes) + QStringList{p}); }},
         {"ts_bframes", "ts", [=](const QString &p) { return TestMedia::ffmpeg(encode("25", bframes) + QStringList{p}); }},
+        // Pictures that carry no time of their own (those that share a
+        // packet with the one before) are shown all the same.
+        {"vob_pictures_without_times", "vob", OddMedia::dvdProgramStream},
+        {"svcd_pictures_without_times", "mpg", OddMedia::svcdProgramStream},
+        // ffmpeg decodes 50 of the 51 frames its index lists.
+        {"mov_last_frame_cut_off", "mov", OddMedia::movWithLastFrameCutOff, false},
     };
 }
 
@@ -100,14 +107,26 @@ TEST_P(FrameIndexReaderTest, FramesStandWhereFfmpegShowsThem)
     ASSERT_TRUE(c.make(path));
     const QList<double> expected = MediaCheck::pictureTimes(path);
     ASSERT_GT(expected.size(), 10);
+    ASSERT_EQ(expected.size(), MediaCheck::pictures(path).size());
 
     const bool movie = QString::fromLatin1(c.extension) == "mp4" || QString::fromLatin1(c.extension) == "mov";
     const std::optional<VideoFrameIndex> index =
         movie ? FrameIndexReader::fromMovieFile(path, firstTimestamp(path)) : scanned(path);
     ASSERT_TRUE(index);
     ASSERT_EQ(index->size(), expected.size());
-    for (qsizetype i = 0; i < expected.size(); ++i)
-        EXPECT_NEAR(index->timeOf(i), expected.at(i), 2e-6) << "frame " << i;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        // The decoder gives the last picture of a stream without times none
+        // either: it comes after the one before.
+        if (std::isnan(expected.at(i)))
+            EXPECT_GT(index->timeOf(i), index->timeOf(i - 1)) << "frame " << i;
+        else
+            EXPECT_NEAR(index->timeOf(i), expected.at(i), 2e-6) << "frame " << i;
+    }
+    // Frame by frame, steps reach every picture.
+    qsizetype reached = 1;
+    for (std::optional<double> at = index->timeOf(0); (at = index->nextAfter(*at));)
+        ++reached;
+    EXPECT_EQ(reached, expected.size());
     EXPECT_FALSE(index->jump());
     if (movie && c.everyPacketShown) {
         // Packet by packet, an MP4 reads the same.
