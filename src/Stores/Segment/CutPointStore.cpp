@@ -519,14 +519,27 @@ void CutPointStore::markVideoExported(int index)
 {
     if (index < 0 || index >= m_segments.size())
         return;
-    editSegment(index, false, [&](SegmentProperties &segment) { segment.videoExported = true; });
+    markSegment(index, [](SegmentProperties &segment) { segment.videoExported = true; });
 }
 
 void CutPointStore::markAudioExported(int index)
 {
     if (index < 0 || index >= m_segments.size())
         return;
-    editSegment(index, false, [&](SegmentProperties &segment) { segment.audioExported = true; });
+    markSegment(index, [](SegmentProperties &segment) { segment.audioExported = true; });
+}
+
+void CutPointStore::markSegment(int index, const std::function<void(SegmentProperties &)> &mark)
+{
+    QList<SegmentProperties> segments = m_segments;
+    mark(segments[index]);
+    if (segments == m_segments)
+        return;
+    setSegments(std::move(segments));
+    // A run marks each output as it is finished: the marks reach the disk
+    // within the save delay of the first, however fast the next ones come,
+    // so a kill mid-run forgets none of the outputs finished a moment before.
+    m_persistence.scheduleSaveKeepingDelay();
 }
 
 CutPointStore::SegmentMarkOutcome CutPointStore::toggleCurrentSegmentDefaultExport()

@@ -54,6 +54,13 @@ void ProjectPersistence::scheduleSave()
     armSaveTimer(path);
 }
 
+void ProjectPersistence::scheduleSaveKeepingDelay()
+{
+    if (!m_pendingSavePath.isEmpty() && m_pendingSavePath == m_hooks.videoPath())
+        return;
+    scheduleSave();
+}
+
 void ProjectPersistence::armSaveTimer(const QString &path)
 {
     m_saveTimer->start(m_saveDelay, [this, path] {

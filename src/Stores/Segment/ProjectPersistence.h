@@ -70,6 +70,11 @@ public:
 
     // Restarts the delay after which the open video's project is written.
     void scheduleSave();
+    // As scheduleSave, but a save already pending for the open video keeps
+    // its delay: a stream of such edits (a run's outputs marked as each is
+    // finished) is written within the delay of the first, not held back
+    // until the last.
+    void scheduleSaveKeepingDelay();
     // Writes the open video's project at once.
     void saveNow();
     // Starts writing a pending delayed save now; nothing when none is pending.
