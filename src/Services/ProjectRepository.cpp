@@ -86,6 +86,11 @@ constexpr qint64 kMaxProjectFileBytes = qint64(64) * 1024 * 1024;
 
 } // namespace
 
+QByteArray ProjectRepository::encodeProjectFile(const ProjectData &project)
+{
+    return JsonFileWriter::encode(project.toJson(), JsonFileWriter::Layout::spacedColonsEscapedSlashes);
+}
+
 void ProjectRepository::writeProjectFile(const ProjectData &project, const QString &videoPath)
 {
     const QString folder = dataDirectory(videoPath);

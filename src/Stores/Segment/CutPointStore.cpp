@@ -2,6 +2,7 @@
 
 #include "Foundation/AppLog.h"
 #include "Models/Segment/SegmentGroupSetting.h"
+#include "Services/ProjectRepository.h"
 #include "Stores/Segment/SegmentListLayout.h"
 #include "Stores/Segment/SegmentLocator.h"
 #include "Stores/Segment/SegmentNaming.h"
@@ -711,6 +712,23 @@ QList<UnsavedEdits::Item> CutPointStore::unsavedEdits() const
     for (const ProjectPersistence::FailedSave &failed : m_persistence.failedSaves())
         items.append({Kind::project, failed.error.projectURL, failed.error.message});
     return items;
+}
+
+QList<UnsavedEdits::Content> CutPointStore::unsavedContents() const
+{
+    QList<Content> contents;
+    for (const ProjectPersistence::FailedSave &failed : m_persistence.failedSaves()) {
+        const std::optional<ProjectData> record = m_persistence.unsavedRecord(failed.videoPath);
+        if (!record)
+            continue;
+        try {
+            contents.append({Item{Kind::project, failed.error.projectURL, failed.error.message},
+                             ProjectRepository::encodeProjectFile(*record)});
+        } catch (const std::exception &error) {
+            qCWarning(AppLog::cutPoint).noquote() << "unsaved project cannot be encoded:" << error.what();
+        }
+    }
+    return contents;
 }
 
 void CutPointStore::discardUnsaved()

@@ -159,6 +159,7 @@ public:
     void retryUnsaved() override { retryProjectSave(); }
     bool saveAllNow() override { return m_persistence.saveAllNow(); }
     void discardUnsaved() override;
+    QList<Content> unsavedContents() const override;
     QMetaObject::Connection observeUnsaved(QObject *context, std::function<void()> onChange) override;
 
 Q_SIGNALS:

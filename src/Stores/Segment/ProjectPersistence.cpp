@@ -175,6 +175,15 @@ void ProjectPersistence::retry()
     }
 }
 
+std::optional<ProjectData> ProjectPersistence::unsavedRecord(const QString &videoPath) const
+{
+    const auto entry = m_notOnDisk.constFind(videoPath);
+    if (entry == m_notOnDisk.cend() || !entry->failure)
+        return std::nullopt;
+    // The store holds the open video's edits, newer than the record that failed.
+    return videoPath == m_hooks.videoPath() ? m_hooks.buildRecord(videoPath) : entry->record;
+}
+
 void ProjectPersistence::discardFailed()
 {
     bool changed = false;

@@ -91,6 +91,8 @@ public:
     // Writes every record not known to be on disk (a delayed save, a write
     // under way, a failed one) before returning: true when all are on disk.
     bool saveAllNow();
+    // The record a failed save of `videoPath` could not write, as it stands now.
+    std::optional<ProjectData> unsavedRecord(const QString &videoPath) const;
     // Forgets the failed videos' edits: nothing more is written for them.
     void discardFailed();
     QCoro::Task<Loaded> load();
