@@ -24,6 +24,7 @@
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/Config/UserPresetStore.h"
 #include "Views/App/KadrelMainWindow.h"
+#include "Views/App/KeptEditsOffer.h"
 #include "Views/App/ScreenshotHook.h"
 #include "Views/Video/PlayerView.h"
 
@@ -53,12 +54,13 @@ int main(int argc, char *argv[])
     // The desktop matches windows to resources/linux/kadrel.desktop by this name.
     QApplication::setDesktopFileName(QStringLiteral("kadrel"));
     ApplicationIcon::install();
-    // Logging out or a service manager stopping the app quits it the normal
-    // way, so edits are saved and no ffmpeg child is left running.
+    // Logging out or a service manager stopping the app quits it without a
+    // question (a SIGKILL follows soon): edits are saved, those a full disk
+    // refuses are kept for the next start, and no ffmpeg child is left running.
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [](int signalNumber) {
         qCInfo(AppLog::general) << "quitting on signal" << signalNumber;
-        QCoreApplication::quit();
+        AppQuitCoordinator::shared().quitOnSignal();
     });
     // libmpv needs "C" numbers; Qt sets LC_NUMERIC from the environment.
     std::setlocale(LC_NUMERIC, "C");
@@ -107,6 +109,9 @@ int main(int argc, char *argv[])
     // The system appearance until the configuration (read once the tools are found) says otherwise.
     AppearanceApplier::apply(AppearanceMode::system);
     FocusDismissMonitor::shared().start();
+    // Edits an earlier run was stopped with (a logout on a full disk) are
+    // offered back before any store reads the files they belong to.
+    KeptEditsOffer::offerAll();
 
     // The player starts on the first file now: mpv opens and reads it while
     // the start-up check runs and the stores are made, and the player store

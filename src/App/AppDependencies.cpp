@@ -209,7 +209,8 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     AppQuitCoordinator::shared().attach(m_subtitleStore.get(), m_batchStore.get());
     // What a save could not write stays pending in its store; a quit writes it first.
     m_unsavedWork = std::make_unique<UnsavedWork>();
-    m_unsavedWork->attach({m_cutPointStore.get(), m_subtitleStore.get(), m_configStore.get()});
+    m_unsavedWork->attach(
+        {m_cutPointStore.get(), m_subtitleStore.get(), m_configStore.get(), m_presetStore.get()});
     AppQuitCoordinator::shared().attachUnsaved(m_unsavedWork.get());
     // No request pending until a view asks for a page.
     m_settingsRouter = std::make_unique<SettingsRouter>();

@@ -1,6 +1,7 @@
 #include "App/AppQuitCoordinator.h"
 
 #include "Foundation/AppLog.h"
+#include "Stores/KeptEdits.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -129,6 +130,21 @@ AppQuitCoordinator::TerminateReply AppQuitCoordinator::handleApplicationTerminat
         return TerminateReply::now;
     m_awaitingTerminateReply = true;
     return TerminateReply::later;
+}
+
+void AppQuitCoordinator::quitOnSignal()
+{
+    if (UnsavedEdits *unsaved = m_unsaved.get(); unsaved && !unsaved->saveAllNow()) {
+        // Given up only once kept: the store's own last writes try again otherwise.
+        if (KeptEdits::keep(unsaved->unsavedContents()))
+            unsaved->discardUnsaved();
+        else
+            qCCritical(AppLog::general) << "ending on a signal: edits that could not be saved could not be kept either";
+    }
+    setUnsavedQuestion(std::nullopt);
+    setConfirmBackend(std::nullopt);
+    m_remoteAnswered = true;
+    endNow(takeTerminateReply());
 }
 
 bool AppQuitCoordinator::interceptWindowClose()

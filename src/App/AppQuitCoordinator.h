@@ -17,9 +17,13 @@
 // running or to cancel it first. On-device work and idle states never ask.
 //
 // Before the application ends, every edit not yet on disk is written (the
-// project, subtitles, settings: UnsavedEdits). What still cannot be written
-// (a full disk) holds the quit and is published in `unsavedQuestion`: the user
-// frees space and tries again, quits without it, or keeps working.
+// project, subtitles, settings, presets: UnsavedEdits). What still cannot be
+// written (a full disk) holds the quit and is published in `unsavedQuestion`:
+// the user frees space and tries again, quits without it, or keeps working.
+// A termination signal (a logout, a service manager stopping the application)
+// asks nobody, as nobody may be there to answer before the SIGKILL that
+// follows it: what cannot be written is kept in the application's folder
+// (KeptEdits), which the next start offers back, and the application ends.
 // Interface thread only; one shared instance per process.
 class AppQuitCoordinator : public QObject
 {
@@ -65,6 +69,10 @@ public:
     const std::optional<QList<UnsavedEdits::Item>> &unsavedQuestion() const { return m_unsavedQuestion; }
 
     TerminateReply handleApplicationTerminate();
+    // A termination signal: writes what can be written, keeps the rest
+    // (KeptEdits), drops any question open and ends the application. Remote
+    // work is left running, as "continue and quit" leaves it.
+    void quitOnSignal();
     // True when the main window must stay open because the user is being asked.
     bool interceptWindowClose();
     // Quit and leave the remote work running.

@@ -216,7 +216,20 @@ void add(const Entry &entry)
 void remove(const QString &temporary)
 {
     update([&](QList<Entry> &entries) {
-        return entries.removeIf([&](const Entry &entry) { return entry.temporary == temporary; }) > 0;
+        return entries.removeIf([&](const Entry &entry) {
+            if (entry.temporary != temporary)
+                return false;
+            // The file made there is still there (its removal failed: the
+            // disk turned read-only): the next start removes it, so its entry stays.
+            struct stat named {};
+            const bool remains = ::lstat(QFile::encodeName(temporary).constData(), &named) == 0
+                                 && named.st_dev == entry.device && named.st_ino == entry.inode;
+            if (remains)
+                qCWarning(AppLog::exportLog).noquote()
+                    << QStringLiteral("outputs in progress: a temporary could not be removed, kept recorded: %1")
+                           .arg(temporary);
+            return !remains;
+        }) > 0;
     });
 }
 
@@ -248,6 +261,12 @@ void removeLeftovers()
             settled.append(entry.temporary);
             break;
         case SaveTemporary::Leftover::held: break;
+        case SaveTemporary::Leftover::stuck:
+            // Still there (its disk turned read-only): the entry stays until the file is gone.
+            qCWarning(AppLog::exportLog).noquote()
+                << QStringLiteral("outputs in progress: the temporary of a stopped run cannot be removed yet: %1")
+                       .arg(entry.temporary);
+            break;
         case SaveTemporary::Leftover::notOurs: settled.append(entry.temporary); break;
         }
     }

@@ -40,12 +40,16 @@ struct Entry {
 // The temporary of `entry` was just made (and is held by its writer). A
 // record that cannot be written is logged, and the output goes on.
 void add(const Entry &entry);
-// The temporary at `temporary` is gone: renamed into place or removed.
+// The writer of the temporary at `temporary` is done with it: renamed into
+// place or removed. Its entry is forgotten only once the file made there is
+// gone; one that could not be removed (its disk turned read-only) stays
+// recorded, for the next start.
 void remove(const QString &temporary);
 
 // What a start does: removes every recorded temporary that is still the file
 // the application made and that no writer holds, and forgets every entry but
-// those a writer still holds. Safe beside outputs being written meanwhile.
+// those a writer still holds and those whose file cannot be removed yet (a
+// read-only disk). Safe beside outputs being written meanwhile.
 void removeLeftovers();
 
 } // namespace OutputsInProgress

@@ -246,10 +246,10 @@ SaveTemporary::Leftover SaveTemporary::removeAbandoned(const QString &path, std:
     // exclusive lock only on such a handle.
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int handle = ::open(native.constData(), O_RDWR | flags);
-    if (handle < 0 && errno == EACCES)
+    if (handle < 0 && (errno == EACCES || errno == EROFS))
         handle = ::open(native.constData(), O_RDONLY | flags);
     if (handle < 0)
-        return Leftover::notOurs;
+        return errno == ENOENT ? Leftover::notOurs : Leftover::stuck;
     Leftover found = Leftover::notOurs;
     struct stat opened;
     // Whoever writes it holds the lock; a file system without locks refuses it
@@ -257,9 +257,11 @@ SaveTemporary::Leftover SaveTemporary::removeAbandoned(const QString &path, std:
     if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
             found = Leftover::held;
-    } else if (::fstat(handle, &opened) == 0 && leftover(opened) && stillNamed(handle, native)
-               && ::unlink(native.constData()) == 0) {
-        found = Leftover::removed;
+    } else if (::fstat(handle, &opened) == 0 && leftover(opened) && stillNamed(handle, native)) {
+        if (::unlink(native.constData()) == 0)
+            found = Leftover::removed;
+        else if (errno != ENOENT)
+            found = Leftover::stuck;
     }
     ::close(handle);
     return found;

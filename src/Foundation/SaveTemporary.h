@@ -66,6 +66,7 @@ public:
         removed, // left behind, and now gone
         held,    // a writer is at work on it
         notOurs, // not a leftover of a save: not a regular file of this user with one name, or gone
+        stuck,   // left behind, but it cannot be removed (a disk turned read-only): still there
     };
     // Removes the temporary at `path` if it was left behind: a regular file of
     // this user, with no other name, whose lock no writer holds.

@@ -46,7 +46,8 @@ int remove(const QString &filePath)
             qCInfo(AppLog::repository).noquote() << QStringLiteral("removed a stale temporary: %1").arg(folder.filePath(name));
             break;
         case SaveTemporary::Leftover::held: ++held; break;
-        case SaveTemporary::Leftover::notOurs: break;
+        case SaveTemporary::Leftover::notOurs:
+        case SaveTemporary::Leftover::stuck: break;
         }
     }
     return held;

@@ -322,9 +322,17 @@ const L10nKey unsavedMessage{QStringLiteral("quit.unsaved.message")};
 const L10nKey unsavedProject{QStringLiteral("quit.unsaved.project")};
 const L10nKey unsavedSubtitles{QStringLiteral("quit.unsaved.subtitles")};
 const L10nKey unsavedSettings{QStringLiteral("quit.unsaved.settings")};
+const L10nKey unsavedPresets{QStringLiteral("quit.unsaved.presets")};
 const L10nKey unsavedRetry{QStringLiteral("quit.unsaved.retry")};
 const L10nKey unsavedDiscard{QStringLiteral("quit.unsaved.discard")};
 const L10nKey unsavedKeep{QStringLiteral("quit.unsaved.keep")};
+const L10nKey keptTitle{QStringLiteral("quit.kept.title")};
+const L10nKey keptMessage{QStringLiteral("quit.kept.message")};
+const L10nKey keptNewer{QStringLiteral("quit.kept.newer")};
+const L10nKey keptRestore{QStringLiteral("quit.kept.restore")};
+const L10nKey keptLater{QStringLiteral("quit.kept.later")};
+const L10nKey keptDiscard{QStringLiteral("quit.kept.discard")};
+const L10nKey keptFailed{QStringLiteral("quit.kept.failed")};
 } // namespace Quit
 
 namespace Cloud {
@@ -582,6 +590,7 @@ const L10nKey panelSegmentList{QStringLiteral("root.panel.segmentList")};
 const L10nKey subtitleCount{QStringLiteral("root.subtitleCount")};
 const L10nKey saveFailedSubtitles{QStringLiteral("root.saveFailed.subtitles")};
 const L10nKey saveFailedSettings{QStringLiteral("root.saveFailed.settings")};
+const L10nKey saveFailedPresets{QStringLiteral("root.saveFailed.presets")};
 } // namespace Root
 
 namespace Player {
@@ -2059,9 +2068,17 @@ const Entry kEntries[] = {
     {"Quit", "unsavedProject", "quit.unsaved.project"},
     {"Quit", "unsavedSubtitles", "quit.unsaved.subtitles"},
     {"Quit", "unsavedSettings", "quit.unsaved.settings"},
+    {"Quit", "unsavedPresets", "quit.unsaved.presets"},
     {"Quit", "unsavedRetry", "quit.unsaved.retry"},
     {"Quit", "unsavedDiscard", "quit.unsaved.discard"},
     {"Quit", "unsavedKeep", "quit.unsaved.keep"},
+    {"Quit", "keptTitle", "quit.kept.title"},
+    {"Quit", "keptMessage", "quit.kept.message"},
+    {"Quit", "keptNewer", "quit.kept.newer"},
+    {"Quit", "keptRestore", "quit.kept.restore"},
+    {"Quit", "keptLater", "quit.kept.later"},
+    {"Quit", "keptDiscard", "quit.kept.discard"},
+    {"Quit", "keptFailed", "quit.kept.failed"},
     {"Cloud", "sectionAccount", "cloud.section.account"},
     {"Cloud", "sectionBilling", "cloud.section.price"},
     {"Cloud", "apiKeyLabel", "cloud.apiKey.label"},
@@ -2295,6 +2312,7 @@ const Entry kEntries[] = {
     {"Root", "subtitleCount", "root.subtitleCount"},
     {"Root", "saveFailedSubtitles", "root.saveFailed.subtitles"},
     {"Root", "saveFailedSettings", "root.saveFailed.settings"},
+    {"Root", "saveFailedPresets", "root.saveFailed.presets"},
     {"Player", "play", "player.play"},
     {"Player", "pause", "player.pause"},
     {"Player", "playHelp", "player.play.help"},

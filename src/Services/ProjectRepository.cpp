@@ -160,6 +160,11 @@ ProjectRepository::~ProjectRepository() = default;
 
 #include <exception>
 
+QByteArray ProjectRepository::encodeProjectFile(const ProjectData &project)
+{
+    return JsonFileWriter::encode(project.toJson(), JsonFileWriter::Layout::spacedColonsEscapedSlashes);
+}
+
 void ProjectRepository::writeProjectFile(const ProjectData &project, const QString &videoPath)
 {
     const QString folder = dataDirectory(videoPath);

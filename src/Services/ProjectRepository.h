@@ -65,6 +65,10 @@ public:
     // Blocks until every queued save and load has finished.
     void waitForQueuedWork();
 
+    // The bytes the project file holds for `project`, in the form `save` writes.
+    // Throws JsonWriteError when the record cannot be encoded.
+    static QByteArray encodeProjectFile(const ProjectData &project);
+
     // The blocking work of `save` and `load`, on whatever thread calls them.
     static void writeProjectFile(const ProjectData &project, const QString &videoPath);
     static std::optional<ProjectData> readProjectFile(const QString &videoPath);

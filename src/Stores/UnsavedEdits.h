@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QMetaObject>
 #include <QString>
@@ -14,11 +15,11 @@ class QObject;
 // The save banner retries it; a quit writes everything first, and asks before
 // it throws away what still cannot be written (AppQuitCoordinator).
 // Served by the cut-point store (the project file), the subtitle store (a
-// subtitle document) and the configuration store.
+// subtitle document), the configuration store and the preset store.
 class UnsavedEdits
 {
 public:
-    enum class Kind { project, subtitles, settings };
+    enum class Kind { project, subtitles, settings, presets };
     // One file whose edits are not on disk: which kind, its path and why the
     // last try to write it failed.
     struct Item {
@@ -27,6 +28,14 @@ public:
         QString reason;
 
         friend bool operator==(const Item &, const Item &) = default;
+    };
+
+    // The whole file an item's edits make, as its save writes it: what a
+    // quit on a termination signal keeps in the application's folder when it
+    // cannot be written where it belongs (KeptEdits).
+    struct Content {
+        Item item;
+        QByteArray bytes;
     };
 
     virtual ~UnsavedEdits() = default;
@@ -42,6 +51,8 @@ public:
     virtual bool saveAllNow() = 0;
     // Gives up what could not be written: nothing more is written for it.
     virtual void discardUnsaved() = 0;
+    // The files of unsavedEdits(), whole, in its order.
+    virtual QList<Content> unsavedContents() const = 0;
     // Runs `onChange` in `context` whenever unsavedEdits() may have changed.
     virtual QMetaObject::Connection observeUnsaved(QObject *context, std::function<void()> onChange) = 0;
 };

@@ -45,6 +45,16 @@ bool UnsavedWork::saveAllNow()
     return saved;
 }
 
+QList<UnsavedEdits::Content> UnsavedWork::unsavedContents() const
+{
+    QList<Content> contents;
+    for (const WeakLink<UnsavedEdits> &source : m_sources) {
+        if (UnsavedEdits *edits = source.get())
+            contents.append(edits->unsavedContents());
+    }
+    return contents;
+}
+
 void UnsavedWork::discardUnsaved()
 {
     for (const WeakLink<UnsavedEdits> &source : std::as_const(m_sources)) {

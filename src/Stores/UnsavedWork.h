@@ -25,6 +25,7 @@ public:
     // Every source writes, even after one failed: as much as can be is saved.
     bool saveAllNow() override;
     void discardUnsaved() override;
+    QList<Content> unsavedContents() const override;
     QMetaObject::Connection observeUnsaved(QObject *context, std::function<void()> onChange) override;
 
 Q_SIGNALS:

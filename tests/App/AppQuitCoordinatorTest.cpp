@@ -1,8 +1,12 @@
 #include "App/AppQuitCoordinator.h"
 
+#include "Stores/KeptEdits.h"
+
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QObject>
+#include <QScopeGuard>
 
 #include <chrono>
 
@@ -56,6 +60,13 @@ public:
     {
         ++discards;
         pending.clear();
+    }
+    QList<Content> unsavedContents() const override
+    {
+        QList<Content> contents;
+        for (const Item &item : pending)
+            contents.append({item, "{\"kept\": \"" + item.path.toUtf8() + "\"}\n"});
+        return contents;
     }
     QMetaObject::Connection observeUnsaved(QObject *, std::function<void()>) override { return {}; }
 };
@@ -353,5 +364,49 @@ TEST(AppQuitCoordinatorTest, EditsThatCannotBeWrittenHoldTheQuitUntilTheUserAnsw
         // Not asked about the remote work a second time.
         EXPECT_FALSE(h.coordinator.confirmBackend());
         EXPECT_EQ(h.replies, 1);
+    }
+}
+
+// A termination signal (a logout, a service manager's stop) asks nobody: the
+// SIGKILL that follows would end a question unanswered and the edits with it.
+// What can be written is written; what cannot is kept in the application's
+// folder for the next start, given up in the store only once kept, and the
+// application ends, whether a question was open or not, however often the
+// signal comes.
+TEST(AppQuitCoordinatorTest, ASignalEndsTheAppAndKeepsWhatCannotBeWritten)
+{
+    QFile::remove(KeptEdits::recordPath());
+    const auto clean = qScopeGuard([] { QFile::remove(KeptEdits::recordPath()); });
+    for (const bool askedFirst : {false, true}) {
+        SCOPED_TRACE(askedFirst ? "while the quit asks" : "no question open");
+        Harness h;
+        h.unsavedCutPoints();
+        if (askedFirst) {
+            EXPECT_EQ(h.coordinator.handleApplicationTerminate(), AppQuitCoordinator::TerminateReply::later);
+            ASSERT_TRUE(h.coordinator.unsavedQuestion());
+        }
+        h.coordinator.quitOnSignal();
+        EXPECT_FALSE(h.coordinator.unsavedQuestion());
+        EXPECT_EQ(h.ended(), 1);
+        EXPECT_EQ(h.unsaved.discards, 1);
+        const QList<KeptEdits::Entry> kept = KeptEdits::entries();
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(kept[0].kind, UnsavedEdits::Kind::project);
+        EXPECT_EQ(kept[0].path, QStringLiteral("/v/kadrel-data/clip/project.json"));
+        EXPECT_EQ(kept[0].bytes, QByteArray("{\"kept\": \"/v/kadrel-data/clip/project.json\"}\n"));
+        // A second signal finds nothing left to keep and ends again.
+        h.coordinator.quitOnSignal();
+        EXPECT_EQ(KeptEdits::entries().size(), 1);
+    }
+    {
+        SCOPED_TRACE("everything written");
+        QFile::remove(KeptEdits::recordPath());
+        Harness h;
+        h.unsaved.pending = {{UnsavedEdits::Kind::settings, QStringLiteral("/c/config.json"), QStringLiteral("x")}};
+        h.coordinator.quitOnSignal();
+        EXPECT_EQ(h.ended(), 1);
+        EXPECT_EQ(h.unsaved.discards, 0);
+        EXPECT_TRUE(KeptEdits::entries().isEmpty());
+        EXPECT_FALSE(QFile::exists(KeptEdits::recordPath()));
     }
 }

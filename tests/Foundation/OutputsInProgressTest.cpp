@@ -1,6 +1,7 @@
 #include "Foundation/OutputsInProgress.h"
 
 #include "Foundation/OutputTemporary.h"
+#include "support/ReadOnlyDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -254,7 +259,10 @@ TEST_F(OutputsInProgressTest, TheRecordIsRewrittenWholeInItsOwnFile)
     struct stat first {};
     ASSERT_EQ(::lstat(record.constData(), &first), 0);
     while (!outputs.isEmpty()) {
-        OutputsInProgress::remove(temporaries.takeFirst());
+        // Gone (renamed into place or removed), then forgotten, as a writer does.
+        const QString temporary = temporaries.takeFirst();
+        ASSERT_TRUE(QFile::remove(temporary));
+        OutputsInProgress::remove(temporary);
         outputs.removeFirst();
         EXPECT_EQ(recordedOutputs(), outputs);
         EXPECT_TRUE(contents(OutputsInProgress::recordPath()).endsWith("}\n"));
@@ -270,4 +278,35 @@ TEST_F(OutputsInProgressTest, TheRecordIsRewrittenWholeInItsOwnFile)
     OutputsInProgress::removeLeftovers();
     EXPECT_FALSE(QFileInfo::exists(leftover));
     EXPECT_EQ(recordedOutputs(), QStringList());
+}
+
+// An output folder that turns read-only while an output is written there
+// keeps the hidden temporary: its entry stays recorded for as long as the file
+// is there, through the end of the output and through starts that cannot
+// remove it yet, and goes with the file once the folder can be written again.
+TEST_F(OutputsInProgressTest, AnEntryStaysWhileItsTemporaryCannotBeRemoved)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString output = QDir(folder).filePath(QStringLiteral("clip.mp4"));
+    auto writing = std::make_unique<OutputTemporary>(output);
+    ASSERT_EQ(writing->error(), 0);
+    const QString temporary = writing->path();
+    ASSERT_EQ(recordedOutputs(), QStringList{output});
+
+    ReadOnlyFolder readOnly(folder);
+    if (!readOnly.readOnly())
+        GTEST_SKIP() << "cannot mount a folder read-only here (" << std::strerror(errno) << ")";
+    writing.reset(); // the output failed: its temporary cannot be removed
+    ASSERT_TRUE(QFileInfo::exists(temporary));
+    EXPECT_EQ(recordedOutputs(), QStringList{output});
+    OutputsInProgress::removeLeftovers();
+    EXPECT_TRUE(QFileInfo::exists(temporary));
+    EXPECT_EQ(recordedOutputs(), QStringList{output});
+
+    readOnly.writableAgain();
+    OutputsInProgress::removeLeftovers();
+    EXPECT_FALSE(QFileInfo::exists(temporary));
+    EXPECT_EQ(recordedOutputs(), QStringList());
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }

@@ -41,3 +41,36 @@ private:
     bool m_mounted = false;
     bool m_readOnly = false;
 };
+
+// A folder that turns read-only in place, files open for writing in it or not
+// (a disk remounted read-only under a run): a read-only bind mount of the
+// folder over itself, for the life of the object. Not read-only where this
+// process may not mount (tests skip then).
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &folder) : m_where(QFile::encodeName(folder))
+    {
+        m_mounted = ::mount(m_where.constData(), m_where.constData(), nullptr, MS_BIND, nullptr) == 0;
+        m_readOnly = m_mounted
+                     && ::mount(nullptr, m_where.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyFolder() { writableAgain(); }
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+
+    bool readOnly() const { return m_readOnly; }
+    // The folder can be written again (the disk mounted writable).
+    void writableAgain()
+    {
+        if (m_mounted)
+            ::umount2(m_where.constData(), MNT_DETACH);
+        m_mounted = false;
+        m_readOnly = false;
+    }
+
+private:
+    QByteArray m_where;
+    bool m_mounted = false;
+    bool m_readOnly = false;
+};

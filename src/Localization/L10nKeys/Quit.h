@@ -18,7 +18,16 @@ extern const L10nKey unsavedMessage;
 extern const L10nKey unsavedProject;
 extern const L10nKey unsavedSubtitles;
 extern const L10nKey unsavedSettings;
+extern const L10nKey unsavedPresets;
 extern const L10nKey unsavedRetry;
 extern const L10nKey unsavedDiscard;
 extern const L10nKey unsavedKeep;
+// The question a start asks about edits a quit on a termination signal kept; the time they were kept.
+extern const L10nKey keptTitle;
+extern const L10nKey keptMessage;
+extern const L10nKey keptNewer;
+extern const L10nKey keptRestore;
+extern const L10nKey keptLater;
+extern const L10nKey keptDiscard;
+extern const L10nKey keptFailed;
 } // namespace L10nKeys::Quit

@@ -52,7 +52,8 @@ extern const L10nKey panelSubtitleList;
 extern const L10nKey panelPoi;
 extern const L10nKey panelSegmentList;
 extern const L10nKey subtitleCount;
-// The save banner for subtitles or settings that could not be written; the reason.
+// The save banner for subtitles, settings or presets that could not be written; the reason.
 extern const L10nKey saveFailedSubtitles;
 extern const L10nKey saveFailedSettings;
+extern const L10nKey saveFailedPresets;
 } // namespace L10nKeys::Root

@@ -17,6 +17,11 @@ namespace {
 // counts as having jumped back: decoding order runs behind showing order by a
 // few frames (B-frames), never by this much.
 constexpr double jumpBack = 1.0;
+// The farthest from 0 a time in a listing is believed: a hundred years of
+// video. A time past it (1e308 from a damaged file) stands for no frame, and
+// times within it stay finite and finer than a microsecond whatever is taken
+// from them.
+constexpr double farthestTime = 100.0 * 365 * 24 * 3600;
 
 // The value of `key` in a compact line ("packet|stream_index=0|pts_time=1.5|…").
 QByteArrayView value(QByteArrayView line, QByteArrayView key)
@@ -34,11 +39,14 @@ QByteArrayView value(QByteArrayView line, QByteArrayView key)
     return {};
 }
 
+// A time of the listing; none for a text that is no number, is not finite
+// or lies absurdly far off.
 std::optional<double> seconds(QByteArrayView text)
 {
     bool ok = false;
     const double number = text.toDouble(&ok);
-    return ok && std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+    return ok && std::isfinite(number) && std::abs(number) <= farthestTime ? std::optional<double>(number)
+                                                                            : std::nullopt;
 }
 
 // Follows one stream's clock through the file, in decoding order: false
@@ -159,6 +167,9 @@ std::optional<VideoFrameIndex> fromScan(const QByteArray &output, int videoStrea
         time -= firstTimestamp;
     const double preroll = seeksWithoutIndex ? keyframeGap + 0.5 : 0;
     VideoFrameIndex index(std::move(times), std::nullopt, preroll, keyframes);
+    // Whatever the index refused of the times leaves it without a frame: no index.
+    if (index.isEmpty())
+        return std::nullopt;
     if (!jumped)
         return index;
     const qint64 bytes = jumpPosition == std::numeric_limits<qint64>::max() ? -1 : jumpPosition;

@@ -587,6 +587,13 @@ bool ConfigStore::saveAllNow()
     return !error;
 }
 
+QList<UnsavedEdits::Content> ConfigStore::unsavedContents() const
+{
+    if (!m_unsavedReason)
+        return {};
+    return {Content{Item{Kind::settings, m_filePath, *m_unsavedReason}, encode(m_configuration)}};
+}
+
 void ConfigStore::discardUnsaved()
 {
     if (!m_unsavedReason)

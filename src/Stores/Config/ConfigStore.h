@@ -155,6 +155,7 @@ public:
     void retryUnsaved() override { save(); }
     bool saveAllNow() override;
     void discardUnsaved() override;
+    QList<Content> unsavedContents() const override;
     QMetaObject::Connection observeUnsaved(QObject *context, std::function<void()> onChange) override;
 
     // --- File format (see ConfigFile) ---------------------------------------

@@ -177,9 +177,7 @@ quint64 UserPresetStore::save()
         const QString folder = QFileInfo(path).absolutePath();
         if (const std::optional<QString> failure = FolderCreation::create(folder))
             throw JsonWriteError(QStringLiteral("%1: cannot create the folder: %2").arg(folder, *failure));
-        const nlohmann::json document =
-            UserPresetStoreFile{state.defaultExportType, state.defaultPresetId, state.presets};
-        return JsonFileWriter::encode(document);
+        return encoded(state);
     };
     if (m_unreadableFileOnDisk) {
         // A rename, done here so it is certainly done before the first write.
@@ -204,6 +202,12 @@ quint64 UserPresetStore::save()
                         writeEnded(generation, state, error);
                     });
     return generation;
+}
+
+QByteArray UserPresetStore::encoded(const Contents &state)
+{
+    const nlohmann::json document = UserPresetStoreFile{state.defaultExportType, state.defaultPresetId, state.presets};
+    return JsonFileWriter::encode(document);
 }
 
 QCoro::Task<bool> UserPresetStore::written(quint64 generation)
@@ -234,6 +238,11 @@ void UserPresetStore::settleWaits(quint64 generation, bool written)
 
 void UserPresetStore::writeEnded(quint64 generation, const Contents &state, const std::optional<QString> &error)
 {
+    // Written past already, at once (saveAllNow): that write's outcome stands.
+    if (generation <= m_settledGeneration) {
+        settleWaits(generation, !error);
+        return;
+    }
     if (!error) {
         m_onDisk = state;
         setSaveError(std::nullopt);
@@ -244,13 +253,91 @@ void UserPresetStore::writeEnded(quint64 generation, const Contents &state, cons
     // A newer write of the whole state follows; it decides for this one too.
     if (generation < m_requestedGeneration)
         return;
+    // The change stays in the store, pending: the save banner retries it and
+    // a quit asks before it is given up.
     if (!m_closing) {
-        setPresets(m_onDisk.presets);
-        setDefault(m_onDisk.defaultExportType, m_onDisk.defaultPresetId);
         setSaveError(error);
         Q_EMIT saveFailed(*error);
     }
     settleWaits(generation, false);
+}
+
+QList<UnsavedEdits::Item> UserPresetStore::unsavedEdits() const
+{
+    if (!m_saveError)
+        return {};
+    return {Item{Kind::presets, m_filePath, *m_saveError}};
+}
+
+bool UserPresetStore::saveAllNow()
+{
+    // What is queued ends first; its outcome reaches this store later, so the
+    // state is written once more here, where the outcome is known.
+    m_writer->flush();
+    const Contents state = contents();
+    if (!m_saveError && state == m_onDisk)
+        return true;
+    const quint64 generation = ++m_requestedGeneration;
+    m_settledGeneration = generation;
+    std::optional<QString> error;
+    if (m_unreadableFileOnDisk && QFileInfo::exists(m_filePath)) {
+        const std::optional<QString> kept = UnreadableFileKeeper::setAside(m_filePath, QDateTime::currentDateTimeUtc());
+        if (kept)
+            m_unreadableFileOnDisk = false;
+        else
+            error = QStringLiteral("%1: the unreadable file could not be kept aside").arg(m_filePath);
+    }
+    if (!error) {
+        JsonFileWriter::Options options;
+        options.ownFolder = true;
+        try {
+            const QString folder = QFileInfo(m_filePath).absolutePath();
+            if (const std::optional<QString> failure = FolderCreation::create(folder))
+                throw JsonWriteError(QStringLiteral("%1: cannot create the folder: %2").arg(folder, *failure));
+            JsonFileWriter::writeBytes(m_filePath, encoded(state), options);
+            m_unreadableFileOnDisk = false;
+        } catch (const JsonWriteError &failure) {
+            error = failure.message();
+        }
+    }
+    if (!error) {
+        m_onDisk = state;
+        setSaveError(std::nullopt);
+        settleWaits(generation, true);
+        return true;
+    }
+    qCWarning(AppLog::exportLog).noquote() << QStringLiteral("保存预设失败: %1").arg(*error);
+    setSaveError(error);
+    return false;
+}
+
+QList<UnsavedEdits::Content> UserPresetStore::unsavedContents() const
+{
+    QList<Content> contents;
+    for (const Item &item : unsavedEdits()) {
+        try {
+            contents.append({item, encoded(this->contents())});
+        } catch (const JsonWriteError &error) {
+            qCWarning(AppLog::exportLog).noquote() << QStringLiteral("预设无法编码: %1").arg(error.message());
+        }
+    }
+    return contents;
+}
+
+void UserPresetStore::discardUnsaved()
+{
+    if (!m_saveError)
+        return;
+    qCWarning(AppLog::exportLog) << "unsaved presets given up";
+    setPresets(m_onDisk.presets);
+    setDefault(m_onDisk.defaultExportType, m_onDisk.defaultPresetId);
+    setSaveError(std::nullopt);
+}
+
+QMetaObject::Connection UserPresetStore::observeUnsaved(QObject *context, std::function<void()> onChange)
+{
+    // What unsavedEdits() lists follows the save error alone.
+    return connect(this, &UserPresetStore::saveErrorChanged, context, std::move(onChange));
 }
 
 void UserPresetStore::setSaveError(const std::optional<QString> &error)

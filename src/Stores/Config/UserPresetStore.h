@@ -4,6 +4,7 @@
 #include "Models/Export/ExportPresetSpecRecord.h"
 #include "Models/Export/SegmentExportSettings.h"
 #include "Models/ExportType.h"
+#include "Stores/UnsavedEdits.h"
 
 #include <QList>
 #include <QObject>
@@ -36,17 +37,19 @@ class SerialFileWriter;
 //
 // Every change takes effect in the store at once and is handed to a background
 // writer (SerialFileWriter) in order, the latest state winning, so the
-// interface thread never waits for the disk. Memory and disk are kept in step:
-// when the newest state cannot be written, the store goes back to what the
-// file holds (the last state written or read), `saveError` says why and
-// `saveFailed` fires. Each changing operation's task ends once its change is on
-// disk or has been taken back, and tells its caller which; callers that do not
-// care may drop the task (the change and its write go on).
+// interface thread never waits for the disk. A change whose write fails (a
+// full disk, a folder gone read-only) stays in the store, pending
+// (UnsavedEdits): `saveError` says why, `saveFailed` fires, the save banner
+// retries it, a later change or a quit writes it, and only giving it up
+// (discardUnsaved) goes back to what the file holds. Each changing
+// operation's task ends once its change is on disk or its write has failed,
+// and tells its caller which; callers that do not care may drop the task (the
+// change and its write go on).
 //
 // After construction and after every operation the default is one of
 // (master, none), (userPreset, a stored preset's id), (builtinPreset, an id
 // the built-in catalogue knows).
-class UserPresetStore : public QObject
+class UserPresetStore : public QObject, public UnsavedEdits
 {
     Q_OBJECT
 
@@ -84,7 +87,7 @@ public:
 
     // The flag operations end true once the change is on disk (or nothing had
     // to change) and false when it was refused (an unknown id or type) or could
-    // not be written (then the store is back to what the file holds).
+    // not be written (then it stays pending in the store).
 
     // Only master is accepted (the default-export row's master choice).
     QCoro::Task<bool> setDefaultExportType(ExportType type);
@@ -93,14 +96,14 @@ public:
 
     // Appends a preset made from the settings under a fresh id; the name is
     // taken as given (callers pass it trimmed and non-empty). The stored
-    // preset, or none when it could not be written (it is gone again).
+    // preset, or none when it could not be written (it stays, pending).
     QCoro::Task<std::optional<UserExportPreset>> add(QString name, SegmentExportSettings settings);
     // A blank name keeps the old one; new settings keep the id, the name and
     // the preset's folder name. Writes even when nothing changed.
     QCoro::Task<bool> update(QString id, std::optional<QString> name, std::optional<SegmentExportSettings> settings);
     // The given presets whose non-empty id equals a stored preset's id.
     QList<UserExportPreset> conflictingPresets(const QList<UserExportPreset> &incoming) const;
-    // None when the result could not be written (nothing was imported then).
+    // None when the result could not be written (the import stays, pending).
     QCoro::Task<std::optional<ImportSummary>> importPresets(QList<UserExportPreset> incoming, ImportMode mode);
     QCoro::Task<bool> remove(QString id);
     // Trimmed; blank or none clears.
@@ -109,6 +112,16 @@ public:
     // Blocks until every write asked so far has ended (the application quits).
     void flush();
 
+    // --- A write that failed (UnsavedEdits) ------------------------------------
+    // The presets' file while the newest state could not be written.
+    QList<Item> unsavedEdits() const override;
+    void retryUnsaved() override { save(); }
+    bool saveAllNow() override;
+    // Goes back to what the file holds.
+    void discardUnsaved() override;
+    QList<Content> unsavedContents() const override;
+    QMetaObject::Connection observeUnsaved(QObject *context, std::function<void()> onChange) override;
+
     static UserExportPreset makePreset(const QString &id, const QString &name, const SegmentExportSettings &settings);
 
 Q_SIGNALS:
@@ -116,8 +129,8 @@ Q_SIGNALS:
     void defaultExportTypeChanged();
     void defaultPresetIdChanged();
     void saveErrorChanged();
-    // The newest state could not be written and the store went back to what
-    // the file holds; `message` says why (for an alert).
+    // The newest state could not be written and stays pending; `message`
+    // says why (for an alert).
     void saveFailed(const QString &message);
 
 private:
@@ -126,12 +139,16 @@ private:
         QList<UserExportPreset> presets;
         ExportType defaultExportType = ExportType::master;
         std::optional<QString> defaultPresetId;
+
+        friend bool operator==(const Contents &, const Contents &) = default;
     };
     struct Wait;
 
     void load();
     // Queues a write of the current state; returns its number.
     quint64 save();
+    // What is written for `state`; throws JsonWriteError.
+    static QByteArray encoded(const Contents &state);
     // Ends true once the write numbered `generation` (or a newer one) is on
     // disk, false when it was taken back.
     QCoro::Task<bool> written(quint64 generation);
@@ -154,6 +171,9 @@ private:
     // The last state known to be in the file (read at start, or written since).
     Contents m_onDisk;
     quint64 m_requestedGeneration = 0;
+    // Writes up to this one are settled (saveAllNow wrote past them): their
+    // late ends change nothing.
+    quint64 m_settledGeneration = 0;
     std::vector<std::unique_ptr<Wait>> m_waits;
     std::optional<QString> m_saveError;
     bool m_closing = false;

@@ -421,11 +421,17 @@ QCoro::Task<void> ExportRuns::runBatch(ExportRequest request, ExportDestinationP
             completionText("message.exportVideosDone", result.outputFiles.size(), result.duration));
         markBatchExported(scope, [&failures](qint64 segmentId) { return !failures.contains(segmentId); });
     };
-    // Each output's end as it comes: what a run that stops later leaves behind.
-    auto outcomes = std::make_shared<QList<ExportOutputOutcome>>();
-    const OutcomeHandler onOutcome = [outcomes](const ExportOutputOutcome &outcome) { outcomes->append(outcome); };
     QPointer<ExportRuns> self(this);
     const RunScope started = scope;
+    // Each output's end as it comes: what a run that stops later leaves
+    // behind. A finished output is marked in the project at once, so that a
+    // run killed later (a crash, a power cut) leaves it marked on disk too.
+    auto outcomes = std::make_shared<QList<ExportOutputOutcome>>();
+    const OutcomeHandler onOutcome = [this, outcomes, started](const ExportOutputOutcome &outcome) {
+        outcomes->append(outcome);
+        if (outcome.isWritten())
+            markBatchExported(started, [&outcome](qint64 segmentId) { return segmentId == outcome.segmentId; });
+    };
     // A cancel by the user lists and marks what was finished up to then.
     m_keepOnCancel = KeepOnCancel{started.generation, [this, request, rootDirectory, outcomes, started] {
                                       keepStoppedBatch(request, rootDirectory, *outcomes, started, true);

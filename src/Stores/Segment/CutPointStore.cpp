@@ -2,6 +2,7 @@
 
 #include "Foundation/AppLog.h"
 #include "Models/Segment/SegmentGroupSetting.h"
+#include "Services/ProjectRepository.h"
 #include "Stores/Segment/SegmentListLayout.h"
 #include "Stores/Segment/SegmentLocator.h"
 #include "Stores/Segment/SegmentNaming.h"
@@ -519,14 +520,27 @@ void CutPointStore::markVideoExported(int index)
 {
     if (index < 0 || index >= m_segments.size())
         return;
-    editSegment(index, false, [&](SegmentProperties &segment) { segment.videoExported = true; });
+    markSegment(index, [](SegmentProperties &segment) { segment.videoExported = true; });
 }
 
 void CutPointStore::markAudioExported(int index)
 {
     if (index < 0 || index >= m_segments.size())
         return;
-    editSegment(index, false, [&](SegmentProperties &segment) { segment.audioExported = true; });
+    markSegment(index, [](SegmentProperties &segment) { segment.audioExported = true; });
+}
+
+void CutPointStore::markSegment(int index, const std::function<void(SegmentProperties &)> &mark)
+{
+    QList<SegmentProperties> segments = m_segments;
+    mark(segments[index]);
+    if (segments == m_segments)
+        return;
+    setSegments(std::move(segments));
+    // A run marks each output as it is finished: the marks reach the disk
+    // within the save delay of the first, however fast the next ones come,
+    // so a kill mid-run forgets none of the outputs finished a moment before.
+    m_persistence.scheduleSaveKeepingDelay();
 }
 
 CutPointStore::SegmentMarkOutcome CutPointStore::toggleCurrentSegmentDefaultExport()
@@ -698,6 +712,23 @@ QList<UnsavedEdits::Item> CutPointStore::unsavedEdits() const
     for (const ProjectPersistence::FailedSave &failed : m_persistence.failedSaves())
         items.append({Kind::project, failed.error.projectURL, failed.error.message});
     return items;
+}
+
+QList<UnsavedEdits::Content> CutPointStore::unsavedContents() const
+{
+    QList<Content> contents;
+    for (const ProjectPersistence::FailedSave &failed : m_persistence.failedSaves()) {
+        const std::optional<ProjectData> record = m_persistence.unsavedRecord(failed.videoPath);
+        if (!record)
+            continue;
+        try {
+            contents.append({Item{Kind::project, failed.error.projectURL, failed.error.message},
+                             ProjectRepository::encodeProjectFile(*record)});
+        } catch (const std::exception &error) {
+            qCWarning(AppLog::cutPoint).noquote() << "unsaved project cannot be encoded:" << error.what();
+        }
+    }
+    return contents;
 }
 
 void CutPointStore::discardUnsaved()

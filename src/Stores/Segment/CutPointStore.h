@@ -159,6 +159,7 @@ public:
     void retryUnsaved() override { retryProjectSave(); }
     bool saveAllNow() override { return m_persistence.saveAllNow(); }
     void discardUnsaved() override;
+    QList<Content> unsavedContents() const override;
     QMetaObject::Connection observeUnsaved(QObject *context, std::function<void()> onChange) override;
 
 Q_SIGNALS:
@@ -184,6 +185,8 @@ private:
     // Replaces segment `index` (already checked) with its edited copy, optionally
     // recording an undo step first, and schedules the project save.
     void editSegment(int index, bool recordHistory, const std::function<void(SegmentProperties &)> &edit);
+    // An export's mark: no history step, and saved without postponing a save already due.
+    void markSegment(int index, const std::function<void(SegmentProperties &)> &mark);
     // For edits that are known to change the list: skips the comparison.
     void replaceSegments(QList<SegmentProperties> segments);
     void setSelectedCutPointIndex(int index);

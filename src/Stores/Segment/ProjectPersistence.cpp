@@ -54,6 +54,13 @@ void ProjectPersistence::scheduleSave()
     armSaveTimer(path);
 }
 
+void ProjectPersistence::scheduleSaveKeepingDelay()
+{
+    if (!m_pendingSavePath.isEmpty() && m_pendingSavePath == m_hooks.videoPath())
+        return;
+    scheduleSave();
+}
+
 void ProjectPersistence::armSaveTimer(const QString &path)
 {
     m_saveTimer->start(m_saveDelay, [this, path] {
@@ -166,6 +173,15 @@ void ProjectPersistence::retry()
         else
             startSave(save.videoPath, m_notOnDisk.value(save.videoPath).record);
     }
+}
+
+std::optional<ProjectData> ProjectPersistence::unsavedRecord(const QString &videoPath) const
+{
+    const auto entry = m_notOnDisk.constFind(videoPath);
+    if (entry == m_notOnDisk.cend() || !entry->failure)
+        return std::nullopt;
+    // The store holds the open video's edits, newer than the record that failed.
+    return videoPath == m_hooks.videoPath() ? m_hooks.buildRecord(videoPath) : entry->record;
 }
 
 void ProjectPersistence::discardFailed()

@@ -70,6 +70,11 @@ public:
 
     // Restarts the delay after which the open video's project is written.
     void scheduleSave();
+    // As scheduleSave, but a save already pending for the open video keeps
+    // its delay: a stream of such edits (a run's outputs marked as each is
+    // finished) is written within the delay of the first, not held back
+    // until the last.
+    void scheduleSaveKeepingDelay();
     // Writes the open video's project at once.
     void saveNow();
     // Starts writing a pending delayed save now; nothing when none is pending.
@@ -86,6 +91,8 @@ public:
     // Writes every record not known to be on disk (a delayed save, a write
     // under way, a failed one) before returning: true when all are on disk.
     bool saveAllNow();
+    // The record a failed save of `videoPath` could not write, as it stands now.
+    std::optional<ProjectData> unsavedRecord(const QString &videoPath) const;
     // Forgets the failed videos' edits: nothing more is written for them.
     void discardFailed();
     QCoro::Task<Loaded> load();

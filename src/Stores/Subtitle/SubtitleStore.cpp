@@ -615,6 +615,21 @@ bool SubtitleStore::saveAllNow()
     return m_unsaved.isEmpty();
 }
 
+QList<UnsavedEdits::Content> SubtitleStore::unsavedContents() const
+{
+    QList<Content> contents;
+    for (const UnsavedDocument &unsaved : m_unsaved) {
+        try {
+            contents.append({Item{Kind::subtitles, SubtitleDocumentRepository::subtitlePath(unsaved.videoPath),
+                                  unsaved.reason},
+                             unsaved.document.encoded()});
+        } catch (const std::exception &error) {
+            qCWarning(AppLog::subtitle).noquote() << "unsaved subtitles cannot be encoded:" << error.what();
+        }
+    }
+    return contents;
+}
+
 void SubtitleStore::discardUnsaved()
 {
     if (m_unsaved.isEmpty())

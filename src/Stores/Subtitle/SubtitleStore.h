@@ -141,6 +141,7 @@ public:
     void retryUnsaved() override;
     bool saveAllNow() override;
     void discardUnsaved() override;
+    QList<Content> unsavedContents() const override;
     QMetaObject::Connection observeUnsaved(QObject *context, std::function<void()> onChange) override;
 
     // --- Display list and current cue ------------------------------------------

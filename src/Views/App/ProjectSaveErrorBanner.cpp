@@ -104,6 +104,8 @@ std::optional<ProjectSaveErrorBanner::Shown> ProjectSaveErrorBanner::shown() con
         return Shown{L10n::text(L10nKeys::Root::saveFailedSubtitles, {item.reason}), item.path};
     case UnsavedEdits::Kind::settings:
         return Shown{L10n::text(L10nKeys::Root::saveFailedSettings, {item.reason}), item.path};
+    case UnsavedEdits::Kind::presets:
+        return Shown{L10n::text(L10nKeys::Root::saveFailedPresets, {item.reason}), item.path};
     }
     return std::nullopt;
 }

@@ -13,6 +13,7 @@ const L10nKey &kindKey(UnsavedEdits::Kind kind)
     case UnsavedEdits::Kind::project: return L10nKeys::Quit::unsavedProject;
     case UnsavedEdits::Kind::subtitles: return L10nKeys::Quit::unsavedSubtitles;
     case UnsavedEdits::Kind::settings: return L10nKeys::Quit::unsavedSettings;
+    case UnsavedEdits::Kind::presets: return L10nKeys::Quit::unsavedPresets;
     }
     return L10nKeys::Quit::unsavedProject;
 }

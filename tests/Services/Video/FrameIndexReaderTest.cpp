@@ -163,6 +163,45 @@ TEST(FrameIndexReader, TimestampsThatJumpBackEndTheTimelineWhereTheyJump)
     }
 }
 
+// A listing whose times are not numbers or stand absurdly far off (a
+// damaged file, a muxer's garbage) gives no frame at those times: such a
+// frame is refused, and a listing left with none gives no index.
+TEST(FrameIndexReader, FramesAtNonFiniteOrAbsurdTimesAreRefused)
+{
+    const auto packet = [](const char *pts, const char *dts = "N/A", const char *flags = "K__") {
+        return QByteArray("packet|stream_index=0|pts_time=") + pts + "|dts_time=" + dts + "|pos=100|flags=" + flags
+               + "\n";
+    };
+    struct Hostile {
+        const char *name;
+        QByteArray listing;
+        qsizetype frames; // 0: no index
+    };
+    const QList<Hostile> hostile{
+        {"huge times", packet("1e308") + packet("1e308"), 0},
+        {"huge negative times", packet("-1e308") + packet("-1e300"), 0},
+        {"not numbers", packet("nan") + packet("inf") + packet("-inf") + packet("N/A"), 0},
+        {"huge start", "format|start_time=1e308\n" + packet("1e308"), 0},
+        {"huge start, huge times", "format|start_time=-1e308\n" + packet("1e308") + packet("0"), 1},
+        {"huge before a jump back", packet("1e308", "1e308") + packet("0", "0"), 1},
+        {"huge among good ones", packet("0", "0") + packet("1e308", "1e308") + packet("0.04", "0.04", "___"), 2},
+        {"huge start among good times", "format|start_time=1e308\n" + packet("0") + packet("0.04", "N/A", "___"), 2},
+    };
+    for (const Hostile &c : hostile) {
+        SCOPED_TRACE(c.name);
+        const std::optional<VideoFrameIndex> index = FrameIndexReader::fromScan(c.listing, 0, -1);
+        if (c.frames == 0) {
+            EXPECT_FALSE(index);
+            continue;
+        }
+        ASSERT_TRUE(index);
+        EXPECT_EQ(index->size(), c.frames);
+        for (const double time : index->times())
+            EXPECT_LT(std::abs(time), 1e6);
+        EXPECT_FALSE(index->jump());
+    }
+}
+
 TEST(FrameIndexReader, ADamagedIndexIsNotRead)
 {
     const QString path = workDirectory().filePath("damaged.mp4");

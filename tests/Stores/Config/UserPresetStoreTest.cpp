@@ -6,6 +6,7 @@
 #include "Planning/ExportParamsBuilder.h"
 #include "Planning/ExportParamsDraft.h"
 #include "Planning/UserPresetTransfer.h"
+#include "Stores/UnsavedEdits.h"
 #include "support/AsyncTest.h"
 
 #include <gtest/gtest.h>
@@ -445,73 +446,108 @@ TEST_F(UserPresetStoreTest, EveryPresetKindComesBackFromItsExchangeFileAsItWas)
     }
 }
 
-TEST_F(UserPresetStoreTest, AFailedWriteIsReportedAndTheStoreGoesBackToWhatTheFileHolds)
+// A preset whose write fails is never lost by it: the change stays in the
+// store, pending, listed among the edits not on disk (the save banner retries
+// them, a quit asks), until a retry, a later change or a quit writes it; only
+// giving it up goes back to what the file holds.
+TEST_F(UserPresetStoreTest, AFailedWriteIsReportedAndTheChangeStaysPendingUntilWritten)
 {
     UserPresetStore store(path(), writer);
     const UserExportPreset kept = *AsyncTest::run(store.add(QStringLiteral("Kept"), SegmentExportSettings()));
-    const nlohmann::json onDisk = fileJson();
 
     // A folder in place of the file makes every write fail, whoever runs the
     // tests (permissions do not hold for root).
-    ASSERT_TRUE(QFile::remove(path()));
-    ASSERT_TRUE(QDir().mkpath(path()));
+    const auto blockWrites = [&] {
+        ASSERT_TRUE(!QFileInfo(path()).isFile() || QFile::remove(path()));
+        ASSERT_TRUE(QDir().mkpath(path()));
+    };
+    const auto clearTheWay = [&] { ASSERT_TRUE(QDir(path()).removeRecursively()); };
+    blockWrites();
     QSignalSpy failed(&store, &UserPresetStore::saveFailed);
     QSignalSpy errorChanged(&store, &UserPresetStore::saveErrorChanged);
-    QSignalSpy presetsChanged(&store, &UserPresetStore::presetsChanged);
+    int unsavedChanges = 0;
+    store.observeUnsaved(&store, [&] { ++unsavedChanges; });
 
-    auto adding = store.add(QStringLiteral("Lost"), SegmentExportSettings());
+    auto adding = store.add(QStringLiteral("Pending"), SegmentExportSettings());
     EXPECT_EQ(store.presets().size(), 2) << "the change shows at once";
     EXPECT_EQ(AsyncTest::run(std::move(adding)), std::nullopt) << "the caller learns it was not stored";
-    EXPECT_EQ(store.presets(), QList<UserExportPreset>{kept});
-    EXPECT_EQ(presetsChanged.count(), 2);
+    ASSERT_EQ(store.presets().size(), 2) << "and it is not lost";
+    EXPECT_EQ(store.presets().at(1).name, QStringLiteral("Pending"));
     ASSERT_EQ(failed.count(), 1);
     EXPECT_TRUE(failed.at(0).at(0).toString().contains(path())) << failed.at(0).at(0).toString().toStdString();
     ASSERT_TRUE(store.saveError());
     EXPECT_EQ(errorChanged.count(), 1);
+    EXPECT_EQ(unsavedChanges, 1);
+    const QList<UnsavedEdits::Item> unsaved = store.unsavedEdits();
+    ASSERT_EQ(unsaved.size(), 1);
+    EXPECT_EQ(unsaved[0].kind, UnsavedEdits::Kind::presets);
+    EXPECT_EQ(unsaved[0].path, path());
+    EXPECT_FALSE(store.saveAllNow()) << "a quit cannot write it either";
+    EXPECT_EQ(store.presets().size(), 2);
 
-    // Every kind of change is taken back alike.
+    // Once the way is clear, a retry writes it.
+    clearTheWay();
+    store.retryUnsaved();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !store.saveError(); }, 10000));
+    EXPECT_TRUE(store.unsavedEdits().isEmpty());
+    ASSERT_EQ(fileJson()["presets"].size(), 2u);
+    EXPECT_EQ(fileJson()["presets"][1]["name"], "Pending");
+
+    // Every kind of change stays alike, and a quit writes it once it can.
     struct Change {
         const char *label;
         std::function<bool()> run;
+        std::function<bool()> kept; // the store and the file show the change
     };
+    const QString pending = store.presets().at(1).id;
+    const auto file = [&] { return fileJson(); };
     const std::vector<Change> changes{
-        {"default user preset", [&] { return AsyncTest::run(store.setDefaultPreset(kept.id)); }},
+        {"default user preset", [&] { return AsyncTest::run(store.setDefaultPreset(kept.id)); },
+         [&] { return store.defaultPresetId() == kept.id && file()["defaultPresetId"] == kept.id.toStdString(); }},
         {"default built-in preset",
-         [&] { return AsyncTest::run(store.setDefaultBuiltInPreset(QStringLiteral("kadrel.builtin.p03"))); }},
-        {"rename", [&] { return AsyncTest::run(store.update(kept.id, QStringLiteral("Renamed"), std::nullopt)); }},
-        {"folder name", [&] { return AsyncTest::run(store.setExportFolderName(kept.id, QStringLiteral("Out"))); }},
-        {"remove", [&] { return AsyncTest::run(store.remove(kept.id)); }},
+         [&] { return AsyncTest::run(store.setDefaultBuiltInPreset(QStringLiteral("kadrel.builtin.p03"))); },
+         [&] {
+             return store.defaultExportType() == ExportType::builtinPreset
+                    && file()["defaultPresetId"] == "kadrel.builtin.p03";
+         }},
+        {"rename", [&] { return AsyncTest::run(store.update(kept.id, QStringLiteral("Renamed"), std::nullopt)); },
+         [&] { return store.presets().at(0).name == QStringLiteral("Renamed") && file()["presets"][0]["name"] == "Renamed"; }},
+        {"folder name", [&] { return AsyncTest::run(store.setExportFolderName(kept.id, QStringLiteral("Out"))); },
+         [&] { return store.presets().at(0).exportFolderName == QStringLiteral("Out") && file().dump().find("\"Out\"") != std::string::npos; }},
+        {"remove", [&] { return AsyncTest::run(store.remove(pending)); },
+         [&] { return store.presets().size() == 1 && file()["presets"].size() == 1u; }},
         {"import",
          [&] {
              return AsyncTest::run(store.importPresets({preset(QStringLiteral("x"), QStringLiteral("X"))},
                                                        UserPresetStore::ImportMode::keepBoth))
                  .has_value();
-         }},
+         },
+         [&] { return store.presets().size() == 2 && file()["presets"].size() == 2u; }},
     };
     for (const Change &change : changes) {
-        EXPECT_FALSE(change.run()) << change.label;
-        EXPECT_EQ(store.presets(), QList<UserExportPreset>{kept}) << change.label;
-        EXPECT_EQ(store.defaultExportType(), ExportType::master) << change.label;
-        EXPECT_EQ(store.defaultPresetId(), std::nullopt) << change.label;
+        SCOPED_TRACE(change.label);
+        blockWrites();
+        EXPECT_FALSE(change.run());
+        EXPECT_EQ(store.unsavedEdits().size(), 1);
+        clearTheWay();
+        EXPECT_TRUE(store.saveAllNow());
+        EXPECT_TRUE(store.unsavedEdits().isEmpty());
+        EXPECT_TRUE(change.kept());
     }
     EXPECT_EQ(failed.count(), 1 + int(changes.size()));
 
-    // A burst whose newest state fails takes back every change of the burst.
-    auto first = store.add(QStringLiteral("B"), SegmentExportSettings());
-    auto second = store.add(QStringLiteral("C"), SegmentExportSettings());
-    EXPECT_EQ(store.presets().size(), 3);
-    EXPECT_EQ(AsyncTest::run(std::move(second)), std::nullopt);
-    EXPECT_EQ(AsyncTest::run(std::move(first)), std::nullopt);
-    EXPECT_EQ(store.presets(), QList<UserExportPreset>{kept});
-    EXPECT_TRUE(QFileInfo(path()).isDir()) << "nothing was written over what stands there";
-
-    // Once the way is clear again the next change is stored and the error goes.
-    ASSERT_TRUE(QDir(path()).removeRecursively());
-    const auto back = AsyncTest::run(store.add(QStringLiteral("Back"), SegmentExportSettings()));
-    ASSERT_TRUE(back);
+    // Given up, the store goes back to what the file holds.
+    const QList<UserExportPreset> written = store.presets();
+    blockWrites();
+    auto lost = store.add(QStringLiteral("Given up"), SegmentExportSettings());
+    EXPECT_EQ(AsyncTest::run(std::move(lost)), std::nullopt);
+    EXPECT_EQ(store.presets().size(), written.size() + 1);
+    store.discardUnsaved();
+    EXPECT_EQ(store.presets(), written);
+    EXPECT_TRUE(store.unsavedEdits().isEmpty());
     EXPECT_FALSE(store.saveError());
-    EXPECT_EQ(fileJson()["presets"].size(), 2u);
-    EXPECT_EQ(fileJson()["presets"][0], onDisk["presets"][0]);
+    EXPECT_TRUE(QFileInfo(path()).isDir()) << "nothing was written over what stands there";
+    clearTheWay();
 }
 
 TEST_F(UserPresetStoreTest, QueuedWritesReachTheFileWhenTheStoreGoesAndTheLatestStateWins)

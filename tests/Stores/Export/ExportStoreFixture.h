@@ -145,6 +145,27 @@ protected:
 
     QString pidsPath() const { return m_tools.filePath(QStringLiteral("pids")); }
 
+    // The real ffmpeg for every output but the second, which records its pid,
+    // writes a little of its output and reports progress until it is stopped;
+    // each output asked for is noted (startedOutputs).
+    ToolLocator secondOutputEndlessFFmpeg()
+    {
+        return scriptedFFmpeg(m_tools.path(),
+                              QStringLiteral("for last; do :; done\n"
+                                             "printf '%s\\n' \"$last\" >> '%1'\n"
+                                             "if [ \"$(wc -l < '%1')\" -eq 2 ]; then\n"
+                                             "  echo $$ >> '%2'\n"
+                                             "  printf 'partial' > \"$last\"\n"
+                                             "  i=0\n"
+                                             "  while :; do\n"
+                                             "    printf 'frame=%d\\nout_time_ms=%d00000\\nprogress=continue\\n' $i $i >&2\n"
+                                             "    i=$((i+1)); sleep 0.1\n"
+                                             "  done\n"
+                                             "fi\n"
+                                             "exec '%3' \"$@\"\n")
+                                  .arg(outputsPath(), pidsPath(), realFFmpeg()));
+    }
+
     // An ffmpeg that notes every output it is asked for and hands the run to the
     // real one, except run `failingRun`, which writes a little of its output and
     // ends as ffmpeg does when the disk fills under it.

@@ -259,20 +259,7 @@ TEST_F(ExportStoreTest, ACancelKeepsAndListsTheOutputsFinishedBeforeIt)
     auto repository = std::make_shared<ProjectRepository>();
     cuts = std::make_unique<CutPointStore>(store.get(), repository);
     // The real ffmpeg writes the first output; the second runs until stopped.
-    useTools(scriptedFFmpeg(m_tools.path(),
-                            QStringLiteral("for last; do :; done\n"
-                                           "printf '%s\\n' \"$last\" >> '%1'\n"
-                                           "if [ \"$(wc -l < '%1')\" -eq 2 ]; then\n"
-                                           "  echo $$ >> '%2'\n"
-                                           "  printf 'partial' > \"$last\"\n"
-                                           "  i=0\n"
-                                           "  while :; do\n"
-                                           "    printf 'frame=%d\\nout_time_ms=%d00000\\nprogress=continue\\n' $i $i >&2\n"
-                                           "    i=$((i+1)); sleep 0.1\n"
-                                           "  done\n"
-                                           "fi\n"
-                                           "exec '%3' \"$@\"\n")
-                                .arg(outputsPath(), pidsPath(), realFFmpeg())));
+    useTools(secondOutputEndlessFFmpeg());
     cutAt({2, 4});
     exports->beginBatchExport();
     ASSERT_TRUE(exports->pendingRequest());
@@ -324,4 +311,43 @@ TEST_F(ExportStoreTest, ACancelKeepsAndListsTheOutputsFinishedBeforeIt)
     // Dismissed, the card goes; a cancel before anything was finished shows none.
     exports->dismissError();
     EXPECT_FALSE(exports->failureReceipt());
+}
+
+// A run may be killed at any moment (a crash, kill -9, a power cut) and never
+// reach its end: each output is marked in the project file on disk as soon as
+// it is finished, while the run is still writing the next.
+TEST_F(ExportStoreTest, EachFinishedOutputIsMarkedOnDiskWhileTheRunGoesOn)
+{
+    auto repository = std::make_shared<ProjectRepository>();
+    cuts = std::make_unique<CutPointStore>(store.get(), repository);
+    useTools(secondOutputEndlessFFmpeg());
+    cutAt({2, 4});
+    exports->beginBatchExport();
+    ASSERT_TRUE(exports->pendingRequest());
+    exports->beginPreflight(options(QStringLiteral("out")));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return startedOutputs().size() == 2 && !readAll(pidsPath()).isEmpty(); },
+                                     runBound));
+    const QString finished = startedOutputs().first();
+    ASSERT_TRUE(QFileInfo::exists(finished));
+
+    // What the file says, not the store: that is all a killed run leaves.
+    const QString projectPath = ProjectRepository::projectFilePath(m_source);
+    const auto markedOnDisk = [&](int segment) {
+        const nlohmann::json saved = nlohmann::json::parse(readAll(projectPath).toStdString(), nullptr, false);
+        return saved.is_object() && saved["segments"].size() > 2
+               && saved["segments"][segment]["videoExported"] == true;
+    };
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return markedOnDisk(0); }, 60000));
+    EXPECT_TRUE(exports->isExporting());
+    EXPECT_FALSE(markedOnDisk(1));
+    EXPECT_FALSE(markedOnDisk(2));
+
+    // Cancelled, the run leaves the first marked, and only the first.
+    exports->cancelExport();
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return allGone(pidsPath()); }, 10000));
+    cuts->flushPendingSave();
+    repository->waitForQueuedWork();
+    EXPECT_TRUE(markedOnDisk(0));
+    EXPECT_FALSE(markedOnDisk(1));
+    EXPECT_FALSE(markedOnDisk(2));
 }

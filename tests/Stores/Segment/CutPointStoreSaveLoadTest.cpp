@@ -52,6 +52,30 @@ TEST_F(CutPointStoreSaveLoad, ABurstOfEditsIsWrittenOnceASecondAfterTheLast)
     EXPECT_EQ(repository->writes.size(), 1);
 }
 
+// An export marks each output as it is finished, however fast they come: the
+// marks are written a second after the first, not held back until the run
+// stops marking (a kill in between would forget every one of them).
+TEST_F(CutPointStoreSaveLoad, MarksOfFinishedOutputsAreWrittenASecondAfterTheFirst)
+{
+    build({10, 20, 30, 40});
+    clock->advance(1000);
+    settle();
+    const qsizetype before = repository->writes.size();
+    for (int i = 0; i < 5; ++i) {
+        store->markVideoExported(i);
+        clock->advance(400);
+        settle();
+    }
+    ASSERT_GE(repository->writes.size(), before + 1);
+    EXPECT_EQ(repository->writes[before].atMs, repository->writes[before - 1].atMs + 1000);
+    EXPECT_TRUE(repository->writes[before].record.segments[0].videoExported);
+    EXPECT_TRUE(repository->writes[before].record.segments[2].videoExported);
+    clock->advance(1000);
+    settle();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(readFile(projectFile())["segments"][i]["videoExported"], true) << i;
+}
+
 TEST_F(CutPointStoreSaveLoad, SwitchingVideoWritesThePendingEditsToTheVideoBeingLeft)
 {
     const QString first = player.path;

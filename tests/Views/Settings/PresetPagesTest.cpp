@@ -218,9 +218,10 @@ TEST_F(PresetPagesTest, ImportAsksAboutClashesAndKeepsBoth)
     EXPECT_EQ(names(reread), after);
 }
 
-// A write that fails is reported and the list goes back to what is on disk;
-// an export that cannot be written shows the export error.
-TEST_F(PresetPagesTest, FailedWritesAreReportedAndTheListIsUnchanged)
+// A write that fails is reported and the change stays listed, pending (the
+// save banner retries it, a quit asks); an export that cannot be written
+// shows the export error.
+TEST_F(PresetPagesTest, FailedWritesAreReportedAndTheChangeStaysListed)
 {
     auto presets = makePresets();
     MyPresetsSettingsView page(presets.get(), nullptr, &dialogs);
@@ -233,15 +234,15 @@ TEST_F(PresetPagesTest, FailedWritesAreReportedAndTheListIsUnchanged)
     ASSERT_TRUE(QDir().mkpath(presetsPath()));
 
     UserExportPreset incoming = UserPresetStore::makePreset(UserPresetTransfer::makeUserPresetId(),
-                                                            QStringLiteral("Lost"), SegmentExportSettings());
+                                                            QStringLiteral("Pending"), SegmentExportSettings());
     const QString file = dir.filePath(QStringLiteral("one.json"));
     UserPresetTransfer::write({incoming}, file);
     dialogs.openAnswers = {file};
     page.importPresets();
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return page.transferAlert() != nullptr; }));
     EXPECT_EQ(page.transferAlert()->text(), L10n::text(K::importErrorTitle));
-    EXPECT_EQ(rowNames(page), before);
-    EXPECT_EQ(names(*presets), before);
+    EXPECT_EQ(rowNames(page), before + QStringList{QStringLiteral("Pending")});
+    EXPECT_EQ(names(*presets), before + QStringList{QStringLiteral("Pending")});
     EXPECT_TRUE(page.saveErrorLabel()->isVisibleTo(&page));
     EXPECT_FALSE(page.saveErrorLabel()->text().isEmpty());
     click(page.transferAlert(), "okButton");
