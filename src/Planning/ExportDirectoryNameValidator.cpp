@@ -1,6 +1,7 @@
 #include "Planning/ExportDirectoryNameValidator.h"
 
 #include "Localization/L10nKeys/ExportArchive.h"
+#include "Planning/ExportFileNaming.h"
 
 #include <QSet>
 #include <QStringList>
@@ -57,16 +58,6 @@ const QSet<QString> &reservedNames()
     return names;
 }
 
-bool isForbidden(char32_t c)
-{
-    switch (c) {
-    case U'<': case U'>': case U':': case U'"': case U'/': case U'\\': case U'|': case U'?': case U'*':
-        return true;
-    default:
-        return false;
-    }
-}
-
 qsizetype graphemeCount(const QString &s)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
@@ -109,7 +100,7 @@ std::optional<Issue> issue(const QString &name)
     for (char32_t c : name.toUcs4()) {
         if (c < 32 || c == 127 || QChar::category(c) == QChar::Other_Control)
             return Issue::illegal;
-        if (isForbidden(c))
+        if (ExportFileNaming::refusedInFileNames(c))
             return Issue::illegal;
     }
     if (name == QLatin1String(".") || name == QLatin1String(".."))

@@ -7,21 +7,6 @@ namespace ExportFileNaming {
 
 namespace {
 
-// Refused in names by FAT and exFAT (a USB stick, an SD card) and by SMB shares.
-bool refusedByOtherFileSystems(char32_t c)
-{
-    switch (c) {
-    case U':':
-    case U'*':
-    case U'?':
-    case U'"':
-    case U'<':
-    case U'>':
-    case U'|': return true;
-    default: return false;
-    }
-}
-
 qsizetype bytes(const QString &text)
 {
     return text.toUtf8().size();
@@ -75,13 +60,29 @@ FileName fitted(QString head, const QString &fixed, QString name, const QString 
 
 } // namespace
 
+bool refusedInFileNames(char32_t c)
+{
+    switch (c) {
+    case U'/':
+    case U'\\':
+    // Refused in names by FAT and exFAT (a USB stick, an SD card) and by SMB shares.
+    case U':':
+    case U'*':
+    case U'?':
+    case U'"':
+    case U'<':
+    case U'>':
+    case U'|': return true;
+    default: return false;
+    }
+}
+
 QString safeFileNamePart(const QString &text)
 {
     QString out;
     out.reserve(text.size());
     for (char32_t c : text.toUcs4()) {
-        if (c == U'/' || c == U'\\' || c < 32 || c == 127 || QChar::category(c) == QChar::Other_Control
-            || refusedByOtherFileSystems(c))
+        if (c < 32 || c == 127 || QChar::category(c) == QChar::Other_Control || refusedInFileNames(c))
             out += QLatin1Char('_');
         else
             out += QString::fromUcs4(&c, 1);

@@ -21,6 +21,11 @@ namespace ExportFileNaming {
 // units, which the bytes never undercount).
 inline constexpr qsizetype maxFileNameBytes = 255;
 
+// The characters no output's file or folder name may hold: the path
+// separators "/" and "\", and : * ? " < > |, which FAT, exFAT and SMB shares
+// refuse. Control characters are refused besides, by the callers.
+bool refusedInFileNames(char32_t c);
+
 // "/", "\", control characters and : * ? " < > | replaced by "_"; everything else kept.
 QString safeFileNamePart(const QString &text);
 

@@ -19,6 +19,7 @@ struct ExportProgressState {
     QString speed;
     QString outTime;
     QString elapsed;              // "%d:%02d:%02d" since the run started
+    double outputElapsedSeconds = 0; // since this output's ffmpeg started
     QString exportType;
     QString exportFormat;
     QString exportSize;

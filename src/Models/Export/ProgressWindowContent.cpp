@@ -99,6 +99,20 @@ QString remainingTime(const ExportProgressState &s)
     const auto elapsed = TimeUtils::parseTime(s.elapsed);
     if (!elapsed || !(*elapsed > 0))
         return {};
+    // Every output weighs the same in the run's percent, whatever it costs: a
+    // run of three quick copies and a long encode is three quarters done after
+    // the copies, and the run's average pace would promise the encode in a
+    // second. Once the output running has shown its own pace, its rest is
+    // worked out at that pace, and each output after it at the run's average
+    // pace per output so far.
+    const double own = s.segmentPercent;
+    const int outputsDone = s.currentSegment - 1;
+    const int outputsAfter = s.totalSegments - s.currentSegment;
+    if (own > 0 && own < 100 && s.outputElapsedSeconds > 0 && outputsDone >= 0 && outputsAfter >= 0) {
+        const double ownRest = (100 - own) * s.outputElapsedSeconds / own;
+        const double perOutput = *elapsed / (outputsDone + own / 100);
+        return TimeUtils::formatDuration(ownRest + outputsAfter * perOutput);
+    }
     return TimeUtils::formatDuration((100 - p) * *elapsed / p);
 }
 

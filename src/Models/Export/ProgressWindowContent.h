@@ -46,7 +46,9 @@ QList<Cell> ffmpegCells(const ExportProgressState &state);
 QString exportParamsText(const ExportProgressState &state);
 QString configParamsText(const ExportProgressState &state);
 
-// The rest of the run at the average rate so far; empty unless the overall
+// The rest of the run: the output running at its own pace so far, each output
+// after it at the run's average pace per output (the run's average pace alone
+// before the output running has shown one); empty unless the overall
 // percentage lies strictly between 0 and 100 and the elapsed time parses to
 // more than 0 seconds.
 QString remainingTime(const ExportProgressState &state);

@@ -19,6 +19,9 @@ struct ExportProgressFrame {
     int outputIndex = 1;
     int totalSegments = 1;
     ExportProgressBuilder::Clock::time_point runStart;
+    // When this output's ffmpeg started: the remaining time of a run of outputs
+    // of unequal cost follows the output running at its own pace.
+    ExportProgressBuilder::Clock::time_point outputStart = ExportProgressBuilder::Clock::now();
 
     ExportEvent event(const FFmpegProgress &progress, const QStringList &params, const QStringList &configParams) const;
 };

@@ -21,6 +21,10 @@
 #include "Stores/Subtitle/SubtitleRecognitionGate.h"
 #include "Stores/Subtitle/SubtitleStore.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -304,6 +308,18 @@ QCoro::Task<void> BatchSubtitleOperation::execute(BatchFileItem item, Progress p
         }
     };
     SubtitleService *service = m_subtitleService;
+    // The recognition audio as it was before this file's run: a run that is
+    // cancelled takes the audio it wrote with it (it gave no subtitles to
+    // keep it for), and leaves one written by an earlier run as it was.
+    const QString audioPath = SubtitleService::recognitionAudioPath(item.filePath);
+    const QFileInfo audioBefore(audioPath);
+    const std::optional<QDateTime> writtenBefore =
+        audioBefore.exists() ? std::optional<QDateTime>(audioBefore.lastModified()) : std::nullopt;
+    const auto removeAudioWrittenByThisRun = [&] {
+        const QFileInfo now(audioPath);
+        if (now.exists() && (!writtenBefore || now.lastModified() != *writtenBefore))
+            QFile::remove(audioPath);
+    };
     try {
         // Throws while another recognition occupies the service.
         auto stream = std::make_shared<SubtitleEventStream>(service->recognize(request));
@@ -319,6 +335,9 @@ QCoro::Task<void> BatchSubtitleOperation::execute(BatchFileItem item, Progress p
                     auto resolving = service->resolveCancel(*pending);
                     Q_UNUSED(resolving);
                 }
+                // The run is stopped: its audio extraction, if still under way,
+                // commits nothing any more.
+                removeAudioWrittenByThisRun();
                 throw;
             }
             if (!event)

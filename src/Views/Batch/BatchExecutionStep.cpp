@@ -242,7 +242,10 @@ void BatchExecutionStep::syncHeader()
     const bool running = m_store->isRunning();
     m_finishedIcon->setVisible(!running);
     if (running) {
-        m_title->setText(L10n::text(K::processing, {s.total - s.remaining, s.total}));
+        // "Processing 2 of 4" names the file running: the files done, and the
+        // one under way while any is left.
+        const int done = s.total - s.remaining;
+        m_title->setText(L10n::text(K::processing, {s.remaining > 0 ? done + 1 : done, s.total}));
     } else {
         if (s.failed > 0)
             BatchViewParts::setSymbol(m_finishedIcon, QStringLiteral("exclamationmark.triangle.fill"), 14,

@@ -115,6 +115,41 @@ TEST(ProgressWindowContent, FfmpegCellsAndRemainingTime)
     }
 }
 
+TEST(ProgressWindowContent, RemainingTimeFollowsTheOutputRunningInARunOfUnequalOutputs)
+{
+    // Three quick copies of 1 s each, then a 54 s encode as the last of four.
+    struct Case {
+        const char *what;
+        int current;
+        double ownPercent;
+        double ownElapsed;
+        QString runElapsed;
+        double expectedSeconds;
+    };
+    const QList<Case> cases = {
+        // The encode 5 % in after 2.7 s: 51.3 s of it are left, not the second the
+        // run's percent (76 % after 6 s) would promise.
+        {"last output, at its own pace", 4, 5, 2.7, "0:00:06", 51.3},
+        {"last output, nearly done", 4, 90, 48.6, "0:00:52", 5.4},
+        // The second of four at half after 1 s, the run 1.5 s in: its own 1 s, then
+        // two outputs at 1.5 s / 1.5 outputs each.
+        {"outputs after the one running", 2, 50, 1, "0:00:02", 1 + 2 * 2 / 1.5},
+        // No pace of its own yet: the run's average pace.
+        {"output just started", 4, 0, 0, "0:00:03", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ExportProgressState s;
+        s.totalSegments = 4;
+        s.currentSegment = c.current;
+        s.segmentPercent = c.ownPercent;
+        s.overallPercent = (c.current - 1) * 25 + c.ownPercent / 4;
+        s.outputElapsedSeconds = c.ownElapsed;
+        s.elapsed = c.runElapsed;
+        EXPECT_EQ(ProgressWindowContent::remainingTime(s), TimeUtils::formatDuration(c.expectedSeconds));
+    }
+}
+
 TEST(ProgressWindowContent, ReceiptFigures)
 {
     EXPECT_EQ(ProgressWindowContent::overallPercentText(42.46), QStringLiteral("42.5%"));

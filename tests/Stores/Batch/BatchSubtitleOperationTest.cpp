@@ -1,3 +1,4 @@
+#include "Foundation/CancellationError.h"
 #include "Foundation/CancellationToken.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/KadrelError.h"
@@ -369,6 +370,34 @@ TEST_F(BatchSubtitleRunTest, ACloudFilesProgressFollowsTheTasksProgress)
     // in; anything between comes from the task's states.
     const bool followedTheTask = std::any_of(reported.begin(), reported.end(), [](double f) { return f > 0.5 && f < 0.9; });
     EXPECT_TRUE(followedTheTask) << "reported: " << ::testing::PrintToString(std::vector<double>(reported.begin(), reported.end()));
+}
+
+TEST_F(BatchSubtitleRunTest, ACancelledFileLeavesNoRecognitionAudioAndAFinishedOneKeepsIt)
+{
+    loadPriceList(18'000'000);
+    const auto operation = makeOperation();
+    operation->beginBatch();
+
+    const BatchFileItem done{clip(QStringLiteral("a.mp4"), 2.0), QStringLiteral("a.mp4"), 1};
+    AsyncTest::run(operation->execute(done, {}, CancellationToken()));
+    EXPECT_TRUE(QFileInfo::exists(SubtitleService::recognitionAudioPath(done.filePath))) << "a finished file keeps it";
+
+    // Cancelled while its task is polled, once its audio is written.
+    cloud.queue[FakeCloud::task] = {ok(snapshot(13, 6, 0.5)), ok(snapshot(13, 6, 0.53))};
+    const BatchFileItem cancelled{clip(QStringLiteral("b.mp4"), 2.0), QStringLiteral("b.mp4"), 2};
+    const QString audio = SubtitleService::recognitionAudioPath(cancelled.filePath);
+    CancellationToken token;
+    bool cancelledAfterTheAudio = false;
+    const auto progress = [&](double) {
+        if (!token.isCancelled() && QFileInfo::exists(audio)) {
+            cancelledAfterTheAudio = true;
+            token.cancel();
+        }
+    };
+    EXPECT_THROW(AsyncTest::run(operation->execute(cancelled, progress, token)), CancellationError);
+    ASSERT_TRUE(cancelledAfterTheAudio);
+    EXPECT_FALSE(QFileInfo::exists(audio));
+    EXPECT_TRUE(QFileInfo::exists(SubtitleService::recognitionAudioPath(done.filePath)));
 }
 
 TEST_F(BatchSubtitleRunTest, TheConfirmationSaysHowManyLengthsCouldNotBeRead)

@@ -327,7 +327,7 @@ TEST_F(BatchViewsTest, ExecutionStepShowsProgressCountsAndTheCancelOutcome)
     EXPECT_EQ(step.statusTextFor(paths[1]), QStringLiteral("13%")) << "12.5 goes up";
     EXPECT_EQ(step.statusTextFor(paths[0]), L10n::text(L10nKeys::Progress::failureTitle));
     EXPECT_EQ(step.statusTextFor(paths[2]), L10n::text(K::statusPending));
-    EXPECT_EQ(step.titleText(), L10n::text(K::processing, {1, 3}));
+    EXPECT_EQ(step.titleText(), L10n::text(K::processing, {2, 3})) << "the second file is running";
 
     batch->cancel();
     batch->confirmCancel();
