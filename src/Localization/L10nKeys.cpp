@@ -1318,9 +1318,10 @@ const L10nKey fieldTypeMismatch{QStringLiteral("reason.fieldTypeMismatch")};
 const L10nKey fieldEmpty{QStringLiteral("reason.fieldEmpty")};
 const L10nKey jsonParseFailed{QStringLiteral("reason.jsonParseFailed")};
 const L10nKey jsonPathTop{QStringLiteral("reason.jsonPathTop")};
-const L10nKey encodingUncertain{QStringLiteral("reason.encodingUncertain")};
+const L10nKey encodingUnknown{QStringLiteral("reason.encodingUnknown")};
 const L10nKey encodingDamaged{QStringLiteral("reason.encodingDamaged")};
 const L10nKey encodingCut{QStringLiteral("reason.encodingCut")};
+const L10nKey encodingMixed{QStringLiteral("reason.encodingMixed")};
 const L10nKey videoPathIsFolder{QStringLiteral("reason.videoPathIsFolder")};
 const L10nKey videoPathNotRegularFile{QStringLiteral("reason.videoPathNotRegularFile")};
 const L10nKey videoDataMissing{QStringLiteral("reason.videoDataMissing")};
@@ -2953,9 +2954,10 @@ const Entry kEntries[] = {
     {"Reason", "fieldEmpty", "reason.fieldEmpty"},
     {"Reason", "jsonParseFailed", "reason.jsonParseFailed"},
     {"Reason", "jsonPathTop", "reason.jsonPathTop"},
-    {"Reason", "encodingUncertain", "reason.encodingUncertain"},
+    {"Reason", "encodingUnknown", "reason.encodingUnknown"},
     {"Reason", "encodingDamaged", "reason.encodingDamaged"},
     {"Reason", "encodingCut", "reason.encodingCut"},
+    {"Reason", "encodingMixed", "reason.encodingMixed"},
     {"Reason", "videoPathIsFolder", "reason.videoPathIsFolder"},
     {"Reason", "videoPathNotRegularFile", "reason.videoPathNotRegularFile"},
     {"Reason", "videoDataMissing", "reason.videoDataMissing"},

@@ -15,8 +15,9 @@
 
 #include "support/AsyncTest.h"
 #include "support/CutServiceTestSupport.h"
-#include "support/TestMedia.h"
 #include "support/MediaCheck.h"
+#include "support/PublishedTextsGuard.h"
+#include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -521,6 +522,7 @@ TEST_F(CutServiceExportTest, WholeRunGoesOnPastAnOutputFolderThatWentAwayOrClose
         {"removed while its output is written", 2, Act::remove},
     };
     // The reason is shown in the active language, with the folder in it.
+    const PublishedTextsGuard texts;
     const auto language = LocalizationStore::shared().selection();
     LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
     const auto restore = qScopeGuard([&] { LocalizationStore::shared().setSelection(language); });
