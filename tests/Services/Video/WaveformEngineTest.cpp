@@ -9,6 +9,7 @@
 #include "Services/Video/WavFileReader.h"
 #include "support/AsyncTest.h"
 #include "support/MediaToolTestSupport.h"
+#include "support/PublishedTextsGuard.h"
 #include "support/SmallDisk.h"
 #include "support/TestMedia.h"
 
@@ -315,6 +316,7 @@ TEST_F(WaveformCacheTest, AFullDiskSaysSoAndLeavesNoSoundBehind)
     const QString folder = disk.filePath(QStringLiteral("kadrel-data/tone"));
     ASSERT_TRUE(QDir().mkpath(folder));
     disk.fill();
+    const PublishedTextsGuard texts;
     const LocalizationStore::Selection language = LocalizationStore::shared().selection();
     const auto restoreLanguage = qScopeGuard([&] { LocalizationStore::shared().setSelection(language); });
     LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
