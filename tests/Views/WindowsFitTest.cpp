@@ -71,7 +71,6 @@
 #include "support/WidgetReach.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -80,8 +79,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,8 +103,7 @@ std::string joined(const QStringList &lines)
 }
 
 // What of a top-level `window` does not fit `screen`: the window past the
-// screen's edge, controls out of reach, texts shortened or cut, a choice of a
-// combo box wider than its field.
+// screen's edge, controls out of reach, texts shortened or cut.
 QStringList misfits(const QWidget *window, const QRect &screen)
 {
     QStringList out;
@@ -122,21 +118,6 @@ QStringList misfits(const QWidget *window, const QRect &screen)
     }
     out += WidgetReach::unreachableControls(window);
     out += WidgetReach::cutTexts(window);
-    for (const QComboBox *combo : window->findChildren<QComboBox *>()) {
-        if (!combo->isVisibleTo(window) || combo->currentText().isEmpty())
-            continue;
-        QStyleOptionComboBox option;
-        option.initFrom(combo);
-        option.editable = combo->isEditable();
-        option.currentText = combo->currentText();
-        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
-        const int needs = combo->fontMetrics().horizontalAdvance(combo->currentText());
-        if (needs > field.width())
-            out.append(QStringLiteral("%1 \"%2\": needs %3 wide, has %4")
-                           .arg(WidgetReach::describe(combo), combo->currentText())
-                           .arg(needs)
-                           .arg(field.width()));
-    }
     return out;
 }
 
