@@ -16,11 +16,13 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Batch.h"
 #include "Localization/L10nKeys/Message.h"
+#include "Localization/L10nKeys/Preflight.h"
 #include "Localization/L10nKeys/Quit.h"
 #include "Localization/L10nKeys/Recognition.h"
 #include "Localization/LanguagePackCatalog.h"
 #include "Models/Cloud/CloudPreflightContext.h"
 #include "Models/Config/SettingsPage.h"
+#include "Models/Export/ExportPreflightRequest.h"
 #include "Models/Export/ExportReceipt.h"
 #include "Models/LocalizedDomain.h"
 #include "Models/RecognitionBackend.h"
@@ -42,6 +44,7 @@
 #include "Views/Export/ExportDropdown.h"
 #include "Views/Export/ExportOptionsSheet.h"
 #include "Views/Export/ExportParamsSheet.h"
+#include "Views/Export/ExportPreflightSheet.h"
 #include "Views/Export/ProgressWindow.h"
 #include "Views/Export/SegmentExportMenuPopover.h"
 #include "Views/Settings/ConfigPanel.h"
@@ -68,7 +71,6 @@
 #include "support/WidgetReach.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -77,8 +79,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,8 +103,7 @@ std::string joined(const QStringList &lines)
 }
 
 // What of a top-level `window` does not fit `screen`: the window past the
-// screen's edge, controls out of reach, texts shortened or cut, a choice of a
-// combo box wider than its field.
+// screen's edge, controls out of reach, texts shortened or cut.
 QStringList misfits(const QWidget *window, const QRect &screen)
 {
     QStringList out;
@@ -119,21 +118,6 @@ QStringList misfits(const QWidget *window, const QRect &screen)
     }
     out += WidgetReach::unreachableControls(window);
     out += WidgetReach::cutTexts(window);
-    for (const QComboBox *combo : window->findChildren<QComboBox *>()) {
-        if (!combo->isVisibleTo(window) || combo->currentText().isEmpty())
-            continue;
-        QStyleOptionComboBox option;
-        option.initFrom(combo);
-        option.editable = combo->isEditable();
-        option.currentText = combo->currentText();
-        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
-        const int needs = combo->fontMetrics().horizontalAdvance(combo->currentText());
-        if (needs > field.width())
-            out.append(QStringLiteral("%1 \"%2\": needs %3 wide, has %4")
-                           .arg(WidgetReach::describe(combo), combo->currentText())
-                           .arg(needs)
-                           .arg(field.width()));
-    }
     return out;
 }
 
@@ -378,6 +362,45 @@ void walkEveryWindow()
             app.expectShownFit("export options");
             deps.exportStore()->cancelPendingExport();
             ASSERT_TRUE(AsyncTest::waitUntil([&] { return app.shownWindows().isEmpty(); }));
+        }
+
+        // The check before an export, with a finding of each kind.
+        {
+            const auto &segments = deps.cutPointStore()->segments();
+            const auto finding = [&](ExportPreflightSeverity severity, std::optional<qint64> segment,
+                                     const L10nKey &message, const L10nKey &fix) {
+                ExportPreflightIssue issue;
+                issue.severity = severity;
+                issue.segmentId = segment;
+                if (segment)
+                    issue.segmentName = segments.first().name.value_or(QStringLiteral("Harbour at dusk, the long take"));
+                issue.message = L10n::text(message);
+                issue.fix = L10n::text(fix);
+                return issue;
+            };
+            ExportPreflightRequest pending;
+            pending.issues = {
+                finding(ExportPreflightSeverity::blocking, segments.first().id, L10nKeys::Preflight::upscale,
+                        L10nKeys::Preflight::upscaleFix),
+                finding(ExportPreflightSeverity::warning, segments.last().id, L10nKeys::Preflight::hardwareFallback,
+                        L10nKeys::Preflight::hardwareFallbackFix),
+                finding(ExportPreflightSeverity::auto_, std::nullopt, L10nKeys::Preflight::audioAuto,
+                        L10nKeys::Preflight::audioAutoFix)};
+            ExportPreflightEnvironment environment;
+            environment.cutPointStore = deps.cutPointStore();
+            environment.video = deps.videoStore();
+            environment.presetStore = deps.presetStore();
+            environment.configStore = deps.configStore();
+            environment.cancelPreflight = [] {};
+            environment.confirmPreflight = [] {};
+            environment.notePreflightSettingsChanged = [](qint64) {};
+            // (Its Cancel asks the workflow, which takes it away, as here.)
+            auto sheet = std::make_unique<ExportPreflightSheet>(pending, environment, main);
+            sheet->setState(pending, false);
+            sheet->open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+            app.expectShownFit("the check before an export");
+            sheet.reset();
         }
 
         // A segment's format menu, and its custom parameters with every card open.

@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QTextLayout>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStringList>
 #include <QTextEdit>
 #include <QWidget>
@@ -127,8 +129,8 @@ inline QStringList unreachableControls(const QWidget *root)
     return out;
 }
 
-// The shown texts under `root` that are not shown whole, and the texts
-// a user cannot reach.
+// The shown texts under `root` that are not shown whole (a combo box's choice
+// among them), and the texts a user cannot reach.
 inline QStringList cutTexts(const QWidget *root)
 {
     QStringList out;
@@ -175,6 +177,22 @@ inline QStringList cutTexts(const QWidget *root)
                 cut = QStringLiteral("needs %1 wide, has %2").arg(button->sizeHint().width()).arg(button->width());
             else if (title > button->width())
                 cut = QStringLiteral("its title needs %1 wide, has %2").arg(title).arg(button->width());
+        } else if (const auto *combo = qobject_cast<const QComboBox *>(widget)) {
+            // The choice shown in the box, in the field its style gives it.
+            if (combo->currentText().isEmpty())
+                continue;
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = combo->isEditable();
+            option.currentText = combo->currentText();
+            const QRect room =
+                combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            const int needs = combo->fontMetrics().horizontalAdvance(combo->currentText());
+            if (needs > room.width())
+                cut = QStringLiteral("its choice \"%1\" needs %2 wide, has %3")
+                          .arg(combo->currentText())
+                          .arg(needs)
+                          .arg(room.width());
         } else if (const auto *field = qobject_cast<const QLineEdit *>(widget)) {
             if (!field->placeholderText().isEmpty() && field->text().isEmpty()) {
                 const QRect contents = field->rect().marginsRemoved(field->textMargins());
