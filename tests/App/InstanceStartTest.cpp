@@ -123,4 +123,22 @@ TEST(InstanceStart, AKadrelThatDoesNotAnswerIsNamedAndOneThatQuitsIsFollowed)
     EXPECT_TRUE(AsyncTest::waitUntil([&] { return quitting.process.state() == QProcess::NotRunning; }, 60000));
 }
 
+// A Kadrel still starting (its event loop not yet running) takes the files
+// once it answers, rather than being named as one that does not.
+TEST(InstanceStart, AKadrelStillStartingIsHandedTheFilesOnceItAnswers)
+{
+    QTemporaryDir dir;
+    ProfileLock lock(dir.filePath(QStringLiteral("instance.lock")));
+    RunningKadrel starting(dir, "late");
+    SingleInstanceChannel channel(dir.filePath(QStringLiteral("instance.sock")));
+    const InstanceStart::Timing answerBriefly{std::chrono::milliseconds(100), std::chrono::minutes(2)};
+    QFuture<InstanceStart::Decision> deciding = QtConcurrent::run(
+        [&] { return InstanceStart::decide(channel, lock, {QStringLiteral("/videos/late.mp4")}, answerBriefly); });
+    starting.process.write("\n");
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return deciding.isFinished(); }, 120000));
+    EXPECT_EQ(deciding.result().outcome, InstanceStart::Outcome::handedOver);
+    EXPECT_TRUE(starting.said(QStringLiteral("got /videos/late.mp4\n")));
+    EXPECT_NE(lock.state(), ProfileLock::State::held);
+}
+
 #endif
