@@ -13,7 +13,7 @@
 
 #include <csignal>
 
-#ifdef KADREL_INSTANCE_HELPER
+#ifdef KADREL_RUNNING_INSTANCE
 
 namespace {
 
@@ -24,7 +24,7 @@ struct RunningKadrel {
 
     RunningKadrel(const QTemporaryDir &dir, const char *mode)
     {
-        process.start(QStringLiteral(KADREL_INSTANCE_HELPER),
+        process.start(QStringLiteral(KADREL_RUNNING_INSTANCE),
                       {dir.filePath(QStringLiteral("instance.lock")), dir.filePath(QStringLiteral("instance.sock")),
                        QString::fromLatin1(mode)});
         EXPECT_TRUE(said(QStringLiteral("running\n")));

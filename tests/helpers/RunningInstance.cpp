@@ -7,7 +7,7 @@
 // - quit: ends as the first start connects, without answering it, as one
 //   quitting at that moment does.
 //
-// Usage: kadrel_instance_helper <lock file> <socket> serve|hang|late|quit
+// Usage: kadrel_running_instance <lock file> <socket> serve|hang|late|quit
 #include "App/InstanceStart.h"
 #include "App/SingleInstanceChannel.h"
 #include "Platform/ProfileLock.h"
@@ -22,7 +22,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() != 4) {
-        std::fprintf(stderr, "usage: kadrel_instance_helper <lock file> <socket> serve|hang|late|quit\n");
+        std::fprintf(stderr, "usage: kadrel_running_instance <lock file> <socket> serve|hang|late|quit\n");
         return 2;
     }
     ProfileLock lock(arguments.at(1));
