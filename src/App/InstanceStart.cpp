@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QThread>
 
+#include <algorithm>
+
 namespace InstanceStart {
 
 namespace {
@@ -46,7 +48,8 @@ Decision decide(SingleInstanceChannel &channel, ProfileLock &lock, const QString
             << QStringLiteral("the profile cannot be locked (%1): %2").arg(lock.path(), lock.error());
         return {Outcome::run};
     }
-    // A holder that is quitting lets go within moments; a hung or stopped one never.
+    // A holder that is quitting lets go within moments, and one still starting
+    // answers once its event loop runs; a hung or stopped one does neither.
     const QDeadlineTimer deadline(timing.quitting);
     while (true) {
         const ProfileLock::State state = lock.tryLock();
@@ -54,7 +57,15 @@ Decision decide(SingleInstanceChannel &channel, ProfileLock &lock, const QString
             return {Outcome::run};
         if (deadline.hasExpired() || ProfileLock::isStopped(lock.otherProcess()))
             return notAnswering(lock);
-        QThread::msleep(20);
+        const qint64 wait = std::min<qint64>(deadline.remainingTime(), timing.handshake.count());
+        QDeadlineTimer attempt(wait);
+        if (channel.sendToRunningInstance(files, int(wait))) {
+            lock.unlock();
+            return {Outcome::handedOver};
+        }
+        // Nobody listens (it has closed its socket): the lock is looked at again shortly.
+        if (!attempt.hasExpired())
+            QThread::msleep(20);
     }
 }
 

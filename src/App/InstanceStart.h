@@ -30,10 +30,12 @@ struct Timing {
     // How long a running instance may take to answer: it answers from its
     // event loop at once unless it is busy.
     std::chrono::milliseconds handshake{1500};
-    // How long a holder that took nothing is waited for to let the profile
-    // go: one that is quitting closes its socket first, then writes what is
-    // left and stops its work (at most LocalJobRegistry::quitWaitLimit).
-    std::chrono::milliseconds quitting{4000};
+    // How long a holder that took nothing is waited for, after that, to let
+    // the profile go or to answer: one that is quitting closes its socket
+    // first, then writes what is left and stops its work (at most
+    // LocalJobRegistry::quitWaitLimit); one still starting answers once its
+    // event loop runs.
+    std::chrono::milliseconds quitting{3000};
 };
 
 // Hands `files` over through `channel` or takes `lock`. The lock's holder

@@ -13,7 +13,7 @@
 
 #include <csignal>
 
-#ifdef KADREL_INSTANCE_HELPER
+#ifdef KADREL_RUNNING_INSTANCE
 
 namespace {
 
@@ -24,7 +24,7 @@ struct RunningKadrel {
 
     RunningKadrel(const QTemporaryDir &dir, const char *mode)
     {
-        process.start(QStringLiteral(KADREL_INSTANCE_HELPER),
+        process.start(QStringLiteral(KADREL_RUNNING_INSTANCE),
                       {dir.filePath(QStringLiteral("instance.lock")), dir.filePath(QStringLiteral("instance.sock")),
                        QString::fromLatin1(mode)});
         EXPECT_TRUE(said(QStringLiteral("running\n")));
@@ -121,6 +121,24 @@ TEST(InstanceStart, AKadrelThatDoesNotAnswerIsNamedAndOneThatQuitsIsFollowed)
     EXPECT_EQ(decision.outcome, InstanceStart::Outcome::run);
     EXPECT_EQ(lock.state(), ProfileLock::State::held);
     EXPECT_TRUE(AsyncTest::waitUntil([&] { return quitting.process.state() == QProcess::NotRunning; }, 60000));
+}
+
+// A Kadrel still starting (its event loop not yet running) takes the files
+// once it answers, rather than being named as one that does not.
+TEST(InstanceStart, AKadrelStillStartingIsHandedTheFilesOnceItAnswers)
+{
+    QTemporaryDir dir;
+    ProfileLock lock(dir.filePath(QStringLiteral("instance.lock")));
+    RunningKadrel starting(dir, "late");
+    SingleInstanceChannel channel(dir.filePath(QStringLiteral("instance.sock")));
+    const InstanceStart::Timing answerBriefly{std::chrono::milliseconds(100), std::chrono::minutes(2)};
+    QFuture<InstanceStart::Decision> deciding = QtConcurrent::run(
+        [&] { return InstanceStart::decide(channel, lock, {QStringLiteral("/videos/late.mp4")}, answerBriefly); });
+    starting.process.write("\n");
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return deciding.isFinished(); }, 120000));
+    EXPECT_EQ(deciding.result().outcome, InstanceStart::Outcome::handedOver);
+    EXPECT_TRUE(starting.said(QStringLiteral("got /videos/late.mp4\n")));
+    EXPECT_NE(lock.state(), ProfileLock::State::held);
 }
 
 #endif

@@ -3,10 +3,11 @@
 // - serve: answers starts, printing "got <path>" for each file handed over,
 //   until it is killed;
 // - hang: answers nothing (its event loop never runs) until its input ends;
+// - late: answers nothing until a line comes on its input, then serves;
 // - quit: ends as the first start connects, without answering it, as one
 //   quitting at that moment does.
 //
-// Usage: kadrel_instance_helper <lock file> <socket> serve|hang|quit
+// Usage: kadrel_running_instance <lock file> <socket> serve|hang|late|quit
 #include "App/InstanceStart.h"
 #include "App/SingleInstanceChannel.h"
 #include "Platform/ProfileLock.h"
@@ -21,7 +22,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() != 4) {
-        std::fprintf(stderr, "usage: kadrel_instance_helper <lock file> <socket> serve|hang|quit\n");
+        std::fprintf(stderr, "usage: kadrel_running_instance <lock file> <socket> serve|hang|late|quit\n");
         return 2;
     }
     ProfileLock lock(arguments.at(1));
@@ -54,6 +55,11 @@ int main(int argc, char **argv)
         while (std::getchar() != EOF) {
         }
         return 0;
+    }
+    if (arguments.at(3) == QLatin1String("late")) {
+        int c = 0;
+        while ((c = std::getchar()) != EOF && c != '\n') {
+        }
     }
     return app.exec();
 }
