@@ -228,6 +228,25 @@ constexpr qsizetype checkedPictures = 12;
 // Keyframes tried before a copy that decoded with errors, before it is begun
 // at the file's start instead.
 constexpr int keyframesTried = 8;
+// Pictures a decoder holds back before it shows the first (B-frames and
+// their reordering), at most.
+constexpr qsizetype heldBack = 16;
+
+// The packets of a copy read for its check: those before its first frame
+// shown (its edit list hides them; they are decoded all the same) and its
+// first pictures. None when its video track cannot be read: no copy to check.
+std::optional<qsizetype> checkedPackets(const QString &path)
+{
+    const std::optional<MovVideoTrack> track = MovVideoTrack::open(path, 0);
+    if (!track)
+        return std::nullopt;
+    qsizetype shown = 0;
+    for (qsizetype n = 0; n < track->sampleCount(); ++n) {
+        if (track->isShown(n) && ++shown == checkedPictures)
+            return n + 1 + heldBack;
+    }
+    return track->sampleCount();
+}
 
 // Whether the output's begin can be checked by decoding and moved by its edit
 // list: a copy into an MP4/MOV (whose video track the caller reads).
@@ -325,11 +344,11 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runFFmpeg(QStringList arg
 }
 
 QCoro::Task<bool> ExportOutputRunner::decodesWithErrors(QString path, std::optional<double> from,
-                                                        qsizetype pictures, CancellationToken token) const
+                                                        qsizetype packets, CancellationToken token) const
 {
     ToolProcess::Request request;
-    request.program = m_ffmpegRunner.toolLocator().ffmpegURL();
-    request.arguments = DecodeCheckCommand::arguments(path, from, pictures);
+    request.program = m_ffmpegRunner.toolLocator().ffprobeURL();
+    request.arguments = DecodeCheckCommand::arguments(path, from, packets);
     request.environment = m_ffmpegRunner.toolLocator().environment();
     // From the file's start a decode may read a long way in.
     request.timeout = std::chrono::minutes(30);
@@ -340,8 +359,12 @@ QCoro::Task<bool> ExportOutputRunner::decodesWithErrors(QString path, std::optio
         // stays as planned.
         if (result.ending != ToolProcess::Ending::exited)
             co_return false;
-        co_return result.exitCode != 0 || !result.standardErrorTail.trimmed().isEmpty();
+        co_return result.exitCode != 0 || DecodeCheckCommand::reportsDecodeErrors(result.standardErrorTail);
     } catch (const ToolProcess::LaunchError &) {
+        co_return false;
+    } catch (const CancellationError &) {
+        // A quit while the finished file is checked keeps it as written; a
+        // cancelled run goes by its own token.
         co_return false;
     }
 }
@@ -359,8 +382,8 @@ QCoro::Task<ExportOutputCommand::Reading> ExportOutputRunner::cleanStartBefore(V
     std::optional<double> keyframe = index ? index->keyframeAtOrBefore(begin - VideoFrameIndex::allowance * 2)
                                            : std::nullopt;
     for (int tried = 0; keyframe && *keyframe > 0 && tried < keyframesTried; ++tried) {
-        const qsizetype pictures = index->count(*keyframe, start) + checkedPictures;
-        auto decoding = decodesWithErrors(output.sourcePath, *keyframe, pictures, token);
+        const qsizetype packets = index->count(*keyframe, start) + checkedPictures + heldBack;
+        auto decoding = decodesWithErrors(output.sourcePath, *keyframe, packets, token);
         if (!co_await std::move(decoding)) {
             read.decodeFrom = *keyframe;
             read.decodeFromSeekable = true;
@@ -487,9 +510,10 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
     // which the source decodes clean (the file's start if need be, its edit
     // list hiding what comes before the segment), and an output that still
     // breaks where the source does not is not kept.
-    if (!failure && !token.isCancelled() && beginsByEditList(command)
-        && MovVideoTrack::open(temporary.path(), 0)) {
-        auto checking = decodesWithErrors(temporary.path(), std::nullopt, checkedPictures, token);
+    const std::optional<qsizetype> packets =
+        !failure && !token.isCancelled() && beginsByEditList(command) ? checkedPackets(temporary.path()) : std::nullopt;
+    if (packets) {
+        auto checking = decodesWithErrors(temporary.path(), std::nullopt, *packets, token);
         bool broken = co_await std::move(checking);
         // Read from the file's start, it decodes as the source does.
         if (broken && command.seeksInput() && !token.isCancelled()) {
@@ -515,11 +539,10 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
                                                                 MovEditListTrim::Keyframes::throughFirstShown))
                     logNoFirstSampleStart(temporary.path(), error);
             }
-            if (!failure && !token.isCancelled()) {
-                // Decoded through the pictures its edit list hides and the segment's first.
-                const VideoFrameIndex *index = output.frames.index.get();
-                const qsizetype hidden = index ? index->count(copyBegin(command, index, times.start), times.start) : 0;
-                auto again = decodesWithErrors(temporary.path(), std::nullopt, hidden + checkedPictures, token);
+            const std::optional<qsizetype> rewritten =
+                !failure && !token.isCancelled() ? checkedPackets(temporary.path()) : std::nullopt;
+            if (rewritten) {
+                auto again = decodesWithErrors(temporary.path(), std::nullopt, *rewritten, token);
                 broken = co_await std::move(again);
                 // From the file's start the copy decodes as the source does.
                 if (broken && command.seeksInput() && !token.isCancelled())
