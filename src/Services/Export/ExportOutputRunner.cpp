@@ -369,14 +369,14 @@ QCoro::Task<bool> ExportOutputRunner::decodesWithErrors(QString path, std::optio
     }
 }
 
-QCoro::Task<ExportOutputCommand::Reading> ExportOutputRunner::cleanStartBefore(VideoOutput output, double begin,
-                                                                               double start,
-                                                                               CancellationToken token) const
+QCoro::Task<std::optional<ExportOutputCommand::Reading>>
+ExportOutputRunner::cleanStartBefore(VideoOutput output, double begin, double start, CancellationToken token) const
 {
     // The keyframes before the one the copy began at, latest first: the
     // first from which the source decodes clean through the segment's first
     // pictures; else the file's start, from which the source decodes as it
-    // does when it is played (any errors there are its own).
+    // does when it is played, unless it breaks there too (the errors are the
+    // source's own, and the copy stays as it was).
     ExportOutputCommand::Reading read = reading(output, start);
     const VideoFrameIndex *index = output.frames.index.get();
     std::optional<double> keyframe = index ? index->keyframeAtOrBefore(begin - VideoFrameIndex::allowance * 2)
@@ -391,6 +391,10 @@ QCoro::Task<ExportOutputCommand::Reading> ExportOutputRunner::cleanStartBefore(V
         }
         keyframe = index->keyframeAtOrBefore(*keyframe - VideoFrameIndex::allowance * 2);
     }
+    const qsizetype packets = (index ? index->count(index->timeOf(0), start) : 0) + checkedPictures + heldBack;
+    auto decoding = decodesWithErrors(output.sourcePath, std::nullopt, packets, token);
+    if (co_await std::move(decoding))
+        co_return std::nullopt;
     read.decodeFrom = 0;
     read.decodeFromSeekable = false;
     co_return read;
@@ -516,13 +520,16 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
         auto checking = decodesWithErrors(temporary.path(), std::nullopt, *packets, token);
         bool broken = co_await std::move(checking);
         // Read from the file's start, it decodes as the source does.
+        std::optional<ExportOutputCommand::Reading> earlier;
         if (broken && command.seeksInput() && !token.isCancelled()) {
             auto finding =
                 cleanStartBefore(output, copyBegin(command, output.frames.index.get(), times.start), times.start, token);
-            const ExportOutputCommand::Reading earlier = co_await std::move(finding);
-            logRestart(output.outputPath, earlier.decodeFromSeekable ? earlier.decodeFrom.value_or(0) : 0);
+            earlier = co_await std::move(finding);
+        }
+        if (earlier && !token.isCancelled()) {
+            logRestart(output.outputPath, earlier->decodeFromSeekable ? earlier->decodeFrom.value_or(0) : 0);
             command = ExportOutputCommand::plan(output.sourcePath, times.start, times.end, output.settings,
-                                                output.videoInfo, output.sourceAudioCodec, engines, earlier);
+                                                output.videoInfo, output.sourceAudioCodec, engines, *earlier);
             QCORO_FOREACH(ExportEvent &event,
                           convertSubtitles(command, progressFrame(command), converted, convertedSubtitles, token)) {
                 Q_UNUSED(event);

@@ -146,9 +146,11 @@ private:
     // How the source is read for a copy of the segment starting at `start`
     // whose begin at the keyframe `begin` decoded with errors: from the
     // latest keyframe before it from which the source decodes clean through
-    // the segment's first pictures, or from the file's start.
-    QCoro::Task<ExportOutputCommand::Reading> cleanStartBefore(VideoOutput output, double begin, double start,
-                                                               CancellationToken token) const;
+    // the segment's first pictures, or from the file's start; none when the
+    // source decoded from its start breaks there too (the errors are its own).
+    QCoro::Task<std::optional<ExportOutputCommand::Reading>> cleanStartBefore(VideoOutput output, double begin,
+                                                                              double start,
+                                                                              CancellationToken token) const;
 
     const FFmpegRunner &m_ffmpegRunner;
     VideoService &m_videoService;
