@@ -61,6 +61,7 @@ QList<OddFile> files()
         {"transport_stream_joined", "ts", OddMedia::jumpingTransportStream, 56},
         {"keyframes_that_do_not_decode_alone", "mp4", [](const QString &p) { return OddMedia::intraRefreshMp4(p, 8); }},
         {"first_frames_lost", "mp4", OddMedia::damagedStartMp4},
+        {"first_frames_lost_without_an_index", "mkv", OddMedia::damagedStartMp4},
         {"variable_frame_rate", "mp4", [](const QString &p) { return OddMedia::variableRateMp4(p, 4); }},
         {"dvd_pictures_without_times", "vob", OddMedia::dvdProgramStream},
         {"svcd_pictures_without_times", "mpg", OddMedia::svcdProgramStream},

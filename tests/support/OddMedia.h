@@ -21,7 +21,8 @@ bool jumpingTransportStream(const QString &path);
 bool intraRefreshMp4(const QString &path, double seconds = 10);
 // A 30 fps screencast (H.264 without B-frames) whose first two frames lean
 // on a picture the file lacks: ffmpeg decodes 270 of its 272 frames, from
-// its third.
+// its third. An MP4, or the container the extension of `path` names
+// (Matroska, whose file has no index of its frames).
 bool damagedStartMp4(const QString &path);
 // H.264 High 4:4:4 Predictive at 20 fps with MP3 sound whose index calls
 // pictures keyframes that do not decode on their own: its sync samples are

@@ -232,6 +232,25 @@ constexpr qsizetype checkedPictures = 12;
 // Keyframes tried before a copy that decoded with errors, before it is begun
 // at the file's start instead.
 constexpr int keyframesTried = 8;
+// Pictures a decoder holds back before it shows the first (B-frames and
+// their reordering), at most.
+constexpr qsizetype heldBack = 16;
+
+// The packets of a copy read for its check: those before its first frame
+// shown (its edit list hides them; they are decoded all the same) and its
+// first pictures. None when its video track cannot be read: no copy to check.
+std::optional<qsizetype> checkedPackets(const QString &path)
+{
+    const std::optional<MovVideoTrack> track = MovVideoTrack::open(path, 0);
+    if (!track)
+        return std::nullopt;
+    qsizetype shown = 0;
+    for (qsizetype n = 0; n < track->sampleCount(); ++n) {
+        if (track->isShown(n) && ++shown == checkedPictures)
+            return n + 1 + heldBack;
+    }
+    return track->sampleCount();
+}
 
 // Whether the output's begin can be checked by decoding and moved by its edit
 // list: a copy into an MP4/MOV (whose video track the caller reads).
@@ -329,11 +348,11 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runFFmpeg(QStringList arg
 }
 
 QCoro::Task<bool> ExportOutputRunner::decodesWithErrors(QString path, std::optional<double> from,
-                                                        qsizetype pictures, CancellationToken token) const
+                                                        qsizetype packets, CancellationToken token) const
 {
     ToolProcess::Request request;
-    request.program = m_ffmpegRunner.toolLocator().ffmpegURL();
-    request.arguments = DecodeCheckCommand::arguments(path, from, pictures);
+    request.program = m_ffmpegRunner.toolLocator().ffprobeURL();
+    request.arguments = DecodeCheckCommand::arguments(path, from, packets);
     request.environment = m_ffmpegRunner.toolLocator().environment();
     // From the file's start a decode may read a long way in.
     request.timeout = std::chrono::minutes(30);
@@ -344,27 +363,31 @@ QCoro::Task<bool> ExportOutputRunner::decodesWithErrors(QString path, std::optio
         // stays as planned.
         if (result.ending != ToolProcess::Ending::exited)
             co_return false;
-        co_return result.exitCode != 0 || !result.standardErrorTail.trimmed().isEmpty();
+        co_return result.exitCode != 0 || DecodeCheckCommand::reportsDecodeErrors(result.standardErrorTail);
     } catch (const ToolProcess::LaunchError &) {
+        co_return false;
+    } catch (const CancellationError &) {
+        // A quit while the finished file is checked keeps it as written; a
+        // cancelled run goes by its own token.
         co_return false;
     }
 }
 
-QCoro::Task<ExportOutputCommand::Reading> ExportOutputRunner::cleanStartBefore(VideoOutput output, double begin,
-                                                                               double start,
-                                                                               CancellationToken token) const
+QCoro::Task<std::optional<ExportOutputCommand::Reading>>
+ExportOutputRunner::cleanStartBefore(VideoOutput output, double begin, double start, CancellationToken token) const
 {
     // The keyframes before the one the copy began at, latest first: the
     // first from which the source decodes clean through the segment's first
     // pictures; else the file's start, from which the source decodes as it
-    // does when it is played (any errors there are its own).
+    // does when it is played, unless it breaks there too (the errors are the
+    // source's own, and the copy stays as it was).
     ExportOutputCommand::Reading read = reading(output, start);
     const VideoFrameIndex *index = output.frames.index.get();
     std::optional<double> keyframe = index ? index->keyframeAtOrBefore(begin - VideoFrameIndex::allowance * 2)
                                            : std::nullopt;
     for (int tried = 0; keyframe && *keyframe > 0 && tried < keyframesTried; ++tried) {
-        const qsizetype pictures = index->count(*keyframe, start) + checkedPictures;
-        auto decoding = decodesWithErrors(output.sourcePath, *keyframe, pictures, token);
+        const qsizetype packets = index->count(*keyframe, start) + checkedPictures + heldBack;
+        auto decoding = decodesWithErrors(output.sourcePath, *keyframe, packets, token);
         if (!co_await std::move(decoding)) {
             read.decodeFrom = *keyframe;
             read.decodeFromSeekable = true;
@@ -372,6 +395,10 @@ QCoro::Task<ExportOutputCommand::Reading> ExportOutputRunner::cleanStartBefore(V
         }
         keyframe = index->keyframeAtOrBefore(*keyframe - VideoFrameIndex::allowance * 2);
     }
+    const qsizetype packets = (index ? index->count(index->timeOf(0), start) : 0) + checkedPictures + heldBack;
+    auto decoding = decodesWithErrors(output.sourcePath, std::nullopt, packets, token);
+    if (co_await std::move(decoding))
+        co_return std::nullopt;
     read.decodeFrom = 0;
     read.decodeFromSeekable = false;
     co_return read;
@@ -491,18 +518,22 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
     // which the source decodes clean (the file's start if need be, its edit
     // list hiding what comes before the segment), and an output that still
     // breaks where the source does not is not kept.
-    if (!failure && !token.isCancelled() && beginsByEditList(command)
-        && MovVideoTrack::open(temporary.path(), 0)) {
-        auto checking = decodesWithErrors(temporary.path(), std::nullopt, checkedPictures, token);
+    const std::optional<qsizetype> packets =
+        !failure && !token.isCancelled() && beginsByEditList(command) ? checkedPackets(temporary.path()) : std::nullopt;
+    if (packets) {
+        auto checking = decodesWithErrors(temporary.path(), std::nullopt, *packets, token);
         bool broken = co_await std::move(checking);
         // Read from the file's start, it decodes as the source does.
+        std::optional<ExportOutputCommand::Reading> earlier;
         if (broken && command.seeksInput() && !token.isCancelled()) {
             auto finding =
                 cleanStartBefore(output, copyBegin(command, output.frames.index.get(), times.start), times.start, token);
-            const ExportOutputCommand::Reading earlier = co_await std::move(finding);
-            logRestart(output.outputPath, earlier.decodeFromSeekable ? earlier.decodeFrom.value_or(0) : 0);
+            earlier = co_await std::move(finding);
+        }
+        if (earlier && !token.isCancelled()) {
+            logRestart(output.outputPath, earlier->decodeFromSeekable ? earlier->decodeFrom.value_or(0) : 0);
             command = ExportOutputCommand::plan(output.sourcePath, times.start, times.end, output.settings,
-                                                output.videoInfo, output.sourceAudioCodec, engines, earlier);
+                                                output.videoInfo, output.sourceAudioCodec, engines, *earlier);
             QCORO_FOREACH(ExportEvent &event,
                           convertSubtitles(command, progressFrame(command), converted, convertedSubtitles, token)) {
                 Q_UNUSED(event);
@@ -519,11 +550,10 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
                                                                 MovEditListTrim::Keyframes::throughFirstShown))
                     logNoFirstSampleStart(temporary.path(), error);
             }
-            if (!failure && !token.isCancelled()) {
-                // Decoded through the pictures its edit list hides and the segment's first.
-                const VideoFrameIndex *index = output.frames.index.get();
-                const qsizetype hidden = index ? index->count(copyBegin(command, index, times.start), times.start) : 0;
-                auto again = decodesWithErrors(temporary.path(), std::nullopt, hidden + checkedPictures, token);
+            const std::optional<qsizetype> rewritten =
+                !failure && !token.isCancelled() ? checkedPackets(temporary.path()) : std::nullopt;
+            if (rewritten) {
+                auto again = decodesWithErrors(temporary.path(), std::nullopt, *rewritten, token);
                 broken = co_await std::move(again);
                 // From the file's start the copy decodes as the source does.
                 if (broken && command.seeksInput() && !token.isCancelled())

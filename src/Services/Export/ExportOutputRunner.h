@@ -137,17 +137,20 @@ private:
                                                    OutputTemporary &temporary,
                                                    const QStringList &convertedSubtitles, const QString &outputPath,
                                                    CancellationToken token, std::optional<KadrelError> &failure) const;
-    // Whether ffmpeg's decoder reports errors on the first `pictures`
-    // pictures of `path`, decoded from its first sample or from `from`
-    // seconds (DecodeCheckCommand). A decode that cannot be run says no.
-    QCoro::Task<bool> decodesWithErrors(QString path, std::optional<double> from, qsizetype pictures,
+    // Whether the decoder reports errors on the first `packets` packets of
+    // the video of `path`, decoded from its first sample or from `from`
+    // seconds (DecodeCheckCommand). A decode that cannot be run, or is
+    // stopped by a quit, says no.
+    QCoro::Task<bool> decodesWithErrors(QString path, std::optional<double> from, qsizetype packets,
                                         CancellationToken token) const;
     // How the source is read for a copy of the segment starting at `start`
     // whose begin at the keyframe `begin` decoded with errors: from the
     // latest keyframe before it from which the source decodes clean through
-    // the segment's first pictures, or from the file's start.
-    QCoro::Task<ExportOutputCommand::Reading> cleanStartBefore(VideoOutput output, double begin, double start,
-                                                               CancellationToken token) const;
+    // the segment's first pictures, or from the file's start; none when the
+    // source decoded from its start breaks there too (the errors are its own).
+    QCoro::Task<std::optional<ExportOutputCommand::Reading>> cleanStartBefore(VideoOutput output, double begin,
+                                                                              double start,
+                                                                              CancellationToken token) const;
 
     const FFmpegRunner &m_ffmpegRunner;
     VideoService &m_videoService;

@@ -93,8 +93,65 @@ QStringList scanArguments(const QString &path)
             QFileInfo(path).absoluteFilePath()};
 }
 
+qsizetype packetsToFirstPicture(const QByteArray &scan, int videoStream)
+{
+    // Pictures a decoder holds back before it shows the first (B-frames
+    // and their reordering), at most.
+    constexpr qsizetype heldBack = 16;
+    const QByteArray videoIndex = QByteArray::number(videoStream);
+    qsizetype packets = 0;
+    qsizetype at = 0;
+    while (at < scan.size()) {
+        qsizetype end = scan.indexOf('\n', at);
+        if (end < 0)
+            end = scan.size();
+        const QByteArrayView line = QByteArrayView(scan).sliced(at, end - at).trimmed();
+        at = end + 1;
+        if (!line.startsWith("packet|") || value(line, "stream_index") != videoIndex)
+            continue;
+        ++packets;
+        if (value(line, "flags").contains('K'))
+            return packets + heldBack;
+    }
+    return 0;
+}
+
+QStringList firstPicturesArguments(const QString &path, int videoStream, qsizetype packets)
+{
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-select_streams"),
+            QString::number(videoStream),
+            QStringLiteral("-read_intervals"),
+            QStringLiteral("%+#%1").arg(packets),
+            QStringLiteral("-show_entries"),
+            QStringLiteral("frame=best_effort_timestamp_time"),
+            QStringLiteral("-of"),
+            QStringLiteral("compact"),
+            QFileInfo(path).absoluteFilePath()};
+}
+
+std::optional<double> firstPictureTime(const QByteArray &output)
+{
+    std::optional<double> first;
+    qsizetype at = 0;
+    while (at < output.size()) {
+        qsizetype end = output.indexOf('\n', at);
+        if (end < 0)
+            end = output.size();
+        const QByteArrayView line = QByteArrayView(output).sliced(at, end - at).trimmed();
+        at = end + 1;
+        if (!line.startsWith("frame|"))
+            continue;
+        // Shown in the order of their times: the first is the earliest.
+        if (const std::optional<double> time = seconds(value(line, "best_effort_timestamp_time")))
+            first = first ? std::min(*first, *time) : *time;
+    }
+    return first;
+}
+
 std::optional<VideoFrameIndex> fromScan(const QByteArray &output, int videoStream, int audioStream,
-                                        bool seeksWithoutIndex)
+                                        bool seeksWithoutIndex, std::optional<double> firstShown)
 {
     double lastKeyframe = qQNaN();
     double keyframeGap = 0;
@@ -150,7 +207,8 @@ std::optional<VideoFrameIndex> fromScan(const QByteArray &output, int videoStrea
         }
         // A packet the file's edit list hides is decoded but never shown.
         const QByteArrayView flags = value(line, "flags");
-        if (isVideo && pts && !flags.contains('D'))
+        if (isVideo && pts && !flags.contains('D')
+            && (!firstShown || *pts >= *firstShown - VideoFrameIndex::allowance / 2))
             times.append(*pts);
         if (isVideo && pts && flags.contains('K')) {
             if (!std::isnan(lastKeyframe))

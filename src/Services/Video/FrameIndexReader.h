@@ -24,15 +24,33 @@ std::optional<VideoFrameIndex> fromMovieFile(const QString &path, double firstTi
 // ffprobe's arguments for the packets of `path`, every stream, in file order,
 // each picture with the time it is shown, also one the file gives none.
 QStringList scanArguments(const QString &path);
+// ffmpeg shows no picture of a file before the first one that decodes: a
+// file may begin with pictures that lean on one it lacks (a recording or a
+// download that begins past its first keyframe), which the scan lists all the
+// same. How many of the video stream's packets the scan lists up to its first
+// keyframe, and as many again as a decoder holds back (the pictures shown
+// before the ones decoded ahead of them): enough to decode for the first
+// picture ffmpeg shows. 0 when the scan lists none.
+qsizetype packetsToFirstPicture(const QByteArray &scan, int videoStream);
+// ffprobe's arguments for the first `packets` packets of the stream
+// `videoStream` of `path` decoded: where each picture ffmpeg shows of them
+// stands on its clock.
+QStringList firstPicturesArguments(const QString &path, int videoStream, qsizetype packets);
+// Where the first picture of that output is shown (ffmpeg's clock, as the
+// scan's times); none when it shows none.
+std::optional<double> firstPictureTime(const QByteArray &output);
+
 // The index of the scan's output: the packets of the stream `videoStream`,
 // their times less the file's first timestamp (from the same output); where
 // they or those of `audioStream` (-1: none) jump back, the frames after it
 // are left out and the jump is named. A file that `seeksWithoutIndex` gets
 // the pre-roll its seeks need: half a second more than the longest stretch
-// between its keyframes. None when the output holds no packet of the video
-// stream.
+// between its keyframes. The pictures shown before `firstShown` (ffmpeg's
+// clock: firstPictureTime) are left out, as ffmpeg never shows them. None
+// when the output holds no packet of the video stream.
 std::optional<VideoFrameIndex> fromScan(const QByteArray &output, int videoStream, int audioStream,
-                                        bool seeksWithoutIndex = false);
+                                        bool seeksWithoutIndex = false,
+                                        std::optional<double> firstShown = std::nullopt);
 
 // The streams a scan of the file `info` describes reads: its first video
 // stream that plays (no cover art) and its first audio stream (-1: none).

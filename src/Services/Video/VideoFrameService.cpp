@@ -98,8 +98,27 @@ QCoro::Task<VideoFrameService::Frames> VideoFrameService::frames(QString path, V
             const int video = FrameIndexReader::scannedVideoStream(info);
             const int audio = FrameIndexReader::scannedAudioStream(info);
             const bool withoutIndex = info.seeksWithoutIndex;
-            QFuture<std::optional<VideoFrameIndex>> parsing = QtConcurrent::run(
-                [output, video, audio, withoutIndex] { return FrameIndexReader::fromScan(output, video, audio, withoutIndex); });
+            // Where the first picture ffmpeg shows stands, found by decoding
+            // the file's first packets: those that do not decode are listed,
+            // but never shown.
+            std::optional<double> firstShown;
+            if (const qsizetype packets = FrameIndexReader::packetsToFirstPicture(output, video); packets > 0) {
+                // A decode that fails leaves every packet listed, as before.
+                try {
+                    auto decoding = FFprobeCall::standardOutput(
+                        state->toolLocator,
+                        {FrameIndexReader::firstPicturesArguments(file, video, packets), std::chrono::minutes(2),
+                         L10nKeys::Reason::ffprobeExitCode, &scanFailed},
+                        state->alive);
+                    firstShown = FrameIndexReader::firstPictureTime(co_await std::move(decoding));
+                } catch (const KadrelError &error) {
+                    logUnreadable(file, error);
+                }
+            }
+            QFuture<std::optional<VideoFrameIndex>> parsing =
+                QtConcurrent::run([output, video, audio, withoutIndex, firstShown] {
+                    return FrameIndexReader::fromScan(output, video, audio, withoutIndex, firstShown);
+                });
             const std::optional<VideoFrameIndex> index = co_await parsing;
             if (index)
                 frames.index = std::make_shared<const VideoFrameIndex>(*index);

@@ -20,7 +20,8 @@ class MovVideoTrack;
 // Where a video's frames are shown and where its decoding can start, read once
 // for each file and kept while it stays as it was (its FileStamp). An MP4/MOV
 // says so in its index, read in moments on a worker thread; any other file is
-// read packet by packet by ffprobe, which reads the whole file. A second
+// read packet by packet by ffprobe, which reads the whole file, and its first
+// pictures are decoded for where ffmpeg begins to show them. A second
 // question about a file on its way is answered by the same read. Reads run
 // beside the probes of VideoService, never behind them; on the thread that
 // asks (the interface thread), which never waits for them.

@@ -142,6 +142,25 @@ TEST_F(CutServiceCleanStartTest, KeyframesThatDoNotDecodeAloneStartNoOutput)
     }
 }
 
+// ffmpeg decodes 270 of the 272 frames of a screencast whose first two lean
+// on a picture it lacks: a cut on a frame ffmpeg shows (counted over the
+// frames shown) starts the output with that frame, in an MP4 as in a
+// Matroska file, whose frames are read packet by packet.
+TEST_F(CutServiceCleanStartTest, AFileWhoseFirstPicturesDoNotDecodeIsCutAtTheFramesItShows)
+{
+    for (const char *type : {"mp4", "mkv"}) {
+        SCOPED_TRACE(type);
+        const QString extension = QString::fromLatin1(type);
+        const QString source = path(QStringLiteral("screencast.") + extension);
+        ASSERT_TRUE(OddMedia::damagedStartMp4(source));
+        ASSERT_EQ(MediaCheck::pictures(source).size(), 270);
+        // On the keyframe at frame 90 (the file's 92nd), and off keyframes.
+        const QStringList outputs = cutsAtFrames(source, {90, 180, 200}, QStringLiteral("screencast-") + extension);
+        ASSERT_EQ(outputs.size(), 4);
+        cutsAgain(outputs.at(1), 45, QStringLiteral("again-") + extension);
+    }
+}
+
 // The room kept for the index in front of the samples is sized from what the
 // output holds: a sound of raw samples (PCM), whose every sample the
 // container counts, takes an entry of the index per packet, not per sample.

@@ -32,18 +32,22 @@ double firstTimestamp(const QString &path)
         .toDouble();
 }
 
+// Packet by packet, as the frame service reads a file without an index:
+// the scan, and the first pictures decoded for where ffmpeg begins to show them.
 std::optional<VideoFrameIndex> scanned(const QString &path, int video = 0, int audio = 1)
 {
-    return FrameIndexReader::fromScan(MediaCheck::toolOutput("ffprobe", FrameIndexReader::scanArguments(path)), video,
-                                      audio);
+    const QByteArray scan = MediaCheck::toolOutput("ffprobe", FrameIndexReader::scanArguments(path));
+    std::optional<double> firstShown;
+    if (const qsizetype packets = FrameIndexReader::packetsToFirstPicture(scan, video); packets > 0)
+        firstShown = FrameIndexReader::firstPictureTime(
+            MediaCheck::toolOutput("ffprobe", FrameIndexReader::firstPicturesArguments(path, video, packets)));
+    return FrameIndexReader::fromScan(scan, video, audio, false, firstShown);
 }
 
 struct Case {
     const char *name;
     const char *extension;
     std::function<bool(const QString &)> make;
-    // Every packet is a frame ffmpeg shows (none lost to damage).
-    bool everyPacketShown = true;
 };
 
 void PrintTo(const Case &c, std::ostream *out)
@@ -82,8 +86,10 @@ QList<Case> cases()
              return OddMedia::variableRateMp4(source) && TestMedia::ffmpeg({"-ss", "2.0", "-i", source, "-t", "0.47",
                                                                              "-c", "copy", p});
          }},
-        // ffmpeg decodes 270 of its 272 frames: the index holds those.
-        {"mp4_first_frames_lost", "mp4", OddMedia::damagedStartMp4, false},
+        // ffmpeg decodes 270 of its 272 frames: the index holds those, read
+        // from the file's index or packet by packet.
+        {"mp4_first_frames_lost", "mp4", OddMedia::damagedStartMp4},
+        {"mkv_first_frames_lost", "mkv", OddMedia::damagedStartMp4},
         {"mp4_intra_refresh", "mp4", [](const QString &p) { return OddMedia::intraRefreshMp4(p, 6); }},
         {"mkv_bframes", "mkv", [=](const QString &p) { return TestMedia::ffmpeg(encode("25", bframes) + QStringList{p}); }},
         {"ts_bframes", "ts", [=](const QString &p) { return TestMedia::ffmpeg(encode("25", bframes) + QStringList{p}); }},
@@ -128,7 +134,7 @@ TEST_P(FrameIndexReaderTest, FramesStandWhereFfmpegShowsThem)
         ++reached;
     EXPECT_EQ(reached, expected.size());
     EXPECT_FALSE(index->jump());
-    if (movie && c.everyPacketShown) {
+    if (movie) {
         // Packet by packet, an MP4 reads the same.
         const std::optional<VideoFrameIndex> packets = scanned(path);
         ASSERT_TRUE(packets);
