@@ -4,7 +4,10 @@
 #include "support/CutPointStoreFixture.h"
 #include "support/SmallDisk.h"
 
+#include <QProcess>
 #include <QScopeGuard>
+
+#include <csignal>
 
 #include <nlohmann/json.hpp>
 
@@ -153,3 +156,46 @@ TEST_F(QuitOnSignalKeepsEdits, AProjectSavedSinceIsNeverLostToKeptEdits)
         EXPECT_EQ(bytesOf(QFileInfo(file).dir().filePath(aside[0])), newerBytes);
     }
 }
+
+#ifdef KADREL_QUIT_SIGNAL_HELPER
+// The real signal, to a process of its own: a SIGTERM while edits are pending
+// on a full disk ends the process (nothing left up for the SIGKILL that
+// follows a logout), with the edits kept where the next start finds them.
+TEST_F(QuitOnSignalKeepsEdits, ASigtermWithEditsPendingOnAFullDiskEndsTheProcessAndKeepsThem)
+{
+    SmallDisk disk("256k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    const QString video = disk.filePath(QStringLiteral("holiday.mov"));
+    touch(video);
+    disk.fill();
+    QProcess app;
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(KADREL_QUIT_SIGNAL_HELPER), {video});
+    ASSERT_TRUE(app.waitForStarted(30000));
+    const auto stop = qScopeGuard([&] {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished(30000);
+        }
+    });
+    QByteArray said;
+    while (!said.contains("pending\n") && app.state() == QProcess::Running && app.waitForReadyRead(60000))
+        said += app.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("pending\n")) << said.toStdString();
+
+    ::kill(app.processId(), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(60000)) << "still up after SIGTERM";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE((said + app.readAllStandardOutput()).contains("ended\n"));
+
+    const QList<KeptEdits::Entry> kept = KeptEdits::entries();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].path, ProjectRepository::projectFilePath(video));
+    EXPECT_EQ(json::parse(kept[0].bytes.toStdString())["cutPoints"], json::array({10.0, 20.0}));
+    disk.free();
+    EXPECT_EQ(KeptEdits::restore(kept[0]), std::nullopt);
+    EXPECT_EQ(readFile(ProjectRepository::projectFilePath(video))["cutPoints"], json::array({10.0, 20.0}));
+}
+#endif

@@ -7,6 +7,8 @@
 #include "Services/ProjectRepository.h"
 #include "support/MediaCheck.h"
 
+#include <QDirIterator>
+#include <QProcess>
 #include <QScopeGuard>
 
 #include <nlohmann/json.hpp>
@@ -351,3 +353,58 @@ TEST_F(ExportStoreTest, EachFinishedOutputIsMarkedOnDiskWhileTheRunGoesOn)
     EXPECT_FALSE(markedOnDisk(1));
     EXPECT_FALSE(markedOnDisk(2));
 }
+
+#ifdef KADREL_BATCH_KILL_HELPER
+// The application itself killed with SIGKILL in the middle of Export All (no
+// clean-up, no end of the run): the output finished before the kill is marked
+// in the project file it leaves, and only that one.
+TEST(ExportRunKilled, TheOutputsFinishedBeforeAKillStayMarkedInTheProject)
+{
+    QTemporaryDir folder; // the child's temporary folders, gone with this
+    ASSERT_TRUE(folder.isValid());
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), folder.path());
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(KADREL_BATCH_KILL_HELPER), {});
+    ASSERT_TRUE(app.waitForStarted(30000));
+    const auto stop = qScopeGuard([&] {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished(30000);
+        }
+    });
+    QByteArray said;
+    while (!said.contains('\n') && app.state() == QProcess::Running && app.waitForReadyRead(runBound))
+        said += app.readAllStandardOutput();
+    const QStringList words = QString::fromUtf8(said.trimmed()).split(QLatin1Char(' '));
+    ASSERT_EQ(words.size(), 3) << said.toStdString();
+    ASSERT_EQ(words[0], QStringLiteral("running"));
+    const QString projectPath = words[1];
+    const QString finished = words[2];
+
+    const auto markedOnDisk = [&](int segment) {
+        const nlohmann::json saved = nlohmann::json::parse(readAll(projectPath).toStdString(), nullptr, false);
+        return saved.is_object() && saved["segments"].size() > 2
+               && saved["segments"][segment]["videoExported"] == true;
+    };
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return markedOnDisk(0); }, 60000));
+    ::kill(app.processId(), SIGKILL);
+    ASSERT_TRUE(app.waitForFinished(30000));
+    EXPECT_EQ(app.exitStatus(), QProcess::CrashExit);
+    // Its ffmpeg went with it.
+    QStringList pidFiles;
+    for (QDirIterator it(folder.path(), {QStringLiteral("pids")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();)
+        pidFiles.append(it.next());
+    ASSERT_EQ(pidFiles.size(), 1);
+    EXPECT_TRUE(AsyncTest::waitUntil([&] { return allGone(pidFiles.first()); }, 10000));
+
+    EXPECT_TRUE(markedOnDisk(0));
+    EXPECT_FALSE(markedOnDisk(1));
+    EXPECT_FALSE(markedOnDisk(2));
+    ASSERT_TRUE(QFileInfo::exists(finished));
+    EXPECT_GE(MediaCheck::pictures(finished).size(), 40) << "the marked output is whole";
+}
+#endif

@@ -236,7 +236,7 @@ TEST_F(QuickCutPanelTest, SavingAPresetAndApplyingItPointsTheSegmentAtItOnlyOnce
     settings.paramVersion = 2;
 
     // The preset file cannot be written (its folder is a file): reported, the
-    // preset kept pending for the save banner, the segment untouched.
+    // preset kept pending (the save banner retries it), the segment untouched.
     QTemporaryDir dir;
     QFile blocker(dir.filePath(QStringLiteral("blocker")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -250,8 +250,8 @@ TEST_F(QuickCutPanelTest, SavingAPresetAndApplyingItPointsTheSegmentAtItOnlyOnce
     failing.rows().at(1)->savePresetAndApply(QStringLiteral("Mine"), settings);
     QTRY_VERIFY_WITH_TIMEOUT(toasts.message().has_value(), 10000);
     EXPECT_EQ(*toasts.message(), L10n::text(L10nKeys::TemplateManager::writeError));
-    EXPECT_EQ(unwritable.presets().size(), 1);
-    EXPECT_FALSE(unwritable.unsavedEdits().isEmpty());
+    ASSERT_EQ(unwritable.presets().size(), 1);
+    EXPECT_EQ(unwritable.unsavedEdits().size(), 1);
     EXPECT_FALSE(cuts->segments().at(1).exportSettings);
 
     // Written: the segment names the new preset.
