@@ -60,7 +60,9 @@ bool supportsHardwarePath(ResolvedVideoCodec codec);
 // The local hardware encoder of a codec ("h264_vaapi", "hevc_vaapi"); empty
 // where this platform has none (AV1, ProRes).
 QString hardwareEncoderName(ResolvedVideoCodec codec);
-// ProRes → mov; else the settings' format; else mov for a ".mov" source, mp4 otherwise.
+// ProRes → mov; else the settings' format; else mov for a ".mov" source, mp4
+// otherwise; a copy (master) of pictures MP4 cannot hold goes into MOV where
+// MOV holds them (ExportStreamSelection::copyContainer).
 ExportFormat resolvedContainer(const SegmentExportSettings &settings, const VideoInfo *videoInfo);
 // The container of the file written: a replayed snapshot's container for raw
 // or unknown-preset settings that hold one, else resolvedContainer.
