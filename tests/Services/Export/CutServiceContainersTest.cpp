@@ -92,15 +92,9 @@ QList<Source> sources()
     };
 }
 
-QTemporaryDir &workDirectory()
+QString makeSource(const Source &source, const QTemporaryDir &directory)
 {
-    static QTemporaryDir directory;
-    return directory;
-}
-
-QString makeSource(const Source &source)
-{
-    const QString path = workDirectory().filePath(QStringLiteral("source-%1.%2").arg(QLatin1String(source.name), source.extension));
+    const QString path = directory.filePath(QStringLiteral("source-%1.%2").arg(QLatin1String(source.name), source.extension));
     const bool made = TestMedia::ffmpeg(
         QStringList{"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=352x288:rate=%1:duration=2").arg(fps), "-f",
                     "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2"}
@@ -126,6 +120,7 @@ class CutServiceContainersTest : public ::testing::TestWithParam<Source>
 {
 protected:
     InEnglish m_english;
+    QTemporaryDir m_directory;
     // The lossless export of `path` cut at `cuts` (timeline seconds) into `directory`.
     StreamOutcome cut(const QString &path, const QList<double> &cuts, double duration, const QString &directory)
     {
@@ -152,7 +147,8 @@ protected:
 TEST_P(CutServiceContainersTest, ALosslessCutGoesWhereItsTracksCanGoOrIsRefusedFirst)
 {
     const Source &source = GetParam();
-    const QString path = makeSource(source);
+    ASSERT_TRUE(m_directory.isValid());
+    const QString path = makeSource(source, m_directory);
     ASSERT_FALSE(path.isEmpty());
     const VideoInfo info = AsyncTest::run(m_videoService.videoInfo(path));
     const QList<QByteArray> sourcePictures = MediaCheck::pictures(path);
@@ -179,7 +175,7 @@ TEST_P(CutServiceContainersTest, ALosslessCutGoesWhereItsTracksCanGoOrIsRefusedF
     const QString videoTrack = L10n::text(L10nKeys::Preflight::trackVideo, {QStringLiteral("1")});
     const QString audioTrack = L10n::text(L10nKeys::Preflight::trackAudio, {QStringLiteral("1")});
     const QList<double> cuts{times.at(cutFrames.at(0)), times.at(cutFrames.at(1))};
-    const QString directory = workDirectory().filePath(QLatin1String(source.name));
+    const QString directory = m_directory.filePath(QLatin1String(source.name));
 
     if (source.outputExtension.isEmpty()) {
         // Refused, naming the track and its codec; the segment is the user's
