@@ -61,8 +61,8 @@ bool supportsHardwarePath(ResolvedVideoCodec codec);
 // where this platform has none (AV1, ProRes).
 QString hardwareEncoderName(ResolvedVideoCodec codec);
 // ProRes → mov; else the settings' format; else mov for a ".mov" source, mp4
-// otherwise; a copy (master) of pictures MP4 cannot hold goes into MOV where
-// MOV holds them (ExportStreamSelection::copyContainer).
+// otherwise; a copy (master) of pictures that container cannot hold goes into
+// the other one where that holds them (ExportStreamSelection::copyContainer).
 ExportFormat resolvedContainer(const SegmentExportSettings &settings, const VideoInfo *videoInfo);
 // The container of the file written: a replayed snapshot's container for raw
 // or unknown-preset settings that hold one, else resolvedContainer.

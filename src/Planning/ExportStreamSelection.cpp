@@ -124,9 +124,10 @@ bool holdsVideo(const SourceStream &stream, ExportFormat container)
 ExportFormat copyContainer(const VideoInfo &videoInfo, ExportFormat preferred)
 {
     const SourceStream *primary = primaryVideo(videoInfo.streams);
-    if (!primary || preferred == ExportFormat::mov || holdsVideo(*primary, preferred))
+    if (!primary || holdsVideo(*primary, preferred))
         return preferred;
-    return holdsVideo(*primary, ExportFormat::mov) ? ExportFormat::mov : preferred;
+    const ExportFormat other = preferred == ExportFormat::mp4 ? ExportFormat::mov : ExportFormat::mp4;
+    return holdsVideo(*primary, other) ? other : preferred;
 }
 
 bool holdsAudio(const QString &codecName, ExportFormat container, bool copying)

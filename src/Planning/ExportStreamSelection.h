@@ -70,9 +70,10 @@ Selection select(const VideoInfo &videoInfo, ExportFormat container, const QStri
 // Whether the container holds the picture stream as it is (by stream copy).
 bool holdsVideo(const SourceStream &stream, ExportFormat container);
 // The container a copy of the source's pictures is written in: `preferred`,
-// unless it cannot hold the primary picture and MOV can (a 3GP's H.263, an
-// Ogg's Theora, a Flash video's FLV1 go into MOV only). One place decides,
-// so the names the export previews and the files the run writes agree.
+// unless it cannot hold the primary picture and the other one can (a 3GP's
+// H.263, an Ogg's Theora, a Flash video's FLV1 go into MOV only; a MOV's AV1
+// or VP9 into MP4 only). One place decides, so the names the export
+// previews and the files the run writes agree.
 ExportFormat copyContainer(const VideoInfo &videoInfo, ExportFormat preferred);
 
 // Whether the container holds the sound codec as it is. `copying` the picture

@@ -188,9 +188,9 @@ TEST(ExportStreamSelectionTest, LanguagesAreSpeltAsTheContainerKeepsThem)
 }
 
 // Where a copy of each source goes, as ffmpeg 5.1 takes the codecs by "-c
-// copy" (the files are written and cut in CutServiceContainersTest): MP4
-// where it holds the pictures, else MOV where that does, else nowhere, which
-// the selection says before anything runs.
+// copy" (the files are written and cut in CutServiceContainersTest): the
+// container asked for where it holds the pictures, else the other one where
+// that does, else nowhere, which the selection says before anything runs.
 TEST(ExportStreamSelectionTest, ACopyGoesIntoTheContainerThatHoldsItsPictures)
 {
     struct Case {
@@ -215,7 +215,8 @@ TEST(ExportStreamSelectionTest, ACopyGoesIntoTheContainerThatHoldsItsPictures)
         // write one): converted, and said so.
         {"h264", "qdm2", ExportFormat::mov, ExportFormat::mov, true, Fate::converted},
         {"vp8", "vorbis", ExportFormat::mp4, ExportFormat::mp4, false, Fate::kept},
-        {"vp9", "opus", ExportFormat::mov, ExportFormat::mov, false, Fate::converted},
+        {"vp9", "opus", ExportFormat::mov, ExportFormat::mp4, true, Fate::kept},
+        {"vp8", "vorbis", ExportFormat::mov, ExportFormat::mov, false, Fate::kept},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.video) + " + " + c.audio);
