@@ -1344,6 +1344,7 @@ const L10nKey proxyPublishFailed{QStringLiteral("reason.proxyPublishFailed")};
 const L10nKey ffmpegStalledTimeout{QStringLiteral("reason.ffmpegStalledTimeout")};
 const L10nKey ffmpegExitUnconfirmed{QStringLiteral("reason.ffmpegExitUnconfirmed")};
 const L10nKey ffmpegExitCode{QStringLiteral("reason.ffmpegExitCode")};
+const L10nKey ffmpegExitCodeSaying{QStringLiteral("reason.ffmpegExitCodeSaying")};
 const L10nKey diskFull{QStringLiteral("reason.diskFull")};
 const L10nKey outputIncomplete{QStringLiteral("reason.outputIncomplete")};
 const L10nKey waveformAudioExtractFailed{QStringLiteral("reason.waveformAudioExtractFailed")};
@@ -1677,6 +1678,8 @@ const L10nKey trackData{QStringLiteral("preflight.track.data")};
 const L10nKey trackAttachment{QStringLiteral("preflight.track.attachment")};
 const L10nKey nameShortened{QStringLiteral("preflight.nameShortened")};
 const L10nKey nameShortenedFix{QStringLiteral("preflight.nameShortened.fix")};
+const L10nKey copyUnwritable{QStringLiteral("preflight.copyUnwritable")};
+const L10nKey copyUnwritableFix{QStringLiteral("preflight.copyUnwritable.fix")};
 } // namespace Preflight
 
 namespace Progress {
@@ -1696,6 +1699,7 @@ const L10nKey receiptSaved{QStringLiteral("progress.receipt.saved")};
 const L10nKey receiptSummary{QStringLiteral("progress.receipt.summary")};
 const L10nKey receiptDiscarded{QStringLiteral("progress.receipt.discarded")};
 const L10nKey receiptEstimated{QStringLiteral("progress.receipt.estimated")};
+const L10nKey receiptConverted{QStringLiteral("progress.receipt.converted")};
 const L10nKey done{QStringLiteral("progress.done")};
 const L10nKey exportDetails{QStringLiteral("progress.export.title")};
 const L10nKey exportType{QStringLiteral("progress.export.type")};
@@ -2980,6 +2984,7 @@ const Entry kEntries[] = {
     {"Reason", "ffmpegStalledTimeout", "reason.ffmpegStalledTimeout"},
     {"Reason", "ffmpegExitUnconfirmed", "reason.ffmpegExitUnconfirmed"},
     {"Reason", "ffmpegExitCode", "reason.ffmpegExitCode"},
+    {"Reason", "ffmpegExitCodeSaying", "reason.ffmpegExitCodeSaying"},
     {"Reason", "diskFull", "reason.diskFull"},
     {"Reason", "outputIncomplete", "reason.outputIncomplete"},
     {"Reason", "waveformAudioExtractFailed", "reason.waveformAudioExtractFailed"},
@@ -3295,6 +3300,8 @@ const Entry kEntries[] = {
     {"Preflight", "trackAttachment", "preflight.track.attachment"},
     {"Preflight", "nameShortened", "preflight.nameShortened"},
     {"Preflight", "nameShortenedFix", "preflight.nameShortened.fix"},
+    {"Preflight", "copyUnwritable", "preflight.copyUnwritable"},
+    {"Preflight", "copyUnwritableFix", "preflight.copyUnwritable.fix"},
     {"Progress", "proxyGenerating", "progress.proxy.generating"},
     {"Progress", "segmentTitle", "progress.segment.title"},
     {"Progress", "hide", "progress.hide"},
@@ -3311,6 +3318,7 @@ const Entry kEntries[] = {
     {"Progress", "receiptSummary", "progress.receipt.summary"},
     {"Progress", "receiptDiscarded", "progress.receipt.discarded"},
     {"Progress", "receiptEstimated", "progress.receipt.estimated"},
+    {"Progress", "receiptConverted", "progress.receipt.converted"},
     {"Progress", "done", "progress.done"},
     {"Progress", "exportDetails", "progress.export.title"},
     {"Progress", "exportType", "progress.export.type"},

@@ -307,10 +307,12 @@ ExportOutputCommand ExportOutputCommand::plan(const QString &sourcePath, double 
     command.m_start = start;
     command.m_end = end;
     command.m_container = ExportParamsBuilder::resolvedOutputContainer(settings, &videoInfo);
+    ExportStreamSelection::Selection selection;
     command.m_plan =
         withStreams(ExportParamsBuilder::makePlan(settings, &videoInfo, sourceAudioCodec, false, frozenPath),
-                    command.m_container, &videoInfo)
+                    command.m_container, &videoInfo, &selection)
             .value_or(ExportCommandPlan{});
+    command.m_unwritable = selection.unwritable;
     command.m_outputArgs = command.m_plan.effectiveArgs();
     command.m_copiesVideo = planCopiesVideo(command.m_plan);
     command.m_planned = streamsPlanned(command.m_plan, videoInfo);
@@ -332,6 +334,21 @@ ExportOutputCommand ExportOutputCommand::plan(const QString &sourcePath, double 
         } else {
             command.m_lead = 0;
             command.m_skip = start - from;
+        }
+    }
+
+    // A seek to before the picture's first keyframe has nothing to land on:
+    // a demuxer without an index of its own (FLV, whose pictures start after
+    // its sound) refuses it, and ffmpeg then writes nothing. Such a part is
+    // read from the source's start, as one that must decode from there.
+    if (command.m_seeksInput && reading.frames && !reading.frames->isEmpty()
+        && !reading.frames->keyframeAtOrBefore(start - command.m_lead - command.m_skip)) {
+        command.m_seeksInput = false;
+        if (command.m_copiesVideo) {
+            command.m_lead = start;
+        } else {
+            command.m_lead = 0;
+            command.m_skip = start;
         }
     }
 

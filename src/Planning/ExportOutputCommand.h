@@ -90,6 +90,10 @@ public:
     // False for settings that give no arguments: ffmpeg would pick encoders
     // of its own, which is never run.
     bool isRunnable() const { return !m_outputArgs.isEmpty(); }
+    // The source's picture a copy keeps that the container cannot hold
+    // (ExportStreamSelection::Selection::unwritable): ffmpeg would refuse
+    // the file, so the output is not run.
+    const std::optional<SourceStream> &unwritableStream() const { return m_unwritable; }
 
     // The subtitle streams converted ahead of the output (ExportStreamSelection):
     // the n-th writes to the path handed to conversionArguments(n, …), which
@@ -196,6 +200,7 @@ private:
     bool m_copiesVideo = false;
     ExportFormat m_container = ExportFormat::mp4;
     ExportCommandPlan m_plan;
+    std::optional<SourceStream> m_unwritable;
     QStringList m_outputArgs;
     QStringList m_fallbackArgs;
     std::optional<qint64> m_indexRoom;

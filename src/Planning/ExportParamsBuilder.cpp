@@ -5,6 +5,7 @@
 #include "Models/Export/HardwareEngineSettings.h"
 #include "Models/Export/SourceSignature.h"
 #include "Models/Video/VideoInfo.h"
+#include "Planning/ExportStreamSelection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,11 +131,15 @@ ExportFormat resolvedContainer(const SegmentExportSettings &settings, const Vide
 {
     if (resolvedCodec(settings, videoInfo) == ResolvedVideoCodec::prores)
         return ExportFormat::mov;
+    ExportFormat container = ExportFormat::mp4;
     if (settings.format)
-        return *settings.format;
-    if (videoInfo && videoInfo->format.toLower() == QLatin1String("mov"))
-        return ExportFormat::mov;
-    return ExportFormat::mp4;
+        container = *settings.format;
+    else if (videoInfo && videoInfo->format.toLower() == QLatin1String("mov"))
+        container = ExportFormat::mov;
+    // A copy goes where its pictures can go as they are.
+    if (settings.type == ExportType::master && videoInfo)
+        return ExportStreamSelection::copyContainer(*videoInfo, container);
+    return container;
 }
 
 ExportFormat resolvedOutputContainer(const SegmentExportSettings &settings, const VideoInfo *videoInfo)

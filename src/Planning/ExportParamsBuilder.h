@@ -60,7 +60,9 @@ bool supportsHardwarePath(ResolvedVideoCodec codec);
 // The local hardware encoder of a codec ("h264_vaapi", "hevc_vaapi"); empty
 // where this platform has none (AV1, ProRes).
 QString hardwareEncoderName(ResolvedVideoCodec codec);
-// ProRes → mov; else the settings' format; else mov for a ".mov" source, mp4 otherwise.
+// ProRes → mov; else the settings' format; else mov for a ".mov" source, mp4
+// otherwise; a copy (master) of pictures that container cannot hold goes into
+// the other one where that holds them (ExportStreamSelection::copyContainer).
 ExportFormat resolvedContainer(const SegmentExportSettings &settings, const VideoInfo *videoInfo);
 // The container of the file written: a replayed snapshot's container for raw
 // or unknown-preset settings that hold one, else resolvedContainer.

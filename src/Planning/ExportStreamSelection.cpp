@@ -60,25 +60,6 @@ bool isCopy(const std::optional<QString> &choice)
     return choice && *choice == QLatin1String("copy");
 }
 
-// Picture codecs ffmpeg 5.1 writes into each container by stream copy.
-bool holdsVideo(const SourceStream &stream, ExportFormat container)
-{
-    const QString codec = stream.codecName.toLower();
-    if (stream.isAttachedPicture) {
-        // The MP4 muxer writes cover art as the file's "covr"; the MOV muxer
-        // drops it.
-        return container == ExportFormat::mp4
-            && (codec == QLatin1String("mjpeg") || codec == QLatin1String("png") || codec == QLatin1String("bmp"));
-    }
-    static const QStringList both{QStringLiteral("h264"),       QStringLiteral("hevc"),      QStringLiteral("mpeg4"),
-                                  QStringLiteral("mpeg2video"), QStringLiteral("mpeg1video"), QStringLiteral("mjpeg"),
-                                  QStringLiteral("png")};
-    static const QStringList mp4Only{QStringLiteral("av1"), QStringLiteral("vp9"), QStringLiteral("vc1")};
-    static const QStringList movOnly{QStringLiteral("prores"), QStringLiteral("dnxhd"), QStringLiteral("dvvideo"),
-                                     QStringLiteral("qtrle"), QStringLiteral("rawvideo")};
-    return both.contains(codec) || (container == ExportFormat::mp4 ? mp4Only : movOnly).contains(codec);
-}
-
 bool isTimecode(const SourceStream &stream)
 {
     return stream.codecTag.compare(QLatin1String("tmcd"), Qt::CaseInsensitive) == 0;
@@ -113,6 +94,42 @@ QString clippedCues()
 
 } // namespace
 
+bool holdsVideo(const SourceStream &stream, ExportFormat container)
+{
+    const QString codec = stream.codecName.toLower();
+    if (stream.isAttachedPicture) {
+        // The MP4 muxer writes cover art as the file's "covr"; the MOV muxer
+        // drops it.
+        return container == ExportFormat::mp4
+            && (codec == QLatin1String("mjpeg") || codec == QLatin1String("png") || codec == QLatin1String("bmp"));
+    }
+    // As ffmpeg 5.1 takes them by "-c copy" and reads them back frame for
+    // frame. MP4 knows only the codecs of its registry; MOV takes what
+    // QuickTime had a tag for: the older web and camera codecs (Theora,
+    // Sorenson's FLV1, a phone's H.263, Cinepak, the Windows MPEG-4 variants)
+    // go only there. VP8 goes into neither.
+    static const QStringList both{QStringLiteral("h264"),       QStringLiteral("hevc"),      QStringLiteral("mpeg4"),
+                                  QStringLiteral("mpeg2video"), QStringLiteral("mpeg1video"), QStringLiteral("mjpeg"),
+                                  QStringLiteral("png")};
+    static const QStringList mp4Only{QStringLiteral("av1"), QStringLiteral("vp9"), QStringLiteral("vc1")};
+    static const QStringList movOnly{QStringLiteral("prores"),    QStringLiteral("dnxhd"),     QStringLiteral("dvvideo"),
+                                     QStringLiteral("qtrle"),     QStringLiteral("rawvideo"),  QStringLiteral("theora"),
+                                     QStringLiteral("flv1"),      QStringLiteral("h263"),      QStringLiteral("h263p"),
+                                     QStringLiteral("cinepak"),   QStringLiteral("msmpeg4v2"), QStringLiteral("msmpeg4v3"),
+                                     QStringLiteral("wmv1"),      QStringLiteral("wmv2"),      QStringLiteral("huffyuv"),
+                                     QStringLiteral("ffv1")};
+    return both.contains(codec) || (container == ExportFormat::mp4 ? mp4Only : movOnly).contains(codec);
+}
+
+ExportFormat copyContainer(const VideoInfo &videoInfo, ExportFormat preferred)
+{
+    const SourceStream *primary = primaryVideo(videoInfo.streams);
+    if (!primary || holdsVideo(*primary, preferred))
+        return preferred;
+    const ExportFormat other = preferred == ExportFormat::mp4 ? ExportFormat::mov : ExportFormat::mp4;
+    return holdsVideo(*primary, other) ? other : preferred;
+}
+
 bool holdsAudio(const QString &codecName, ExportFormat container, bool copying)
 {
     if (ExportParamsBuilder::containerSupports(codecName, container))
@@ -121,8 +138,13 @@ bool holdsAudio(const QString &codecName, ExportFormat container, bool copying)
         return false;
     const QString codec = codecName.toLower();
     // What else ffmpeg 5.1 writes without "-strict experimental" (FLAC and
-    // TrueHD in MP4 need it; Opus goes into MP4 only).
+    // TrueHD in MP4 need it; Opus goes into MP4 only; a phone's AMR and the
+    // QuickTime sound codecs into MOV only, and decode there as they did).
     static const QStringList written{QStringLiteral("mp2"), QStringLiteral("dts"), QStringLiteral("vorbis")};
+    static const QStringList movOnly{QStringLiteral("amr_nb"), QStringLiteral("amr_wb"), QStringLiteral("adpcm_ima_qt"),
+                                     QStringLiteral("nellymoser"), QStringLiteral("speex")};
+    if (container == ExportFormat::mov && movOnly.contains(codec))
+        return true;
     return written.contains(codec) || (container == ExportFormat::mp4 && codec == QLatin1String("opus"));
 }
 
@@ -195,8 +217,11 @@ Selection select(const VideoInfo &videoInfo, ExportFormat container, const QStri
             if (choices.noVideo || (&stream != primary && !(copiesVideo && holdsVideo(stream, container)))) {
                 leaveOut(stream);
             } else {
-                if (&stream == primary)
+                if (&stream == primary) {
                     primaryOutput = outputIndex;
+                    if (copiesVideo && !holdsVideo(stream, container))
+                        selection.unwritable = stream;
+                }
                 keep(stream, Fate::kept);
             }
             break;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 struct VideoInfo;
 
 // Which of the source's streams an output keeps, and how. Left to itself
@@ -56,11 +58,23 @@ struct Selection {
     // The subtitle streams (source indexes) converted ahead of the run; the
     // maps name the n-th of them as input n + 1 (ExportOutputCommand).
     QList<int> extractions;
+    // The picture a copy keeps that the container cannot hold: ffmpeg would
+    // refuse to write the file, so it is never run.
+    std::optional<SourceStream> unwritable;
 };
 
 // `planArgs`: the output's arguments before the selection's (its codecs,
 // "-vn", "-an" …), read as ffmpeg reads them (the last choice counts).
 Selection select(const VideoInfo &videoInfo, ExportFormat container, const QStringList &planArgs);
+
+// Whether the container holds the picture stream as it is (by stream copy).
+bool holdsVideo(const SourceStream &stream, ExportFormat container);
+// The container a copy of the source's pictures is written in: `preferred`,
+// unless it cannot hold the primary picture and the other one can (a 3GP's
+// H.263, an Ogg's Theora, a Flash video's FLV1 go into MOV only; a MOV's AV1
+// or VP9 into MP4 only). One place decides, so the names the export
+// previews and the files the run writes agree.
+ExportFormat copyContainer(const VideoInfo &videoInfo, ExportFormat preferred);
 
 // Whether the container holds the sound codec as it is. `copying` the picture
 // too (the lossless export) counts every codec ffmpeg writes into it;

@@ -170,7 +170,11 @@ void FFmpegRunSession::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
         qCWarning(AppLog::ffmpeg).noquote() << QStringLiteral("磁盘已满，ffmpeg 无法写完输出（%1）").arg(result.summary());
         error = KadrelError::fileIOFailed(L10nRuntime::text(L10nKeys::Reason::diskFull));
     } else if (exitCode != 0) {
-        const QString reason = L10nRuntime::text(L10nKeys::Reason::ffmpegExitCode, {exitCode});
+        // ffmpeg's own last error lines say why; the status alone does not.
+        const QString reason = result.lastErrorLines.isEmpty()
+            ? L10nRuntime::text(L10nKeys::Reason::ffmpegExitCode, {exitCode})
+            : L10nRuntime::text(L10nKeys::Reason::ffmpegExitCodeSaying,
+                                {exitCode, result.lastErrorLines.join(QStringLiteral("; "))});
         qCWarning(AppLog::ffmpeg).noquote()
             << QStringLiteral("进程异常退出: %1（%2）").arg(reason, result.summary());
         error = KadrelError::processLaunchFailed(reason);

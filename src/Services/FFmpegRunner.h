@@ -19,7 +19,7 @@
 //  - normally when ffmpeg exits with status 0, and when the run is cancelled (through
 //    the token) — a consumer that must tell these apart checks its own token;
 //  - with KadrelError::processLaunchFailed when ffmpeg cannot be started or exits with
-//    a non-zero status;
+//    a non-zero status (then with ffmpeg's last error lines, which say why);
 //  - with KadrelError::processStalled when ffmpeg writes nothing for longer than the
 //    stall limit (it is then terminated), or its exit can never be confirmed;
 //  - with KadrelError::processTerminatedBySignal when ffmpeg is ended by a signal the
@@ -28,7 +28,8 @@
 //    LocalJobRegistry): the process is stopped and the stream ends once it has gone,
 //    normally when ffmpeg had exited with status 0 all the same (its output is then
 //    finished).
-// Error texts never contain ffmpeg's output; that goes to the log only.
+// Error texts hold no more of ffmpeg's output than the last few lines that say why
+// a run failed (ffmpeg reads only local files here); the rest goes to the log only.
 //
 // Cancelling the token, or destroying the generator before it has finished, ends the
 // iteration at once; the process then gets SIGTERM, and SIGKILL when it is still

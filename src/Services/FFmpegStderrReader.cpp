@@ -3,6 +3,7 @@
 #include "Foundation/AppLog.h"
 #include "Models/FFmpegProgressParser.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QVarLengthArray>
 #include <QStringList>
@@ -98,6 +99,14 @@ bool FFmpegStderrReader::isOutOfSpaceLine(QStringView line)
            || line.contains(u"Disk quota exceeded", Qt::CaseInsensitive);
 }
 
+QString FFmpegStderrReader::withoutAddress(const QString &line)
+{
+    static const QRegularExpression address(QStringLiteral("^\\[([^\\]@]*\\S) @ 0x[0-9a-fA-F]+\\]"));
+    QString out = line;
+    out.replace(address, QStringLiteral("[\\1]"));
+    return out;
+}
+
 void FFmpegStderrReader::processLine(QByteArrayView raw)
 {
     const QByteArrayView bytes = trimSpacesAndTabs(raw);
@@ -115,6 +124,13 @@ void FFmpegStderrReader::processLine(QByteArrayView raw)
         ++m_result.diagnosticCount;
         if (m_result.diagnosticCount <= maxLoggedDiagnostics)
             qCInfo(AppLog::ffmpeg).noquote() << "[ffmpeg stderr]" << *line;
+        // ffmpeg's own "Last message repeated" says nothing new.
+        const QString kept = withoutAddress(*line);
+        if (!line->startsWith(u"Last message repeated") && !m_result.lastErrorLines.endsWith(kept)) {
+            m_result.lastErrorLines.append(kept);
+            if (m_result.lastErrorLines.size() > keptErrorLines)
+                m_result.lastErrorLines.removeFirst();
+        }
     }
     // Not every such line holds a diagnostic word ("av_interleaved_write_frame(): No space…").
     if (!m_result.outOfSpace && isOutOfSpaceLine(*line))
@@ -152,6 +168,9 @@ bool FFmpegStderrReader::isDiagnosticLine(QByteArrayView utf8Line)
     static constexpr std::string_view words[] = {
         "error", "invalid", "failed", "failure", "cannot", "unable",
         "no such", "not found", "deprecated", "warning", "corrupt", "skipped",
+        // How a muxer refuses a stream ("Could not find tag for codec vp8 …,
+        // codec not currently supported in container").
+        "could not", "not supported", "unsupported", "not implemented", "not yet implemented", "unrecognized",
     };
     QVarLengthArray<char, 512> lower(utf8Line.size());
     for (qsizetype i = 0; i < utf8Line.size(); ++i) {

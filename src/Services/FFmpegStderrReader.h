@@ -23,6 +23,8 @@ public:
     static constexpr qsizetype maxPendingBytes = 1 << 20;
     // Only the first diagnostic lines of a run are logged; the rest are counted.
     static constexpr qint64 maxLoggedDiagnostics = 12;
+    // How many of the last diagnostic lines the result keeps (lastErrorLines).
+    static constexpr qsizetype keptErrorLines = 3;
 
     // `onProgress` gets a snapshot after each line that set a new out time.
     explicit FFmpegStderrReader(ProgressHandler onProgress);
@@ -42,6 +44,9 @@ public:
     // Whether the line reports a write refused for want of space: ffmpeg
     // prints the C library's text of ENOSPC or EDQUOT after what it was writing.
     static bool isOutOfSpaceLine(QStringView line);
+    // The line as the user reads it: "[mp4 @ 0x55d0c8a0] Could not find tag …"
+    // gives "[mp4] Could not find tag …" (the address tells them nothing).
+    static QString withoutAddress(const QString &line);
     // "frame=… speed=… bitrate=… out_time=…" of the fields present, or "无进度信息".
     static QString progressSummary(const FFmpegProgress &progress);
 

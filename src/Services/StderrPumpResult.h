@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -19,6 +20,10 @@ struct StderrPumpResult {
     // A line said the end of the output (an MP4's index) could not be
     // written: ffmpeg then exits with 0 all the same.
     bool trailerFailed = false;
+    // ffmpeg's last diagnostic lines (at most FFmpegStderrReader::keptErrorLines),
+    // oldest first, each without the address of the part that wrote it: why a
+    // run that failed failed, in ffmpeg's words.
+    QStringList lastErrorLines;
     std::optional<double> firstDataDelay; // seconds from the start to the first bytes
     double duration = 0;          // seconds of reading
     QString lastProgress = QStringLiteral("无进度信息");

@@ -186,3 +186,50 @@ TEST(ExportStreamSelectionTest, LanguagesAreSpeltAsTheContainerKeepsThem)
     EXPECT_EQ(containerLanguage(QStringLiteral("swe"), ExportFormat::mov), QStringLiteral("sve"));
     EXPECT_EQ(containerLanguage(QStringLiteral("jpn"), ExportFormat::mov), QStringLiteral("jpn"));
 }
+
+// Where a copy of each source goes, as ffmpeg 5.1 takes the codecs by "-c
+// copy" (the files are written and cut in CutServiceContainersTest): the
+// container asked for where it holds the pictures, else the other one where
+// that does, else nowhere, which the selection says before anything runs.
+TEST(ExportStreamSelectionTest, ACopyGoesIntoTheContainerThatHoldsItsPictures)
+{
+    struct Case {
+        const char *video;
+        const char *audio;
+        ExportFormat preferred;
+        ExportFormat container;
+        bool writable;
+        Fate sound;
+    };
+    const QList<Case> cases{
+        {"h264", "aac", ExportFormat::mp4, ExportFormat::mp4, true, Fate::kept},
+        {"vp9", "opus", ExportFormat::mp4, ExportFormat::mp4, true, Fate::kept},
+        {"mjpeg", "pcm_u8", ExportFormat::mp4, ExportFormat::mp4, true, Fate::converted},
+        {"theora", "vorbis", ExportFormat::mp4, ExportFormat::mov, true, Fate::kept},
+        {"flv1", "mp3", ExportFormat::mp4, ExportFormat::mov, true, Fate::kept},
+        {"h263", "amr_nb", ExportFormat::mp4, ExportFormat::mov, true, Fate::kept},
+        {"cinepak", "pcm_u8", ExportFormat::mp4, ExportFormat::mov, true, Fate::kept},
+        {"msmpeg4v3", "mp3", ExportFormat::mp4, ExportFormat::mov, true, Fate::kept},
+        {"prores", "pcm_s24le", ExportFormat::mov, ExportFormat::mov, true, Fate::kept},
+        // A MOV's QDM2 sound cannot be checked by a copy (ffmpeg cannot
+        // write one): converted, and said so.
+        {"h264", "qdm2", ExportFormat::mov, ExportFormat::mov, true, Fate::converted},
+        {"vp8", "vorbis", ExportFormat::mp4, ExportFormat::mp4, false, Fate::kept},
+        {"vp9", "opus", ExportFormat::mov, ExportFormat::mp4, true, Fate::kept},
+        {"vp8", "vorbis", ExportFormat::mov, ExportFormat::mov, false, Fate::kept},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.video) + " + " + c.audio);
+        VideoInfo info;
+        info.streams = {stream(0, Kind::video, c.video), stream(1, Kind::audio, c.audio)};
+        const ExportFormat container = ExportStreamSelection::copyContainer(info, c.preferred);
+        EXPECT_EQ(container, c.container);
+        const auto selection = ExportStreamSelection::select(info, container, copyAll);
+        EXPECT_EQ(selection.unwritable.has_value(), !c.writable);
+        if (selection.unwritable) {
+            EXPECT_EQ(selection.unwritable->index, 0);
+        }
+        ASSERT_EQ(selection.outcomes.size(), 2);
+        EXPECT_EQ(selection.outcomes.at(1).fate, c.sound);
+    }
+}

@@ -2,6 +2,7 @@
 #include "Foundation/LocalJobRegistry.h"
 #include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nRuntime.h"
+#include "Localization/LocalizationStore.h"
 #include "Models/KadrelError.h"
 #include "Platform/ToolLocatorCheck.h"
 #include "Services/FFmpegRunner.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -174,14 +176,39 @@ TEST_F(FFmpegRunnerTest, ToolsThatCannotStartEndWithLaunchFailure)
     }
 }
 
-TEST_F(FFmpegRunnerTest, NonZeroExitIsAFailureWithTheExitCodeAndWithoutToolOutput)
+TEST_F(FFmpegRunnerTest, NonZeroExitIsAFailureWithTheExitCodeAndFfmpegsLastErrorLines)
 {
-    const QString tool = script("ffmpeg", "echo 'secret/path: error while opening' >&2\nexit 1\n");
+    // ffmpeg 5.1 refusing a copy of VP8 into MP4, after an earlier warning
+    // and before lines that are no diagnostics.
+    const QString tool = script(
+        "ffmpeg",
+        "echo 'out_time_ms=1' >&2\n"
+        "echo '[vp8 @ 0x55f4200b0a00] Warning: not compiled with thread support' >&2\n"
+        "echo '[mp4 @ 0x55f4200c8cc0] Could not find tag for codec vp8 in stream #0, codec not currently supported in container' >&2\n"
+        "echo '    Last message repeated 1 times' >&2\n"
+        "echo 'Could not write header for output file #0 (incorrect codec parameters ?): Invalid argument' >&2\n"
+        "echo 'Error initializing output stream 0:0 -- ' >&2\n"
+        "echo 'Stream mapping:' >&2\n"
+        "exit 1\n");
+    const auto language = LocalizationStore::shared().selection();
+    LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
+    const auto restore = qScopeGuard([&] { LocalizationStore::shared().setSelection(language); });
     const RunOutcome outcome = AsyncTest::run(drain(FFmpegRunner(fakeTool(tool)).run({})));
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->errorCase(), KadrelError::Case::processLaunchFailed);
-    EXPECT_EQ(outcome.error->detail(), L10nRuntime::text(L10nKeys::Reason::ffmpegExitCode, {1}));
-    EXPECT_FALSE(outcome.error->message().contains("secret"));
+    EXPECT_EQ(outcome.error->detail(),
+              L10nRuntime::text(L10nKeys::Reason::ffmpegExitCodeSaying,
+                                {1, QStringLiteral("[mp4] Could not find tag for codec vp8 in stream #0, codec not "
+                                                   "currently supported in container; Could not write header for "
+                                                   "output file #0 (incorrect codec parameters ?): Invalid argument; "
+                                                   "Error initializing output stream 0:0 --")}));
+    EXPECT_TRUE(outcome.error->message().contains(QStringLiteral("Error initializing output stream 0:0")));
+
+    // Without a line that says why, the status is all there is to say.
+    const QString quiet = script("quiet", "echo 'out_time_ms=1' >&2\nexit 2\n");
+    const RunOutcome silent = AsyncTest::run(drain(FFmpegRunner(fakeTool(quiet)).run({})));
+    ASSERT_TRUE(silent.error);
+    EXPECT_EQ(silent.error->detail(), L10nRuntime::text(L10nKeys::Reason::ffmpegExitCode, {2}));
 }
 
 TEST_F(FFmpegRunnerTest, AWriteRefusedForWantOfSpaceSaysTheDiskIsFull)

@@ -117,7 +117,9 @@ TEST(FFmpegStderrReader, DiagnosticWordsMatchAnywhereInAnyCase)
 {
     for (const char *line : {"ERRORS found", "Invalid data", "Conversion failed!", "cannot open", "Unable to",
                              "No such file", "Encoder not found", "deprecated pixel format", "Warning: x",
-                             "corrupt decoded frame", "frame skipped", "failure"})
+                             "corrupt decoded frame", "frame skipped", "failure",
+                             "Could not find tag for codec vp8 in stream #0, codec not currently supported in container",
+                             "Unsupported codec", "Not yet implemented in FFmpeg", "Unrecognized option 'x'."})
         EXPECT_TRUE(FFmpegStderrReader::isDiagnosticLine(QString::fromLatin1(line))) << line;
     EXPECT_FALSE(FFmpegStderrReader::isDiagnosticLine(u"frame=12"));
 }

@@ -61,4 +61,7 @@ extern const L10nKey trackAttachment;
 // A segment whose output name would pass a file system's limit: its name and the limit in bytes.
 extern const L10nKey nameShortened;
 extern const L10nKey nameShortenedFix;
+// A copy whose picture track neither MP4 nor MOV holds (segment name, the track).
+extern const L10nKey copyUnwritable;
+extern const L10nKey copyUnwritableFix;
 } // namespace L10nKeys::Preflight

@@ -23,6 +23,8 @@ extern const L10nKey receiptSaved;
 extern const L10nKey receiptSummary;
 extern const L10nKey receiptDiscarded;
 extern const L10nKey receiptEstimated;
+// A track an output converted to fit its container (the track, the codec it became).
+extern const L10nKey receiptConverted;
 extern const L10nKey done;
 extern const L10nKey exportDetails;
 extern const L10nKey exportType;

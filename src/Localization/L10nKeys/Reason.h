@@ -49,6 +49,8 @@ extern const L10nKey proxyPublishFailed;
 extern const L10nKey ffmpegStalledTimeout;
 extern const L10nKey ffmpegExitUnconfirmed;
 extern const L10nKey ffmpegExitCode;
+// ffmpeg's exit status with its own last error lines.
+extern const L10nKey ffmpegExitCodeSaying;
 extern const L10nKey diskFull;
 extern const L10nKey outputIncomplete;
 extern const L10nKey waveformAudioExtractFailed;

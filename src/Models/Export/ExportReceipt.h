@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <optional>
@@ -16,6 +17,10 @@ struct ExportReceipt {
         QString format;           // output extension in upper case
         qint64 sizeBytes = 0;
         std::optional<QString> groupId;
+        // The source's tracks the output holds converted, each with what it
+        // became ("audio track 1 (pcm_u8) converted to ALAC"): a lossless
+        // export is lossless only for the rest.
+        QStringList conversions = {};
 
         bool operator==(const Item &) const = default;
     };

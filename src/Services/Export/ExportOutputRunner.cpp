@@ -19,6 +19,7 @@
 #include "Services/Export/ExportOutputFolders.h"
 #include "Services/Export/ExportProgressFrame.h"
 #include "Services/Export/ExportSettingsResolver.h"
+#include "Services/Export/ExportTrackTexts.h"
 #include "Services/Export/MovEditListTrim.h"
 #include "Services/FFmpegIntoTemporary.h"
 #include "Services/FFmpegRunner.h"
@@ -480,6 +481,10 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
     // Without arguments ffmpeg would pick encoders of its own: never run that.
     if (!command.isRunnable())
         throw KadrelError::exportSettingsUnavailable();
+    // A copy whose picture the container cannot hold (the export check says
+    // so first): ffmpeg would refuse it after its first steps, saying less.
+    if (const std::optional<SourceStream> &stream = command.unwritableStream())
+        throw KadrelError::unsupportedCodec(ExportTrackTexts::trackName(*stream, output.videoInfo.streams));
     const auto progressFrame = [&output](const ExportOutputCommand &planned) {
         return ExportProgressFrame{output.settings,
                                    planned.container(),

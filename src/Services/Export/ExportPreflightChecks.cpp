@@ -10,6 +10,7 @@
 #include "Planning/ExportFileNaming.h"
 #include "Planning/ExportOutputCommand.h"
 #include "Planning/ExportParamsBuilder.h"
+#include "Services/Export/ExportTrackTexts.h"
 
 #include <QHash>
 
@@ -118,39 +119,6 @@ bool copyEndCannotBeCut(const SegmentExportSettings &settings, const Facts &fact
     return false;
 }
 
-// "audio track 2 (pcm_s24le, fre, “Commentary”)": the track by its number
-// among the tracks of its kind, with what tells it apart.
-QString trackName(const SourceStream &stream, int number)
-{
-    const char *key = "preflight.track.data";
-    switch (stream.kind) {
-    case SourceStream::Kind::video: key = "preflight.track.video"; break;
-    case SourceStream::Kind::audio: key = "preflight.track.audio"; break;
-    case SourceStream::Kind::subtitle: key = "preflight.track.subtitle"; break;
-    case SourceStream::Kind::attachment: key = "preflight.track.attachment"; break;
-    case SourceStream::Kind::data:
-    case SourceStream::Kind::other: break;
-    }
-    QStringList details;
-    for (const QString &detail : {stream.codecName, stream.language, stream.fileName}) {
-        if (!detail.isEmpty())
-            details.append(detail);
-    }
-    if (!stream.title.isEmpty())
-        details.append(QStringLiteral("\u201C%1\u201D").arg(stream.title));
-    const QString name = text(key, {QString::number(number)});
-    return details.isEmpty() ? name : name + QStringLiteral(" (") + details.join(QStringLiteral(", ")) + QLatin1Char(')');
-}
-
-QString codecTitle(const QString &codec)
-{
-    if (codec == QLatin1String("alac"))
-        return QStringLiteral("ALAC");
-    if (codec == QLatin1String("aac"))
-        return QStringLiteral("AAC 320k");
-    return codec;
-}
-
 // The source's tracks the output's container cannot hold, and those it
 // converts to fit: a track is never dropped without a word.
 void appendTrackIssues(QList<ExportPreflightIssue> &out, const ExportRequestItem &item, const Facts &facts)
@@ -162,24 +130,29 @@ void appendTrackIssues(QList<ExportPreflightIssue> &out, const ExportRequestItem
         ExportOutputCommand::streamSelection(settings, *facts.videoInfo, facts.sourceAudioCodec);
     QHash<int, int> numbers;
     QStringList leftOut;
-    QStringList targets;
-    QHash<QString, QStringList> converted;
     for (const ExportStreamSelection::Outcome &outcome : selection.outcomes) {
         const int number = ++numbers[int(outcome.stream.kind)];
-        switch (outcome.fate) {
-        case ExportStreamSelection::Fate::kept: break;
-        case ExportStreamSelection::Fate::leftOut: leftOut.append(trackName(outcome.stream, number)); break;
-        case ExportStreamSelection::Fate::converted:
-            if (!targets.contains(outcome.target))
-                targets.append(outcome.target);
-            converted[outcome.target].append(trackName(outcome.stream, number));
-            break;
-        }
+        if (outcome.fate == ExportStreamSelection::Fate::leftOut)
+            leftOut.append(ExportTrackTexts::trackName(outcome.stream, number));
+    }
+    QStringList targets;
+    QHash<QString, QStringList> converted;
+    for (const ExportTrackTexts::Conversion &conversion : ExportTrackTexts::conversions(selection)) {
+        if (!targets.contains(conversion.target))
+            targets.append(conversion.target);
+        converted[conversion.target].append(conversion.track);
     }
     const QString container =
         ExportParamsBuilder::resolvedOutputContainer(settings, facts.videoInfo) == ExportFormat::mov
         ? QStringLiteral("MOV")
         : QStringLiteral("MP4");
+    // A copy whose picture neither MP4 nor MOV holds (VP8) is not run at all:
+    // the user picks a preset that converts it for this segment.
+    if (const std::optional<QString> track = ExportTrackTexts::unwritableTrack(selection)) {
+        out.append(issue(ExportPreflightSeverity::blocking, item,
+                         L10n::text(L10nKeys::Preflight::copyUnwritable, {item.displayName, *track}),
+                         L10n::text(L10nKeys::Preflight::copyUnwritableFix)));
+    }
     const QString separator = QStringLiteral(", ");
     if (!leftOut.isEmpty()) {
         out.append(issue(ExportPreflightSeverity::warning, item,
@@ -190,7 +163,7 @@ void appendTrackIssues(QList<ExportPreflightIssue> &out, const ExportRequestItem
         // Like the sound's conversion, a matter of the source, not of the segment.
         out.append(issue(ExportPreflightSeverity::auto_, item,
                          text("preflight.tracksConverted",
-                              {item.displayName, converted.value(target).join(separator), codecTitle(target), container}),
+                              {item.displayName, converted.value(target).join(separator), target, container}),
                          text("preflight.audioAuto.fix"), false));
     }
 }

@@ -1,9 +1,12 @@
 #include "Services/Export/ExportReceiptBuilder.h"
 
 #include "Localization/L10n.h"
+#include "Localization/L10nKeys/Progress.h"
 #include "Models/Export/ExportPresetCatalog.h"
 #include "Models/Export/ExportTypeLabel.h"
 #include "Models/LocalizedDomain.h"
+#include "Planning/ExportOutputCommand.h"
+#include "Services/Export/ExportTrackTexts.h"
 
 #include <QFileInfo>
 
@@ -43,6 +46,26 @@ QString label(const SegmentExportSettings &settings, const PresetNameLookup &use
     }
     }
     return lost;
+}
+
+QStringList conversions(const SegmentExportSettings &settings, const VideoInfo *videoInfo)
+{
+    if (!videoInfo || settings.type == ExportType::audio || settings.type == ExportType::proxy)
+        return {};
+    // The sound codec the run is planned with: the source's first sound stream's.
+    QString sourceAudioCodec;
+    for (const SourceStream &stream : videoInfo->streams) {
+        if (stream.kind == SourceStream::Kind::audio) {
+            sourceAudioCodec = stream.codecName;
+            break;
+        }
+    }
+    QStringList out;
+    const ExportStreamSelection::Selection selection =
+        ExportOutputCommand::streamSelection(settings, *videoInfo, sourceAudioCodec);
+    for (const ExportTrackTexts::Conversion &conversion : ExportTrackTexts::conversions(selection))
+        out.append(L10n::text(L10nKeys::Progress::receiptConverted, {conversion.track, conversion.target}));
+    return out;
 }
 
 qint64 fileSizeBytes(const QString &path)
@@ -92,6 +115,7 @@ ExportReceipt make(const ExportResult &result, const QList<Entry> &entries, bool
             item.name = entries.at(i).name;
             item.typeLabel = entries.at(i).typeLabel;
             item.groupId = entries.at(i).groupId;
+            item.conversions = entries.at(i).conversions;
         } else {
             item.name = file.completeBaseName();
             item.typeLabel = ExportTypeLabel::text(QStringLiteral("master"), QStringLiteral("master"));

@@ -4,9 +4,11 @@
 #include "Models/Export/ExportResult.h"
 #include "Models/Export/SegmentExportSettings.h"
 #include "Models/ExportType.h"
+#include "Models/Video/VideoInfo.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -22,6 +24,8 @@ struct Entry {
     ExportType type = ExportType::master;
     QString typeLabel;
     std::optional<QString> groupId;
+    // The texts of conversions() for the output.
+    QStringList conversions = {};
 };
 
 // The source as the run saw it.
@@ -37,6 +41,11 @@ using PresetNameLookup = std::function<std::optional<QString>(const QString &id)
 
 // The label shown for an output's export choice.
 QString label(const SegmentExportSettings &settings, const PresetNameLookup &userPresetName);
+
+// What an output of these settings converts of the source's tracks to fit
+// its container, as the export check named it before the run ("audio track 1
+// (pcm_u8) converted to ALAC"); none for a source not probed.
+QStringList conversions(const SegmentExportSettings &settings, const VideoInfo *videoInfo);
 
 // 0 for an empty path, a missing or unreadable file.
 qint64 fileSizeBytes(const QString &path);

@@ -246,9 +246,15 @@ QCoro::Task<void> ExportRuns::runTask(Operation operation, RunScope scope, Repea
     m_runToken.reset();
 }
 
-ExportReceiptBuilder::Entry ExportRuns::receiptEntry(const ExportRequestItem &item) const
+ExportReceiptBuilder::Entry ExportRuns::receiptEntry(const ExportRequestItem &item, const RunScope &scope) const
 {
-    return {item.displayName, item.settings.type, receiptLabel(item.settings), item.groupId};
+    ExportReceiptBuilder::Entry entry{item.displayName, item.settings.type, receiptLabel(item.settings), item.groupId};
+    // The tracks converted, as the source the run read has them.
+    if (scope.videoStore && scope.videoStore->videoPath() == scope.sourcePath) {
+        const std::optional<VideoInfo> info = scope.videoStore->videoInfo();
+        entry.conversions = ExportReceiptBuilder::conversions(item.settings, info ? &*info : nullptr);
+    }
+    return entry;
 }
 
 QString ExportRuns::receiptLabel(const SegmentExportSettings &settings) const
@@ -334,7 +340,7 @@ QCoro::Task<void> ExportRuns::runSegment(ExportRequestItem item, QString directo
         scope.sourcePath, item.start, item.end, item.settings, item.segmentName, item.displayName,
         scope.segmentPrefix, directory, overwrite, item.segmentId, scope.token);
     const ResultHandler onResult = [this, item, rootDirectory](const ExportResult &result, const RunScope &scope) {
-        setCompletionReceipt(makeReceipt(scope, result, {receiptEntry(item)}, false, rootDirectory));
+        setCompletionReceipt(makeReceipt(scope, result, {receiptEntry(item, scope)}, false, rootDirectory));
         const bool audio = item.settings.type == ExportType::audio;
         setCompletionMessage(
             completionText(audio ? "message.exportAudioDone" : "message.exportVideosDone", 1, result.duration));
@@ -411,7 +417,7 @@ QCoro::Task<void> ExportRuns::runBatch(ExportRequest request, ExportDestinationP
             if (const auto failure = failures.constFind(item.segmentId); failure != failures.cend())
                 failedItems.append({item.displayName, *failure});
             else
-                entries.append(receiptEntry(item));
+                entries.append(receiptEntry(item, scope));
         }
         // Outputs not written leave part of the timeline out: no saved amount is claimed for it.
         ExportReceipt receipt = makeReceipt(scope, result, entries, failedItems.isEmpty(), rootDirectory);
@@ -477,7 +483,7 @@ void ExportRuns::keepStoppedBatch(const ExportRequest &request, const QString &r
     for (const ExportRequestItem &item : std::as_const(request.items)) {
         const auto found = bySegment.constFind(item.segmentId);
         if (found != bySegment.cend() && found->isWritten())
-            entries.append(receiptEntry(item));
+            entries.append(receiptEntry(item, scope));
         else if (found != bySegment.cend())
             failedItems.append({item.displayName, found->failure});
         else

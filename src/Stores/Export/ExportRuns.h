@@ -165,7 +165,7 @@ private:
     ExportReceipt makeReceipt(const RunScope &scope, const ExportResult &result,
                               const QList<ExportReceiptBuilder::Entry> &entries, bool coversFullTimeline,
                               const QString &outputDirectory) const;
-    ExportReceiptBuilder::Entry receiptEntry(const ExportRequestItem &item) const;
+    ExportReceiptBuilder::Entry receiptEntry(const ExportRequestItem &item, const RunScope &scope) const;
     QString receiptLabel(const SegmentExportSettings &settings) const;
     static QString errorMessageText(const std::exception &error);
     static QString completionText(const char *key, qint64 count, double duration);

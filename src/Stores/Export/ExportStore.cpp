@@ -474,12 +474,12 @@ QCoro::Task<QList<ExportPreflightIssue>> ExportStore::makePreflightIssues(Export
         if (auto shortened = ExportPreflightChecks::shortenedNameIssue(request.items.at(i), namePrefix, number, facts))
             out.append(std::move(*shortened));
     }
-    if (!anyEncoded)
-        co_return out;
+    // A copy is checked as well: what it converts or leaves out of the
+    // source's tracks, and a picture its container cannot hold.
     for (const ExportRequestItem &item : std::as_const(request.items)) {
         ExportPreflightChecks::Facts facts;
         facts.videoInfo = info;
-        facts.sourceAudioCodec = audioCodec;
+        facts.sourceAudioCodec = audioCodec.isEmpty() && info ? info->audioCodecName : audioCodec;
         facts.isLostPreset = isLostPreset(item.settings);
         if (ExportPreflightChecks::needsHardwareCheck(item.settings, info, audioCodec)) {
             QCoro::Task<bool> asking = service->isHardwareAvailable(item.settings, videoInfo);

@@ -184,9 +184,12 @@ ExportReceiptView::ExportReceiptView(const ExportReceipt &receipt, const ConfigS
     for (int i = 0; i < receipt.items.size(); ++i) {
         const auto &item = receipt.items[i];
         auto *row = new QWidget(list);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
+        auto *lines = new QVBoxLayout(row);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(2);
+        auto *line = new QHBoxLayout();
         line->setSpacing(8);
+        lines->addLayout(line);
         line->addWidget(new Dot(i, false, row));
         auto *name = new ElidedLabel(Qt::ElideMiddle, row);
         name->setObjectName(QStringLiteral("name"));
@@ -205,6 +208,14 @@ ExportReceiptView::ExportReceiptView(const ExportReceipt &receipt, const ConfigS
         format->setFixedWidth(34);
         format->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(format);
+        // What was converted to fit the container: the rest is as it was.
+        for (const QString &conversion : item.conversions) {
+            auto *converted = ExportSheetText::label(Typography::caption(), row, true);
+            converted->setObjectName(QStringLiteral("conversion"));
+            converted->setText(BreakableText::wrappable(conversion));
+            ExportSheetText::setColor(converted, Palette::textSecondary());
+            lines->addWidget(converted);
+        }
         row->setAccessibleName(item.name);
         rows->addWidget(row);
         m_rows.append(row);

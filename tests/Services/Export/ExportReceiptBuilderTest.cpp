@@ -93,7 +93,8 @@ TEST(ExportReceiptBuilder, ReceiptReadsSizesFromDiskAndNamesOutputsWithoutEntrie
     ExportResult result{{first, second, dir.filePath(QStringLiteral("missing"))}, 3, {}};
     ExportReceiptBuilder::Source src{source, std::nullopt, 100, {25}};
     const QList<ExportReceiptBuilder::Entry> entries{
-        {QStringLiteral("Intro"), ExportType::custom, QStringLiteral("Custom"), QStringLiteral("A")}};
+        {QStringLiteral("Intro"), ExportType::custom, QStringLiteral("Custom"), QStringLiteral("A"),
+         {QStringLiteral("audio track 1 (pcm_u8) converted to ALAC")}}};
 
     const ExportReceipt full = ExportReceiptBuilder::make(result, entries, true, dir.path(), src);
     EXPECT_EQ(full.sourceName, QStringLiteral("source.mp4"));
@@ -102,11 +103,13 @@ TEST(ExportReceiptBuilder, ReceiptReadsSizesFromDiskAndNamesOutputsWithoutEntrie
     EXPECT_EQ(full.discardedBytes, 250);
     EXPECT_EQ(full.outputDirectory, dir.path());
     ASSERT_EQ(full.items.size(), 3);
-    EXPECT_EQ(full.items[0], (ExportReceipt::Item{0, "Intro", "Custom", "MOV", 100, QStringLiteral("A")}));
+    EXPECT_EQ(full.items[0], (ExportReceipt::Item{0, "Intro", "Custom", "MOV", 100, QStringLiteral("A"),
+                                                  {QStringLiteral("audio track 1 (pcm_u8) converted to ALAC")}}));
     EXPECT_EQ(full.items[1].name, QStringLiteral("b-2"));
     EXPECT_EQ(full.items[1].typeLabel, ExportTypeLabel::text("master", "master"));
     EXPECT_EQ(full.items[1].format, QStringLiteral("MP4"));
     EXPECT_FALSE(full.items[1].groupId);
+    EXPECT_TRUE(full.items[1].conversions.isEmpty());
     EXPECT_EQ(full.items[2].sizeBytes, 0);
     EXPECT_EQ(full.items[2].format, QString());
 

@@ -2,13 +2,18 @@
 
 #include "Foundation/JsonFileWriter.h"
 #include "Localization/L10n.h"
+#include "Localization/L10nKeys/Preflight.h"
+#include "Localization/L10nKeys/Progress.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/LocalizationStore.h"
 #include "Planning/ExportFileNaming.h"
 #include "Services/ProjectRepository.h"
 #include "support/MediaCheck.h"
+#include "support/TestMedia.h"
 
 #include <QScopeGuard>
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -428,4 +433,59 @@ TEST_F(ExportStoreTest, ALongSegmentNameIsShortenedBeforeTheRunAndTheFileIsWritt
     const QFileInfo alone(exports->lastResult()->outputFiles.value(0));
     EXPECT_TRUE(alone.exists());
     EXPECT_LE(QFile::encodeName(alone.fileName()).size(), ExportFileNaming::maxFileNameBytes);
+}
+
+// A camera's AVI exported as it is: its pictures go into MP4, its 8-bit PCM
+// sound does not and becomes ALAC. The export check says so before the run,
+// and the receipt of the run says so of each output, beside "Original
+// (Lossless)".
+TEST_F(ExportStoreTest, TheCheckAndTheReceiptNameASoundConvertedToFitTheContainer)
+{
+    const auto language = LocalizationStore::shared().selection();
+    LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
+    const auto restore = qScopeGuard([&] { LocalizationStore::shared().setSelection(language); });
+    const QString camera = m_dir.filePath(QStringLiteral("camera.avi"));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-f", "lavfi",
+                                   "-i", "sine=frequency=440:sample_rate=44100:duration=4", "-c:v", "mjpeg", "-c:a",
+                                   "pcm_u8", camera}));
+    const VideoInfo info = AsyncTest::run(m_videoService.videoInfo(camera));
+    probes.set(camera, {info});
+    AsyncTest::run(store->loadVideo(camera));
+    player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, info.duration);
+    cutAt({2});
+
+    exports->beginBatchExport();
+    ASSERT_TRUE(exports->pendingRequest());
+    exports->beginPreflight(options(QStringLiteral("out")));
+    // A check that found nothing would start the run at once.
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !exports->isPreparingExport(); }, runBound));
+    ASSERT_TRUE(exports->pendingPreflight()) << "the check said nothing";
+    const QString track = L10n::text(L10nKeys::Preflight::trackAudio, {QStringLiteral("1")}) + QStringLiteral(" (pcm_u8)");
+    const QList<ExportPreflightIssue> issues = exports->pendingPreflight()->issues;
+    EXPECT_EQ(std::count_if(issues.cbegin(), issues.cend(),
+                            [&](const ExportPreflightIssue &issue) {
+                                return issue.severity == ExportPreflightSeverity::auto_ && issue.message.contains(track)
+                                    && issue.message.contains(QStringLiteral("ALAC"));
+                            }),
+              2);
+
+    exports->confirmPreflight();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !exports->pendingPreflight() && !exports->isRecheckingPreflight(); },
+                                     runBound));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
+    ASSERT_TRUE(exports->completionReceipt());
+    const ExportReceipt receipt = *exports->completionReceipt();
+    ASSERT_EQ(receipt.items.size(), 2);
+    for (const ExportReceipt::Item &item : receipt.items) {
+        EXPECT_EQ(item.format, QStringLiteral("MP4"));
+        EXPECT_EQ(item.conversions,
+                  QStringList{L10n::text(L10nKeys::Progress::receiptConverted, {track, QStringLiteral("ALAC")})});
+    }
+    // What the receipt says is what the files hold.
+    for (const QString &output : exports->lastResult()->outputFiles) {
+        const QList<MediaCheck::Stream> written = MediaCheck::streams(output);
+        ASSERT_EQ(written.size(), 2);
+        EXPECT_EQ(written.at(1).codec, QStringLiteral("alac"));
+    }
 }

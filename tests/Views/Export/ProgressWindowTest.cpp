@@ -272,6 +272,25 @@ TEST(ProgressWindow, ReceiptListsOutputsThatWereNotWrittenWithTheirReason)
     EXPECT_TRUE(row->isVisible());
 }
 
+TEST(ProgressWindow, ReceiptNamesTheTracksAnOutputConverted)
+{
+    ExportReceipt receipt = receiptWith(2);
+    const QString conversion = QStringLiteral("audio track 1 (pcm_u8) converted to ALAC");
+    receipt.items[1].conversions = {conversion};
+    ExportReceiptView view(receipt, nullptr);
+    view.resize(520, view.sizeHint().height());
+    view.show();
+    ASSERT_EQ(view.itemRows().size(), 2);
+    EXPECT_FALSE(view.itemRows().at(0)->findChild<QLabel *>(QStringLiteral("conversion")));
+    auto *shown = view.itemRows().at(1)->findChild<QLabel *>(QStringLiteral("conversion"));
+    ASSERT_TRUE(shown);
+    QString text = shown->text();
+    text.remove(QChar(0x200B));
+    EXPECT_EQ(text, conversion);
+    EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(shown->isVisible());
+}
+
 TEST(ProgressWindow, ProxyCompletionAndErrorHaveOnlyDone)
 {
     Calls calls;
