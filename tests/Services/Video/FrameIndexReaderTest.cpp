@@ -48,6 +48,8 @@ struct Case {
     const char *name;
     const char *extension;
     std::function<bool(const QString &)> make;
+    // Every packet is a frame ffmpeg shows (none cut off at the file's end).
+    bool everyPacketShown = true;
 };
 
 void PrintTo(const Case &c, std::ostream *out)
@@ -134,7 +136,7 @@ TEST_P(FrameIndexReaderTest, FramesStandWhereFfmpegShowsThem)
         ++reached;
     EXPECT_EQ(reached, expected.size());
     EXPECT_FALSE(index->jump());
-    if (movie) {
+    if (movie && c.everyPacketShown) {
         // Packet by packet, an MP4 reads the same.
         const std::optional<VideoFrameIndex> packets = scanned(path);
         ASSERT_TRUE(packets);
