@@ -1315,6 +1315,7 @@ const L10nKey encodingCut{QStringLiteral("reason.encodingCut")};
 const L10nKey videoPathIsFolder{QStringLiteral("reason.videoPathIsFolder")};
 const L10nKey videoPathNotRegularFile{QStringLiteral("reason.videoPathNotRegularFile")};
 const L10nKey videoDataMissing{QStringLiteral("reason.videoDataMissing")};
+const L10nKey videoIndexTooLarge{QStringLiteral("reason.videoIndexTooLarge")};
 const L10nKey audioExportFirst{QStringLiteral("reason.audioExportFirst")};
 const L10nKey requestSerializeFailed{QStringLiteral("reason.requestSerializeFailed")};
 const L10nKey invalidHTTPResponse{QStringLiteral("reason.invalidHTTPResponse")};
@@ -1366,6 +1367,7 @@ const L10nKey proxyReady{QStringLiteral("message.proxyReady")};
 const L10nKey hardwareSegmentsUnavailable{QStringLiteral("message.hardwareSegmentsUnavailable")};
 const L10nKey playerLoadFailed{QStringLiteral("message.playerLoadFailed")};
 const L10nKey videoInfoLoadFailed{QStringLiteral("message.videoInfoLoadFailed")};
+const L10nKey videoCutShort{QStringLiteral("message.videoCutShort")};
 const L10nKey openVideoPanel{QStringLiteral("message.openVideoPanel")};
 const L10nKey needAPIKey{QStringLiteral("message.needAPIKey")};
 const L10nKey needStorage{QStringLiteral("message.needStorage")};
@@ -2937,6 +2939,7 @@ const Entry kEntries[] = {
     {"Reason", "videoPathIsFolder", "reason.videoPathIsFolder"},
     {"Reason", "videoPathNotRegularFile", "reason.videoPathNotRegularFile"},
     {"Reason", "videoDataMissing", "reason.videoDataMissing"},
+    {"Reason", "videoIndexTooLarge", "reason.videoIndexTooLarge"},
     {"Reason", "audioExportFirst", "reason.audioExportFirst"},
     {"Reason", "requestSerializeFailed", "reason.requestSerializeFailed"},
     {"Reason", "invalidHTTPResponse", "reason.invalidHTTPResponse"},
@@ -2985,6 +2988,7 @@ const Entry kEntries[] = {
     {"Message", "hardwareSegmentsUnavailable", "message.hardwareSegmentsUnavailable"},
     {"Message", "playerLoadFailed", "message.playerLoadFailed"},
     {"Message", "videoInfoLoadFailed", "message.videoInfoLoadFailed"},
+    {"Message", "videoCutShort", "message.videoCutShort"},
     {"Message", "openVideoPanel", "message.openVideoPanel"},
     {"Message", "needAPIKey", "message.needAPIKey"},
     {"Message", "needStorage", "message.needStorage"},

@@ -29,6 +29,7 @@ const L10nKey lacksStreams{QStringLiteral("platform.export.lacksStreams")};
 const L10nKey partlyWrittenTitle{QStringLiteral("platform.export.partlyWrittenTitle")};
 const L10nKey framesDiffer{QStringLiteral("platform.export.framesDiffer")};
 const L10nKey tooShort{QStringLiteral("platform.export.tooShort")};
+const L10nKey cutShort{QStringLiteral("platform.export.cutShort")};
 const L10nKey clockJumpsBack{QStringLiteral("platform.export.clockJumpsBack")};
 const L10nKey clockJumpsBackFix{QStringLiteral("platform.export.clockJumpsBack.fix")};
 } // namespace Export
@@ -76,6 +77,7 @@ const L10nKeys::Entry kEntries[] = {
     {"Platform.Export", "partlyWrittenTitle", "platform.export.partlyWrittenTitle"},
     {"Platform.Export", "framesDiffer", "platform.export.framesDiffer"},
     {"Platform.Export", "tooShort", "platform.export.tooShort"},
+    {"Platform.Export", "cutShort", "platform.export.cutShort"},
     {"Platform.Export", "clockJumpsBack", "platform.export.clockJumpsBack"},
     {"Platform.Export", "clockJumpsBackFix", "platform.export.clockJumpsBack.fix"},
     {"Platform.Video", "missing", "platform.video.missing"},

@@ -55,6 +55,8 @@ extern const L10nKey lacksStreams;
 extern const L10nKey partlyWrittenTitle;
 extern const L10nKey framesDiffer;
 extern const L10nKey tooShort;
+// An output whose index points past its end (its name): it was cut short.
+extern const L10nKey cutShort;
 // A video whose clock jumps back (the time it ran to): only what comes
 // before the jump is on the timeline.
 extern const L10nKey clockJumpsBack;

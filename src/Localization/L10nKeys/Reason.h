@@ -29,6 +29,7 @@ extern const L10nKey encodingCut;
 extern const L10nKey videoPathIsFolder;
 extern const L10nKey videoPathNotRegularFile;
 extern const L10nKey videoDataMissing;
+extern const L10nKey videoIndexTooLarge;
 extern const L10nKey audioExportFirst;
 extern const L10nKey requestSerializeFailed;
 extern const L10nKey invalidHTTPResponse;

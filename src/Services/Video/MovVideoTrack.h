@@ -61,6 +61,10 @@ public:
     double seekPreroll() const;
 
     qsizetype sampleCount() const { return m_track.samples.size(); }
+    // The file ends before the bytes its index points at: it was cut short
+    // (a copy or a download that stopped), and the samples past its end are
+    // listed but cannot be read.
+    bool isCutShort() const { return m_track.dataEnd > m_fileSize; }
     // Where sample `n` (decoding order) stands on the timeline, hidden or not.
     double timeOf(qsizetype n) const { return m_times.at(n); }
     bool isShown(qsizetype n) const { return m_shown.at(n); }
@@ -83,6 +87,7 @@ private:
     enum class Codec { other, h264, hevc };
 
     QString m_path;
+    qint64 m_fileSize = 0;
     MovSampleTable::Track m_track;
     QList<double> m_times;       // timeline times, decoding order
     QList<double> m_decodeTimes; // where each is decoded, on the same clock
