@@ -28,7 +28,9 @@ class MovVideoTrack
 {
 public:
     // The file's one video track; none for a file that is no MP4/MOV, has
-    // not exactly one video track, or tables that cannot be read.
+    // not exactly one video track, or tables that cannot be read or claim
+    // more samples than an index may (MovSampleTable). A file cut short
+    // behind its index is read as its index gives it (isCutShort).
     // `firstTimestamp`: the file's first timestamp on ffmpeg's clock (the
     // timeline's 0).
     static std::optional<MovVideoTrack> open(const QString &path, double firstTimestamp);
