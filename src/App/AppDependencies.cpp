@@ -203,6 +203,8 @@ AppDependencies::AppDependencies(const ToolLocator &toolLocator, AppDelegate *ap
     // both stores about running remote work.
     m_batchStore->attach(m_videoStore.get());
     m_batchStore->attach(m_toastStore.get());
+    // The player store tells through it what the user must know of a file that opened.
+    m_videoStore->attach(m_toastStore.get());
     // The subtitle store knows a batch runs: its settings are locked and its
     // back end is not changed under the batch.
     m_subtitleStore->attachBatch(m_batchStore.get());

@@ -1329,6 +1329,7 @@ const L10nKey videoPathDanglingLink{QStringLiteral("reason.videoPathDanglingLink
 const L10nKey videoPathLinkLoop{QStringLiteral("reason.videoPathLinkLoop")};
 const L10nKey videoPathNameNotUTF8{QStringLiteral("reason.videoPathNameNotUTF8")};
 const L10nKey videoStreamNotDecodable{QStringLiteral("reason.videoStreamNotDecodable")};
+const L10nKey videoIndexTooLarge{QStringLiteral("reason.videoIndexTooLarge")};
 const L10nKey audioExportFirst{QStringLiteral("reason.audioExportFirst")};
 const L10nKey requestSerializeFailed{QStringLiteral("reason.requestSerializeFailed")};
 const L10nKey invalidHTTPResponse{QStringLiteral("reason.invalidHTTPResponse")};
@@ -1381,6 +1382,7 @@ const L10nKey proxyReady{QStringLiteral("message.proxyReady")};
 const L10nKey hardwareSegmentsUnavailable{QStringLiteral("message.hardwareSegmentsUnavailable")};
 const L10nKey playerLoadFailed{QStringLiteral("message.playerLoadFailed")};
 const L10nKey videoInfoLoadFailed{QStringLiteral("message.videoInfoLoadFailed")};
+const L10nKey videoCutShort{QStringLiteral("message.videoCutShort")};
 const L10nKey openVideoPanel{QStringLiteral("message.openVideoPanel")};
 const L10nKey needAPIKey{QStringLiteral("message.needAPIKey")};
 const L10nKey needStorage{QStringLiteral("message.needStorage")};
@@ -2969,6 +2971,7 @@ const Entry kEntries[] = {
     {"Reason", "videoPathLinkLoop", "reason.videoPathLinkLoop"},
     {"Reason", "videoPathNameNotUTF8", "reason.videoPathNameNotUTF8"},
     {"Reason", "videoStreamNotDecodable", "reason.videoStreamNotDecodable"},
+    {"Reason", "videoIndexTooLarge", "reason.videoIndexTooLarge"},
     {"Reason", "audioExportFirst", "reason.audioExportFirst"},
     {"Reason", "requestSerializeFailed", "reason.requestSerializeFailed"},
     {"Reason", "invalidHTTPResponse", "reason.invalidHTTPResponse"},
@@ -3018,6 +3021,7 @@ const Entry kEntries[] = {
     {"Message", "hardwareSegmentsUnavailable", "message.hardwareSegmentsUnavailable"},
     {"Message", "playerLoadFailed", "message.playerLoadFailed"},
     {"Message", "videoInfoLoadFailed", "message.videoInfoLoadFailed"},
+    {"Message", "videoCutShort", "message.videoCutShort"},
     {"Message", "openVideoPanel", "message.openVideoPanel"},
     {"Message", "needAPIKey", "message.needAPIKey"},
     {"Message", "needStorage", "message.needStorage"},

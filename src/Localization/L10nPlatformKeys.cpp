@@ -30,6 +30,7 @@ const L10nKey partlyWrittenTitle{QStringLiteral("platform.export.partlyWrittenTi
 const L10nKey framesDiffer{QStringLiteral("platform.export.framesDiffer")};
 const L10nKey decodesWithErrors{QStringLiteral("platform.export.decodesWithErrors")};
 const L10nKey tooShort{QStringLiteral("platform.export.tooShort")};
+const L10nKey cutShort{QStringLiteral("platform.export.cutShort")};
 const L10nKey clockJumpsBack{QStringLiteral("platform.export.clockJumpsBack")};
 const L10nKey clockJumpsBackFix{QStringLiteral("platform.export.clockJumpsBack.fix")};
 } // namespace Export
@@ -84,6 +85,7 @@ const L10nKeys::Entry kEntries[] = {
     {"Platform.Export", "framesDiffer", "platform.export.framesDiffer"},
     {"Platform.Export", "decodesWithErrors", "platform.export.decodesWithErrors"},
     {"Platform.Export", "tooShort", "platform.export.tooShort"},
+    {"Platform.Export", "cutShort", "platform.export.cutShort"},
     {"Platform.Export", "clockJumpsBack", "platform.export.clockJumpsBack"},
     {"Platform.Export", "clockJumpsBackFix", "platform.export.clockJumpsBack.fix"},
     {"Platform.Video", "missing", "platform.video.missing"},

@@ -58,6 +58,8 @@ extern const L10nKey framesDiffer;
 // clean (its name): it is not kept.
 extern const L10nKey decodesWithErrors;
 extern const L10nKey tooShort;
+// An output whose index points past its end (its name): it was cut short.
+extern const L10nKey cutShort;
 // A video whose clock jumps back (the time it ran to): only what comes
 // before the jump is on the timeline.
 extern const L10nKey clockJumpsBack;

@@ -11,10 +11,6 @@ namespace {
 
 constexpr quint64 kPreloaded = 1;
 
-// An index larger than this is read no further: the player must not wait
-// for it while it opens the file.
-constexpr qint64 movieLimit = qint64(64) * 1024 * 1024;
-
 const mpv_node *field(const mpv_node &map, const char *key)
 {
     if (map.format != MPV_FORMAT_NODE_MAP)
@@ -180,7 +176,7 @@ MpvPreloadHook::OpenedFile MpvPreloadHook::read(qint64 entry) const
 
 void MpvPreloadHook::readIndex(const QString &path, OpenedFile &opened) const
 {
-    const std::optional<MovBoxes::MovieFile> read = MovBoxes::readMovieFile(path, movieLimit);
+    const std::optional<MovBoxes::MovieFile> read = MovBoxes::readMovieFile(path);
     if (!read)
         return;
     const MovBoxes::Movie *movie = &read->movie;

@@ -180,7 +180,7 @@ std::optional<FileBox> fileBoxAt(QFile &file, qint64 at, qint64 fileSize, bool *
 
 } // namespace
 
-std::optional<Movie> readMovie(QFile &file, qint64 limit, QString *error)
+std::optional<Movie> readMovie(QFile &file, QString *error)
 {
     const auto fail = [&file, error] {
         if (error)
@@ -195,7 +195,7 @@ std::optional<Movie> readMovie(QFile &file, qint64 limit, QString *error)
         if (!box)
             return readFailed ? fail() : std::nullopt;
         if (box->type == "moov") {
-            if (box->size > quint64(limit))
+            if (box->size > quint64(indexLimit))
                 return std::nullopt;
             if (!file.seek(at))
                 return fail();
@@ -209,14 +209,14 @@ std::optional<Movie> readMovie(QFile &file, qint64 limit, QString *error)
     return std::nullopt;
 }
 
-std::optional<MovieFile> readMovieFile(const QString &path, qint64 limit)
+std::optional<MovieFile> readMovieFile(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    std::optional<Movie> movie = readMovie(file, limit);
+    std::optional<Movie> movie = readMovie(file);
     if (!movie)
         return std::nullopt;
     return MovieFile{std::move(*movie), file.size()};

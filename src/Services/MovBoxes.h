@@ -16,6 +16,25 @@ class QFile;
 // no further than it can be trusted.
 namespace MovBoxes {
 
+// How much of an index is read, the one bound every reader of one shares: an
+// index ("moov") larger than this is not read at all, and the sample tables
+// of a track may claim no more samples than an index this large could list
+// one by one (a time, a size and a place each, 16 bytes a sample), nor more
+// than one sample for every `sampleBytes` bytes of the file: a picture is
+// never smaller (a length and the header of its one slice). A table's counts
+// cost nothing to write (four billion samples in a few bytes); spread out in
+// memory every sample takes tens of bytes, so a file that claims more is
+// refused before anything is made of its claims.
+constexpr qint64 indexLimit = qint64(64) * 1024 * 1024;
+constexpr qint64 sampleLimit = indexLimit / 16;
+constexpr qint64 sampleBytes = 8;
+// Whether a track of `samples` samples in a file of `fileSize` bytes keeps
+// within those bounds.
+constexpr bool claimsFit(quint64 samples, qint64 fileSize)
+{
+    return samples <= quint64(sampleLimit) && fileSize >= 0 && samples <= quint64(fileSize / sampleBytes);
+}
+
 // A box inside a buffer: its type, where it starts, where its content starts
 // and where it ends.
 struct Box {
@@ -83,13 +102,13 @@ struct EditList {
 std::optional<EditList> editList(const QByteArray &data, const Box &trak);
 
 // The file's "moov" box, whole with its header, and where it starts; none
-// when the file is no MP4/MOV, has no index, or an index larger than `limit`
-// bytes. `error` gets the reason when the file cannot be read.
+// when the file is no MP4/MOV, has no index, or an index larger than
+// indexLimit. `error` gets the reason when the file cannot be read.
 struct Movie {
     qint64 offset = 0;
     QByteArray moov;
 };
-std::optional<Movie> readMovie(QFile &file, qint64 limit, QString *error = nullptr);
+std::optional<Movie> readMovie(QFile &file, QString *error = nullptr);
 
 // The same of the regular file at `path` (a pipe or a device is not opened:
 // it would wait for a writer), with the file's size.
@@ -97,7 +116,7 @@ struct MovieFile {
     Movie movie;
     qint64 fileSize = 0;
 };
-std::optional<MovieFile> readMovieFile(const QString &path, qint64 limit);
+std::optional<MovieFile> readMovieFile(const QString &path);
 
 // Whether the regular file at `path` starts with its index: its top-level
 // boxes follow one another to its very end, each of the size it gives, with

@@ -1,6 +1,7 @@
 #include "Services/MovSampleTable.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace MovSampleTable {
 
@@ -44,38 +45,37 @@ bool spread(const QByteArray &data, const Box &box, bool signedValues, QList<Sam
     return next == samples.size();
 }
 
-// The sizes of "stsz" (or the compact "stz2"); none when the table does not
-// hold what it claims or would need more bytes than the file has.
-std::optional<QList<Sample>> sizes(const QByteArray &data, const Box &stbl, qint64 fileSize)
+// The sizes of "stsz"; none when the table does not hold what it claims or
+// claims more samples than an index may (`refusal` then says so).
+std::optional<QList<Sample>> sizes(const QByteArray &data, const Box &stbl, qint64 fileSize, Refusal &refusal)
 {
     if (const std::optional<Box> stsz = child(data, stbl, "stsz")) {
         if (stsz->content + 12 > stsz->end)
             return std::nullopt;
         const quint32 constant = read32(data, stsz->content + 4);
         const quint32 count = read32(data, stsz->content + 8);
-        // One size for every sample: the samples cannot need more bytes than the file holds.
-        if (constant != 0 && qint64(count) > fileSize / qint64(constant))
-            return std::nullopt;
         if (constant == 0 && qsizetype(count) > (stsz->end - stsz->content - 12) / 4)
             return std::nullopt;
+        // Before the samples are made: one size for every sample costs a few
+        // bytes of index for billions of them.
+        if (!claimsFit(count, fileSize)) {
+            refusal = Refusal::tooManySamples;
+            return std::nullopt;
+        }
         QList<Sample> samples;
         samples.resize(qsizetype(count));
-        qint64 total = 0;
-        for (quint32 i = 0; i < count; ++i) {
+        for (quint32 i = 0; i < count; ++i)
             samples[i].size = constant != 0 ? constant : read32(data, stsz->content + 12 + qsizetype(i) * 4);
-            total += samples[i].size;
-        }
-        if (total > fileSize)
-            return std::nullopt;
         return samples;
     }
     return std::nullopt;
 }
 
 // Where each sample lies: chunks ("stco", "co64") hold runs of samples
-// ("stsc"), one after the other. `held`: the samples before the first whose
-// bytes end past the file's end.
-bool place(const QByteArray &data, const Box &stbl, QList<Sample> &samples, qint64 fileSize, qsizetype &held)
+// ("stsc"), one after the other. `dataEnd` gets where the furthest one ends;
+// `held`: the samples before the first whose bytes end past the file's end.
+bool place(const QByteArray &data, const Box &stbl, QList<Sample> &samples, qint64 fileSize, qint64 &dataEnd,
+           qsizetype &held)
 {
     held = -1;
     const std::optional<Box> stsc = child(data, stbl, "stsc");
@@ -101,12 +101,13 @@ bool place(const QByteArray &data, const Box &stbl, QList<Sample> &samples, qint
             const qsizetype entry = chunks->second + qsizetype(chunk - 1) * (wide ? 8 : 4);
             qint64 offset = wide ? qint64(read64(data, entry)) : qint64(read32(data, entry));
             for (quint32 i = 0; i < perChunk && next < samples.size(); ++i, ++next) {
-                if (offset < 0)
+                if (offset < 0 || offset > std::numeric_limits<qint64>::max() - samples[next].size)
                     return false;
                 if (held < 0 && offset + samples[next].size > fileSize)
                     held = next;
                 samples[next].offset = offset;
                 offset += samples[next].size;
+                dataEnd = std::max(dataEnd, offset);
             }
         }
     }
@@ -138,9 +139,7 @@ void describe(const QByteArray &data, const Box &stbl, Track &track)
     }
 }
 
-} // namespace
-
-std::optional<Track> read(const QByteArray &moov, const Box &trak, qint64 fileSize)
+std::optional<Track> readTrack(const QByteArray &moov, const Box &trak, qint64 fileSize, Refusal &refusal)
 {
     const std::optional<Box> stbl = descendant(moov, trak, {"mdia", "minf", "stbl"});
     const std::optional<Box> stts = stbl ? child(moov, *stbl, "stts") : std::nullopt;
@@ -151,9 +150,9 @@ std::optional<Track> read(const QByteArray &moov, const Box &trak, qint64 fileSi
     track.handler = handlerType(moov, trak);
     if (track.mediaScale == 0)
         return std::nullopt;
-    std::optional<QList<Sample>> samples = sizes(moov, *stbl, fileSize);
+    std::optional<QList<Sample>> samples = sizes(moov, *stbl, fileSize, refusal);
     if (!samples || !spread(moov, *stts, false, *samples, &Sample::duration)
-        || !place(moov, *stbl, *samples, fileSize, track.held))
+        || !place(moov, *stbl, *samples, fileSize, track.dataEnd, track.held))
         return std::nullopt;
     if (const std::optional<Box> ctts = child(moov, *stbl, "ctts")) {
         if (!spread(moov, *ctts, true, *samples, &Sample::compositionTime))
@@ -179,6 +178,17 @@ std::optional<Track> read(const QByteArray &moov, const Box &trak, qint64 fileSi
     }
     describe(moov, *stbl, track);
     track.samples = std::move(*samples);
+    return track;
+}
+
+} // namespace
+
+std::optional<Track> read(const QByteArray &moov, const Box &trak, qint64 fileSize, Refusal *refusal)
+{
+    Refusal why = Refusal::unreadable;
+    std::optional<Track> track = readTrack(moov, trak, fileSize, why);
+    if (!track && refusal)
+        *refusal = why;
     return track;
 }
 

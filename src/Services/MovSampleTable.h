@@ -13,10 +13,13 @@
 // bytes lie in the file ("stsz", "stsc", "stco"/"co64").
 //
 // Nothing is taken on trust: every table must hold the entries it claims, the
-// tables must agree on the number of samples, and a track whose samples would
-// need more bytes than the file has is no track to read. A damaged or crafted
-// index is refused, never walked past what it holds; samples that lie past
-// the file's end are listed but not held.
+// tables must agree on the number of samples, and a track may claim no more
+// samples than the bound every reader of an index keeps to
+// (MovBoxes::claimsFit), which is checked before any sample is made. A
+// damaged or crafted index is refused, never walked past what it holds.
+// Samples whose bytes lie past the file's end are listed as the index gives
+// them, but not held: the file was cut short, and `dataEnd` says how far its
+// index reaches.
 namespace MovSampleTable {
 
 struct Sample {
@@ -40,11 +43,19 @@ struct Track {
     // cut off in the writing lists samples whose bytes end past the file's
     // end (and so every one after them), which nothing decodes.
     qsizetype held = 0;
+    qint64 dataEnd = 0;    // where the bytes of the sample that lies furthest end
+};
+
+// Why a track's tables were not read.
+enum class Refusal {
+    unreadable,    // missing, disagreeing or damaged tables
+    tooManySamples // more samples than an index may claim (MovBoxes::claimsFit)
 };
 
 // The samples of `trak` (a box of `moov`, a "moov" held whole with its
 // header) of a file of `fileSize` bytes; none when its tables are missing,
-// disagree or do not fit.
-std::optional<Track> read(const QByteArray &moov, const MovBoxes::Box &trak, qint64 fileSize);
+// disagree, do not fit or claim too many samples (`refusal` says which).
+std::optional<Track> read(const QByteArray &moov, const MovBoxes::Box &trak, qint64 fileSize,
+                          Refusal *refusal = nullptr);
 
 } // namespace MovSampleTable

@@ -54,6 +54,34 @@ bool overwriteInIndex(const QString &path, const char *type, qint64 offset, quin
     return file.seek(box + 4 + offset) && file.write(field, 4) == 4;
 }
 
+bool claimSamples(const QString &path, quint32 samples, quint32 sampleSize)
+{
+    if (!ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x64:rate=25:duration=0.04", "-frames:v", "1", "-c:v",
+                 "libx264", "-bf", "0", "-pix_fmt", "yuv420p", "-movflags", "+faststart", path}))
+        return false;
+    // A size for every sample, one run of times, one run of samples in the
+    // file's one chunk (whose offset stays where the frame's data starts).
+    if (!overwriteInIndex(path, "stsz", 4, sampleSize) || !overwriteInIndex(path, "stsz", 8, samples)
+        || !overwriteInIndex(path, "stts", 4, 1) || !overwriteInIndex(path, "stts", 8, samples)
+        || !overwriteInIndex(path, "stsc", 4, 1) || !overwriteInIndex(path, "stsc", 12, samples))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        ADD_FAILURE() << "cannot open " << path.toStdString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    const qsizetype mdat = bytes.indexOf("mdat", bytes.lastIndexOf("moov"));
+    if (mdat < 4) {
+        ADD_FAILURE() << "no media data in " << path.toStdString();
+        return false;
+    }
+    // A size of 0: the media data runs to the end of the file.
+    const char toEnd[4] = {0, 0, 0, 0};
+    return file.seek(mdat - 4) && file.write(toEnd, 4) == 4
+        && file.resize(qint64(mdat) + 4 + qint64(samples) * sampleSize);
+}
+
 QString writeScript(const QString &path, const QString &body)
 {
     QFile file(path);

@@ -20,6 +20,15 @@ bool makeClip(const QString &path, double seconds = 2.0, const QString &size = Q
 // (and returns false) when there is no such box.
 bool overwriteInIndex(const QString &path, const char *type, qint64 offset, quint32 value);
 
+// Crafts an index that claims `samples` video samples of `sampleSize` bytes
+// each and agrees with itself: a one-frame faststart H.264 MP4 (no sound)
+// whose size, time and chunk tables are rewritten to hold that many samples
+// in one chunk at the start of its media data, which runs to the file's end
+// and is made as large as they need by growing the file without writing it
+// (a sparse file: a file of gigabytes costs no disk). Fails the current test
+// (and returns false) when the file cannot be made.
+bool claimSamples(const QString &path, quint32 samples, quint32 sampleSize);
+
 // Writes an executable shell script (for fake tools) and returns its path.
 QString writeScript(const QString &path, const QString &body);
 

@@ -17,6 +17,7 @@ extern const L10nKey proxyReady;
 extern const L10nKey hardwareSegmentsUnavailable;
 extern const L10nKey playerLoadFailed;
 extern const L10nKey videoInfoLoadFailed;
+extern const L10nKey videoCutShort;
 extern const L10nKey openVideoPanel;
 extern const L10nKey needAPIKey;
 extern const L10nKey needStorage;

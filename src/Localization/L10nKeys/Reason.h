@@ -34,6 +34,7 @@ extern const L10nKey videoPathDanglingLink;
 extern const L10nKey videoPathLinkLoop;
 extern const L10nKey videoPathNameNotUTF8;
 extern const L10nKey videoStreamNotDecodable;
+extern const L10nKey videoIndexTooLarge;
 extern const L10nKey audioExportFirst;
 extern const L10nKey requestSerializeFailed;
 extern const L10nKey invalidHTTPResponse;

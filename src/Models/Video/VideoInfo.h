@@ -49,6 +49,10 @@ struct VideoInfo {
     bool seeksWithoutIndex = false;
     // Every stream of the file, in the file's order.
     QList<SourceStream> streams;
+    // Where the data an MP4/MOV's index points at ends, when that is past the
+    // file's end (fileSize): the file was cut short, and what lies past its
+    // end is listed but cannot be read. 0 for a whole file.
+    qint64 indexedDataEnd = 0;
 
     SourcePixelFormat sourcePixelFormat() const
     {

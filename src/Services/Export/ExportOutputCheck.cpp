@@ -16,9 +16,6 @@ namespace {
 
 using namespace MovBoxes;
 
-// An output's index is far smaller; a larger one is not read.
-constexpr qint64 movieLimit = qint64(256) * 1024 * 1024;
-
 QString seconds(double value)
 {
     return QString::number(value, 'f', 2);
@@ -46,7 +43,7 @@ std::optional<QString> lacksStreams(const QString &name, int held, int planned)
 std::optional<QString> shortfall(const QString &path, const QString &name, const Expected &expected)
 {
     const int planned = std::max(expected.video, 0) + std::max(expected.audio, 0) + std::max(expected.subtitle, 0);
-    const std::optional<MovieFile> read = readMovieFile(path, movieLimit);
+    const std::optional<MovieFile> read = readMovieFile(path);
     // An MP4/MOV without its index (ffmpeg could not write the end of the
     // file, and said so only on its standard error) holds none of them.
     if (!read) {
@@ -93,6 +90,12 @@ std::optional<QString> shortfall(const QString &path, const QString &name, const
     const std::optional<MovVideoTrack> track = MovVideoTrack::fromMovie(path, movie->moov, read->fileSize, 0);
     if (!track)
         return std::nullopt;
+    // An index written in front is whole before the samples are: a file cut
+    // short behind it lists samples it lacks, which nothing can show.
+    if (track->isCutShort()) {
+        qCWarning(AppLog::exportLog).noquote() << QStringLiteral("输出短于其索引: %1").arg(name);
+        return L10nRuntime::text(L10nPlatformKeys::Export::cutShort, {name});
+    }
     const VideoFrameIndex frames = track->frameIndex();
     if (expected.frames && frames.size() != *expected.frames) {
         qCWarning(AppLog::exportLog).noquote()

@@ -28,7 +28,8 @@ struct Expected {
 // The reason, in the active language, why the output at `path` (named
 // `name` in the reason) falls short; none when it holds what was asked, or
 // when it is no MP4/MOV (nothing is said of it). An MP4/MOV whose index
-// cannot be read holds none of the streams planned.
+// cannot be read holds none of the streams planned, and one whose video
+// samples lie past its end is not whole.
 std::optional<QString> shortfall(const QString &path, const QString &name, const Expected &expected);
 
 } // namespace ExportOutputCheck

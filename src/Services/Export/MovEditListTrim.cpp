@@ -242,7 +242,7 @@ bool decodeFileFromFirstSample(const QString &path, QString *error, Keyframes wh
             *error = file.errorString();
         return false;
     }
-    std::optional<Movie> movie = readMovie(file, qint64(256) * 1024 * 1024, error);
+    std::optional<Movie> movie = readMovie(file, error);
     if (!movie || !decodeFromFirstSample(movie->moov, file.size(), which))
         return false;
     if (!file.seek(movie->offset) || file.write(movie->moov) != movie->moov.size() || !file.flush()) {
@@ -261,9 +261,7 @@ Outcome trimFile(const QString &path, double skipSeconds, double lengthSeconds, 
             *error = file.errorString();
         return Outcome::notTrimmable;
     }
-    // An index is a small part of the file; a "moov" this large is no index
-    // ffmpeg wrote for a segment.
-    std::optional<Movie> movie = readMovie(file, qint64(256) * 1024 * 1024, error);
+    std::optional<Movie> movie = readMovie(file, error);
     if (!movie)
         return Outcome::notTrimmable;
     const Outcome outcome = trimMovie(movie->moov, skipSeconds, lengthSeconds);

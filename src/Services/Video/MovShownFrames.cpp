@@ -13,10 +13,6 @@ namespace {
 
 using namespace MovBoxes;
 
-// An index larger than this is read no further: the player must not wait
-// for it while it opens the file.
-constexpr qint64 movieLimit = qint64(64) * 1024 * 1024;
-
 // Run-length entries of a sample table: `count` samples each with `value`.
 struct Run {
     quint32 count = 0;
@@ -45,10 +41,10 @@ std::optional<QList<Run>> runs(const QByteArray &data, const Box &box, bool sign
 }
 
 // The number of samples a track holds, from its sample sizes ("stsz" or
-// "stz2"); none when the table claims more samples than the box lists or,
-// for samples all of one size, than the file's bytes could hold. The other
-// tables count samples in runs of up to four billion each and cost nothing to
-// inflate: only this count is bounded by what the file holds.
+// "stz2"); none when the table claims more samples than the box lists or
+// than any index may (MovBoxes::claimsFit). The other tables count samples
+// in runs of up to four billion each and cost nothing to inflate: only this
+// count is bounded.
 std::optional<quint32> sampleCount(const QByteArray &data, const Box &stbl, qint64 fileSize)
 {
     if (const std::optional<Box> stsz = child(data, stbl, "stsz")) {
@@ -56,8 +52,9 @@ std::optional<quint32> sampleCount(const QByteArray &data, const Box &stbl, qint
             return std::nullopt;
         const quint32 size = read32(data, stsz->content + 4);
         const quint32 count = read32(data, stsz->content + 8);
-        const qint64 listed = size == 0 ? (stsz->end - stsz->content - 12) / 4 : fileSize / size;
-        if (qint64(count) > listed)
+        if (size == 0 && qint64(count) > (stsz->end - stsz->content - 12) / 4)
+            return std::nullopt;
+        if (!claimsFit(count, fileSize))
             return std::nullopt;
         return count;
     }
@@ -68,7 +65,7 @@ std::optional<quint32> sampleCount(const QByteArray &data, const Box &stbl, qint
         const quint32 count = read32(data, stz2->content + 8);
         if (fieldBits != 4 && fieldBits != 8 && fieldBits != 16)
             return std::nullopt;
-        if (qint64(count) > (stz2->end - stz2->content - 12) * 8 / fieldBits)
+        if (qint64(count) > (stz2->end - stz2->content - 12) * 8 / fieldBits || !claimsFit(count, fileSize))
             return std::nullopt;
         return count;
     }
@@ -250,7 +247,7 @@ std::optional<Span> fromMovie(const QByteArray &moov, qint64 fileSize)
 
 std::optional<Span> read(const QString &path)
 {
-    const std::optional<MovieFile> read = readMovieFile(path, movieLimit);
+    const std::optional<MovieFile> read = readMovieFile(path);
     return read ? fromMovie(read->movie.moov, read->fileSize) : std::nullopt;
 }
 

@@ -12,8 +12,6 @@ namespace {
 
 using namespace MovBoxes;
 
-// An index larger than this is not read for its frames.
-constexpr qint64 movieLimit = qint64(256) * 1024 * 1024;
 // The bytes of a sample read for what its pictures are: parameter sets, SEI
 // and the first slice's header come first.
 constexpr qint64 headBytes = 16 * 1024;
@@ -188,7 +186,7 @@ int nalLengthSize(const QByteArray &configuration, bool hevc)
 
 std::optional<MovVideoTrack> MovVideoTrack::open(const QString &path, double firstTimestamp)
 {
-    const std::optional<MovieFile> read = readMovieFile(path, movieLimit);
+    const std::optional<MovieFile> read = readMovieFile(path);
     return read ? fromMovie(path, read->movie.moov, read->fileSize, firstTimestamp) : std::nullopt;
 }
 
@@ -258,6 +256,7 @@ std::optional<MovVideoTrack> MovVideoTrack::fromMovie(const QString &path, const
     MovVideoTrack result;
     result.m_path = path;
     result.m_cutOff = cutOff;
+    result.m_fileSize = fileSize;
     result.m_codec = track->format == "avc1" || track->format == "avc3" ? Codec::h264
         : track->format == "hvc1" || track->format == "hev1"            ? Codec::hevc
                                                                         : Codec::other;
@@ -291,9 +290,12 @@ std::optional<MovVideoTrack::Start> MovVideoTrack::startAt(qsizetype sample) con
         return std::nullopt;
     if (const auto found = m_starts.constFind(sample); found != m_starts.cend())
         return *found;
+    const MovSampleTable::Sample &entry = m_track.samples.at(sample);
+    // A sample past the end of a file cut short has no pictures to read.
+    if (entry.offset + entry.size > m_fileSize)
+        return std::nullopt;
     std::optional<Start> start;
     QFile file(m_path);
-    const MovSampleTable::Sample &entry = m_track.samples.at(sample);
     if (file.open(QIODevice::ReadOnly) && file.seek(entry.offset)) {
         const QByteArray bytes = file.read(std::min<qint64>(entry.size, headBytes));
         const Head head = readHead(bytes, m_lengthSize, m_codec == Codec::hevc);

@@ -28,7 +28,9 @@ class MovVideoTrack
 {
 public:
     // The file's one video track; none for a file that is no MP4/MOV, has
-    // not exactly one video track, or tables that cannot be read.
+    // not exactly one video track, or tables that cannot be read or claim
+    // more samples than an index may (MovSampleTable). A file cut short
+    // behind its index is read as its index gives it (isCutShort).
     // `firstTimestamp`: the file's first timestamp on ffmpeg's clock (the
     // timeline's 0).
     static std::optional<MovVideoTrack> open(const QString &path, double firstTimestamp);
@@ -66,6 +68,10 @@ public:
     bool isCutOff() const { return m_cutOff; }
 
     qsizetype sampleCount() const { return m_track.samples.size(); }
+    // The file ends before the bytes its index points at: it was cut short
+    // (a copy or a download that stopped), and the samples past its end are
+    // listed but cannot be read.
+    bool isCutShort() const { return m_track.dataEnd > m_fileSize; }
     // Where sample `n` (decoding order) stands on the timeline, hidden or not.
     double timeOf(qsizetype n) const { return m_times.at(n); }
     bool isShown(qsizetype n) const { return m_shown.at(n); }
@@ -88,6 +94,7 @@ private:
     enum class Codec { other, h264, hevc };
 
     QString m_path;
+    qint64 m_fileSize = 0;
     MovSampleTable::Track m_track;
     QList<double> m_times;       // timeline times, decoding order
     QList<double> m_decodeTimes; // where each is decoded, on the same clock

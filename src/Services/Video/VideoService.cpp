@@ -427,13 +427,30 @@ void refuseUndecodableVideo(const VideoInfo &info)
         L10nRuntime::text(L10nKeys::Reason::videoStreamNotDecodable, {QString::number(video->index), codec}));
 }
 
-[[noreturn]] void refuseMissingMediaData(const QString &filePath, const MovMediaData::Missing &missing)
+// What the file's index says of its data: a file whose pictures and sound
+// are all gone, or whose tables claim more samples than any index may, is
+// refused; one cut short behind its start opens, and says so.
+void checkMediaData(const QString &filePath, const MovMediaData::Holding &holding, VideoInfo &info)
 {
-    qCWarning(AppLog::video).noquote() << QStringLiteral("media data missing: %1 (%2 bytes, first sample at %3)")
-                                              .arg(filePath)
-                                              .arg(missing.fileSize)
-                                              .arg(missing.firstSample);
-    throw KadrelError::fileIOFailed(L10nRuntime::text(L10nKeys::Reason::videoDataMissing));
+    if (holding.missing) {
+        qCWarning(AppLog::video).noquote() << QStringLiteral("media data missing: %1 (%2 bytes, first sample at %3)")
+                                                  .arg(filePath)
+                                                  .arg(holding.fileSize)
+                                                  .arg(holding.firstSample);
+        throw KadrelError::fileIOFailed(L10nRuntime::text(L10nKeys::Reason::videoDataMissing));
+    }
+    if (holding.claimsTooMany) {
+        qCWarning(AppLog::video).noquote() << QStringLiteral("sample tables claim too many samples: %1").arg(filePath);
+        throw KadrelError::fileIOFailed(L10nRuntime::text(L10nKeys::Reason::videoIndexTooLarge));
+    }
+    if (holding.cutShort()) {
+        qCWarning(AppLog::video).noquote()
+            << QStringLiteral("file shorter than its index: %1 (%2 bytes, index reaches %3)")
+                   .arg(filePath)
+                   .arg(holding.fileSize)
+                   .arg(holding.dataEnd);
+        info.indexedDataEnd = holding.dataEnd;
+    }
 }
 
 qint64 fileSizeOf(const QString &filePath)
@@ -546,12 +563,12 @@ QCoro::Task<VideoInfo> VideoService::videoInfo(QString path, CancellationToken t
 
     // ffprobe reads an index whose pictures and sound are gone without a
     // word; the player would show a black picture of the index's length.
-    QFuture<std::optional<MovMediaData::Missing>> checking =
-        QtConcurrent::run([filePath] { return MovMediaData::missing(filePath); });
-    const std::optional<MovMediaData::Missing> missing = co_await checking;
+    QFuture<std::optional<MovMediaData::Holding>> checking =
+        QtConcurrent::run([filePath] { return MovMediaData::read(filePath); });
+    const std::optional<MovMediaData::Holding> holding = co_await checking;
     token.throwIfCancelled();
-    if (missing)
-        refuseMissingMediaData(filePath, *missing);
+    if (holding)
+        checkMediaData(filePath, *holding, info);
     co_return info;
 }
 

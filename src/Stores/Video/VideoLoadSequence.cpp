@@ -2,12 +2,14 @@
 
 #include "Foundation/AppLog.h"
 #include "Foundation/CancellationError.h"
+#include "Foundation/FormatUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Message.h"
 #include "Models/KadrelError.h"
 #include "Services/Video/ThumbnailService.h"
 #include "Player/PlayerBackend.h"
 #include "Services/Video/VideoService.h"
+#include "Stores/ToastStore.h"
 #include "Stores/Video/VideoStore.h"
 
 #include <QFileInfo>
@@ -216,6 +218,15 @@ void VideoLoadSequence::open(const VideoInfo &info, const std::optional<QString>
 
     s.loadWaveform();
     setIsLoading(false);
+
+    // A file cut short behind its index opens as the whole timeline its index
+    // gives; only its start plays, and the user is told before cutting it.
+    if (info.indexedDataEnd > info.fileSize && s.m_toastStore) {
+        s.m_toastStore->show(L10n::text(L10nKeys::Message::videoCutShort,
+                                        {info.fileName, FormatUtils::fileSize(info.fileSize),
+                                         FormatUtils::fileSize(info.indexedDataEnd)}),
+                             ToastStore::failureSeconds, ToastKind::warning);
+    }
 }
 
 void VideoLoadSequence::playerReady(double itemDuration)

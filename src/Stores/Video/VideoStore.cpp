@@ -10,6 +10,7 @@
 #include "Services/Video/VideoService.h"
 #include "Services/Video/WaveformEngine.h"
 #include "Stores/Config/ConfigStore.h"
+#include "Stores/ToastStore.h"
 #include "Stores/Video/ProxyPlayback.h"
 #include "Stores/Video/VideoContainerLayout.h"
 #include "Stores/Video/VideoLoadSequence.h"
@@ -140,6 +141,11 @@ void VideoStore::attach(std::shared_ptr<ThumbnailService> thumbnailService)
 void VideoStore::attach(ConfigStore *configStore)
 {
     m_configStore = configStore;
+}
+
+void VideoStore::attach(ToastStore *toastStore)
+{
+    m_toastStore = toastStore;
 }
 
 // ---------------------------------------------------------------------------

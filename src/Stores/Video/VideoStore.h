@@ -33,6 +33,7 @@
 class ConfigStore;
 class FileDialogService;
 class ThumbnailService;
+class ToastStore;
 class VideoService;
 class WaveformEngine;
 
@@ -92,6 +93,9 @@ public:
     void attach(std::shared_ptr<WaveformEngine> waveformEngine);
     void attach(std::shared_ptr<ThumbnailService> thumbnailService);
     void attach(ConfigStore *configStore);
+    // Where what the user must know of a video that opened is told (a file
+    // shorter than its index); held weakly, may stay unset.
+    void attach(ToastStore *toastStore);
     // Opens the file chosen in the open panel the way every other opening goes
     // (recent videos, a running recognition asked to stop first); unset, the
     // store loads the file itself.
@@ -335,6 +339,7 @@ private:
     VideoStoreOptions::FrameSource m_frameSource;
     std::shared_ptr<ThumbnailService> m_thumbnailService;
     QPointer<ConfigStore> m_configStore;
+    QPointer<ToastStore> m_toastStore;
     FileDialogService *m_fileDialogs = nullptr;
     std::function<void(const QString &path, const QString &fileName)> m_openChosenVideo;
 

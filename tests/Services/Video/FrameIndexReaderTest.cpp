@@ -216,7 +216,7 @@ TEST(FrameIndexReader, ADamagedIndexIsNotRead)
     ASSERT_TRUE(TestMedia::ffmpeg(encode("25", {"-c:v", "libx264"}) + QStringList{"-movflags", "+faststart", path}));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    std::optional<MovBoxes::Movie> movie = MovBoxes::readMovie(file, 1 << 24);
+    std::optional<MovBoxes::Movie> movie = MovBoxes::readMovie(file);
     ASSERT_TRUE(movie);
     const qint64 size = file.size();
     ASSERT_TRUE(MovVideoTrack::fromMovie(path, movie->moov, size, 0));

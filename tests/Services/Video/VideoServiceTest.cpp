@@ -335,7 +335,8 @@ TEST(VideoServiceFailures, AnUnreadableFileIsRefusedWithFFprobesOwnReason)
 
 // A copy or a download that stopped short, or a file whose media was cut
 // away from its index: ffprobe reads the index as a whole video, which would
-// play as a black picture. Opening it says the pictures and sound are missing.
+// play as a black picture. Opening it says the pictures and sound are missing,
+// or, where some of them came, that the file is shorter than its index.
 TEST(VideoServiceFailures, AFileWhoseMediaDataIsMissingSaysSo)
 {
     QTemporaryDir dir;
@@ -373,12 +374,15 @@ TEST(VideoServiceFailures, AFileWhoseMediaDataIsMissingSaysSo)
         const char *name;
         QByteArray bytes;
         bool missing;
+        bool cutShort; // opens, and says the file is shorter than its index
     };
     const QList<Case> cases{
-        {"index first, the media never came", first.left(firstData), true},
-        {"index first, one byte of media came", first.left(firstData + 9), false},
-        {"index last, its media cut away", last.left(lastData) + last.mid(lastData + lastDataSize), true},
-        {"whole", first, false},
+        {"index first, the media never came", first.left(firstData), true, false},
+        {"index first, one byte of media came", first.left(firstData + 9), false, true},
+        {"index first, a tenth of the media came", first.left(firstData + firstDataSize / 10), false, true},
+        {"index last, its media cut away", last.left(lastData) + last.mid(lastData + lastDataSize), true, false},
+        {"whole", first, false, false},
+        {"whole, index last", last, false, false},
     };
     VideoService service(MediaToolTestSupport::systemTools());
     for (const Case &c : cases) {
@@ -391,6 +395,12 @@ TEST(VideoServiceFailures, AFileWhoseMediaDataIsMissingSaysSo)
         try {
             const VideoInfo info = AsyncTest::run(service.videoInfo(path));
             EXPECT_FALSE(c.missing) << "opened as " << info.duration << " s of video";
+            if (c.cutShort) {
+                EXPECT_GT(info.indexedDataEnd, info.fileSize);
+                EXPECT_LE(info.indexedDataEnd, first.size());
+            } else {
+                EXPECT_EQ(info.indexedDataEnd, 0);
+            }
         } catch (const KadrelError &error) {
             EXPECT_TRUE(c.missing) << error.message().toStdString();
             EXPECT_EQ(error.errorCase(), KadrelError::Case::fileIOFailed);

@@ -1,10 +1,12 @@
 #include "Stores/Video/VideoStoreFixture.h"
 
+#include "Foundation/FormatUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Message.h"
 #include "Services/FFmpegRunner.h"
 #include "Services/Video/VideoService.h"
 #include "Services/Video/WaveformEngine.h"
+#include "Stores/ToastStore.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"
 
@@ -295,6 +297,46 @@ TEST_F(VideoStoreTest, AMatroskaPlayersClockAndLengthArePlacedOnTheTimeline)
         store->seekTo(3);
         EXPECT_EQ(player->seeks.last().ticks, VideoStore::ceilToGrid(2.977));
         player->completeAllSeeks();
+    }
+}
+
+// A copy or a download that stopped behind an index in front opens as the
+// whole timeline its index gives, of which only the start plays: the user is
+// told so as it opens, and a whole file says nothing.
+TEST_F(VideoStoreTest, AFileShorterThanItsIndexOpensAndSaysSo)
+{
+    ToastStore toasts;
+    store->attach(&toasts);
+    struct Case {
+        const char *name;
+        qint64 fileSize;
+        qint64 indexedDataEnd;
+        bool told;
+    };
+    const QList<Case> cases{
+        {"whole.mp4", 4'000'000, 0, false},
+        {"cut-short.mp4", 400'000, 4'000'000, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name));
+        VideoInfo info = ScriptedProbe::info(file, 20);
+        info.fileName = QString::fromLatin1(c.name);
+        info.fileSize = c.fileSize;
+        info.indexedDataEnd = c.indexedDataEnd;
+        probes.set(file, {info});
+        EXPECT_EQ(AsyncTest::run(store->loadVideo(file)), VideoLoadOutcome::opened);
+        EXPECT_EQ(store->videoPath(), file);
+        EXPECT_EQ(store->duration(), 20);
+        if (c.told) {
+            ASSERT_TRUE(toasts.message());
+            EXPECT_EQ(*toasts.message(), L10n::text(L10nKeys::Message::videoCutShort,
+                                                    {info.fileName, FormatUtils::fileSize(c.fileSize),
+                                                     FormatUtils::fileSize(c.indexedDataEnd)}));
+            EXPECT_EQ(toasts.kind(), ToastKind::warning);
+        } else {
+            EXPECT_FALSE(toasts.message());
+        }
     }
 }
 
