@@ -88,8 +88,15 @@ std::optional<QString> shortfall(const QString &path, const QString &name, const
     }
 
     const std::optional<MovVideoTrack> track = MovVideoTrack::fromMovie(path, movie->moov, read->fileSize, 0);
-    if (!track)
+    if (!track) {
+        // Cut short before its first whole picture, the track holds nothing
+        // to read; its index still says it was cut.
+        if (MovVideoTrack::indexReachesPastEnd(movie->moov, read->fileSize)) {
+            qCWarning(AppLog::exportLog).noquote() << QStringLiteral("输出短于其索引: %1").arg(name);
+            return L10nRuntime::text(L10nPlatformKeys::Export::cutShort, {name});
+        }
         return std::nullopt;
+    }
     // An index written in front is whole before the samples are: a file cut
     // short behind it lists samples it lacks, which nothing can show.
     if (track->isCutShort()) {

@@ -190,6 +190,22 @@ std::optional<MovVideoTrack> MovVideoTrack::open(const QString &path, double fir
     return read ? fromMovie(path, read->movie.moov, read->fileSize, firstTimestamp) : std::nullopt;
 }
 
+bool MovVideoTrack::indexReachesPastEnd(const QByteArray &moov, qint64 fileSize)
+{
+    const QList<Box> top = children(moov, 0, moov.size());
+    if (top.size() != 1 || top.first().type != "moov")
+        return false;
+    const Box &movie = top.first();
+    for (const Box &trak : children(moov, movie.content, movie.end)) {
+        if (trak.type != "trak" || handlerType(moov, trak) != "vide")
+            continue;
+        const std::optional<MovSampleTable::Track> track = MovSampleTable::read(moov, trak, fileSize);
+        if (track && track->dataEnd > fileSize)
+            return true;
+    }
+    return false;
+}
+
 std::optional<MovVideoTrack> MovVideoTrack::fromMovie(const QString &path, const QByteArray &moov, qint64 fileSize,
                                                       double firstTimestamp)
 {

@@ -38,6 +38,9 @@ public:
     // `fileSize` bytes.
     static std::optional<MovVideoTrack> fromMovie(const QString &path, const QByteArray &moov, qint64 fileSize,
                                                   double firstTimestamp);
+    // Whether a video track of that "moov" lists samples past the file's
+    // end, whether or not the track holds a picture to read.
+    static bool indexReachesPastEnd(const QByteArray &moov, qint64 fileSize);
 
     // The frames the file shows, from the first whose picture can be decoded:
     // ffmpeg shows none of those before it.
