@@ -1309,7 +1309,7 @@ const L10nKey fieldTypeMismatch{QStringLiteral("reason.fieldTypeMismatch")};
 const L10nKey fieldEmpty{QStringLiteral("reason.fieldEmpty")};
 const L10nKey jsonParseFailed{QStringLiteral("reason.jsonParseFailed")};
 const L10nKey jsonPathTop{QStringLiteral("reason.jsonPathTop")};
-const L10nKey encodingUncertain{QStringLiteral("reason.encodingUncertain")};
+const L10nKey encodingUnknown{QStringLiteral("reason.encodingUnknown")};
 const L10nKey encodingDamaged{QStringLiteral("reason.encodingDamaged")};
 const L10nKey encodingCut{QStringLiteral("reason.encodingCut")};
 const L10nKey videoPathIsFolder{QStringLiteral("reason.videoPathIsFolder")};
@@ -2931,7 +2931,7 @@ const Entry kEntries[] = {
     {"Reason", "fieldEmpty", "reason.fieldEmpty"},
     {"Reason", "jsonParseFailed", "reason.jsonParseFailed"},
     {"Reason", "jsonPathTop", "reason.jsonPathTop"},
-    {"Reason", "encodingUncertain", "reason.encodingUncertain"},
+    {"Reason", "encodingUnknown", "reason.encodingUnknown"},
     {"Reason", "encodingDamaged", "reason.encodingDamaged"},
     {"Reason", "encodingCut", "reason.encodingCut"},
     {"Reason", "videoPathIsFolder", "reason.videoPathIsFolder"},

@@ -143,6 +143,35 @@ TEST(BuiltInPacks, EveryPackHoldsEveryKeyWithTheSameArguments)
     }
 }
 
+// Language packs are written against the system's keys: a reason renamed here
+// would leave every such pack without its text. The project may add reasons
+// of its own, but keeps each of these under its name.
+TEST(BuiltInPacks, TheReasonGroupKeepsTheSystemsKeys)
+{
+    const std::set<std::string> system{
+        "ffprobeExitCode", "exitCode", "invalidURL", "audioExportFailed", "audioExportNoFile",
+        "unsupportedSubtitleSchema", "unsupportedFileType", "notUTF8", "jsonTopNotObject", "jsonSyntax",
+        "jsonFormatError", "missingField", "fieldTypeMismatch", "fieldEmpty", "jsonParseFailed", "jsonPathTop",
+        "encodingUnknown", "audioExportFirst", "requestSerializeFailed", "invalidHTTPResponse", "httpStatus",
+        "binaryResponse", "statusCode", "responseParseFailed", "asrEmptyBody", "asrTaskFailed", "asrTimeout",
+        "noExportableSegments", "proxyPublishFailed", "ffmpegStalledTimeout", "ffmpegExitUnconfirmed",
+        "ffmpegExitCode", "waveformAudioExtractFailed", "waveformAudioNoFile", "waveformCacheWriteFailed",
+        "waveformOpenAudioFailed", "waveformAudioEmpty", "waveformPCMBufferAlloc", "waveformPCMReadFailed",
+        "waveformPCMEmpty", "waveformChannelDataUnavailable", "speechReadAudioFailed", "speechDeviceUnsupported",
+        "speechResourceStatusUnknown", "speechResourceUnsupported", "speechResourceNotReady",
+        "subtitleFileCorrupted", "unsupportedJSONValue", "proxyAlreadyExists", "subtitleAlreadyExists",
+        "subtitleBusy"};
+    ASSERT_EQ(system.size(), 51u);
+    std::set<std::string> missing = system;
+    for (const auto &entry : L10nKeys::all()) {
+        if (std::string(entry.group) != "Reason")
+            continue;
+        EXPECT_EQ(std::string(entry.rawKey), "reason." + std::string(entry.member));
+        missing.erase(entry.member);
+    }
+    EXPECT_TRUE(missing.empty()) << "the key list lacks reason." << *missing.begin();
+}
+
 TEST(BuiltInPacks, RussianPluralsHaveTheRussianForms)
 {
     const nlohmann::json ru = readPack(QStringLiteral("ru"));

@@ -23,7 +23,7 @@ extern const L10nKey fieldTypeMismatch;
 extern const L10nKey fieldEmpty;
 extern const L10nKey jsonParseFailed;
 extern const L10nKey jsonPathTop;
-extern const L10nKey encodingUncertain;
+extern const L10nKey encodingUnknown;
 extern const L10nKey encodingDamaged;
 extern const L10nKey encodingCut;
 extern const L10nKey videoPathIsFolder;

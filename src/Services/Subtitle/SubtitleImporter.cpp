@@ -512,7 +512,7 @@ SubtitleImportSource read(const QString &filePath, const QString &videoPath, std
                 refuse(Reason::encodingDamaged, {fault->encoding, QString::number(*fault->offset)});
             refuse(Reason::encodingCut, {fault->encoding});
         }
-        refuse(Reason::encodingUncertain, {decoded.tried.join(QStringLiteral(", "))});
+        refuse(Reason::encodingUnknown, {decoded.tried.join(QStringLiteral(", "))});
     }
 
     if (*format == SubtitleFileFormat::canonicalJSON)

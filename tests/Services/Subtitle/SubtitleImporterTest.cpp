@@ -161,7 +161,7 @@ TEST_F(SubtitleImporterTest, EncodingsAndKinds)
     EXPECT_EQ(refusal(QStringLiteral("a.txt"), "x"), L10nRuntime::text(L10nKeys::Reason::unsupportedFileType, {"txt"}));
     EXPECT_EQ(refusal(QStringLiteral("noext"), "x"), L10nRuntime::text(L10nKeys::Reason::unsupportedFileType, {""}));
     EXPECT_EQ(refusal(QStringLiteral("bin.srt"), QByteArray("\x80\xff\x80\xff", 4)),
-              L10nRuntime::text(L10nKeys::Reason::encodingUncertain,
+              L10nRuntime::text(L10nKeys::Reason::encodingUnknown,
                                 {QStringLiteral("UTF-8, uchardet (\u2014), ICU (\u2014)")}));
     EXPECT_THROW(read(dir.filePath(QStringLiteral("none.srt")), {}, {}), KadrelError);
 
@@ -279,7 +279,7 @@ TEST_F(SubtitleImporterTest, AnEncodingNotKnownForSureIsRefusedNamingWhatWasTrie
         EXPECT_TRUE(tried[1].startsWith(QStringLiteral("uchardet ("))) << tried[1].toStdString();
         EXPECT_TRUE(tried[2].startsWith(QStringLiteral("ICU ("))) << tried[2].toStdString();
         EXPECT_EQ(refusal(QStringLiteral("short.srt"), row.bytes),
-                  L10nRuntime::text(L10nKeys::Reason::encodingUncertain, {tried.join(QStringLiteral(", "))}));
+                  L10nRuntime::text(L10nKeys::Reason::encodingUnknown, {tried.join(QStringLiteral(", "))}));
         EXPECT_FALSE(decodeText(row.bytes));
     }
     // The message, in the user's language, names the guess that was not taken.
