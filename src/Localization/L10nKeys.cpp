@@ -1312,6 +1312,7 @@ const L10nKey jsonPathTop{QStringLiteral("reason.jsonPathTop")};
 const L10nKey encodingUnknown{QStringLiteral("reason.encodingUnknown")};
 const L10nKey encodingDamaged{QStringLiteral("reason.encodingDamaged")};
 const L10nKey encodingCut{QStringLiteral("reason.encodingCut")};
+const L10nKey encodingMixed{QStringLiteral("reason.encodingMixed")};
 const L10nKey videoPathIsFolder{QStringLiteral("reason.videoPathIsFolder")};
 const L10nKey videoPathNotRegularFile{QStringLiteral("reason.videoPathNotRegularFile")};
 const L10nKey videoDataMissing{QStringLiteral("reason.videoDataMissing")};
@@ -2934,6 +2935,7 @@ const Entry kEntries[] = {
     {"Reason", "encodingUnknown", "reason.encodingUnknown"},
     {"Reason", "encodingDamaged", "reason.encodingDamaged"},
     {"Reason", "encodingCut", "reason.encodingCut"},
+    {"Reason", "encodingMixed", "reason.encodingMixed"},
     {"Reason", "videoPathIsFolder", "reason.videoPathIsFolder"},
     {"Reason", "videoPathNotRegularFile", "reason.videoPathNotRegularFile"},
     {"Reason", "videoDataMissing", "reason.videoDataMissing"},

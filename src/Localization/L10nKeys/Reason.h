@@ -26,6 +26,7 @@ extern const L10nKey jsonPathTop;
 extern const L10nKey encodingUnknown;
 extern const L10nKey encodingDamaged;
 extern const L10nKey encodingCut;
+extern const L10nKey encodingMixed;
 extern const L10nKey videoPathIsFolder;
 extern const L10nKey videoPathNotRegularFile;
 extern const L10nKey videoDataMissing;

@@ -13,7 +13,6 @@
 #include "Services/Subtitle/SubtitleTextEscaping.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <nlohmann/json.hpp>
@@ -30,16 +29,6 @@ namespace Reason = L10nKeys::Reason;
 [[noreturn]] void refuse(const L10nKey &key, const QList<FormatArg> &arguments = {})
 {
     throw KadrelError::fileIOFailed(L10nRuntime::text(key, arguments));
-}
-
-std::optional<QString> decodeStrict(QStringConverter::Encoding encoding, QByteArrayView bytes)
-{
-    // Stateless: a sequence cut off at the end is an error, not pending input.
-    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 bool isDigits(QStringView s)
@@ -151,40 +140,15 @@ QString describe(const SubtitleDecodingError &error)
 
 TextDecoding decode(const QByteArray &bytes)
 {
+    TextEncodingDetection::Reading reading = TextEncodingDetection::read(bytes);
     TextDecoding result;
-    result.tried.append(QStringLiteral("UTF-8"));
-    if (auto text = decodeStrict(QStringConverter::Utf8, bytes)) {
-        if (text->startsWith(QChar(0xFEFF)))
-            text->remove(0, 1);
-        result.text = std::move(text);
-        result.encoding = QStringLiteral("UTF-8");
-        return result;
+    for (const auto &guess : std::as_const(reading.guesses)) {
+        const QString named = guess.encoding.isEmpty() ? QStringLiteral("\u2014") : guess.encoding;
+        result.tried.append(guess.detector.isEmpty() ? named : QStringLiteral("%1 (%2)").arg(guess.detector, named));
     }
-    // A byte-order mark names the encoding: text it does not decode is damaged,
-    // not text of another encoding. A UTF-32 mark begins with a UTF-16 one
-    // (FF FE 00 00), so it is tested first; no subtitle file begins with U+0000.
-    const QByteArrayView view(bytes);
-    const bool utf32LittleEndian = view.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4));
-    const bool littleEndian = view.startsWith("\xFF\xFE");
-    if (utf32LittleEndian || view.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4))) {
-        result.encoding = utf32LittleEndian ? QStringLiteral("UTF-32LE") : QStringLiteral("UTF-32BE");
-        result.text = TextEncodingDetection::decode(utf32LittleEndian ? "UTF-32LE" : "UTF-32BE", view.sliced(4));
-    } else if (littleEndian || view.startsWith("\xFE\xFF")) {
-        result.encoding = littleEndian ? QStringLiteral("UTF-16LE") : QStringLiteral("UTF-16BE");
-        result.text = TextEncodingDetection::decode(littleEndian ? "UTF-16LE" : "UTF-16BE", view.sliced(2));
-    } else {
-        // No mark: a legacy encoding, taken only when its detection is sure.
-        TextEncodingDetection::Reading reading = TextEncodingDetection::read(view);
-        for (const auto &guess : std::as_const(reading.guesses))
-            result.tried.append(QStringLiteral("%1 (%2)").arg(
-                guess.detector, guess.encoding.isEmpty() ? QStringLiteral("\u2014") : guess.encoding));
-        result.text = std::move(reading.text);
-        result.encoding = reading.encoding;
-        return result;
-    }
-    result.tried.append(result.encoding);
-    if (!result.text)
-        result.encoding.clear();
+    result.text = std::move(reading.text);
+    result.encoding = reading.encoding;
+    result.mixture = reading.mixture;
     return result;
 }
 
@@ -196,12 +160,12 @@ std::optional<QString> decodeText(const QByteArray &bytes)
 std::optional<EncodingFault> encodingFault(const QByteArray &bytes)
 {
     const QByteArrayView view(bytes);
-    const bool utf32LittleEndian = view.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4));
-    const bool utf32 = utf32LittleEndian || view.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4));
-    const bool utf16LittleEndian = !utf32 && view.startsWith("\xFF\xFE");
-    if (!utf32 && !utf16LittleEndian && !view.startsWith("\xFE\xFF"))
+    const auto mark = TextEncodingDetection::byteOrderMark(view);
+    if (!mark || qstrcmp(mark->encoding, "UTF-8") == 0)
         return std::nullopt;
-    const bool littleEndian = utf32 ? utf32LittleEndian : utf16LittleEndian;
+    const QByteArrayView name(mark->encoding);
+    const bool utf32 = name.startsWith("UTF-32");
+    const bool littleEndian = name.endsWith("LE");
     const qsizetype unitSize = utf32 ? 4 : 2;
     const auto unitAt = [&](qsizetype at) {
         quint32 unit = 0;
@@ -215,7 +179,7 @@ std::optional<EncodingFault> encodingFault(const QByteArray &bytes)
     const auto damagedAt = [&](qsizetype at) { return EncodingFault{encoding, qint64(at)}; };
     const auto isHigh = [](quint32 unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
     const auto isSurrogate = [](quint32 unit) { return unit >= 0xD800 && unit <= 0xDFFF; };
-    qsizetype at = unitSize;
+    qsizetype at = mark->length;
     while (at + unitSize <= view.size()) {
         const quint32 unit = unitAt(at);
         if (utf32) {
@@ -512,6 +476,9 @@ SubtitleImportSource read(const QString &filePath, const QString &videoPath, std
                 refuse(Reason::encodingDamaged, {fault->encoding, QString::number(*fault->offset)});
             refuse(Reason::encodingCut, {fault->encoding});
         }
+        if (const auto &mixture = decoded.mixture)
+            refuse(Reason::encodingMixed, {QString::number(mixture->utf8Line), QString::number(mixture->otherLine),
+                                           mixture->otherEncoding});
         refuse(Reason::encodingUnknown, {decoded.tried.join(QStringLiteral(", "))});
     }
 

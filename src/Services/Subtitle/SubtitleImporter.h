@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/TextEncodingDetection.h"
 #include "Models/Subtitle/SubtitleCue.h"
 #include "Services/Subtitle/SubtitleImportSource.h"
 
@@ -30,16 +31,19 @@ SubtitleImportSource read(const QString &filePath, const QString &videoPath, std
 
 // The steps, for tests and benchmarks.
 
-// UTF-8 (one leading BOM dropped), UTF-32 or UTF-16 only with its BOM, else
-// the legacy encoding TextEncodingDetection is sure of. No text when none of
-// them fits or the detection is not sure, and none for text its BOM names but
-// that is damaged (a lone surrogate, a code point past U+10FFFF, a cut-off
-// unit). `tried` names what was tried, in order, the detectors with what each
-// named ("uchardet (WINDOWS-1252)"); `encoding` what the text was read in.
+// The file's text as TextEncodingDetection reads it: UTF-8 (one leading BOM
+// dropped), UTF-16 or UTF-32 by its mark or its zero bytes, else the legacy
+// encoding the detection is sure of. No text when none of them fits or the
+// detection is not sure, and none for text its BOM names but that is damaged
+// (a lone surrogate, a code point past U+10FFFF, a cut-off unit). `tried`
+// names what was tried, in order, the detectors with what each named
+// ("uchardet (WINDOWS-1252)"); `encoding` what the text was read in;
+// `mixture` where a file is UTF-8 in part and another encoding elsewhere.
 struct TextDecoding {
     std::optional<QString> text;
     QString encoding;
     QStringList tried;
+    std::optional<TextEncodingDetection::Mixture> mixture;
 };
 TextDecoding decode(const QByteArray &bytes);
 std::optional<QString> decodeText(const QByteArray &bytes);

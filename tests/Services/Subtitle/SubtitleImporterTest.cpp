@@ -250,6 +250,112 @@ TEST_F(SubtitleImporterTest, LegacyEncodingsReadAsTheFileMeantThem)
                                   {3000, 4000, QStringLiteral("C’est déjà l'été – “vraiment”.")}}));
 }
 
+TEST_F(SubtitleImporterTest, FilesWithoutAMarkAreReadInTheirEncodingOrRefused)
+{
+    // SubRip files as editors save them, without a byte-order mark. Each reads
+    // back with exactly the characters written, or is refused naming what was
+    // tried: never as other text (Ukrainian as Russian's box drawing or as
+    // Hebrew, Mac Roman as windows-1250, UTF-16 as UTF-8 with NULs, ISO-2022-JP
+    // with its escapes), and never with one part of a file in another encoding.
+    const auto srt = [](const QStringList &lines, int first = 1) {
+        QString text;
+        for (int i = 0; i < lines.size(); ++i)
+            text += QStringLiteral("%1\n00:00:0%1,000 --> 00:00:0%1,900\n%2\n\n").arg(first + i).arg(lines[i]);
+        return text;
+    };
+    const auto encoded = [](const char *encoding, const QString &text) {
+        QStringEncoder encoder(encoding);
+        EXPECT_TRUE(encoder.isValid()) << encoding;
+        const QByteArray bytes = encoder.encode(text);
+        EXPECT_FALSE(encoder.hasError()) << encoding;
+        return bytes;
+    };
+    const QStringList ukrainian{QStringLiteral("Чуєш їх, Ґанко?"), QStringLiteral("Все буде добре, без жодних проблем!"),
+                                QStringLiteral("Її сім'я живе у Києві.")};
+    const QStringList japanese{QStringLiteral("こんにちは、世界。"), QStringLiteral("今日はいい天気ですね。"),
+                               QStringLiteral("字幕のテストです。")};
+    const QStringList unicode{QStringLiteral("Привет, мир."), QStringLiteral("Où êtes-vous ? Très bien."),
+                              QStringLiteral("你好，世界。")};
+    const QStringList russian{QStringLiteral("Как дела?"), QStringLiteral("Пойдём домой."),
+                              QStringLiteral("Что случилось?"), QStringLiteral("Привет, мир.")};
+    enum class Outcome { read, uncertain, mixed };
+    struct Row {
+        const char *label;
+        QByteArray bytes;
+        Outcome outcome;
+        QString text;     // read: the text; mixed: the other encoding
+        QString encoding; // read: what it was read in
+        qsizetype utf8Line = 0, otherLine = 0;
+    };
+    const auto read = [](const char *label, QByteArray bytes, QString text, const char *encoding) {
+        return Row{label, std::move(bytes), Outcome::read, std::move(text), QString::fromLatin1(encoding)};
+    };
+    const auto uncertain = [](const char *label, QByteArray bytes) {
+        return Row{label, std::move(bytes), Outcome::uncertain, {}, {}};
+    };
+    const auto mixed = [](const char *label, QByteArray bytes, qsizetype utf8Line, qsizetype otherLine,
+                          const char *other) {
+        return Row{label, std::move(bytes), Outcome::mixed, QString::fromLatin1(other), {}, utf8Line, otherLine};
+    };
+    const std::vector<Row> rows{
+        read("KOI8-U Ukrainian", encoded("KOI8-U", srt(ukrainian)), srt(ukrainian), "KOI8-U"),
+        read("KOI8-U, one line", encoded("KOI8-U", srt({QStringLiteral("Чуєш їх? Все без ґольфів!")})),
+             srt({QStringLiteral("Чуєш їх? Все без ґольфів!")}), "KOI8-U"),
+        read("ISO-2022-JP", encoded("ISO-2022-JP", srt(japanese)), srt(japanese), "ISO-2022-JP"),
+        read("UTF-16LE without a mark", encoded("UTF-16LE", srt(unicode)), srt(unicode), "UTF-16LE"),
+        read("UTF-16BE without a mark", encoded("UTF-16BE", srt(unicode)), srt(unicode), "UTF-16BE"),
+        read("UTF-32LE without a mark", encoded("UTF-32LE", srt(unicode)), srt(unicode), "UTF-32LE"),
+        read("UTF-32BE without a mark", encoded("UTF-32BE", srt(unicode)), srt(unicode), "UTF-32BE"),
+        read("52 bytes of windows-1251 Ukrainian", encoded("windows-1251", srt({QStringLiteral("Привіт, світе!")})),
+             srt({QStringLiteral("Привіт, світе!")}), "WINDOWS-1251"),
+        uncertain("86 bytes of windows-1251 Ukrainian, Hebrew to both detectors",
+                  encoded("windows-1251", srt({QStringLiteral("Їжте."), QStringLiteral("добре")}))),
+        uncertain("Mac Roman French",
+                  encoded("macintosh", srt({QStringLiteral("L'hôtel est fermé."), QStringLiteral("À bientôt !")}))),
+        uncertain("Mac Roman German", encoded("macintosh", srt({QStringLiteral("Ich weiß es nicht."),
+                                                                QStringLiteral("Schön, dich zu sehen!")}))),
+        uncertain("Mac Roman German, two words",
+                  encoded("macintosh", srt({QStringLiteral("Es tut mir leid."), QStringLiteral("Ärger")}))),
+        mixed("windows-1251, then a UTF-8 cue",
+              encoded("windows-1251", srt(russian)) + srt({QStringLiteral("Привет, мир.")}, 5).toUtf8(), 19, 3,
+              "WINDOWS-1251"),
+        mixed("a UTF-8 cue, then windows-1251",
+              srt({QStringLiteral("Я тебя люблю.")}).toUtf8() + encoded("windows-1251", srt(russian.mid(0, 2), 2)), 3,
+              7, "WINDOWS-1251"),
+        mixed("windows-1252, then UTF-8",
+              encoded("windows-1252", srt({QStringLiteral("Déjà vu")}))
+                  + srt({QStringLiteral("L'hôtel est fermé."), QStringLiteral("Très bien, merci.")}, 2).toUtf8(),
+              7, 3, "windows-1252"),
+        mixed("UTF-8 with a windows-1252 line",
+              srt({QStringLiteral("café au lait")}).toUtf8() + encoded("windows-1252", QStringLiteral("crème brûlée\n")),
+              3, 5, "windows-1252"),
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        const TextDecoding decoded = decode(row.bytes);
+        switch (row.outcome) {
+        case Outcome::read:
+            EXPECT_EQ(decoded.text, row.text);
+            EXPECT_EQ(decoded.encoding, row.encoding);
+            EXPECT_EQ(times(importBytes(QStringLiteral("unmarked.srt"), row.bytes).document.cues),
+                      times(parseSRT(row.text).cues));
+            break;
+        case Outcome::uncertain:
+            EXPECT_FALSE(decoded.text) << decoded.text->toStdString();
+            EXPECT_FALSE(decoded.mixture);
+            EXPECT_EQ(refusal(QStringLiteral("unmarked.srt"), row.bytes),
+                      L10nRuntime::text(L10nKeys::Reason::encodingUnknown, {decoded.tried.join(QStringLiteral(", "))}));
+            break;
+        case Outcome::mixed:
+            EXPECT_FALSE(decoded.text) << decoded.text->toStdString();
+            EXPECT_EQ(refusal(QStringLiteral("unmarked.srt"), row.bytes),
+                      L10nRuntime::text(L10nKeys::Reason::encodingMixed,
+                                        {QString::number(row.utf8Line), QString::number(row.otherLine), row.text}));
+            break;
+        }
+    }
+}
+
 TEST_F(SubtitleImporterTest, AnEncodingNotKnownForSureIsRefusedNamingWhatWasTried)
 {
     // Too little text to tell its encoding apart from others (these bytes read
@@ -258,8 +364,8 @@ TEST_F(SubtitleImporterTest, AnEncodingNotKnownForSureIsRefusedNamingWhatWasTrie
     const auto srt = [](const QByteArray &text) {
         return QByteArray("1\n00:00:01,000 --> 00:00:02,000\n") + text + "\n";
     };
-    QStringEncoder shiftJis("Shift_JIS"), gb("GB18030"), latin("windows-1252");
-    ASSERT_TRUE(shiftJis.isValid() && gb.isValid() && latin.isValid());
+    QStringEncoder shiftJis("Shift_JIS"), gb("GB18030");
+    ASSERT_TRUE(shiftJis.isValid() && gb.isValid());
     struct Row {
         const char *label;
         QByteArray bytes;
@@ -267,7 +373,6 @@ TEST_F(SubtitleImporterTest, AnEncodingNotKnownForSureIsRefusedNamingWhatWasTrie
     const std::vector<Row> rows{
         {"two Japanese characters", srt(shiftJis.encode(QStringLiteral("はい")))},
         {"two Chinese characters", srt(gb.encode(QStringLiteral("你好 world")))},
-        {"UTF-8 with a windows-1252 line", srt(QStringLiteral("café au lait\n").toUtf8() + latin.encode(QStringLiteral("crème brûlée")))},
         {"control bytes", srt(QByteArray("\x01\x02\x03\x81\x8d"))},
     };
     for (const Row &row : rows) {
