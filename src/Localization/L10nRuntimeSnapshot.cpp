@@ -54,3 +54,9 @@ QLocale L10nRuntimeSnapshot::locale() const
     QReadLocker lock(&m_lock);
     return m_state->locale;
 }
+
+L10nRuntimeSnapshot::State L10nRuntimeSnapshot::state() const
+{
+    QReadLocker lock(&m_lock);
+    return *m_state;
+}

@@ -33,6 +33,9 @@ public:
 
     QLocale locale() const;
 
+    // The whole state as last published, for a caller that puts it back later.
+    State state() const;
+
 private:
     mutable QReadWriteLock m_lock;
     // Published as one immutable block: readers copy the pointer under the lock

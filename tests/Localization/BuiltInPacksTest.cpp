@@ -6,6 +6,7 @@
 #include "Localization/LocalizationStore.h"
 
 #include "LanguagePackTestSupport.h"
+#include "support/PublishedTextsGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,8 @@ TEST(BuiltInPacks, RussianPluralsHaveTheRussianForms)
 TEST(BuiltInPacks, APackFileCompiledInIsABuiltInLanguageOfferedAndReserved)
 {
     using namespace LanguagePackTestSupport;
+    // The store below publishes its German texts for the whole process.
+    const PublishedTextsGuard texts;
     const QString added = QStringLiteral("de");
     ASSERT_FALSE(LanguagePackCatalog::builtInIDs().contains(added));
     ASSERT_TRUE(QResource::registerResource(QStringLiteral(KADREL_EXTRA_LANGUAGE_PACK)));

@@ -4,6 +4,7 @@
 #include "Localization/L10nRuntime.h"
 #include "Localization/L10nRuntimeSnapshot.h"
 #include "Models/KadrelError.h"
+#include "support/PublishedTextsGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,8 @@ namespace {
 class SnapshotTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { L10nRuntimeSnapshot::shared().publish({}, QLocale::c()); }
+    // Each test starts from no texts at all and leaves those it found.
+    void SetUp() override { publish({}); }
     static void publish(std::initializer_list<std::pair<const char *, L10nEntry>> entries,
                         const QLocale &locale = QLocale::c())
     {
@@ -25,6 +27,8 @@ protected:
             table.insert(QString::fromUtf8(key), entry);
         L10nRuntimeSnapshot::shared().publish(table, locale);
     }
+
+    const PublishedTextsGuard texts;
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "support/AsyncTest.h"
 #include "support/CutServiceTestSupport.h"
+#include "support/PublishedTextsGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -410,6 +411,7 @@ TEST_F(CutServiceExportTest, WholeRunGoesOnPastAnOutputFolderThatWentAwayOrClose
         {"removed while its output is written", 2, Act::remove},
     };
     // The reason is shown in the active language, with the folder in it.
+    const PublishedTextsGuard texts;
     const auto language = LocalizationStore::shared().selection();
     LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
     const auto restore = qScopeGuard([&] { LocalizationStore::shared().setSelection(language); });

@@ -4,9 +4,11 @@
 #include "Services/Storage/StorageSupport.h"
 #include "Services/Storage/V4RequestSigner.h"
 #include "Services/Subtitle/RecognitionErrorText.h"
+#include "support/PublishedTextsGuard.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -59,8 +61,10 @@ TEST(StorageSupportTest, UnreadableFileFailsWithTheSystemsErrorNamedOnce)
         {"missing", dir.filePath(QStringLiteral("missing")), ENOENT},
         {"folder", dir.path(), EISDIR},
     };
+    const PublishedTextsGuard texts;
     const auto selection = LocalizationStore::shared().selection();
     LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
+    const auto restore = qScopeGuard([&] { LocalizationStore::shared().setSelection(selection); });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::exception_ptr failure;
@@ -81,7 +85,6 @@ TEST(StorageSupportTest, UnreadableFileFailsWithTheSystemsErrorNamedOnce)
         EXPECT_EQ(L10nRuntime::text(L10nKeys::SubtitleLog::audioExtractFailed, {RecognitionErrorText::describe(failure)}),
                   QStringLiteral("Audio extraction failed: ") + systemText);
     }
-    LocalizationStore::shared().setSelection(selection);
 }
 
 TEST(StorageSupportTest, StatusMappingCutsTrimmedExcerpts)

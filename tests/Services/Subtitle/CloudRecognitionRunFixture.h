@@ -17,6 +17,7 @@
 #include "support/FakeCloudService.h"
 #include "support/FakeHttpPeer.h"
 #include "support/MediaToolTestSupport.h"
+#include "support/PublishedTextsGuard.h"
 #include "support/QuietAppLog.h"
 #include "support/TestMedia.h"
 
@@ -105,6 +106,7 @@ protected:
     }
 
     QuietAppLog m_quiet;
+    const PublishedTextsGuard m_texts;
     LocalizationStore::Selection m_language = LocalizationStore::shared().selection();
     QTemporaryDir m_dir;
     std::shared_ptr<VirtualClock> m_clock = std::make_shared<VirtualClock>();

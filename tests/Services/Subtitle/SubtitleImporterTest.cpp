@@ -8,6 +8,7 @@
 #include "Localization/L10nRuntime.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/KadrelError.h"
+#include "support/PublishedTextsGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -160,9 +161,12 @@ TEST_F(SubtitleImporterTest, EncodingsAndKinds)
 
     EXPECT_EQ(refusal(QStringLiteral("a.txt"), "x"), L10nRuntime::text(L10nKeys::Reason::unsupportedFileType, {"txt"}));
     EXPECT_EQ(refusal(QStringLiteral("noext"), "x"), L10nRuntime::text(L10nKeys::Reason::unsupportedFileType, {""}));
-    EXPECT_EQ(refusal(QStringLiteral("bin.srt"), QByteArray("\x80\xff\x80\xff", 4)),
-              L10nRuntime::text(L10nKeys::Reason::encodingUnknown,
-                                {QStringLiteral("UTF-8, uchardet (\u2014), ICU (\u2014)")}));
+    // What was tried is named whichever language's texts are published.
+    const QByteArray binary("\x80\xff\x80\xff", 4);
+    EXPECT_EQ(decode(binary).tried, (QStringList{QStringLiteral("UTF-8"), QStringLiteral("uchardet (WINDOWS-1252)"),
+                                                 QStringLiteral("ICU (\u2014)")}));
+    EXPECT_EQ(refusal(QStringLiteral("bin.srt"), binary),
+              L10nRuntime::text(L10nKeys::Reason::encodingUnknown, {decode(binary).tried.join(QStringLiteral(", "))}));
     EXPECT_THROW(read(dir.filePath(QStringLiteral("none.srt")), {}, {}), KadrelError);
 
     // Invalid or cut-off UTF-8 is not read as UTF-8.
@@ -348,6 +352,10 @@ TEST_F(SubtitleImporterTest, FilesWithoutAMarkAreReadInTheirEncodingOrRefused)
             break;
         case Outcome::mixed:
             EXPECT_FALSE(decoded.text) << decoded.text->toStdString();
+            ASSERT_TRUE(decoded.mixture);
+            EXPECT_EQ(decoded.mixture->utf8Line, row.utf8Line);
+            EXPECT_EQ(decoded.mixture->otherLine, row.otherLine);
+            EXPECT_EQ(decoded.mixture->otherEncoding, row.text);
             EXPECT_EQ(refusal(QStringLiteral("unmarked.srt"), row.bytes),
                       L10nRuntime::text(L10nKeys::Reason::encodingMixed,
                                         {QString::number(row.utf8Line), QString::number(row.otherLine), row.text}));
@@ -389,6 +397,7 @@ TEST_F(SubtitleImporterTest, AnEncodingNotKnownForSureIsRefusedNamingWhatWasTrie
     }
     // The message, in the user's language, names the guess that was not taken.
     EXPECT_EQ(decode(rows[0].bytes).tried[1], QStringLiteral("uchardet (WINDOWS-1252)"));
+    const PublishedTextsGuard texts;
     const auto language = LocalizationStore::shared().selection();
     LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QStringLiteral("en")));
     const auto restore = qScopeGuard([&] { LocalizationStore::shared().setSelection(language); });
