@@ -214,11 +214,12 @@ ExportOutputCheck::Expected expected(const ExportOutputCommand &command, const E
     expected.frameDuration = output.videoInfo.frameRate > 0 ? 1 / output.videoInfo.frameRate : 0;
     if (!command.copiesVideo() && expected.frameDuration > 0)
         expected.length = output.end - output.start;
-    // A source shorter than its index holds only the pictures before its end:
-    // a copy of a segment that runs on past them holds each of its pictures
-    // that exist, and must still reach the segment's length but for about a
-    // frame (the one a recording cut off in the writing lost).
-    if (command.copiesVideo() && output.frames.track && output.frames.track->isCutShort()
+    // A source whose data is missing behind its index holds only the pictures
+    // before its end: a copy of a segment that runs on past them holds each
+    // of its pictures that exist, and must still reach the segment's length.
+    // A recording cut off in the writing lacks only its last picture, which
+    // no decoder shows: its copies hold what the source shows.
+    if (command.copiesVideo() && output.frames.track && output.frames.track->missingSamples() > 1
         && expected.frameDuration > 0)
         expected.length = output.end - output.start;
     return expected;

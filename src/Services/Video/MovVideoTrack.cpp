@@ -237,6 +237,7 @@ std::optional<MovVideoTrack> MovVideoTrack::fromMovie(const QString &path, const
     // were never written whole: ffmpeg shows none of them, and none of the
     // samples before them (decoded earlier) needs them.
     const bool cutOff = track->held < track->samples.size();
+    const qsizetype missing = track->samples.size() - track->held;
     track->samples.resize(track->held);
     if (track->samples.isEmpty())
         return std::nullopt;
@@ -272,6 +273,7 @@ std::optional<MovVideoTrack> MovVideoTrack::fromMovie(const QString &path, const
     MovVideoTrack result;
     result.m_path = path;
     result.m_cutOff = cutOff;
+    result.m_missing = missing;
     result.m_fileSize = fileSize;
     result.m_codec = track->format == "avc1" || track->format == "avc3" ? Codec::h264
         : track->format == "hvc1" || track->format == "hev1"            ? Codec::hevc

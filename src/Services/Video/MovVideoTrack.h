@@ -69,6 +69,10 @@ public:
     // writing): ffmpeg reads the first of them in part, flagged as corrupt,
     // and would copy it so.
     bool isCutOff() const { return m_cutOff; }
+    // How many samples its index lists past the last one the file holds
+    // whole: one for a recording cut off in the writing, more for a file
+    // whose data is missing behind its index.
+    qsizetype missingSamples() const { return m_missing; }
 
     qsizetype sampleCount() const { return m_track.samples.size(); }
     // The file ends before the bytes its index points at: it was cut short
@@ -105,5 +109,6 @@ private:
     Codec m_codec = Codec::other;
     int m_lengthSize = 4; // bytes of each NAL unit's length
     bool m_cutOff = false;
+    qsizetype m_missing = 0;
     mutable QHash<qsizetype, std::optional<Start>> m_starts;
 };
