@@ -291,8 +291,14 @@ void ExportPreflightSheet::rebuildRows()
                     [this, segmentId, button] { openMenuFor(segmentId, button); });
             line->addWidget(button, 0, Qt::AlignTop);
         }
+        // Shown at once: rows made while the sheet is open are otherwise shown
+        // only later, and the height below would leave them no room (a check
+        // run again after a fix showed its summary and none of its findings).
+        auto *divider = new DividerLine(host);
         m_list->addWidget(row);
-        m_list->addWidget(new DividerLine(host));
+        m_list->addWidget(divider);
+        row->show();
+        divider->show();
         m_rows.append(row);
     }
     m_list->addStretch(1);

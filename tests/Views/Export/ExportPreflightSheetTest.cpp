@@ -124,6 +124,10 @@ TEST_F(ExportPreflightSheetTest, FixingTheBlockingSegmentLetsContinue)
     EXPECT_EQ(sheet->adjustedLabel()->text(), L10n::text(K::adjustedCount, {2}));
     EXPECT_EQ(sheet->footerStatusLabel()->text(), L10n::text(K::recheckNote));
     EXPECT_TRUE(sheet->continueButton()->isEnabled());
+    // The findings made again while the sheet is open are on it, not only counted.
+    QCoreApplication::processEvents();
+    for (QWidget *row : sheet->issueRows())
+        EXPECT_FALSE(row->visibleRegion().isEmpty()) << ExportPreflightSheet::badgeText(row).toStdString();
 
     // While the check runs again, Continue waits; Cancel does not.
     sheet->setState(pending, true);
