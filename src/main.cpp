@@ -106,8 +106,10 @@ int main(int argc, char *argv[])
             QApplication::sendEvent(window, &change);
     });
 
-    // The system appearance until the configuration (read once the tools are found) says otherwise.
-    AppearanceApplier::apply(AppearanceMode::system);
+    // The stored appearance from the first screen on: the configuration's
+    // store is made only once the tools are found, and the setup screen shown
+    // before that is drawn in the same appearance as the rest of the app.
+    AppearanceApplier::apply(ConfigStore::storedAppearance(ConfigStore::defaultFolder()));
     FocusDismissMonitor::shared().start();
     // Edits an earlier run was stopped with (a logout on a full disk) are
     // offered back before any store reads the files they belong to.

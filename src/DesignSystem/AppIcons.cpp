@@ -46,7 +46,9 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("star"), QStringLiteral("non-starred-symbolic")},
         {QStringLiteral("star.fill"), QStringLiteral("starred-symbolic")},
         {QStringLiteral("person.fill"), QStringLiteral("avatar-default-symbolic")},
-        {QStringLiteral("flame.fill"), QStringLiteral("dialog-warning-symbolic")},
+        // The emotions of a cue: a face each, none of them a warning sign.
+        {QStringLiteral("face.angry"), QStringLiteral("face-angry-symbolic")},
+        {QStringLiteral("face.surprised"), QStringLiteral("face-surprise-symbolic")},
         {QStringLiteral("face.smiling"), QStringLiteral("face-smile-symbolic")},
         {QStringLiteral("cloud.rain.fill"), QStringLiteral("weather-showers-symbolic")},
         {QStringLiteral("text.badge.xmark"), QStringLiteral("text-x-generic-symbolic")},

@@ -55,7 +55,8 @@ std::optional<QString> QtFileDialogService::chooseOpenURL(const QStringList &all
 }
 
 std::optional<QString> QtFileDialogService::chooseDirectory(const std::optional<QString> &message,
-                                                            const std::optional<QString> &defaultDirectory)
+                                                            const std::optional<QString> &defaultDirectory,
+                                                            const std::optional<QString> &prompt)
 {
     QFileDialog dialog(parentWidget());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -64,6 +65,8 @@ std::optional<QString> QtFileDialogService::chooseDirectory(const std::optional<
     // Creating folders stays allowed: the dialog is not read-only.
     dialog.setOption(QFileDialog::ReadOnly, false);
     applyMessage(dialog, message);
+    if (prompt && !prompt->isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, *prompt);
     dialog.setDirectory(defaultDirectory && !defaultDirectory->isEmpty() ? *defaultDirectory : startFolder().folder());
     return run(dialog, true);
 }

@@ -18,7 +18,8 @@ public:
     std::optional<QString> chooseOpenURL(const QStringList &allowedExtensions, const QString &typesName,
                                          const std::optional<QString> &message) override;
     std::optional<QString> chooseDirectory(const std::optional<QString> &message,
-                                           const std::optional<QString> &defaultDirectory) override;
+                                           const std::optional<QString> &defaultDirectory,
+                                           const std::optional<QString> &prompt) override;
     std::optional<QString> chooseSaveURL(const QString &defaultName, const QStringList &allowedExtensions,
                                          const QString &typesName, const std::optional<QString> &message) override;
 

@@ -25,9 +25,11 @@ public:
                                                  const std::optional<QString> &message) = 0;
 
     // One folder; creating folders is allowed. The panel starts in
-    // `defaultDirectory` when given, else in the start folder.
+    // `defaultDirectory` when given, else in the start folder. `prompt`, when
+    // given, is the text of the panel's accept button.
     virtual std::optional<QString> chooseDirectory(const std::optional<QString> &message,
-                                                   const std::optional<QString> &defaultDirectory) = 0;
+                                                   const std::optional<QString> &defaultDirectory,
+                                                   const std::optional<QString> &prompt) = 0;
 
     // A file to write: the panel starts with `defaultName` in its name field,
     // in the start folder unless `defaultName` is an absolute path, shows the

@@ -7,8 +7,10 @@
 
 #include <unicode/locid.h>
 #include <unicode/measunit.h>
+#include <unicode/nounit.h>
 #include <unicode/numberformatter.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -128,6 +130,22 @@ QString receiptFileSize(qint64 bytes, const QLocale &locale)
     if (U_FAILURE(status))
         return QString::number(shown, 'f', units[index].decimals) + QLatin1Char(' ')
             + QLatin1String(units[index].fallbackName);
+    return IcuText::toQString(text);
+}
+
+QString percent(double percent, int decimals, const QLocale &locale)
+{
+    const double value = std::isnan(percent) ? 0.0 : percent;
+    const int places = std::clamp(decimals, 0, 6);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text = icu::number::NumberFormatter::withLocale(IcuText::locale(locale))
+                                        .unit(icu::MeasureUnit::getPercent())
+                                        .precision(icu::number::Precision::fixedFraction(places))
+                                        .grouping(UNUM_GROUPING_OFF)
+                                        .formatDouble(value, status)
+                                        .toString(status);
+    if (U_FAILURE(status))
+        return locale.toString(value, 'f', places) + locale.percent();
     return IcuText::toQString(text);
 }
 

@@ -30,4 +30,9 @@ std::optional<double> frameRate(const QString &text);
 // trailing zeros dropped ("1.5 MB", "1,5 МБ").
 QString receiptFileSize(qint64 bytes, const QLocale &locale);
 
+// `percent` (100 for the whole) with exactly `decimals` decimals, written as
+// the locale writes a percentage: its digits, decimal sign, and the sign's
+// place and spacing ("12.5%", "12,5 %", "%12,5"). NaN counts as 0.
+QString percent(double percent, int decimals, const QLocale &locale);
+
 } // namespace FormatUtils

@@ -1,5 +1,6 @@
 #include "Localization/L10n.h"
 
+#include "Foundation/FormatUtils.h"
 #include "Localization/LocalizationStore.h"
 
 #include <unicode/listformatter.h>
@@ -29,6 +30,11 @@ QString plural(const L10nKey &key, qint64 count)
 QLocale locale()
 {
     return LocalizationStore::shared().locale();
+}
+
+QString percent(double percent, int decimals)
+{
+    return FormatUtils::percent(percent, decimals, locale());
 }
 
 QString list(const QStringList &items)

@@ -336,6 +336,7 @@ const L10nKey keptFailed{QStringLiteral("quit.kept.failed")};
 } // namespace Quit
 
 namespace Cloud {
+const L10nKey serviceName{QStringLiteral("cloud.serviceName")};
 const L10nKey sectionAccount{QStringLiteral("cloud.section.account")};
 const L10nKey sectionBilling{QStringLiteral("cloud.section.price")};
 const L10nKey apiKeyLabel{QStringLiteral("cloud.apiKey.label")};
@@ -2086,6 +2087,7 @@ const Entry kEntries[] = {
     {"Quit", "keptLater", "quit.kept.later"},
     {"Quit", "keptDiscard", "quit.kept.discard"},
     {"Quit", "keptFailed", "quit.kept.failed"},
+    {"Cloud", "serviceName", "cloud.serviceName"},
     {"Cloud", "sectionAccount", "cloud.section.account"},
     {"Cloud", "sectionBilling", "cloud.section.price"},
     {"Cloud", "apiKeyLabel", "cloud.apiKey.label"},

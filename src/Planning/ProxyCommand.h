@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Models/Export/SegmentExportSettings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,7 +16,13 @@ namespace ProxyCommand {
 // libx264 CRF 28 ultrafast.
 QStringList arguments(const QString &sourcePath, const QString &temporaryPath, bool hardware);
 
-// What the progress records of a proxy name as its arguments.
-QStringList progressParams();
+// The same command's encoder settings as the progress window shows them
+// (type, format, encoder, rate, preset): read from what `arguments` writes,
+// never from the export defaults.
+SegmentExportSettings settings(bool hardware);
+
+// What the progress records of a proxy name as its arguments: the command's
+// video and audio arguments.
+QStringList progressParams(bool hardware);
 
 } // namespace ProxyCommand

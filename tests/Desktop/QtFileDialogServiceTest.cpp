@@ -70,13 +70,21 @@ TEST(QtFileDialogService, FolderPanelStartsInTheDefaultFolder)
         EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
         EXPECT_FALSE(dialog->testOption(QFileDialog::ReadOnly));
         EXPECT_EQ(QDir(dialog->directory()).absolutePath(), QDir(dir.path()).absolutePath());
+        EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Use This Folder"));
         dialog->selectFile(out);
         static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides accept()
     });
-    EXPECT_EQ(service.chooseDirectory(QStringLiteral("Destination"), dir.path()), out);
+    EXPECT_EQ(service.chooseDirectory(QStringLiteral("Destination"), dir.path(), QStringLiteral("Use This Folder")),
+              out);
 
-    whenDialogShows([](QFileDialog *dialog) { dialog->reject(); });
-    EXPECT_EQ(service.chooseDirectory(std::nullopt, std::nullopt), std::nullopt);
+    // Without a prompt the panel keeps its own accept button.
+    QString ownAccept;
+    whenDialogShows([&](QFileDialog *dialog) {
+        ownAccept = dialog->labelText(QFileDialog::Accept);
+        dialog->reject();
+    });
+    EXPECT_EQ(service.chooseDirectory(std::nullopt, std::nullopt, std::nullopt), std::nullopt);
+    EXPECT_NE(ownAccept, QStringLiteral("Use This Folder"));
 }
 
 // A panel opened with no video and no earlier choice starts at home, not in

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <limits>
 #include <optional>
 
@@ -112,4 +114,32 @@ TEST(FormatUtils, ReceiptFileSizeFollowsTheLocale)
             << c.locale << " " << c.bytes;
     EXPECT_FALSE(FormatUtils::receiptFileSize(std::numeric_limits<qint64>::max(), QLocale::c()).isEmpty());
     EXPECT_FALSE(FormatUtils::receiptFileSize(std::numeric_limits<qint64>::min(), QLocale::c()).isEmpty());
+}
+
+TEST(FormatUtils, PercentFollowsTheLocale)
+{
+    struct Case {
+        const char *locale;
+        double percent;
+        int decimals;
+        QString expected;
+    };
+    const QString nbsp(QChar(0x00A0));
+    const Case cases[] = {
+        {"en", 100, 1, QStringLiteral("100.0%")},
+        {"en", 12.345, 1, QStringLiteral("12.3%")},
+        {"en", 7, 0, QStringLiteral("7%")},
+        {"en", 2500, 0, QStringLiteral("2500%")},
+        {"ru", 100, 1, QStringLiteral("100,0") + nbsp + QStringLiteral("%")},
+        {"ru", 50, 0, QStringLiteral("50") + nbsp + QStringLiteral("%")},
+        {"de", 99.5, 1, QStringLiteral("99,5") + nbsp + QStringLiteral("%")},
+        {"tr", 50, 0, QStringLiteral("%50")},
+        {"zh-Hans", 100, 1, QStringLiteral("100.0%")},
+        {"ja", 100, 1, QStringLiteral("100.0%")},
+        {"ko", 100, 1, QStringLiteral("100.0%")},
+        {"en", std::nan(""), 1, QStringLiteral("0.0%")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatUtils::percent(c.percent, c.decimals, QLocale(QString::fromLatin1(c.locale))), c.expected)
+            << c.locale << " " << c.percent;
 }

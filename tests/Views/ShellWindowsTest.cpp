@@ -196,6 +196,36 @@ TEST_F(ShellFixture, SettingsTwiceGivesOneWindowThatTurnsReal)
     reopened->close();
 }
 
+// A fresh setup screen takes Return at once, before any Tab has moved the
+// focus into it, and again after its rows are rebuilt (a change of
+// appearance) and after the check it started has put up a new screen.
+TEST_F(ShellFixture, ReturnOnAFreshSetupScreenChecksAgain)
+{
+    int checks = 0;
+    answer = [&checks] {
+        ++checks;
+        return notFound();
+    };
+    start();
+    settle(BootstrapState::Kind::missing);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto *setup = qobject_cast<SetupRequiredView *>(window->currentPage());
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(QApplication::focusWidget(), setup->recheckButton());
+    const auto pressReturn = [&](Qt::Key key) {
+        const int before = checks;
+        QTest::keyClick(window.get(), key);
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return checks == before + 1 && !bootstrap->isRunning(); }));
+        settle(BootstrapState::Kind::missing);
+    };
+    pressReturn(Qt::Key_Return);
+    QEvent paletteChange(QEvent::PaletteChange);
+    QCoreApplication::sendEvent(window->currentPage(), &paletteChange);
+    pressReturn(Qt::Key_Enter);
+    pressReturn(Qt::Key_Return);
+}
+
 TEST_F(ShellFixture, MenuItemsFollowWhatTheMainWindowPublishes)
 {
     start();
@@ -509,6 +539,12 @@ TEST(SetupRequiredViewTest, InstallBoxNamesThePackageManagerOrTheDownloadPage)
     dialogs.directoryAnswers.append(dir.path());
     view.chooseDirectoryButton()->click();
     EXPECT_EQ(chosen, QStringList{dir.path()});
+    // The panel confirms with the setup's own words, not the toolkit's.
+    ASSERT_EQ(dialogs.directoryRequests.size(), 2);
+    for (const auto &request : dialogs.directoryRequests) {
+        EXPECT_EQ(request.message, L10n::text(L10nKeys::Setup::panelMessage));
+        EXPECT_EQ(request.prompt, L10n::text(L10nKeys::Setup::panelPrompt));
+    }
     view.recheckButton()->click();
     EXPECT_EQ(rechecks, 1);
 }

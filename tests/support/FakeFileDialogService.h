@@ -23,6 +23,7 @@ public:
         std::optional<QString> message;
         std::optional<QString> defaultDirectory;
         QString startFolder;
+        std::optional<QString> prompt;
     };
 
     struct SaveRequest {
@@ -50,9 +51,10 @@ public:
     }
 
     std::optional<QString> chooseDirectory(const std::optional<QString> &message,
-                                           const std::optional<QString> &defaultDirectory) override
+                                           const std::optional<QString> &defaultDirectory,
+                                           const std::optional<QString> &prompt) override
     {
-        directoryRequests.append({message, defaultDirectory, startFolder().folder()});
+        directoryRequests.append({message, defaultDirectory, startFolder().folder(), prompt});
         return note(directoryAnswers.isEmpty() ? std::nullopt : directoryAnswers.takeFirst(), true);
     }
 

@@ -7,6 +7,8 @@
 // the table of every group). Do not read these from static initialisers of
 // other translation units: they are globals of L10nKeys.cpp.
 namespace L10nKeys::Cloud {
+// The cloud service's name as this language writes it.
+extern const L10nKey serviceName;
 extern const L10nKey sectionAccount;
 extern const L10nKey sectionBilling;
 extern const L10nKey apiKeyLabel;

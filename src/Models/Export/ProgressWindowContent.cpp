@@ -118,7 +118,7 @@ QString remainingTime(const ExportProgressState &s)
 
 QString overallPercentText(double percent)
 {
-    return QString::asprintf("%.1f%%", percent);
+    return L10n::percent(percent, 1);
 }
 
 QString savedPercentText(double ratio)

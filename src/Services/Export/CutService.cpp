@@ -550,9 +550,10 @@ QCoro::AsyncGenerator<ExportEvent> CutService::generateProxyVideo(QString filePa
     }
     qCInfo(AppLog::exportLog).noquote() << QStringLiteral("生成代理视频: %1_proxy.mp4").arg(proxyBaseName);
 
-    const ExportProgressFrame frame{defaultSettings(ExportType::proxy), ExportFormat::mp4,
+    // The window describes the command that runs, not the export defaults.
+    const ExportProgressFrame frame{ProxyCommand::settings(hardware), ExportFormat::mp4,
                                     ExportProgressBuilder::lengthMicroseconds(videoInfo.duration), 0, 1, 1, runStart};
-    const QStringList params = ProxyCommand::progressParams();
+    const QStringList params = ProxyCommand::progressParams(hardware);
     // Quitting before the move into place removes the partial file.
     LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{temporary.path()});
     std::optional<KadrelError> failure;

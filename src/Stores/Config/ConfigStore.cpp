@@ -66,6 +66,12 @@ QString ConfigStore::defaultFolder()
     return AppDataFolder::path();
 }
 
+AppearanceMode ConfigStore::storedAppearance(const QString &folder)
+{
+    const LoadResult loaded = load(QDir(folder).filePath(QStringLiteral("config.json")));
+    return loaded.configuration.value_or(AppConfiguration::fresh()).appearance;
+}
+
 ConfigStore::ConfigStore() : ConfigStore(Options{}) {}
 
 ConfigStore::ConfigStore(Options options, QObject *parent)

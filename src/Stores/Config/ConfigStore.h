@@ -64,6 +64,11 @@ public:
 
     // "<application data>/Kadrel" (XDG_DATA_HOME on Linux).
     static QString defaultFolder();
+    // The appearance stored in `folder`'s "config.json", read without making a
+    // store and without writing anything: the screens shown before the store
+    // exists (the start-up check, the setup screen) are drawn in it. The
+    // default appearance when the file is missing or unreadable.
+    static AppearanceMode storedAppearance(const QString &folder);
     QString filePath() const { return m_filePath; }
 
     // --- Reads -------------------------------------------------------------

@@ -255,7 +255,7 @@ void BatchExecutionStep::syncHeader()
         m_title->setText(L10n::text(s.cancelled > 0 || s.notStarted > 0 ? K::cancelledTitle : K::finished));
     }
     const double progress = m_store->overallProgress();
-    m_percent->setText(QString::asprintf("%.1f%%", progress * 100));
+    m_percent->setText(L10n::percent(progress * 100, 1));
     m_overall->setValue(int(std::lround(progress * 1000)));
 
     // The count labels are remade only when a count changed, not on every progress report.

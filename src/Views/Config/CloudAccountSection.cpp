@@ -97,8 +97,8 @@ void CloudAccountSection::build()
     actionColumn->setSpacing(8);
     auto *line = new QHBoxLayout();
     line->setSpacing(8);
-    // The product's own name, the same in every language.
-    m_title = new QLabel(QStringLiteral("Kadrel云端"), actions);
+    m_title = new QLabel(actions);
+    m_title->setObjectName(QStringLiteral("cloudServiceName"));
     m_title->setTextFormat(Qt::PlainText);
     m_refresh = new AppButton(QString(), AppButtonStyle::quiet(), actions);
     m_refresh->setSystemImage(QStringLiteral("arrow.clockwise"));
@@ -234,6 +234,7 @@ void CloudAccountSection::refreshView()
     m_divider->setPalette(dividerPalette);
     m_accountGroup->setHeader(L10n::text(K::sectionAccount));
     m_priceGroup->setHeader(L10n::text(K::sectionBilling));
+    m_title->setText(L10n::text(K::serviceName));
     m_keyLabel->setText(L10n::text(K::apiKeyLabel));
     m_keyField->setPlaceholder(L10n::text(K::apiKeyPlaceholder));
     m_keyField->setAccessibleName(L10n::text(K::apiKeyLabel));

@@ -215,7 +215,8 @@ void ExportOptionsSheet::chooseDirectory()
 {
     if (!m_env.fileDialogs)
         return;
-    const auto chosen = m_env.fileDialogs->chooseDirectory(L10n::text(K::directoryTitle), options().baseDirectory);
+    const auto chosen = m_env.fileDialogs->chooseDirectory(L10n::text(K::directoryTitle), options().baseDirectory,
+                                                          std::nullopt);
     if (chosen)
         m_env.preferences->selectBaseDirectory(*chosen);
 }

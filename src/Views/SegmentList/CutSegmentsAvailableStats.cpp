@@ -168,7 +168,7 @@ CutSegmentsAvailableStats::~CutSegmentsAvailableStats()
 
 QString CutSegmentsAvailableStats::percentText(double rate)
 {
-    return L10n::locale().toString(rate, 'f', 1) + L10n::locale().percent();
+    return L10n::percent(rate, 1);
 }
 
 QString CutSegmentsAvailableStats::statusLabel(const SegmentStatusStatistic &row, const UserPresetStore *presets)

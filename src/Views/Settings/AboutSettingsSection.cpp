@@ -87,7 +87,9 @@ AboutSettingsSection::AboutSettingsSection(const AppVersion &version, UpdateStat
             if (m_status)
                 m_status->checkManually();
         });
-        checkRow->addWidget(m_checkNow);
+        // At the row's start whether or not a line stands beside it: alone in
+        // the row it would otherwise sit in the middle and jump when one appears.
+        checkRow->addWidget(m_checkNow, 0, Qt::AlignLeft);
         // The running check: a busy button face stands for the spinner.
         m_checkState = new QLabel(m_updates);
         m_checkState->setTextFormat(Qt::PlainText);

@@ -87,6 +87,11 @@ void SetupRequiredView::changeEvent(QEvent *event)
 
 void SetupRequiredView::rebuild()
 {
+    // The rows are rebuilt whole; the focus, when it was in the view or
+    // nowhere (a fresh window), goes to the check button so Return runs the
+    // check at once, without a Tab first.
+    QWidget *focused = window()->focusWidget();
+    const bool takesFocus = !focused || focused == window() || isAncestorOf(focused);
     while (QLayoutItem *item = m_layout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             // Detached at once so the old rows are gone from the view now.
@@ -231,13 +236,16 @@ void SetupRequiredView::rebuild()
     buttonRow->addWidget(m_quit);
     m_layout->addWidget(buttons);
     m_layout->addStretch();
+    if (takesFocus)
+        m_recheck->setFocus(Qt::OtherFocusReason);
 }
 
 void SetupRequiredView::chooseDirectory()
 {
     if (!m_dialogs)
         return;
-    const auto chosen = m_dialogs->chooseDirectory(L10n::text(L10nKeys::Setup::panelMessage), std::nullopt);
+    const auto chosen = m_dialogs->chooseDirectory(L10n::text(L10nKeys::Setup::panelMessage), std::nullopt,
+                                                   L10n::text(L10nKeys::Setup::panelPrompt));
     if (chosen && m_callbacks.onSelectDirectory)
         m_callbacks.onSelectDirectory(*chosen);
 }

@@ -283,13 +283,13 @@ QString SubtitleRowDelegate::emotionSymbol(const QString &emotion)
 {
     const QString e = emotion.toLower();
     if (e == QLatin1String("angry"))
-        return QStringLiteral("flame.fill");
+        return QStringLiteral("face.angry");
     if (e == QLatin1String("happy"))
         return QStringLiteral("face.smiling");
     if (e == QLatin1String("sad"))
         return QStringLiteral("cloud.rain.fill");
     if (e == QLatin1String("surprise"))
-        return QStringLiteral("exclamationmark.triangle.fill");
+        return QStringLiteral("face.surprised");
     return {};
 }
 

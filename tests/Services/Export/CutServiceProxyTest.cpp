@@ -90,9 +90,14 @@ TEST_F(CutServiceProxyTest, ProxyOfA1080pSourceIs720pWithIndexFirstAndReplacesTh
     for (const ExportProgressState &p : progress) {
         EXPECT_EQ(p.exportType, "proxy");
         EXPECT_EQ(p.exportFormat, "mp4");
-        EXPECT_EQ(p.exportPreset, "medium");
+        // What the window says is what the command does: CRF 28 at ultrafast.
         EXPECT_FALSE(p.exportIsHardware);
-        EXPECT_EQ(p.exportParams, QStringList({"-vf", "scale=-2:'min(720,trunc(ih/2)*2)'"}));
+        EXPECT_EQ(p.exportRateControlMode, "crf");
+        EXPECT_EQ(p.exportCrf, "28");
+        EXPECT_EQ(p.exportPreset, "ultrafast");
+        EXPECT_EQ(p.exportParams, QStringList({"-vf", "scale=-2:'min(720,trunc(ih/2)*2)'", "-c:v", "libx264", "-crf",
+                                               "28", "-preset", "ultrafast", "-profile:v", "high", "-pix_fmt",
+                                               "yuv420p", "-c:a", "aac", "-b:a", "160k"}));
         EXPECT_EQ(p.overallPercent, p.segmentPercent);
         EXPECT_GE(p.overallPercent, previous);
         EXPECT_LE(p.overallPercent, 100.0);

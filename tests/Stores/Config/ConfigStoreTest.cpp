@@ -793,3 +793,27 @@ TEST(ConfigStoreFullDisk, AChangeTheDiskRefusedStaysPendingUntilWritten)
         EXPECT_EQ(onDisk()["appearance"], "light");
     }
 }
+
+// The appearance is read before any store exists (for the setup screen), from
+// the file a store wrote; reading it writes nothing, and a missing or
+// unreadable file gives the default.
+TEST_F(ConfigStoreTest, StoredAppearanceIsReadWithoutAStore)
+{
+    EXPECT_EQ(ConfigStore::storedAppearance(dir.path()), AppConfiguration::fresh().appearance);
+    EXPECT_FALSE(written());
+    for (const AppearanceMode mode : {AppearanceMode::dark, AppearanceMode::light, AppearanceMode::system}) {
+        {
+            auto store = makeStore();
+            store->setAppearance(mode == AppearanceMode::system ? AppearanceMode::dark : AppearanceMode::system);
+            store->setAppearance(mode);
+            store->flushPendingSave();
+        }
+        const QByteArray before = fileBytes();
+        EXPECT_EQ(ConfigStore::storedAppearance(dir.path()), mode);
+        EXPECT_EQ(fileBytes(), before);
+    }
+    writeFile(QByteArray("{ not json"));
+    EXPECT_EQ(ConfigStore::storedAppearance(dir.path()), AppConfiguration::fresh().appearance);
+    EXPECT_EQ(fileBytes(), QByteArray("{ not json"));
+}
+

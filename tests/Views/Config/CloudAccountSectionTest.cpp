@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/SingleLineTextField.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Cloud.h"
+#include "Localization/LanguagePackCatalog.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/Cloud/CloudAccountStatus.h"
 #include "Models/SubtitleJSONValue.h"
@@ -20,7 +21,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -297,6 +300,33 @@ TEST_F(CloudAccountSectionTest, AccountAndPricesFitANarrowPageInEveryLanguage)
         }
     }
     LocalizationStore::shared().setSelection(before);
+}
+
+// The section names the cloud service in the shown language; only the
+// Chinese pack writes it in Chinese.
+TEST_F(CloudAccountSectionTest, NamesTheCloudServiceInEveryLanguage)
+{
+    const std::map<QString, QString> expected{
+        {QStringLiteral("en"), QStringLiteral("Kadrel Cloud")},       {QStringLiteral("ja"), QStringLiteral("Kadrel Cloud")},
+        {QStringLiteral("ko"), QStringLiteral("Kadrel 클라우드")},    {QStringLiteral("ru"), QStringLiteral("Kadrel Cloud")},
+        {QStringLiteral("zh-Hans"), QStringLiteral("Kadrel云端")},
+    };
+    const QStringList languages = LanguagePackCatalog::builtInIDs();
+    ASSERT_EQ(languages.size(), int(expected.size()));
+    const LocalizationStore::Selection before = LocalizationStore::shared().selection();
+    const auto restore = qScopeGuard([&] { LocalizationStore::shared().setSelection(before); });
+    auto store = makeStore();
+    CloudAccountSection section(m_config.get(), store.get(), m_timer.scheduler());
+    for (const QString &language : languages) {
+        SCOPED_TRACE(language.toStdString());
+        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(language));
+        QCoreApplication::processEvents();
+        auto *name = section.findChild<QLabel *>(QStringLiteral("cloudServiceName"));
+        ASSERT_NE(name, nullptr);
+        ASSERT_TRUE(expected.count(language));
+        EXPECT_EQ(name->text(), expected.at(language));
+        EXPECT_EQ(name->text(), L10n::text(K::serviceName));
+    }
 }
 
 // The account section signed out, with an invalid key and with an account,

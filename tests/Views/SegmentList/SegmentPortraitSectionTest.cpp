@@ -7,6 +7,8 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Root.h"
 #include "Localization/L10nKeys/SegmentList.h"
+#include "Localization/LanguagePackCatalog.h"
+#include "Localization/LocalizationStore.h"
 #include "Models/Export/ExportReceipt.h"
 #include "Stores/Export/ExportStore.h"
 #include "Stores/Segment/CutPointStore.h"
@@ -28,11 +30,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -160,4 +164,28 @@ TEST(SegmentPortraitSection, HeaderShowsTheRunAndExportsEverySegment)
     EXPECT_GE(written.size(), 10) << receipt.outputDirectory.toStdString();
     for (const ExportReceipt::Item &item : receipt.items)
         EXPECT_GT(item.sizeBytes, 0) << item.name.toStdString();
+}
+
+// The segment header's share is written as each built-in language's locale
+// writes a percentage: Russian puts a space before the sign.
+TEST(CutSegmentsAvailableStatsTest, PercentageFollowsEachBuiltInLanguage)
+{
+    const QString nbsp(QChar(0x00A0));
+    const std::map<QString, QString> expected{
+        {QStringLiteral("en"), QStringLiteral("100.0%")},
+        {QStringLiteral("ja"), QStringLiteral("100.0%")},
+        {QStringLiteral("ko"), QStringLiteral("100.0%")},
+        {QStringLiteral("ru"), QStringLiteral("100,0") + nbsp + QStringLiteral("%")},
+        {QStringLiteral("zh-Hans"), QStringLiteral("100.0%")},
+    };
+    const QStringList languages = LanguagePackCatalog::builtInIDs();
+    ASSERT_EQ(languages.size(), int(expected.size()));
+    const LocalizationStore::Selection before = LocalizationStore::shared().selection();
+    const auto restore = qScopeGuard([&] { LocalizationStore::shared().setSelection(before); });
+    for (const QString &language : languages) {
+        SCOPED_TRACE(language.toStdString());
+        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(language));
+        ASSERT_TRUE(expected.count(language));
+        EXPECT_EQ(CutSegmentsAvailableStats::percentText(100.0), expected.at(language));
+    }
 }

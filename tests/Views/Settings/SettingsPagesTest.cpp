@@ -346,6 +346,33 @@ TEST(AboutSettingsSection, ShowsVersionAndFollowsTheChecks)
     EXPECT_TRUE(page.shownCheckState().isEmpty());
 }
 
+// The Check Now button stays where it is while the line beside it comes and
+// goes (the check running, a failure, nothing to say).
+TEST(AboutSettingsSection, CheckNowKeepsItsPlaceWhenAStatusLineAppears)
+{
+    AppVersion version;
+    FakeUpdateStatus status;
+    AboutSettingsSection page(version, &status);
+    page.resize(600, page.sizeHint().height());
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const auto place = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        return page.checkNowButton()->mapTo(&page, QPoint(0, 0)).x();
+    };
+    ASSERT_TRUE(page.shownCheckState().isEmpty());
+    const int alone = place();
+    status.set(true, false);
+    ASSERT_FALSE(page.shownCheckState().isEmpty());
+    EXPECT_EQ(place(), alone);
+    status.set(false, true);
+    ASSERT_FALSE(page.shownCheckState().isEmpty());
+    EXPECT_EQ(place(), alone);
+    status.set(false, false);
+    EXPECT_EQ(place(), alone);
+}
+
 // The about page tells the update store's one state in the same words as
 // the menu item and the check's toast: a build without feeds cannot check
 // (and its button, like the menu item, cannot be pressed), and a failed

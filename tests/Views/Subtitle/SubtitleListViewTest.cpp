@@ -1,3 +1,4 @@
+#include "DesignSystem/AppIcons.h"
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/AppTextField.h"
 #include "DesignSystem/Components/Badge.h"
@@ -27,6 +28,7 @@
 #include "Views/Subtitle/SubtitleRowsModel.h"
 
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -565,4 +567,26 @@ TEST_F(SubtitleListViewTest, ALanguageSwitchRewritesEveryTextInPlace)
         EXPECT_EQ(switched.join(u'\n').toStdString(), widgetTexts(fresh.get()).join(u'\n').toStdString());
     }
     localization.setSelection(before);
+}
+
+// Every emotion a cue can carry draws a picture of its own: no two share one,
+// and none is the warning triangle the list uses for problems.
+TEST(SubtitleRowDelegateEmotions, EachEmotionDrawsItsOwnIcon)
+{
+    const auto drawn = [](const QString &symbol) {
+        return AppIcons::tinted(symbol, 20, Qt::black, 1.0).toImage();
+    };
+    const QImage warning = drawn(QStringLiteral("exclamationmark.triangle.fill"));
+    QList<QImage> seen;
+    for (const char *emotion : {"angry", "happy", "sad", "surprise"}) {
+        SCOPED_TRACE(emotion);
+        const QString symbol = SubtitleRowDelegate::emotionSymbol(QString::fromLatin1(emotion));
+        ASSERT_FALSE(symbol.isEmpty());
+        const QImage image = drawn(symbol);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_NE(image, warning);
+        for (const QImage &other : seen)
+            EXPECT_NE(image, other);
+        seen.append(image);
+    }
 }
