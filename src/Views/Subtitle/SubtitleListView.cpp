@@ -31,7 +31,9 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -564,8 +566,52 @@ void SubtitleListView::clickAt(const QPoint &pos)
     store->goToSubtitleTime(store->displayList()[std::size_t(row.cue)].startTime, false);
 }
 
+void SubtitleListView::selectCueTextAt(const QPoint &pos)
+{
+    SubtitleStore *store = m_env.subtitleStore;
+    const QModelIndex index = m_list->indexAt(pos);
+    if (!store || !index.isValid())
+        return;
+    const SubtitleRowsModel::Row &row = m_model->row(index.row());
+    if (row.kind != SubtitleRowsModel::Kind::cue || row.cue < 0 || std::size_t(row.cue) >= store->displayList().size())
+        return;
+    if (!m_cueText) {
+        // Painted rows hold no text to select: a read-only field over the row
+        // does, with the usual selection by mouse and keyboard and the copy
+        // keys. It goes when it loses the focus or on Escape.
+        m_cueText = new QLineEdit(m_list->viewport());
+        m_cueText->setReadOnly(true);
+        m_cueText->setFrame(false);
+        m_cueText->setObjectName(QStringLiteral("cueText"));
+        m_cueText->installEventFilter(this);
+        m_cueText->hide();
+        // It stands over one row: the rows moving under it take it away.
+        connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, m_cueText, &QWidget::hide);
+        connect(m_model, &QAbstractItemModel::modelReset, m_cueText, &QWidget::hide);
+    }
+    // A field holds one line: a cue's lines are joined as a player reads them.
+    QString text = store->displayList()[std::size_t(row.cue)].text;
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    m_cueText->setText(text);
+    const QRect rect = m_list->visualRect(index);
+    const int height = m_cueText->sizeHint().height();
+    m_cueText->setGeometry(rect.left() + 8, rect.top() + (rect.height() - height) / 2, rect.width() - 40, height);
+    m_cueText->show();
+    m_cueText->raise();
+    m_cueText->setFocus(Qt::MouseFocusReason);
+    m_cueText->selectAll();
+}
+
 bool SubtitleListView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_cueText && watched == m_cueText) {
+        if (event->type() == QEvent::FocusOut
+            || (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)) {
+            m_cueText->hide();
+            return event->type() == QEvent::KeyPress;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == m_header && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         fitHeader();
     if (watched == m_list->viewport()) {
@@ -584,6 +630,12 @@ bool SubtitleListView::eventFilter(QObject *watched, QEvent *event)
             auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->button() == Qt::LeftButton)
                 clickAt(mouse->position().toPoint());
+            return true;
+        }
+        case QEvent::MouseButtonDblClick: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton)
+                selectCueTextAt(mouse->position().toPoint());
             return true;
         }
         case QEvent::Resize: {

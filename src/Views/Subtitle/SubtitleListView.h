@@ -14,6 +14,7 @@ class Badge;
 class CollapsibleSectionTitle;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QListView;
 class QScrollArea;
 class QStackedWidget;
@@ -70,6 +71,11 @@ public:
     void setSearchKeyword(const QString &keyword);
     // Acts as a click at this viewport point (row seek or star toggle).
     void clickAt(const QPoint &viewportPos);
+    // Acts as a double click there: the cue's text becomes selectable over
+    // its row, all of it selected, for the keyboard's copy and the mouse.
+    void selectCueTextAt(const QPoint &viewportPos);
+    // The field that holds a cue's text for selection; none before the first.
+    QLineEdit *cueTextField() const { return m_cueText; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -119,6 +125,7 @@ private:
     QListView *m_list = nullptr;
     SubtitleRowsModel *m_model = nullptr;
     SubtitleRowDelegate *m_delegate = nullptr;
+    QLineEdit *m_cueText = nullptr;
     int m_displayedCount = 0;
     int m_pastEndCount = 0;
     QLabel *m_pastEndNote = nullptr;

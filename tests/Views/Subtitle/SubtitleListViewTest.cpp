@@ -28,6 +28,8 @@
 #include "Views/Subtitle/SubtitleRowsModel.h"
 
 #include <QFile>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -214,6 +216,34 @@ TEST_F(SubtitleListViewTest, ARowClickSeeksAndTheStarMarksTheCue)
 
     view->clickAt(QPoint(second.right() - 14, second.top() + 14));
     EXPECT_EQ(subtitles.subtitlePointsOfInterest(), (QList<qint64>{1}));
+}
+
+TEST_F(SubtitleListViewTest, ADoubleClickedCuesTextIsSelectedAndCopied)
+{
+    SubtitleDocument d;
+    d.cues = {cue(10000, 12000, QStringLiteral("first")), cue(20000, 22000, QStringLiteral("second line\nand more"))};
+    subtitles.applyImportedDocument(d);
+    auto view = makeView();
+    QListView *list = view->listView();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return list->visualRect(view->rowsModel()->index(1)).height() > 0; }));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    const QRect second = list->visualRect(view->rowsModel()->index(1));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.topLeft() + QPoint(30, second.height() / 2));
+    QLineEdit *field = view->cueTextField();
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_EQ(field->selectedText(), QStringLiteral("second line and more"));
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("second line and more"));
+    // A part of it, by the keyboard.
+    field->setCursorPosition(0);
+    QTest::keyClick(field, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("se"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(field->isVisible());
 }
 
 TEST_F(SubtitleListViewTest, ACueOfTwoLinesIsListedOnTwoLines)
