@@ -39,6 +39,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QPalette>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -593,9 +594,16 @@ void SubtitleListView::selectCueTextAt(const QPoint &pos)
     QString text = store->displayList()[std::size_t(row.cue)].text;
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     m_cueText->setText(text);
+    // Over the cue's text, below its times: the painted lines do not show
+    // through beside the field's one.
     const QRect rect = m_list->visualRect(index);
-    const int height = m_cueText->sizeHint().height();
-    m_cueText->setGeometry(rect.left() + 8, rect.top() + (rect.height() - height) / 2, rect.width() - 40, height);
+    const int top = rect.top() + std::min(16, rect.height() / 3);
+    const int height = std::max(m_cueText->sizeHint().height(), rect.bottom() - 2 - top);
+    QPalette palette = m_cueText->palette();
+    palette.setColor(QPalette::Base, m_list->viewport()->palette().color(QPalette::Window));
+    m_cueText->setPalette(palette);
+    m_cueText->setAutoFillBackground(true);
+    m_cueText->setGeometry(rect.left() + 6, top, rect.width() - 36, height);
     m_cueText->show();
     m_cueText->raise();
     m_cueText->setFocus(Qt::MouseFocusReason);
