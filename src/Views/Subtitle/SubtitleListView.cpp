@@ -551,31 +551,38 @@ void SubtitleListView::setHoveredCue(int cue)
     m_list->viewport()->update();
 }
 
-void SubtitleListView::clickAt(const QPoint &pos)
+std::optional<SubtitleListView::CueAt> SubtitleListView::cueAt(const QPoint &pos) const
 {
     SubtitleStore *store = m_env.subtitleStore;
     const QModelIndex index = m_list->indexAt(pos);
     if (!store || !index.isValid())
-        return;
+        return std::nullopt;
     const SubtitleRowsModel::Row &row = m_model->row(index.row());
     if (row.kind != SubtitleRowsModel::Kind::cue || row.cue < 0 || std::size_t(row.cue) >= store->displayList().size())
+        return std::nullopt;
+    return CueAt{index, row.cue};
+}
+
+void SubtitleListView::clickAt(const QPoint &pos)
+{
+    const std::optional<CueAt> at = cueAt(pos);
+    if (!at)
         return;
-    if (SubtitleRowDelegate::starRect(m_list->visualRect(index)).contains(pos)) {
-        store->toggleSubtitlePointOfInterest(row.cue);
+    SubtitleStore *store = m_env.subtitleStore;
+    if (SubtitleRowDelegate::starRect(m_list->visualRect(at->index)).contains(pos)) {
+        store->toggleSubtitlePointOfInterest(at->cue);
         return;
     }
-    store->goToSubtitleTime(store->displayList()[std::size_t(row.cue)].startTime, false);
+    store->goToSubtitleTime(store->displayList()[std::size_t(at->cue)].startTime, false);
 }
 
 void SubtitleListView::selectCueTextAt(const QPoint &pos)
 {
+    const std::optional<CueAt> at = cueAt(pos);
+    if (!at)
+        return;
     SubtitleStore *store = m_env.subtitleStore;
-    const QModelIndex index = m_list->indexAt(pos);
-    if (!store || !index.isValid())
-        return;
-    const SubtitleRowsModel::Row &row = m_model->row(index.row());
-    if (row.kind != SubtitleRowsModel::Kind::cue || row.cue < 0 || std::size_t(row.cue) >= store->displayList().size())
-        return;
+    const QModelIndex index = at->index;
     if (!m_cueText) {
         // Painted rows hold no text to select: a read-only field over the row
         // does, with the usual selection by mouse and keyboard and the copy
@@ -591,7 +598,7 @@ void SubtitleListView::selectCueTextAt(const QPoint &pos)
         connect(m_model, &QAbstractItemModel::modelReset, m_cueText, &QWidget::hide);
     }
     // A field holds one line: a cue's lines are joined as a player reads them.
-    QString text = store->displayList()[std::size_t(row.cue)].text;
+    QString text = store->displayList()[std::size_t(at->cue)].text;
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     m_cueText->setText(text);
     // Over the cue's text, below its times: the painted lines do not show

@@ -5,8 +5,10 @@
 #include "Views/Subtitle/SubtitlePanelEnvironment.h"
 
 #include <QList>
+#include <QModelIndex>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class AppTextField;
@@ -82,6 +84,13 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The cue listed at a viewport point, with its row; none off a cue.
+    struct CueAt {
+        QModelIndex index;
+        int cue = -1;
+    };
+    std::optional<CueAt> cueAt(const QPoint &viewportPos) const;
+
     void retranslate();
     void buildHeader(QVBoxLayout *layout);
     // The header on one line when the panel is wide enough for it, else with
