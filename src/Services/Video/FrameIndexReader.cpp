@@ -39,6 +39,18 @@ QByteArrayView value(QByteArrayView line, QByteArrayView key)
     return {};
 }
 
+// The line of `text` that begins at `at`, without the spaces around it;
+// `at` moves past it.
+QByteArrayView nextLine(const QByteArray &text, qsizetype &at)
+{
+    qsizetype end = text.indexOf('\n', at);
+    if (end < 0)
+        end = text.size();
+    const QByteArrayView line = QByteArrayView(text).sliced(at, end - at).trimmed();
+    at = end + 1;
+    return line;
+}
+
 // A time of the listing; none for a text that is no number, is not finite
 // or lies absurdly far off.
 std::optional<double> seconds(QByteArrayView text)
@@ -102,11 +114,7 @@ qsizetype packetsToFirstPicture(const QByteArray &scan, int videoStream)
     qsizetype packets = 0;
     qsizetype at = 0;
     while (at < scan.size()) {
-        qsizetype end = scan.indexOf('\n', at);
-        if (end < 0)
-            end = scan.size();
-        const QByteArrayView line = QByteArrayView(scan).sliced(at, end - at).trimmed();
-        at = end + 1;
+        const QByteArrayView line = nextLine(scan, at);
         if (!line.startsWith("packet|") || value(line, "stream_index") != videoIndex)
             continue;
         ++packets;
@@ -136,11 +144,7 @@ std::optional<double> firstPictureTime(const QByteArray &output)
     std::optional<double> first;
     qsizetype at = 0;
     while (at < output.size()) {
-        qsizetype end = output.indexOf('\n', at);
-        if (end < 0)
-            end = output.size();
-        const QByteArrayView line = QByteArrayView(output).sliced(at, end - at).trimmed();
-        at = end + 1;
+        const QByteArrayView line = nextLine(output, at);
         if (!line.startsWith("frame|"))
             continue;
         // Shown in the order of their times: the first is the earliest.
@@ -168,11 +172,7 @@ std::optional<VideoFrameIndex> fromScan(const QByteArray &output, int videoStrea
     qint64 jumpPosition = std::numeric_limits<qint64>::max();
     qsizetype at = 0;
     while (at < output.size()) {
-        qsizetype end = output.indexOf('\n', at);
-        if (end < 0)
-            end = output.size();
-        const QByteArrayView line = QByteArrayView(output).sliced(at, end - at).trimmed();
-        at = end + 1;
+        const QByteArrayView line = nextLine(output, at);
         if (line.startsWith("format|")) {
             firstTimestamp = seconds(value(line, "start_time")).value_or(0);
             continue;
