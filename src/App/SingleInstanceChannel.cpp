@@ -1,6 +1,9 @@
 #include "App/SingleInstanceChannel.h"
 
+#include "Foundation/AppDataFolder.h"
 #include "Foundation/AppLog.h"
+
+#include <QCryptographicHash>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -22,10 +25,24 @@ SingleInstanceChannel::~SingleInstanceChannel() = default;
 
 QString SingleInstanceChannel::defaultName()
 {
+    return nameFor(AppDataFolder::path());
+}
+
+QString SingleInstanceChannel::nameFor(const QString &profileFolder)
+{
+    // The running instance is the one on the same settings and data (the
+    // profile lock is taken on the same folder): a start on another profile
+    // (another XDG_DATA_HOME) runs by itself instead of handing its files
+    // to a Kadrel that would open them with settings not its own.
+    const QByteArray profile = QCryptographicHash::hash(QDir::cleanPath(QDir(profileFolder).absolutePath()).toUtf8(),
+                                                        QCryptographicHash::Sha256)
+                                   .toHex()
+                                   .left(16);
+    const QString name = QStringLiteral("kadrel-instance-") + QString::fromLatin1(profile);
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty())
-        return QDir(runtime).filePath(QStringLiteral("kadrel-instance"));
-    return QStringLiteral("kadrel-instance-%1").arg(qulonglong(::getuid()));
+        return QDir(runtime).filePath(name);
+    return QStringLiteral("%1-%2").arg(name).arg(qulonglong(::getuid()));
 }
 
 bool SingleInstanceChannel::sendToRunningInstance(const QStringList &paths, int timeoutMs)

@@ -5,8 +5,9 @@
 
 class QLocalServer;
 
-// One running Kadrel per user: a later start hands its files to the running
-// one over a local socket that only this user can reach, and ends.
+// One running Kadrel per profile (the user's data folder): a later start on
+// it hands its files to the running one over a local socket that only this
+// user can reach, and ends.
 // Messages are UTF-8 absolute paths, one per line, ended by an empty line,
 // which the running instance answers once it has them; what arrives is
 // checked like any file handed over by the system.
@@ -19,8 +20,10 @@ public:
     explicit SingleInstanceChannel(QString name = {}, QObject *parent = nullptr);
     ~SingleInstanceChannel() override;
 
-    // In the user's private runtime folder when there is one.
+    // In the user's private runtime folder when there is one, named after
+    // the profile this process runs on: nameFor(AppDataFolder::path()).
     static QString defaultName();
+    static QString nameFor(const QString &profileFolder);
     const QString &name() const { return m_name; }
 
     // Hands `paths` to a running instance; true when one took them and said

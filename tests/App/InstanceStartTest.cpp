@@ -141,4 +141,42 @@ TEST(InstanceStart, AKadrelStillStartingIsHandedTheFilesOnceItAnswers)
     EXPECT_NE(lock.state(), ProfileLock::State::held);
 }
 
+// The running Kadrel is the one on this profile: a start on another data
+// folder (another XDG_DATA_HOME) runs by itself rather than hand its files
+// to a Kadrel that would open them with settings and projects not its own,
+// and one on the same folder, however written, still hands them over.
+TEST(InstanceStart, AKadrelOnAnotherProfileIsNotHandedTheFiles)
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const QString firstProfile = first.filePath(QStringLiteral("Kadrel"));
+    const QString secondProfile = second.filePath(QStringLiteral("Kadrel"));
+    QProcess running;
+    running.start(QStringLiteral(KADREL_RUNNING_INSTANCE),
+                  {first.filePath(QStringLiteral("instance.lock")), SingleInstanceChannel::nameFor(firstProfile),
+                   QStringLiteral("serve")});
+    QString said;
+    ASSERT_TRUE(AsyncTest::waitUntil([&] {
+        said += QString::fromUtf8(running.readAllStandardOutput());
+        return said.contains(QStringLiteral("running\n")) || running.state() == QProcess::NotRunning;
+    }, 60000));
+    ASSERT_TRUE(said.contains(QStringLiteral("running\n"))) << said.toStdString();
+
+    {
+        ProfileLock lock(second.filePath(QStringLiteral("instance.lock")));
+        SingleInstanceChannel channel(SingleInstanceChannel::nameFor(secondProfile));
+        EXPECT_EQ(InstanceStart::decide(channel, lock, {QStringLiteral("/videos/other.mp4")}).outcome,
+                  InstanceStart::Outcome::run);
+    }
+    SingleInstanceChannel sameProfile(SingleInstanceChannel::nameFor(firstProfile + QStringLiteral("/./")));
+    EXPECT_TRUE(sameProfile.sendToRunningInstance({QStringLiteral("/videos/same.mp4")}, 60000));
+    EXPECT_TRUE(AsyncTest::waitUntil([&] {
+        said += QString::fromUtf8(running.readAllStandardOutput());
+        return said.contains(QStringLiteral("got /videos/same.mp4\n"));
+    }, 60000));
+    EXPECT_FALSE(said.contains(QStringLiteral("other.mp4")));
+    running.kill();
+    running.waitForFinished(60000);
+}
+
 #endif
