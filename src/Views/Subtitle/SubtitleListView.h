@@ -79,6 +79,8 @@ public:
     // its row, all of it selected, for the keyboard's copy and the mouse.
     void selectCueTextAt(const QPoint &viewportPos);
     // The field that holds a cue's text for selection; none before the first.
+    // A press and drag across a cue's text opens it too, the part dragged
+    // over selected; a press that moves less is a click.
     QLineEdit *cueTextField() const { return m_cueText; }
 
 protected:
