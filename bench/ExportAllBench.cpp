@@ -18,23 +18,18 @@
 // median of the rounds' own ratios beside the ratio of the medians, and how
 // far the bare loop itself strayed over the rounds.
 #include "App/AppDependencies.h"
-#include "Player/MpvPlayerBackend.h"
 #include "Stores/Export/ExportStore.h"
 #include "Stores/Segment/CutPointStore.h"
-#include "Stores/Video/VideoChangeHandler.h"
 #include "Stores/Video/VideoStore.h"
-#include "Views/App/ReadyRootView.h"
 #include "support/BenchSupport.h"
-#include "support/WindowBenchHome.h"
+#include "support/WindowBench.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 
 #include <QCoroTask>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <sys/resource.h>
@@ -76,11 +71,6 @@ double bareLoop(const ToolLocator &tools, const QString &source, double length, 
     return BenchSupport::secondsSince(timer);
 }
 
-struct Window {
-    std::unique_ptr<AppDependencies> dependencies;
-    std::unique_ptr<ReadyRootView> root;
-};
-
 // The processor time of this process itself (its threads, not its ffmpeg runs).
 double ownProcessorSeconds()
 {
@@ -112,10 +102,10 @@ void waitForRest()
 
 // Cuts the open video into `segments` even parts, as the playhead and the cut
 // key would, and waits for the application to come to rest.
-void cutEvenly(Window &window, int segments)
+void cutEvenly(BenchMainWindow &window, int segments)
 {
-    VideoStore *video = window.dependencies->videoStore();
-    CutPointStore *cuts = window.dependencies->cutPointStore();
+    VideoStore *video = window.video();
+    CutPointStore *cuts = window.dependencies().cutPointStore();
     cuts->clearAllCutPoints();
     const double each = video->duration() / segments;
     for (int i = 1; i < segments; ++i) {
@@ -128,9 +118,9 @@ void cutEvenly(Window &window, int segments)
 
 // Export All, from the options sheet's Export to the receipt; -1 when it
 // failed. `ownSeconds` is the processor time the application spent meanwhile.
-double exportAll(Window &window, const QString &folder, int segments, int &written, double &ownSeconds)
+double exportAll(BenchMainWindow &window, const QString &folder, int segments, int &written, double &ownSeconds)
 {
-    ExportStore *store = window.dependencies->exportStore();
+    ExportStore *store = window.dependencies().exportStore();
     store->dismissCompletion();
     store->beginBatchExport();
     if (!store->pendingRequest())
@@ -161,10 +151,8 @@ double exportAll(Window &window, const QString &folder, int segments, int &writt
 
 int main(int argc, char **argv)
 {
-    const WindowBenchHome home(argc, argv);
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    BenchSupport::silenceLogs("com.kadrel.app.*.info=false");
+    WindowBench bench(argc, argv);
+    const WindowBenchHome &home = bench.home();
 
     int minutes = 60;
     int rounds = 6; // even: each order as often
@@ -174,7 +162,7 @@ int main(int argc, char **argv)
     BenchSupport::takeIntegerOption(argc, argv, "--segments=", 0, only);
     const std::vector<int> counts = only > 0 ? std::vector<int>{only} : std::vector<int>{100, 500};
 
-    const std::optional<ToolLocator> tools = BenchSupport::locateTools();
+    const std::optional<ToolLocator> &tools = bench.tools();
     if (!tools)
         return 1;
     QString source;
@@ -183,20 +171,10 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    Window window;
-    AppDependencies::Options options;
-    options.configFolder = home.configFolder();
-    options.makePlayerBackend = [] { return std::make_unique<MpvPlayerBackend>(); };
-    window.dependencies = std::make_unique<AppDependencies>(*tools, nullptr, std::move(options));
-    window.root = std::make_unique<ReadyRootView>(*window.dependencies);
-    window.root->resize(1280, 800);
-    window.root->show();
-    VideoStore *video = window.dependencies->videoStore();
+    BenchMainWindow window(*tools, home, QSize(1280, 800));
+    VideoStore *video = window.video();
     QCoro::Task<VideoLoadOutcome> loading = video->loadVideo(source);
-    BenchSupport::processEventsUntil(
-        [&] { return !video->isLoading() && video->frameIndex() && !video->isWaveformLoading()
-                  && window.dependencies->videoChangeHandler()->pendingLoads() == 0; },
-        600000);
+    BenchSupport::processEventsUntil([&] { return video->frameIndex() && window.isSettled(); }, 600000);
     const double length = video->duration();
     std::printf("Export All of lossless segments of a %d min 1080p25 file (%.1f s), window 1280x800, %d rounds\n",
                 minutes, length, rounds);

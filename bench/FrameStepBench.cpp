@@ -15,18 +15,15 @@
 // handed to its window). Goals: forward within 2x mpv's processor time,
 // backward within 1.2x.
 
-#include "App/AppDependencies.h"
 #include "Player/MpvPlayerBackend.h"
-#include "Stores/Video/VideoChangeHandler.h"
 #include "Stores/Video/VideoStore.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/Video/MpvSoftwareSurface.h"
 #include "Views/Video/PlayerView.h"
 #include "support/BenchSupport.h"
 #include "support/MpvIpc.h"
-#include "support/WindowBenchHome.h"
+#include "support/WindowBench.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -38,7 +35,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -157,10 +153,8 @@ void print(const char *what, const Figures &app, const Figures &mpv, double goal
 
 int main(int argc, char **argv)
 {
-    const WindowBenchHome home(argc, argv);
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    BenchSupport::silenceLogs("com.kadrel.app.*.info=false");
+    WindowBench bench(argc, argv);
+    const WindowBenchHome &home = bench.home();
 
     int steps = 20;
     int rounds = 3;
@@ -169,7 +163,7 @@ int main(int argc, char **argv)
     BenchSupport::takeIntegerOption(argc, argv, "--rounds=", 1, rounds);
     BenchSupport::takeIntegerOption(argc, argv, "--gap-ms=", 0, gapMs);
 
-    const std::optional<ToolLocator> tools = BenchSupport::locateTools();
+    const std::optional<ToolLocator> &tools = bench.tools();
     if (!tools)
         return 1;
     const QString clip = home.filePath(QStringLiteral("steps1080p25.mp4"));
@@ -189,23 +183,12 @@ int main(int argc, char **argv)
 
     // The application: its main window with the clip open. Both players play
     // their sound to nothing, so that neither pays for a sound device.
-    AppDependencies::Options options;
-    options.configFolder = home.configFolder();
-    MpvPlayerBackend *player = nullptr;
-    options.makePlayerBackend = [&player] {
-        MpvPlayerBackend::Options playerOptions;
-        playerOptions.audioOutput = QStringLiteral("null");
-        auto backend = std::make_unique<MpvPlayerBackend>(playerOptions);
-        player = backend.get();
-        return backend;
-    };
-    auto dependencies = std::make_unique<AppDependencies>(*tools, nullptr, std::move(options));
-    auto root = std::make_unique<ReadyRootView>(*dependencies);
-    root->resize(1600, 900);
-    root->show();
-    VideoStore *video = dependencies->videoStore();
-    auto *surface = qobject_cast<MpvSoftwareSurface *>(root->playerView()->surface());
-    BenchSupport::processEventsUntil([&] { return root->isVisible(); }, 5000);
+    MpvPlayerBackend::Options playerOptions;
+    playerOptions.audioOutput = QStringLiteral("null");
+    BenchMainWindow window(*tools, home, QSize(1600, 900), playerOptions);
+    MpvPlayerBackend *player = window.player();
+    VideoStore *video = window.video();
+    MpvSoftwareSurface *surface = window.surface();
     auto load = video->loadVideo(clip);
     if (!BenchSupport::processEventsUntil([&] { return player->isItemLoaded() && (!surface || surface->shownFrames() > 0); },
                                           60000)) {
@@ -213,10 +196,9 @@ int main(int argc, char **argv)
         return 1;
     }
     BenchSupport::processEventsUntil([&] { return !video->isLoading(); }, 30000);
-    BenchSupport::processEventsUntil(
-        [&] { return dependencies->videoChangeHandler()->pendingLoads() == 0 && !video->isWaveformLoading(); }, 60000);
+    BenchSupport::processEventsUntil([&] { return window.isSettled(); }, 60000);
     idleFor(1000);
-    const QSize pictureSize = root->playerView()->surface()->size();
+    const QSize pictureSize = window.root().playerView()->surface()->size();
 
     // mpv beside it, as large as the application's picture.
     MpvIpc mpv({QStringLiteral("--no-config"), QStringLiteral("--vo=x11"), QStringLiteral("--ao=null"),
@@ -329,7 +311,5 @@ int main(int argc, char **argv)
     std::printf("  forward steps taken as exact seeks by the application: %d of %d\n", forwardSeeks, steps * rounds);
     print("backward", appBackward, mpvBackward, 1.2);
     std::printf("load average at the end %s\n", BenchSupport::loadAverage().constData());
-    root.reset();
-    dependencies.reset();
     return 0;
 }

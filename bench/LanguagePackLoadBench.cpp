@@ -1,6 +1,6 @@
-// Loading the five built-in language packs as at start-up: the packs compiled
-// into the application (when present) and, always, five synthetic packs of
-// every key written to a temporary folder. The start-up figure adds the user
+// Loading the built-in language packs as at start-up: the packs compiled
+// into the application (when present) and, always, a synthetic pack of every
+// key for each built-in language, written to a temporary folder. The start-up figure adds the user
 // folder scan, the persisted choice and the first snapshot publication.
 #include "Localization/L10nKeys.h"
 #include "Localization/LanguagePackCatalog.h"
@@ -21,10 +21,11 @@ QTemporaryDir &syntheticRoot()
 {
     static QTemporaryDir dir;
     static const bool written = [] {
-        for (const char *id : {"zh-Hans", "en", "ja", "ko", "ru"}) {
-            SyntheticLanguagePacks::write(
-                dir.filePath(QStringLiteral("resources/LanguagePacks/%1.json").arg(QLatin1String(id))), id,
-                SyntheticLanguagePacks::strings(std::string(id) + ": a typical interface text for "), nullptr, 2);
+        for (const QString &language : LanguagePackCatalog::builtInIDs()) {
+            const std::string id = language.toStdString();
+            SyntheticLanguagePacks::write(dir.filePath(QStringLiteral("resources/LanguagePacks/%1.json").arg(language)),
+                                          id, SyntheticLanguagePacks::strings(id + ": a typical interface text for "),
+                                          nullptr, 2);
         }
         QDir().mkpath(dir.filePath(QStringLiteral("user")));
         return true;

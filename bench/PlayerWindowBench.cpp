@@ -25,20 +25,15 @@
 // just-opened state: the decoder's working set that any player of this clip
 // keeps.
 
-#include "App/AppDependencies.h"
 #include "Player/MpvPlayerBackend.h"
-#include "Stores/Video/VideoChangeHandler.h"
 #include "Stores/Video/VideoStore.h"
-#include "Views/App/ReadyRootView.h"
 #include "Views/Video/MpvSoftwareSurface.h"
-#include "Views/Video/PlayerView.h"
 #include "support/BenchSupport.h"
 #include "support/MpvIpc.h"
 #include "support/MpvProperties.h"
 #include "support/ProcessMemory.h"
-#include "support/WindowBenchHome.h"
+#include "support/WindowBench.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -58,7 +53,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -220,10 +214,9 @@ void mpvFrameSteps(const QString &clip, int steps, int decoderThreads)
 
 int main(int argc, char **argv)
 {
-    const WindowBenchHome home(argc, argv);
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    BenchSupport::silenceLogs("com.kadrel.app.*.info=false");
+    WindowBench bench(argc, argv);
+    const WindowBenchHome &home = bench.home();
+    QApplication &app = bench.application();
 
     int idleSeconds = 10;
     int steps = 1000;
@@ -240,29 +233,18 @@ int main(int argc, char **argv)
     // mpv properties to try on the application's player, "--mpv=name=value".
     const QStringList mpvOptions = BenchSupport::repeatedOption(argc, argv, "--mpv=");
 
-    const std::optional<ToolLocator> tools = BenchSupport::locateTools();
+    const std::optional<ToolLocator> &tools = bench.tools();
     if (!tools)
         return 1;
     const QString clip = home.filePath(QStringLiteral("clip1080p25.mp4"));
     if (!BenchSupport::makeClip1080p25(*tools, clip, 20))
         return 1;
 
-    AppDependencies::Options options;
-    options.configFolder = home.configFolder();
-    MpvPlayerBackend *player = nullptr;
-    options.makePlayerBackend = [&player] {
-        auto backend = std::make_unique<MpvPlayerBackend>();
-        player = backend.get();
-        return backend;
-    };
-    auto dependencies = std::make_unique<AppDependencies>(*tools, nullptr, std::move(options));
-    auto root = std::make_unique<ReadyRootView>(*dependencies);
-    root->resize(1600, 900);
-    root->show();
-    VideoStore *video = dependencies->videoStore();
-    auto *surface = qobject_cast<MpvSoftwareSurface *>(root->playerView()->surface());
+    BenchMainWindow window(*tools, home, QSize(1600, 900));
+    MpvPlayerBackend *player = window.player();
+    VideoStore *video = window.video();
+    MpvSoftwareSurface *surface = window.surface();
     const auto shown = [&] { return surface ? surface->shownFrames() : 0; };
-    BenchSupport::processEventsUntil([&] { return root->isVisible(); }, 5000);
 
     std::printf("main window 1600x900, 1080p25 clip of 20 s with sound; %s surface; load average %s on %d processors\n",
                 surface ? "software" : "OpenGL", BenchSupport::loadAverage().constData(), QThread::idealThreadCount());
@@ -284,8 +266,7 @@ int main(int argc, char **argv)
     const double loaded = BenchSupport::secondsSince(wall);
     std::printf("opening: first picture %s at %.3f s, loading done at %.3f s, %.3f s of CPU\n",
                 pictured ? "shown" : "NOT shown", firstPicture, loaded, cpuSeconds(RUSAGE_SELF) - openCpu);
-    BenchSupport::processEventsUntil([&] { return dependencies->videoChangeHandler()->pendingLoads() == 0 && !video->isWaveformLoading(); },
-             60000);
+    BenchSupport::processEventsUntil([&] { return window.isSettled(); }, 60000);
     idleFor(2000);
 
     // Paused, nothing changing.
@@ -415,7 +396,5 @@ int main(int argc, char **argv)
         std::printf("  %.1f ms of CPU a step; goal: within 2 MiB after the steps\n", stepCpu);
         mpvFrameSteps(clip, steps, decoderThreads);
     }
-    root.reset();
-    dependencies.reset();
     return 0;
 }

@@ -25,7 +25,7 @@
 #include "Stores/GuidanceStore.h"
 #include "support/BenchSupport.h"
 #include "support/DamageWatch.h"
-#include "support/WindowBenchHome.h"
+#include "support/WindowBench.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,7 +50,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -384,10 +383,8 @@ std::optional<Figures> playInMpv(const QString &mpv, const QString &clip, QSize 
 
 int main(int argc, char **argv)
 {
-    const WindowBenchHome home(argc, argv);
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    BenchSupport::silenceLogs("com.kadrel.app.*.info=false");
+    WindowBench bench(argc, argv);
+    const WindowBenchHome &home = bench.home();
 
     int rounds = 4;
     int seconds = 12;
@@ -401,7 +398,7 @@ int main(int argc, char **argv)
             kadrel = QString::fromLocal8Bit(argv[i] + 6);
     }
 
-    const std::optional<ToolLocator> tools = BenchSupport::locateTools();
+    const std::optional<ToolLocator> &tools = bench.tools();
     if (!tools)
         return 1;
     // In a folder of its own, where the application keeps its data beside it.

@@ -1,5 +1,6 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nRuntimeSnapshot.h"
+#include "Localization/LanguagePackCatalog.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/Export/ExportPresetCatalog.h"
 #include "Models/Export/ExportTypeLabel.h"
@@ -53,8 +54,8 @@ protected:
             {"quit.recognition.body.cloud", "quit cloud"},
             {"quit.recognition.body.remote", "quit remote"},
         };
-        for (const char *id : {"zh-Hans", "en", "ja", "ko", "ru"})
-            fx.writeBuiltIn(id, strings);
+        for (const QString &id : LanguagePackCatalog::builtInIDs())
+            fx.writeBuiltIn(id.toStdString(), strings);
         settings = fx.settings();
         store = std::make_unique<LocalizationStore>(fx.catalog(), settings.get(),
                                                     [] { return QStringList{QStringLiteral("en-US")}; });

@@ -30,32 +30,59 @@ QList<ExportSpecDescriptor> workedDescriptors()
     return {{Key::builtinPreset(p02), 1080}, {Key::oneOffCustom(720), 720}, {Key::template_("t1"), 1080}};
 }
 
+// The slots of the worked context in their order, each with the base of its
+// name: the built-in presets' from the catalogue, by their sizes (the
+// source's, 1080, for one without).
+QList<std::pair<Key, QString>> workedBases(bool withOneOff)
+{
+    QList<std::pair<Key, QString>> bases{{Key::type(ExportType::master), "mov"}, {Key::type(ExportType::audio), "m4a"}};
+    for (const ExportPresetSpec &spec : ExportPresetCatalog::specs())
+        bases.append({Key::builtinPreset(spec.presetID), QString::number(spec.targetShortEdge.value_or(1080))});
+    bases.append({Key::template_("t1"), "1080"});
+    bases.append({Key::template_("t2"), "1080"}); // no size of its own: the source's
+    if (withOneOff)
+        bases.append({Key::oneOffCustom(720), "720"});
+    return bases;
+}
+
+// Each slot named by its base, numbered "-1", "-2" … in slot order where
+// several share that base.
+QHash<Key, QString> numbered(const QList<std::pair<Key, QString>> &bases)
+{
+    QHash<QString, int> total;
+    for (const auto &[key, base] : bases)
+        ++total[base];
+    QHash<QString, int> seen;
+    QHash<Key, QString> names;
+    for (const auto &[key, base] : bases)
+        names.insert(key, total.value(base) > 1 ? base + "-" + QString::number(++seen[base]) : base);
+    return names;
+}
+
 } // namespace
 
 TEST(ExportSpecFolderResolverTest, WorkedExample)
 {
     const auto names = R::resolvedNames(workedDescriptors(), workedContext());
-    const QHash<Key, QString> expected = {
-        {Key::type(ExportType::master), "mov"}, {Key::type(ExportType::audio), "m4a"},
-        {Key::builtinPreset(p01), "720-1"},      {Key::builtinPreset(p02), "1080-1"},
-        {Key::builtinPreset(p03), "1080-2"},     {Key::builtinPreset(p04), "2160"},
-        {Key::template_("t1"), "1080-3"},        {Key::template_("t2"), "1080-4"},
-        {Key::oneOffCustom(720), "720-2"},
-    };
+    const QHash<Key, QString> expected = numbered(workedBases(true));
+    // The first presets of their sizes come first of them, before any one-off size or template.
+    ASSERT_EQ(expected.value(Key::builtinPreset(p01)), "720-1");
+    ASSERT_EQ(expected.value(Key::builtinPreset(p02)), "1080-1");
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(R::orderedSlots(workedDescriptors(), workedContext()),
-              (QList<Key>{Key::type(ExportType::master), Key::type(ExportType::audio), Key::builtinPreset(p01),
-                          Key::builtinPreset(p02), Key::builtinPreset(p03), Key::builtinPreset(p04),
-                          Key::template_("t1"), Key::template_("t2"), Key::oneOffCustom(720)}));
+    QList<Key> slots;
+    for (const auto &[key, base] : workedBases(true))
+        slots.append(key);
+    EXPECT_EQ(R::orderedSlots(workedDescriptors(), workedContext()), slots);
 
-    // With configured names Clips (p02) and 1080-2 (master), p03's candidate clashes.
+    // With configured names Clips (p02) and p03's (master), p03's candidate clashes.
+    const QString p03Name = expected.value(Key::builtinPreset(p03));
     auto context = workedContext();
-    context.configuredTypeNames = {{p02, "Clips"}, {"master", "1080-2"}};
+    context.configuredTypeNames = {{p02, "Clips"}, {"master", p03Name}};
     const auto configured = R::resolvedNames(workedDescriptors(), context);
-    EXPECT_EQ(configured.value(Key::type(ExportType::master)), "1080-2");
+    EXPECT_EQ(configured.value(Key::type(ExportType::master)), p03Name);
     EXPECT_EQ(configured.value(Key::builtinPreset(p02)), "Clips");
-    EXPECT_EQ(configured.value(Key::builtinPreset(p03)), "1080-2-2");
-    EXPECT_EQ(configured.value(Key::template_("t1")), "1080-3");
+    EXPECT_EQ(configured.value(Key::builtinPreset(p03)), p03Name + "-2");
+    EXPECT_EQ(configured.value(Key::template_("t1")), expected.value(Key::template_("t1")));
 }
 
 TEST(ExportSpecFolderResolverTest, ConfiguredNamesClashesAndInvalidNames)
@@ -64,12 +91,14 @@ TEST(ExportSpecFolderResolverTest, ConfiguredNamesClashesAndInvalidNames)
     context.configuredTypeNames = {{p01, "Clips"}, {p02, "clips"}, {p03, "bad/name"}, {p04, " "}};
     context.templateFolderNames = {{"t1", " Mine "}};
     const auto names = R::resolvedNames({}, context);
+    const QHash<Key, QString> derived = numbered(workedBases(false));
     EXPECT_EQ(names.value(Key::builtinPreset(p01)), "Clips");
     EXPECT_EQ(names.value(Key::builtinPreset(p02)), "clips-2");
-    EXPECT_EQ(names.value(Key::builtinPreset(p03)), "1080-2"); // invalid name ignored
-    EXPECT_EQ(names.value(Key::builtinPreset(p04)), "2160");
+    EXPECT_EQ(names.value(Key::builtinPreset(p03)), derived.value(Key::builtinPreset(p03))); // invalid name ignored
+    EXPECT_EQ(names.value(Key::builtinPreset(p04)), derived.value(Key::builtinPreset(p04)));
     EXPECT_EQ(names.value(Key::template_("t1")), "Mine");
-    EXPECT_EQ(names.size(), 8); // every slot named even without descriptors
+    // Every slot named even without descriptors: master, audio, the built-in presets and both templates.
+    EXPECT_EQ(names.size(), 4 + ExportPresetCatalog::presetIDs().size());
 }
 
 TEST(ExportSpecFolderResolverTest, SlotsAndFallbacks)
@@ -92,11 +121,18 @@ TEST(ExportSpecFolderResolverTest, SlotsAndFallbacks)
     EXPECT_EQ(names.value(Key::type(ExportType::master)), "video");
     EXPECT_EQ(names.value(Key::type(ExportType::audio)), "audio");
     EXPECT_EQ(names.value(Key::oneOffCustom(480)), "480");
-    // 1080 fallback edge: p02, p03, late template, unknown, custom without size.
+    // The 1080 fallback edge: the 1080 presets (p02 first), then the late
+    // template, the unknown preset and the custom size without a size.
+    QList<std::pair<Key, QString>> bases;
+    for (const ExportPresetSpec &spec : ExportPresetCatalog::specs())
+        bases.append({Key::builtinPreset(spec.presetID), QString::number(spec.targetShortEdge.value_or(1080))});
+    bases += {{Key::template_("late"), "1080"}, {Key::unknownPreset("gone"), "1080"},
+              {Key::oneOffCustom(std::nullopt), "1080"}};
+    const QHash<Key, QString> expected = numbered(bases);
     EXPECT_EQ(names.value(Key::builtinPreset(p02)), "1080-1");
-    EXPECT_EQ(names.value(Key::template_("late")), "1080-3");
-    EXPECT_EQ(names.value(Key::unknownPreset("gone")), "1080-4");
-    EXPECT_EQ(names.value(Key::oneOffCustom(std::nullopt)), "1080-5");
+    for (const Key &key : {Key::builtinPreset(p03), Key::template_("late"), Key::unknownPreset("gone"),
+                           Key::oneOffCustom(std::nullopt)})
+        EXPECT_EQ(names.value(key), expected.value(key));
     const auto slots = R::orderedSlots(descriptors, context);
     EXPECT_EQ(slots.last(), Key::oneOffCustom(std::nullopt));
     EXPECT_EQ(R::normalizedExtension(".MOV.", "video"), "mov");

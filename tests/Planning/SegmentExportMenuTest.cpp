@@ -53,14 +53,28 @@ TEST(SegmentExportMenuTest, SectionsAndMarks)
     const QSet<QString> hidden{"kadrel.builtin.p02"};
 
     const auto none = SegmentExportMenu::entries(std::nullopt, presets, hidden, true);
-    EXPECT_EQ(kinds(none), (QList<Kind>{Kind::master, Kind::custom, Kind::divider, Kind::heading, Kind::userPreset,
-                                        Kind::userPreset, Kind::divider, Kind::heading, Kind::builtInPreset,
-                                        Kind::builtInPreset, Kind::builtInPreset, Kind::divider, Kind::audio,
-                                        Kind::divider, Kind::presetManager}));
+    // Every built-in preset but the hidden one, in the catalogue's order.
+    const QStringList ids = ExportPresetCatalog::presetIDs();
+    QList<Kind> expectedKinds{Kind::master, Kind::custom,     Kind::divider, Kind::heading,
+                              Kind::userPreset, Kind::userPreset, Kind::divider, Kind::heading};
+    QStringList shownBuiltIns;
+    for (const QString &id : ids) {
+        if (!hidden.contains(id)) {
+            expectedKinds.append(Kind::builtInPreset);
+            shownBuiltIns.append(id);
+        }
+    }
+    expectedKinds += {Kind::divider, Kind::audio, Kind::divider, Kind::presetManager};
+    EXPECT_EQ(kinds(none), expectedKinds);
+    QStringList listedBuiltIns;
+    for (const Entry &e : none) {
+        if (e.kind == Kind::builtInPreset)
+            listedBuiltIns.append(e.id);
+    }
+    EXPECT_EQ(listedBuiltIns, shownBuiltIns);
     EXPECT_EQ(marked(none), QStringList{QString::number(int(Kind::master))});
 
     // No user presets: no heading for them; every built-in hidden keeps its heading; no manager without a way to open it.
-    const QStringList ids = ExportPresetCatalog::presetIDs();
     const QSet<QString> allHidden(ids.begin(), ids.end());
     EXPECT_EQ(kinds(SegmentExportMenu::entries(chosen(ExportType::audio), {}, allHidden, false)),
               (QList<Kind>{Kind::master, Kind::custom, Kind::divider, Kind::heading, Kind::divider, Kind::audio}));

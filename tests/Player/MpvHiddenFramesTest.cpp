@@ -7,39 +7,31 @@
 
 #include "Player/MpvPlayerBackend.h"
 
-#include "Services/Export/CutService.h"
-#include "Services/FFmpegRunner.h"
-#include "Services/Video/MetadataService.h"
 #include "Services/Video/VideoService.h"
 #include "Stores/Segment/CutPointStore.h"
 #include "Stores/Video/VideoStore.h"
 #include "support/AsyncTest.h"
 #include "support/CutServiceTestSupport.h"
+#include "support/MediaCheck.h"
+#include "support/ReferenceFramesFixture.h"
 #include "support/TestMedia.h"
 #include "support/VideoStoreTestSupport.h"
 #include "Views/Video/MpvSoftwareSurface.h"
 
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
-#include <QFile>
-#include <QHash>
 #include <QImage>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
-#include <limits>
 #include <ostream>
 
 namespace {
 
 constexpr int width = 160;
 constexpr int height = 90;
-constexpr qsizetype frameBytes = qsizetype(width) * height * 4;
 
 // An encoded source and how the file under test is made from it: a stream
 // copy by ffmpeg, or a lossless export of ours of the source's frames
@@ -87,57 +79,12 @@ QList<Clip> clips()
     };
 }
 
-QTemporaryDir &workDirectory()
+// The source's frames are the reference: the file shows some of them and hides the others.
+class MpvHiddenFramesTest : public ::testing::TestWithParam<Clip>, public ReferenceFramesFixture
 {
-    static QTemporaryDir directory;
-    return directory;
-}
+public:
+    MpvHiddenFramesTest() : ReferenceFramesFixture(width, height) {}
 
-QByteArray toolOutput(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return process.readAllStandardOutput();
-}
-
-// Every picture of a file's video as ffmpeg shows it (honouring its edit
-// list), as 32-bit BGRA frames one after another.
-QByteArray decodedFrames(const QString &path)
-{
-    return toolOutput("ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode", "passthrough",
-                                 "-f", "rawvideo", "-pix_fmt", "bgra", "-"});
-}
-
-QByteArray checksum(const QByteArray &frames, qsizetype index)
-{
-    return QCryptographicHash::hash(QByteArrayView(frames).sliced(index * frameBytes, frameBytes),
-                                    QCryptographicHash::Md5);
-}
-
-// Where each picture of a file is shown on the timeline: its time less the
-// file's first timestamp.
-QList<double> pictureTimes(const QString &path)
-{
-    const double start =
-        toolOutput("ffprobe", {"-v", "error", "-show_entries", "format=start_time", "-of", "csv=p=0", path})
-            .trimmed()
-            .toDouble();
-    QList<double> times;
-    for (const QByteArray &line : toolOutput("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                                         "frame=best_effort_timestamp_time", "-of", "csv=p=0", path})
-                                      .split('\n')) {
-        if (!line.trimmed().isEmpty())
-            times.append(line.split(',').first().trimmed().toDouble() - start);
-    }
-    return times;
-}
-
-class MpvHiddenFramesTest : public ::testing::TestWithParam<Clip>
-{
 protected:
     void SetUp() override
     {
@@ -153,10 +100,10 @@ protected:
                             .arg(clip.seconds),
                         "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(clip.seconds)}
             + clip.encode + QStringList{"-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", source}));
-        m_sourceFrames = decodedFrames(source);
-        ASSERT_GT(m_sourceFrames.size(), 0);
+        setReference(decodedFrames(source));
+        ASSERT_GT(referenceCount(), 0);
         if (clip.exportFirst >= 0) {
-            const QList<double> times = pictureTimes(source);
+            const QList<double> times = MediaCheck::pictureTimes(source);
             m_file = exportSegments(source, {times.at(clip.exportFirst), times.at(clip.exportEnd)}, base + "-out")
                          .value(0);
         } else {
@@ -168,87 +115,15 @@ protected:
         ASSERT_FALSE(m_file.isEmpty());
 
         // The pictures the file shows, as frames of the source.
-        for (qsizetype i = 0; i < m_sourceFrames.size() / frameBytes; ++i)
-            m_sourceFrameOf.insert(checksum(m_sourceFrames, i), int(i));
-        m_shown = sourceFramesOf(m_file);
+        m_shown = referenceFramesOf(m_file);
         ASSERT_FALSE(m_shown.contains(-1)) << "the file shows a picture that is none of the source's";
-        m_times = pictureTimes(m_file);
+        m_times = MediaCheck::pictureTimes(m_file);
         ASSERT_EQ(m_times.size(), m_shown.size());
         ASSERT_GT(m_shown.size(), 20);
         // The file does hide frames of the source before its first.
         ASSERT_GT(m_shown.first(), 0);
     }
 
-    // Exports [cuts[0], cuts[1]), [cuts[1], cuts[2]) … of `source` losslessly, as Export All does.
-    QStringList exportSegments(const QString &source, const QList<double> &cuts, const QString &directory)
-    {
-        VideoService videoService(CutServiceTestSupport::systemTools());
-        MetadataService metadataService(CutServiceTestSupport::systemTools());
-        FFmpegRunner runner(CutServiceTestSupport::systemTools());
-        CutService service(runner, videoService, metadataService, CutServiceTestSupport::noHardware());
-        QList<CutService::Segment> segments;
-        QMap<qint64, QString> directories;
-        for (int i = 0; i + 1 < cuts.size(); ++i) {
-            segments.append({CutSegment{i, cuts.at(i), cuts.at(i + 1), cuts.at(i + 1) - cuts.at(i)}, SegmentProperties(i)});
-            directories.insert(i, directory);
-        }
-        const CutServiceTestSupport::StreamOutcome outcome = AsyncTest::run(
-            CutServiceTestSupport::drain(service.cutVideo(source, segments, QString(), directories, true)));
-        if (outcome.error || !outcome.completed()) {
-            ADD_FAILURE() << "the export failed"
-                          << (outcome.error ? ": " + outcome.error->message().toStdString() : std::string());
-            return {};
-        }
-        return outcome.completed()->outputFiles;
-    }
-
-    // The source frame of each picture ffmpeg decodes of `path` (-1: none of them).
-    QList<int> sourceFramesOf(const QString &path) const
-    {
-        const QByteArray frames = decodedFrames(path);
-        QList<int> result;
-        for (qsizetype i = 0; i < frames.size() / frameBytes; ++i)
-            result.append(m_sourceFrameOf.value(checksum(frames, i), -1));
-        return result;
-    }
-
-    // The source frame a picture on the surface is closest to; -1 for a
-    // picture of another size, none (black: nothing drawn yet) for -2.
-    int closestSourceFrame(const QImage &picture) const
-    {
-        const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-        if (image.size() != QSize(width, height))
-            return -1;
-        bool black = true;
-        for (int y = 0; y < height && black; ++y) {
-            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-            for (int x = 0; x < width && black; ++x)
-                black = qRed(line[x]) < 24 && qGreen(line[x]) < 24 && qBlue(line[x]) < 24;
-        }
-        if (black)
-            return -2;
-        int best = -1;
-        qint64 bestDistance = std::numeric_limits<qint64>::max();
-        for (qsizetype f = 0; f < m_sourceFrames.size() / frameBytes; ++f) {
-            const auto *source = reinterpret_cast<const uchar *>(m_sourceFrames.constData()) + f * frameBytes;
-            qint64 distance = 0;
-            for (int y = 0; y < height && distance < bestDistance; ++y) {
-                const uchar *shown = image.constScanLine(y);
-                const uchar *expected = source + qsizetype(y) * width * 4;
-                for (int x = 0; x < width * 4; x += 4)
-                    distance += std::abs(shown[x] - expected[x]) + std::abs(shown[x + 1] - expected[x + 1])
-                        + std::abs(shown[x + 2] - expected[x + 2]);
-            }
-            if (distance < bestDistance) {
-                bestDistance = distance;
-                best = int(f);
-            }
-        }
-        return best;
-    }
-
-    QByteArray m_sourceFrames;
-    QHash<QByteArray, int> m_sourceFrameOf; // by checksum
     QString m_file;
     QList<int> m_shown;    // source frame of each picture the file shows
     QList<double> m_times; // and its time on the timeline
@@ -302,7 +177,7 @@ TEST_P(MpvHiddenFramesTest, EveryPictureAndThePlayheadAreTheFilesShownFrames)
     MpvSoftwareSurface surface(player);
     surface.resize(width, height);
     surface.show();
-    SurfaceWatch watch(surface, [this](const QImage &image) { return closestSourceFrame(image); });
+    SurfaceWatch watch(surface, [this](const QImage &image) { return nearestFrame(image); });
 
     AsyncTest::run(store.loadVideo(m_file));
     ASSERT_FALSE(store.errorMessage()) << store.errorMessage()->toStdString();
@@ -385,8 +260,8 @@ TEST_P(MpvHiddenFramesTest, EveryPictureAndThePlayheadAreTheFilesShownFrames)
     const QStringList outputs = exportSegments(m_file, {0, cuts.cutPoints().first(), store.duration()},
                                                workDirectory().filePath(QString::fromLatin1(GetParam().name) + "-again"));
     ASSERT_EQ(outputs.size(), 2);
-    EXPECT_EQ(sourceFramesOf(outputs.at(0)), m_shown.mid(0, cutAt)) << "the part before the cut";
-    EXPECT_EQ(sourceFramesOf(outputs.at(1)), m_shown.mid(cutAt)) << "the part after the cut";
+    EXPECT_EQ(referenceFramesOf(outputs.at(0)), m_shown.mid(0, cutAt)) << "the part before the cut";
+    EXPECT_EQ(referenceFramesOf(outputs.at(1)), m_shown.mid(cutAt)) << "the part after the cut";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MpvHiddenFramesTest, ::testing::ValuesIn(clips()),

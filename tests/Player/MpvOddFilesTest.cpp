@@ -8,9 +8,6 @@
 
 #include "Player/MpvPlayerBackend.h"
 
-#include "Services/Export/CutService.h"
-#include "Services/FFmpegRunner.h"
-#include "Services/Video/MetadataService.h"
 #include "Services/Video/VideoService.h"
 #include "Stores/Segment/CutPointStore.h"
 #include "Stores/Video/VideoStore.h"
@@ -18,27 +15,24 @@
 #include "support/CutServiceTestSupport.h"
 #include "support/MediaCheck.h"
 #include "support/OddMedia.h"
+#include "support/ReferenceFramesFixture.h"
 #include "support/VideoStoreTestSupport.h"
 #include "Views/Video/MpvSoftwareSurface.h"
 
 #include <gtest/gtest.h>
 #include <QTest>
 
-#include <QCryptographicHash>
-#include <QHash>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <ostream>
 
 namespace {
 
 constexpr int width = 160;
 constexpr int height = 120;
-constexpr qsizetype frameBytes = qsizetype(width) * height * 4;
 
 struct OddFile {
     const char *name;
@@ -69,26 +63,6 @@ QList<OddFile> files()
     };
 }
 
-QTemporaryDir &workDirectory()
-{
-    static QTemporaryDir directory;
-    return directory;
-}
-
-// Every picture of a file's video as ffmpeg decodes it (honouring its edit
-// list), as 32-bit BGRA frames one after another.
-QByteArray decodedFrames(const QString &path)
-{
-    return MediaCheck::toolOutput("ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode",
-                                             "passthrough", "-f", "rawvideo", "-pix_fmt", "bgra", "-"});
-}
-
-QByteArray checksum(const QByteArray &frames, qsizetype index)
-{
-    return QCryptographicHash::hash(QByteArrayView(frames).sliced(index * frameBytes, frameBytes),
-                                    QCryptographicHash::Md5);
-}
-
 std::string listed(const QList<int> &frames)
 {
     std::string text;
@@ -112,13 +86,11 @@ QList<int> range(int first, int end)
     return frames;
 }
 
-class MpvOddFilesTest : public ::testing::TestWithParam<OddFile>
+// The timeline's frames are the reference: a picture's frame is its place on the timeline.
+class MpvOddFilesTest : public ::testing::TestWithParam<OddFile>, public ReferenceFramesFixture
 {
 public:
-    // The timeline's frame a picture on the surface is closest to, trying
-    // `hint` first; -1 for a picture of another size, -2 for black (nothing
-    // drawn yet), -3 for one like none of them.
-    int closestFrame(const QImage &picture, int hint) const;
+    MpvOddFilesTest() : ReferenceFramesFixture(width, height) {}
 
 protected:
     void SetUp() override
@@ -126,117 +98,26 @@ protected:
         const OddFile &file = GetParam();
         m_source = workDirectory().filePath(QStringLiteral("%1.%2").arg(file.name, file.extension));
         ASSERT_TRUE(file.make(m_source));
-        m_sourceFrames = decodedFrames(m_source);
+        QByteArray frames = decodedFrames(m_source);
         m_times = MediaCheck::pictureTimes(m_source);
-        ASSERT_EQ(m_sourceFrames.size(), m_times.size() * frameBytes);
+        ASSERT_EQ(frames.size(), m_times.size() * frameBytes());
         // The decoder gives the last picture of a stream whose pictures
         // carry no time none either: it comes a frame after the one before.
         if (m_times.size() > 2 && std::isnan(m_times.last()))
             m_times.last() = 2 * m_times.at(m_times.size() - 2) - m_times.at(m_times.size() - 3);
         if (file.timelineFrames >= 0) {
-            m_sourceFrames.truncate(file.timelineFrames * frameBytes);
+            frames.truncate(file.timelineFrames * frameBytes());
             m_times = m_times.mid(0, file.timelineFrames);
         }
         ASSERT_GT(m_times.size(), 20);
-        for (qsizetype i = 0; i < m_times.size(); ++i)
-            m_frameOf.insert(checksum(m_sourceFrames, i), int(i));
+        setReference(std::move(frames));
     }
 
     int frameCount() const { return int(m_times.size()); }
 
-    // Exports [cuts[0], cuts[1]), [cuts[1], cuts[2]) … of `source` losslessly, as Export All does.
-    QStringList exportSegments(const QString &source, const QList<double> &cuts, const QString &directory)
-    {
-        VideoService videoService(CutServiceTestSupport::systemTools());
-        MetadataService metadataService(CutServiceTestSupport::systemTools());
-        FFmpegRunner runner(CutServiceTestSupport::systemTools());
-        CutService service(runner, videoService, metadataService, CutServiceTestSupport::noHardware());
-        QList<CutService::Segment> segments;
-        QMap<qint64, QString> directories;
-        for (int i = 0; i + 1 < cuts.size(); ++i) {
-            segments.append(
-                {CutSegment{i, cuts.at(i), cuts.at(i + 1), cuts.at(i + 1) - cuts.at(i)}, SegmentProperties(i)});
-            directories.insert(i, directory);
-        }
-        const CutServiceTestSupport::StreamOutcome outcome = AsyncTest::run(
-            CutServiceTestSupport::drain(service.cutVideo(source, segments, QString(), directories, true)));
-        if (outcome.error || !outcome.completed()) {
-            ADD_FAILURE() << "the export failed"
-                          << (outcome.error ? ": " + outcome.error->message().toStdString() : std::string());
-            return {};
-        }
-        if (!outcome.completed()->failedOutputs.isEmpty())
-            ADD_FAILURE() << "an output failed: " << outcome.completed()->failedOutputs.first().message.toStdString();
-        return outcome.completed()->outputFiles;
-    }
-
-    // The timeline's frame of each picture ffmpeg decodes of `path` (-1: none of them).
-    QList<int> framesOf(const QString &path) const
-    {
-        const QByteArray frames = decodedFrames(path);
-        QList<int> result;
-        for (qsizetype i = 0; i < frames.size() / frameBytes; ++i)
-            result.append(m_frameOf.value(checksum(frames, i), -1));
-        return result;
-    }
-
-    // The frames of every output of a run, one after the other.
-    QList<int> framesOf(const QStringList &outputs) const
-    {
-        QList<int> all;
-        for (const QString &output : outputs)
-            all += framesOf(output);
-        return all;
-    }
-
     QString m_source;
-    QByteArray m_sourceFrames;
-    QHash<QByteArray, int> m_frameOf; // by checksum
-    QList<double> m_times;            // each timeline frame's time
+    QList<double> m_times; // each timeline frame's time
 };
-
-int MpvOddFilesTest::closestFrame(const QImage &picture, int hint) const
-{
-    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    if (image.size() != QSize(width, height))
-        return -1;
-    const auto distance = [&](int f, qint64 limit) {
-        const auto *source = reinterpret_cast<const uchar *>(m_sourceFrames.constData()) + f * frameBytes;
-        qint64 sum = 0;
-        for (int y = 0; y < height && sum < limit; ++y) {
-            const uchar *shown = image.constScanLine(y);
-            const uchar *expected = source + qsizetype(y) * width * 4;
-            for (int x = 0; x < width * 4; x += 4)
-                sum += std::abs(shown[x] - expected[x]) + std::abs(shown[x + 1] - expected[x + 1])
-                    + std::abs(shown[x + 2] - expected[x + 2]);
-        }
-        return sum;
-    };
-    bool black = true;
-    for (int y = 0; y < height && black; ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < width && black; ++x)
-            black = qRed(line[x]) < 24 && qGreen(line[x]) < 24 && qBlue(line[x]) < 24;
-    }
-    if (black)
-        return -2;
-    // A picture the renderer converted is a few levels off each pixel at most.
-    const qint64 close = qint64(width) * height * 3 * 6;
-    if (hint >= 0 && hint < frameCount() && distance(hint, close) < close)
-        return hint;
-    int best = -1;
-    qint64 bestDistance = std::numeric_limits<qint64>::max();
-    for (int f = 0; f < frameCount(); ++f) {
-        const qint64 d = distance(f, bestDistance);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = f;
-        }
-    }
-    // Nothing like any of them (a broken picture).
-    return bestDistance < close * 4 ? best : -3;
-}
-
 
 // The player store over the real player and a software surface, on one file.
 class Viewer
@@ -408,13 +289,13 @@ TEST_P(MpvOddFilesTest, WhatThePlayerShowsIsWhatTheExportsHold)
     const QList<double> cuts{0, m_times.at(cutAt), m_times.at(cutAt + 7) + 1e-6, m_times.at(cutAt + 13) - 1e-6, end};
     const QStringList outputs = exportSegments(m_source, cuts, workDirectory().filePath(name + "-out"));
     ASSERT_EQ(outputs.size(), 4);
-    EXPECT_EQ(listed(framesOf(outputs)), listed(range(0, count)));
-    EXPECT_EQ(listed(framesOf(outputs.at(1))), listed(range(cutAt, cutAt + 7)));
+    EXPECT_EQ(listed(referenceFramesOf(outputs)), listed(range(0, count)));
+    EXPECT_EQ(listed(referenceFramesOf(outputs.at(1))), listed(range(cutAt, cutAt + 7)));
 
     // The second output reopened: its frames, both ends, and a cut again.
     const QString reopened = outputs.at(1);
     const QList<double> times = MediaCheck::pictureTimes(reopened);
-    const QList<int> frames = framesOf(reopened);
+    const QList<int> frames = referenceFramesOf(reopened);
     ASSERT_EQ(frames.size(), times.size());
     double again = 0;
     {
@@ -428,8 +309,8 @@ TEST_P(MpvOddFilesTest, WhatThePlayerShowsIsWhatTheExportsHold)
     }
     const QStringList parts = exportSegments(reopened, {0, again, times.last() + 0.5}, workDirectory().filePath(name + "-again"));
     ASSERT_EQ(parts.size(), 2);
-    EXPECT_EQ(listed(framesOf(parts.at(0))), listed(frames.mid(0, 3)));
-    EXPECT_EQ(listed(framesOf(parts.at(1))), listed(frames.mid(3)));
+    EXPECT_EQ(listed(referenceFramesOf(parts.at(0))), listed(frames.mid(0, 3)));
+    EXPECT_EQ(listed(referenceFramesOf(parts.at(1))), listed(frames.mid(3)));
 }
 
 TEST_P(MpvOddFilesTest, APictureFollowsABurstOfFrameKeys)

@@ -29,6 +29,7 @@
 #include "Views/Subtitle/SubtitleRowDelegate.h"
 #include "Views/Subtitle/SubtitleRowsModel.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -578,43 +579,75 @@ void SubtitleListView::clickAt(const QPoint &pos)
 
 void SubtitleListView::selectCueTextAt(const QPoint &pos)
 {
-    const std::optional<CueAt> at = cueAt(pos);
-    if (!at)
-        return;
-    SubtitleStore *store = m_env.subtitleStore;
-    const QModelIndex index = at->index;
-    if (!m_cueText) {
-        // Painted rows hold no text to select: a read-only field over the row
-        // does, with the usual selection by mouse and keyboard and the copy
-        // keys. It goes when it loses the focus or on Escape.
-        m_cueText = new QLineEdit(m_list->viewport());
-        m_cueText->setReadOnly(true);
-        m_cueText->setFrame(false);
-        m_cueText->setObjectName(QStringLiteral("cueText"));
-        m_cueText->installEventFilter(this);
-        m_cueText->hide();
-        // It stands over one row: the rows moving under it take it away.
-        connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, m_cueText, &QWidget::hide);
-        connect(m_model, &QAbstractItemModel::modelReset, m_cueText, &QWidget::hide);
-    }
-    // A field holds one line: a cue's lines are joined as a player reads them.
-    QString text = store->displayList()[std::size_t(at->cue)].text;
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    m_cueText->setText(text);
-    // Over the cue's text, below its times: the painted lines do not show
-    // through beside the field's one.
+    if (showCueTextAt(pos))
+        m_cueText->selectAll();
+}
+
+QRect SubtitleListView::cueTextRect(const QModelIndex &index) const
+{
+    // Over the cue's text, below its times, clear of the star: the painted
+    // lines do not show through beside the field's one.
     const QRect rect = m_list->visualRect(index);
     const int top = rect.top() + std::min(16, rect.height() / 3);
     const int height = std::max(m_cueText->sizeHint().height(), rect.bottom() - 2 - top);
+    return QRect(rect.left() + 6, top, rect.width() - 36, height);
+}
+
+void SubtitleListView::makeCueTextField()
+{
+    if (m_cueText)
+        return;
+    // Painted rows hold no text to select: a read-only field over the row
+    // does, with the usual selection by mouse and keyboard and the copy
+    // keys. It goes when it loses the focus or on Escape.
+    m_cueText = new QLineEdit(m_list->viewport());
+    m_cueText->setReadOnly(true);
+    m_cueText->setFrame(false);
+    m_cueText->setObjectName(QStringLiteral("cueText"));
+    m_cueText->installEventFilter(this);
+    m_cueText->hide();
+    // It stands over one row: the rows moving under it take it away.
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, m_cueText, &QWidget::hide);
+    connect(m_model, &QAbstractItemModel::modelReset, m_cueText, &QWidget::hide);
+}
+
+bool SubtitleListView::showCueTextAt(const QPoint &pos)
+{
+    const std::optional<CueAt> at = cueAt(pos);
+    if (!at)
+        return false;
+    makeCueTextField();
+    // A field holds one line: a cue's lines are joined as a player reads them.
+    QString text = m_env.subtitleStore->displayList()[std::size_t(at->cue)].text;
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    m_cueText->setText(text);
     QPalette palette = m_cueText->palette();
     palette.setColor(QPalette::Base, m_list->viewport()->palette().color(QPalette::Window));
     m_cueText->setPalette(palette);
     m_cueText->setAutoFillBackground(true);
-    m_cueText->setGeometry(rect.left() + 6, top, rect.width() - 36, height);
+    m_cueText->setGeometry(cueTextRect(at->index));
     m_cueText->show();
     m_cueText->raise();
     m_cueText->setFocus(Qt::MouseFocusReason);
-    m_cueText->selectAll();
+    return true;
+}
+
+bool SubtitleListView::isOverCueText(const QPoint &pos)
+{
+    const std::optional<CueAt> at = cueAt(pos);
+    if (!at)
+        return false;
+    makeCueTextField();
+    return cueTextRect(at->index).contains(pos);
+}
+
+void SubtitleListView::sendToCueText(QEvent::Type type, const QPoint &viewportPos, const QMouseEvent &mouse)
+{
+    QMouseEvent forwarded(type, m_cueText->mapFrom(m_list->viewport(), viewportPos),
+                          m_list->viewport()->mapToGlobal(viewportPos), mouse.button(), mouse.buttons(),
+                          mouse.modifiers(), mouse.pointingDevice());
+    forwarded.setTimestamp(mouse.timestamp());
+    QCoreApplication::sendEvent(m_cueText, &forwarded);
 }
 
 bool SubtitleListView::eventFilter(QObject *watched, QEvent *event)
@@ -631,24 +664,61 @@ bool SubtitleListView::eventFilter(QObject *watched, QEvent *event)
         fitHeader();
     if (watched == m_list->viewport()) {
         switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            // A press on a cue's text may begin a drag that selects it; until
+            // the pointer moves that far it is a click.
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            m_textDrag = TextDrag::none;
+            if (mouse->button() == Qt::LeftButton && isOverCueText(mouse->position().toPoint())) {
+                m_textDrag = TextDrag::pressed;
+                m_textPress = mouse->position().toPoint();
+            }
+            break;
+        }
         case QEvent::MouseMove: {
-            const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const QPoint pos = mouse->position().toPoint();
             const QModelIndex index = m_list->indexAt(pos);
             int cue = -1;
             if (index.isValid() && m_model->row(index.row()).kind == SubtitleRowsModel::Kind::cue)
                 cue = m_model->row(index.row()).cue;
             setHoveredCue(cue);
-            break;
+            if (m_textDrag == TextDrag::none || !(mouse->buttons() & Qt::LeftButton))
+                break;
+            if (m_textDrag == TextDrag::pressed) {
+                if ((pos - m_textPress).manhattanLength() < QApplication::startDragDistance())
+                    return true;
+                if (!showCueTextAt(m_textPress)) {
+                    m_textDrag = TextDrag::none;
+                    return true;
+                }
+                // The field takes the press where the drag began, so that its
+                // selection runs from there to wherever the pointer goes.
+                m_textDrag = TextDrag::selecting;
+                sendToCueText(QEvent::MouseButtonPress, m_textPress, *mouse);
+            }
+            // The pointer stays with the list while the button is down; the
+            // field follows it from there.
+            sendToCueText(QEvent::MouseMove, pos, *mouse);
+            return true;
         }
         case QEvent::Leave: setHoveredCue(-1); break;
         case QEvent::MouseButtonRelease: {
             auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() == Qt::LeftButton)
+            if (mouse->button() != Qt::LeftButton)
+                return true;
+            const bool selected = m_textDrag == TextDrag::selecting;
+            m_textDrag = TextDrag::none;
+            // A drag selected text and is no click: the playhead stays.
+            if (selected && m_cueText->isVisible())
+                sendToCueText(QEvent::MouseButtonRelease, mouse->position().toPoint(), *mouse);
+            else if (!selected)
                 clickAt(mouse->position().toPoint());
             return true;
         }
         case QEvent::MouseButtonDblClick: {
             auto *mouse = static_cast<QMouseEvent *>(event);
+            m_textDrag = TextDrag::none;
             if (mouse->button() == Qt::LeftButton)
                 selectCueTextAt(mouse->position().toPoint());
             return true;

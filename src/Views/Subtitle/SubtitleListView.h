@@ -4,6 +4,7 @@
 #include "Views/Shared/CollapsibleCardContent.h"
 #include "Views/Subtitle/SubtitlePanelEnvironment.h"
 
+#include <QEvent>
 #include <QList>
 #include <QModelIndex>
 #include <QWidget>
@@ -17,6 +18,7 @@ class CollapsibleSectionTitle;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QMouseEvent;
 class QListView;
 class QScrollArea;
 class QStackedWidget;
@@ -77,6 +79,8 @@ public:
     // its row, all of it selected, for the keyboard's copy and the mouse.
     void selectCueTextAt(const QPoint &viewportPos);
     // The field that holds a cue's text for selection; none before the first.
+    // A press and drag across a cue's text opens it too, the part dragged
+    // over selected; a press that moves less is a click.
     QLineEdit *cueTextField() const { return m_cueText; }
 
 protected:
@@ -90,6 +94,15 @@ private:
         int cue = -1;
     };
     std::optional<CueAt> cueAt(const QPoint &viewportPos) const;
+    // The field's place over a cue's row: the cue's text below its times.
+    QRect cueTextRect(const QModelIndex &index) const;
+    void makeCueTextField();
+    // The field over the cue at a viewport point, holding its text and the
+    // focus, nothing selected; false off a cue.
+    bool showCueTextAt(const QPoint &viewportPos);
+    bool isOverCueText(const QPoint &viewportPos);
+    // A mouse event on the list's viewport, handed to the field at the same place.
+    void sendToCueText(QEvent::Type type, const QPoint &viewportPos, const QMouseEvent &mouse);
 
     void retranslate();
     void buildHeader(QVBoxLayout *layout);
@@ -135,6 +148,10 @@ private:
     SubtitleRowsModel *m_model = nullptr;
     SubtitleRowDelegate *m_delegate = nullptr;
     QLineEdit *m_cueText = nullptr;
+    // A press on a cue's text, and whether the drag from it now selects.
+    enum class TextDrag { none, pressed, selecting };
+    TextDrag m_textDrag = TextDrag::none;
+    QPoint m_textPress;
     int m_displayedCount = 0;
     int m_pastEndCount = 0;
     QLabel *m_pastEndNote = nullptr;

@@ -6,12 +6,37 @@
 
 #include <QSet>
 
-TEST(ExportPresetCatalogTest, FourPresetsInOrder)
+namespace {
+
+// Ids that are no built-in preset's: none, the ids' common beginning, the
+// number after the table's last, and each id in capitals or with blanks.
+QStringList idsOfNoPreset()
 {
-    EXPECT_EQ(ExportPresetCatalog::presetIDs(),
+    const QStringList ids = ExportPresetCatalog::presetIDs();
+    QStringList others{"", "kadrel.builtin.",
+                       "kadrel.builtin.p" + QString::number(ids.size() + 1).rightJustified(2, u'0')};
+    for (const QString &id : ids)
+        others += {id.toUpper(), " " + id, id + " "};
+    return others;
+}
+
+} // namespace
+
+// Projects and settings keep the ids: the first presets keep theirs, in their
+// order, whatever rows are added after them; each id is one preset's, and only
+// exactly that id finds it.
+TEST(ExportPresetCatalogTest, ThePresetsKeepTheirIdsInOrder)
+{
+    const QStringList ids = ExportPresetCatalog::presetIDs();
+    EXPECT_EQ(ids.mid(0, 4),
               (QStringList{"kadrel.builtin.p01", "kadrel.builtin.p02", "kadrel.builtin.p03", "kadrel.builtin.p04"}));
-    for (const char *id : {"kadrel.builtin.p05", "KADREL.BUILTIN.P01", "", " kadrel.builtin.p01"})
-        EXPECT_FALSE(ExportPresetCatalog::spec(QString::fromLatin1(id)).has_value()) << id;
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
+    for (const QString &id : ids) {
+        ASSERT_TRUE(ExportPresetCatalog::spec(id).has_value()) << id.toStdString();
+        EXPECT_EQ(ExportPresetCatalog::spec(id)->presetID, id);
+    }
+    for (const QString &id : idsOfNoPreset())
+        EXPECT_FALSE(ExportPresetCatalog::spec(id).has_value()) << id.toStdString();
 
     const auto p01 = *ExportPresetCatalog::spec("kadrel.builtin.p01");
     EXPECT_EQ(p01.targetShortEdge, 720);
@@ -79,9 +104,10 @@ TEST(ExportPresetCatalogTest, EveryPresetHasItsOwnNameAndSceneTile)
     }
     EXPECT_EQ(names.size(), ExportPresetCatalog::presetIDs().size());
     EXPECT_EQ(tileTexts.size(), 2 * ExportPresetCatalog::presetIDs().size());
-    for (const char *id : {"kadrel.builtin.p05", "KADREL.BUILTIN.P01", ""}) {
-        EXPECT_EQ(ExportPresetCatalog::name(QString::fromLatin1(id)), lost) << id;
-        EXPECT_FALSE(ExportPresetCatalog::sceneTitle(QString::fromLatin1(id))) << id;
-        EXPECT_FALSE(ExportPresetCatalog::sceneSubtitle(QString::fromLatin1(id))) << id;
+    for (const QString &id : idsOfNoPreset()) {
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_EQ(ExportPresetCatalog::name(id), lost);
+        EXPECT_FALSE(ExportPresetCatalog::sceneTitle(id));
+        EXPECT_FALSE(ExportPresetCatalog::sceneSubtitle(id));
     }
 }

@@ -6,6 +6,7 @@
 #include "App/AppDelegate.h"
 #include "App/AppDependencies.h"
 #include "Commands/KadrelCommands.h"
+#include "Localization/LanguagePackCatalog.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
 #include "Models/Subtitle/SubtitleLineBreaker.h"
 #include "Stores/Config/ConfigStore.h"
@@ -341,9 +342,9 @@ TEST_F(MainWindowLayoutTest, OnANarrowAndAnSvgaScreenEveryControlIsWithinReach)
         QRect screen;
         bool stacked;
     } screens[] = {{QRect(0, 0, 680, 1150), true}, {QRect(0, 0, 800, 600), false}}; // stacked: may stand under
-    for (const char *language : {"en", "zh-Hans", "ja", "ko", "ru"}) {
-        SCOPED_TRACE(language);
-        ScopedLanguage shown{QString::fromLatin1(language)};
+    for (const QString &language : LanguagePackCatalog::builtInIDs()) {
+        SCOPED_TRACE(language.toStdString());
+        ScopedLanguage shown{language};
         for (const auto &[screen, stacked] : screens) {
             SCOPED_TRACE(named(screen.size()));
             const QRect placed = WindowPlacement::initialGeometry(QSize(1280, 800), window->minimumSize(), screen);

@@ -8,6 +8,7 @@
 #include "Localization/L10nKeys/Progress.h"
 #include "Localization/L10nKeys/Root.h"
 #include "Localization/L10nPlatformKeys.h"
+#include "Localization/LanguagePackCatalog.h"
 #include "Localization/LocalizationStore.h"
 #include "Models/LocalizedDomain.h"
 #include "Stores/Batch/BatchStore.h"
@@ -515,9 +516,9 @@ TEST_F(BatchViewsTest, TheBatchWindowsNameThemselvesInEachLanguage)
     const auto before = LocalizationStore::shared().selection();
     openOn(file(QStringLiteral("a.mp4"), 1));
     BatchProcessSheet sheet(stores());
-    for (const char *language : {"en", "ru", "ja", "ko", "zh-Hans"}) {
-        SCOPED_TRACE(language);
-        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QString::fromLatin1(language)));
+    for (const QString &language : LanguagePackCatalog::builtInIDs()) {
+        SCOPED_TRACE(language.toStdString());
+        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(language));
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(&sheet, &change);
         EXPECT_EQ(sheet.windowTitle(), L10n::text(L10nKeys::Root::batchLabel));

@@ -277,9 +277,9 @@ TEST_F(CloudAccountSectionTest, AccountAndPricesFitANarrowPageInEveryLanguage)
                                           "points bought before then keep their value.");
     m_client.pricingAnswer = pricing;
     const LocalizationStore::Selection before = LocalizationStore::shared().selection();
-    for (const char *language : {"en", "zh-Hans", "ja", "ko", "ru"}) {
-        SCOPED_TRACE(language);
-        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QString::fromLatin1(language)));
+    for (const QString &language : LanguagePackCatalog::builtInIDs()) {
+        SCOPED_TRACE(language.toStdString());
+        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(language));
         auto store = makeStore(true, QUrl(QStringLiteral("https://shop.example.com/buy")),
                                QUrl(QStringLiteral("https://shop.example.com/recharge")));
         AsyncTest::run(store->refresh(QStringLiteral("k")));

@@ -1,6 +1,7 @@
 #include "DesignSystem/Components/AppButton.h"
 #include "DesignSystem/Components/ElidedLabel.h"
 #include "DesignSystem/Components/WrappingTextBlock.h"
+#include "Localization/LanguagePackCatalog.h"
 #include "Localization/LocalizationStore.h"
 #include "Views/Export/ExportOptionsArchiveSection.h"
 #include "Views/Export/ExportOptionsDirectorySection.h"
@@ -43,9 +44,9 @@ TEST(ExportOptionsDirectorySection, PathFollowsTheVideoFolderChoiceAtOnce)
 TEST(ExportOptionsDirectorySection, FolderNameShowsWholeBesideOrBelowTheCheckbox)
 {
     const auto before = LocalizationStore::shared().selection();
-    for (const char *language : {"en", "ru", "zh-Hans", "ja", "ko"}) {
-        SCOPED_TRACE(language);
-        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QString::fromLatin1(language)));
+    for (const QString &language : LanguagePackCatalog::builtInIDs()) {
+        SCOPED_TRACE(language.toStdString());
+        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(language));
         ExportOptionsDirectorySection section;
         section.resize(380, 200);
         section.show();

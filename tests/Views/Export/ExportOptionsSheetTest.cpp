@@ -1,3 +1,4 @@
+#include "Localization/LanguagePackCatalog.h"
 #include "support/AsyncTest.h"
 #include "support/FakeFileDialogService.h"
 
@@ -268,9 +269,9 @@ TEST(ExportOptionsSheet, WholeAudioCannotBeFiledBySpecAndANewRequestReplans)
 TEST(ExportOptionsSheet, NoOneLineTextIsCutOffInAnyLanguage)
 {
     const LocalizationStore::Selection before = LocalizationStore::shared().selection();
-    for (const char *language : {"en", "ru", "ja", "ko", "zh-Hans"}) {
-        SCOPED_TRACE(language);
-        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QString::fromLatin1(language)));
+    for (const QString &language : LanguagePackCatalog::builtInIDs()) {
+        SCOPED_TRACE(language.toStdString());
+        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(language));
         Workflow workflow;
         ExportOptionsSheet sheet(groupedBatch(), workflow.environment());
         sheet.show();

@@ -1,3 +1,4 @@
+#include "Localization/LanguagePackCatalog.h"
 #include "Planning/ExportTestSources.h"
 
 #include "DesignSystem/Components/AppButton.h"
@@ -158,9 +159,9 @@ TEST(ExportParamsSheetTest, RowLabelsTooLongForTheirColumnAreShortenedBeforeTheH
 TEST(ExportParamsSheetTest, NoOneLineTextOfTheOpenSheetIsCutOff)
 {
     const LocalizationStore::Selection before = LocalizationStore::shared().selection();
-    for (const char *language : {"en", "ru", "ja", "ko", "zh-Hans"}) {
-        SCOPED_TRACE(language);
-        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QString::fromLatin1(language)));
+    for (const QString &language : LanguagePackCatalog::builtInIDs()) {
+        SCOPED_TRACE(language.toStdString());
+        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(language));
         ExportParamsSheet sheet(
             {video("h264", 1920, 1080, 30), std::nullopt, 10.0, ExportParamsSheet::Mode::segmentCustom}, {});
         sheet.show();
@@ -182,9 +183,9 @@ TEST(ExportParamsSheetTest, NoOneLineTextOfTheOpenSheetIsCutOff)
 TEST(ExportParamsSheetTest, TheAdvancedCardLinesItsRowsUpAndItsWholeHeaderToggles)
 {
     const LocalizationStore::Selection before = LocalizationStore::shared().selection();
-    for (const char *language : {"en", "ru", "ja", "ko", "zh-Hans"}) {
-        SCOPED_TRACE(language);
-        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QString::fromLatin1(language)));
+    for (const QString &language : LanguagePackCatalog::builtInIDs()) {
+        SCOPED_TRACE(language.toStdString());
+        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(language));
         ExportParamsSheet sheet(
             {video("h264", 1920, 1080, 30), std::nullopt, 10.0, ExportParamsSheet::Mode::segmentCustom}, {});
         sheet.show();

@@ -1,3 +1,4 @@
+#include "Localization/LanguagePackCatalog.h"
 #include "support/CutPointStoreFixture.h"
 
 #include "DesignSystem/Components/AppButton.h"
@@ -206,9 +207,9 @@ TEST_F(ExportPreflightSheetTest, TitleBarNamesTheCheckInEachLanguage)
     const LocalizationStore::Selection before = LocalizationStore::shared().selection();
     pending = request();
     sheet = std::make_unique<ExportPreflightSheet>(pending, environment());
-    for (const char *language : {"en", "ru", "ja", "ko", "zh-Hans"}) {
-        SCOPED_TRACE(language);
-        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QString::fromLatin1(language)));
+    for (const QString &language : LanguagePackCatalog::builtInIDs()) {
+        SCOPED_TRACE(language.toStdString());
+        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(language));
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(sheet.get(), &change);
         EXPECT_EQ(sheet->windowTitle(), L10n::text(K::title));

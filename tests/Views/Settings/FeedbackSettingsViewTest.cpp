@@ -3,6 +3,7 @@
 #include "DesignSystem/Palette.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Feedback.h"
+#include "Localization/LanguagePackCatalog.h"
 #include "Localization/LanguagePackTestSupport.h"
 #include "Localization/LocalizationStore.h"
 #include "Stores/Config/ConfigStore.h"
@@ -266,9 +267,9 @@ TEST_F(FeedbackSettingsViewTest, NoPlaceholderIsCutOffInAnyLanguageOrFont)
                 font.setFamily(family);
             field->setFont(font);
         }
-        for (const char *language : {"en", "ru", "ja", "ko", "zh-Hans"}) {
-            SCOPED_TRACE(language);
-            LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QString::fromLatin1(language)));
+        for (const QString &language : LanguagePackCatalog::builtInIDs()) {
+            SCOPED_TRACE(language.toStdString());
+            LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(language));
             QCoreApplication::processEvents();
             EXPECT_EQ(page->contactField()->placeholder(), L10n::text(K::contactPlaceholder));
             const QStringList cut = cutOffPlaceholders(page.get());

@@ -4,6 +4,7 @@
 // text is shown whole (wrapped, or reached by scrolling; never cut off nor
 // shortened) and every control is within reach.
 #include "App/AppDependencies.h"
+#include "Localization/LanguagePackCatalog.h"
 #include "Models/Config/SettingsPage.h"
 #include "Models/RecognitionBackend.h"
 #include "Models/Subtitle/RecognitionSettings.h"
@@ -51,9 +52,9 @@ TEST(SettingsWindowFit, EveryPageInEveryLanguageShowsItsTextsWholeAndItsControls
     EditorWindow editor({home.path()});
     ConfigStore *config = editor.dependencies().configStore();
     const QRect screens[] = {QRect(0, 0, 800, 600), QRect(0, 0, 680, 1150)};
-    for (const char *language : {"en", "zh-Hans", "ja", "ko", "ru"}) {
-        SCOPED_TRACE(language);
-        ScopedLanguage shown{QString::fromLatin1(language)};
+    for (const QString &language : LanguagePackCatalog::builtInIDs()) {
+        SCOPED_TRACE(language.toStdString());
+        ScopedLanguage shown{language};
         for (const QRect &screen : screens) {
             SCOPED_TRACE(named(screen));
             // The recognition page shows the sections of the chosen engine.

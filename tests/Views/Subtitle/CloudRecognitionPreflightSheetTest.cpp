@@ -1,5 +1,6 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Cloud.h"
+#include "Localization/LanguagePackCatalog.h"
 #include "Localization/LocalizationStore.h"
 #include "Stores/Cloud/CloudAccountStore.h"
 #include "Stores/Config/ConfigStore.h"
@@ -119,9 +120,9 @@ TEST_F(CloudPreflightSheetTest, WithoutATermsPageTheNoticeShowsWholeUnderTheWhol
     const LocalizationStore::Selection before = LocalizationStore::shared().selection();
     auto store = makeStore(); // no terms page
     ASSERT_FALSE(store->canOpenTerms());
-    for (const char *language : {"en", "ja", "ko", "ru", "zh-Hans"}) {
-        SCOPED_TRACE(language);
-        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(QString::fromUtf8(language)));
+    for (const QString &language : LanguagePackCatalog::builtInIDs()) {
+        SCOPED_TRACE(language.toStdString());
+        LocalizationStore::shared().setSelection(LocalizationStore::Selection::language(language));
         CloudPreflightContext context;
         context.durationMs = 60'000;
         context.requiresPrivacyConsent = true;

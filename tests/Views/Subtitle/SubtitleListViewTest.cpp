@@ -246,6 +246,62 @@ TEST_F(SubtitleListViewTest, ADoubleClickedCuesTextIsSelectedAndCopied)
     EXPECT_FALSE(field->isVisible());
 }
 
+// A drag across a cue's painted text selects the part it passes over, the
+// selection following the pointer, and the copy keys take that part; the
+// playhead stays. A click without a drag still seeks and opens no field.
+TEST_F(SubtitleListViewTest, ADragAcrossACuesTextSelectsThePartItCoversForCopying)
+{
+    SubtitleDocument d;
+    d.cues = {cue(10000, 12000, QStringLiteral("first")), cue(20000, 22000, QStringLiteral("second line\nand more"))};
+    subtitles.applyImportedDocument(d);
+    auto view = makeView();
+    QListView *list = view->listView();
+    QWidget *viewport = list->viewport();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return list->visualRect(view->rowsModel()->index(1)).height() > 0; }));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    const QString whole = QStringLiteral("second line and more");
+
+    const QRect second = list->visualRect(view->rowsModel()->index(1));
+    // Along the painted text's first line, from just before its first letter.
+    const int y = second.top() + second.height() / 2;
+    const QPoint start(second.left() + 7, y);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    EXPECT_FALSE(view->cueTextField() && view->cueTextField()->isVisible()) << "a press alone selects nothing";
+    QTest::mouseMove(viewport, QPoint(second.right() - 40, y));
+    QLineEdit *field = view->cueTextField();
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_EQ(field->text(), whole);
+    EXPECT_EQ(field->selectedText(), whole) << "dragged past the end of the text";
+
+    // Back to the middle of the text: the selection shrinks with the pointer.
+    const int afterSecond = field->fontMetrics().horizontalAdvance(QStringLiteral("second l"));
+    const QPoint back(field->mapTo(viewport, QPoint(0, 0)).x() + afterSecond, y);
+    QTest::mouseMove(viewport, back);
+    const QString part = field->selectedText();
+    EXPECT_TRUE(part.startsWith(QStringLiteral("second"))) << part.toStdString();
+    EXPECT_LT(part.size(), whole.size()) << part.toStdString();
+    EXPECT_EQ(part, whole.left(field->cursorPositionAt(field->mapFrom(viewport, back))));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, back);
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(field->selectedText(), part);
+    EXPECT_DOUBLE_EQ(store->currentTime(), 0.0) << "a drag is no click: the playhead stays";
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), part);
+    QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_FALSE(field->isVisible());
+
+    // A click on the first cue's text, the pointer still within a drag's
+    // distance: it seeks, and no text is put over the row.
+    const QRect first = list->visualRect(view->rowsModel()->index(0));
+    const QPoint onFirst(first.left() + 20, first.top() + first.height() / 2);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, onFirst);
+    QTest::mouseMove(viewport, onFirst + QPoint(1, 0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, onFirst + QPoint(1, 0));
+    EXPECT_DOUBLE_EQ(store->currentTime(), 10.0);
+    EXPECT_FALSE(field->isVisible());
+}
+
 TEST_F(SubtitleListViewTest, ACueOfTwoLinesIsListedOnTwoLines)
 {
     // Both texts fit one line of the list; only the line break may make the first row taller.
