@@ -14,11 +14,16 @@
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
 #include "Desktop/AuxiliaryWindow.h"
 #include "Localization/L10n.h"
+#include "Localization/L10nKeys/App.h"
 #include "Localization/L10nKeys/Batch.h"
+#include "Localization/L10nKeys/Common.h"
+#include "Localization/L10nKeys/ImportIssue.h"
 #include "Localization/L10nKeys/Message.h"
 #include "Localization/L10nKeys/Preflight.h"
 #include "Localization/L10nKeys/Quit.h"
 #include "Localization/L10nKeys/Recognition.h"
+#include "Localization/L10nKeys/Root.h"
+#include "Localization/L10nKeys/Shortcuts.h"
 #include "Localization/LanguagePackCatalog.h"
 #include "Models/Cloud/CloudPreflightContext.h"
 #include "Models/Config/SettingsPage.h"
@@ -27,16 +32,30 @@
 #include "Models/LocalizedDomain.h"
 #include "Models/RecognitionBackend.h"
 #include "Models/Subtitle/RecognitionSettings.h"
+#include "Models/Subtitle/SubtitleDocument.h"
+#include "Models/Segment/ProjectPersistenceErrorInfo.h"
+#include "Models/Video/VideoLoadFailure.h"
+#include "Platform/ToolLocatorCheck.h"
+#include "Platform/ToolVersionWarning.h"
+#include "Services/Subtitle/SubtitleImportPreparation.h"
 #include "Models/Update/UpdateManifest.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/Export/ExportStore.h"
 #include "Stores/Segment/CutPointStore.h"
 #include "Stores/Subtitle/SubtitleStore.h"
 #include "Stores/ToastStore.h"
+#include "Stores/UnsavedEdits.h"
 #include "Stores/Update/UpdateStore.h"
 #include "Stores/Video/VideoStore.h"
 #include "Views/App/AuxiliaryWindows.h"
+#include "Views/App/BootstrapCheckingView.h"
+#include "Views/App/BootstrapFailureView.h"
 #include "Views/App/ExportWorkflowInstaller.h"
+#include "Views/App/HeaderToolbar.h"
+#include "Views/App/MissingHistoryFileAlert.h"
+#include "Views/App/ProjectLoadErrorAlert.h"
+#include "Views/App/ToolVersionAlert.h"
+#include "Views/App/VideoLoadFailureAlert.h"
 #include "Views/App/KadrelMainWindow.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/Batch/BatchProcessSheet.h"
@@ -44,23 +63,31 @@
 #include "Views/Export/ExportDropdown.h"
 #include "Views/Export/ExportOptionsSheet.h"
 #include "Views/Export/ExportParamsSheet.h"
+#include "Views/Export/ExportPresetNameAlert.h"
 #include "Views/Export/ExportPreflightSheet.h"
 #include "Views/Export/ProgressWindow.h"
 #include "Views/Export/SegmentExportMenuPopover.h"
 #include "Views/Settings/ConfigPanel.h"
+#include "Views/Setup/SetupRequiredView.h"
+#include "Views/SegmentList/CutSegmentsHeaderActions.h"
 #include "Views/Shared/DialogLayerStack.h"
+#include "Views/Shared/SettingsConfirmation.h"
+#include "Views/Shared/UnsavedQuitDialog.h"
 #include "Views/Subtitle/CloudRecognitionPreflightSheet.h"
 #include "Views/Subtitle/CloudUsageSheet.h"
 #include "Views/Subtitle/ManualRecognitionSheet.h"
 #include "Views/Subtitle/QuitConfirmDialog.h"
 #include "Views/Subtitle/RecognitionCancelConfirmDialog.h"
 #include "Views/Subtitle/RecognitionCancelResultDialog.h"
+#include "Views/Subtitle/SubtitleActions.h"
 #include "Views/Subtitle/SubtitleExportSheet.h"
+#include "Views/Subtitle/SubtitleImportReviewSheet.h"
 #include "Views/Subtitle/SubtitleLogSheet.h"
 #include "Views/Tutorial/TutorialView.h"
 #include "Views/Update/UpdateAvailableSheet.h"
 #include "Views/Video/PlayerPopover.h"
 #include "Views/Video/PlayerSpeedOptions.h"
+#include "Views/Video/VideoInfoTooltip.h"
 #include "support/AsyncTest.h"
 #include "support/EditorWindowFixture.h"
 #include "support/FakeFileDialogService.h"
@@ -71,6 +98,9 @@
 #include "support/WidgetReach.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -83,6 +113,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -581,12 +613,281 @@ void walkEveryWindow()
     }
 }
 
-} // namespace
+// A subtitle document of a few cues, as an import brings it.
+SubtitleDocument fewCues()
+{
+    SubtitleDocument d;
+    d.language = QStringLiteral("en-GB");
+    d.source.kind = SubtitleSource::Kind::recognizer;
+    d.source.displayName = QStringLiteral("Doubao speech recognition (large model)");
+    d.capabilities.speaker = true;
+    d.capabilities.emotion = true;
+    d.capabilities.timing = SubtitleCapabilities::Timing::word;
+    for (int i = 0; i < 3; ++i) {
+        SubtitleCue cue;
+        cue.id = SubtitleCue::positionalId(i + 1);
+        cue.startMs = 200 + i * 1200;
+        cue.endMs = cue.startMs + 1000;
+        cue.text = QStringLiteral("The harbour at dusk, line %1").arg(i + 1);
+        cue.speaker = SubtitleSpeaker{QStringLiteral("spk"), QStringLiteral("Ann")};
+        d.cues.push_back(cue);
+    }
+    return d;
+}
 
-TEST(WindowsFit, EveryWindowSheetMenuAndPopUpFitsTheSmallestScreensInEveryLanguage)
+// What an import of a file with a fault of each kind reports, in the language shown now.
+SubtitleImportPreparation faultyImport()
+{
+    using Severity = SubtitleImportIssue::Severity;
+    namespace Issue = L10nKeys::ImportIssue;
+    SubtitleImportPreparation p;
+    p.document = fewCues();
+    p.report.format = SubtitleFileFormat::srt;
+    p.report.cueCount = 3;
+    p.report.timeRange = QStringLiteral("00:00:00,200 – 00:00:03,600");
+    const auto cue = [](int n) { return L10n::text(Issue::cuePosition, {qint64(n)}); };
+    p.report.issues = {
+        {QUuid::createUuid(), Severity::warning,
+         L10n::text(Issue::videoMismatch, {QStringLiteral("harbour at dusk, the long version.mp4"),
+                                           QStringLiteral("harbour.mp4")})},
+        {QUuid::createUuid(), Severity::error, L10n::text(Issue::endBeforeStart, {cue(2), 1200, 2400})},
+        {QUuid::createUuid(), Severity::error, L10n::text(Issue::emptyText, {cue(3)})},
+        {QUuid::createUuid(), Severity::warning, L10n::text(Issue::overflow, {cue(3), QStringLiteral("1.5")})},
+        {QUuid::createUuid(), Severity::warning, L10n::text(Issue::missingConfidence)},
+    };
+    return p;
+}
+
+// Opens each drop-down list of the combo boxes shown under `root` and checks
+// that it fits and shows each choice whole.
+void expectDropDownsFit(App &app, QWidget *root, const std::string &what)
+{
+    const QRect screen = app.window->screen()->availableGeometry();
+    for (QComboBox *combo : root->findChildren<QComboBox *>()) {
+        if (!combo->isVisibleTo(root) || combo->count() == 0)
+            continue;
+        SCOPED_TRACE(what + ", drop-down of " + WidgetReach::describe(combo).toStdString());
+        combo->showPopup();
+        QWidget *list = combo->view()->window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(screen.contains(list->frameGeometry()))
+            << WidgetReach::describe(list).toStdString() << " outside the screen";
+        const QStringList out = WidgetReach::cutChoices(combo);
+        EXPECT_TRUE(out.isEmpty()) << joined(out);
+        combo->hidePopup();
+        QCoreApplication::processEvents();
+    }
+}
+
+// A page of the main window before the editor: it fits a window of the
+// screen's room, with room to spare for nothing it needs.
+void expectPageFits(QWidget *page, const QRect &screen, const std::string &what)
+{
+    SCOPED_TRACE(what);
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+    const QSize needs = host.minimumSizeHint().expandedTo(host.minimumSize());
+    EXPECT_LE(needs.width(), screen.width()) << "needs " << needs.width() << " wide";
+    EXPECT_LE(needs.height(), screen.height()) << "needs " << needs.height() << " high";
+    host.setGeometry(screen);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    const QStringList out = WidgetReach::unreachableControls(&host) + WidgetReach::cutTexts(&host);
+    EXPECT_TRUE(out.isEmpty()) << joined(out);
+}
+
+// Walks the questions and messages, the pop-overs, the "…" menus, the
+// drop-down lists and the pages before the editor in every built-in language
+// on the screen this run was started on.
+void walkEveryMessageAndPopOver()
+{
+    App app;
+    ASSERT_TRUE(app.open());
+    KadrelMainWindow *main = app.window.get();
+    AppDependencies &deps = app.dependencies();
+    const QRect screen = main->screen()->availableGeometry();
+    ASSERT_EQ(QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()), qEnvironmentVariable(kScreenVariable));
+    deps.subtitleStore()->applyImportedDocument(fewCues());
+    ReadyRootView *ready = main->readyView();
+
+    const QStringList languages = LanguagePackCatalog::builtInIDs();
+    ASSERT_GE(languages.size(), 2);
+    for (const QString &language : languages) {
+        SCOPED_TRACE(language.toStdString());
+        ScopedLanguage shown{language};
+
+        // The drop-down lists of every settings page.
+        {
+            QWidget *settings = main->auxiliaryWindows()->open(AuxiliaryWindow::settingsId);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+            auto *panel = settings->findChild<ConfigPanel *>();
+            ASSERT_TRUE(panel);
+            for (const SettingsPage page : panel->pages()) {
+                panel->setSelection(page);
+                QCoreApplication::processEvents();
+                expectDropDownsFit(app, settings, "settings, " + rawValueUtf8(page));
+            }
+            app.closeShown();
+        }
+
+        // The review of a subtitle import with findings of each kind, and the
+        // question before it replaces the video's subtitles.
+        {
+            SubtitleImportPreparation clean = faultyImport();
+            clean.report.issues.clear();
+            auto *valid = new SubtitleImportReviewSheet(clean, true, [] {}, main);
+            valid->setAttribute(Qt::WA_DeleteOnClose);
+            valid->open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(valid));
+            app.expectShownFit("subtitle import review, nothing found");
+            valid->importButton()->click();
+            ASSERT_TRUE(valid->replaceConfirmation() && QTest::qWaitForWindowExposed(valid->replaceConfirmation()));
+            app.expectShownFit("subtitle import, replacing the subtitles");
+            app.closeShown();
+
+            auto *review = new SubtitleImportReviewSheet(faultyImport(), true, [] {}, main);
+            review->setAttribute(Qt::WA_DeleteOnClose);
+            review->open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(review));
+            app.expectShownFit("subtitle import review with findings");
+            app.closeShown();
+        }
+
+        // The subtitle panel's "…" menu and the style and information pop-overs it opens.
+        {
+            SubtitleActions *actions = nullptr;
+            for (SubtitleActions *candidate : main->findChildren<SubtitleActions *>()) {
+                if (candidate->isVisible())
+                    actions = candidate;
+            }
+            ASSERT_TRUE(actions);
+            actions->moreButton()->click();
+            ASSERT_TRUE(AsyncTest::waitUntil([&] { return actions->moreMenu()->isVisible(); }));
+            app.expectShownFit("subtitle panel, more menu");
+            app.closeShown();
+            for (const auto which : {SubtitleActions::ActionPopover::style, SubtitleActions::ActionPopover::info}) {
+                actions->openPopover(which);
+                ASSERT_TRUE(actions->popoverContent());
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(actions->popoverContent()->window()));
+                app.expectShownFit(which == SubtitleActions::ActionPopover::style ? "subtitle style"
+                                                                                  : "subtitle information");
+                expectDropDownsFit(app, actions->popoverContent()->window(), "subtitle pop-over");
+                app.closeShown();
+            }
+        }
+
+        // The segment list's "…" menu, the toolbar's menus and the video's facts.
+        {
+            CutSegmentsHeaderActions *segments = nullptr;
+            for (CutSegmentsHeaderActions *candidate : main->findChildren<CutSegmentsHeaderActions *>()) {
+                if (candidate->isVisible())
+                    segments = candidate;
+            }
+            ASSERT_TRUE(segments);
+            QMenu *more = segments->moreButton()->menu();
+            ASSERT_TRUE(more);
+            more->popup(segments->moreButton()->mapToGlobal(QPoint(0, segments->moreButton()->height())));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(more));
+            app.expectShownFit("segment list, more menu");
+            more->close();
+            QCoreApplication::processEvents();
+
+            HeaderToolbar *header = ready->header();
+            for (QMenu *menu : {header->videoSwitcherMenu(), header->speedPresetMenu()}) {
+                if (!menu)
+                    continue;
+                Q_EMIT menu->aboutToShow();
+                menu->popup(header->mapToGlobal(QPoint(0, header->height())));
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+                app.expectShownFit("toolbar menu");
+                menu->close();
+                QCoreApplication::processEvents();
+            }
+            VideoInfoTooltip *facts = header->videoInfoButton();
+            ASSERT_TRUE(facts);
+            facts->togglePopover();
+            ASSERT_TRUE(facts->popover() && QTest::qWaitForWindowExposed(facts->popover()));
+            app.expectShownFit("the video's facts");
+            app.closeShown();
+        }
+
+        // The questions and messages of the app.
+        {
+            const auto expectMessageFits = [&](QDialog *box, const std::string &what) {
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->open();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+                app.expectShownFit(what);
+                app.closeShown();
+            };
+            expectMessageFits(new MissingHistoryFileAlert(
+                                  QStringLiteral("/home/someone/Videos/Kadrel/harbour at dusk, the long version.mp4"), main),
+                              "a recent video gone");
+            ProjectPersistenceErrorInfo error;
+            error.message = L10n::text(L10nKeys::Root::loadProjectFailedTitle);
+            error.projectURL = QStringLiteral("/home/someone/.local/share/Kadrel/Projects/harbour/project.json");
+            expectMessageFits(new ProjectLoadErrorAlert(error, main), "a project that cannot be read");
+            ToolVersionWarning old;
+            old.detected = QStringLiteral("4.4.2-0ubuntu0.22.04.1");
+            old.minimum = QStringLiteral("6.0");
+            old.upgradeCandidate = QStringLiteral("7:6.1.1-3ubuntu5");
+            expectMessageFits(new ToolVersionAlert(old, main), "an old ffmpeg");
+            VideoLoadFailure failure;
+            failure.path = QStringLiteral("/home/someone/Videos/harbour at dusk, the long version.mp4");
+            failure.reason = QStringLiteral("Invalid data found when processing input");
+            expectMessageFits(new VideoLoadFailureAlert(failure, main), "a video that cannot be opened");
+            expectMessageFits(new ExportPresetNameAlert([](const QString &) { return std::nullopt; }, main),
+                              "naming a template");
+            expectMessageFits(SettingsConfirmation::open(main, L10n::text(L10nKeys::Shortcuts::resetConfirmTitle),
+                                                         L10n::text(L10nKeys::Shortcuts::resetConfirmMessage),
+                                                         L10n::text(L10nKeys::Common::resetDefault), [] {}),
+                              "a settings question");
+
+            DialogLayerStack *layers = ready->dialogLayers();
+            const QList<UnsavedEdits::Item> unsaved = {
+                {UnsavedEdits::Kind::project, QStringLiteral("/home/someone/.local/share/Kadrel/Projects/harbour/project.json"),
+                 QStringLiteral("No space left on device")},
+                {UnsavedEdits::Kind::subtitles, QStringLiteral("/home/someone/Videos/harbour.kadrel-subtitles.json"),
+                 QStringLiteral("No space left on device")},
+                {UnsavedEdits::Kind::settings, QStringLiteral("/home/someone/.config/Kadrel/Kadrel.conf"),
+                 QStringLiteral("Read-only file system")}};
+            auto *quit = new UnsavedQuitDialog(unsaved, [] {}, [] {}, [] {});
+            layers->setLayer(1, quit);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            SCOPED_TRACE("quitting with unsaved edits");
+            EXPECT_TRUE(main->rect().contains(WidgetReach::inWindow(quit)));
+            const QStringList out = misfits(quit, screen);
+            EXPECT_TRUE(out.isEmpty()) << joined(out);
+            layers->setLayer(1, nullptr);
+        }
+
+        // The pages before the editor: checking, the tools missing, a failed check.
+        {
+            expectPageFits(new BootstrapCheckingView(), screen, "checking for the tools");
+            ToolLocatorCheck missing;
+            missing.missingTools = {QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")};
+            missing.searchedDirectories = {QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"),
+                                           QStringLiteral("/home/someone/.local/share/Kadrel/tools/bin")};
+            expectPageFits(new SetupRequiredView(missing, {}, &app.dialogs), screen, "the tools missing");
+            expectPageFits(new BootstrapFailureView(L10n::text(L10nKeys::App::bootstrapLocateFailure), [] {}, [] {}),
+                           screen, "the check failed");
+        }
+    }
+}
+
+// Runs the test under way once on each screen, each in a program of its own,
+// both at once; each run walks with `walk`.
+void walkOnEachScreen(const std::function<void()> &walk)
 {
     if (!qEnvironmentVariableIsEmpty(kScreenVariable)) {
-        walkEveryWindow();
+        walk();
         return;
     }
     // Each screen in a run of its own, both at once.
@@ -628,4 +929,16 @@ TEST(WindowsFit, EveryWindowSheetMenuAndPopUpFitsTheSmallestScreensInEveryLangua
         EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
         EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
     }
+}
+
+} // namespace
+
+TEST(WindowsFit, EveryWindowSheetMenuAndPopUpFitsTheSmallestScreensInEveryLanguage)
+{
+    walkOnEachScreen(walkEveryWindow);
+}
+
+TEST(WindowsFit, EveryMessagePopOverDropDownAndStartPageFitsTheSmallestScreensInEveryLanguage)
+{
+    walkOnEachScreen(walkEveryMessageAndPopOver);
 }
