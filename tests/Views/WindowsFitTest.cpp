@@ -43,6 +43,8 @@
 #include "Stores/Export/ExportStore.h"
 #include "Stores/Segment/CutPointStore.h"
 #include "Stores/Subtitle/SubtitleStore.h"
+#include "Stores/Batch/BatchStore.h"
+#include "Stores/GuidanceStore.h"
 #include "Stores/ToastStore.h"
 #include "Stores/UnsavedEdits.h"
 #include "Stores/Update/UpdateStore.h"
@@ -70,7 +72,10 @@
 #include "Views/Settings/ConfigPanel.h"
 #include "Views/Setup/SetupRequiredView.h"
 #include "Views/SegmentList/CutSegmentsHeaderActions.h"
+#include "Views/SegmentList/SegmentRowOverlay.h"
 #include "Views/Shared/DialogLayerStack.h"
+#include "Views/Shared/GuidePopover.h"
+#include "Views/Shared/GuidePopoverPresenter.h"
 #include "Views/Shared/SettingsConfirmation.h"
 #include "Views/Shared/UnsavedQuitDialog.h"
 #include "Views/Subtitle/CloudRecognitionPreflightSheet.h"
@@ -86,6 +91,7 @@
 #include "Views/Tutorial/TutorialView.h"
 #include "Views/Update/UpdateAvailableSheet.h"
 #include "Views/Video/PlayerPopover.h"
+#include "Views/Video/PlayerPopoverControl.h"
 #include "Views/Video/PlayerSpeedOptions.h"
 #include "Views/Video/VideoInfoTooltip.h"
 #include "support/AsyncTest.h"
@@ -815,6 +821,90 @@ void walkEveryMessageAndPopOver()
             ASSERT_TRUE(facts->popover() && QTest::qWaitForWindowExposed(facts->popover()));
             app.expectShownFit("the video's facts");
             app.closeShown();
+        }
+
+        // The player's pop-ups: volume, the overflow's controls, the video's facts.
+        {
+            int shown = 0;
+            for (PlayerPopoverControl *control : main->findChildren<PlayerPopoverControl *>()) {
+                if (!control->isVisible())
+                    continue;
+                control->togglePopover();
+                if (!control->popover())
+                    continue; // a control without its button opens nothing
+                ++shown;
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(control->popover()));
+                app.expectShownFit(std::string("player pop-up of ") + control->metaObject()->className());
+                app.closeShown();
+            }
+            EXPECT_GT(shown, 0);
+        }
+
+        // A segment row's menu.
+        {
+            SegmentRowOverlay *row = nullptr;
+            for (SegmentRowOverlay *candidate : main->findChildren<SegmentRowOverlay *>()) {
+                if (candidate->isVisible() || !row)
+                    row = candidate;
+            }
+            ASSERT_TRUE(row);
+            QMenu *menu = row->makeRowMenu();
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(main->mapToGlobal(main->rect().center()));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+            app.expectShownFit("segment row menu");
+            app.closeShown();
+        }
+
+        // The guides over the editor, each pointing at its area.
+        {
+            GuidanceStore *guidance = deps.guidanceStore();
+            for (const auto guide : {GuidanceStore::Guide::timeline, GuidanceStore::Guide::waveform,
+                                     GuidanceStore::Guide::quickCut}) {
+                SCOPED_TRACE("guide " + std::to_string(int(guide)));
+                guidance->review(guide);
+                GuidePopover *popover = nullptr;
+                const bool presented = AsyncTest::waitUntil([&] {
+                    for (GuidePopoverPresenter *presenter : main->findChildren<GuidePopoverPresenter *>()) {
+                        if (presenter->guide() == guide && presenter->isPresented() && presenter->popover()
+                            && presenter->popover()->isVisible())
+                            popover = presenter->popover();
+                    }
+                    return popover != nullptr;
+                });
+                // The timeline is on every layout; the others' areas may be folded away.
+                if (guide == GuidanceStore::Guide::timeline) {
+                    ASSERT_TRUE(presented);
+                }
+                if (!presented)
+                    continue;
+                for (int i = 0; i < 3; ++i)
+                    QCoreApplication::processEvents();
+                EXPECT_TRUE(main->rect().contains(WidgetReach::inWindow(popover)))
+                    << WidgetReach::describe(popover).toStdString();
+                const QStringList out = misfits(popover, screen);
+                EXPECT_TRUE(out.isEmpty()) << joined(out);
+                guidance->dismiss(guide);
+            }
+        }
+
+        // The batch window's steps: the files, then the operations.
+        {
+            BatchStore *batch = deps.batchStore();
+            batch->open();
+            ASSERT_TRUE(AsyncTest::waitUntil([&] {
+                auto *sheet = main->findChild<BatchProcessSheet *>();
+                return sheet && sheet->isVisible();
+            }));
+            app.expectShownFit("batch window, files");
+            batch->selectAll();
+            batch->goToOperationSelection();
+            for (const auto &operation : batch->operations()) {
+                batch->setSelectedOperationID(operation->id());
+                app.expectShownFit("batch window, operation " + operation->id().toStdString());
+            }
+            batch->close();
+            ASSERT_TRUE(AsyncTest::waitUntil([&] { return app.shownWindows().isEmpty(); }));
         }
 
         // The questions and messages of the app.
