@@ -25,6 +25,7 @@
 #include "Localization/L10nKeys/Root.h"
 #include "Localization/L10nKeys/Shortcuts.h"
 #include "Localization/LanguagePackCatalog.h"
+#include "Localization/LocalizationStore.h"
 #include "Models/Cloud/CloudPreflightContext.h"
 #include "Models/Config/SettingsPage.h"
 #include "Models/Export/ExportPreflightRequest.h"
@@ -140,6 +141,16 @@ std::string joined(const QStringList &lines)
     return lines.join(QStringLiteral("\n")).toStdString();
 }
 
+// Lets what was shown or changed lay itself out: a layout nested in another
+// asks again once its own has settled, a turn of the event loop later.
+void settle()
+{
+    for (int i = 0; i < 8; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
+
 // What of a top-level `window` does not fit `screen`: the window past the
 // screen's edge, controls out of reach, texts shortened or cut.
 QStringList misfits(const QWidget *window, const QRect &screen)
@@ -193,6 +204,12 @@ struct App {
                 return std::make_shared<AppDependencies>(locator, &delegate, std::move(options));
             });
         window = std::make_unique<KadrelMainWindow>(*bootstrap, delegate, &dialogs);
+        // As the program does: a change of language reaches every window's widgets.
+        QObject::connect(&LocalizationStore::shared(), &LocalizationStore::revisionChanged, window.get(), [] {
+            QEvent change(QEvent::LanguageChange);
+            for (QWidget *top : QApplication::topLevelWidgets())
+                QApplication::sendEvent(top, &change);
+        });
         window->show();
         if (!AsyncTest::waitUntil([&] { return bootstrap->state().kind == BootstrapState::Kind::ready; }))
             return false;
@@ -230,8 +247,7 @@ struct App {
     void expectShownFit(const std::string &what)
     {
         SCOPED_TRACE(what);
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
+        settle();
         const QList<QWidget *> shown = shownWindows();
         EXPECT_FALSE(shown.isEmpty()) << "nothing opened";
         const QRect screen = window->screen()->availableGeometry();
@@ -589,8 +605,7 @@ void walkEveryWindow()
             };
             for (QWidget *question : questions) {
                 layers->setLayer(1, question);
-                for (int i = 0; i < 3; ++i)
-                    QCoreApplication::processEvents();
+                settle();
                 SCOPED_TRACE(WidgetReach::describe(question).toStdString());
                 EXPECT_TRUE(main->rect().contains(WidgetReach::inWindow(question)));
                 const QStringList out = misfits(question, screen);
@@ -608,8 +623,7 @@ void walkEveryWindow()
             progress->setSnapshot(done);
             DialogLayerStack *layers = main->readyView()->dialogLayers();
             layers->setLayer(ExportWorkflowInstaller::kProgressLayer, progress, {}, ProgressWindow::kBackdropDim);
-            for (int i = 0; i < 3; ++i)
-                QCoreApplication::processEvents();
+            settle();
             SCOPED_TRACE("export receipt");
             EXPECT_TRUE(main->rect().contains(WidgetReach::inWindow(progress)));
             const QStringList out = misfits(progress, screen);
@@ -676,8 +690,7 @@ void expectDropDownsFit(App &app, QWidget *root, const std::string &what)
         combo->showPopup();
         QWidget *list = combo->view()->window();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
+        settle();
         EXPECT_TRUE(screen.contains(list->frameGeometry()))
             << WidgetReach::describe(list).toStdString() << " outside the screen";
         const QStringList out = WidgetReach::cutChoices(combo);
@@ -702,8 +715,7 @@ void expectPageFits(QWidget *page, const QRect &screen, const std::string &what)
     host.setGeometry(screen);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
+    settle();
     const QStringList out = WidgetReach::unreachableControls(&host) + WidgetReach::cutTexts(&host);
     EXPECT_TRUE(out.isEmpty()) << joined(out);
 }
@@ -878,8 +890,7 @@ void walkEveryMessageAndPopOver()
                 }
                 if (!presented)
                     continue;
-                for (int i = 0; i < 3; ++i)
-                    QCoreApplication::processEvents();
+                settle();
                 EXPECT_TRUE(main->rect().contains(WidgetReach::inWindow(popover)))
                     << WidgetReach::describe(popover).toStdString();
                 const QStringList out = misfits(popover, screen);
@@ -905,6 +916,82 @@ void walkEveryMessageAndPopOver()
             }
             batch->close();
             ASSERT_TRUE(AsyncTest::waitUntil([&] { return app.shownWindows().isEmpty(); }));
+        }
+
+        // The export's and the proxy's progress in their layer, a question
+        // about files already there, an export that stopped part-way.
+        {
+            ExportProgressState running;
+            running.segmentPercent = 42.5;
+            running.overallPercent = 17.25;
+            running.totalSegments = 3;
+            running.currentSegment = 1;
+            running.frame = QStringLiteral("1204");
+            running.fps = QStringLiteral("61.8");
+            running.bitrate = QStringLiteral("4210.3kbits/s");
+            running.totalSize = QStringLiteral("12.4MiB");
+            running.speed = QStringLiteral("2.47x");
+            running.outTime = QStringLiteral("00:00:40.12");
+            running.elapsed = QStringLiteral("0:00:19");
+            running.exportType = QStringLiteral("Master");
+            running.exportFormat = QStringLiteral("mp4");
+            running.exportSize = QStringLiteral("1920×1080");
+            running.exportFps = QStringLiteral("25");
+            running.exportRateControlMode = QStringLiteral("CRF");
+            running.exportCrf = QStringLiteral("18");
+            running.exportPreset = QStringLiteral("medium");
+            running.exportParams = {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-crf"),
+                                    QStringLiteral("18"), QStringLiteral("-preset"), QStringLiteral("medium"),
+                                    QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+                                    QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("192k")};
+            ProgressWindowSnapshot exporting;
+            exporting.isExporting = true;
+            exporting.progress = running;
+            ProgressWindowSnapshot proxy = exporting;
+            proxy.isGeneratingProxy = true;
+            ProgressWindowSnapshot overwrite;
+            overwrite.overwritePaths = QStringList{
+                QStringLiteral("/home/someone/Videos/Kadrel/harbour at dusk/Segment 1 - Master.mp4"),
+                QStringLiteral("/home/someone/Videos/Kadrel/harbour at dusk/Segment 2 - Master.mp4")};
+            ProgressWindowSnapshot stopped;
+            stopped.errorMessage = QStringLiteral("No space left on device");
+            stopped.failureReceipt = finishedReceipt();
+            const std::pair<const char *, ProgressWindowSnapshot> states[] = {
+                {"export running", exporting}, {"proxy being made", proxy},
+                {"files already there", overwrite}, {"export stopped part-way", stopped}};
+            DialogLayerStack *layers = ready->dialogLayers();
+            for (const auto &[what, snapshot] : states) {
+                SCOPED_TRACE(what);
+                auto *progress = new ProgressWindow({}, deps.configStore());
+                progress->setSnapshot(snapshot);
+                layers->setLayer(ExportWorkflowInstaller::kProgressLayer, progress, {}, ProgressWindow::kBackdropDim);
+                settle();
+                EXPECT_TRUE(main->rect().contains(WidgetReach::inWindow(progress)));
+                const QStringList out = misfits(progress, screen);
+                EXPECT_TRUE(out.isEmpty()) << joined(out);
+                layers->setLayer(ExportWorkflowInstaller::kProgressLayer, nullptr);
+            }
+        }
+
+        // The toolbar, and the toolbar while a proxy is being made: its items
+        // keep their texts whole (the path shortens by design, its whole text
+        // a press away).
+        {
+            VideoStore *video = deps.videoStore();
+            for (const bool generating : {false, true}) {
+                SCOPED_TRACE(generating ? "toolbar while a proxy is made" : "toolbar");
+                if (generating)
+                    video->markGeneratingProxy();
+                settle();
+                QStringList out;
+                for (const QString &line :
+                     WidgetReach::unreachableControls(ready->header()) + WidgetReach::cutTexts(ready->header())) {
+                    if (!line.startsWith(QLatin1String("VideoPathButton ")))
+                        out.append(line);
+                }
+                EXPECT_TRUE(out.isEmpty()) << joined(out);
+            }
+            video->markProxyGenerationEnded();
         }
 
         // The questions and messages of the app.
@@ -949,8 +1036,7 @@ void walkEveryMessageAndPopOver()
                  QStringLiteral("Read-only file system")}};
             auto *quit = new UnsavedQuitDialog(unsaved, [] {}, [] {}, [] {});
             layers->setLayer(1, quit);
-            for (int i = 0; i < 3; ++i)
-                QCoreApplication::processEvents();
+            settle();
             SCOPED_TRACE("quitting with unsaved edits");
             EXPECT_TRUE(main->rect().contains(WidgetReach::inWindow(quit)));
             const QStringList out = misfits(quit, screen);
