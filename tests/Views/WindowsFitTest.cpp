@@ -49,6 +49,7 @@
 #include "Stores/ToastStore.h"
 #include "Stores/UnsavedEdits.h"
 #include "Stores/Update/UpdateStore.h"
+#include "Stores/Video/ProjectStore.h"
 #include "Stores/Video/VideoStore.h"
 #include "Views/App/AuxiliaryWindows.h"
 #include "Views/App/BootstrapCheckingView.h"
@@ -109,6 +110,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -1055,6 +1057,30 @@ void walkEveryMessageAndPopOver()
             expectPageFits(new BootstrapFailureView(L10n::text(L10nKeys::App::bootstrapLocateFailure), [] {}, [] {}),
                            screen, "the check failed");
         }
+    }
+
+    // A video that cannot be opened: the welcome page again, and the message
+    // saying why, in every language.
+    const QString broken = QDir(app.home.path()).filePath(QStringLiteral("harbour at dusk, cut short.mp4"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    deps.projectStore()->openVideoExternal(broken, QFileInfo(broken).fileName());
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return ready->videoLoadFailureAlert() && ready->showsWelcome(); }));
+    for (const QString &language : languages) {
+        SCOPED_TRACE("a video that cannot be opened, " + language.toStdString());
+        ScopedLanguage shown{language};
+        settle();
+        // (A recent video's folder is shortened in its middle where the
+        // row is narrower, the whole path its tooltip.)
+        QStringList out;
+        for (const QString &line : WidgetReach::unreachableControls(main) + WidgetReach::cutTexts(main)) {
+            if (!line.startsWith(QLatin1String("ElidedLabel \"/")))
+                out.append(line);
+        }
+        EXPECT_TRUE(out.isEmpty()) << joined(out);
+        app.expectShownFit("the message of a video that cannot be opened");
     }
 }
 
