@@ -16,6 +16,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/App.h"
 #include "Localization/L10nKeys/Batch.h"
+#include "Localization/L10nKeys/Cloud.h"
 #include "Localization/L10nKeys/Common.h"
 #include "Localization/L10nKeys/ImportIssue.h"
 #include "Localization/L10nKeys/Message.h"
@@ -26,6 +27,8 @@
 #include "Localization/L10nKeys/Shortcuts.h"
 #include "Localization/LanguagePackCatalog.h"
 #include "Localization/LocalizationStore.h"
+#include "Models/Batch/BatchStartConfirmation.h"
+#include "Models/Batch/BatchStartEstimate.h"
 #include "Models/Cloud/CloudPreflightContext.h"
 #include "Models/Config/SettingsPage.h"
 #include "Models/Export/ExportPreflightRequest.h"
@@ -63,6 +66,7 @@
 #include "Views/App/KadrelMainWindow.h"
 #include "Views/App/ReadyRootView.h"
 #include "Views/Batch/BatchProcessSheet.h"
+#include "Views/Batch/BatchStartConfirmationSheet.h"
 #include "Views/Export/ExportAdvancedCard.h"
 #include "Views/Export/ExportDropdown.h"
 #include "Views/Export/ExportOptionsSheet.h"
@@ -1027,6 +1031,50 @@ void walkEveryMessageAndPopOver()
                                                          L10n::text(L10nKeys::Shortcuts::resetConfirmMessage),
                                                          L10n::text(L10nKeys::Common::resetDefault), [] {}),
                               "a settings question");
+
+            expectMessageFits(SettingsConfirmation::alert(main, L10n::text(L10nKeys::Shortcuts::resetConfirmTitle),
+                                                          L10n::text(L10nKeys::Shortcuts::resetConfirmMessage)),
+                              "a settings alert");
+
+            // The cloud batch's estimate before it starts, asking for consent first.
+            for (const bool consent : {false, true}) {
+                BatchStartConfirmation confirmation;
+                confirmation.title =
+                    L10n::text(consent ? L10nKeys::Batch::cloudEstimateTitle : L10nKeys::Batch::cloudPrivacyTitle);
+                confirmation.subtitle = L10n::text(L10nKeys::Batch::cloudConfirmSubtitle);
+                confirmation.confirmTitle =
+                    L10n::text(consent ? L10nKeys::Cloud::preflightStart : L10nKeys::Batch::cloudPrivacyConfirm);
+                confirmation.requiresPrivacyConsent = !consent;
+                BatchStartEstimate estimate;
+                estimate.fileCount = 12;
+                estimate.durationMs = 3'725'000;
+                estimate.unknownLengthCount = 1;
+                estimate.billedMinutes = 64;
+                estimate.points = 1920;
+                estimate.pointsPerMinute = 30;
+                estimate.availablePoints = 1500;
+                confirmation.estimate = estimate;
+                confirmation.skippedCount = 2;
+                confirmation.overLimitCount = 1;
+                expectMessageFits(new BatchStartConfirmationSheet(confirmation, deps.batchStore(), deps.configStore(),
+                                                                  deps.cloudAccountStore(), main),
+                                  consent ? "the cloud batch's estimate" : "the cloud batch's consent");
+            }
+
+            // Clearing every cut point asks first.
+            {
+                CutSegmentsHeaderActions *segments = nullptr;
+                for (CutSegmentsHeaderActions *candidate : main->findChildren<CutSegmentsHeaderActions *>()) {
+                    if (candidate->isVisible())
+                        segments = candidate;
+                }
+                ASSERT_TRUE(segments);
+                segments->clearAllAction()->trigger();
+                ASSERT_TRUE(segments->clearAllDialog() && QTest::qWaitForWindowExposed(segments->clearAllDialog()));
+                app.expectShownFit("clearing every cut point");
+                app.closeShown();
+                ASSERT_EQ(deps.cutPointStore()->segments().size(), 3u) << "the question's Cancel cleared the cuts";
+            }
 
             DialogLayerStack *layers = ready->dialogLayers();
             const QList<UnsavedEdits::Item> unsaved = {
