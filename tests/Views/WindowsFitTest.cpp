@@ -77,6 +77,7 @@
 #include "Views/Export/SegmentExportMenuPopover.h"
 #include "Views/Settings/ConfigPanel.h"
 #include "Views/Setup/SetupRequiredView.h"
+#include "Views/Segment/QuickCutRow.h"
 #include "Views/SegmentList/CutSegmentsHeaderActions.h"
 #include "Views/SegmentList/SegmentRowOverlay.h"
 #include "Views/Shared/DialogLayerStack.h"
@@ -872,6 +873,22 @@ void walkEveryMessageAndPopOver()
             ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
             app.expectShownFit("segment row menu");
             app.closeShown();
+        }
+
+        // The quick-cut row's export menu and group picker, over the player.
+        for (QuickCutRow *row : main->findChildren<QuickCutRow *>()) {
+            if (!row->isVisible())
+                continue;
+            QMenu *menu = row->makeExportMenu();
+            menu->popup(row->mapToGlobal(QPoint(0, row->height())));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+            app.expectShownFit("quick-cut export menu");
+            app.closeShown();
+            row->openGroupPicker();
+            ASSERT_TRUE(row->groupPopover() && QTest::qWaitForWindowExposed(row->groupPopover()));
+            app.expectShownFit("quick-cut group picker");
+            app.closeShown();
+            break;
         }
 
         // The guides over the editor, each pointing at its area.
