@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/ElidedLabel.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -213,6 +214,31 @@ inline QStringList cutTexts(const QWidget *root)
         const QString why = unreachable(widget);
         if (!why.isEmpty())
             out.append(why);
+    }
+    return out;
+}
+
+// The choices of a combo box's drop-down list it shows shortened or cut: a
+// row gives its text and icon the list's width less what the box itself keeps
+// beside the field that shows the choice (its frame and arrow), and the text
+// is measured in the list's font.
+inline QStringList cutChoices(const QComboBox *combo)
+{
+    QStringList out;
+    const QAbstractItemView *view = combo->view();
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    const QRect field =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    const int room = view->viewport()->width() - (combo->width() - field.width());
+    const QFontMetrics metrics(view->font());
+    for (int i = 0; i < combo->count(); ++i) {
+        const QString text = combo->itemText(i);
+        const int icon = combo->itemIcon(i).isNull() ? 0 : combo->iconSize().width() + 4;
+        const int needs = metrics.horizontalAdvance(text) + icon;
+        if (!text.isEmpty() && needs > room)
+            out.append(QStringLiteral("choice \"%1\" needs %2 wide, has %3").arg(text).arg(needs).arg(room));
     }
     return out;
 }

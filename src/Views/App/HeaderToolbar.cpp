@@ -25,6 +25,9 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -165,7 +168,14 @@ void HeaderToolbar::retranslate()
 {
     m_home->setToolTip(L10n::text(L10nKeys::Root::backHome));
     m_home->setAccessibleName(L10n::text(L10nKeys::Root::backHome));
-    m_openVideo->setText(L10n::text(L10nKeys::Menu::openVideo));
+    // Measured with and without its title, for fitItems.
+    const QString openTitle = L10n::text(L10nKeys::Menu::openVideo);
+    m_openVideo->setText(QString());
+    m_openVideoIconWidth = m_openVideo->sizeHint().width();
+    m_openVideo->setText(openTitle);
+    m_openVideoWideWidth = m_openVideo->sizeHint().width();
+    m_openVideo->setToolTip(openTitle);
+    m_openVideo->setAccessibleName(openTitle);
     m_path->setAccessibleName(L10n::text(L10nKeys::Root::revealCurrentVideo));
     m_switcher->setToolTip(L10n::text(L10nKeys::Root::videoSwitcherHelp));
     m_switcher->setAccessibleName(L10n::text(L10nKeys::Root::videoSwitcherLabel));
@@ -178,6 +188,41 @@ void HeaderToolbar::retranslate()
     followAppearance();
     followSpeedPreset();
     rebuildVideoSwitcherMenu();
+}
+
+bool HeaderToolbar::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // An item that changed its size (a capsule that came, a text in another language).
+    if (event->type() == QEvent::LayoutRequest)
+        fitItems();
+    return handled;
+}
+
+void HeaderToolbar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitItems();
+}
+
+void HeaderToolbar::fitItems()
+{
+    // What the row needs with every text whole: its minimum now and the texts dropped.
+    const bool openHasTitle = !m_openVideo->text().isEmpty();
+    const int proxyText = m_proxy->generatingTextWidth();
+    const int openTitle = std::max(0, m_openVideoWideWidth - m_openVideoIconWidth);
+    int needs = m_row->minimumSize().width();
+    if (!m_proxy->isGeneratingTextShown())
+        needs += proxyText;
+    if (!openHasTitle)
+        needs += openTitle;
+    const bool showProxyText = needs <= width();
+    if (!showProxyText)
+        needs -= proxyText;
+    const bool showOpenTitle = needs <= width();
+    m_proxy->setGeneratingTextShown(showProxyText);
+    if (showOpenTitle != openHasTitle)
+        m_openVideo->setText(showOpenTitle ? L10n::text(L10nKeys::Menu::openVideo) : QString());
 }
 
 QList<QWidget *> HeaderToolbar::shownItems() const

@@ -81,9 +81,16 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void retranslate();
+    // Drops texts, in order, while the row needs more than the toolbar's
+    // width with every text whole (the path already at its shortest): first
+    // the proxy spinner's, then the open button's (which keeps its icon and
+    // says its title as its tooltip). They come back when there is room.
+    void fitItems();
     void followVideo();
     void followLoading();
     void followAppearance();
@@ -97,6 +104,9 @@ private:
     QHBoxLayout *m_row = nullptr;
     AppButton *m_home = nullptr;
     AppButton *m_openVideo = nullptr;
+    // The open button's width with its title and with its icon alone.
+    int m_openVideoWideWidth = 0;
+    int m_openVideoIconWidth = 0;
     VideoPathButton *m_path = nullptr;
     VideoInfoTooltip *m_videoInfo = nullptr;
     AppButton *m_switcher = nullptr;

@@ -62,6 +62,21 @@ ProxyVideoControl::ProxyVideoControl(VideoStore *videoStore, ProxyGenerationRequ
     retranslate();
 }
 
+void ProxyVideoControl::setGeneratingTextShown(bool shown)
+{
+    if (m_generatingTextShown == shown)
+        return;
+    m_generatingTextShown = shown;
+    m_generatingLabel->setVisible(shown);
+}
+
+int ProxyVideoControl::generatingTextWidth() const
+{
+    if (state() != State::generating)
+        return 0;
+    return m_generatingLabel->sizeHint().width() + m_generating->layout()->spacing();
+}
+
 void ProxyVideoControl::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)

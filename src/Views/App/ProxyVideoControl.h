@@ -29,6 +29,13 @@ public:
 
     QWidget *generatingRow() const { return m_generating; }
     TintedCapsuleButton *sourceButton() const { return m_source; }
+    // Whether the spinner shown while a proxy is made has its text beside
+    // it; a toolbar short of room leaves the spinner alone (its tooltip says
+    // what it is). Shown by default.
+    void setGeneratingTextShown(bool shown);
+    bool isGeneratingTextShown() const { return m_generatingTextShown; }
+    // The room that text takes beside the spinner while a proxy is made; 0 otherwise.
+    int generatingTextWidth() const;
     AppButton *generateButton() const { return m_generate; }
 
 protected:
@@ -47,6 +54,7 @@ private:
     QWidget *m_generating = nullptr;
     ActivitySpinner *m_spinner = nullptr;
     QLabel *m_generatingLabel = nullptr;
+    bool m_generatingTextShown = true;
     TintedCapsuleButton *m_source = nullptr;
     AppButton *m_generate = nullptr;
 };

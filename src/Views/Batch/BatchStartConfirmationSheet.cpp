@@ -7,6 +7,7 @@
 #include "DesignSystem/Foreground.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Typography.h"
+#include "Desktop/WindowRoom.h"
 #include "Foundation/FormatUtils.h"
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Batch.h"
@@ -24,6 +25,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -102,16 +106,23 @@ BatchStartConfirmationSheet::BatchStartConfirmationSheet(BatchStartConfirmation 
     HeldKeyRepeats::watch();
     setWindowModality(Qt::WindowModal);
     setWindowTitle(m_confirmation.title);
-    setFixedWidth(480);
     AppSurface::appSurfaceBackground(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_body = new QWidget(this);
-    column->addWidget(m_body);
+    // The sheet is as tall as what it says where the screen has room; on a
+    // lower screen (800 × 600, with the notes and the consent) it scrolls.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_body = new QWidget(m_scroll);
+    m_body->setAutoFillBackground(false);
+    m_scroll->setWidget(m_body);
+    column->addWidget(m_scroll);
     m_bodyLayout = new QVBoxLayout(m_body);
     m_bodyLayout->setContentsMargins(24, 24, 24, 24);
     m_bodyLayout->setSpacing(16);
-    column->setSizeConstraint(QLayout::SetFixedSize);
     m_body->setFixedWidth(480);
     if (m_cloud) {
         for (auto signal : {&CloudAccountStore::pricingChanged, &CloudAccountStore::accountChanged,
@@ -337,7 +348,25 @@ void BatchStartConfirmationSheet::rebuild()
     footerLine->addWidget(m_confirm);
     m_bodyLayout->addWidget(footer);
     syncConfirm();
-    adjustSize();
+    fitToRoom();
+}
+
+void BatchStartConfirmationSheet::fitToRoom()
+{
+    const QSize body = m_body->sizeHint();
+    // Its frame is known once shown; until then the window is measured without one.
+    const int frame = isVisible() ? frameGeometry().height() - height() : 0;
+    const QRect room = WindowRoom::available(this);
+    const bool scrolls = room.isValid() && body.height() + frame > room.height();
+    // A scrolling sheet is wider by its scroll bar: the body keeps its width.
+    const int bar = scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll->verticalScrollBar()) : 0;
+    WindowRoom::fit(this, QSize(body.width() + bar, body.height()));
+}
+
+void BatchStartConfirmationSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    fitToRoom();
 }
 
 void BatchStartConfirmationSheet::syncConfirm()

@@ -12,6 +12,7 @@ class BatchStore;
 class CloudAccountStore;
 class ConfigStore;
 class QCheckBox;
+class QScrollArea;
 class QVBoxLayout;
 
 // Asks before a cloud batch starts: its estimated cost against the live
@@ -46,16 +47,21 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void rebuild();
     void syncConfirm();
+    // Its content's size where the screen has room, else what the screen
+    // leaves, the content scrolling.
+    void fitToRoom();
 
     BatchStartConfirmation m_confirmation;
     QPointer<BatchStore> m_batchStore;
     QPointer<ConfigStore> m_config;
     QPointer<CloudAccountStore> m_cloud;
     bool m_privacyAcknowledged = false;
+    QScrollArea *m_scroll = nullptr;
     QWidget *m_body = nullptr;
     QVBoxLayout *m_bodyLayout = nullptr;
     QCheckBox *m_privacy = nullptr;

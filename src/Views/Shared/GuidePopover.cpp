@@ -52,6 +52,7 @@ GuidePopover::GuidePopover(QWidget *content, QWidget *window)
     : QWidget(window)
     , m_content(content)
     , m_contentWidth(content->sizeHint().width())
+    , m_contentHint(content->sizeHint())
 {
     // Presses on the panel end here instead of travelling on to the window
     // beneath, which would read them as a press outside.
@@ -117,6 +118,12 @@ void GuidePopover::placeAt(const QWidget *anchor)
     m_anchor = anchor;
     if (!window || !anchor)
         return;
+    // The content's own width, measured again when it asks for another size
+    // (what its layout asks for, whatever width it is held at now).
+    if (const QSize hint = m_content->sizeHint(); hint != m_contentHint) {
+        m_contentHint = hint;
+        m_contentWidth = hint.width();
+    }
     const QPoint origin = window->isAncestorOf(anchor) ? anchor->mapTo(window, QPoint(0, 0))
                                                        : window->mapFromGlobal(anchor->mapToGlobal(QPoint(0, 0)));
     const QRect area(origin, anchor->size());
@@ -164,6 +171,17 @@ void GuidePopover::schedulePlacement()
         if (isVisible() && m_anchor)
             placeAt(m_anchor);
     });
+}
+
+bool GuidePopover::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // The content asks for another size while shown (its texts or fonts
+    // changed): it is placed again at its new width. Its own placement,
+    // which holds it at one width after another, changes no such request.
+    if (event->type() == QEvent::LayoutRequest && isVisible() && m_content->sizeHint() != m_contentHint)
+        schedulePlacement();
+    return handled;
 }
 
 QRectF GuidePopover::bodyRect() const

@@ -56,6 +56,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -76,4 +77,7 @@ private:
     int m_arrowAt = 0;
     bool m_watching = false;
     bool m_placementQueued = false;
+    // What the content asked for when its own width was last taken: other
+    // texts (another language) or fonts ask for another size.
+    QSize m_contentHint;
 };

@@ -155,9 +155,11 @@ SubtitleControlPanel::SubtitleControlPanel(SubtitlePanelEnvironment environment,
     m_availableTitle = bodyLabel(m_availableRow);
     m_availableValue = readoutLabel(m_availableRow);
     Foreground::set(m_availableValue, Palette::active());
-    available->addWidget(m_availableTitle);
-    available->addStretch(1);
-    available->addWidget(m_availableValue);
+    // The title takes what the value leaves and wraps there: in some
+    // languages it is longer than the narrow pop-over's row.
+    m_availableTitle->setWordWrap(true);
+    available->addWidget(m_availableTitle, 1);
+    available->addWidget(m_availableValue, 0, Qt::AlignRight | Qt::AlignTop);
     content->addWidget(m_availableRow);
 
     for (QSlider *slider : {m_fontSize, m_x, m_y, m_opacity})
@@ -206,9 +208,9 @@ QSlider *SubtitleControlPanel::addSlider(QWidget *parent, QBoxLayout *into, QLab
     auto *row = new QHBoxLayout();
     *title = bodyLabel(parent);
     *readout = readoutLabel(parent);
-    row->addWidget(*title);
-    row->addStretch(1);
-    row->addWidget(*readout);
+    (*title)->setWordWrap(true);
+    row->addWidget(*title, 1);
+    row->addWidget(*readout, 0, Qt::AlignRight | Qt::AlignTop);
     auto *slider = new QSlider(Qt::Horizontal, parent);
     slider->setRange(int(min * kSliderSteps), int(max * kSliderSteps));
     // Clicks on the groove and the arrow keys move by whole units.

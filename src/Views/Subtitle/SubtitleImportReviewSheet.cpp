@@ -159,10 +159,13 @@ SubtitleImportReviewSheet::SubtitleImportReviewSheet(SubtitleImportPreparation p
     if (report.errorCount() > 0) {
         m_fixErrors = plainLabel(L10n::text(L10nKeys::SubtitleImport::fixErrors), Typography::caption(),
                                  Palette::danger(), this);
-        m_fixErrors->setWordWrap(false);
-        footer->addWidget(m_fixErrors);
+        // It takes what the buttons leave and wraps there: in some languages
+        // the line is longer than that.
+        m_fixErrors->setWordWrap(true);
+        footer->addWidget(m_fixErrors, 1);
+    } else {
+        footer->addStretch(1);
     }
-    footer->addStretch(1);
     m_cancel = new AppButton(L10n::text(L10nKeys::Common::cancel), AppButtonStyle::secondary(), this);
     connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     m_import = new AppButton(L10n::text(L10nKeys::SubtitleImport::importAction), AppButtonStyle::primary(), this);

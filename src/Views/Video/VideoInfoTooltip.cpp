@@ -76,7 +76,8 @@ VideoInfoTooltip::Content VideoInfoTooltip::content() const
 PlayerPopover *VideoInfoTooltip::buildPopover()
 {
     m_body = new QWidget;
-    m_body->setFixedWidth(220);
+    // At least this wide; wider where a language's row names ask for more.
+    m_body->setMinimumWidth(220);
     new QVBoxLayout(m_body);
     m_body->layout()->setContentsMargins(0, 0, 0, 0);
     return new PlayerPopover(m_body, 12, this);
@@ -144,8 +145,13 @@ void VideoInfoTooltip::rebuild()
     case Content::empty:
         break;
     }
-    if (popover())
+    if (popover()) {
+        // The pop-up measures the new rows now, not the ones they replace
+        // (row names differ in width from one language to another).
+        m_body->updateGeometry();
+        popover()->layout()->invalidate();
         popover()->adjustSize();
+    }
 }
 
 void VideoInfoTooltip::hideEvent(QHideEvent *event)
