@@ -296,6 +296,8 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
                     output.fileIndexSuffix = QLatin1Char('-') + QString::number(outputNumber);
                     output.creationTime = creationTime;
                     output.sourceAudioCodec = audioCodec;
+                    output.videoInfo = videoInfo;
+                    output.frameIndex = frames.index;
                     output.totalSegments = total;
                     output.segmentIndex = entry.segment.id;
                     output.outputIndex = outputNumber;
