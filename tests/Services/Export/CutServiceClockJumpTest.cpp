@@ -18,15 +18,17 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
-// A recording whose clock jumps back (a recorder that restarted it) holds on
-// the timeline only what comes before the jump. Export All gives every
-// segment cut there, video or sound, as an exact copy of that part, the last
-// one ending at the jump; a segment that lies after the jump (a project cut
-// before its frames were known) is refused, saying where the jump is and what
-// to do, and is never written.
+#include <functional>
+#include <ostream>
+
+// A recording whose clock jumps back (a recorder that restarted it, files
+// joined byte for byte) holds on the timeline only what comes before the
+// jump. Export All gives every segment cut there, video or sound, as an exact
+// copy of that part, the last one ending at the jump; a segment that lies
+// after the jump (a project cut before its frames were known) is refused,
+// saying where the jump is and what to do, and is never written.
 namespace {
 
 using namespace CutServiceTestSupport;
@@ -37,15 +39,27 @@ QTemporaryDir &workDirectory()
     return directory;
 }
 
-// The jumping Matroska (2.24 s, then its clock again from 0 for 2.24 s), made
-// once for the program.
-const QString &jumpingSource()
+// A recording whose clock starts again at 2.24 s, as its maker writes it.
+struct Source {
+    const char *name;
+    std::function<bool(const QString &)> make;
+};
+
+void PrintTo(const Source &source, std::ostream *out)
 {
-    static const QString path = [] {
-        const QString made = workDirectory().filePath(QStringLiteral("jump.mkv"));
-        return OddMedia::jumpingMatroska(made) ? made : QString();
-    }();
-    return path;
+    *out << source.name;
+}
+
+// The source's file, made once for the program.
+QString jumpingSource(const Source &source)
+{
+    static QMap<QString, QString> made;
+    const QString name = QString::fromLatin1(source.name);
+    if (!made.contains(name)) {
+        const QString path = workDirectory().filePath(name);
+        made.insert(name, source.make(path) ? path : QString());
+    }
+    return made.value(name);
 }
 
 SegmentExportSettings audioSettings()
@@ -53,15 +67,16 @@ SegmentExportSettings audioSettings()
     return *ExportParamsBuilder::buildPresetExportParams(ExportType::audio, nullptr);
 }
 
-class CutServiceClockJumpTest : public ::testing::Test
+class CutServiceClockJumpTest : public ::testing::TestWithParam<Source>
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(workDirectory().isValid());
-        ASSERT_FALSE(jumpingSource().isEmpty());
-        m_info = AsyncTest::run(m_videoService.videoInfo(jumpingSource()));
-        m_frames = AsyncTest::run(m_videoService.frames().frames(jumpingSource(), m_info));
+        m_source = jumpingSource(GetParam());
+        ASSERT_FALSE(m_source.isEmpty());
+        m_info = AsyncTest::run(m_videoService.videoInfo(m_source));
+        m_frames = AsyncTest::run(m_videoService.frames().frames(m_source, m_info));
         ASSERT_TRUE(m_frames.index);
         ASSERT_TRUE(m_frames.index->jump());
         ASSERT_EQ(m_frames.index->size(), 56);
@@ -81,9 +96,9 @@ protected:
             SegmentProperties properties(i);
             properties.exportSettings = settings;
             segments.append({CutSegment{i, cuts.at(i), cuts.at(i + 1), cuts.at(i + 1) - cuts.at(i)}, properties});
-            directories.insert(i, workDirectory().filePath(folder));
+            directories.insert(i, this->folder(folder));
         }
-        return AsyncTest::run(drain(m_service.cutVideo(jumpingSource(), segments, QString(), directories, true)));
+        return AsyncTest::run(drain(m_service.cutVideo(m_source, segments, QString(), directories, true)));
     }
 
     // The reason a segment after the jump is refused with, as the receipt shows it.
@@ -95,9 +110,15 @@ protected:
             .message();
     }
 
-    static QStringList filesIn(const QString &folder)
+    // A folder of this source's own.
+    QString folder(const QString &name) const
     {
-        return QDir(workDirectory().filePath(folder)).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        return workDirectory().filePath(QString::fromLatin1(GetParam().name) + QLatin1Char('-') + name);
+    }
+
+    QStringList filesIn(const QString &name) const
+    {
+        return QDir(folder(name)).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
     const PublishedTextsGuard m_texts;
@@ -106,15 +127,16 @@ protected:
     MetadataService m_metadataService{systemTools()};
     FFmpegRunner m_runner{systemTools()};
     CutService m_service{m_runner, m_videoService, m_metadataService, noHardware()};
+    QString m_source;
     VideoInfo m_info;
     VideoFrameService::Frames m_frames;
 };
 
 } // namespace
 
-TEST_F(CutServiceClockJumpTest, LosslessSegmentsBeforeTheJumpAreExactAndThoseAfterItAreRefusedSayingWhy)
+TEST_P(CutServiceClockJumpTest, LosslessSegmentsBeforeTheJumpAreExactAndThoseAfterItAreRefusedSayingWhy)
 {
-    const QList<QByteArray> source = MediaCheck::pictures(jumpingSource());
+    const QList<QByteArray> source = MediaCheck::pictures(m_source);
     ASSERT_GE(source.size(), 56);
     // Two cuts before the jump, the third segment running to the timeline's
     // end; then two segments where the clock has started again.
@@ -146,7 +168,7 @@ TEST_F(CutServiceClockJumpTest, LosslessSegmentsBeforeTheJumpAreExactAndThoseAft
     EXPECT_EQ(filesIn(QStringLiteral("lossless")).size(), 3) << filesIn(QStringLiteral("lossless")).join(' ').toStdString();
 }
 
-TEST_F(CutServiceClockJumpTest, AudioExtractsStopAtTheJumpAndAreRefusedAfterIt)
+TEST_P(CutServiceClockJumpTest, AudioExtractsStopAtTheJumpAndAreRefusedAfterIt)
 {
     const double timelineEnd = m_frames.index->lastFrame() + 1 / m_info.frameRate;
     // The third segment runs past the jump: its sound ends there.
@@ -173,17 +195,24 @@ TEST_F(CutServiceClockJumpTest, AudioExtractsStopAtTheJumpAndAreRefusedAfterIt)
     // The whole file's sound is what comes before the jump, and a range after
     // it is refused on its own too.
     const StreamOutcome whole = AsyncTest::run(drain(m_service.extractAudio(
-        jumpingSource(), 0, 0, QStringLiteral("whole"), QString(), workDirectory().filePath("whole"), true)));
+        m_source, 0, 0, QStringLiteral("whole"), QString(), folder(QStringLiteral("whole")), true)));
     ASSERT_FALSE(whole.error) << whole.error->message().toStdString();
     ASSERT_TRUE(whole.completed());
     const std::optional<MediaFacts> facts = probe(whole.completed()->outputFiles.first());
     ASSERT_TRUE(facts);
     EXPECT_NEAR(facts->duration, timelineEnd, 0.05);
     const StreamOutcome after = AsyncTest::run(drain(m_service.extractAudio(
-        jumpingSource(), 3, 4, QStringLiteral("after"), QString(), workDirectory().filePath("after"), true)));
+        m_source, 3, 4, QStringLiteral("after"), QString(), folder(QStringLiteral("after")), true)));
     ASSERT_TRUE(after.error);
     EXPECT_FALSE(after.completed());
     EXPECT_TRUE(after.error->message().contains(TimeUtils::formatTime(m_frames.index->jump()->at)))
         << after.error->message().toStdString();
     EXPECT_TRUE(filesIn(QStringLiteral("after")).isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, CutServiceClockJumpTest,
+                         ::testing::Values(Source{"restarted.mkv", OddMedia::jumpingMatroska},
+                                           Source{"joined.ts", OddMedia::jumpingTransportStream}),
+                         [](const ::testing::TestParamInfo<Source> &info) {
+                             return std::string(info.param.name).substr(0, std::string(info.param.name).find('.'));
+                         });
