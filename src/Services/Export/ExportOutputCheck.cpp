@@ -70,7 +70,9 @@ std::optional<QString> soundShortfall(const QString &name, const Expected &expec
 std::optional<QString> shortfall(const QString &path, const QString &name, const Expected &expected,
                                  const std::optional<DecodedSound> &sound)
 {
-    if (QFileInfo(path).size() <= 0) {
+    // A file that is not there at all is the file system's to explain (its
+    // folder went away): the move to its name says why.
+    if (const QFileInfo written(path); written.exists() && written.size() <= 0) {
         qCWarning(AppLog::exportLog).noquote() << QStringLiteral("输出为空: %1").arg(name);
         return L10nRuntime::text(L10nKeys::Reason::outputEmpty, {name});
     }

@@ -43,7 +43,8 @@ struct DecodedSound {
 
 // The reason, in the active language, why the output at `path` (named
 // `name` in the reason) falls short; none when it holds what was asked.
-// A file missing or empty falls short whatever it is. An output judged by
+// An empty file falls short whatever it is (one that is missing is left to
+// the move to its name, which says why). An output judged by
 // its sound falls short by `sound` (decoded from it when soundLength is
 // set): with errors, or running longer or shorter than planned but for the
 // rounding of its packets. Of other files only an MP4/MOV's index is read
