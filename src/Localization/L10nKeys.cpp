@@ -1349,6 +1349,9 @@ const L10nKey ffmpegExitCode{QStringLiteral("reason.ffmpegExitCode")};
 const L10nKey ffmpegExitCodeSaying{QStringLiteral("reason.ffmpegExitCodeSaying")};
 const L10nKey diskFull{QStringLiteral("reason.diskFull")};
 const L10nKey outputIncomplete{QStringLiteral("reason.outputIncomplete")};
+const L10nKey outputEmpty{QStringLiteral("reason.outputEmpty")};
+const L10nKey soundDecodesWithErrors{QStringLiteral("reason.soundDecodesWithErrors")};
+const L10nKey pastClockJump{QStringLiteral("reason.pastClockJump")};
 const L10nKey waveformAudioExtractFailed{QStringLiteral("reason.waveformAudioExtractFailed")};
 const L10nKey waveformAudioNoFile{QStringLiteral("reason.waveformAudioNoFile")};
 const L10nKey waveformCacheWriteFailed{QStringLiteral("reason.waveformCacheWriteFailed")};
@@ -2992,6 +2995,9 @@ const Entry kEntries[] = {
     {"Reason", "ffmpegExitCodeSaying", "reason.ffmpegExitCodeSaying"},
     {"Reason", "diskFull", "reason.diskFull"},
     {"Reason", "outputIncomplete", "reason.outputIncomplete"},
+    {"Reason", "outputEmpty", "reason.outputEmpty"},
+    {"Reason", "soundDecodesWithErrors", "reason.soundDecodesWithErrors"},
+    {"Reason", "pastClockJump", "reason.pastClockJump"},
     {"Reason", "waveformAudioExtractFailed", "reason.waveformAudioExtractFailed"},
     {"Reason", "waveformAudioNoFile", "reason.waveformAudioNoFile"},
     {"Reason", "waveformCacheWriteFailed", "reason.waveformCacheWriteFailed"},

@@ -4,10 +4,11 @@
 
 namespace AudioExtractCommand {
 
-QStringList arguments(const QString &sourcePath, double startTime, double endTime, const QString &outputPath)
+QStringList arguments(const QString &sourcePath, double startTime, double endTime, const QString &outputPath,
+                      std::optional<qint64> readableBytes)
 {
     QStringList arguments{QStringLiteral("-y"),        QStringLiteral("-noautorotate"), QStringLiteral("-i"),
-                          sourcePath,                  QStringLiteral("-nostats"),      QStringLiteral("-progress"),
+                          ExportOutputCommand::input(sourcePath, readableBytes),                  QStringLiteral("-nostats"),      QStringLiteral("-progress"),
                           QStringLiteral("pipe:2")};
     arguments += progressParams();
     if (startTime > 0)

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 // The ffprobe command that decodes the first pictures of a video and keeps
 // only their times: what its decoder says on the way (standard error, errors
@@ -20,6 +21,15 @@ namespace DecodeCheckCommand {
 // keyframe the index lists at or before that time and decodes on from
 // there, as a copy that begins there is decoded.
 QStringList arguments(const QString &path, std::optional<double> from, qsizetype packets);
+
+// The sound of `path` (its first audio stream, read from `input`, an
+// ffmpeg input naming it, when given) decoded whole, or from `from` to `to`
+// seconds: the number of samples of every decoded frame and the stream's
+// sample rate, which soundLength reads.
+QStringList soundArguments(const QString &path, std::optional<std::pair<double, double>> range = std::nullopt,
+                           const QString &input = QString());
+// The seconds of sound such a run decoded (its standard output); 0 for none.
+double soundLength(const QByteArray &standardOutput);
 
 // Whether ffprobe's standard error of such a run names errors of the
 // decoder (not the notes of the demuxer's parser, which reads the headers

@@ -79,6 +79,212 @@ QString missingDirectoryText(const QString &segmentName)
     return QStringLiteral("%1 — %2").arg(L10nRuntime::text(L10nKeys::ExportOptions::directoryTitle), segmentName);
 }
 
+// The segments a run writes: not discarded, and long enough for one frame
+// (a shorter one would only give an empty file; it is left out like a
+// discarded one, and the preflight has said so).
+QList<CutService::Segment> exportableSegments(const QList<CutService::Segment> &segments, double frameRate)
+{
+    QList<CutService::Segment> exportable;
+    for (const CutService::Segment &entry : segments) {
+        if (entry.properties.isDiscarded)
+            continue;
+        if (!FrameSpan::holdsAFrame(entry.segment.start, entry.segment.end, frameRate)) {
+            qCInfo(AppLog::exportLog).noquote()
+                << QStringLiteral("批量导出: 片段 %1 不足一帧，不导出").arg(entry.segment.id);
+            continue;
+        }
+        exportable.append(entry);
+    }
+    return exportable;
+}
+
+// Every output's path, known before the first is written. A segment without
+// a folder (or an audio segment of a source without audio) has no path yet
+// and fails when its turn comes, after the outputs before it.
+QStringList plannedOutputPaths(const QList<CutService::Segment> &exportable,
+                               const QList<PreparedExportSettings> &prepared,
+                               const QMap<qint64, QString> &destinationDirectories, const QString &namePrefix,
+                               const VideoService::SourceFacts &facts)
+{
+    QStringList plannedPaths;
+    for (qsizetype i = 0; i < exportable.size(); ++i) {
+        const CutService::Segment &entry = exportable.at(i);
+        const auto directoryEntry = destinationDirectories.constFind(entry.segment.id);
+        const SegmentExportSettings &resolved = prepared.at(i).settings;
+        const qint64 outputNumber = i + 1;
+        QString planned;
+        if (directoryEntry != destinationDirectories.cend()) {
+            const QString directory = Outputs::absolutePath(*directoryEntry);
+            if (resolved.type != ExportType::audio) {
+                planned = Outputs::videoOutputPath(directory, namePrefix, facts.creationTime, entry.segment.start,
+                                                   outputNumber, entry.properties.name, resolved, facts.info);
+            } else if (!facts.audioCodec.isEmpty()) {
+                planned = Outputs::audioOutputPath(directory, namePrefix, facts.creationTime, entry.segment.start,
+                                                   QLatin1Char('-') + QString::number(outputNumber),
+                                                   entry.properties.name, facts.audioCodec);
+            }
+        }
+        plannedPaths.append(planned);
+    }
+    return plannedPaths;
+}
+
+// Why an output of a run was not written.
+enum class OutputFailure {
+    folderUnusable,           // its folder is gone or closed before it began
+    folderFailedWhileWriting, // its folder went away or closed meanwhile
+    inexact,                  // written, but not what was asked of it (the runner said why)
+};
+
+// The outputs of a run in turn: those written and those that failed, each
+// announced as it ends, and the run's result made of them.
+struct RunOutputs {
+    explicit RunOutputs(int total) : total(total) {}
+
+    // The failure of the output in turn, named in the result.
+    ExportEvent failed(qint64 segmentId, const KadrelError &error, OutputFailure why)
+    {
+        if (why == OutputFailure::folderUnusable) {
+            qCWarning(AppLog::exportLog).noquote()
+                << QStringLiteral("批量导出 [%1/%2] 目标文件夹不可写: %3").arg(number).arg(total).arg(error.detail());
+        } else if (why == OutputFailure::folderFailedWhileWriting) {
+            qCWarning(AppLog::exportLog).noquote()
+                << QStringLiteral("批量导出 [%1/%2] 目标文件夹写入失败: %3").arg(number).arg(total).arg(error.detail());
+        }
+        failures.append({segmentId, error});
+        ++number;
+        return ExportEvent::outputEnded({segmentId, QString(), error.message()});
+    }
+
+    ExportEvent written(qint64 segmentId, const QString &path, ExportType type)
+    {
+        if (type == ExportType::audio) {
+            qCInfo(AppLog::exportLog).noquote()
+                << QStringLiteral("批量导出 [%1/%2]: %3").arg(number).arg(total).arg(QFileInfo(path).fileName());
+        }
+        files.append(path);
+        ++number;
+        return ExportEvent::outputEnded({segmentId, path, QString()});
+    }
+
+    ExportResult result(double duration) const
+    {
+        qCInfo(AppLog::exportLog).noquote()
+            << QStringLiteral("批量导出完成: %1 个文件, 耗时 %2s").arg(files.size()).arg(oneDecimal(duration));
+        ExportResult made{files, duration, {}};
+        for (const auto &[segmentId, error] : failures)
+            made.failedOutputs.append({segmentId, error.message()});
+        return made;
+    }
+
+    const int total;
+    int number = 1; // of the output in turn
+    QStringList files;
+    QList<std::pair<qint64, KadrelError>> failures;
+};
+
+Outputs::AudioOutput audioOutput(const QString &source, const CutService::Segment &entry, const QString &directory,
+                                 const QString &segmentPrefix, const VideoService::SourceFacts &facts,
+                                 const VideoFrameService::Frames &frames, const RunOutputs &outputs,
+                                 Clock::time_point runStart)
+{
+    Outputs::AudioOutput output;
+    output.sourcePath = source;
+    output.startTime = entry.segment.start;
+    output.endTime = entry.segment.end;
+    output.audioName = entry.properties.name;
+    output.segmentPrefix = segmentPrefix;
+    output.outputDirectory = directory;
+    // Decided for the whole run.
+    output.overwrite = true;
+    output.fileIndexSuffix = QLatin1Char('-') + QString::number(outputs.number);
+    output.creationTime = facts.creationTime;
+    output.sourceAudioCodec = facts.audioCodec;
+    output.videoInfo = facts.info;
+    output.frameIndex = frames.index;
+    output.totalSegments = outputs.total;
+    output.segmentIndex = int(entry.segment.id);
+    output.outputIndex = outputs.number;
+    output.runStart = runStart;
+    return output;
+}
+
+Outputs::VideoOutput videoOutput(const QString &source, const CutService::Segment &entry, const SegmentExportSettings &resolved,
+                                 const QString &path, const VideoService::SourceFacts &facts,
+                                 const VideoFrameService::Frames &frames, const RunOutputs &outputs,
+                                 Clock::time_point runStart)
+{
+    qCInfo(AppLog::exportLog).noquote() << QStringLiteral("批量导出 [%1/%2]: %3")
+                                               .arg(outputs.number)
+                                               .arg(outputs.total)
+                                               .arg(QFileInfo(path).completeBaseName());
+    Outputs::VideoOutput output;
+    output.sourcePath = source;
+    output.start = entry.segment.start;
+    output.end = entry.segment.end;
+    output.settings = resolved;
+    output.outputPath = path;
+    output.videoInfo = facts.info;
+    output.frames = frames;
+    output.sourceAudioCodec = facts.audioCodec;
+    output.totalSegments = outputs.total;
+    output.segmentIndex = int(entry.segment.id);
+    output.outputIndex = outputs.number;
+    output.runStart = runStart;
+    return output;
+}
+
+// One output of a run: what it writes and, once it has run, what it wrote
+// or why it failed.
+struct RunOutput {
+    QString directory;
+    std::optional<Outputs::AudioOutput> audio;
+    std::optional<Outputs::VideoOutput> video;
+    QString writtenPath;
+    std::optional<std::pair<KadrelError, OutputFailure>> failure;
+};
+
+// Writes one output of a run. The folder gone or closed while ffmpeg wrote
+// into it, or a file that is not what was asked of it, is that output's
+// failure, put into the output's `failure`: the others go on.
+QCoro::AsyncGenerator<ExportEvent> runOutput(const ExportOutputRunner &runner, RunOutput &output,
+                                             CancellationToken token)
+{
+    std::optional<KadrelError> folderFailure;
+    try {
+        if (output.audio) {
+            QCORO_FOREACH(ExportEvent &event, runner.runAudioExtraction(*output.audio, output.writtenPath, token)) {
+                co_yield event;
+            }
+        } else {
+            QCORO_FOREACH(ExportEvent &event, runner.runVideoOutput(*output.video, token)) {
+                co_yield event;
+            }
+        }
+    } catch (const ExportOutputRunner::InexactOutput &inexact) {
+        // Written, but not what was asked of it: that output's failure,
+        // named in the receipt; the others go on.
+        if (token.isCancelled())
+            throw;
+        output.failure.emplace(inexact, OutputFailure::inexact);
+        co_return;
+    } catch (const KadrelError &error) {
+        // The folder went away or closed while ffmpeg wrote into it: that
+        // output's failure. Anything else (a full disk, a broken source,
+        // ffmpeg killed) ends the run.
+        if (token.isCancelled() || !ExportOutputFolders::unwritable(output.directory))
+            throw;
+        folderFailure = error;
+    }
+    // ffmpeg may finish a file whose folder was removed under it.
+    if (!folderFailure && !token.isCancelled() && !QFileInfo::exists(output.writtenPath))
+        folderFailure = ExportOutputFolders::unwritable(output.directory);
+    if (folderFailure) {
+        output.failure.emplace(ExportOutputFolders::unwritable(output.directory).value_or(*folderFailure),
+                               OutputFailure::folderFailedWhileWriting);
+    }
+}
+
 } // namespace
 
 CutService::CutService(const FFmpegRunner &ffmpegRunner, VideoService &videoService, MetadataService &metadataService,
@@ -165,25 +371,12 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
         const VideoService::SourceFacts facts = co_await std::move(probing);
         const VideoInfo &videoInfo = facts.info;
         const QString &audioCodec = facts.audioCodec;
-        const QDateTime &creationTime = facts.creationTime;
         // Where its frames are shown, as the player showed them (read once
         // for the file, while it was open).
         auto framing = m_videoService.frames().frames(source, videoInfo, token);
         const VideoFrameService::Frames frames = co_await std::move(framing);
 
-        // A segment too short for one frame would only give an empty file;
-        // it is left out like a discarded one (the preflight has said so).
-        QList<Segment> exportable;
-        for (const Segment &entry : segments) {
-            if (entry.properties.isDiscarded)
-                continue;
-            if (!FrameSpan::holdsAFrame(entry.segment.start, entry.segment.end, videoInfo.frameRate)) {
-                qCInfo(AppLog::exportLog).noquote()
-                    << QStringLiteral("批量导出: 片段 %1 不足一帧，不导出").arg(entry.segment.id);
-                continue;
-            }
-            exportable.append(entry);
-        }
+        const QList<Segment> exportable = exportableSegments(segments, videoInfo.frameRate);
         if (exportable.isEmpty())
             throw KadrelError::exportFailed(noExportableSegmentsText());
 
@@ -201,33 +394,12 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
         ExportEvent announced = ExportEvent::prepared(prepared);
         co_yield announced;
 
-        // Every output's path, known before the first is written. Existing
-        // ones `replace` does not allow stop the run here, nothing written;
-        // the workflow asks and runs again. A segment without a folder
-        // (or an audio segment of a source without audio) has no path yet and
-        // fails when its turn comes, after the outputs before it.
-        QStringList plannedPaths;
-        for (qsizetype i = 0; i < exportable.size(); ++i) {
-            const Segment &entry = exportable.at(i);
-            const auto directoryEntry = destinationDirectories.constFind(entry.segment.id);
-            const SegmentExportSettings &resolved = prepared.at(i).settings;
-            const qint64 outputNumber = i + 1;
-            QString planned;
-            if (directoryEntry != destinationDirectories.cend()) {
-                const QString directory = Outputs::absolutePath(*directoryEntry);
-                if (resolved.type != ExportType::audio) {
-                    planned = Outputs::videoOutputPath(directory, namePrefix, creationTime, entry.segment.start, outputNumber,
-                                              entry.properties.name, resolved, videoInfo);
-                } else if (!audioCodec.isEmpty()) {
-                    planned = Outputs::audioOutputPath(directory, namePrefix, creationTime, entry.segment.start,
-                                              QLatin1Char('-') + QString::number(outputNumber), entry.properties.name,
-                                              audioCodec);
-                }
-            }
-            plannedPaths.append(planned);
-        }
+        // Existing outputs `replace` does not allow stop the run here,
+        // nothing written; the workflow asks and runs again.
+        const QStringList plannedPaths =
+            plannedOutputPaths(exportable, prepared, destinationDirectories, namePrefix, facts);
         QStringList existing;
-        for (const QString &planned : std::as_const(plannedPaths)) {
+        for (const QString &planned : plannedPaths) {
             if (!planned.isEmpty() && QFileInfo::exists(planned))
                 existing.append(planned);
         }
@@ -248,9 +420,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
                 outputDirectories.append(Outputs::absolutePath(*found));
         }
         ExportOutputFolders outputFolders(outputDirectories);
-        QStringList outputFiles;
-        QList<std::pair<qint64, KadrelError>> failedOutputs;
-        int outputNumber = 1;
+        RunOutputs outputs(total);
         for (qsizetype i = 0; i < exportable.size(); ++i) {
             const Segment &entry = exportable.at(i);
             if (token.isCancelled()) {
@@ -267,99 +437,24 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
             // A folder that is gone or closed fails its own output only: the
             // others still go where they were asked to.
             if (std::optional<KadrelError> folderFailure = outputFolders.prepare(directory)) {
-                qCWarning(AppLog::exportLog).noquote()
-                    << QStringLiteral("批量导出 [%1/%2] 目标文件夹不可写: %3")
-                           .arg(outputNumber)
-                           .arg(total)
-                           .arg(folderFailure->detail());
-                failedOutputs.append({entry.segment.id, *folderFailure});
-                ++outputNumber;
-                ExportEvent given = ExportEvent::outputEnded({entry.segment.id, QString(), folderFailure->message()});
+                ExportEvent given = outputs.failed(entry.segment.id, *folderFailure, OutputFailure::folderUnusable);
                 co_yield given;
                 continue;
             }
 
-            QString writtenPath;
-            std::optional<KadrelError> outputFailure;
-            std::optional<KadrelError> inexactOutput;
-            try {
-                if (resolved.type == ExportType::audio) {
-                    Outputs::AudioOutput output;
-                    output.sourcePath = source;
-                    output.startTime = entry.segment.start;
-                    output.endTime = entry.segment.end;
-                    output.audioName = entry.properties.name;
-                    output.segmentPrefix = segmentPrefix;
-                    output.outputDirectory = directory;
-                    // Decided above for the whole run.
-                    output.overwrite = true;
-                    output.fileIndexSuffix = QLatin1Char('-') + QString::number(outputNumber);
-                    output.creationTime = creationTime;
-                    output.sourceAudioCodec = audioCodec;
-                    output.totalSegments = total;
-                    output.segmentIndex = entry.segment.id;
-                    output.outputIndex = outputNumber;
-                    output.runStart = runStart;
-                    QCORO_FOREACH(ExportEvent &event, m_outputs.runAudioExtraction(output, writtenPath, token)) {
-                        co_yield event;
-                    }
-                } else {
-                    writtenPath = plannedPaths.at(i);
-                    qCInfo(AppLog::exportLog).noquote() << QStringLiteral("批量导出 [%1/%2]: %3")
-                                                               .arg(outputNumber)
-                                                               .arg(total)
-                                                               .arg(QFileInfo(writtenPath).completeBaseName());
-                    Outputs::VideoOutput output;
-                    output.sourcePath = source;
-                    output.start = entry.segment.start;
-                    output.end = entry.segment.end;
-                    output.settings = resolved;
-                    output.outputPath = writtenPath;
-                    output.videoInfo = videoInfo;
-                    output.frames = frames;
-                    output.sourceAudioCodec = audioCodec;
-                    output.totalSegments = total;
-                    output.segmentIndex = entry.segment.id;
-                    output.outputIndex = outputNumber;
-                    output.runStart = runStart;
-                    QCORO_FOREACH(ExportEvent &event, m_outputs.runVideoOutput(output, token)) {
-                        co_yield event;
-                    }
-                }
-            } catch (const ExportOutputRunner::InexactOutput &inexact) {
-                // Written, but not what was asked of it: that output's
-                // failure, named in the receipt; the others go on.
-                if (token.isCancelled())
-                    throw;
-                inexactOutput = inexact;
-            } catch (const KadrelError &error) {
-                // The folder went away or closed while ffmpeg wrote into it:
-                // that output's failure. Anything else (a full disk, a broken
-                // source, ffmpeg killed) ends the run.
-                if (token.isCancelled() || !ExportOutputFolders::unwritable(directory))
-                    throw;
-                outputFailure = error;
+            RunOutput output;
+            output.directory = directory;
+            if (resolved.type == ExportType::audio) {
+                output.audio = audioOutput(source, entry, directory, segmentPrefix, facts, frames, outputs, runStart);
+            } else {
+                output.writtenPath = plannedPaths.at(i);
+                output.video = videoOutput(source, entry, resolved, output.writtenPath, facts, frames, outputs, runStart);
             }
-            if (inexactOutput) {
-                failedOutputs.append({entry.segment.id, *inexactOutput});
-                ++outputNumber;
-                ExportEvent given = ExportEvent::outputEnded({entry.segment.id, QString(), inexactOutput->message()});
-                co_yield given;
-                continue;
+            QCORO_FOREACH(ExportEvent &event, runOutput(m_outputs, output, token)) {
+                co_yield event;
             }
-            // ffmpeg may finish a file whose folder was removed under it.
-            if (!outputFailure && !token.isCancelled() && !QFileInfo::exists(writtenPath))
-                outputFailure = ExportOutputFolders::unwritable(directory);
-            if (outputFailure) {
-                const KadrelError folderFailure = ExportOutputFolders::unwritable(directory).value_or(*outputFailure);
-                qCWarning(AppLog::exportLog).noquote()
-                    << QStringLiteral("批量导出 [%1/%2] 目标文件夹写入失败: %3")
-                           .arg(outputNumber)
-                           .arg(total)
-                           .arg(folderFailure.detail());
-                failedOutputs.append({entry.segment.id, folderFailure});
-                ++outputNumber;
-                ExportEvent given = ExportEvent::outputEnded({entry.segment.id, QString(), folderFailure.message()});
+            if (output.failure) {
+                ExportEvent given = outputs.failed(entry.segment.id, output.failure->first, output.failure->second);
                 co_yield given;
                 continue;
             }
@@ -368,23 +463,15 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
                 qCInfo(AppLog::exportLog) << "批量导出已取消";
                 co_return;
             }
-            if (resolved.type == ExportType::audio) {
-                qCInfo(AppLog::exportLog).noquote() << QStringLiteral("批量导出 [%1/%2]: %3")
-                                                           .arg(outputNumber)
-                                                           .arg(total)
-                                                           .arg(QFileInfo(writtenPath).fileName());
-            }
-            outputFiles.append(writtenPath);
-            ++outputNumber;
             // Reported at once: should a later output stop the run (a full
             // disk), this one is finished and stays.
-            ExportEvent written = ExportEvent::outputEnded({entry.segment.id, writtenPath, QString()});
+            ExportEvent written = outputs.written(entry.segment.id, output.writtenPath, resolved.type);
             co_yield written;
         }
 
         // Nothing written at all is the run's failure, not a result.
-        if (outputFiles.isEmpty() && !failedOutputs.isEmpty())
-            throw failedOutputs.first().second;
+        if (outputs.files.isEmpty() && !outputs.failures.isEmpty())
+            throw outputs.failures.first().second;
 
         // The source's metadata files belong to its data folder, not to the
         // outputs; failing to write them does not fail the export.
@@ -403,13 +490,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
             co_return;
         }
 
-        const double duration = secondsSince(runStart);
-        qCInfo(AppLog::exportLog).noquote()
-            << QStringLiteral("批量导出完成: %1 个文件, 耗时 %2s").arg(outputFiles.size()).arg(oneDecimal(duration));
-        ExportResult result{outputFiles, duration, {}};
-        for (const auto &[segmentId, error] : std::as_const(failedOutputs))
-            result.failedOutputs.append({segmentId, error.message()});
-        ExportEvent completed = ExportEvent::completed(result);
+        ExportEvent completed = ExportEvent::completed(outputs.result(secondsSince(runStart)));
         co_yield completed;
     } catch (const CancellationError &) {
         qCInfo(AppLog::exportLog) << "批量导出已取消";

@@ -80,8 +80,11 @@ public:
     // hardwareEncoderUnavailable); fileAlreadyExists; ffmpeg's. An output
     // whose folder cannot be made, has gone or cannot be written to is not
     // written and is listed in the result's `failedOutputs` (fileIOFailed
-    // texts, "<folder>: …"); the run goes on with the next segment and fails
-    // with that error only when no output at all was written. Each output's
+    // texts, "<folder>: …"), and so is one that ffmpeg wrote but that does
+    // not hold what was asked of it or that lies after the jump of a clock
+    // that jumps back (exportFailed, saying why); the run goes on with the
+    // next segment and fails with that error only when no output at all was
+    // written. Each output's
     // end, written or not, is announced by `outputEnded` before the next one
     // starts, so a run stopped by another error (a full disk) has told which
     // of its files were finished; those stay on disk.
@@ -104,8 +107,11 @@ public:
 
     // The audio of a range (or of the whole file when `endTime` is not above
     // `startTime`) copied unchanged into "<prefix>_<HHMMSS>[-<name>].<ext>", the
-    // extension fitting the source's audio codec. Errors: fileIOFailed,
-    // noAudioTrack, fileAlreadyExists (without `overwrite`), ffmpeg's.
+    // extension fitting the source's audio codec; of a source whose clock
+    // jumps back, only what comes before the jump. Errors: fileIOFailed,
+    // noAudioTrack, fileAlreadyExists (without `overwrite`), exportFailed
+    // (the copy's sound is not its range's, or the range lies after the
+    // jump, the reason in its text), ffmpeg's.
     QCoro::AsyncGenerator<ExportEvent> extractAudio(QString filePath, double startTime, double endTime,
                                                     std::optional<QString> audioName, QString segmentPrefix,
                                                     QString outputDirectory, bool overwrite,

@@ -1,12 +1,14 @@
 #include "Services/Export/ExportOutputCheck.h"
 
 #include "Foundation/AppLog.h"
+#include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/L10nRuntime.h"
 #include "Services/MovBoxes.h"
 #include "Services/Video/MovVideoTrack.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -38,10 +40,44 @@ std::optional<QString> lacksStreams(const QString &name, int held, int planned)
                              {name, QString::number(held), QString::number(planned)});
 }
 
+// How far a copied sound may run off its segment: it begins and ends on
+// whole packets of the source (a few hundredths of a second each), and a
+// long one may lack the odd packet the source lacks.
+double soundAllowance(double length)
+{
+    return 0.2 + length * 0.01;
+}
+
+std::optional<QString> soundShortfall(const QString &name, const Expected &expected, const DecodedSound &sound)
+{
+    if (sound.errors) {
+        qCWarning(AppLog::exportLog).noquote() << QStringLiteral("输出的声音解码出错: %1").arg(name);
+        return L10nRuntime::text(L10nKeys::Reason::soundDecodesWithErrors, {name});
+    }
+    const double off = sound.length - expected.soundLength;
+    if (off > soundAllowance(expected.soundLength)
+        || (!expected.soundMayEndEarly && -off > soundAllowance(expected.soundLength))) {
+        qCWarning(AppLog::exportLog).noquote()
+            << QStringLiteral("输出的声音长度不符: %1 %2/%3").arg(name).arg(sound.length).arg(expected.soundLength);
+        return L10nRuntime::text(L10nPlatformKeys::Export::tooShort,
+                                 {name, seconds(sound.length), seconds(expected.soundLength)});
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-std::optional<QString> shortfall(const QString &path, const QString &name, const Expected &expected)
+std::optional<QString> shortfall(const QString &path, const QString &name, const Expected &expected,
+                                 const std::optional<DecodedSound> &sound)
 {
+    // A file that is not there at all is the file system's to explain (its
+    // folder went away): the move to its name says why.
+    if (const QFileInfo written(path); written.exists() && written.size() <= 0) {
+        qCWarning(AppLog::exportLog).noquote() << QStringLiteral("输出为空: %1").arg(name);
+        return L10nRuntime::text(L10nKeys::Reason::outputEmpty, {name});
+    }
+    if (expected.soundLength > 0 && sound)
+        return soundShortfall(name, expected, *sound);
     const int planned = std::max(expected.video, 0) + std::max(expected.audio, 0) + std::max(expected.subtitle, 0);
     const std::optional<MovieFile> read = readMovieFile(path);
     // An MP4/MOV without its index (ffmpeg could not write the end of the

@@ -78,10 +78,11 @@ void decodeFromCleanStart(const QString &path)
 // A finished file that does not hold what was asked of it is removed and
 // named as such, not given its name looking done.
 void checkOutput(LocalJobRegistry::Job &writing, const QString &written, const QString &path,
-                 const ExportOutputCheck::Expected &expected)
+                 const ExportOutputCheck::Expected &expected,
+                 const std::optional<ExportOutputCheck::DecodedSound> &sound)
 {
     const std::optional<QString> shortfall =
-        ExportOutputCheck::shortfall(written, QFileInfo(path).fileName(), expected);
+        ExportOutputCheck::shortfall(written, QFileInfo(path).fileName(), expected, sound);
     if (!shortfall)
         return;
     qCWarning(AppLog::exportLog).noquote() << *shortfall;
@@ -116,6 +117,61 @@ void finishOutput(LocalJobRegistry::Job &writing, OutputTemporary &temporary,
     if (const int error = temporary.commit(); error != 0)
         throw failedOutput(writing, refusedOutput(path, error), path);
     writing.keepFiles();
+}
+
+// Where the timeline of a source whose clock jumps back ends: after its
+// last frame before the jump. None for a source whose clock runs on.
+std::optional<double> clockEnd(const VideoFrameIndex *index, double frameRate)
+{
+    if (!index || !index->jump() || index->isEmpty())
+        return std::nullopt;
+    return index->lastFrame() + (frameRate > 0 ? 1 / frameRate : 0);
+}
+
+// An output of a range that begins where the clock has jumped back holds
+// nothing of the timeline: it is refused before anything is written, saying
+// where the jump is and what to do about it.
+void refusePastClockJump(const VideoFrameIndex *index, double frameRate, double start, const QString &path)
+{
+    const std::optional<double> end = clockEnd(index, frameRate);
+    if (!end || start < *end - VideoFrameIndex::allowance)
+        return;
+    const QString name = QFileInfo(path).fileName();
+    qCWarning(AppLog::exportLog).noquote()
+        << QStringLiteral("片段位于时间戳回跳之后，不导出: %1 (%2s)").arg(name).arg(index->jump()->at);
+    throw ExportOutputRunner::InexactOutput(KadrelError::exportFailed(L10nRuntime::text(
+        L10nKeys::Reason::pastClockJump, {name, TimeUtils::formatTime(index->jump()->at)})));
+}
+
+// The range an audio output copies and the sound it must hold: a source
+// whose clock jumps back is read and copied only up to the jump; the sound
+// runs as far as the source's does within the range.
+struct SoundRange {
+    double end = 0; // as the command takes it: not above the start for the whole file
+    std::optional<qint64> readableBytes;
+    ExportOutputCheck::Expected expected;
+};
+
+SoundRange soundRange(const ExportOutputRunner::AudioOutput &output)
+{
+    SoundRange range;
+    range.end = output.endTime;
+    const VideoInfo *info = output.videoInfo ? &*output.videoInfo : nullptr;
+    const VideoFrameIndex *index = output.frameIndex.get();
+    double end = output.endTime > output.startTime ? output.endTime : (info ? info->duration : 0);
+    if (const std::optional<double> jumpEnd = clockEnd(index, info ? info->frameRate : 0)) {
+        end = end > output.startTime ? std::min(end, *jumpEnd) : *jumpEnd;
+        range.end = end;
+        if (index->jump()->bytePosition > 0)
+            range.readableBytes = index->jump()->bytePosition;
+    }
+    if (!info)
+        return range;
+    const double soundStart = std::max(output.startTime, info->audioStartTime);
+    const double soundEnd = info->audioDuration > 0 ? std::min(end, info->audioStartTime + info->audioDuration) : end;
+    range.expected.soundLength = std::max(soundEnd - soundStart, 0.0);
+    range.expected.soundMayEndEarly = info->audioDuration <= 0;
+    return range;
 }
 
 // ffmpeg ends a stream copy by decoding time: with B-frames the file holds
@@ -223,6 +279,18 @@ ExportOutputCheck::Expected expected(const ExportOutputCommand &command, const E
         && expected.frameDuration > 0)
         expected.length = output.end - output.start;
     return expected;
+}
+
+// Where the progress of a run of `planned` stands in the export.
+ExportProgressFrame progressFrame(const ExportOutputRunner::VideoOutput &output, const ExportOutputCommand &planned)
+{
+    return ExportProgressFrame{output.settings,
+                               planned.container(),
+                               ExportProgressBuilder::lengthMicroseconds(planned.length() + planned.lead()),
+                               output.segmentIndex,
+                               output.outputIndex,
+                               output.totalSegments,
+                               output.runStart};
 }
 
 // Where the n-th subtitle stream converted ahead of an output goes (built
@@ -356,30 +424,75 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runFFmpeg(QStringList arg
     }
 }
 
-QCoro::Task<bool> ExportOutputRunner::decodesWithErrors(QString path, std::optional<double> from,
-                                                        qsizetype packets, CancellationToken token) const
+QCoro::Task<std::optional<ToolProcess::Result>> ExportOutputRunner::runProbe(QStringList arguments,
+                                                                               CancellationToken token) const
 {
     ToolProcess::Request request;
     request.program = m_ffmpegRunner.toolLocator().ffprobeURL();
-    request.arguments = DecodeCheckCommand::arguments(path, from, packets);
+    request.arguments = std::move(arguments);
     request.environment = m_ffmpegRunner.toolLocator().environment();
     // From the file's start a decode may read a long way in.
     request.timeout = std::chrono::minutes(30);
     try {
         auto running = ToolProcess::run(std::move(request), token);
-        const ToolProcess::Result result = co_await std::move(running);
-        // A decode that cannot be run or timed out tells nothing: the copy
-        // stays as planned.
+        ToolProcess::Result result = co_await std::move(running);
         if (result.ending != ToolProcess::Ending::exited)
-            co_return false;
-        co_return result.exitCode != 0 || DecodeCheckCommand::reportsDecodeErrors(result.standardErrorTail);
+            co_return std::nullopt;
+        co_return result;
     } catch (const ToolProcess::LaunchError &) {
-        co_return false;
+        co_return std::nullopt;
     } catch (const CancellationError &) {
         // A quit while the finished file is checked keeps it as written; a
         // cancelled run goes by its own token.
-        co_return false;
+        co_return std::nullopt;
     }
+}
+
+QCoro::Task<bool> ExportOutputRunner::decodesWithErrors(QString path, std::optional<double> from,
+                                                        qsizetype packets, CancellationToken token) const
+{
+    auto running = runProbe(DecodeCheckCommand::arguments(path, from, packets), token);
+    const std::optional<ToolProcess::Result> result = co_await std::move(running);
+    // A decode that cannot be run or timed out tells nothing: the copy
+    // stays as planned.
+    co_return result && (result->exitCode != 0 || DecodeCheckCommand::reportsDecodeErrors(result->standardErrorTail));
+}
+
+QCoro::Task<std::optional<ExportOutputCheck::DecodedSound>>
+ExportOutputRunner::decodedSound(QString path, SourceSound source, CancellationToken token) const
+{
+    auto decoding = runProbe(DecodeCheckCommand::soundArguments(path), token);
+    const std::optional<ToolProcess::Result> written = co_await std::move(decoding);
+    if (!written)
+        co_return std::nullopt;
+    ExportOutputCheck::DecodedSound sound;
+    sound.length = DecodeCheckCommand::soundLength(written->standardOutput);
+    sound.errors = written->exitCode != 0 || DecodeCheckCommand::reportsDecodeErrors(written->standardErrorTail);
+    if (sound.errors) {
+        auto again = runProbe(DecodeCheckCommand::soundArguments(source.path, std::pair{source.start, source.end},
+                                                                 source.input),
+                              token);
+        const std::optional<ToolProcess::Result> read = co_await std::move(again);
+        sound.errors = read && read->exitCode == 0 && !DecodeCheckCommand::reportsDecodeErrors(read->standardErrorTail);
+    }
+    co_return sound;
+}
+
+QCoro::Task<void> ExportOutputRunner::finishChecked(LocalJobRegistry::Job &writing, OutputTemporary &temporary,
+                                                    std::optional<KadrelError> failure, QString path,
+                                                    ExportOutputCheck::Expected expected, CancellationToken token,
+                                                    std::optional<SourceSound> source) const
+{
+    if (!failure && !token.isCancelled()) {
+        std::optional<ExportOutputCheck::DecodedSound> sound;
+        if (expected.soundLength > 0 && source && QFileInfo(temporary.path()).size() > 0) {
+            auto decoding = decodedSound(temporary.path(), *source, token);
+            sound = co_await std::move(decoding);
+        }
+        if (!token.isCancelled())
+            checkOutput(writing, temporary.path(), path, expected, sound);
+    }
+    finishOutput(writing, temporary, failure, path, token);
 }
 
 QCoro::Task<std::optional<ExportOutputCommand::Reading>>
@@ -477,8 +590,58 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::writeOutput(const ExportO
         decodeFromCleanStart(temporary.path());
 }
 
+QCoro::AsyncGenerator<ExportEvent>
+ExportOutputRunner::beginCleanly(const VideoOutput &output, ExportOutputCommand &command,
+                                 const QSet<HardwareEngine> &engines, std::optional<QTemporaryDir> &converted,
+                                 QStringList &convertedSubtitles, OutputTemporary &temporary,
+                                 LocalJobRegistry::Job &writing, CancellationToken token,
+                                 std::optional<KadrelError> &failure) const
+{
+    const std::optional<qsizetype> packets =
+        !failure && !token.isCancelled() && beginsByEditList(command) ? checkedPackets(temporary.path()) : std::nullopt;
+    if (!packets)
+        co_return;
+    auto checking = decodesWithErrors(temporary.path(), std::nullopt, *packets, token);
+    // Read from the file's start, it decodes as the source does.
+    if (!co_await std::move(checking) || !command.seeksInput() || token.isCancelled())
+        co_return;
+    const CommandTimes times = commandTimes(output);
+    auto finding =
+        cleanStartBefore(output, copyBegin(command, output.frames.index.get(), times.start), times.start, token);
+    const std::optional<ExportOutputCommand::Reading> earlier = co_await std::move(finding);
+    if (!earlier || token.isCancelled())
+        co_return;
+    logRestart(output.outputPath, earlier->decodeFromSeekable ? earlier->decodeFrom.value_or(0) : 0);
+    command = ExportOutputCommand::plan(output.sourcePath, times.start, times.end, output.settings, output.videoInfo,
+                                        output.sourceAudioCodec, engines, *earlier);
+    QCORO_FOREACH(ExportEvent &event,
+                  convertSubtitles(command, progressFrame(output, command), converted, convertedSubtitles, token)) {
+        Q_UNUSED(event);
+    }
+    // Into the same temporary: emptied of what the first run left.
+    QCORO_FOREACH(ExportEvent &event, writeOutput(command, progressFrame(output, command), temporary,
+                                                  convertedSubtitles, output.outputPath, token, failure)) {
+        co_yield event;
+    }
+    if (failure || token.isCancelled())
+        co_return;
+    // The keyframes between are no start a player may take either.
+    QString error;
+    if (!MovEditListTrim::decodeFileFromFirstSample(temporary.path(), &error,
+                                                    MovEditListTrim::Keyframes::throughFirstShown))
+        logNoFirstSampleStart(temporary.path(), error);
+    const std::optional<qsizetype> rewritten = checkedPackets(temporary.path());
+    if (!rewritten)
+        co_return;
+    auto again = decodesWithErrors(temporary.path(), std::nullopt, *rewritten, token);
+    // From the file's start the copy decodes as the source does.
+    if (co_await std::move(again) && command.seeksInput() && !token.isCancelled())
+        rejectBrokenBegin(writing, output.outputPath);
+}
+
 QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutput output, CancellationToken token) const
 {
+    refusePastClockJump(output.frames.index.get(), output.videoInfo.frameRate, output.start, output.outputPath);
     const ResolvedVideoCodec codec = ExportParamsBuilder::resolvedCodec(output.settings, &output.videoInfo);
     auto asking = m_resolver.availableHardwareEngines(codec, output.settings);
     const QSet<HardwareEngine> engines = co_await std::move(asking);
@@ -493,21 +656,12 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
     // so first): ffmpeg would refuse it after its first steps, saying less.
     if (const std::optional<SourceStream> &stream = command.unwritableStream())
         throw KadrelError::unsupportedCodec(ExportTrackTexts::trackName(*stream, output.videoInfo.streams));
-    const auto progressFrame = [&output](const ExportOutputCommand &planned) {
-        return ExportProgressFrame{output.settings,
-                                   planned.container(),
-                                   ExportProgressBuilder::lengthMicroseconds(planned.length() + planned.lead()),
-                                   output.segmentIndex,
-                                   output.outputIndex,
-                                   output.totalSegments,
-                                   output.runStart};
-    };
-
     // Subtitles to convert are converted first, into a folder of their own
     // that goes when the output is done.
     std::optional<QTemporaryDir> converted;
     QStringList convertedSubtitles;
-    QCORO_FOREACH(ExportEvent &event, convertSubtitles(command, progressFrame(command), converted, convertedSubtitles, token)) {
+    QCORO_FOREACH(ExportEvent &event,
+                  convertSubtitles(command, progressFrame(output, command), converted, convertedSubtitles, token)) {
         Q_UNUSED(event);
     }
     if (token.isCancelled())
@@ -519,65 +673,17 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
         throw refusedOutput(output.outputPath, temporary.error());
     LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{temporary.path()});
     std::optional<KadrelError> failure;
-    QCORO_FOREACH(ExportEvent &event, writeOutput(command, progressFrame(command), temporary, convertedSubtitles,
-                                                  output.outputPath, token, failure)) {
+    QCORO_FOREACH(ExportEvent &event, writeOutput(command, progressFrame(output, command), temporary,
+                                                  convertedSubtitles, output.outputPath, token, failure)) {
         co_yield event;
     }
-    // A copy begins at a keyframe, which is only what the file calls one: one
-    // that does not decode on its own (a picture that leans on others, an IDR
-    // whose parameter sets came earlier in the stream) breaks the copy's
-    // first pictures and every one after them. The copy's first pictures are
-    // decoded; where they break, it begins again at an earlier keyframe from
-    // which the source decodes clean (the file's start if need be, its edit
-    // list hiding what comes before the segment), and an output that still
-    // breaks where the source does not is not kept.
-    const std::optional<qsizetype> packets =
-        !failure && !token.isCancelled() && beginsByEditList(command) ? checkedPackets(temporary.path()) : std::nullopt;
-    if (packets) {
-        auto checking = decodesWithErrors(temporary.path(), std::nullopt, *packets, token);
-        bool broken = co_await std::move(checking);
-        // Read from the file's start, it decodes as the source does.
-        std::optional<ExportOutputCommand::Reading> earlier;
-        if (broken && command.seeksInput() && !token.isCancelled()) {
-            auto finding =
-                cleanStartBefore(output, copyBegin(command, output.frames.index.get(), times.start), times.start, token);
-            earlier = co_await std::move(finding);
-        }
-        if (earlier && !token.isCancelled()) {
-            logRestart(output.outputPath, earlier->decodeFromSeekable ? earlier->decodeFrom.value_or(0) : 0);
-            command = ExportOutputCommand::plan(output.sourcePath, times.start, times.end, output.settings,
-                                                output.videoInfo, output.sourceAudioCodec, engines, *earlier);
-            QCORO_FOREACH(ExportEvent &event,
-                          convertSubtitles(command, progressFrame(command), converted, convertedSubtitles, token)) {
-                Q_UNUSED(event);
-            }
-            // Into the same temporary: emptied of what the first run left.
-            QCORO_FOREACH(ExportEvent &event, writeOutput(command, progressFrame(command), temporary,
-                                                          convertedSubtitles, output.outputPath, token, failure)) {
-                co_yield event;
-            }
-            // The keyframes between are no start a player may take either.
-            if (!failure && !token.isCancelled()) {
-                QString error;
-                if (!MovEditListTrim::decodeFileFromFirstSample(temporary.path(), &error,
-                                                                MovEditListTrim::Keyframes::throughFirstShown))
-                    logNoFirstSampleStart(temporary.path(), error);
-            }
-            const std::optional<qsizetype> rewritten =
-                !failure && !token.isCancelled() ? checkedPackets(temporary.path()) : std::nullopt;
-            if (rewritten) {
-                auto again = decodesWithErrors(temporary.path(), std::nullopt, *rewritten, token);
-                broken = co_await std::move(again);
-                // From the file's start the copy decodes as the source does.
-                if (broken && command.seeksInput() && !token.isCancelled())
-                    rejectBrokenBegin(writing, output.outputPath);
-            }
-        }
+    QCORO_FOREACH(ExportEvent &event, beginCleanly(output, command, engines, converted, convertedSubtitles, temporary,
+                                                   writing, token, failure)) {
+        co_yield event;
     }
-    if (!failure && !token.isCancelled())
-        checkOutput(writing, temporary.path(), output.outputPath, expected(command, output));
     if (!failure || token.isCancelled()) {
-        finishOutput(writing, temporary, failure, output.outputPath, token);
+        auto finishing = finishChecked(writing, temporary, failure, output.outputPath, expected(command, output), token);
+        co_await std::move(finishing);
         co_return;
     }
 
@@ -591,12 +697,11 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
     QCORO_FOREACH(ExportEvent &event,
                   runFFmpeg(FFmpegIntoTemporary::arguments(
                                 temporary, command.fallbackArguments(temporary.path(), convertedSubtitles)),
-                            progressFrame(command), command.fallbackOutputArgs(), {}, token, failure)) {
+                            progressFrame(output, command), command.fallbackOutputArgs(), {}, token, failure)) {
         co_yield event;
     }
-    if (!failure && !token.isCancelled())
-        checkOutput(writing, temporary.path(), output.outputPath, expected(command, output));
-    finishOutput(writing, temporary, failure, output.outputPath, token);
+    auto finishing = finishChecked(writing, temporary, failure, output.outputPath, expected(command, output), token);
+    co_await std::move(finishing);
 }
 
 QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runAudioExtraction(AudioOutput output, QString &writtenPath,
@@ -608,37 +713,33 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runAudioExtraction(AudioO
     LocalJobRegistry::Job madeFolders = LocalJobRegistry::shared().begin();
     ExportOutputFolders::create(directory, madeFolders);
 
-    QDateTime creationTime;
-    if (output.creationTime) {
-        creationTime = *output.creationTime;
-    } else {
-        auto probing = m_videoService.videoCreationTime(source, token);
-        creationTime = co_await std::move(probing);
+    if (!output.creationTime || !output.sourceAudioCodec) {
+        output.sourcePath = source;
+        auto probing = probedAudioOutput(output, token);
+        output = co_await std::move(probing);
     }
-    QString codec;
-    if (output.sourceAudioCodec) {
-        codec = *output.sourceAudioCodec;
-    } else {
-        auto probing = m_videoService.audioCodec(source, token);
-        codec = co_await std::move(probing);
-    }
+    const QString codec = *output.sourceAudioCodec;
     if (codec.isEmpty())
         throw KadrelError::noAudioTrack();
-    const QString path = audioOutputPath(directory, prefix, creationTime, output.startTime, output.fileIndexSuffix,
-                                         output.audioName, codec);
+    const QString path = audioOutputPath(directory, prefix, *output.creationTime, output.startTime,
+                                         output.fileIndexSuffix, output.audioName, codec);
     if (!output.overwrite && QFileInfo::exists(path))
         throw KadrelError::fileAlreadyExists(path);
+    refusePastClockJump(output.frameIndex.get(), output.videoInfo ? output.videoInfo->frameRate : 0,
+                        output.startTime, path);
+    const SoundRange range = soundRange(output);
 
     OutputTemporary temporary(path);
     if (temporary.error() != 0)
         throw refusedOutput(path, temporary.error());
     const QStringList arguments = FFmpegIntoTemporary::arguments(
-        temporary, AudioExtractCommand::arguments(source, output.startTime, output.endTime, temporary.path()));
+        temporary,
+        AudioExtractCommand::arguments(source, output.startTime, range.end, temporary.path(), range.readableBytes));
     qCInfo(AppLog::exportLog).noquote()
         << QStringLiteral("音频提取: %1, 编码 %2").arg(QFileInfo(path).completeBaseName(), codec);
     const ExportProgressFrame frame{*ExportParamsBuilder::buildPresetExportParams(ExportType::audio, nullptr),
                                     ExportFormat::mp4,
-                                    ExportProgressBuilder::lengthMicroseconds(output.endTime - output.startTime),
+                                    ExportProgressBuilder::lengthMicroseconds(range.end - output.startTime),
                                     output.segmentIndex,
                                     output.outputIndex,
                                     output.totalSegments,
@@ -650,6 +751,44 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runAudioExtraction(AudioO
     QCORO_FOREACH(ExportEvent &event, runFFmpeg(arguments, frame, params, {}, token, failure)) {
         co_yield event;
     }
-    finishOutput(writing, temporary, failure, path, token);
+    // The source's range as the command read it, should the copy's sound
+    // decode with errors.
+    const SourceSound read{source, ExportOutputCommand::input(source, range.readableBytes), output.startTime,
+                           range.end > output.startTime ? range.end : output.startTime + range.expected.soundLength};
+    auto finishing = finishChecked(writing, temporary, failure, path, range.expected, token, read);
+    co_await std::move(finishing);
     writtenPath = path;
+}
+
+QCoro::Task<ExportOutputRunner::AudioOutput> ExportOutputRunner::probedAudioOutput(AudioOutput output,
+                                                                                   CancellationToken token) const
+{
+    // One probe answers them all and tells where the frames are, for a clock
+    // that jumps back; a file it cannot read is asked only what an extract
+    // needs (its time and its codec).
+    std::optional<VideoService::SourceFacts> facts;
+    try {
+        auto probing = m_videoService.sourceFacts(output.sourcePath, token);
+        facts = co_await std::move(probing);
+    } catch (const KadrelError &) {
+    }
+    if (facts) {
+        output.creationTime = output.creationTime.value_or(facts->creationTime);
+        output.sourceAudioCodec = output.sourceAudioCodec.value_or(facts->audioCodec);
+        if (!output.videoInfo) {
+            output.videoInfo = facts->info;
+            auto framing = m_videoService.frames().frames(output.sourcePath, facts->info, token);
+            output.frameIndex = (co_await std::move(framing)).index;
+        }
+        co_return output;
+    }
+    if (!output.creationTime) {
+        auto probing = m_videoService.videoCreationTime(output.sourcePath, token);
+        output.creationTime = co_await std::move(probing);
+    }
+    if (!output.sourceAudioCodec) {
+        auto probing = m_videoService.audioCodec(output.sourcePath, token);
+        output.sourceAudioCodec = co_await std::move(probing);
+    }
+    co_return output;
 }

@@ -1,17 +1,21 @@
 #pragma once
 
 #include "Foundation/CancellationToken.h"
+#include "Foundation/LocalJobRegistry.h"
 #include "Models/Export/ExportEvent.h"
 #include "Models/Export/SegmentExportSettings.h"
 #include "Models/KadrelError.h"
 #include "Models/Video/VideoInfo.h"
 #include "Planning/ExportOutputCommand.h"
+#include "Services/Export/ExportOutputCheck.h"
 #include "Services/Export/ExportProgressBuilder.h"
 #include "Services/Export/ExportProgressFrame.h"
+#include "Services/ToolProcess.h"
 #include "Services/Video/VideoFrameService.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <QCoroAsyncGenerator>
@@ -70,10 +74,13 @@ public:
         QString outputDirectory;
         bool overwrite = false;
         QString fileIndexSuffix;
-        // The source's creation time and first audio codec when the caller has
-        // probed them already; otherwise they are probed for this output.
+        // The source's creation time and first audio codec, its media facts
+        // and frames, when the caller has probed them already; otherwise they
+        // are probed for this output.
         std::optional<QDateTime> creationTime;
         std::optional<QString> sourceAudioCodec;
+        std::optional<VideoInfo> videoInfo;
+        std::shared_ptr<const VideoFrameIndex> frameIndex;
         int totalSegments = 1;
         int segmentIndex = 0;
         int outputIndex = 1;
@@ -112,6 +119,10 @@ public:
     // normally when cancelled otherwise.
     QCoro::AsyncGenerator<ExportEvent> runVideoOutput(VideoOutput output, CancellationToken token) const;
     // Progress events of one audio output; its path is put into `writtenPath`.
+    // Of a source whose clock jumps back only what comes before the jump is
+    // copied, and a range that lies after it is refused (InexactOutput); the
+    // file is decoded and checked against its range before it takes its name
+    // (InexactOutput).
     QCoro::AsyncGenerator<ExportEvent> runAudioExtraction(AudioOutput output, QString &writtenPath,
                                                           CancellationToken token) const;
 
@@ -123,6 +134,50 @@ public:
                                                  std::optional<KadrelError> &failure) const;
 
 private:
+    // Where an output judged by its sound is compared with its source: the
+    // source's range as ffmpeg reads it.
+    struct SourceSound {
+        QString path;
+        QString input;
+        double start = 0;
+        double end = 0;
+    };
+
+    // Ends the writing of an output after its last ffmpeg run, for video and
+    // sound alike: a finished file passes the output check (its sound
+    // decoded first when it is judged by it) before it takes its name, and
+    // is otherwise removed and thrown as InexactOutput; a failure is thrown
+    // as the output's, a cancelled one removed.
+    QCoro::Task<void> finishChecked(LocalJobRegistry::Job &writing, OutputTemporary &temporary,
+                                    std::optional<KadrelError> failure, QString path,
+                                    ExportOutputCheck::Expected expected, CancellationToken token,
+                                    std::optional<SourceSound> source = std::nullopt) const;
+    // What decodes of the first audio stream of `path`: none when it cannot
+    // be decoded at all (the tool cannot run, a quit). Errors the source's
+    // own range shows as well are the source's, not the output's.
+    QCoro::Task<std::optional<ExportOutputCheck::DecodedSound>> decodedSound(QString path, SourceSound source,
+                                                                             CancellationToken token) const;
+    // `output` with what the caller had not probed.
+    QCoro::Task<AudioOutput> probedAudioOutput(AudioOutput output, CancellationToken token) const;
+    // A copy begins at a keyframe, which is only what the file calls one: one
+    // that does not decode on its own (a picture that leans on others, an IDR
+    // whose parameter sets came earlier in the stream) breaks the copy's
+    // first pictures and every one after them. The first pictures of the
+    // copy in `temporary` are decoded; where they break, it is written again
+    // (`command` planned anew) from an earlier keyframe from which the source
+    // decodes clean (the file's start if need be, its edit list hiding what
+    // comes before the segment), and an output that still breaks where the
+    // source does not is refused (InexactOutput). The error a run failed with
+    // is put into `failure`.
+    QCoro::AsyncGenerator<ExportEvent> beginCleanly(const VideoOutput &output, ExportOutputCommand &command,
+                                                    const QSet<HardwareEngine> &engines,
+                                                    std::optional<QTemporaryDir> &converted,
+                                                    QStringList &convertedSubtitles, OutputTemporary &temporary,
+                                                    LocalJobRegistry::Job &writing, CancellationToken token,
+                                                    std::optional<KadrelError> &failure) const;
+    // One ffprobe run of the decode checks; none when it cannot be run, does
+    // not exit by itself or is stopped by a quit.
+    QCoro::Task<std::optional<ToolProcess::Result>> runProbe(QStringList arguments, CancellationToken token) const;
     // The subtitles `command` converts ahead of its output, into `converted`
     // (made when first needed); where each went is put into
     // `convertedSubtitles`. Throws the error of a conversion that failed.

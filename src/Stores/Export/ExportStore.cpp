@@ -438,10 +438,13 @@ QCoro::Task<QList<ExportPreflightIssue>> ExportStore::makePreflightIssues(Export
     QList<ExportPreflightIssue> out;
     for (const ExportRequestItem &item : std::as_const(request.skippedItems))
         out.append(ExportPreflightChecks::shorterThanFrameIssue(item));
-    if (!m_videoStore || request.items.isEmpty())
+    if (!m_videoStore)
         co_return out;
+    // The whole file's sound, which has no items, ends at the jump too.
     if (std::optional<ExportPreflightIssue> jump = ExportPreflightChecks::clockJumpIssue(m_videoStore->frameIndex()))
         out.append(std::move(*jump));
+    if (request.items.isEmpty())
+        co_return out;
     QPointer<ExportStore> self(this);
     std::shared_ptr<CutService> service = m_cutService;
     const QString path = m_videoStore->videoPath();

@@ -628,10 +628,10 @@ TEST_F(CutServiceExportTest, AudioIsCopiedUnderTheExtensionOfItsCodec)
     // An audio-type segment exported on its own goes the same way, with its range.
     SegmentExportSettings audio = masterSettings();
     audio.type = ExportType::audio;
-    const StreamOutcome segmentAudio = single(audio, 15.0, 16.0, false, QStringLiteral("x"), path(QStringLiteral("a")));
+    const StreamOutcome segmentAudio = single(audio, 5.0, 6.0, false, QStringLiteral("x"), path(QStringLiteral("a")));
     ASSERT_FALSE(segmentAudio.error) << segmentAudio.error->message().toStdString();
-    EXPECT_EQ(segmentAudio.completed()->outputFiles, QStringList{path(QStringLiteral("a/cam_091545-x.aac"))});
-    const StreamOutcome refused = single(audio, 15.0, 16.0, false, QStringLiteral("x"), path(QStringLiteral("a")));
+    EXPECT_EQ(segmentAudio.completed()->outputFiles, QStringList{path(QStringLiteral("a/cam_091535-x.aac"))});
+    const StreamOutcome refused = single(audio, 5.0, 6.0, false, QStringLiteral("x"), path(QStringLiteral("a")));
     ASSERT_TRUE(refused.error);
     EXPECT_EQ(refused.error->errorCase(), KadrelError::Case::fileAlreadyExists);
 }

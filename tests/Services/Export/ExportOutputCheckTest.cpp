@@ -42,3 +42,45 @@ TEST(ExportOutputCheck, AnOutputCutShortIsNotWholeWhereverItsIndexStands)
         }
     }
 }
+
+// An output judged by its sound (an audio extract) is kept when what decodes
+// of it runs as long as its segment but for the packets at its ends; an
+// empty file, a sound that decodes with errors, or one that runs off its
+// segment is not. A sound whose source's length is not known may end early.
+TEST(ExportOutputCheck, AnOutputJudgedByItsSoundHoldsItsSegmentsLength)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString empty = dir.filePath(QStringLiteral("empty.aac"));
+    const QString written = dir.filePath(QStringLiteral("sound.aac"));
+    for (const auto &[path, bytes] : {std::pair{empty, QByteArray()}, std::pair{written, QByteArray("sound")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    struct Case {
+        const char *what;
+        QString path;
+        ExportOutputCheck::DecodedSound sound;
+        bool mayEndEarly;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"as long", written, {10.02, false}, false, true},
+        {"a packet short", written, {9.95, false}, false, true},
+        {"empty", empty, {10, false}, false, false},
+        {"with errors", written, {10, true}, false, false},
+        {"a second short", written, {9, false}, false, false},
+        {"a second long", written, {11, false}, false, false},
+        {"short, may end early", written, {4, false}, true, true},
+        {"long, may end early", written, {11, false}, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ExportOutputCheck::Expected expected;
+        expected.soundLength = 10;
+        expected.soundMayEndEarly = c.mayEndEarly;
+        EXPECT_EQ(ExportOutputCheck::shortfall(c.path, QStringLiteral("sound.aac"), expected, c.sound) == std::nullopt,
+                  c.kept);
+    }
+}

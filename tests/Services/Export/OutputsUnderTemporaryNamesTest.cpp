@@ -44,13 +44,15 @@ TEST_F(OutputsUnderTemporaryNamesTest, FFmpegWritesAHiddenTemporaryThatIsRenamed
     const QString lastArgument = QDir(tools.path()).filePath(QStringLiteral("last"));
     const QString seen = QDir(tools.path()).filePath(QStringLiteral("seen"));
     // Notes where it was asked to write and what its folder held meanwhile,
-    // then writes the file.
+    // then writes the file; an audio extract, which is decoded before it is
+    // kept, by the real ffmpeg.
     const FFmpegRunner runner(scriptedFFmpeg(
         tools.path(), QStringLiteral("for last; do :; done\n"
                                      "printf '%s' \"$last\" > '%1'\n"
                                      "ls -A \"$(dirname \"$last\")\" > '%2'\n"
+                                     "case \"$last\" in *.aac) exec '%3' \"$@\";; esac\n"
                                      "printf written > \"$last\"\n")
-                          .arg(lastArgument, seen)));
+                          .arg(lastArgument, seen, realFFmpeg())));
     CutService service(runner, m_videoService, m_metadataService, noHardware());
     const SubtitleAudioExporter audioExporter(runner);
     const QString out = path(QStringLiteral("out"));
@@ -104,7 +106,11 @@ TEST_F(OutputsUnderTemporaryNamesTest, FFmpegWritesAHiddenTemporaryThatIsRenamed
         EXPECT_TRUE(during.contains(temporary.fileName())) << during.join(u' ').toStdString();
         EXPECT_FALSE(during.contains(QFileInfo(written).fileName())) << during.join(u' ').toStdString();
 
-        EXPECT_EQ(contents(written), "written");
+        if (QFileInfo(written).suffix() == QLatin1String("aac")) {
+            EXPECT_GT(QFileInfo(written).size(), 0);
+        } else {
+            EXPECT_EQ(contents(written), "written");
+        }
         EXPECT_EQ(temporariesOf(written), QStringList());
         EXPECT_FALSE(contents(OutputsInProgress::recordPath()).contains(QFile::encodeName(written)));
     }
