@@ -7,7 +7,6 @@
 #include "Stores/SaveDelayTimer.h"
 
 #include <QCoroTask>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
