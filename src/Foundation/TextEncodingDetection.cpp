@@ -357,6 +357,47 @@ std::optional<Mixture> mixture(QByteArrayView bytes, const QStringList &named)
     return std::nullopt;
 }
 
+// Where bytes marked as UTF-16 or UTF-32 (`mark`) stop being characters.
+std::optional<Damage> damageUnderMark(QByteArrayView view, const ByteOrderMark &mark)
+{
+    const QByteArrayView name(mark.encoding);
+    const bool utf32 = name.startsWith("UTF-32");
+    const bool littleEndian = name.endsWith("LE");
+    const qsizetype unitSize = utf32 ? 4 : 2;
+    const auto unitAt = [&](qsizetype at) {
+        quint32 unit = 0;
+        for (qsizetype i = 0; i < unitSize; ++i) {
+            const auto byte = quint32(static_cast<unsigned char>(view[at + (littleEndian ? unitSize - 1 - i : i)]));
+            unit = (unit << 8) | byte;
+        }
+        return unit;
+    };
+    const QString encoding = utf32 ? QStringLiteral("UTF-32") : QStringLiteral("UTF-16");
+    const auto damagedAt = [&](qsizetype at) { return Damage{encoding, qint64(at)}; };
+    const auto isHigh = [](quint32 unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+    const auto isSurrogate = [](quint32 unit) { return unit >= 0xD800 && unit <= 0xDFFF; };
+    qsizetype at = mark.length;
+    while (at + unitSize <= view.size()) {
+        const quint32 unit = unitAt(at);
+        if (utf32) {
+            if (unit > 0x10FFFF || isSurrogate(unit))
+                return damagedAt(at);
+        } else if (isHigh(unit)) {
+            if (at + 2 * unitSize > view.size())
+                break; // cut inside a pair
+            if (const quint32 next = unitAt(at + unitSize); !(next >= 0xDC00 && next <= 0xDFFF))
+                return damagedAt(at);
+            at += unitSize;
+        } else if (isSurrogate(unit)) {
+            return damagedAt(at);
+        }
+        at += unitSize;
+    }
+    if (at < view.size())
+        return Damage{encoding, std::nullopt}; // ends inside a character
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<ByteOrderMark> byteOrderMark(QByteArrayView bytes)
@@ -417,6 +458,7 @@ Reading read(QByteArrayView bytes)
         reading.guesses.append({{}, marked});
         if (auto text = decode(mark->encoding, bytes.sliced(mark->length)); text && !holdsControls(*text))
             return take(std::move(*text), marked);
+        reading.damage = damageUnderMark(bytes, *mark);
         return reading;
     }
     const QByteArrayView body = mark ? bytes.sliced(mark->length) : bytes;

@@ -36,11 +36,21 @@ struct Mixture {
     QString otherEncoding; // what that line reads as
 };
 
+// What is wrong with bytes whose byte-order mark says UTF-16 or UTF-32 but
+// that do not decode in it: the encoding ("UTF-16", "UTF-32") and the byte
+// offset of the first unit that is no character (a lone surrogate, a code
+// point past U+10FFFF), or no offset when the bytes end inside a character.
+struct Damage {
+    QString encoding;
+    std::optional<qint64> offset;
+};
+
 struct Reading {
     std::optional<QString> text; // when the reading is sure
     QString encoding;            // the encoding the text was read in, when sure
     QList<Guess> guesses;        // what was tried, in order
     std::optional<Mixture> mixture;
+    std::optional<Damage> damage; // no text: its mark's encoding does not decode it
 };
 
 Reading read(QByteArrayView bytes);

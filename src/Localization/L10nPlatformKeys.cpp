@@ -1,3 +1,4 @@
+// Generated from L10nPlatformKeys.txt by scripts/generate-l10n-keys.cmake; edit the list and regenerate.
 #include "Localization/L10nPlatformKeys.h"
 
 #include <QSet>
@@ -21,10 +22,10 @@ const L10nKey openDownloadPage{QStringLiteral("platform.setup.openDownloadPage")
 namespace Export {
 const L10nKey notWritten{QStringLiteral("platform.export.notWritten")};
 const L10nKey runStopped{QStringLiteral("platform.export.runStopped")};
-const L10nKey copyEndInexact{QStringLiteral("platform.export.copyEndInexact")};
-const L10nKey copyEndInexactFix{QStringLiteral("platform.export.copyEndInexact.fix")};
 const L10nKey shorterThanFrame{QStringLiteral("platform.export.shorterThanFrame")};
 const L10nKey shorterThanFrameFix{QStringLiteral("platform.export.shorterThanFrame.fix")};
+const L10nKey copyEndInexact{QStringLiteral("platform.export.copyEndInexact")};
+const L10nKey copyEndInexactFix{QStringLiteral("platform.export.copyEndInexact.fix")};
 const L10nKey lacksStreams{QStringLiteral("platform.export.lacksStreams")};
 const L10nKey partlyWrittenTitle{QStringLiteral("platform.export.partlyWrittenTitle")};
 const L10nKey framesDiffer{QStringLiteral("platform.export.framesDiffer")};
@@ -76,10 +77,10 @@ const L10nKeys::Entry kEntries[] = {
     {"Platform.Setup", "openDownloadPage", "platform.setup.openDownloadPage"},
     {"Platform.Export", "notWritten", "platform.export.notWritten"},
     {"Platform.Export", "runStopped", "platform.export.runStopped"},
-    {"Platform.Export", "copyEndInexact", "platform.export.copyEndInexact"},
-    {"Platform.Export", "copyEndInexactFix", "platform.export.copyEndInexact.fix"},
     {"Platform.Export", "shorterThanFrame", "platform.export.shorterThanFrame"},
     {"Platform.Export", "shorterThanFrameFix", "platform.export.shorterThanFrame.fix"},
+    {"Platform.Export", "copyEndInexact", "platform.export.copyEndInexact"},
+    {"Platform.Export", "copyEndInexactFix", "platform.export.copyEndInexact.fix"},
     {"Platform.Export", "lacksStreams", "platform.export.lacksStreams"},
     {"Platform.Export", "partlyWrittenTitle", "platform.export.partlyWrittenTitle"},
     {"Platform.Export", "framesDiffer", "platform.export.framesDiffer"},
@@ -99,8 +100,8 @@ const L10nKeys::Entry kEntries[] = {
     {"Platform.FileDialog", "presets", "platform.fileDialog.presets"},
     {"Platform.FileDialog", "languagePacks", "platform.fileDialog.languagePacks"},
     {"Platform.FileDialog", "audio", "platform.fileDialog.audio"},
-    {"Platform.Credentials", "notKept", "platform.credentials.notKept"},
     {"Platform.Batch", "unreadableName", "platform.batch.unreadableName"},
+    {"Platform.Credentials", "notKept", "platform.credentials.notKept"},
 };
 
 } // namespace

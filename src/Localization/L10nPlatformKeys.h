@@ -1,3 +1,4 @@
+// Generated from L10nPlatformKeys.txt by scripts/generate-l10n-keys.cmake; edit the list and regenerate.
 #pragma once
 
 #include "Localization/L10nKeys/L10nKey.h"
@@ -7,10 +8,10 @@
 
 #include <span>
 
-// Texts this desktop build shows itself where macOS supplies its own (the
-// standard menu titles and items) or where the hint names tools of the system
-// (package managers instead of Homebrew). They are kept apart from L10nKeys,
-// the table the packs of every build share:
+// Texts of this desktop build that the packs made for other builds do not
+// hold (the standard menu titles and items macOS supplies itself, hints
+// naming the system's tools, and what this build says that they do not).
+// They are kept apart from L10nKeys, the table the packs of every build share:
 // - a user pack without them still counts as complete;
 // - a missing one falls back to English before the reference pack, so a user
 //   pack never turns the File menu Chinese.

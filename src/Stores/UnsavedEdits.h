@@ -15,7 +15,8 @@ class QObject;
 // The save banner retries it; a quit writes everything first, and asks before
 // it throws away what still cannot be written (AppQuitCoordinator).
 // Served by the cut-point store (the project file), the subtitle store (a
-// subtitle document), the configuration store and the preset store.
+// subtitle document), the configuration store and the preset store, each
+// keeping what is not on disk in a PendingEdits.
 class UnsavedEdits
 {
 public:

@@ -1,29 +1,28 @@
 #pragma once
 
+#include "Services/Subtitle/SubtitleFileFormat.h"
+#include "Services/Subtitle/SubtitleFormatTable.h"
+
 #include <QString>
 
 #include <optional>
 
-// The kinds a subtitle document can be exported as, in the order offered to the user.
-enum class SubtitleExportFormat { srt, vtt, canonicalJSON };
+// A format a subtitle document is exported as: every format that is read is
+// written too, so they are one set (SubtitleFormatTable).
+using SubtitleExportFormat = SubtitleFileFormat;
 
 namespace SubtitleExportFormats {
 
 inline QString rawValue(SubtitleExportFormat format)
 {
-    switch (format) {
-    case SubtitleExportFormat::srt: return QStringLiteral("srt");
-    case SubtitleExportFormat::vtt: return QStringLiteral("vtt");
-    case SubtitleExportFormat::canonicalJSON: return QStringLiteral("json");
-    }
-    return {};
+    return QString::fromLatin1(SubtitleFormatTable::row(format).extension);
 }
 
 inline std::optional<SubtitleExportFormat> fromRawValue(const QString &text)
 {
-    for (auto f : {SubtitleExportFormat::srt, SubtitleExportFormat::vtt, SubtitleExportFormat::canonicalJSON})
-        if (rawValue(f) == text)
-            return f;
+    for (const SubtitleFormatTable::Row &row : SubtitleFormatTable::rows())
+        if (text == QLatin1StringView(row.extension))
+            return row.format;
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "Services/Subtitle/SubtitleExporter.h"
 
 #include "Foundation/JsonFileWriter.h"
+#include "Services/Subtitle/SubtitleFormatTable.h"
 #include "Services/Subtitle/SubtitleTextEscaping.h"
 
 namespace SubtitleExporter {
@@ -84,12 +85,7 @@ QString makeVTT(const std::vector<SubtitleCue> &cues)
 
 QByteArray render(const SubtitleDocument &document, SubtitleExportFormat format)
 {
-    switch (format) {
-    case SubtitleExportFormat::srt: return makeSRT(document.cues).toUtf8();
-    case SubtitleExportFormat::vtt: return makeVTT(document.cues).toUtf8();
-    case SubtitleExportFormat::canonicalJSON: return document.encoded();
-    }
-    return {};
+    return SubtitleFormatTable::row(format).write(document);
 }
 
 void exportDocument(const SubtitleDocument &document, SubtitleExportFormat format, const QString &path)

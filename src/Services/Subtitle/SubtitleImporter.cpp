@@ -10,6 +10,7 @@
 #include "Localization/L10nRuntime.h"
 #include "Models/KadrelError.h"
 #include "Models/Subtitle/SubtitleDecodingError.h"
+#include "Services/Subtitle/SubtitleFormatTable.h"
 #include "Services/Subtitle/SubtitleTextEscaping.h"
 
 #include <QFileInfo>
@@ -149,56 +150,13 @@ TextDecoding decode(const QByteArray &bytes)
     result.text = std::move(reading.text);
     result.encoding = reading.encoding;
     result.mixture = reading.mixture;
+    result.damage = reading.damage;
     return result;
 }
 
 std::optional<QString> decodeText(const QByteArray &bytes)
 {
     return decode(bytes).text;
-}
-
-std::optional<EncodingFault> encodingFault(const QByteArray &bytes)
-{
-    const QByteArrayView view(bytes);
-    const auto mark = TextEncodingDetection::byteOrderMark(view);
-    if (!mark || qstrcmp(mark->encoding, "UTF-8") == 0)
-        return std::nullopt;
-    const QByteArrayView name(mark->encoding);
-    const bool utf32 = name.startsWith("UTF-32");
-    const bool littleEndian = name.endsWith("LE");
-    const qsizetype unitSize = utf32 ? 4 : 2;
-    const auto unitAt = [&](qsizetype at) {
-        quint32 unit = 0;
-        for (qsizetype i = 0; i < unitSize; ++i) {
-            const auto byte = quint32(static_cast<unsigned char>(view[at + (littleEndian ? unitSize - 1 - i : i)]));
-            unit = (unit << 8) | byte;
-        }
-        return unit;
-    };
-    const QString encoding = utf32 ? QStringLiteral("UTF-32") : QStringLiteral("UTF-16");
-    const auto damagedAt = [&](qsizetype at) { return EncodingFault{encoding, qint64(at)}; };
-    const auto isHigh = [](quint32 unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
-    const auto isSurrogate = [](quint32 unit) { return unit >= 0xD800 && unit <= 0xDFFF; };
-    qsizetype at = mark->length;
-    while (at + unitSize <= view.size()) {
-        const quint32 unit = unitAt(at);
-        if (utf32) {
-            if (unit > 0x10FFFF || isSurrogate(unit))
-                return damagedAt(at);
-        } else if (isHigh(unit)) {
-            if (at + 2 * unitSize > view.size())
-                break; // cut inside a pair
-            if (const quint32 next = unitAt(at + unitSize); !(next >= 0xDC00 && next <= 0xDFFF))
-                return damagedAt(at);
-            at += unitSize;
-        } else if (isSurrogate(unit)) {
-            return damagedAt(at);
-        }
-        at += unitSize;
-    }
-    if (at < view.size())
-        return EncodingFault{encoding, std::nullopt}; // ends inside a character
-    return std::nullopt;
 }
 
 std::optional<qint64> parseTimecode(QStringView text)
@@ -455,9 +413,29 @@ SubtitleImportSource readCanonicalJSON(const QString &text)
     return source;
 }
 
+SubtitleImportSource readSubRip(const QString &text, const QString &videoPath, std::optional<qint64> durationMs)
+{
+    TextParse parsed = parseSRT(text);
+    SubtitleImportSource source;
+    source.document = makeDocument(std::move(parsed.cues), videoPath, durationMs);
+    source.warnings = std::move(parsed.warnings);
+    return source;
+}
+
+SubtitleImportSource readWebVTT(const QString &text, const QString &videoPath, std::optional<qint64> durationMs)
+{
+    TextParse parsed = parseVTT(text);
+    SubtitleImportSource source;
+    source.document = makeDocument(std::move(parsed.cues), videoPath, durationMs);
+    source.warnings = std::move(parsed.warnings);
+    return source;
+}
+
 SubtitleImportSource read(const QString &filePath, const QString &videoPath, std::optional<qint64> durationMs)
 {
-    const auto format = SubtitleFileFormats::fromPath(filePath);
+    // Only a format of the table is read, by its own reader: a file of any
+    // other extension is refused, whatever its text looks like.
+    const SubtitleFormatTable::Row *format = SubtitleFormatTable::forPath(filePath);
     if (!format)
         refuse(Reason::unsupportedFileType, {QFileInfo(filePath).suffix()});
 
@@ -471,10 +449,10 @@ SubtitleImportSource read(const QString &filePath, const QString &videoPath, std
     const auto &text = decoded.text;
     if (!text) {
         // A file its byte-order mark names is damaged, and is told so.
-        if (const auto fault = encodingFault(file.data)) {
-            if (fault->offset)
-                refuse(Reason::encodingDamaged, {fault->encoding, QString::number(*fault->offset)});
-            refuse(Reason::encodingCut, {fault->encoding});
+        if (const auto &damage = decoded.damage) {
+            if (damage->offset)
+                refuse(Reason::encodingDamaged, {damage->encoding, QString::number(*damage->offset)});
+            refuse(Reason::encodingCut, {damage->encoding});
         }
         if (const auto &mixture = decoded.mixture)
             refuse(Reason::encodingMixed, {QString::number(mixture->utf8Line), QString::number(mixture->otherLine),
@@ -482,14 +460,8 @@ SubtitleImportSource read(const QString &filePath, const QString &videoPath, std
         refuse(Reason::encodingUnknown, {decoded.tried.join(QStringLiteral(", "))});
     }
 
-    if (*format == SubtitleFileFormat::canonicalJSON)
-        return readCanonicalJSON(*text);
-
-    TextParse parsed = *format == SubtitleFileFormat::srt ? parseSRT(*text) : parseVTT(*text);
-    SubtitleImportSource source;
-    source.format = *format;
-    source.document = makeDocument(std::move(parsed.cues), videoPath, durationMs);
-    source.warnings = std::move(parsed.warnings);
+    SubtitleImportSource source = format->read(*text, videoPath, durationMs);
+    source.format = format->format;
     return source;
 }
 

@@ -38,26 +38,17 @@ SubtitleImportSource read(const QString &filePath, const QString &videoPath, std
 // (a lone surrogate, a code point past U+10FFFF, a cut-off unit). `tried`
 // names what was tried, in order, the detectors with what each named
 // ("uchardet (WINDOWS-1252)"); `encoding` what the text was read in;
-// `mixture` where a file is UTF-8 in part and another encoding elsewhere.
+// `mixture` where a file is UTF-8 in part and another encoding elsewhere;
+// `damage` where text its mark names stops being characters.
 struct TextDecoding {
     std::optional<QString> text;
     QString encoding;
     QStringList tried;
     std::optional<TextEncodingDetection::Mixture> mixture;
+    std::optional<TextEncodingDetection::Damage> damage;
 };
 TextDecoding decode(const QByteArray &bytes);
 std::optional<QString> decodeText(const QByteArray &bytes);
-
-// What is wrong with a text whose byte-order mark says UTF-16 or UTF-32:
-// the encoding ("UTF-16", "UTF-32") and the byte offset in the file of the
-// first unit that is no character (a lone surrogate, a code point past
-// U+10FFFF), or no offset when the text ends inside a character. None for a
-// text without such a mark, or without a fault.
-struct EncodingFault {
-    QString encoding;
-    std::optional<qint64> offset;
-};
-std::optional<EncodingFault> encodingFault(const QByteArray &bytes);
 
 struct TextParse {
     std::vector<SubtitleCue> cues;
@@ -65,6 +56,11 @@ struct TextParse {
 };
 TextParse parseSRT(const QString &text);
 TextParse parseVTT(const QString &text);
+
+// The readers of SubtitleFormatTable's rows: a file's text to what it holds
+// for the open video.
+SubtitleImportSource readSubRip(const QString &text, const QString &videoPath, std::optional<qint64> durationMs);
+SubtitleImportSource readWebVTT(const QString &text, const QString &videoPath, std::optional<qint64> durationMs);
 
 // "[hh:]mm:ss[,.]fff" to milliseconds. Every piece must be decimal digits;
 // minutes and seconds 0-59; hours unbounded up to what 64-bit milliseconds hold.

@@ -93,6 +93,7 @@ ConfigStore::ConfigStore(Options options, QObject *parent)
                                },
                                [this] { Q_EMIT credentialStoreUnavailable(); }}))
 {
+    connect(&m_pending, &PendingEditsSignal::changed, this, &ConfigStore::unsavedEditsChanged);
     // A folder that cannot be made leaves the store working in memory; each
     // write then fails and is logged.
     QDir().mkpath(m_folder);
@@ -533,7 +534,7 @@ void ConfigStore::writeToDisk()
     // encoded on the writer's thread.
     const AppConfiguration snapshot = m_configuration;
     const QString path = m_filePath;
-    const quint64 sequence = ++m_writeSequence;
+    const quint64 sequence = m_pending.begin(m_filePath);
     m_writer->write(
         m_filePath, [snapshot] { return encode(snapshot); }, options, this,
         [this, path, sequence](const std::optional<QString> &error) {
@@ -548,21 +549,15 @@ void ConfigStore::writeToDisk()
 void ConfigStore::finishWrite(quint64 sequence, const std::optional<QString> &error)
 {
     // A newer write is on its way (or done): its outcome counts.
-    if (sequence != m_writeSequence)
-        return;
-    if (!error)
-        m_writtenSequence = sequence;
-    if (m_unsavedReason == error)
-        return;
-    m_unsavedReason = error;
-    Q_EMIT unsavedEditsChanged();
+    m_pending.finish(m_filePath, sequence, error);
 }
 
 QList<UnsavedEdits::Item> ConfigStore::unsavedEdits() const
 {
-    if (!m_unsavedReason)
+    const std::optional<QString> reason = m_pending.failure(m_filePath);
+    if (!reason)
         return {};
-    return {Item{Kind::settings, m_filePath, *m_unsavedReason}};
+    return {Item{Kind::settings, m_filePath, *reason}};
 }
 
 bool ConfigStore::saveAllNow()
@@ -572,10 +567,10 @@ bool ConfigStore::saveAllNow()
     // What is queued ends first; its outcome reaches this store later, so the
     // configuration is written once more here, where the outcome is known.
     m_writer->flush();
-    if (!delayed && !m_unsavedReason && m_writtenSequence == m_writeSequence)
+    if (!delayed && m_pending.isEmpty())
         return true;
     m_secrets->sync();
-    const quint64 sequence = ++m_writeSequence;
+    const quint64 sequence = m_pending.begin(m_filePath);
     std::optional<QString> error;
     if (!prepareFirstWrite()) {
         error = QStringLiteral("%1: the unreadable file could not be kept aside").arg(m_filePath);
@@ -595,23 +590,22 @@ bool ConfigStore::saveAllNow()
 
 QList<UnsavedEdits::Content> ConfigStore::unsavedContents() const
 {
-    if (!m_unsavedReason)
+    const std::optional<QString> reason = m_pending.failure(m_filePath);
+    if (!reason)
         return {};
-    return {Content{Item{Kind::settings, m_filePath, *m_unsavedReason}, encode(m_configuration)}};
+    return {Content{Item{Kind::settings, m_filePath, *reason}, encode(m_configuration)}};
 }
 
 void ConfigStore::discardUnsaved()
 {
-    if (!m_unsavedReason)
+    if (!m_pending.hasFailed())
         return;
     qCWarning(AppLog::config).noquote() << "unsaved settings given up";
     m_saveTimer->stop();
-    m_unsavedReason.reset();
-    m_writtenSequence = m_writeSequence;
-    Q_EMIT unsavedEditsChanged();
+    m_pending.discardFailed();
 }
 
 QMetaObject::Connection ConfigStore::observeUnsaved(QObject *context, std::function<void()> onChange)
 {
-    return connect(this, &ConfigStore::unsavedEditsChanged, context, std::move(onChange));
+    return m_pending.observe(context, std::move(onChange));
 }

@@ -5,6 +5,7 @@
 #include "Stores/Config/ConfigFile.h"
 #include "Stores/Config/ConfigSecrets.h"
 #include "Stores/Config/FileHistoryAccess.h"
+#include "Stores/PendingEdits.h"
 #include "Stores/SaveDelayTimer.h"
 #include "Stores/UnsavedEdits.h"
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 // The one owner of the user's configuration while the application runs. It
 // loads "config.json" once, migrates older schema versions to 5, cleans what it
@@ -226,11 +228,9 @@ private:
 
     // The file on disk failed to read: it is set aside before the first write.
     bool m_unreadableFileOnDisk = false;
-    // Writes asked so far; the newest one known to be on disk; why the newest
-    // write failed (none while it is on disk or on its way).
-    quint64 m_writeSequence = 0;
-    quint64 m_writtenSequence = 0;
-    std::optional<QString> m_unsavedReason;
+    // The file while a write of it is on its way or failed: the configuration
+    // in memory is what it is to hold.
+    PendingEdits<std::monostate> m_pending;
 
     std::unique_ptr<ConfigSecrets> m_secrets;
 };

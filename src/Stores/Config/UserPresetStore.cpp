@@ -80,6 +80,7 @@ UserPresetStore::UserPresetStore(const QString &filePath, std::shared_ptr<Serial
     : QObject(parent), m_filePath(filePath.isEmpty() ? defaultFilePath() : filePath),
       m_writer(writer ? std::move(writer) : std::make_shared<SerialFileWriter>())
 {
+    connect(&m_pending, &PendingEditsSignal::changed, this, &UserPresetStore::saveErrorChanged);
     load();
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &UserPresetStore::flush);
@@ -171,7 +172,8 @@ UserPresetStore::Contents UserPresetStore::contents() const
 
 quint64 UserPresetStore::save()
 {
-    const quint64 generation = ++m_requestedGeneration;
+    const quint64 generation = m_pending.begin(m_filePath);
+    m_requestedGeneration = generation;
     const Contents state = contents();
     SerialFileWriter::Producer produce = [state, path = m_filePath] {
         const QString folder = QFileInfo(path).absolutePath();
@@ -245,7 +247,7 @@ void UserPresetStore::writeEnded(quint64 generation, const Contents &state, cons
     }
     if (!error) {
         m_onDisk = state;
-        setSaveError(std::nullopt);
+        m_pending.finish(m_filePath, generation, std::nullopt);
         settleWaits(generation, true);
         return;
     }
@@ -255,18 +257,17 @@ void UserPresetStore::writeEnded(quint64 generation, const Contents &state, cons
         return;
     // The change stays in the store, pending: the save banner retries it and
     // a quit asks before it is given up.
-    if (!m_closing) {
-        setSaveError(error);
+    if (!m_closing && m_pending.finish(m_filePath, generation, error))
         Q_EMIT saveFailed(*error);
-    }
     settleWaits(generation, false);
 }
 
 QList<UnsavedEdits::Item> UserPresetStore::unsavedEdits() const
 {
-    if (!m_saveError)
+    const std::optional<QString> reason = saveError();
+    if (!reason)
         return {};
-    return {Item{Kind::presets, m_filePath, *m_saveError}};
+    return {Item{Kind::presets, m_filePath, *reason}};
 }
 
 bool UserPresetStore::saveAllNow()
@@ -275,9 +276,10 @@ bool UserPresetStore::saveAllNow()
     // state is written once more here, where the outcome is known.
     m_writer->flush();
     const Contents state = contents();
-    if (!m_saveError && state == m_onDisk)
+    if (!m_pending.hasFailed() && state == m_onDisk)
         return true;
-    const quint64 generation = ++m_requestedGeneration;
+    const quint64 generation = m_pending.begin(m_filePath);
+    m_requestedGeneration = generation;
     m_settledGeneration = generation;
     std::optional<QString> error;
     if (m_unreadableFileOnDisk && QFileInfo::exists(m_filePath)) {
@@ -302,12 +304,12 @@ bool UserPresetStore::saveAllNow()
     }
     if (!error) {
         m_onDisk = state;
-        setSaveError(std::nullopt);
+        m_pending.finish(m_filePath, generation, std::nullopt);
         settleWaits(generation, true);
         return true;
     }
     qCWarning(AppLog::exportLog).noquote() << QStringLiteral("保存预设失败: %1").arg(*error);
-    setSaveError(error);
+    m_pending.finish(m_filePath, generation, error);
     return false;
 }
 
@@ -326,26 +328,17 @@ QList<UnsavedEdits::Content> UserPresetStore::unsavedContents() const
 
 void UserPresetStore::discardUnsaved()
 {
-    if (!m_saveError)
+    if (!m_pending.hasFailed())
         return;
     qCWarning(AppLog::exportLog) << "unsaved presets given up";
     setPresets(m_onDisk.presets);
     setDefault(m_onDisk.defaultExportType, m_onDisk.defaultPresetId);
-    setSaveError(std::nullopt);
+    m_pending.discardFailed();
 }
 
 QMetaObject::Connection UserPresetStore::observeUnsaved(QObject *context, std::function<void()> onChange)
 {
-    // What unsavedEdits() lists follows the save error alone.
-    return connect(this, &UserPresetStore::saveErrorChanged, context, std::move(onChange));
-}
-
-void UserPresetStore::setSaveError(const std::optional<QString> &error)
-{
-    if (error == m_saveError)
-        return;
-    m_saveError = error;
-    Q_EMIT saveErrorChanged();
+    return m_pending.observe(context, std::move(onChange));
 }
 
 // --- State changes ---------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "Models/Export/ExportPresetSpecRecord.h"
 #include "Models/Export/SegmentExportSettings.h"
 #include "Models/ExportType.h"
+#include "Stores/PendingEdits.h"
 #include "Stores/UnsavedEdits.h"
 
 #include <QList>
@@ -16,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 // The root object of "presets.json".
@@ -76,7 +78,7 @@ public:
     ExportType defaultExportType() const { return m_defaultExportType; }
     std::optional<QString> defaultPresetId() const { return m_defaultPresetId; }
     // Why the newest state could not be written; none again once a write succeeds.
-    std::optional<QString> saveError() const { return m_saveError; }
+    std::optional<QString> saveError() const { return m_pending.failure(m_filePath); }
 
     // The first preset with exactly this id.
     std::optional<UserExportPreset> get(const QString &id) const;
@@ -155,7 +157,6 @@ private:
     void writeEnded(quint64 generation, const Contents &contents, const std::optional<QString> &error);
     void settleWaits(quint64 generation, bool written);
     Contents contents() const;
-    void setSaveError(const std::optional<QString> &error);
     void setDefault(ExportType type, std::optional<QString> id);
     void setPresets(QList<UserExportPreset> presets);
     int indexOf(const QString &id) const;
@@ -175,6 +176,7 @@ private:
     // late ends change nothing.
     quint64 m_settledGeneration = 0;
     std::vector<std::unique_ptr<Wait>> m_waits;
-    std::optional<QString> m_saveError;
+    // The file while a write of it is on its way or failed (why: saveError).
+    PendingEdits<std::monostate> m_pending;
     bool m_closing = false;
 };

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -31,6 +32,12 @@ ProjectPersistence::ProjectPersistence(std::shared_ptr<ProjectRepository> reposi
       m_hooks(std::move(hooks)),
       m_saveTimer(std::make_unique<QtSaveDelayTimer>())
 {
+    connect(&m_notOnDisk, &PendingEditsSignal::changed, this, [this] {
+        if (m_holdingUnsavedChanged)
+            m_unsavedChangedHeld = true;
+        else if (m_hooks.unsavedChanged)
+            m_hooks.unsavedChanged();
+    });
 }
 
 void ProjectPersistence::setSaveDelayTimer(std::unique_ptr<SaveDelayTimer> timer)
@@ -128,12 +135,10 @@ bool ProjectPersistence::writeSynchronously(bool report)
         // The store holds the open video's edits (and those of a delayed
         // save, which is always the open video's); another video's are the
         // record last handed to a write.
-        ProjectData record = path == open || path == pending ? m_hooks.buildRecord(path)
-                                                             : m_notOnDisk.value(path).record;
-        NotOnDisk &entry = m_notOnDisk[path];
-        entry.record = record;
-        entry.sequence = ++m_writeSequence;
-        const quint64 sequence = entry.sequence;
+        ProjectData record = path == open || path == pending || !m_notOnDisk.entry(path)
+                                 ? m_hooks.buildRecord(path)
+                                 : m_notOnDisk.entry(path)->record;
+        const quint64 sequence = m_notOnDisk.begin(path, record);
         std::optional<QString> failure;
         try {
             m_repository->saveSynchronously(record, path);
@@ -147,15 +152,13 @@ bool ProjectPersistence::writeSynchronously(bool report)
 
 QList<ProjectPersistence::FailedSave> ProjectPersistence::failedSaves() const
 {
-    QList<std::pair<quint64, FailedSave>> failed;
-    for (auto it = m_notOnDisk.cbegin(); it != m_notOnDisk.cend(); ++it) {
-        if (it->failure)
-            failed.append({it->failedAt, FailedSave{it.key(), *it->failure}});
-    }
-    std::sort(failed.begin(), failed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QList<FailedSave> out;
-    for (const auto &entry : std::as_const(failed))
-        out.append(entry.second);
+    for (const auto &entry : m_notOnDisk.failed()) {
+        ProjectPersistenceErrorInfo info;
+        info.message = *entry.failure;
+        info.projectURL = ProjectRepository::projectFilePath(entry.key);
+        out.append(FailedSave{entry.key, info});
+    }
     return out;
 }
 
@@ -171,14 +174,14 @@ void ProjectPersistence::retry()
         if (save.videoPath == open)
             startSave(open);
         else
-            startSave(save.videoPath, m_notOnDisk.value(save.videoPath).record);
+            startSave(save.videoPath, m_notOnDisk.entry(save.videoPath)->record);
     }
 }
 
 std::optional<ProjectData> ProjectPersistence::unsavedRecord(const QString &videoPath) const
 {
-    const auto entry = m_notOnDisk.constFind(videoPath);
-    if (entry == m_notOnDisk.cend() || !entry->failure)
+    const auto *entry = m_notOnDisk.entry(videoPath);
+    if (!entry || !entry->failure)
         return std::nullopt;
     // The store holds the open video's edits, newer than the record that failed.
     return videoPath == m_hooks.videoPath() ? m_hooks.buildRecord(videoPath) : entry->record;
@@ -186,18 +189,8 @@ std::optional<ProjectData> ProjectPersistence::unsavedRecord(const QString &vide
 
 void ProjectPersistence::discardFailed()
 {
-    bool changed = false;
-    for (auto it = m_notOnDisk.begin(); it != m_notOnDisk.end();) {
-        if (it->failure) {
-            qCWarning(AppLog::cutPoint).noquote() << "unsaved edits given up:" << it.key();
-            it = m_notOnDisk.erase(it);
-            changed = true;
-        } else {
-            ++it;
-        }
-    }
-    if (changed && m_hooks.unsavedChanged)
-        m_hooks.unsavedChanged();
+    for (const QString &videoPath : m_notOnDisk.discardFailed())
+        qCWarning(AppLog::cutPoint).noquote() << "unsaved edits given up:" << videoPath;
 }
 
 void ProjectPersistence::reset()
@@ -233,12 +226,10 @@ void ProjectPersistence::startSave(const QString &videoPath, ProjectData record)
         return;
     // Kept until the write is known to be on disk: a failure leaves it
     // pending, for a retry or the quit.
-    NotOnDisk &entry = m_notOnDisk[videoPath];
-    entry.record = record;
-    entry.sequence = ++m_writeSequence;
+    const quint64 sequence = m_notOnDisk.begin(videoPath, record);
     // The task runs on by itself; it reports back through the store if the
     // store still exists when the write ends.
-    QCoro::Task<void> detached = saveRecord(std::move(record), videoPath, entry.sequence);
+    QCoro::Task<void> detached = saveRecord(std::move(record), videoPath, sequence);
     Q_UNUSED(detached);
 }
 
@@ -261,29 +252,25 @@ QCoro::Task<void> ProjectPersistence::saveRecord(ProjectData record, QString vid
 void ProjectPersistence::finishWrite(const QString &videoPath, quint64 sequence, std::optional<QString> failure,
                                      bool report)
 {
-    const auto entry = m_notOnDisk.find(videoPath);
     // A newer write of the video is under way or done: its outcome counts.
-    if (entry == m_notOnDisk.end() || entry->sequence != sequence)
+    m_holdingUnsavedChanged = true;
+    const bool counts = m_notOnDisk.finish(videoPath, sequence, failure);
+    m_holdingUnsavedChanged = false;
+    const bool unsavedChanged = std::exchange(m_unsavedChangedHeld, false);
+    if (!counts)
         return;
-    const bool wasFailed = entry->failure.has_value();
     if (!failure) {
-        m_notOnDisk.erase(entry);
         if (report)
             m_hooks.saveFinished(std::nullopt);
-        if (wasFailed && m_hooks.unsavedChanged)
-            m_hooks.unsavedChanged();
-        return;
+    } else {
+        ProjectPersistenceErrorInfo info;
+        info.message = *failure;
+        info.projectURL = ProjectRepository::projectFilePath(videoPath);
+        qCCritical(AppLog::cutPoint).noquote() << "saveProject 失败:" << *failure;
+        if (report)
+            m_hooks.saveFinished(info);
     }
-    ProjectPersistenceErrorInfo info;
-    info.message = *failure;
-    info.projectURL = ProjectRepository::projectFilePath(videoPath);
-    entry->failure = info;
-    if (!wasFailed)
-        entry->failedAt = ++m_failureSequence;
-    qCCritical(AppLog::cutPoint).noquote() << "saveProject 失败:" << *failure;
-    if (report)
-        m_hooks.saveFinished(info);
-    if (m_hooks.unsavedChanged)
+    if (unsavedChanged && m_hooks.unsavedChanged)
         m_hooks.unsavedChanged();
 }
 

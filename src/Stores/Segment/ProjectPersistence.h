@@ -3,10 +3,10 @@
 #include "Models/Segment/ProjectData.h"
 #include "Models/Segment/ProjectLoadResult.h"
 #include "Models/Segment/ProjectPersistenceErrorInfo.h"
+#include "Stores/PendingEdits.h"
 #include "Stores/SaveDelayTimer.h"
 
 #include <QCoroTask>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -105,15 +105,6 @@ public:
     static bool repair(ProjectData &record);
 
 private:
-    // A video's newest record handed to a write and not yet known to be on
-    // disk: being written, or failed (`failure`).
-    struct NotOnDisk {
-        ProjectData record;
-        quint64 sequence = 0;
-        std::optional<ProjectPersistenceErrorInfo> failure;
-        quint64 failedAt = 0; // the order of failures, for failedSaves()
-    };
-
     void armSaveTimer(const QString &path);
     void startSave(const QString &videoPath);
     void startSave(const QString &videoPath, ProjectData record);
@@ -135,7 +126,11 @@ private:
     // A video whose project is being loaded or failed to load.
     QString m_saveBlockedPath;
     quint64 m_loadGeneration = 0;
-    QHash<QString, NotOnDisk> m_notOnDisk; // by video path
-    quint64 m_writeSequence = 0;
-    quint64 m_failureSequence = 0;
+    // By video path, each video's newest record handed to a write and not yet
+    // known to be on disk: being written, or failed.
+    PendingEdits<ProjectData> m_notOnDisk;
+    // While a write's outcome is taken: the change of what failedSaves() lists
+    // is told after the outcome itself (saveFinished).
+    bool m_holdingUnsavedChanged = false;
+    bool m_unsavedChangedHeld = false;
 };

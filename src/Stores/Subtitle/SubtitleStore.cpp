@@ -45,6 +45,7 @@ SubtitleStore::SubtitleStore(std::shared_ptr<SubtitleDocumentRepository> reposit
       m_recognition(std::make_unique<SubtitleRecognitionController>(*this))
 {
     m_pool->setMaxThreadCount(1);
+    connect(&m_unsaved, &PendingEditsSignal::changed, this, &SubtitleStore::unsavedEditsChanged);
     // The recognition's state is the store's: its changes are signalled here.
     const SubtitleRecognitionController *recognition = m_recognition.get();
     using Controller = SubtitleRecognitionController;
@@ -104,10 +105,8 @@ QCoro::Task<bool> SubtitleStore::checkSubtitleFile()
     if (path.isEmpty() || !m_repository)
         co_return false;
     // A document that could not be written is newer than whatever the disk holds.
-    for (const UnsavedDocument &unsaved : std::as_const(m_unsaved)) {
-        if (unsaved.videoPath != path)
-            continue;
-        setDocument(unsaved.document);
+    if (const auto *unsaved = m_unsaved.entry(path)) {
+        setDocument(unsaved->record);
         setFileExists(true);
         setLoadError(std::nullopt);
         updateCurrentSubtitle();
@@ -199,8 +198,7 @@ void SubtitleStore::resetState()
 void SubtitleStore::applyExternalResultIfCurrentVideo(const QString &videoPath, const SubtitleDocument &document)
 {
     // Written for that video by the batch: a document kept unsaved for it is older.
-    if (m_unsaved.removeIf([&](const UnsavedDocument &unsaved) { return unsaved.videoPath == videoPath; }) > 0)
-        Q_EMIT unsavedEditsChanged();
+    m_unsaved.forget(videoPath);
     if (openVideoPath().isEmpty() || openVideoPath() != videoPath)
         return;
     setDocument(document);
@@ -512,8 +510,7 @@ void SubtitleStore::applyImportedDocument(const SubtitleDocument &document)
 {
     // Saved for the open video: a document kept unsaved for it is older.
     const QString videoPath = openVideoPath();
-    if (m_unsaved.removeIf([&](const UnsavedDocument &unsaved) { return unsaved.videoPath == videoPath; }) > 0)
-        Q_EMIT unsavedEditsChanged();
+    m_unsaved.forget(videoPath);
     showDocument(document);
 }
 
@@ -537,23 +534,22 @@ void SubtitleStore::keepUnsavedDocument(const QString &videoPath, const Subtitle
     if (videoPath == openVideoPath()) {
         showDocument(document);
     }
-    m_unsaved.removeIf([&](const UnsavedDocument &unsaved) { return unsaved.videoPath == videoPath; });
-    m_unsaved.append(UnsavedDocument{videoPath, document, reason, ++m_unsavedRevision});
-    Q_EMIT unsavedEditsChanged();
+    m_unsaved.keepFailed(videoPath, document, reason);
 }
 
 QList<UnsavedEdits::Item> SubtitleStore::unsavedEdits() const
 {
     QList<Item> items;
-    for (const UnsavedDocument &unsaved : m_unsaved)
-        items.append({Kind::subtitles, SubtitleDocumentRepository::subtitlePath(unsaved.videoPath), unsaved.reason});
+    for (const auto &unsaved : m_unsaved.failed())
+        items.append({Kind::subtitles, SubtitleDocumentRepository::subtitlePath(unsaved.key), *unsaved.failure});
     return items;
 }
 
 void SubtitleStore::retryUnsaved()
 {
-    for (const UnsavedDocument &unsaved : std::as_const(m_unsaved)) {
-        QCoro::Task<void> writing = writeUnsaved(unsaved.videoPath, unsaved.document, unsaved.revision);
+    for (const auto &unsaved : m_unsaved.failed()) {
+        const quint64 revision = m_unsaved.begin(unsaved.key, unsaved.record);
+        QCoro::Task<void> writing = writeUnsaved(unsaved.key, unsaved.record, revision);
         Q_UNUSED(writing);
     }
 }
@@ -580,37 +576,25 @@ QCoro::Task<void> SubtitleStore::writeUnsaved(QString videoPath, SubtitleDocumen
 
 void SubtitleStore::finishUnsavedWrite(const QString &videoPath, quint64 revision, const std::optional<QString> &failure)
 {
-    const auto found = std::find_if(m_unsaved.begin(), m_unsaved.end(), [&](const UnsavedDocument &unsaved) {
-        return unsaved.videoPath == videoPath && unsaved.revision == revision;
-    });
-    if (found == m_unsaved.end())
-        return;
-    if (failure) {
-        if (found->reason == *failure)
-            return;
-        found->reason = *failure;
-    } else {
+    if (m_unsaved.finish(videoPath, revision, failure) && !failure)
         qCInfo(AppLog::subtitle).noquote() << "subtitles kept unsaved are now written for" << videoPath;
-        m_unsaved.erase(found);
-    }
-    Q_EMIT unsavedEditsChanged();
 }
 
 bool SubtitleStore::saveAllNow()
 {
     // What the worker still has to do (a retry, an import) ends first.
     m_pool->waitForDone();
-    const QList<UnsavedDocument> pending = m_unsaved;
-    for (const UnsavedDocument &unsaved : pending) {
+    for (const auto &unsaved : m_unsaved.failed()) {
+        const quint64 revision = m_unsaved.begin(unsaved.key, unsaved.record);
         std::optional<QString> failure;
         try {
             if (!m_repository)
                 throw KadrelError::fileIOFailed(QStringLiteral("no subtitle repository"));
-            m_repository->save(unsaved.document, unsaved.videoPath);
+            m_repository->save(unsaved.record, unsaved.key);
         } catch (const std::exception &error) {
             failure = describe(error);
         }
-        finishUnsavedWrite(unsaved.videoPath, unsaved.revision, failure);
+        finishUnsavedWrite(unsaved.key, revision, failure);
     }
     return m_unsaved.isEmpty();
 }
@@ -618,11 +602,11 @@ bool SubtitleStore::saveAllNow()
 QList<UnsavedEdits::Content> SubtitleStore::unsavedContents() const
 {
     QList<Content> contents;
-    for (const UnsavedDocument &unsaved : m_unsaved) {
+    for (const auto &unsaved : m_unsaved.failed()) {
         try {
-            contents.append({Item{Kind::subtitles, SubtitleDocumentRepository::subtitlePath(unsaved.videoPath),
-                                  unsaved.reason},
-                             unsaved.document.encoded()});
+            contents.append({Item{Kind::subtitles, SubtitleDocumentRepository::subtitlePath(unsaved.key),
+                                  *unsaved.failure},
+                             unsaved.record.encoded()});
         } catch (const std::exception &error) {
             qCWarning(AppLog::subtitle).noquote() << "unsaved subtitles cannot be encoded:" << error.what();
         }
@@ -632,17 +616,13 @@ QList<UnsavedEdits::Content> SubtitleStore::unsavedContents() const
 
 void SubtitleStore::discardUnsaved()
 {
-    if (m_unsaved.isEmpty())
-        return;
-    for (const UnsavedDocument &unsaved : std::as_const(m_unsaved))
-        qCWarning(AppLog::subtitle).noquote() << "unsaved subtitles given up for" << unsaved.videoPath;
-    m_unsaved.clear();
-    Q_EMIT unsavedEditsChanged();
+    for (const QString &videoPath : m_unsaved.discardFailed())
+        qCWarning(AppLog::subtitle).noquote() << "unsaved subtitles given up for" << videoPath;
 }
 
 QMetaObject::Connection SubtitleStore::observeUnsaved(QObject *context, std::function<void()> onChange)
 {
-    return connect(this, &SubtitleStore::unsavedEditsChanged, context, std::move(onChange));
+    return m_unsaved.observe(context, std::move(onChange));
 }
 
 void SubtitleStore::exportSubtitles(SubtitleExportFormat format, const QString &path) const

@@ -23,6 +23,7 @@
 #include "Stores/Subtitle/CurrentSubtitleSource.h"
 #include "Stores/Subtitle/RecognitionCancelGate.h"
 #include "Stores/Subtitle/SubtitleRecognitionController.h"
+#include "Stores/PendingEdits.h"
 #include "Stores/UnsavedEdits.h"
 #include "Stores/WeakLink.h"
 
@@ -348,12 +349,5 @@ private:
     quint64 m_videoGeneration = 0;
 
     // Documents made but not written, by video path, in the order they failed.
-    struct UnsavedDocument {
-        QString videoPath;
-        SubtitleDocument document;
-        QString reason;
-        quint64 revision = 0;
-    };
-    QList<UnsavedDocument> m_unsaved;
-    quint64 m_unsavedRevision = 0;
+    PendingEdits<SubtitleDocument> m_unsaved;
 };

@@ -9,6 +9,7 @@
 #include "Localization/L10nPlatformKeys.h"
 #include "Models/KadrelError.h"
 #include "Services/Speech/SpeechAuthorization.h"
+#include "Services/Subtitle/SubtitleFormatTable.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/Config/SettingsRouter.h"
 #include "Stores/Subtitle/SubtitleStore.h"
@@ -48,7 +49,7 @@ QCoro::Task<void> beginImport(SubtitleStore *store, FileDialogService *dialogs, 
     if (!dialogs)
         co_return;
     const std::optional<QString> file =
-        dialogs->chooseOpenURL({QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("json")},
+        dialogs->chooseOpenURL(SubtitleFormatTable::extensions(),
                                L10n::text(L10nPlatformKeys::FileDialog::subtitles),
                                L10n::text(L10nKeys::SubtitleImport::chooseFileMessage));
     if (!file || !subtitles)
@@ -222,12 +223,8 @@ QString exportFormatName(SubtitleExportFormat format)
 
 QString fileFormatName(SubtitleFileFormat format)
 {
-    switch (format) {
-    case SubtitleFileFormat::srt: return QStringLiteral("SRT");
-    case SubtitleFileFormat::vtt: return QStringLiteral("VTT");
-    case SubtitleFileFormat::canonicalJSON: return L10n::text(L10nKeys::SubtitleFormat::canonicalJSON);
-    }
-    return {};
+    // A format is exported as it is read (SubtitleExportFormat is the same set).
+    return exportFormatName(format);
 }
 
 } // namespace SubtitleUICommands

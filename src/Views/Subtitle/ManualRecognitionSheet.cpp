@@ -15,6 +15,7 @@
 #include "Localization/L10nKeys/SubtitleImport.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Models/LocalizedDomain.h"
+#include "Services/Subtitle/SubtitleFormatTable.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/Subtitle/SubtitleStore.h"
 #include "Stores/ToastStore.h"
@@ -641,7 +642,7 @@ void ManualRecognitionSheet::chooseResultFile()
     if (!m_env.workflow || m_env.workflow->isBusy() || !m_env.fileDialogs)
         return;
     const std::optional<QString> chosen = m_env.fileDialogs->chooseOpenURL(
-        {QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("json")},
+        SubtitleFormatTable::extensions(),
         L10n::text(L10nPlatformKeys::FileDialog::subtitles), L10n::text(L10nKeys::SubtitleImport::selectResultMessage));
     if (!chosen)
         return;

@@ -1,5 +1,6 @@
 #include "Services/Subtitle/SubtitleExporter.h"
 
+#include "Services/Subtitle/SubtitleFormatTable.h"
 #include "Services/Subtitle/SubtitleImporter.h"
 #include "Services/Subtitle/SubtitleImportValidator.h"
 
@@ -47,10 +48,15 @@ TEST(SubtitleExporterTest, ExportThenImportKeepsTimesAndTexts)
     doc.cues = {cue(1000, 2000, "Tom & Jerry"), cue(2500, 4000, "two\nlines")};
     doc.cues[0].speaker = SubtitleSpeaker{QStringLiteral("s"), std::nullopt};
     const QString video = dir.filePath(QStringLiteral("clip.mp4"));
-    for (auto format : {SubtitleExportFormat::srt, SubtitleExportFormat::vtt, SubtitleExportFormat::canonicalJSON}) {
+    // Every format of the table, each written by its row's writer and read back by its reader.
+    ASSERT_EQ(SubtitleFormatTable::rows().size(), 3u);
+    for (const SubtitleFormatTable::Row &row : SubtitleFormatTable::rows()) {
+        const SubtitleExportFormat format = row.format;
         const QString path = dir.filePath(QStringLiteral("out.") + SubtitleExportFormats::fileExtension(format));
         SubtitleExporter::exportDocument(doc, format, path);
-        const auto prepared = SubtitleImportValidator::validate(SubtitleImporter::read(path, video, 5000), video, 5000);
+        const SubtitleImportSource source = SubtitleImporter::read(path, video, 5000);
+        EXPECT_EQ(source.format, format) << row.extension;
+        const auto prepared = SubtitleImportValidator::validate(source, video, 5000);
         ASSERT_EQ(prepared.document.cues.size(), 2u);
         for (std::size_t i = 0; i < 2; ++i) {
             EXPECT_EQ(prepared.document.cues[i].startMs, doc.cues[i].startMs);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -161,6 +162,12 @@ TEST_F(SubtitleImporterTest, EncodingsAndKinds)
 
     EXPECT_EQ(refusal(QStringLiteral("a.txt"), "x"), L10nRuntime::text(L10nKeys::Reason::unsupportedFileType, {"txt"}));
     EXPECT_EQ(refusal(QStringLiteral("noext"), "x"), L10nRuntime::text(L10nKeys::Reason::unsupportedFileType, {""}));
+    // A file of an extension no format has is refused whatever it holds, never read as WebVTT.
+    const QByteArray webVTT("WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nhello\n");
+    for (const char *name : {"cues.ass", "cues.vtt.bak", "cues"})
+        EXPECT_EQ(refusal(QString::fromLatin1(name), webVTT),
+                  L10nRuntime::text(L10nKeys::Reason::unsupportedFileType, {QFileInfo(QString::fromLatin1(name)).suffix()}))
+            << name;
     // What was tried is named whichever language's texts are published.
     const QByteArray binary("\x80\xff\x80\xff", 4);
     EXPECT_EQ(decode(binary).tried, (QStringList{QStringLiteral("UTF-8"), QStringLiteral("uchardet (WINDOWS-1252)"),
