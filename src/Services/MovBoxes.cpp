@@ -138,6 +138,31 @@ std::optional<EditList> editList(const QByteArray &data, const Box &trak)
     return list;
 }
 
+std::optional<SoleVideo> soleVideoTrack(const QByteArray &moov)
+{
+    const QList<Box> top = children(moov, 0, moov.size());
+    if (top.size() != 1 || top.first().type != "moov")
+        return std::nullopt;
+    const Box &movie = top.first();
+    if (child(moov, movie, "mvex"))
+        return std::nullopt;
+    const std::optional<Box> mvhd = child(moov, movie, "mvhd");
+    const std::optional<Field> movieLength = mvhd ? movieDuration(moov, *mvhd) : std::nullopt;
+    // The time scale stands just before the duration, 32 bits in either version.
+    const quint32 movieScale = movieLength ? read32(moov, movieLength->at - 4) : 0;
+    if (movieScale == 0)
+        return std::nullopt;
+    std::optional<SoleVideo> video;
+    for (const Box &trak : children(moov, movie.content, movie.end)) {
+        if (trak.type != "trak" || handlerType(moov, trak) != "vide")
+            continue;
+        if (video)
+            return std::nullopt;
+        video = SoleVideo{trak, movieScale};
+    }
+    return video;
+}
+
 namespace {
 
 // A box of the file's top level: its type and its size (to the file's end

@@ -101,6 +101,17 @@ struct EditList {
 // A track's edit list; none without one or when it does not fit its box.
 std::optional<EditList> editList(const QByteArray &data, const Box &trak);
 
+// The one video track of a "moov" held whole with its header, with the
+// movie's time scale (the clock of its edit lists); none for an index of
+// fragments (they carry samples outside it), one without a time scale, or
+// without exactly one video track (which of several plays is the player's
+// choice).
+struct SoleVideo {
+    Box trak;
+    quint32 movieScale = 0;
+};
+std::optional<SoleVideo> soleVideoTrack(const QByteArray &moov);
+
 // The file's "moov" box, whole with its header, and where it starts; none
 // when the file is no MP4/MOV, has no index, or an index larger than
 // indexLimit. `error` gets the reason when the file cannot be read.

@@ -1,6 +1,7 @@
 #include "Services/MovSampleTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace MovSampleTable {
@@ -45,30 +46,52 @@ bool spread(const QByteArray &data, const Box &box, bool signedValues, QList<Sam
     return next == samples.size();
 }
 
-// The sizes of "stsz"; none when the table does not hold what it claims or
-// claims more samples than an index may (`refusal` then says so).
+// The sizes of "stsz", or of the compact "stz2" (4, 8 or 16 bits each); none
+// when the table does not hold what it claims or claims more samples than an
+// index may (`refusal` then says so).
 std::optional<QList<Sample>> sizes(const QByteArray &data, const Box &stbl, qint64 fileSize, Refusal &refusal)
 {
-    if (const std::optional<Box> stsz = child(data, stbl, "stsz")) {
-        if (stsz->content + 12 > stsz->end)
-            return std::nullopt;
-        const quint32 constant = read32(data, stsz->content + 4);
-        const quint32 count = read32(data, stsz->content + 8);
-        if (constant == 0 && qsizetype(count) > (stsz->end - stsz->content - 12) / 4)
-            return std::nullopt;
-        // Before the samples are made: one size for every sample costs a few
-        // bytes of index for billions of them.
-        if (!claimsFit(count, fileSize)) {
-            refusal = Refusal::tooManySamples;
-            return std::nullopt;
-        }
-        QList<Sample> samples;
-        samples.resize(qsizetype(count));
-        for (quint32 i = 0; i < count; ++i)
-            samples[i].size = constant != 0 ? constant : read32(data, stsz->content + 12 + qsizetype(i) * 4);
-        return samples;
+    std::optional<Box> table = child(data, stbl, "stsz");
+    const bool compact = !table;
+    if (compact)
+        table = child(data, stbl, "stz2");
+    if (!table || table->content + 12 > table->end)
+        return std::nullopt;
+    // "stsz": a size for every sample, 32 bits each; "stz2": reserved bytes,
+    // then the bits of each size.
+    const int bits = compact ? quint8(data.at(table->content + 7)) : 32;
+    const quint32 constant = compact ? 0 : read32(data, table->content + 4);
+    const quint32 count = read32(data, table->content + 8);
+    if (bits != 4 && bits != 8 && bits != 16 && bits != 32)
+        return std::nullopt;
+    if (constant == 0 && qint64(count) > (table->end - table->content - 12) * 8 / bits)
+        return std::nullopt;
+    // Before the samples are made: one size for every sample costs a few
+    // bytes of index for billions of them.
+    if (!claimsFit(count, fileSize)) {
+        refusal = Refusal::tooManySamples;
+        return std::nullopt;
     }
-    return std::nullopt;
+    QList<Sample> samples;
+    samples.resize(qsizetype(count));
+    const qsizetype first = table->content + 12;
+    for (quint32 i = 0; i < count; ++i) {
+        const qsizetype bit = qsizetype(i) * bits;
+        const qsizetype at = first + bit / 8;
+        quint32 size = constant;
+        if (constant == 0) {
+            if (bits == 32)
+                size = read32(data, at);
+            else if (bits == 16)
+                size = (quint32(uchar(data.at(at))) << 8) | uchar(data.at(at + 1));
+            else if (bits == 8)
+                size = uchar(data.at(at));
+            else
+                size = (uchar(data.at(at)) >> (bit % 8 == 0 ? 4 : 0)) & 0x0f;
+        }
+        samples[i].size = size;
+    }
+    return samples;
 }
 
 // Where each sample lies: chunks ("stco", "co64") hold runs of samples
@@ -182,6 +205,55 @@ std::optional<Track> readTrack(const QByteArray &moov, const Box &trak, qint64 f
 }
 
 } // namespace
+
+bool Presentation::shows(qint64 compositionTime) const
+{
+    return compositionTime >= mediaStart && compositionTime < mediaEnd;
+}
+
+double Presentation::movieTime(qint64 mediaTime) const
+{
+    if (!edited || !firstShown)
+        return double(mediaTime) / mediaScale;
+    return emptyLength + double(mediaTime - *firstShown) / mediaScale;
+}
+
+std::optional<Presentation> presentation(const QByteArray &moov, const Box &trak, quint32 movieScale,
+                                         const Track &track)
+{
+    if (movieScale == 0 || track.mediaScale == 0)
+        return std::nullopt;
+    Presentation shown;
+    shown.mediaScale = track.mediaScale;
+    if (const std::optional<EditList> list = editList(moov, trak); list && !list->edits.isEmpty()) {
+        // Empty edits, then the one edit at normal speed that shows the
+        // samples; nothing after it.
+        quint64 empty = 0;
+        std::optional<Edit> edit;
+        for (const Edit &entry : list->edits) {
+            if (edit || entry.rate != 0x10000)
+                return std::nullopt;
+            if (entry.mediaTime < 0)
+                empty += entry.duration;
+            else
+                edit = entry;
+        }
+        if (!edit)
+            return std::nullopt;
+        shown.edited = true;
+        shown.mediaStart = edit->mediaTime;
+        shown.mediaEnd =
+            edit->mediaTime + qint64(std::llround(double(edit->duration) * track.mediaScale / movieScale));
+        shown.emptyLength = double(empty) / movieScale;
+    }
+    // Of the samples the file holds: those listed past its end are never shown.
+    for (qsizetype n = 0; n < track.held; ++n) {
+        const qint64 time = track.samples.at(n).compositionTime;
+        if (shown.shows(time))
+            shown.firstShown = std::min(shown.firstShown.value_or(time), time);
+    }
+    return shown;
+}
 
 std::optional<Track> read(const QByteArray &moov, const Box &trak, qint64 fileSize, Refusal *refusal)
 {

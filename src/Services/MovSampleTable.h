@@ -6,11 +6,15 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <limits>
 #include <optional>
 
 // The samples of one track of an MP4/MOV index, read from its sample tables:
 // their times ("stts", "ctts"), which are keyframes ("stss"), and where their
-// bytes lie in the file ("stsz", "stsc", "stco"/"co64").
+// bytes lie in the file ("stsz" or "stz2", "stsc", "stco"/"co64"). Every
+// reader of an index walks its samples here: the player's span of shown
+// frames (MovShownFrames), the frame list and where decoding starts
+// (MovVideoTrack), the edit-list cut (MovEditListTrim).
 //
 // Nothing is taken on trust: every table must hold the entries it claims, the
 // tables must agree on the number of samples, and a track may claim no more
@@ -57,5 +61,39 @@ enum class Refusal {
 // disagree, do not fit or claim too many samples (`refusal` says which).
 std::optional<Track> read(const QByteArray &moov, const MovBoxes::Box &trak, qint64 fileSize,
                           Refusal *refusal = nullptr);
+
+// Which samples of a track its edit list shows, and where on the movie's
+// clock, by the one rule every reader of an index keeps, ffmpeg's (the
+// player's picture, the frame list and the export's checks must agree on
+// it). Empty edits followed by one edit at normal speed, which is what every
+// cut and every camera writes, show the samples whose composition time falls
+// inside that edit: a sample that starts before it is hidden, even if it
+// lasts into it, and so is one that starts at or after its end. An edit that
+// shows the samples for no time shows none of them (ffmpeg discards every
+// one). The first sample shown stands at the end of the empty edits and every
+// other as far from it as it is in the media, even when the edit begins
+// between two frames. Without an edit list every sample is shown at its own
+// time.
+struct Presentation {
+    bool edited = false; // an edit list places the samples
+    quint32 mediaScale = 0;
+    qint64 mediaStart = std::numeric_limits<qint64>::min();
+    qint64 mediaEnd = std::numeric_limits<qint64>::max();
+    double emptyLength = 0; // seconds
+    // The composition time of the first sample shown; none when none is.
+    std::optional<qint64> firstShown;
+
+    bool shows(qint64 compositionTime) const;
+    // Where a time of the media (a sample's composition or decoding time)
+    // stands on the movie's clock, in seconds.
+    double movieTime(qint64 mediaTime) const;
+};
+
+// The presentation of `track` (read from `trak` of `moov`, a movie of
+// `movieScale` ticks a second), of the samples the file holds; none for an
+// edit list of another kind (a dwell, a change of speed, several edits
+// showing samples).
+std::optional<Presentation> presentation(const QByteArray &moov, const MovBoxes::Box &trak, quint32 movieScale,
+                                         const Track &track);
 
 } // namespace MovSampleTable

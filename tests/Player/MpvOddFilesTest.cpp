@@ -60,6 +60,8 @@ QList<OddFile> files()
         {"dvd_pictures_without_times", "vob", OddMedia::dvdProgramStream},
         {"svcd_pictures_without_times", "mpg", OddMedia::svcdProgramStream},
         {"last_frame_cut_off", "mov", OddMedia::movWithLastFrameCutOff},
+        {"mjpeg_with_mp2_sound", "mov", OddMedia::mjpegMov},
+        {"variable_frame_rate_sound_first", "mov", OddMedia::variableRateMovSoundFirst},
     };
 }
 

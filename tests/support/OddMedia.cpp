@@ -207,4 +207,20 @@ bool movWithLastFrameCutOff(const QString &path)
     return true;
 }
 
+bool mjpegMov(const QString &path)
+{
+    return TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4", "-f", "lavfi", "-i",
+                              "sine=frequency=440:duration=4", "-c:v", "mjpeg", "-q:v", "5", "-pix_fmt", "yuvj420p",
+                              "-c:a", "mp2", "-shortest", path});
+}
+
+bool variableRateMovSoundFirst(const QString &path)
+{
+    return TestMedia::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-f", "lavfi", "-i",
+                              "testsrc2=size=160x120:rate=30:duration=4", "-map", "0:a", "-map", "1:v", "-vf",
+                              "settb=1/90000,setpts='(N/30+0.012*sin(N*1.7))/TB'", "-c:v", "libx264", "-bf", "2", "-g",
+                              "30", "-pix_fmt", "yuv420p", "-fps_mode", "vfr", "-enc_time_base", "1/90000",
+                              "-video_track_timescale", "90000", "-c:a", "aac", "-shortest", path});
+}
+
 } // namespace OddMedia

@@ -48,5 +48,13 @@ bool svcdProgramStream(const QString &path);
 // lists 51 frames, the last of which was cut off in the writing: its bytes
 // end with the file halfway through it, and no decoder shows it.
 bool movWithLastFrameCutOff(const QString &path);
+// A QuickTime MOV as older cameras write it: MJPEG at 25 fps (every picture a
+// keyframe), 160x120, with MP2 sound, 4 s.
+bool mjpegMov(const QString &path);
+// A variable frame rate MOV whose sound track comes first (track 1 sound,
+// track 2 video), as some recorders write them: 30 fps on average, each
+// frame up to 12 ms off the grid in a 90 kHz time scale, H.264 with B-frames
+// and AAC, 4 s.
+bool variableRateMovSoundFirst(const QString &path);
 
 } // namespace OddMedia

@@ -1,7 +1,5 @@
 #include "Services/Video/FrameIndexReader.h"
 
-#include "Services/Video/MovVideoTrack.h"
-
 #include <QFileInfo>
 #include <QHash>
 
@@ -77,13 +75,15 @@ struct Clock {
 
 } // namespace
 
-std::optional<VideoFrameIndex> fromMovieFile(const QString &path, double firstTimestamp)
+std::optional<MovieFrames> fromMovieFile(const QString &path, double firstTimestamp)
 {
-    const std::optional<MovVideoTrack> track = MovVideoTrack::open(path, firstTimestamp);
+    std::optional<MovVideoTrack> track = MovVideoTrack::open(path, firstTimestamp);
     if (!track)
         return std::nullopt;
     VideoFrameIndex index = track->frameIndex();
-    return index.isEmpty() ? std::nullopt : std::optional<VideoFrameIndex>(std::move(index));
+    if (index.isEmpty())
+        return std::nullopt;
+    return MovieFrames{std::move(index), std::move(*track)};
 }
 
 QStringList scanArguments(const QString &path)

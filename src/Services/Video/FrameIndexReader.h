@@ -2,6 +2,7 @@
 
 #include "Models/Video/VideoFrameIndex.h"
 #include "Models/Video/VideoInfo.h"
+#include "Services/Video/MovVideoTrack.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,10 +17,15 @@
 namespace FrameIndexReader {
 
 // From the index of the MP4/MOV at `path` whose first timestamp (the
-// timeline's 0, on ffmpeg's clock) is `firstTimestamp` (MovVideoTrack); none
-// for a file that is no MP4/MOV, has not exactly one video track, or tables
-// that cannot be read.
-std::optional<VideoFrameIndex> fromMovieFile(const QString &path, double firstTimestamp);
+// timeline's 0, on ffmpeg's clock) is `firstTimestamp`: its frames, and its
+// video track, which says where decoding can start. None for a file that is
+// no MP4/MOV, has not exactly one video track, tables that cannot be read, or
+// no frame shown.
+struct MovieFrames {
+    VideoFrameIndex index;
+    MovVideoTrack track;
+};
+std::optional<MovieFrames> fromMovieFile(const QString &path, double firstTimestamp);
 
 // ffprobe's arguments for the packets of `path`, every stream, in file order,
 // each picture with the time it is shown, also one the file gives none.

@@ -36,8 +36,10 @@ struct Span {
 };
 
 // The span of the file's one video track; none for a file that is no MP4/MOV,
-// has no such track or edit list, or an edit list of a kind other than empty
-// edits followed by one edit at normal speed (nothing a cut writes).
+// has no such track or edit list, an edit list of a kind other than empty
+// edits followed by one edit at normal speed (nothing a cut writes), or one
+// that shows no frame. The edit list is read by the rule the frame list
+// keeps too (MovSampleTable::presentation).
 std::optional<Span> read(const QString &path);
 // The same from a "moov" box, whole with its header, of a file of `fileSize`
 // bytes. The walk through the samples goes no further than the samples the

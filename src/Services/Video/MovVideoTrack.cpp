@@ -209,29 +209,16 @@ bool MovVideoTrack::indexReachesPastEnd(const QByteArray &moov, qint64 fileSize)
 std::optional<MovVideoTrack> MovVideoTrack::fromMovie(const QString &path, const QByteArray &moov, qint64 fileSize,
                                                       double firstTimestamp)
 {
-    const QList<Box> top = children(moov, 0, moov.size());
-    if (top.size() != 1 || top.first().type != "moov")
-        return std::nullopt;
-    const Box &movie = top.first();
-    if (child(moov, movie, "mvex"))
-        return std::nullopt; // fragments carry samples outside this index
-    const std::optional<Box> mvhd = child(moov, movie, "mvhd");
-    const std::optional<Field> movieLength = mvhd ? movieDuration(moov, *mvhd) : std::nullopt;
-    const quint32 movieScale = movieLength ? read32(moov, movieLength->at - 4) : 0;
-    if (movieScale == 0)
-        return std::nullopt;
-    std::optional<Box> video;
-    for (const Box &trak : children(moov, movie.content, movie.end)) {
-        if (trak.type != "trak" || handlerType(moov, trak) != "vide")
-            continue;
-        if (video)
-            return std::nullopt; // which one plays is the player's choice
-        video = trak;
-    }
+    const std::optional<SoleVideo> video = soleVideoTrack(moov);
     if (!video)
         return std::nullopt;
-    std::optional<MovSampleTable::Track> track = MovSampleTable::read(moov, *video, fileSize);
+    std::optional<MovSampleTable::Track> track = MovSampleTable::read(moov, video->trak, fileSize);
     if (!track)
+        return std::nullopt;
+    // Which samples the edit list shows, and where, as the player is told.
+    const std::optional<MovSampleTable::Presentation> shown =
+        MovSampleTable::presentation(moov, video->trak, video->movieScale, *track);
+    if (!shown || !shown->firstShown)
         return std::nullopt;
     // The samples a recording cut off in the writing lists past its end
     // were never written whole: ffmpeg shows none of them, and none of the
@@ -239,36 +226,6 @@ std::optional<MovVideoTrack> MovVideoTrack::fromMovie(const QString &path, const
     const bool cutOff = track->held < track->samples.size();
     const qsizetype missing = track->samples.size() - track->held;
     track->samples.resize(track->held);
-    if (track->samples.isEmpty())
-        return std::nullopt;
-
-    // Without an edit list every sample is shown at its own time.
-    const double mediaScale = track->mediaScale;
-    bool edited = false;
-    qint64 mediaStart = std::numeric_limits<qint64>::min();
-    qint64 mediaEnd = std::numeric_limits<qint64>::max();
-    double emptyLength = 0;
-    if (const std::optional<EditList> list = editList(moov, *video); list && !list->edits.isEmpty()) {
-        // Empty edits, then the one edit at normal speed that shows the
-        // samples: what every cut and every camera writes.
-        quint64 empty = 0;
-        std::optional<Edit> shown;
-        for (const Edit &edit : list->edits) {
-            if (shown || edit.rate != 0x10000)
-                return std::nullopt;
-            if (edit.mediaTime < 0)
-                empty += edit.duration;
-            else
-                shown = edit;
-        }
-        if (!shown)
-            return std::nullopt;
-        edited = true;
-        mediaStart = shown->mediaTime;
-        if (shown->duration > 0)
-            mediaEnd = mediaStart + qint64(std::llround(double(shown->duration) * mediaScale / movieScale));
-        emptyLength = double(empty) / movieScale;
-    }
 
     MovVideoTrack result;
     result.m_path = path;
@@ -279,24 +236,10 @@ std::optional<MovVideoTrack> MovVideoTrack::fromMovie(const QString &path, const
         : track->format == "hvc1" || track->format == "hev1"            ? Codec::hevc
                                                                         : Codec::other;
     result.m_lengthSize = nalLengthSize(track->configuration, result.m_codec == Codec::hevc);
-    qint64 first = std::numeric_limits<qint64>::max();
     for (const MovSampleTable::Sample &sample : track->samples) {
-        // A frame that starts inside the shown edit is shown; one that starts
-        // before it is hidden, even if it lasts into it.
-        const bool shown = sample.compositionTime >= mediaStart && sample.compositionTime < mediaEnd;
-        result.m_shown.append(shown);
-        if (shown)
-            first = std::min(first, sample.compositionTime);
-    }
-    if (first == std::numeric_limits<qint64>::max())
-        return std::nullopt;
-    // ffmpeg shows the first frame shown at the edit's start (after the empty
-    // edits), and every other frame as far from it as it is in the media.
-    const qint64 origin = edited ? first : 0;
-    const double offset = edited ? emptyLength : 0;
-    for (const MovSampleTable::Sample &sample : track->samples) {
-        result.m_times.append(offset + double(sample.compositionTime - origin) / mediaScale - firstTimestamp);
-        result.m_decodeTimes.append(offset + double(sample.decodeTime - origin) / mediaScale - firstTimestamp);
+        result.m_shown.append(shown->shows(sample.compositionTime));
+        result.m_times.append(shown->movieTime(sample.compositionTime) - firstTimestamp);
+        result.m_decodeTimes.append(shown->movieTime(sample.decodeTime) - firstTimestamp);
     }
     result.m_track = std::move(*track);
     return result;

@@ -28,8 +28,10 @@ class MovVideoTrack
 {
 public:
     // The file's one video track; none for a file that is no MP4/MOV, has
-    // not exactly one video track, or tables that cannot be read or claim
-    // more samples than an index may (MovSampleTable). A file cut short
+    // not exactly one video track, tables that cannot be read or claim more
+    // samples than an index may (MovSampleTable), or an edit list that shows
+    // no frame or is of a kind no cut writes (MovSampleTable::presentation,
+    // the rule the player's span keeps too). A file cut short
     // behind its index is read as its index gives it (isCutShort).
     // `firstTimestamp`: the file's first timestamp on ffmpeg's clock (the
     // timeline's 0).

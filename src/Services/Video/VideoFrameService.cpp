@@ -24,14 +24,11 @@ constexpr std::chrono::minutes scanTimeout{20};
 VideoFrameService::Frames fromIndex(const QString &path, double firstTimestamp)
 {
     VideoFrameService::Frames frames;
-    std::optional<MovVideoTrack> track = MovVideoTrack::open(path, firstTimestamp);
-    if (!track)
+    std::optional<FrameIndexReader::MovieFrames> movie = FrameIndexReader::fromMovieFile(path, firstTimestamp);
+    if (!movie)
         return frames;
-    VideoFrameIndex index = track->frameIndex();
-    if (index.isEmpty())
-        return frames;
-    frames.index = std::make_shared<const VideoFrameIndex>(std::move(index));
-    frames.track = std::make_shared<const MovVideoTrack>(std::move(*track));
+    frames.index = std::make_shared<const VideoFrameIndex>(std::move(movie->index));
+    frames.track = std::make_shared<const MovVideoTrack>(std::move(movie->track));
     return frames;
 }
 

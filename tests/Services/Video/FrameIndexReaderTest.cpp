@@ -50,6 +50,9 @@ struct Case {
     std::function<bool(const QString &)> make;
     // Every packet is a frame ffmpeg shows (none cut off at the file's end).
     bool everyPacketShown = true;
+    // The streams of the pictures and the sound.
+    int videoStream = 0;
+    int audioStream = 1;
 };
 
 void PrintTo(const Case &c, std::ostream *out)
@@ -74,6 +77,8 @@ QList<Case> cases()
         {"mp4_23_976", "mp4",
          [=](const QString &p) { return TestMedia::ffmpeg(encode("24000/1001", bframes) + QStringList{p}); }},
         {"mp4_variable_rate", "mp4", [](const QString &p) { return OddMedia::variableRateMp4(p); }},
+        {"mov_mjpeg_with_mp2_sound", "mov", OddMedia::mjpegMov},
+        {"mov_variable_rate_sound_first", "mov", OddMedia::variableRateMovSoundFirst, true, 1, 0},
         // A stream copy from between two keyframes, whose edit list hides
         // what it keeps before its start.
         {"mp4_copy_with_edit_list", "mp4",
@@ -118,8 +123,11 @@ TEST_P(FrameIndexReaderTest, FramesStandWhereFfmpegShowsThem)
     ASSERT_EQ(expected.size(), MediaCheck::pictures(path).size());
 
     const bool movie = QString::fromLatin1(c.extension) == "mp4" || QString::fromLatin1(c.extension) == "mov";
-    const std::optional<VideoFrameIndex> index =
-        movie ? FrameIndexReader::fromMovieFile(path, firstTimestamp(path)) : scanned(path);
+    std::optional<VideoFrameIndex> index;
+    if (!movie)
+        index = scanned(path, c.videoStream, c.audioStream);
+    else if (std::optional<FrameIndexReader::MovieFrames> frames = FrameIndexReader::fromMovieFile(path, firstTimestamp(path)))
+        index = std::move(frames->index);
     ASSERT_TRUE(index);
     ASSERT_EQ(index->size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i) {
@@ -138,7 +146,7 @@ TEST_P(FrameIndexReaderTest, FramesStandWhereFfmpegShowsThem)
     EXPECT_FALSE(index->jump());
     if (movie && c.everyPacketShown) {
         // Packet by packet, an MP4 reads the same.
-        const std::optional<VideoFrameIndex> packets = scanned(path);
+        const std::optional<VideoFrameIndex> packets = scanned(path, c.videoStream, c.audioStream);
         ASSERT_TRUE(packets);
         ASSERT_EQ(packets->size(), index->size());
         for (qsizetype i = 0; i < index->size(); ++i)

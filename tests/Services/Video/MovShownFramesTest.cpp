@@ -1,6 +1,8 @@
 #include "Services/Video/MovShownFrames.h"
 
 #include "Services/Export/MovEditListTrim.h"
+#include "Services/Video/MovVideoTrack.h"
+#include "support/MediaCheck.h"
 #include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
@@ -200,5 +203,69 @@ TEST(MovShownFramesTest, ASampleTableClaimingBillionsOfFramesIsReadNoFurtherThan
             EXPECT_EQ(*read, whole);
         else
             EXPECT_FALSE(*read);
+    }
+}
+
+TEST(MovShownFramesTest, AnEditOfNoLengthIsReadAsFfmpegReadsItByThePlayerAndTheFrameList)
+{
+    // The player's span (which frames mpv is kept to) and the frame list
+    // (where the frame keys step) read an edit list by one rule, ffmpeg's:
+    // an edit that shows the samples for no time shows none of them, and an
+    // empty edit of no length (as our cuts leave one) moves nothing.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("source.mp4"));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=4", "-c:v", "libx264",
+                                   "-x264-params", "bframes=3", "-g", "50", "-keyint_min", "50", "-sc_threshold", "0",
+                                   "-pix_fmt", "yuv420p", source}));
+    // The video starts 0.2 s into the movie, behind an empty edit.
+    const QString late = dir.filePath(QStringLiteral("late.mp4"));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-itsoffset", "0.2", "-i", source, "-f", "lavfi", "-i", "sine=duration=4", "-map",
+                                   "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", "-shortest", late}));
+
+    struct Case {
+        const char *name;
+        std::function<bool(const QString &)> make;
+    };
+    // An "elst" of version 0: its first entry's duration 8 bytes into the box.
+    const auto noLength = [](const QString &path) { return TestMedia::overwriteInIndex(path, "elst", 8, 0); };
+    const QList<Case> cases{
+        {"the encoder's one edit lasts no time",
+         [&](const QString &path) { return QFile::copy(source, path) && noLength(path); }},
+        {"a copy's one edit lasts no time",
+         [&](const QString &path) {
+             return TestMedia::ffmpeg({"-ss", "1.3", "-i", source, "-c", "copy", path}) && noLength(path);
+         }},
+        {"an empty edit of no length before the shown one",
+         [&](const QString &path) {
+             return QFile::copy(late, path)
+                 && MovEditListTrim::trimFile(path, 0.5, 1.5) == MovEditListTrim::Outcome::trimmed;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')) + ".mp4");
+        ASSERT_TRUE(c.make(path));
+        const QList<double> pictures = MediaCheck::pictureTimes(path);
+        const double first =
+            toolOutput({"-v", "error", "-show_entries", "format=start_time", "-of", "csv=p=0", path}).trimmed().toDouble();
+        const std::optional<MovShownFrames::Span> span = MovShownFrames::read(path);
+        const std::optional<MovVideoTrack> track = MovVideoTrack::open(path, first);
+        if (pictures.isEmpty()) {
+            EXPECT_FALSE(span);
+            EXPECT_FALSE(track) << track->frameIndex().size() << " frames listed";
+            continue;
+        }
+        ASSERT_TRUE(span);
+        ASSERT_TRUE(track);
+        const VideoFrameIndex frames = track->frameIndex();
+        ASSERT_EQ(frames.size(), pictures.size());
+        for (qsizetype i = 0; i < pictures.size(); ++i)
+            EXPECT_NEAR(frames.timeOf(i), pictures.at(i), 2e-6) << "frame " << i;
+        // mpv is kept to the same frames, on its clock (the movie's).
+        EXPECT_NEAR(span->start, pictures.first() + first, 1e-6);
+        EXPECT_GT(span->end, pictures.last() + first);
+        EXPECT_TRUE(span->hidesBefore);
+        EXPECT_TRUE(span->hidesAfter);
     }
 }
