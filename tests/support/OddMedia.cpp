@@ -223,4 +223,16 @@ bool variableRateMovSoundFirst(const QString &path)
                               "-video_track_timescale", "90000", "-c:a", "aac", "-shortest", path});
 }
 
+bool variableRateMovEndingBeforeItsLastFrame(const QString &path)
+{
+    // 60 frames at 30 fps, then 30 at 15 fps, on a clock of 1/600 s with
+    // B-frames: the encoder gives the last samples one tick each, and the
+    // track's duration (3.898 s) ends before its last frame is shown (3.933 s).
+    return TestMedia::ffmpeg({"-f", "lavfi", "-i", "sine=duration=4:sample_rate=48000", "-f", "lavfi", "-i",
+                              "testsrc2=size=160x120:rate=30:duration=4", "-map", "0:a", "-map", "1:v", "-vf",
+                              "settb=1/600,setpts='if(lt(N\\,60)\\,N/30\\,2+(N-60)/15)/TB'", "-fps_mode", "vfr",
+                              "-enc_time_base", "1/600", "-video_track_timescale", "600", "-c:v", "libx264", "-bf", "2",
+                              "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac", "-t", "4", path});
+}
+
 } // namespace OddMedia

@@ -56,5 +56,8 @@ bool mjpegMov(const QString &path);
 // frame up to 12 ms off the grid in a 90 kHz time scale, H.264 with B-frames
 // and AAC, 4 s.
 bool variableRateMovSoundFirst(const QString &path);
+// A variable-rate MOV whose video track's duration ends before its last
+// frame is shown: 90 pictures, the last at 3.933 s of a track said to run 3.898 s.
+bool variableRateMovEndingBeforeItsLastFrame(const QString &path);
 
 } // namespace OddMedia

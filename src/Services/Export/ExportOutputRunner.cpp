@@ -213,6 +213,22 @@ struct CommandTimes {
     double end = 0;
 };
 
+// Where a segment ends in the file. An end past the last frame stops with
+// the file's own end: a copy of an MP4 would otherwise show the frames its
+// edit list hides there. A track whose duration ends before its last frame is
+// shown (a variable-rate recording whose last samples are given a tick each)
+// still shows that frame, which a segment running to the end keeps.
+double outputEnd(const ExportOutputRunner::VideoOutput &output)
+{
+    const double duration = output.videoInfo.duration;
+    if (duration <= 0 || output.end < duration - VideoFrameIndex::allowance)
+        return output.end;
+    const VideoFrameIndex *index = output.frames.index.get();
+    if (index && !index->isEmpty() && duration <= index->lastFrame() + VideoFrameIndex::allowance)
+        return index->lastFrame() + (output.videoInfo.frameRate > 0 ? 1 / output.videoInfo.frameRate : 0.001);
+    return std::min(output.end, duration);
+}
+
 CommandTimes commandTimes(const ExportOutputRunner::VideoOutput &output)
 {
     const VideoFrameIndex *index = output.frames.index.get();
@@ -224,10 +240,7 @@ CommandTimes commandTimes(const ExportOutputRunner::VideoOutput &output)
             ? seconds
             : index->snapped(seconds);
     };
-    // An end past the last frame stops with the file's own end: a copy of an
-    // MP4 would otherwise show the frames its edit list hides there.
-    const double end = output.videoInfo.duration > 0 ? std::min(output.end, output.videoInfo.duration) : output.end;
-    return {onFrame(output.start), onFrame(std::max(end, output.start))};
+    return {onFrame(output.start), onFrame(std::max(outputEnd(output), output.start))};
 }
 
 // How the source is read for the output.
@@ -266,7 +279,7 @@ ExportOutputCheck::Expected expected(const ExportOutputCommand &command, const E
     }
     const VideoFrameIndex *index = output.frames.index.get();
     if (command.copiesVideo() && index && !index->isEmpty())
-        expected.frames = index->count(output.start, output.end);
+        expected.frames = index->count(output.start, outputEnd(output));
     expected.frameDuration = output.videoInfo.frameRate > 0 ? 1 / output.videoInfo.frameRate : 0;
     if (!command.copiesVideo() && expected.frameDuration > 0)
         expected.length = output.end - output.start;

@@ -146,5 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
         Source{"dvd_program_stream", "vob", OddMedia::dvdProgramStream, {0, 17, 29, 48, 75}},
         Source{"svcd_program_stream", "mpg", OddMedia::svcdProgramStream, {0, 16, 30, 51, 75}},
         // The index lists 51 frames, 50 decode: the last segment is frames 30-49.
-        Source{"mov_last_frame_cut_off", "mov", OddMedia::movWithLastFrameCutOff, {0, 10, 30, 50}}),
+        Source{"mov_last_frame_cut_off", "mov", OddMedia::movWithLastFrameCutOff, {0, 10, 30, 50}},
+        // The track's duration ends before its last picture: the last segment still holds it.
+        Source{"vfr_mov_ending_before_last_frame", "mov", OddMedia::variableRateMovEndingBeforeItsLastFrame,
+               {0, 17, 47, 90}}),
     [](const ::testing::TestParamInfo<Source> &info) { return std::string(info.param.name); });
