@@ -7,6 +7,7 @@
 #include "support/MediaCheck.h"
 #include "support/MediaToolTestSupport.h"
 #include "support/OddMedia.h"
+#include "support/ReadOnlyDisk.h"
 #include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,19 @@ TEST_P(VideoFrameServiceTest, ADamagedKeptIndexIsIgnoredAndWrittenAgain)
         ASSERT_TRUE(rewritten);
         EXPECT_EQ(*rewritten, *read);
     }
+}
+
+// Beside a video on a disk that cannot be written nothing is kept, and the
+// index is there all the same.
+TEST_P(VideoFrameServiceTest, AVideoWhoseFolderCannotBeWrittenHasItsIndexAllTheSame)
+{
+    const ReadOnlyFolder folder(m_dir.path());
+    if (!folder.readOnly())
+        GTEST_SKIP() << "no read-only folder here";
+    const std::shared_ptr<const VideoFrameIndex> read = wholeIndex(systemTools(), m_path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->size(), 1500);
+    EXPECT_FALSE(QFileInfo::exists(FrameIndexCache::path(m_path)));
 }
 
 // An export asks for the frames around its segments before the file has
