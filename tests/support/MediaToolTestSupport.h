@@ -46,4 +46,18 @@ inline ToolLocator fakeFFmpeg(const QString &directory, const QString &body)
     return ToolLocator(script, systemTools().ffprobeURL(), std::nullopt, ToolSource::systemPath);
 }
 
+// A locator whose ffprobe lists the packets of parts of a file only (asked
+// with "-read_intervals"): asked for those of the whole file, it fails.
+// Every other question goes to the real one.
+inline ToolLocator wholeReadsRefused(const QString &directory)
+{
+    const QString body = QStringLiteral("case \"$*\" in *packet=stream_index*)\n"
+                                        "  case \"$*\" in *-read_intervals*) ;; *) exit 1 ;; esac ;;\n"
+                                        "esac\n"
+                                        "exec '%1' \"$@\"\n")
+                             .arg(systemTools().ffprobeURL());
+    const QString script = TestMedia::writeScript(nextScriptPath(directory, "ffprobe"), body);
+    return ToolLocator(systemTools().ffmpegURL(), script, std::nullopt, ToolSource::systemPath);
+}
+
 } // namespace MediaToolTestSupport

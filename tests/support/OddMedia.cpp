@@ -70,6 +70,16 @@ bool jumpingTransportStream(const QString &path)
         && join({first, second}, path);
 }
 
+bool lateJumpingTransportStream(const QString &path)
+{
+    const QString first = sibling(path, QStringLiteral("-1.ts"));
+    const QString second = sibling(path, QStringLiteral("-2.ts"));
+    const QString moved = sibling(path, QStringLiteral("-2-moved.ts"));
+    return TestMedia::makeLongClip(first, 100) && TestMedia::makeLongClip(second, 30, QStringLiteral("hue=h=90"))
+        && TestMedia::ffmpeg({"-i", second, "-c", "copy", "-output_ts_offset", "95", moved})
+        && join({first, moved}, path);
+}
+
 bool intraRefreshMp4(const QString &path, double seconds)
 {
     const QString duration = QString::number(seconds, 'f', 3);

@@ -14,6 +14,9 @@ bool jumpingMatroska(const QString &path);
 // Two MPEG-TS recordings of 2.24 s joined into one file, the second with a
 // blue picture and a higher tone: its clock starts again where it begins.
 bool jumpingTransportStream(const QString &path);
+// The same, long: 100 s of a recording (TestMedia::makeLongClip) and 30 s of
+// a tinted one whose clock starts again 5 s before the first one ended.
+bool lateJumpingTransportStream(const QString &path);
 // H.264 at 20 fps with MP3 sound, coded with periodic intra refresh: its
 // keyframes (every 2 s) are recovery points, not pictures that decode on
 // their own, so decoding that starts at one shows no clean picture for the

@@ -36,6 +36,21 @@ bool makeClip(const QString &path, double seconds, const QString &size)
                    QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), path});
 }
 
+bool makeLongClip(const QString &path, double seconds, const QString &filter)
+{
+    const QString duration = QString::number(seconds, 'f', 3);
+    QString picture = QStringLiteral("testsrc2=size=64x36:rate=10:duration=") + duration;
+    if (!filter.isEmpty())
+        picture += QLatin1Char(',') + filter;
+    return ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), picture, QStringLiteral("-f"),
+                   QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("sine=frequency=440:sample_rate=48000:duration=") + duration, QStringLiteral("-c:v"),
+                   QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                   QStringLiteral("-bf"), QStringLiteral("2"), QStringLiteral("-g"), QStringLiteral("50"),
+                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                   QStringLiteral("-b:a"), QStringLiteral("32k"), QStringLiteral("-shortest"), path});
+}
+
 bool overwriteInIndex(const QString &path, const char *type, qint64 offset, quint32 value)
 {
     QFile file(path);

@@ -14,6 +14,11 @@ bool ffmpeg(const QStringList &arguments, int timeoutMs = 120000);
 // picture `size` ("WxH") large.
 bool makeClip(const QString &path, double seconds = 2.0, const QString &size = QStringLiteral("320x240"));
 
+// A `seconds`-long recording made cheaply however long it is: 64x36 at
+// 10 fps, H.264 with B-frames and a keyframe every 5 s, AAC sound; the
+// container by the extension of `path`. `filter` ("hue=h=90") tints it.
+bool makeLongClip(const QString &path, double seconds, const QString &filter = QString());
+
 // Crafts a damaged index: writes `value` (32 bits, big-endian) `offset` bytes
 // into the content of the first box of `type` ("stts") inside the file's
 // "moov" (the index ffmpeg writes after the media). Fails the current test

@@ -35,6 +35,8 @@ public:
     struct Jump {
         double at = 0;            // the timeline time the frames ran to
         qint64 bytePosition = -1; // where the first packet after it starts in the file
+
+        bool operator==(const Jump &) const = default;
     };
 
     VideoFrameIndex() = default;
@@ -54,6 +56,8 @@ public:
     // The last keyframe at or before `seconds` (allowing for rounding); none
     // when it is not known or there is none.
     std::optional<double> keyframeAtOrBefore(double seconds) const;
+    // Where the keyframes are shown, in order (empty when not known).
+    const QList<double> &keyframes() const { return m_keyframes; }
 
     // The frame a time stands for: the first whose time is at or after
     // `seconds` less the allowance; size() past the last.

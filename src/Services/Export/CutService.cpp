@@ -372,8 +372,13 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
         const VideoInfo &videoInfo = facts.info;
         const QString &audioCodec = facts.audioCodec;
         // Where its frames are shown, as the player showed them (read once
-        // for the file, while it was open).
-        auto framing = m_videoService.frames().frames(source, videoInfo, token);
+        // for the file, while it was open), or around the segments only.
+        QList<VideoFrameService::Span> spans;
+        for (const Segment &entry : segments) {
+            if (!entry.properties.isDiscarded)
+                spans.append({entry.segment.start, entry.segment.end});
+        }
+        auto framing = m_videoService.frames().framesAround(source, videoInfo, spans, token);
         const VideoFrameService::Frames frames = co_await std::move(framing);
 
         const QList<Segment> exportable = exportableSegments(segments, videoInfo.frameRate);
@@ -525,7 +530,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
         const VideoService::SourceFacts facts = co_await std::move(probing);
         const VideoInfo &videoInfo = facts.info;
         const QString &audioCodec = facts.audioCodec;
-        auto framing = m_videoService.frames().frames(source, videoInfo, token);
+        auto framing = m_videoService.frames().framesAround(source, videoInfo, {{start, end}}, token);
         const VideoFrameService::Frames frames = co_await std::move(framing);
         const QString resolutionName = segmentDisplayName   ? *segmentDisplayName
                                        : segmentName        ? *segmentName

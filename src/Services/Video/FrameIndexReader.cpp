@@ -105,6 +105,37 @@ QStringList scanArguments(const QString &path)
             QFileInfo(path).absoluteFilePath()};
 }
 
+QStringList firstTimestampArguments(const QString &path)
+{
+    return {QStringLiteral("-v"),           QStringLiteral("error"),   QStringLiteral("-show_entries"),
+            QStringLiteral("format=start_time"), QStringLiteral("-of"), QStringLiteral("compact"),
+            QFileInfo(path).absoluteFilePath()};
+}
+
+double firstTimestamp(const QByteArray &output)
+{
+    qsizetype at = 0;
+    while (at < output.size()) {
+        const QByteArrayView line = nextLine(output, at);
+        if (line.startsWith("format|"))
+            return seconds(value(line, "start_time")).value_or(0);
+    }
+    return 0;
+}
+
+QStringList partScanArguments(const QString &path, double from, double to, double firstTimestamp)
+{
+    // On ffmpeg's clock: an end counted from the start ("+") would count
+    // from the first packet read, which a seek may find well before it.
+    const auto onClock = [firstTimestamp](double seconds) { return QString::number(seconds + firstTimestamp, 'f', 6); };
+    const QString interval = from > 0 ? onClock(from) + QLatin1Char('%') + onClock(to)
+                                      : QLatin1Char('%') + onClock(to);
+    QStringList arguments = scanArguments(path);
+    arguments.insert(arguments.size() - 1, QStringLiteral("-read_intervals"));
+    arguments.insert(arguments.size() - 1, interval);
+    return arguments;
+}
+
 qsizetype packetsToFirstPicture(const QByteArray &scan, int videoStream)
 {
     // Pictures a decoder holds back before it shows the first (B-frames
@@ -232,6 +263,44 @@ std::optional<VideoFrameIndex> fromScan(const QByteArray &output, int videoStrea
         return index;
     const qint64 bytes = jumpPosition == std::numeric_limits<qint64>::max() ? -1 : jumpPosition;
     return VideoFrameIndex(index.times(), VideoFrameIndex::Jump{index.lastFrame(), bytes}, preroll, keyframes);
+}
+
+bool partServes(const VideoFrameIndex &part, double from, double start, double end, double timelineEnd)
+{
+    if (from <= 0)
+        return true;
+    // How far before its time a seek may land on the keyframe before it.
+    constexpr double farthestLanding = 2 * VideoFrameIndex::unindexedSeekPreroll;
+    const std::optional<double> keyframe = part.keyframeAtOrBefore(start);
+    if (!keyframe || !part.keyframeAtOrBefore(*keyframe - 2 * VideoFrameIndex::allowance)
+        || part.timeOf(0) < from - farthestLanding)
+        return false;
+    if (part.frameAt(end) < part.size())
+        return true;
+    // A segment to the timeline's end: the last frame starts up to a frame's
+    // length (at the slowest rates, a second) before it.
+    constexpr double lastFrameLength = 1;
+    return timelineEnd > 0 && end >= timelineEnd - lastFrameLength
+        && part.lastFrame() >= timelineEnd - lastFrameLength;
+}
+
+std::optional<VideoFrameIndex> joined(const QList<VideoFrameIndex> &parts)
+{
+    QList<double> times;
+    QList<double> keyframes;
+    double preroll = 0;
+    std::optional<VideoFrameIndex::Jump> jump;
+    for (const VideoFrameIndex &part : parts) {
+        times.append(part.times());
+        keyframes.append(part.keyframes());
+        preroll = std::max(preroll, part.seekPreroll());
+        if (part.jump()) {
+            jump = part.jump();
+            break;
+        }
+    }
+    VideoFrameIndex index(std::move(times), jump, preroll, std::move(keyframes));
+    return index.isEmpty() ? std::nullopt : std::optional<VideoFrameIndex>(std::move(index));
 }
 
 int scannedVideoStream(const VideoInfo &info)
