@@ -4,7 +4,7 @@
 // end of a long group of pictures, where a step back decodes the most. For
 // each player and direction: the processor time of the process per step and
 // the time from the key to the step's frame on screen. The players take turns
-// round by round, so that a busy machine weighs on both alike.
+// step by step, so that a busy machine weighs on both alike.
 //
 //   bench_framestepbench [--steps=20] [--rounds=3] [--gap-ms=400]
 //
@@ -18,8 +18,10 @@
 // X11 video output into a window beside the application's, as large as the
 // application's picture, with the application's options where they weigh on
 // a step (decoder threads, seek preroll, scaler), and "frame-step" /
-// "frame-back-step". Both players are in this process and each rests while
-// the other steps; the reading thread's own processor time is left out.
+// "frame-back-step", and for comparison its exact seeks to the frame before.
+// Both players are in this process and each rests while the other steps; the
+// reading thread's own processor time is left out. Also printed: how often
+// the application painted the picture and its other widgets per step.
 // Goals: forward within 2x mpv's processor time, backward within 1x, and the
 // picture no later than mpv's.
 
@@ -55,6 +57,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -246,6 +249,22 @@ protected:
     }
 };
 
+// Counts the paints of every widget of the application by its class, while on.
+class PaintsByClass : public QObject
+{
+public:
+    bool on = false;
+    std::map<QByteArray, int> paints;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (on && event->type() == QEvent::Paint && watched->isWidgetType())
+            ++paints[QByteArray(watched->metaObject()->className())];
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // A patch of the moving box of testsrc2 (it changes with every frame), in a
 // picture of the clip's shape letterboxed into `area`.
 QRect patchIn(QSize area)
@@ -383,6 +402,12 @@ public:
         drain();
         return mpv_command_async(m_mpv, 0, args) >= 0 && waitFor(MPV_EVENT_PLAYBACK_RESTART, 10000);
     }
+    void seekAsync(double t)
+    {
+        const QByteArray target = QByteArray::number(t, 'f', 6);
+        const char *args[] = {"seek", target.constData(), "absolute+exact", nullptr};
+        mpv_command_async(m_mpv, 0, args);
+    }
     void command(const char *name)
     {
         const char *args[] = {name, nullptr};
@@ -465,9 +490,11 @@ int main(int argc, char **argv)
     const QSize pictureSize = surface->size();
     PaintCount paints;
     surface->installEventFilter(&paints);
+    PaintsByClass widgetPaints;
+    app.installEventFilter(&widgetPaints);
 
     // The bare mpv's window: beside the application's when the screen has
-    // room, over it otherwise (each window is raised for its own rounds).
+    // room, otherwise partly under it, with the patch looked at in view.
     QWidget host;
     host.setWindowTitle(QStringLiteral("bare mpv"));
     host.setAttribute(Qt::WA_NativeWindow);
@@ -475,17 +502,25 @@ int main(int argc, char **argv)
     host.setAttribute(Qt::WA_NoSystemBackground);
     host.resize(pictureSize);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const bool besides = screen.width() >= root->frameGeometry().width() + pictureSize.width() + 20;
-    host.move(besides ? root->frameGeometry().width() + 20 : 0, 0);
+    const int appRight = root->frameGeometry().right() + 1;
+    const bool besides = screen.width() >= appRight + pictureSize.width() + 20;
+    const int hostLeft = besides ? appRight + 20 : std::max(0, appRight + 10 - patchIn(pictureSize).x());
+    if (hostLeft + patchIn(pictureSize).right() >= screen.width()) {
+        std::fprintf(stderr, "the screen is too small for both pictures\n");
+        return 1;
+    }
+    host.move(hostLeft, 0);
     host.show();
     BenchSupport::processEventsUntil([&] { return host.isVisible(); }, 5000);
+    root->raise();
     BareMpv mpv(clip, host);
     if (!mpv.isValid() || !mpv.waitFor(MPV_EVENT_PLAYBACK_RESTART, 30000)) {
         std::fprintf(stderr, "the bare libmpv did not open the clip\n");
         return 1;
     }
 
-    const Spot appSpot{quint32(root->winId()), patchIn(pictureSize).translated(surface->mapTo(root.get(), QPoint(0, 0)))};
+    const Spot appSpot{quint32(root->winId()),
+                       patchIn(pictureSize).translated(surface->mapTo(root.get(), QPoint(0, 0)))};
     const Spot mpvSpot{quint32(host.winId()), patchIn(pictureSize)};
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     PatchWatch watch;
@@ -493,12 +528,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the X server could not be read\n");
         return 1;
     }
-    const auto raise = [&](QWidget &window) {
-        if (besides)
-            return;
-        window.raise();
-        idleFor(300);
-    };
 
     // The application, sought to `frame`, has landed there and said so (it
     // reports the position once after each seek), and rests.
@@ -506,7 +535,8 @@ int main(int argc, char **argv)
         const double t = frameTime(frame);
         bool landed = false;
         const QMetaObject::Connection reports =
-            QObject::connect(player, &PlayerBackend::periodicTime, [&](double at) { landed = std::abs(at - t) < 1e-3; });
+            QObject::connect(player, &PlayerBackend::periodicTime,
+                             [&](double at) { landed = std::abs(at - t) < 1e-3; });
         video->seekTo(t);
         BenchSupport::processEventsUntil([&] { return landed && !player->isReportingTime(); }, 30000);
         QObject::disconnect(reports);
@@ -516,12 +546,10 @@ int main(int argc, char **argv)
     // Each player's picture of each frame the steps reach, after an exact seek there.
     std::vector<QByteArray> appFrames(std::size_t(steps) + 1);
     std::vector<QByteArray> mpvFrames(std::size_t(steps) + 1);
-    raise(*root);
     for (int i = 0; i <= steps; ++i) {
         appSeek(firstFrame + i);
         appFrames[std::size_t(i)] = readPatch(connection, appSpot);
     }
-    raise(host);
     for (int i = 0; i <= steps; ++i) {
         mpv.seek(frameTime(firstFrame + i));
         idleFor(400);
@@ -539,78 +567,119 @@ int main(int argc, char **argv)
     std::printf("main window 1600x900, picture %dx%d (software surface), bare libmpv (vo=x11) in a window of the same "
                 "size %s; 1080p25 H.264 clip of 30 s, a keyframe every 10 s; %d steps each way between frames %d and "
                 "%d (%.2f-%.2f s), %d ms apart, %d rounds; load average %s on %d processors\n",
-                pictureSize.width(), pictureSize.height(), besides ? "beside it" : "over it", steps, firstFrame,
+                pictureSize.width(), pictureSize.height(), besides ? "beside it" : "partly under it", steps, firstFrame,
                 firstFrame + steps, frameTime(firstFrame), frameTime(firstFrame + steps), gapMs, rounds,
                 BenchSupport::loadAverage().constData(), QThread::idealThreadCount());
 
-    // Takes the steps of one direction: `press` steps once; the step is shown
-    // once the spot holds frames[i] for step i.
-    const auto takeSteps = [&](Figures &into, const Spot &spot, const std::vector<QByteArray> &frames, bool forward,
-                               const std::function<void(bool)> &press, bool application) {
-        const double cpuBefore = ownCpuSeconds() - watch.cpuSeconds();
-        const int paintsBefore = paints.paints;
-        const int rendersBefore = surface->renderedFrames();
-        std::vector<double> changes;
+    // One player's part in a run of steps: `press` steps once, to `frame`;
+    // a step is shown once `spot` holds frames[i] for the step to frame i.
+    struct Side {
+        Figures *into;
+        Spot spot;
+        const std::vector<QByteArray> *frames;
+        std::function<void(bool, int)> press;
+        bool application;
+        double cpuSeconds = 0;
+        int paints = 0;
+        int renders = 0;
+        std::vector<double> changes{};
+    };
+    // Takes the steps of one direction, the players taking turns step by
+    // step, so that a machine whose load changes weighs on them alike. Each
+    // step's processor time is counted from its key until the next player's;
+    // the player not stepping rests meanwhile.
+    const auto takeSteps = [&](bool forward, std::vector<Side> sides) {
         for (int i = 0; i < steps; ++i) {
             const std::size_t target = std::size_t(forward ? i + 1 : steps - 1 - i);
-            watch.expect(spot, frames[target]);
-            idleFor(5); // a reading of the picture before the key
-            const qint64 pressed = monotonicNs();
-            press(forward);
-            if (BenchSupport::processEventsUntil([&] { return watch.shownAt() != 0; }, 5000))
-                into.pictureMs.push_back(double(watch.shownAt() - pressed) / 1e6);
-            else
-                ++into.missed;
-            const double left = gapMs - double(monotonicNs() - pressed) / 1e6;
-            if (left > 0)
-                idleFor(int(left));
-            changes.push_back(watch.changes());
-            mpv.drain();
+            for (Side &side : sides) {
+                watch.expect(side.spot, (*side.frames)[target]);
+                idleFor(5); // a reading of the picture before the key
+                const double cpuBefore = ownCpuSeconds() - watch.cpuSeconds();
+                const int paintsBefore = paints.paints;
+                const int rendersBefore = surface->renderedFrames();
+                const qint64 pressed = monotonicNs();
+                side.press(forward, firstFrame + int(target));
+                if (BenchSupport::processEventsUntil([&] { return watch.shownAt() != 0; }, 5000))
+                    side.into->pictureMs.push_back(double(watch.shownAt() - pressed) / 1e6);
+                else
+                    ++side.into->missed;
+                // What follows the picture (a redraw, the playhead's report) belongs to the step too.
+                const double left = gapMs - double(monotonicNs() - pressed) / 1e6;
+                idleFor(std::max(200, int(left)));
+                side.changes.push_back(watch.changes());
+                watch.rest();
+                mpv.drain();
+                side.cpuSeconds += ownCpuSeconds() - watch.cpuSeconds() - cpuBefore;
+                side.paints += paints.paints - paintsBefore;
+                side.renders += surface->renderedFrames() - rendersBefore;
+            }
         }
-        watch.rest();
-        into.cpuMs.push_back((ownCpuSeconds() - watch.cpuSeconds() - cpuBefore) * 1000 / steps);
-        into.changes.push_back(BenchSupport::median(changes));
-        if (application) {
-            into.paints.push_back(double(paints.paints - paintsBefore) / steps);
-            into.renders.push_back(double(surface->renderedFrames() - rendersBefore) / steps);
+        for (Side &side : sides) {
+            side.into->cpuMs.push_back(side.cpuSeconds * 1000 / steps);
+            side.into->changes.push_back(BenchSupport::median(side.changes));
+            if (side.application) {
+                side.into->paints.push_back(double(side.paints) / steps);
+                side.into->renders.push_back(double(side.renders) / steps);
+            }
         }
     };
-    const auto appPress = [&](bool forward) { forward ? video->nextFrame() : video->previousFrame(); };
-    const auto mpvPress = [&](bool forward) { mpv.command(forward ? "frame-step" : "frame-back-step"); };
+    const auto appPress = [&](bool forward, int) { forward ? video->nextFrame() : video->previousFrame(); };
+    const auto mpvPress = [&](bool forward, int) { mpv.command(forward ? "frame-step" : "frame-back-step"); };
+    // mpv sought exactly to the frame before, as the application does once it knows the frames' times.
+    const auto mpvSeekPress = [&](bool, int frame) { mpv.seekAsync(frameTime(frame)); };
 
     // What the process costs at rest over as long as a run of steps.
     const double restBefore = ownCpuSeconds() - watch.cpuSeconds();
     idleFor(steps * gapMs);
     const double restMs = (ownCpuSeconds() - watch.cpuSeconds() - restBefore) * 1000 / steps;
 
-    Figures appForward, appBackward, mpvForward, mpvBackward;
+    Figures appForward, appBackward, mpvForward, mpvBackward, mpvSoughtBack;
     int appSeeks = 0; // exact seeks the application sent for its steps
     for (int round = 0; round < rounds; ++round) {
-        raise(*root);
         appSeek(firstFrame);
-        const int seeksBefore = player->exactSeekCount();
-        takeSteps(appForward, appSpot, appFrames, true, appPress, true);
-        idleFor(400);
-        takeSteps(appBackward, appSpot, appFrames, false, appPress, true);
-        appSeeks += player->exactSeekCount() - seeksBefore;
-        idleFor(400);
-
-        raise(host);
         mpv.seek(frameTime(firstFrame));
         idleFor(400);
-        takeSteps(mpvForward, mpvSpot, mpvFrames, true, mpvPress, false);
+        const int seeksBefore = player->exactSeekCount();
+        widgetPaints.on = true;
+        takeSteps(true, {Side{&appForward, appSpot, &appFrames, appPress, true},
+                         Side{&mpvForward, mpvSpot, &mpvFrames, mpvPress, false}});
         idleFor(400);
-        takeSteps(mpvBackward, mpvSpot, mpvFrames, false, mpvPress, false);
+        takeSteps(false, {Side{&appBackward, appSpot, &appFrames, appPress, true},
+                          Side{&mpvBackward, mpvSpot, &mpvFrames, mpvPress, false}});
+        widgetPaints.on = false;
+        appSeeks += player->exactSeekCount() - seeksBefore;
+        idleFor(400);
+        // Once more back, beside mpv's exact seeks to the frame before.
+        appSeek(firstFrame + steps);
+        mpv.seek(frameTime(firstFrame + steps));
+        idleFor(400);
+        takeSteps(false, {Side{&appBackward, appSpot, &appFrames, appPress, true},
+                          Side{&mpvSoughtBack, mpvSpot, &mpvFrames, mpvSeekPress, false}});
         idleFor(400);
     }
 
     std::printf("at rest the process takes %.2f ms of CPU per step's time\n", restMs);
     print("forward", appForward, mpvForward, 2.0);
     print("backward", appBackward, mpvBackward, 1.0);
-    std::printf("  exact seeks the application sent for its %d steps: %d\n", 2 * steps * rounds, appSeeks);
+    std::printf("  mpv sought exactly to the frame before instead: %.1f ms of CPU a step (rounds:",
+                BenchSupport::median(mpvSoughtBack.cpuMs));
+    for (double v : mpvSoughtBack.cpuMs)
+        std::printf(" %.1f", v);
+    std::printf("), frame on screen median %.0f ms, 90th percentile %.0f ms%s\n",
+                BenchSupport::median(mpvSoughtBack.pictureMs), BenchSupport::percentile(mpvSoughtBack.pictureMs, 0.9),
+                mpvSoughtBack.missed
+                    ? qPrintable(QStringLiteral(" (%1 steps never showed their frame)").arg(mpvSoughtBack.missed))
+                    : "");
+    std::printf("  exact seeks the application sent in the first two runs of each round (%d steps): %d\n",
+                2 * steps * rounds, appSeeks);
+    std::printf("widgets the application painted per step, the first two runs of each round:");
+    for (const auto &[name, count] : widgetPaints.paints)
+        std::printf(" %s %.1f", name.constData(), double(count) / (2.0 * steps * rounds));
+    std::printf("\n");
     std::printf("load average at the end %s\n", BenchSupport::loadAverage().constData());
     xcb_disconnect(connection);
     surface->removeEventFilter(&paints);
+    app.removeEventFilter(&widgetPaints);
     root.reset();
     dependencies.reset();
     return 0;
