@@ -94,6 +94,14 @@ void VideoSeeking::stepBackward(double frame)
     const double target = m_store.stepTarget(from, frame, false);
     if (atEdge(from, target))
         return;
+    // With the frames' own times known the target is the frame before, and
+    // an exact seek lands on it for less than mpv's own step back: on its
+    // way from the keyframe it skips decoding the frames no other frame leans
+    // on, where "frame-back-step" decodes every one of them.
+    if (m_store.frameIndex()) {
+        seekTo(target);
+        return;
+    }
     if (!m_isFrameStepInFlight && target < from && standsOnPlayhead() && startFrameStep(false)) {
         m_store.setCurrentTime(target);
         advanceSeekSequence();

@@ -53,10 +53,11 @@ public:
     // exact seek.
     void stepForward(double frame);
     // One press of the previous-frame key: the playhead moves `frame`
-    // seconds back at once. Where the player shows the frame at the playhead
-    // it steps to the frame before, the one it would have shown there
-    // (a file may lack a frame just before, as a stream copy's end does);
-    // anywhere else, an exact seek.
+    // seconds back at once. Once the video's frames are known, an exact seek
+    // to the frame before. Until then, where the player shows the frame at
+    // the playhead it steps to the frame before, the one it would have shown
+    // there (a file may lack a frame just before, as a stream copy's end
+    // does); anywhere else, an exact seek.
     void stepBackward(double frame);
     void stepSeek(double seconds);
     void scrub(double seconds);

@@ -51,6 +51,26 @@ void turnClockwise(const QImage &from, QImage &to, int rotation)
     }
 }
 
+// Whether two images hold the same picture: the same size and pixel ratio,
+// and the same colour in every pixel (the fourth byte, which mpv leaves
+// undefined, is not compared).
+bool samePixels(const QImage &a, const QImage &b)
+{
+    if (a.isNull() || a.size() != b.size() || a.devicePixelRatio() != b.devicePixelRatio())
+        return false;
+    const int width = a.width();
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *lineA = reinterpret_cast<const quint32 *>(a.constScanLine(y));
+        const auto *lineB = reinterpret_cast<const quint32 *>(b.constScanLine(y));
+        quint32 differs = 0;
+        for (int x = 0; x < width; ++x)
+            differs |= (lineA[x] ^ lineB[x]) & 0x00ffffffu;
+        if (differs != 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 MpvSoftwareRenderer::MpvSoftwareRenderer() = default;
@@ -182,6 +202,20 @@ void MpvSoftwareRenderer::draw()
     if (turned)
         turnClockwise(m_unturned, image, target.rotation);
     image.setDevicePixelRatio(target.devicePixelRatio);
-    m_rendered.fetch_add(1, std::memory_order_relaxed);
+    // mpv draws the frame it shows again now and then (a seek starts and
+    // ends, a paused frame is redrawn), and a picture is drawn again when
+    // the player restarts: the same pixels as on screen. Handed over, each
+    // would cost a repaint of the whole picture for nothing; the screen
+    // already shows it.
+    if (samePixels(m_handed, image)) {
+        m_rendered.fetch_add(1);
+        mpv_render_context_report_swap(m_context);
+        return;
+    }
+    m_handed = image;
+    // The picture is counted before the drawing: whoever reads the count of
+    // drawings reads the pictures among them too.
+    m_pictures.fetch_add(1);
+    m_rendered.fetch_add(1);
     Q_EMIT frameDrawn(image);
 }

@@ -21,7 +21,9 @@ struct mpv_render_context;
 // image is handed over as soon as it is drawn, and once it has reached the
 // screen the surface says so (frameShown), which mpv's video output waits for
 // before it sends the next frame. At most one image is on its way to the
-// screen, so two images serve in turn without copying or allocating.
+// screen, so two images serve in turn without copying or allocating. A
+// picture drawn again with the same pixels as the one on screen is not handed
+// over: the screen already shows it.
 //
 // Lives on its own thread from start() to stop(); every mpv_render_* call for
 // the context is made on that thread while it runs.
@@ -57,10 +59,14 @@ public:
     // not: the surface cannot be seen).
     void frameShown();
 
-    int renderedFrames() const { return m_rendered.load(std::memory_order_relaxed); }
+    // Pictures mpv has drawn, and those of them handed over (each differs
+    // from the one before it).
+    int renderedFrames() const { return m_rendered.load(); }
+    int handedPictures() const { return m_pictures.load(); }
 
 Q_SIGNALS:
-    // Sent from the drawing thread with each image drawn.
+    // Sent from the drawing thread with each picture drawn that differs from
+    // the one handed over before it.
     void frameDrawn(const QImage &image);
 
 private:
@@ -78,7 +84,11 @@ private:
     Target m_target;
     std::atomic_bool m_redrawAsked = false;
     std::atomic_int m_rendered = 0;
+    std::atomic_int m_pictures = 0;
     // Drawing thread only.
     QImage m_images[2];
     QImage m_unturned;
+    // The image handed over last, the picture on screen (shared with the
+    // surface, so it is never drawn into).
+    QImage m_handed;
 };

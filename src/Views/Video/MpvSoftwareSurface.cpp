@@ -85,6 +85,11 @@ int MpvSoftwareSurface::renderedFrames() const
     return m_renderer ? m_renderer->renderedFrames() : 0;
 }
 
+int MpvSoftwareSurface::drawnPictures() const
+{
+    return m_renderer ? m_renderer->handedPictures() : 0;
+}
+
 void MpvSoftwareSurface::updateTarget()
 {
     if (!m_renderer)

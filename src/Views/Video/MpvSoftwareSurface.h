@@ -35,6 +35,9 @@ public:
     QImage frame() const { return m_frame; }
     // Frames mpv has drawn into an image.
     int renderedFrames() const;
+    // Of those, the pictures handed over to be painted: each differs from
+    // the one before it (a frame drawn again is not painted again).
+    int drawnPictures() const;
     // Frames of the video put on screen: paints that showed a frame not shown before.
     int shownFrames() const { return m_shownFrames; }
 

@@ -93,6 +93,30 @@ TEST_F(VideoFrameIndexStepTest, TheFrameKeysGoFromFrameToFrameToTheLastOneShown)
     }
 }
 
+// Once the frames are known, the previous-frame key seeks the player exactly
+// to the frame before, from the frame shown as from anywhere else: on its way
+// from the keyframe such a seek skips the frames no other frame leans on,
+// where the player's own step back decodes every one of them.
+TEST_F(VideoFrameIndexStepTest, TheFrameBeforeIsReachedByAnExactSeek)
+{
+    open(phoneFrames, 0.47);
+    store->seekTo(phoneFrames.at(6));
+    land(phoneFrames.at(6));
+    player->seeks.clear();
+    for (int i = 5; i >= 3; --i) {
+        const qint64 sequence = store->seekSequence();
+        store->previousFrame();
+        EXPECT_DOUBLE_EQ(store->currentTime(), phoneFrames.at(i));
+        EXPECT_EQ(store->seekSequence(), sequence + 1);
+        EXPECT_TRUE(player->backSteps.isEmpty());
+        ASSERT_EQ(player->exactSeeks().size(), 1);
+        EXPECT_EQ(player->exactSeeks().first().ticks, VideoStore::ceilToGrid(phoneFrames.at(i)));
+        land(phoneFrames.at(i));
+        EXPECT_DOUBLE_EQ(store->currentTime(), phoneFrames.at(i));
+        player->seeks.clear();
+    }
+}
+
 TEST_F(VideoFrameIndexStepTest, ATimeStandsOnTheFrameShownThere)
 {
     open(phoneFrames, 0.47);

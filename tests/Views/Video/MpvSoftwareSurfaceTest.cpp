@@ -152,3 +152,55 @@ TEST_F(MpvSoftwareSurfaceTest, ThePlayheadMovesInTheSameRepaintAsThePicture)
     EXPECT_LE(passes.timePaintsWithoutPicture * 2, passes.timePaints)
         << passes.timePaintsWithoutPicture << " of " << passes.timePaints;
 }
+
+// Counts the paints of one widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Each step back reaches the screen with one repaint of the picture. mpv
+// draws the frame it shows again as a seek starts and ends, and the surface
+// has the picture drawn again when the player restarts; those drawings hold
+// the pixels already on screen and are not painted again.
+TEST_F(MpvSoftwareSurfaceTest, EachStepBackPaintsThePictureOnce)
+{
+    PlayerView view(store.get(), nullptr, nullptr, PlayerView::RenderPath::software);
+    view.resize(320, 180);
+    view.show();
+    auto *surface = qobject_cast<MpvSoftwareSurface *>(view.surface());
+    ASSERT_NE(surface, nullptr);
+    AsyncTest::run(store->loadVideo(s_clip));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return surface->shownFrames() > 0 && store->frameIndex(); }, 20000));
+    const auto stands = [&](double t) { return std::abs(store->player()->currentTime() - t) < 1e-3; };
+    const QImage first = surface->frame();
+    store->seekTo(4.0);
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return stands(4.0) && surface->frame() != first; }, 20000));
+
+    PaintCounter counter;
+    surface->installEventFilter(&counter);
+    constexpr int steps = 3;
+    for (int i = 1; i <= steps; ++i) {
+        const QImage before = surface->frame();
+        const int pictures = surface->drawnPictures();
+        const int drawings = surface->renderedFrames();
+        const double target = 4.0 - i * 0.04;
+        store->previousFrame();
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return stands(target) && surface->frame() != before; }, 20000))
+            << "step " << i;
+        // The step's restart has the picture drawn once more at least.
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return surface->renderedFrames() > drawings + 1; }, 20000))
+            << "step " << i;
+        EXPECT_EQ(surface->drawnPictures(), pictures + 1) << "step " << i;
+        ASSERT_TRUE(AsyncTest::waitUntil([&] { return counter.paints >= i; }, 20000)) << "step " << i;
+    }
+    surface->removeEventFilter(&counter);
+    EXPECT_EQ(counter.paints, steps);
+}
