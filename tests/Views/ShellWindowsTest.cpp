@@ -19,6 +19,8 @@
 #include "Stores/Video/ProjectStore.h"
 #include "Stores/Video/VideoStore.h"
 #include "support/AsyncTest.h"
+#include "support/MediaToolTestSupport.h"
+#include "support/TestMedia.h"
 #include "support/FakeFileDialogService.h"
 #include "support/FakePlayerBackend.h"
 #include "support/UrlOpenRecorder.h"
@@ -129,6 +131,33 @@ struct ShellFixture : ::testing::Test {
         window.reset();
         ToolLocator::setStoredToolsDirectory(std::nullopt);
     }
+    // The system's ffmpeg and ffprobe, found.
+    static ToolLocatorCheck systemToolsFound()
+    {
+        ToolLocatorCheck check;
+        check.locator = MediaToolTestSupport::systemTools();
+        return check;
+    }
+    // Open Video, through the open panel, on a short clip without sound once
+    // it has opened (a file that cannot be read would go back to the welcome
+    // page as soon as its reading failed, whenever that is); the page, or none.
+    ReadyRootView *openVideo()
+    {
+        const QString clip = media.filePath(QStringLiteral("holiday.mp4"));
+        if (!TestMedia::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                QStringLiteral("testsrc2=size=320x240:rate=25:duration=2"), QStringLiteral("-c:v"),
+                                QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                                clip}))
+            return nullptr;
+        dialogs.openAnswers.append(clip);
+        window->commands()->openVideoAction()->trigger();
+        ReadyRootView *ready = window->readyView();
+        VideoStore *opened = bootstrap->state().dependencies->videoStore();
+        if (!ready || !AsyncTest::waitUntil([&] { return opened->videoInfo().has_value() && !opened->isLoading(); }))
+            return nullptr;
+        return ready->showsWelcome() ? nullptr : ready;
+    }
+    QTemporaryDir media;
 };
 
 } // namespace
@@ -239,7 +268,7 @@ TEST_F(ShellFixture, MenuItemsFollowWhatTheMainWindowPublishes)
                             commands->shortcutsAction()})
         EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
 
-    answer = [this] { return found(home.path()); };
+    answer = systemToolsFound;
     bootstrap->run();
     settle(BootstrapState::Kind::ready);
     commands->refresh();
@@ -254,14 +283,8 @@ TEST_F(ShellFixture, MenuItemsFollowWhatTheMainWindowPublishes)
     EXPECT_FALSE(commands->rerecognizeAction()->isEnabled());
 
     // Open Video goes through the open panel and shows the video page.
-    QTemporaryDir media;
-    const QString clip = media.filePath(QStringLiteral("holiday.mp4"));
-    QFile(clip).open(QIODevice::WriteOnly);
-    dialogs.openAnswers.append(clip);
-    commands->openVideoAction()->trigger();
-    ReadyRootView *ready = window->readyView();
+    ReadyRootView *ready = openVideo();
     ASSERT_TRUE(ready);
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !ready->showsWelcome(); }));
     EXPECT_EQ(window->currentPage(), ready);
     QWidget *page = ready->videoPage();
     ASSERT_TRUE(page && page->isVisible());
@@ -357,7 +380,7 @@ TEST_F(ShellFixture, ClosingTheMainWindowQuitsWhenNothingRuns)
 // window and inside every widget that holds it (a parent clips its children).
 TEST_F(ShellFixture, AtTheMinimumSizeTheShortcutRowIsWhole)
 {
-    answer = [this] { return found(home.path()); };
+    answer = systemToolsFound;
     start();
     settle(BootstrapState::Kind::ready);
     // The first size fits the screen's free area, never below the minimum.
@@ -368,14 +391,8 @@ TEST_F(ShellFixture, AtTheMinimumSizeTheShortcutRowIsWhole)
     EXPECT_GE(window->width(), window->minimumWidth());
     EXPECT_GE(window->height(), window->minimumHeight());
 
-    QTemporaryDir media;
-    const QString clip = media.filePath(QStringLiteral("holiday.mp4"));
-    QFile(clip).open(QIODevice::WriteOnly);
-    dialogs.openAnswers.append(clip);
-    window->commands()->openVideoAction()->trigger();
-    ReadyRootView *ready = window->readyView();
+    ReadyRootView *ready = openVideo();
     ASSERT_TRUE(ready);
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !ready->showsWelcome(); }));
     VideoStore *videoStore = bootstrap->state().dependencies->videoStore();
 
     EXPECT_EQ(window->minimumWidth(), 640);
@@ -412,21 +429,15 @@ TEST_F(ShellFixture, AtTheMinimumSizeTheShortcutRowIsWhole)
 // auxiliary window opens wholly on the screen it is given.
 TEST_F(ShellFixture, OnAnSvgaScreenEveryWindowFitsAndOpensWhollyOnIt)
 {
-    answer = [this] { return found(home.path()); };
+    answer = systemToolsFound;
     start();
     settle(BootstrapState::Kind::ready);
     const QRect svga(0, 0, 800, 600);
     const QSize room = svga.marginsRemoved(WindowPlacement::frameAllowance).size();
     const auto framed = [](const QWidget *w) { return w->geometry().marginsAdded(WindowPlacement::frameAllowance); };
 
-    QTemporaryDir media;
-    const QString clip = media.filePath(QStringLiteral("holiday.mp4"));
-    QFile(clip).open(QIODevice::WriteOnly);
-    dialogs.openAnswers.append(clip);
-    window->commands()->openVideoAction()->trigger();
-    ReadyRootView *ready = window->readyView();
+    ReadyRootView *ready = openVideo();
     ASSERT_TRUE(ready);
-    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !ready->showsWelcome(); }));
     window->setGeometry(WindowPlacement::initialGeometry(QSize(1280, 800), window->minimumSize(), svga));
     QCoreApplication::processEvents();
 
