@@ -9,8 +9,12 @@ namespace DecodeCheckCommand {
 QStringList arguments(const QString &path, std::optional<double> from, qsizetype packets)
 {
     const QString start = from ? QString::number(std::max(0.0, *from), 'f', 6) : QString();
+    // ffprobe decodes on one thread unless told: a check of a long group of
+    // 1080p pictures took three times as long as on the machine's threads.
     return {QStringLiteral("-v"),
             QStringLiteral("error"),
+            QStringLiteral("-threads"),
+            QStringLiteral("0"),
             QStringLiteral("-select_streams"),
             QStringLiteral("V:0"),
             QStringLiteral("-read_intervals"),
