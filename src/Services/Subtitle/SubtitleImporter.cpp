@@ -413,22 +413,27 @@ SubtitleImportSource readCanonicalJSON(const QString &text)
     return source;
 }
 
-SubtitleImportSource readSubRip(const QString &text, const QString &videoPath, std::optional<qint64> durationMs)
+namespace {
+
+// A text format's cues as a document of the video, with the parse's warnings.
+SubtitleImportSource fromParse(TextParse parsed, const QString &videoPath, std::optional<qint64> durationMs)
 {
-    TextParse parsed = parseSRT(text);
     SubtitleImportSource source;
     source.document = makeDocument(std::move(parsed.cues), videoPath, durationMs);
     source.warnings = std::move(parsed.warnings);
     return source;
 }
 
+} // namespace
+
+SubtitleImportSource readSubRip(const QString &text, const QString &videoPath, std::optional<qint64> durationMs)
+{
+    return fromParse(parseSRT(text), videoPath, durationMs);
+}
+
 SubtitleImportSource readWebVTT(const QString &text, const QString &videoPath, std::optional<qint64> durationMs)
 {
-    TextParse parsed = parseVTT(text);
-    SubtitleImportSource source;
-    source.document = makeDocument(std::move(parsed.cues), videoPath, durationMs);
-    source.warnings = std::move(parsed.warnings);
-    return source;
+    return fromParse(parseVTT(text), videoPath, durationMs);
 }
 
 SubtitleImportSource read(const QString &filePath, const QString &videoPath, std::optional<qint64> durationMs)
