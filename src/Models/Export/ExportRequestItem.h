@@ -16,6 +16,7 @@ struct ExportRequestItem {
     double start = 0;
     double end = 0;
     std::optional<QString> segmentName; // the custom name, or the localised default name
+    std::optional<QString> customName;  // the segment's own name only
     QString displayName;
     bool isAudioOnly = false; // exactly when the settings' type is audio
 

@@ -15,6 +15,8 @@
 #include "Localization/L10nRuntime.h"
 #include "Models/Export/FrameSpan.h"
 #include "Models/KadrelError.h"
+#include "Planning/ExportFileNaming.h"
+#include "Planning/ExportOutputName.h"
 #include "Planning/ExportParamsBuilder.h"
 #include "Planning/ProxyCommand.h"
 #include "Services/Export/ExportOutputFolders.h"
@@ -98,37 +100,6 @@ QList<CutService::Segment> exportableSegments(const QList<CutService::Segment> &
     return exportable;
 }
 
-// Every output's path, known before the first is written. A segment without
-// a folder (or an audio segment of a source without audio) has no path yet
-// and fails when its turn comes, after the outputs before it.
-QStringList plannedOutputPaths(const QList<CutService::Segment> &exportable,
-                               const QList<PreparedExportSettings> &prepared,
-                               const QMap<qint64, QString> &destinationDirectories, const QString &namePrefix,
-                               const VideoService::SourceFacts &facts)
-{
-    QStringList plannedPaths;
-    for (qsizetype i = 0; i < exportable.size(); ++i) {
-        const CutService::Segment &entry = exportable.at(i);
-        const auto directoryEntry = destinationDirectories.constFind(entry.segment.id);
-        const SegmentExportSettings &resolved = prepared.at(i).settings;
-        const qint64 outputNumber = i + 1;
-        QString planned;
-        if (directoryEntry != destinationDirectories.cend()) {
-            const QString directory = Outputs::absolutePath(*directoryEntry);
-            if (resolved.type != ExportType::audio) {
-                planned = Outputs::videoOutputPath(directory, namePrefix, facts.creationTime, entry.segment.start,
-                                                   outputNumber, entry.properties.name, resolved, facts.info);
-            } else if (!facts.audioCodec.isEmpty()) {
-                planned = Outputs::audioOutputPath(directory, namePrefix, facts.creationTime, entry.segment.start,
-                                                   QLatin1Char('-') + QString::number(outputNumber),
-                                                   entry.properties.name, facts.audioCodec);
-            }
-        }
-        plannedPaths.append(planned);
-    }
-    return plannedPaths;
-}
-
 // Why an output of a run was not written.
 enum class OutputFailure {
     folderUnusable,           // its folder is gone or closed before it began
@@ -183,36 +154,47 @@ struct RunOutputs {
     QList<std::pair<qint64, KadrelError>> failures;
 };
 
+// What names the output of the run's `index`-th exportable segment.
+ExportOutputName runOutputName(const QString &source, const QString &segmentPrefix,
+                               const VideoService::SourceFacts &facts, const CutService::Segment &entry,
+                               qsizetype index)
+{
+    return ExportOutputName{Outputs::namePrefix(segmentPrefix, source), facts.creationTime, entry.segment.start,
+                            qint64(index + 1), entry.properties.name};
+}
+
+// The audio output of the run's `index`-th exportable segment, of `total`.
 Outputs::AudioOutput audioOutput(const QString &source, const CutService::Segment &entry, const QString &directory,
                                  const QString &segmentPrefix, const VideoService::SourceFacts &facts,
-                                 const VideoFrameService::Frames &frames, const RunOutputs &outputs,
+                                 const VideoFrameService::Frames &frames, qsizetype index, int total,
                                  Clock::time_point runStart)
 {
+    const ExportOutputName name = runOutputName(source, segmentPrefix, facts, entry, index);
     Outputs::AudioOutput output;
     output.sourcePath = source;
     output.startTime = entry.segment.start;
     output.endTime = entry.segment.end;
-    output.audioName = entry.properties.name;
+    output.audioName = name.customName;
     output.segmentPrefix = segmentPrefix;
     output.outputDirectory = directory;
     // Decided for the whole run.
     output.overwrite = true;
-    output.fileIndexSuffix = QLatin1Char('-') + QString::number(outputs.number);
+    output.outputNumber = name.outputNumber;
     output.creationTime = facts.creationTime;
     output.sourceAudioCodec = facts.audioCodec;
     output.videoInfo = facts.info;
     output.frameIndex = frames.index;
-    output.totalSegments = outputs.total;
+    output.totalSegments = total;
     output.segmentIndex = int(entry.segment.id);
-    output.outputIndex = outputs.number;
+    output.outputIndex = int(index + 1);
     output.runStart = runStart;
     return output;
 }
 
-Outputs::VideoOutput videoOutput(const QString &source, const CutService::Segment &entry, const SegmentExportSettings &resolved,
-                                 const QString &path, const VideoService::SourceFacts &facts,
-                                 const VideoFrameService::Frames &frames, const RunOutputs &outputs,
-                                 Clock::time_point runStart)
+Outputs::VideoOutput videoOutput(const QString &source, const CutService::Segment &entry,
+                                 const ExportSettingsResolver::Resolved &resolved, const QString &path,
+                                 const VideoService::SourceFacts &facts, const VideoFrameService::Frames &frames,
+                                 const RunOutputs &outputs, Clock::time_point runStart)
 {
     qCInfo(AppLog::exportLog).noquote() << QStringLiteral("批量导出 [%1/%2]: %3")
                                                .arg(outputs.number)
@@ -222,7 +204,8 @@ Outputs::VideoOutput videoOutput(const QString &source, const CutService::Segmen
     output.sourcePath = source;
     output.start = entry.segment.start;
     output.end = entry.segment.end;
-    output.settings = resolved;
+    output.settings = resolved.settings;
+    output.engines = resolved.engines;
     output.outputPath = path;
     output.videoInfo = facts.info;
     output.frames = frames;
@@ -232,6 +215,35 @@ Outputs::VideoOutput videoOutput(const QString &source, const CutService::Segmen
     output.outputIndex = outputs.number;
     output.runStart = runStart;
     return output;
+}
+
+// Every output's path, known before the first is written. A segment without
+// a folder (or an audio segment of a source without audio) has no path yet
+// and fails when its turn comes, after the outputs before it.
+QStringList plannedOutputPaths(const QList<CutService::Segment> &exportable,
+                               const QList<ExportSettingsResolver::Resolved> &resolved,
+                               const QMap<qint64, QString> &destinationDirectories, const QString &source,
+                               const QString &segmentPrefix, const VideoService::SourceFacts &facts)
+{
+    QStringList plannedPaths;
+    for (qsizetype i = 0; i < exportable.size(); ++i) {
+        const CutService::Segment &entry = exportable.at(i);
+        const auto directoryEntry = destinationDirectories.constFind(entry.segment.id);
+        QString planned;
+        if (directoryEntry != destinationDirectories.cend()) {
+            const QString directory = Outputs::absolutePath(*directoryEntry);
+            if (resolved.at(i).settings.type != ExportType::audio) {
+                const ExportOutputName name = runOutputName(source, segmentPrefix, facts, entry, i);
+                planned = ExportFileNaming::outputPath(directory, name.video(resolved.at(i).container).name);
+            } else if (!facts.audioCodec.isEmpty()) {
+                // Named as the runner names it (the extension of the codec copied).
+                planned = Outputs::audioOutputPath(audioOutput(source, entry, directory, segmentPrefix, facts, {}, i,
+                                                               int(exportable.size()), {}));
+            }
+        }
+        plannedPaths.append(planned);
+    }
+    return plannedPaths;
 }
 
 // One output of a run: what it writes and, once it has run, what it wrote
@@ -301,7 +313,7 @@ CutService::CutService(const FFmpegRunner &ffmpegRunner, VideoService &videoServ
     : m_videoService(videoService),
       m_metadataService(metadataService),
       m_resolver(std::move(hardwareProbe)),
-      m_outputs(ffmpegRunner, videoService, m_resolver)
+      m_outputs(ffmpegRunner, videoService)
 {
 }
 
@@ -326,9 +338,7 @@ QCoro::Task<QString> CutService::audioFileExtension(QString filePath)
 {
     auto probing = m_videoService.audioCodec(Outputs::absolutePath(filePath));
     const QString codec = co_await std::move(probing);
-    if (codec.isEmpty())
-        co_return QStringLiteral("audio");
-    QString extension = ExportParamsBuilder::audioFileExtension(codec);
+    QString extension = ExportOutputName::audioExtension(codec);
     while (extension.startsWith(QLatin1Char('.')))
         extension.remove(0, 1);
     while (extension.endsWith(QLatin1Char('.')))
@@ -346,9 +356,9 @@ QCoro::Task<SegmentExportSettings> CutService::resolveForExport(SegmentExportSet
                                                                 std::optional<VideoInfo> videoInfo,
                                                                 QString sourceAudioCodec, QString segmentName)
 {
-    auto resolving = m_resolver.resolveForExport(std::move(settings), std::move(videoInfo),
-                                                 std::move(sourceAudioCodec), std::move(segmentName));
-    co_return co_await std::move(resolving);
+    auto resolving = m_resolver.resolve(std::move(settings), std::move(videoInfo), std::move(sourceAudioCodec),
+                                        std::move(segmentName));
+    co_return (co_await std::move(resolving)).settings;
 }
 
 // --- Stream operations ---------------------------------------------------------------
@@ -360,7 +370,6 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
 {
     const Clock::time_point runStart = Clock::now();
     const QString source = Outputs::absolutePath(filePath);
-    const QString namePrefix = Outputs::namePrefix(segmentPrefix, source);
     // Stops the probe that runs beside the outputs (the stream list)
     // whichever way the run ends.
     const CancelOnExit stopSideProbes;
@@ -387,14 +396,15 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
 
         // Everything is resolved before the first file is written: a segment
         // that cannot run stops the run with nothing written.
+        QList<ExportSettingsResolver::Resolved> resolvedOutputs;
         QList<PreparedExportSettings> prepared;
         for (const Segment &entry : exportable) {
             const QString segmentName = segmentDisplayName(entry.properties.name, entry.segment.id, segmentPrefix);
             const SegmentExportSettings settings =
                 entry.properties.exportSettings.value_or(defaultSettings(ExportType::master));
-            auto resolving = resolveForExport(settings, videoInfo, audioCodec, segmentName);
-            const SegmentExportSettings resolved = co_await std::move(resolving);
-            prepared.append(PreparedExportSettings{entry.segment.id, resolved});
+            auto resolving = m_resolver.resolve(settings, videoInfo, audioCodec, segmentName);
+            resolvedOutputs.append(co_await std::move(resolving));
+            prepared.append(PreparedExportSettings{entry.segment.id, resolvedOutputs.last().settings});
         }
         ExportEvent announced = ExportEvent::prepared(prepared);
         co_yield announced;
@@ -402,7 +412,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
         // Existing outputs `replace` does not allow stop the run here,
         // nothing written; the workflow asks and runs again.
         const QStringList plannedPaths =
-            plannedOutputPaths(exportable, prepared, destinationDirectories, namePrefix, facts);
+            plannedOutputPaths(exportable, resolvedOutputs, destinationDirectories, source, segmentPrefix, facts);
         QStringList existing;
         for (const QString &planned : plannedPaths) {
             if (!planned.isEmpty() && QFileInfo::exists(planned))
@@ -432,7 +442,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
                 qCInfo(AppLog::exportLog) << "批量导出已取消";
                 co_return;
             }
-            const SegmentExportSettings &resolved = prepared.at(i).settings;
+            const ExportSettingsResolver::Resolved &resolved = resolvedOutputs.at(i);
             const auto directoryEntry = destinationDirectories.constFind(entry.segment.id);
             if (directoryEntry == destinationDirectories.cend()) {
                 throw KadrelError::exportFailed(missingDirectoryText(
@@ -449,8 +459,9 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
 
             RunOutput output;
             output.directory = directory;
-            if (resolved.type == ExportType::audio) {
-                output.audio = audioOutput(source, entry, directory, segmentPrefix, facts, frames, outputs, runStart);
+            if (resolved.settings.type == ExportType::audio) {
+                output.audio = audioOutput(source, entry, directory, segmentPrefix, facts, frames, i, outputs.total,
+                                           runStart);
             } else {
                 output.writtenPath = plannedPaths.at(i);
                 output.video = videoOutput(source, entry, resolved, output.writtenPath, facts, frames, outputs, runStart);
@@ -470,7 +481,7 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutVideo(QString filePath, QList<
             }
             // Reported at once: should a later output stop the run (a full
             // disk), this one is finished and stays.
-            ExportEvent written = outputs.written(entry.segment.id, output.writtenPath, resolved.type);
+            ExportEvent written = outputs.written(entry.segment.id, output.writtenPath, resolved.settings.type);
             co_yield written;
         }
 
@@ -538,13 +549,13 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
         // Nothing is written for a segment too short to hold a frame.
         if (!FrameSpan::holdsAFrame(start, end, videoInfo.frameRate))
             throw KadrelError::exportFailed(shorterThanFrameText(resolutionName));
-        auto resolving = resolveForExport(exportSettings, videoInfo, audioCodec, resolutionName);
-        const SegmentExportSettings resolved = co_await std::move(resolving);
-        ExportEvent prepared = ExportEvent::prepared(QList<PreparedExportSettings>(1, PreparedExportSettings{int(segmentId), resolved}));
+        auto resolving = m_resolver.resolve(exportSettings, videoInfo, audioCodec, resolutionName);
+        const ExportSettingsResolver::Resolved resolved = co_await std::move(resolving);
+        ExportEvent prepared = ExportEvent::prepared(QList<PreparedExportSettings>(1, PreparedExportSettings{int(segmentId), resolved.settings}));
         co_yield prepared;
 
-        const QString path = Outputs::videoOutputPath(directory, namePrefix, facts.creationTime, start, std::nullopt,
-                                             segmentName, resolved, videoInfo);
+        const ExportOutputName name{namePrefix, facts.creationTime, start, std::nullopt, segmentName};
+        const QString path = ExportFileNaming::outputPath(directory, name.video(resolved.container).name);
         if (!overwrite && QFileInfo::exists(path))
             throw KadrelError::fileAlreadyExists(path);
 
@@ -554,7 +565,8 @@ QCoro::AsyncGenerator<ExportEvent> CutService::cutSingleSegment(QString filePath
         output.sourcePath = source;
         output.start = start;
         output.end = end;
-        output.settings = resolved;
+        output.settings = resolved.settings;
+        output.engines = resolved.engines;
         output.outputPath = path;
         output.videoInfo = videoInfo;
         output.frames = frames;

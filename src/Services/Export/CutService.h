@@ -152,5 +152,5 @@ private:
     VideoService &m_videoService;
     MetadataService &m_metadataService;
     ExportSettingsResolver m_resolver;
-    ExportOutputRunner m_outputs; // uses m_resolver
+    ExportOutputRunner m_outputs;
 };

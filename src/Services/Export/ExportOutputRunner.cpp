@@ -14,11 +14,11 @@
 #include "Planning/DecodeCheckCommand.h"
 #include "Planning/ExportFileNaming.h"
 #include "Planning/ExportOutputCommand.h"
+#include "Planning/ExportOutputName.h"
 #include "Planning/ExportParamsBuilder.h"
 #include "Services/Export/ExportOutputCheck.h"
 #include "Services/Export/ExportOutputFolders.h"
 #include "Services/Export/ExportProgressFrame.h"
-#include "Services/Export/ExportSettingsResolver.h"
 #include "Services/Export/ExportTrackTexts.h"
 #include "Services/Export/MovEditListTrim.h"
 #include "Services/FFmpegIntoTemporary.h"
@@ -32,12 +32,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-// "HHMMSS" of the recording's wall-clock time at `offset` seconds into the source.
-QString timeOfDay(const QDateTime &creationTime, double offset)
-{
-    return TimeUtils::formatTimeString(TimeUtils::calculateActualTime(creationTime, offset));
-}
 
 // What a failed output ends with: the file ffmpeg left is incomplete, so it is
 // removed rather than left under its final name looking finished; a write the
@@ -381,9 +375,8 @@ void logRestart(const QString &path, double from)
 
 } // namespace
 
-ExportOutputRunner::ExportOutputRunner(const FFmpegRunner &ffmpegRunner, VideoService &videoService,
-                                       const ExportSettingsResolver &resolver)
-    : m_ffmpegRunner(ffmpegRunner), m_videoService(videoService), m_resolver(resolver)
+ExportOutputRunner::ExportOutputRunner(const FFmpegRunner &ffmpegRunner, VideoService &videoService)
+    : m_ffmpegRunner(ffmpegRunner), m_videoService(videoService)
 {
 }
 
@@ -397,27 +390,13 @@ QString ExportOutputRunner::namePrefix(const QString &segmentPrefix, const QStri
     return segmentPrefix.isEmpty() ? QFileInfo(sourcePath).completeBaseName() : segmentPrefix;
 }
 
-QString ExportOutputRunner::videoOutputPath(const QString &directory, const QString &namePrefix,
-                                            const QDateTime &creationTime, double start,
-                                            std::optional<qint64> outputNumber, const std::optional<QString> &name,
-                                            const SegmentExportSettings &resolved, const VideoInfo &videoInfo)
+QString ExportOutputRunner::audioOutputPath(const AudioOutput &output)
 {
-    const QString extension =
-        ExportFileNaming::containerExtension(ExportParamsBuilder::resolvedOutputContainer(resolved, &videoInfo));
-    const QString fileName = ExportFileNaming::videoFileName(namePrefix, timeOfDay(creationTime, start),
-                                                             outputNumber, name, extension);
-    return ExportFileNaming::outputPath(directory, fileName);
-}
-
-QString ExportOutputRunner::audioOutputPath(const QString &directory, const QString &prefix,
-                                            const QDateTime &creationTime, double startTime,
-                                            const QString &fileIndexSuffix, const std::optional<QString> &audioName,
-                                            const QString &codec)
-{
-    const QString extension = ExportParamsBuilder::audioFileExtension(codec);
-    const QString fileName =
-        ExportFileNaming::audioFileName(prefix, timeOfDay(creationTime, startTime), fileIndexSuffix, audioName, extension);
-    return ExportFileNaming::outputPath(directory, fileName);
+    const ExportOutputName name{namePrefix(output.segmentPrefix, absolutePath(output.sourcePath)),
+                                output.creationTime.value_or(QDateTime()), output.startTime, output.outputNumber,
+                                output.audioName};
+    return ExportFileNaming::outputPath(absolutePath(output.outputDirectory),
+                                        name.audio(output.sourceAudioCodec.value_or(QString())).name);
 }
 
 QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runFFmpeg(QStringList arguments, ExportProgressFrame frame,
@@ -655,9 +634,7 @@ ExportOutputRunner::beginCleanly(const VideoOutput &output, ExportOutputCommand 
 QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutput output, CancellationToken token) const
 {
     refusePastClockJump(output.frames.index.get(), output.videoInfo.frameRate, output.start, output.outputPath);
-    const ResolvedVideoCodec codec = ExportParamsBuilder::resolvedCodec(output.settings, &output.videoInfo);
-    auto asking = m_resolver.availableHardwareEngines(codec, output.settings);
-    const QSet<HardwareEngine> engines = co_await std::move(asking);
+    const QSet<HardwareEngine> &engines = output.engines;
     const CommandTimes times = commandTimes(output);
     ExportOutputCommand command =
         ExportOutputCommand::plan(output.sourcePath, times.start, times.end, output.settings, output.videoInfo,
@@ -721,7 +698,6 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runAudioExtraction(AudioO
                                                                           CancellationToken token) const
 {
     const QString source = absolutePath(output.sourcePath);
-    const QString prefix = namePrefix(output.segmentPrefix, source);
     const QString directory = absolutePath(output.outputDirectory);
     LocalJobRegistry::Job madeFolders = LocalJobRegistry::shared().begin();
     ExportOutputFolders::create(directory, madeFolders);
@@ -734,8 +710,7 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runAudioExtraction(AudioO
     const QString codec = *output.sourceAudioCodec;
     if (codec.isEmpty())
         throw KadrelError::noAudioTrack();
-    const QString path = audioOutputPath(directory, prefix, *output.creationTime, output.startTime,
-                                         output.fileIndexSuffix, output.audioName, codec);
+    const QString path = audioOutputPath(output);
     if (!output.overwrite && QFileInfo::exists(path))
         throw KadrelError::fileAlreadyExists(path);
     refusePastClockJump(output.frameIndex.get(), output.videoInfo ? output.videoInfo->frameRate : 0,

@@ -3,6 +3,7 @@
 #include "Foundation/CancellationToken.h"
 #include "Foundation/LocalJobRegistry.h"
 #include "Models/Export/ExportEvent.h"
+#include "Models/Export/HardwareEngine.h"
 #include "Models/Export/SegmentExportSettings.h"
 #include "Models/KadrelError.h"
 #include "Models/Video/VideoInfo.h"
@@ -23,7 +24,6 @@
 
 #include <optional>
 
-class ExportSettingsResolver;
 class FFmpegRunner;
 class OutputTemporary;
 class QTemporaryDir;
@@ -52,7 +52,9 @@ public:
         QString sourcePath;
         double start = 0;
         double end = 0;
-        SegmentExportSettings settings; // as resolved by resolveForExport
+        SegmentExportSettings settings; // as resolved (ExportSettingsResolver::resolve)
+        // The engines of the settings that work here, as the resolution found them.
+        QSet<HardwareEngine> engines;
         QString outputPath;
         VideoInfo videoInfo;
         // Where the source's frames are shown and where its decoding can start.
@@ -73,7 +75,8 @@ public:
         QString segmentPrefix;
         QString outputDirectory;
         bool overwrite = false;
-        QString fileIndexSuffix;
+        // The number its name carries in a run of several outputs.
+        std::optional<qint64> outputNumber;
         // The source's creation time and first audio codec, its media facts
         // and frames, when the caller has probed them already; otherwise they
         // are probed for this output.
@@ -87,8 +90,7 @@ public:
         Clock::time_point runStart;
     };
 
-    ExportOutputRunner(const FFmpegRunner &ffmpegRunner, VideoService &videoService,
-                       const ExportSettingsResolver &resolver);
+    ExportOutputRunner(const FFmpegRunner &ffmpegRunner, VideoService &videoService);
 
     // Child processes get absolute paths, so a file named like an option is
     // read as a file.
@@ -96,16 +98,9 @@ public:
     // The prefix of the output names: the segment prefix, or else the
     // source's file name without its last extension.
     static QString namePrefix(const QString &segmentPrefix, const QString &sourcePath);
-    // Where a video output of a segment starting at `start` goes.
-    static QString videoOutputPath(const QString &directory, const QString &namePrefix, const QDateTime &creationTime,
-                                   double start, std::optional<qint64> outputNumber,
-                                   const std::optional<QString> &name, const SegmentExportSettings &resolved,
-                                   const VideoInfo &videoInfo);
-    // Where the audio of a range starting at `startTime` goes, under the
-    // extension of its codec.
-    static QString audioOutputPath(const QString &directory, const QString &prefix, const QDateTime &creationTime,
-                                   double startTime, const QString &fileIndexSuffix,
-                                   const std::optional<QString> &audioName, const QString &codec);
+    // Where an audio output goes (ExportOutputName), under the extension of
+    // its codec; its creation time and codec must be known.
+    static QString audioOutputPath(const AudioOutput &output);
 
     // Progress events of one video output; a copied video stream ends at the
     // segment's end by the file's edit list (MovEditListTrim), and so do kept
@@ -209,5 +204,4 @@ private:
 
     const FFmpegRunner &m_ffmpegRunner;
     VideoService &m_videoService;
-    const ExportSettingsResolver &m_resolver;
 };

@@ -9,6 +9,7 @@
 #include "Models/Export/ExportPreflightSeverity.h"
 #include "Planning/ExportFileNaming.h"
 #include "Planning/ExportOutputCommand.h"
+#include "Planning/ExportOutputName.h"
 #include "Planning/ExportParamsBuilder.h"
 #include "Services/Export/ExportTrackTexts.h"
 
@@ -188,25 +189,22 @@ std::optional<ExportPreflightIssue> clockJumpIssue(const VideoFrameIndex *index)
     return out;
 }
 
+ExportFileNaming::FileName plannedFileName(const ExportRequestItem &item, const QString &namePrefix,
+                                           std::optional<qint64> outputNumber, const Facts &facts)
+{
+    // A numbered output of a run carries the segment's own name only; an
+    // output of its own is given the default name when the segment has none.
+    const std::optional<QString> &customName = outputNumber ? item.customName : item.segmentName;
+    const ExportOutputName name{namePrefix, facts.creationTime, item.start, outputNumber, customName};
+    if (item.settings.type == ExportType::audio)
+        return name.audio(facts.sourceAudioCodec);
+    return name.video(ExportParamsBuilder::resolvedOutputContainer(item.settings, facts.videoInfo));
+}
+
 std::optional<ExportPreflightIssue> shortenedNameIssue(const ExportRequestItem &item, const QString &namePrefix,
                                                        std::optional<qint64> outputNumber, const Facts &facts)
 {
-    // The time of day in the name is always six digits, whatever the recording.
-    const QString timeOfDay = QStringLiteral("000000");
-    ExportFileNaming::FileName planned;
-    if (item.settings.type == ExportType::audio) {
-        // Without an audio stream nothing is written; the longest extension stands in while it is not known.
-        const QString extension = facts.sourceAudioCodec.isEmpty()
-            ? QStringLiteral(".audio")
-            : ExportParamsBuilder::audioFileExtension(facts.sourceAudioCodec);
-        const QString suffix = outputNumber ? QLatin1Char('-') + QString::number(*outputNumber) : QString();
-        planned = ExportFileNaming::plannedAudioFileName(namePrefix, timeOfDay, suffix, item.segmentName, extension);
-    } else {
-        const QString extension =
-            ExportFileNaming::containerExtension(ExportParamsBuilder::resolvedOutputContainer(item.settings, facts.videoInfo));
-        planned = ExportFileNaming::plannedVideoFileName(namePrefix, timeOfDay, outputNumber, item.segmentName, extension);
-    }
-    if (!planned.shortened)
+    if (!plannedFileName(item, namePrefix, outputNumber, facts).shortened)
         return std::nullopt;
     return issue(ExportPreflightSeverity::auto_, item,
                  L10n::text(L10nKeys::Preflight::nameShortened, {item.displayName, qint64(ExportFileNaming::maxFileNameBytes)}),

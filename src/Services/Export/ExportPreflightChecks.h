@@ -6,7 +6,9 @@
 #include "Models/Export/SegmentExportSettings.h"
 #include "Models/Video/VideoFrameIndex.h"
 #include "Models/Video/VideoInfo.h"
+#include "Planning/ExportFileNaming.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -25,6 +27,7 @@ struct Facts {
     QString sourceAudioCodec;             // empty: none, or the probe failed
     bool isLostPreset = false;
     bool hardwareAvailable = true;        // the runner's answer, when it was asked
+    QDateTime creationTime;               // the recording's; unknown: its time of day stands as "000000"
 };
 
 // Whether the item's checks need the runner's hardware answer.
@@ -43,11 +46,16 @@ ExportPreflightIssue shorterThanFrameIssue(const ExportRequestItem &item);
 // on the timeline and in the outputs.
 std::optional<ExportPreflightIssue> clockJumpIssue(const VideoFrameIndex *index);
 
-// The finding for an item whose output's name would pass the longest a file
-// system allows: the planner shortens it (ExportFileNaming), and the check says
-// so before anything runs. `namePrefix` is the outputs' prefix, `outputNumber`
-// the item's number in a run of several outputs (none for one output); the
-// facts give the output's extension. None when the name fits.
+// The file name the run gives the item's output (ExportOutputName), its
+// time of day from the facts' creation time. `namePrefix` is the outputs'
+// prefix, `outputNumber` the item's number in a run of several outputs (none
+// for one output); the facts give the output's extension.
+ExportFileNaming::FileName plannedFileName(const ExportRequestItem &item, const QString &namePrefix,
+                                           std::optional<qint64> outputNumber, const Facts &facts);
+
+// The finding for an item whose output's name (plannedFileName) would pass the
+// longest a file system allows: the planner shortens it (ExportFileNaming), and
+// the check says so before anything runs. None when the name fits.
 std::optional<ExportPreflightIssue> shortenedNameIssue(const ExportRequestItem &item, const QString &namePrefix,
                                                        std::optional<qint64> outputNumber, const Facts &facts);
 

@@ -19,6 +19,41 @@ QDateTime snapshotTime()
     return now;
 }
 
+// The settings of a structured export as this machine runs them: the local
+// hardware encoder where it works (`engines`, probed), else software where
+// the settings allow it.
+SegmentExportSettings settingsForThisMachine(SegmentExportSettings settings, ResolvedVideoCodec codec,
+                                             const QSet<HardwareEngine> &engines, const QString &segmentName)
+{
+    if (!settings.useHardwareEncoder)
+        return settings;
+    if (codec == ResolvedVideoCodec::av1) {
+        settings.useHardwareEncoder = false;
+        return settings;
+    }
+    if (settings.hardwareEngines.isEmpty()) {
+        if (!settings.downgradeEnabled)
+            throw KadrelError::hardwareEncoderUnavailable({segmentName});
+        settings.useHardwareEncoder = false;
+        return settings;
+    }
+    if (engines.contains(HardwareEngines::local)) {
+        settings.engine = HardwareEngines::local;
+        return settings;
+    }
+    if (!settings.downgradeEnabled)
+        throw KadrelError::hardwareEncoderUnavailable({segmentName});
+    settings.useHardwareEncoder = false;
+    if (!settings.crf) {
+        if (!settings.rateControlMode)
+            settings.rateControlMode = RateControlMode::crf;
+        settings.crf = 23;
+        if (!settings.preset)
+            settings.preset = EncoderPreset::medium;
+    }
+    return settings;
+}
+
 } // namespace
 
 ExportSettingsResolver::ExportSettingsResolver(HardwareProbe hardwareProbe) : m_hardwareProbe(std::move(hardwareProbe))
@@ -66,80 +101,43 @@ QCoro::Task<QSet<HardwareEngine>> ExportSettingsResolver::availableHardwareEngin
     co_return engines;
 }
 
-QCoro::Task<SegmentExportSettings> ExportSettingsResolver::resolveExportSettings(SegmentExportSettings settings,
-                                                                                 std::optional<VideoInfo> videoInfo,
-                                                                                 QString segmentName) const
-{
-    if (!settings.useHardwareEncoder)
-        co_return settings;
-    const ResolvedVideoCodec codec = ExportParamsBuilder::resolvedCodec(settings, videoInfo ? &*videoInfo : nullptr);
-    if (codec == ResolvedVideoCodec::av1) {
-        settings.useHardwareEncoder = false;
-        co_return settings;
-    }
-    if (settings.hardwareEngines.isEmpty()) {
-        if (!settings.downgradeEnabled)
-            throw KadrelError::hardwareEncoderUnavailable({segmentName});
-        settings.useHardwareEncoder = false;
-        co_return settings;
-    }
-    const QString encoder = ExportParamsBuilder::hardwareEncoderName(codec);
-    for (const HardwareEngineSetting &entry : settings.hardwareEngines) {
-        if (!HardwareEngines::isLocal(entry.engine) || encoder.isEmpty())
-            continue;
-        auto probing = m_hardwareProbe(encoder);
-        if (co_await std::move(probing)) {
-            settings.engine = HardwareEngines::local;
-            co_return settings;
-        }
-    }
-    if (!settings.downgradeEnabled)
-        throw KadrelError::hardwareEncoderUnavailable({segmentName});
-    settings.useHardwareEncoder = false;
-    if (!settings.crf) {
-        if (!settings.rateControlMode)
-            settings.rateControlMode = RateControlMode::crf;
-        settings.crf = 23;
-        if (!settings.preset)
-            settings.preset = EncoderPreset::medium;
-    }
-    co_return settings;
-}
-
-QCoro::Task<SegmentExportSettings> ExportSettingsResolver::resolveForExport(SegmentExportSettings settings,
-                                                                            std::optional<VideoInfo> videoInfo,
-                                                                            QString sourceAudioCodec,
-                                                                            QString segmentName) const
+QCoro::Task<ExportSettingsResolver::Resolved> ExportSettingsResolver::resolve(SegmentExportSettings settings,
+                                                                              std::optional<VideoInfo> videoInfo,
+                                                                              QString sourceAudioCodec,
+                                                                              QString segmentName) const
 {
     const VideoInfo *info = videoInfo ? &*videoInfo : nullptr;
-    const ResolvedVideoCodec codec = ExportParamsBuilder::resolvedCodec(settings, info);
-    auto asking = availableHardwareEngines(codec, settings);
-    const QSet<HardwareEngine> engines = co_await std::move(asking);
-    const auto isAvailable = [engines](HardwareEngine engine) { return engines.contains(engine); };
+    Resolved resolved;
+    resolved.codec = ExportParamsBuilder::resolvedCodec(settings, info);
+    auto asking = availableHardwareEngines(resolved.codec, settings);
+    resolved.engines = co_await std::move(asking);
+    const auto isAvailable = [engines = resolved.engines](HardwareEngine engine) { return engines.contains(engine); };
 
-    switch (ExportParamsBuilder::executionMode(settings, info, sourceAudioCodec, isAvailable)) {
-    case ExportExecutionMode::structured: {
-        auto resolving = resolveExportSettings(settings, videoInfo, segmentName);
-        SegmentExportSettings resolved = co_await std::move(resolving);
+    resolved.mode = ExportParamsBuilder::executionMode(settings, info, sourceAudioCodec, isAvailable);
+    switch (resolved.mode) {
+    case ExportExecutionMode::structured:
+        resolved.settings = settingsForThisMachine(settings, resolved.codec, resolved.engines, segmentName);
         // Frozen from the settings as stored, before any downgrade, so that a
         // replay can still choose hardware on a machine that has it.
         if (ExportTypes::isStreamOrSpecialExport(settings.type))
-            resolved.resolvedSnapshots = settings.resolvedSnapshots;
+            resolved.settings.resolvedSnapshots = settings.resolvedSnapshots;
         else
-            resolved.resolvedSnapshots = ExportParamsBuilder::makeResolvedSnapshots(settings, info, sourceAudioCodec,
-                                                                                    true, snapshotTime());
-        resolved.paramVersion = 2;
-        co_return resolved;
-    }
+            resolved.settings.resolvedSnapshots = ExportParamsBuilder::makeResolvedSnapshots(
+                settings, info, sourceAudioCodec, true, snapshotTime());
+        resolved.settings.paramVersion = 2;
+        break;
     case ExportExecutionMode::snapshot:
-        if (settings.resolvedSnapshots && settings.resolvedSnapshots->selectedPath(info, sourceAudioCodec, isAvailable))
-            co_return settings;
-        throw KadrelError::exportSettingsUnavailable();
+        if (!settings.resolvedSnapshots || !settings.resolvedSnapshots->selectedPath(info, sourceAudioCodec, isAvailable))
+            throw KadrelError::exportSettingsUnavailable();
+        resolved.settings = settings;
+        break;
     case ExportExecutionMode::legacySettings:
     case ExportExecutionMode::snapshotMissing:
     case ExportExecutionMode::snapshotUnusable:
-    case ExportExecutionMode::sourceChanged:
-        break;
+    case ExportExecutionMode::sourceChanged: throw KadrelError::exportSettingsUnavailable();
     }
-    throw KadrelError::exportSettingsUnavailable();
+    if (!resolved.settings.useHardwareEncoder)
+        resolved.engines.clear();
+    resolved.container = ExportParamsBuilder::resolvedOutputContainer(resolved.settings, info);
+    co_return resolved;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Models/Export/ExportExecutionMode.h"
+#include "Models/Export/ExportFormat.h"
 #include "Models/Export/HardwareEngine.h"
 #include "Models/Export/ResolvedVideoCodec.h"
 #include "Models/Export/SegmentExportSettings.h"
@@ -24,29 +26,38 @@ public:
     // Never fails.
     using HardwareProbe = std::function<QCoro::Task<bool>(QString encoderName)>;
 
+    // One output's settings as it is exported with, and what they come to
+    // on this machine: worked out once, before the run, and handed on to
+    // what names and writes the output.
+    struct Resolved {
+        SegmentExportSettings settings;
+        ResolvedVideoCodec codec = ResolvedVideoCodec::h264;
+        // The container of the file written (ExportParamsBuilder::resolvedOutputContainer).
+        ExportFormat container = ExportFormat::mp4;
+        ExportExecutionMode mode = ExportExecutionMode::structured;
+        // The engines of the settings' hardware list that work here, as far
+        // as the settings use them (none once downgraded to software).
+        QSet<HardwareEngine> engines;
+    };
+
     explicit ExportSettingsResolver(HardwareProbe hardwareProbe);
 
     // False only when the settings ask for a hardware encoder that cannot be
     // used here.
     QCoro::Task<bool> isHardwareAvailable(SegmentExportSettings settings, std::optional<VideoInfo> videoInfo) const;
 
-    // The engines of the settings' hardware list that work here for `codec`
-    // (only this machine's own engine can be asked about).
-    QCoro::Task<QSet<HardwareEngine>> availableHardwareEngines(ResolvedVideoCodec codec,
-                                                               SegmentExportSettings settings) const;
-
-    // See CutService::resolveForExport.
-    QCoro::Task<SegmentExportSettings> resolveForExport(SegmentExportSettings settings,
-                                                        std::optional<VideoInfo> videoInfo, QString sourceAudioCodec,
-                                                        QString segmentName) const;
+    // See CutService::resolveForExport; the hardware encoder is probed once.
+    QCoro::Task<Resolved> resolve(SegmentExportSettings settings, std::optional<VideoInfo> videoInfo,
+                                  QString sourceAudioCodec, QString segmentName) const;
 
     // Whether the named encoder works here (the proxy asks for its own).
     QCoro::Task<bool> probe(QString encoderName) const;
 
 private:
-    QCoro::Task<SegmentExportSettings> resolveExportSettings(SegmentExportSettings settings,
-                                                             std::optional<VideoInfo> videoInfo,
-                                                             QString segmentName) const;
+    // The engines of the settings' hardware list that work here for `codec`
+    // (only this machine's own engine can be asked about).
+    QCoro::Task<QSet<HardwareEngine>> availableHardwareEngines(ResolvedVideoCodec codec,
+                                                               SegmentExportSettings settings) const;
 
     HardwareProbe m_hardwareProbe;
 };

@@ -138,6 +138,7 @@ ExportRequestItem ExportStore::makeRequestItem(const CutSegment &segment, const 
     item.start = segment.start;
     item.end = segment.end;
     item.segmentName = properties.name ? *properties.name : defaultSegmentName(segment.id);
+    item.customName = properties.name;
     item.displayName = m_cutPointStore ? m_cutPointStore->segmentDisplayName(segment.id)
                                        : defaultSegmentName(segment.id);
     item.isAudioOnly = item.settings.type == ExportType::audio;
@@ -290,6 +291,7 @@ void ExportStore::beginSegmentAudioExport(int segmentIndex)
     item.start = segment.start;
     item.end = segment.end;
     item.segmentName = properties.name ? *properties.name : defaultSegmentName(segment.id);
+    item.customName = properties.name;
     item.displayName = m_cutPointStore->segmentDisplayName(segment.id);
     item.isAudioOnly = true;
     ExportRequest request;

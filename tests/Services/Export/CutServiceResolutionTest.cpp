@@ -7,8 +7,11 @@
 
 #include "support/AsyncTest.h"
 #include "support/CutServiceTestSupport.h"
+#include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -172,7 +175,10 @@ TEST_F(CutServiceResolutionTest, HardwareSettingsAreResolvedByTheProbe)
         m_answer = c.probeAnswer;
 
         EXPECT_EQ(available(stored), c.available) << c.what;
+        const qsizetype askedBefore = m_asked.size();
         const Outcome outcome = resolve(stored);
+        // One question for the output, whatever its answer.
+        EXPECT_LE(m_asked.size() - askedBefore, 1) << c.what;
         if (c.fails) {
             ASSERT_TRUE(outcome.error) << c.what;
             EXPECT_EQ(outcome.error->errorCase(), KadrelError::Case::hardwareEncoderUnavailable) << c.what;
@@ -242,4 +248,37 @@ TEST_F(CutServiceResolutionTest, ReplayableSnapshotsAreReturnedUnchanged)
     const Outcome outcome = resolve(replay);
     ASSERT_TRUE(outcome.settings);
     EXPECT_EQ(*outcome.settings, replay);
+}
+
+// The hardware encoder is asked about once for each output of a run: the
+// answer its settings were resolved by is the one its command is planned by.
+TEST_F(CutServiceResolutionTest, ARunAsksAboutTheHardwareOncePerOutput)
+{
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString source = directory.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(TestMedia::makeClip(source, 2.0, QStringLiteral("160x120")));
+    SegmentExportSettings settings = customSettings();
+    settings.paramVersion = 2;
+    settings.preset = EncoderPreset::ultrafast;
+    settings.useHardwareEncoder = true;
+    settings.hardwareEngines = {entry(HardwareEngines::local)};
+    settings.downgradeEnabled = true;
+    QList<CutService::Segment> segments;
+    QMap<qint64, QString> directories;
+    for (int i = 0; i < 2; ++i) {
+        SegmentProperties properties(i);
+        properties.exportSettings = settings;
+        segments.append({CutSegment{i, i * 1.0, i + 1.0, 1.0}, properties});
+        directories.insert(i, directory.filePath(QStringLiteral("out")));
+    }
+    for (const bool answer : {false, true}) {
+        m_answer = answer;
+        m_asked.clear();
+        // Where the encoder is found the run uses it, and fails where the
+        // machine has none after all: the questions are counted either way.
+        AsyncTest::run(CutServiceTestSupport::drain(
+            m_service.cutVideo(source, segments, QString(), directories, true)));
+        EXPECT_EQ(m_asked, (QStringList{"h264_vaapi", "h264_vaapi"})) << "answer " << answer;
+    }
 }
