@@ -489,3 +489,57 @@ TEST_F(ExportStoreTest, TheCheckAndTheReceiptNameASoundConvertedToFitTheContaine
         EXPECT_EQ(written.at(1).codec, QStringLiteral("alac"));
     }
 }
+
+// The check judges the names the run writes: a numbered output of a segment
+// without a name of its own carries none, not the default name an output
+// exported alone is given, and only the name the run shortens is said to be.
+TEST_F(ExportStoreTest, TheNameCheckJudgesTheNamesTheRunWrites)
+{
+    // "<prefix>_HHMMSS-1.mp4" just fits; a name after the number does not.
+    const QString prefix(240, QLatin1Char('p'));
+    nlohmann::json segments = nlohmann::json::array();
+    segments.push_back({{"id", 0}, {"isDiscarded", false}, {"videoExported", false}, {"audioExported", false}});
+    segments.push_back(
+        {{"id", 1}, {"name", "intro"}, {"isDiscarded", false}, {"videoExported", false}, {"audioExported", false}});
+    const nlohmann::json project = {{"version", 3},
+                                    {"videoPath", m_source.toStdString()},
+                                    {"segmentPrefix", prefix.toStdString()},
+                                    {"cutPoints", {3.0}},
+                                    {"segments", segments},
+                                    {"lastOpenedAt", "2025-03-01T08:15:30Z"},
+                                    {"subtitlePointsOfInterest", nlohmann::json::array()}};
+    ASSERT_TRUE(QDir().mkpath(ProjectRepository::dataDirectory(m_source)));
+    JsonFileWriter::write(ProjectRepository::projectFilePath(m_source), project);
+    cuts = std::make_unique<CutPointStore>(store.get(), std::make_shared<ProjectRepository>());
+    useTools(systemTools());
+    ASSERT_EQ(AsyncTest::run(cuts->loadProject()), ProjectLoadResult::loaded());
+    ASSERT_EQ(cuts->cutSegments().size(), 2);
+
+    exports->beginBatchExport();
+    ASSERT_TRUE(exports->pendingRequest());
+    exports->beginPreflight(options(QStringLiteral("out")));
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !exports->isPreparingExport(); }, runBound));
+    ASSERT_TRUE(exports->pendingPreflight()) << exports->errorMessage().value_or(QString()).toStdString()
+                                             << " exporting " << exports->isExporting();
+    QStringList shortened;
+    for (const ExportPreflightIssue &issue : exports->pendingPreflight()->issues) {
+        const QString name = issue.segmentName.value_or(QString());
+        if (issue.message
+            == L10n::text(L10nKeys::Preflight::nameShortened, {name, qint64(ExportFileNaming::maxFileNameBytes)}))
+            shortened.append(name);
+    }
+    EXPECT_EQ(shortened, QStringList{cuts->segmentDisplayName(1)});
+
+    exports->confirmPreflight();
+    ASSERT_TRUE(AsyncTest::waitUntil([&] { return !exports->isRecheckingPreflight(); }, runBound));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(exports->errorMessage()) << exports->errorMessage().value_or(QString()).toStdString();
+    // The first whole, the second cut short in its name.
+    QStringList written = QDir(m_dir.filePath(QStringLiteral("out"))).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(written.size(), 2) << written.join(' ').toStdString();
+    EXPECT_TRUE(written.at(0).startsWith(prefix + QLatin1Char('_')) && written.at(0).endsWith(QStringLiteral("-1.mp4")))
+        << written.at(0).toStdString();
+    EXPECT_EQ(written.at(0).toUtf8().size(), ExportFileNaming::maxFileNameBytes - 2);
+    EXPECT_TRUE(written.at(1).contains(QStringLiteral("-2-"))) << written.at(1).toStdString();
+    EXPECT_EQ(written.at(1).toUtf8().size(), ExportFileNaming::maxFileNameBytes);
+}
