@@ -264,4 +264,16 @@ std::optional<Track> read(const QByteArray &moov, const Box &trak, qint64 fileSi
     return track;
 }
 
+std::optional<VideoTrack> soleVideo(const QByteArray &moov, qint64 fileSize)
+{
+    const std::optional<SoleVideo> video = soleVideoTrack(moov);
+    if (!video)
+        return std::nullopt;
+    std::optional<Track> track = read(moov, video->trak, fileSize);
+    if (!track)
+        return std::nullopt;
+    std::optional<Presentation> shown = presentation(moov, video->trak, video->movieScale, *track);
+    return VideoTrack{*video, std::move(*track), std::move(shown)};
+}
+
 } // namespace MovSampleTable

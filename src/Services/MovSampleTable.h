@@ -96,4 +96,16 @@ struct Presentation {
 std::optional<Presentation> presentation(const QByteArray &moov, const MovBoxes::Box &trak, quint32 movieScale,
                                          const Track &track);
 
+// The one video track of a "moov" (MovBoxes::soleVideoTrack), walked once
+// for every reader of it: its samples and which of them are shown.
+struct VideoTrack {
+    MovBoxes::SoleVideo video;
+    Track track;
+    // None for an edit list of a kind no cut writes (`presentation`).
+    std::optional<Presentation> presentation;
+};
+// That of `moov` (whole with its header) of a file of `fileSize` bytes; none
+// without exactly one video track or when its tables are refused (`read`).
+std::optional<VideoTrack> soleVideo(const QByteArray &moov, qint64 fileSize);
+
 } // namespace MovSampleTable
