@@ -91,7 +91,11 @@ std::shared_ptr<const Index> read(const QString &path)
 {
     Cache &shared = cache();
     std::unique_lock lock(shared.mutex);
-    const qint64 now = shared.clock ? shared.clock() : systemNow();
+    const std::function<qint64()> clock = shared.clock;
+    lock.unlock();
+    // Taken before the file is looked at: its last change is judged against
+    // a moment no later than the state read.
+    const qint64 now = clock ? clock() : systemNow();
     const FileStamp stamp = FileStamp::of(path);
     // A change as recent as the grain of the file's times could be followed
     // by another that leaves them as they are: such an index is not kept.
@@ -99,10 +103,9 @@ std::shared_ptr<const Index> read(const QString &path)
     // whatever a camera's clock or a copy that keeps it says), and every
     // write moves it.
     const bool settled = stamp.exists && stamp.changedNs <= now - settleNs;
-    if (!settled) {
-        lock.unlock();
+    if (!settled)
         return readFromDisk(path);
-    }
+    lock.lock();
     for (qsizetype n = 0; n < shared.kept.size(); ++n) {
         if (shared.kept.at(n).stamp == stamp) {
             const Kept found = shared.kept.at(n);

@@ -14,9 +14,10 @@
 // state of a file and shared by every reader of it on the way to showing it:
 // the player's span of shown frames and its seeks (MpvPreloadHook), the check
 // that the file holds its data (MovMediaData) and the frame list
-// (FrameIndexReader). Opening a file of an hour asks for its index from
-// three threads within a second; read and walked once, it is read from the
-// disk once.
+// (FrameIndexReader). Opening a file asks for its index three times within
+// a second, from mpv's thread and the pool's; the index of an hour's
+// recording is megabytes, and its video track's samples a hundred thousand.
+// Read and walked once, they are handed to each as the same value.
 //
 // An index is given back only while the file stands as it was read
 // (FileStamp: the same file, size and times to the nanosecond); a file
@@ -24,9 +25,9 @@
 // changes only as finely as its file system does (a tick of the kernel's
 // clock, two seconds on FAT), so a change in the same tick as the one before
 // it leaves its times as they were: an index read while the file's last
-// change is that recent is handed out but not kept. Files an export writes
-// are read fresh by their own readers, never through here: they are
-// rewritten within milliseconds of one another.
+// change is that recent is handed out but not kept. The files an export
+// writes are read fresh by their own readers, never through here: it
+// rewrites them in place within milliseconds, their size unchanged.
 //
 // Thread-safe: a second reader of a file whose index is being read waits for
 // that read. Kept are the last few files' indexes, together at most a small
