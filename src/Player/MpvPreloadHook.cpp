@@ -176,7 +176,8 @@ MpvPreloadHook::OpenedFile MpvPreloadHook::read(qint64 entry) const
 
 void MpvPreloadHook::readIndex(const QString &path, OpenedFile &opened) const
 {
-    // Read once for the open check and the frame list too.
+    // The one read of the index that the open check and the frame list are
+    // given too, its video track walked.
     const std::shared_ptr<const MovIndexCache::Index> index = MovIndexCache::read(path);
     if (!index || !index->video)
         return;
