@@ -61,6 +61,9 @@ enum class Refusal {
 // disagree, do not fit or claim too many samples (`refusal` says which).
 std::optional<Track> read(const QByteArray &moov, const MovBoxes::Box &trak, qint64 fileSize,
                           Refusal *refusal = nullptr);
+// How many tracks `read` has walked since the program began: what the tests
+// count the walks of one file's tables by.
+quint64 walks();
 
 // Which samples of a track its edit list shows, and where on the movie's
 // clock, by the one rule every reader of an index keeps, ffmpeg's (the

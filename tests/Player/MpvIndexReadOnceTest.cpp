@@ -1,12 +1,13 @@
 // Opening an MP4 through the video store, the real player and the real
 // tools: the player's hook (which frames are shown, how far back a seek
 // starts), the open check and the frame list all read the file's index, and
-// it is read from the disk once.
+// it is read from the disk once, its video track's tables walked once.
 
 #include "Player/MpvPlayerBackend.h"
 
 #include "Services/MovBoxes.h"
 #include "Services/MovIndexCache.h"
+#include "Services/MovSampleTable.h"
 #include "Services/Video/VideoService.h"
 #include "Stores/Video/VideoStore.h"
 #include "support/AsyncTest.h"
@@ -33,7 +34,7 @@ struct SettledFiles {
     ~SettledFiles() { MovIndexCache::setClock({}); }
 };
 
-TEST(MpvIndexReadOnceTest, OpeningAnMp4ReadsItsIndexOnce)
+TEST(MpvIndexReadOnceTest, OpeningAnMp4ReadsAndWalksItsIndexOnce)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -56,6 +57,7 @@ TEST(MpvIndexReadOnceTest, OpeningAnMp4ReadsItsIndexOnce)
     surface.show();
 
     const quint64 before = MovBoxes::moviesRead();
+    const quint64 walked = MovSampleTable::walks();
     AsyncTest::run(store.loadVideo(path));
     ASSERT_FALSE(store.errorMessage()) << store.errorMessage()->toStdString();
     const auto playerOpened = [&] {
@@ -68,6 +70,7 @@ TEST(MpvIndexReadOnceTest, OpeningAnMp4ReadsItsIndexOnce)
     ASSERT_TRUE(AsyncTest::waitUntil([&] { return playerOpened() && store.frameIndex() != nullptr; }));
     EXPECT_GT(store.frameIndex()->size(), 30);
     EXPECT_EQ(MovBoxes::moviesRead() - before, 1u);
+    EXPECT_EQ(MovSampleTable::walks() - walked, 1u);
 }
 
 } // namespace

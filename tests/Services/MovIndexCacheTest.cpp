@@ -2,6 +2,7 @@
 
 #include "Foundation/FileStamp.h"
 #include "Services/MovBoxes.h"
+#include "Services/MovSampleTable.h"
 #include "Services/Video/FrameIndexReader.h"
 #include "Services/Video/MovVideoTrack.h"
 #include "Services/Video/VideoFrameService.h"
@@ -76,6 +77,7 @@ TEST_F(MovIndexCacheTest, OpeningAVideoReadsItsIndexOnce)
     const QString path = pathOf("clip.mp4");
     ASSERT_TRUE(makeClip(path, 2));
     const quint64 before = MovBoxes::moviesRead();
+    const quint64 walked = MovSampleTable::walks();
 
     // The open check, then the frame list, as the video store asks for them.
     VideoService probe(systemTools());
@@ -86,6 +88,7 @@ TEST_F(MovIndexCacheTest, OpeningAVideoReadsItsIndexOnce)
     ASSERT_TRUE(frames.track);
     EXPECT_EQ(frames.index->size(), MediaCheck::pictureTimes(path).size());
     EXPECT_EQ(MovBoxes::moviesRead() - before, 1u);
+    EXPECT_EQ(MovSampleTable::walks() - walked, 1u);
 }
 
 TEST_F(MovIndexCacheTest, AFileWrittenAgainIsReadAgain)
