@@ -4,7 +4,6 @@
 
 #include <QList>
 
-#include <algorithm>
 #include <chrono>
 #include <future>
 #include <mutex>

@@ -3,7 +3,6 @@
 #include "Foundation/FileStamp.h"
 #include "Services/MovBoxes.h"
 #include "Services/MovSampleTable.h"
-#include "Services/Video/FrameIndexReader.h"
 #include "Services/Video/MovVideoTrack.h"
 #include "Services/Video/VideoFrameService.h"
 #include "Services/Video/VideoService.h"
@@ -19,6 +18,7 @@
 
 #include <cstdio>
 #include <latch>
+#include <limits>
 #include <thread>
 
 // An MP4's index is read from the disk once for each state of the file,
