@@ -1,6 +1,6 @@
 #include "Player/MpvPreloadHook.h"
 
-#include "Services/MovBoxes.h"
+#include "Services/MovIndexCache.h"
 #include "Services/Video/MovVideoTrack.h"
 
 #include <mpv/client.h>
@@ -176,18 +176,20 @@ MpvPreloadHook::OpenedFile MpvPreloadHook::read(qint64 entry) const
 
 void MpvPreloadHook::readIndex(const QString &path, OpenedFile &opened) const
 {
-    const std::optional<MovBoxes::MovieFile> read = MovBoxes::readMovieFile(path);
-    if (!read)
+    // The one read of the index that the open check and the frame list are
+    // given too, its video track walked.
+    const std::shared_ptr<const MovIndexCache::Index> index = MovIndexCache::read(path);
+    if (!index || !index->video)
         return;
-    const MovBoxes::Movie *movie = &read->movie;
-    opened.shown = MovShownFrames::fromMovie(movie->moov, read->fileSize);
+    opened.shown = MovShownFrames::fromTrack(*index->video);
     if (opened.shown)
         keepToShownFrames(*opened.shown);
     // A file whose keyframes do not all decode on their own (recovery points
     // of an intra refresh, pictures that lean on others) is sought from far
     // enough before each target for its picture there to be whole. Only the
     // differences of times count: the timeline's 0 does not matter here.
-    if (const std::optional<MovVideoTrack> track = MovVideoTrack::fromMovie(path, movie->moov, read->fileSize, 0)) {
+    if (const std::optional<MovVideoTrack> track =
+            MovVideoTrack::fromTrack(path, index->file.fileSize, *index->video, 0)) {
         const double preroll = track->seekPreroll();
         if (preroll > defaultSeekPreroll) {
             const QByteArray offset = QByteArray::number(preroll + 0.25, 'f', 3);

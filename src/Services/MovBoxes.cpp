@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <atomic>
+
 namespace MovBoxes {
 
 quint32 read32(const QByteArray &data, qsizetype at)
@@ -165,6 +167,8 @@ std::optional<SoleVideo> soleVideoTrack(const QByteArray &moov)
 
 namespace {
 
+std::atomic<quint64> moviesReadSoFar{0};
+
 // A box of the file's top level: its type and its size (to the file's end
 // for a size of 0).
 struct FileBox {
@@ -224,6 +228,7 @@ std::optional<Movie> readMovie(QFile &file, QString *error)
                 return std::nullopt;
             if (!file.seek(at))
                 return fail();
+            moviesReadSoFar.fetch_add(1, std::memory_order_relaxed);
             Movie movie{at, file.read(qint64(box->size))};
             if (movie.moov.size() != qsizetype(box->size))
                 return fail();
@@ -232,6 +237,11 @@ std::optional<Movie> readMovie(QFile &file, QString *error)
         at += qint64(box->size);
     }
     return std::nullopt;
+}
+
+quint64 moviesRead()
+{
+    return moviesReadSoFar.load(std::memory_order_relaxed);
 }
 
 std::optional<MovieFile> readMovieFile(const QString &path)

@@ -120,6 +120,9 @@ struct Movie {
     QByteArray moov;
 };
 std::optional<Movie> readMovie(QFile &file, QString *error = nullptr);
+// How many indexes readMovie has read from a file since the program began:
+// what the tests count the reads of one file's index by.
+quint64 moviesRead();
 
 // The same of the regular file at `path` (a pipe or a device is not opened:
 // it would wait for a writer), with the file's size.

@@ -1,6 +1,7 @@
 #include "Services/MovSampleTable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -9,6 +10,8 @@ namespace MovSampleTable {
 namespace {
 
 using namespace MovBoxes;
+
+std::atomic<quint64> walksSoFar{0};
 
 // A full box's entry count and where its entries start, when the box holds
 // `count` entries of `entrySize` bytes after `header` bytes of its own.
@@ -257,11 +260,29 @@ std::optional<Presentation> presentation(const QByteArray &moov, const Box &trak
 
 std::optional<Track> read(const QByteArray &moov, const Box &trak, qint64 fileSize, Refusal *refusal)
 {
+    walksSoFar.fetch_add(1, std::memory_order_relaxed);
     Refusal why = Refusal::unreadable;
     std::optional<Track> track = readTrack(moov, trak, fileSize, why);
     if (!track && refusal)
         *refusal = why;
     return track;
+}
+
+quint64 walks()
+{
+    return walksSoFar.load(std::memory_order_relaxed);
+}
+
+std::optional<VideoTrack> soleVideo(const QByteArray &moov, qint64 fileSize)
+{
+    const std::optional<SoleVideo> video = soleVideoTrack(moov);
+    if (!video)
+        return std::nullopt;
+    std::optional<Track> track = read(moov, video->trak, fileSize);
+    if (!track)
+        return std::nullopt;
+    std::optional<Presentation> shown = presentation(moov, video->trak, video->movieScale, *track);
+    return VideoTrack{*video, std::move(*track), std::move(shown)};
 }
 
 } // namespace MovSampleTable

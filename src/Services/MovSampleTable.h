@@ -61,6 +61,9 @@ enum class Refusal {
 // disagree, do not fit or claim too many samples (`refusal` says which).
 std::optional<Track> read(const QByteArray &moov, const MovBoxes::Box &trak, qint64 fileSize,
                           Refusal *refusal = nullptr);
+// How many tracks `read` has walked since the program began: what the tests
+// count the walks of one file's tables by.
+quint64 walks();
 
 // Which samples of a track its edit list shows, and where on the movie's
 // clock, by the one rule every reader of an index keeps, ffmpeg's (the
@@ -95,5 +98,17 @@ struct Presentation {
 // showing samples).
 std::optional<Presentation> presentation(const QByteArray &moov, const MovBoxes::Box &trak, quint32 movieScale,
                                          const Track &track);
+
+// The one video track of a "moov" (MovBoxes::soleVideoTrack), walked once
+// for every reader of it: its samples and which of them are shown.
+struct VideoTrack {
+    MovBoxes::SoleVideo video;
+    Track track;
+    // None for an edit list of a kind no cut writes (`presentation`).
+    std::optional<Presentation> presentation;
+};
+// That of `moov` (whole with its header) of a file of `fileSize` bytes; none
+// without exactly one video track or when its tables are refused (`read`).
+std::optional<VideoTrack> soleVideo(const QByteArray &moov, qint64 fileSize);
 
 } // namespace MovSampleTable

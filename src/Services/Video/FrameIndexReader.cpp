@@ -1,5 +1,7 @@
 #include "Services/Video/FrameIndexReader.h"
 
+#include "Services/MovIndexCache.h"
+
 #include <QFileInfo>
 #include <QHash>
 
@@ -77,7 +79,11 @@ struct Clock {
 
 std::optional<MovieFrames> fromMovieFile(const QString &path, double firstTimestamp)
 {
-    std::optional<MovVideoTrack> track = MovVideoTrack::open(path, firstTimestamp);
+    const std::shared_ptr<const MovIndexCache::Index> movie = MovIndexCache::read(path);
+    if (!movie || !movie->video)
+        return std::nullopt;
+    std::optional<MovVideoTrack> track =
+        MovVideoTrack::fromTrack(path, movie->file.fileSize, *movie->video, firstTimestamp);
     if (!track)
         return std::nullopt;
     VideoFrameIndex index = track->frameIndex();

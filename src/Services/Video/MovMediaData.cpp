@@ -1,7 +1,7 @@
 #include "Services/Video/MovMediaData.h"
 
 #include "Services/MovBoxes.h"
-
+#include "Services/MovIndexCache.h"
 
 #include <algorithm>
 #include <limits>
@@ -172,8 +172,8 @@ std::optional<Holding> fromMovie(const QByteArray &moov, qint64 moovOffset, qint
 
 std::optional<Holding> read(const QString &path)
 {
-    const std::optional<MovieFile> read = readMovieFile(path);
-    return read ? fromMovie(read->movie.moov, read->movie.offset, read->fileSize) : std::nullopt;
+    const std::shared_ptr<const MovIndexCache::Index> index = MovIndexCache::read(path);
+    return index ? fromMovie(index->file.movie.moov, index->file.movie.offset, index->file.fileSize) : std::nullopt;
 }
 
 } // namespace MovMediaData

@@ -1,7 +1,6 @@
 #include "Services/Video/MovShownFrames.h"
 
-#include "Services/MovBoxes.h"
-#include "Services/MovSampleTable.h"
+#include "Services/MovIndexCache.h"
 
 #include <algorithm>
 #include <limits>
@@ -10,14 +9,14 @@ namespace MovShownFrames {
 
 std::optional<Span> fromMovie(const QByteArray &moov, qint64 fileSize)
 {
-    const std::optional<MovBoxes::SoleVideo> video = MovBoxes::soleVideoTrack(moov);
-    if (!video)
-        return std::nullopt;
-    const std::optional<MovSampleTable::Track> track = MovSampleTable::read(moov, video->trak, fileSize);
-    if (!track)
-        return std::nullopt;
-    const std::optional<MovSampleTable::Presentation> shown =
-        MovSampleTable::presentation(moov, video->trak, video->movieScale, *track);
+    const std::optional<MovSampleTable::VideoTrack> video = MovSampleTable::soleVideo(moov, fileSize);
+    return video ? fromTrack(*video) : std::nullopt;
+}
+
+std::optional<Span> fromTrack(const MovSampleTable::VideoTrack &video)
+{
+    const MovSampleTable::Track &track = video.track;
+    const std::optional<MovSampleTable::Presentation> &shown = video.presentation;
     // Only an edit list hides frames.
     if (!shown || !shown->edited || !shown->firstShown)
         return std::nullopt;
@@ -28,8 +27,8 @@ std::optional<Span> fromMovie(const QByteArray &moov, qint64 fileSize)
     qint64 firstKeyframe = none;
     // The samples the file holds: those its tables list past its end were
     // never written, and hide nothing.
-    for (qsizetype n = 0; n < track->held; ++n) {
-        const MovSampleTable::Sample &sample = track->samples.at(n);
+    for (qsizetype n = 0; n < track.held; ++n) {
+        const MovSampleTable::Sample &sample = track.samples.at(n);
         if (sample.compositionTime < shown->mediaStart)
             span.hidesBefore = true;
         else if (!shown->shows(sample.compositionTime))
@@ -44,8 +43,8 @@ std::optional<Span> fromMovie(const QByteArray &moov, qint64 fileSize)
 
 std::optional<Span> read(const QString &path)
 {
-    const std::optional<MovBoxes::MovieFile> read = MovBoxes::readMovieFile(path);
-    return read ? fromMovie(read->movie.moov, read->fileSize) : std::nullopt;
+    const std::shared_ptr<const MovIndexCache::Index> index = MovIndexCache::read(path);
+    return index && index->video ? fromTrack(*index->video) : std::nullopt;
 }
 
 } // namespace MovShownFrames

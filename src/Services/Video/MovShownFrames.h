@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Services/MovSampleTable.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -40,10 +42,13 @@ struct Span {
 // edits followed by one edit at normal speed (nothing a cut writes), or one
 // that shows no frame. The edit list is read by the rule the frame list
 // keeps too (MovSampleTable::presentation).
+// Read as the file stands now (MovIndexCache).
 std::optional<Span> read(const QString &path);
 // The same from a "moov" box, whole with its header, of a file of `fileSize`
 // bytes. The walk through the samples goes no further than the samples the
 // file holds, whatever its other tables claim.
 std::optional<Span> fromMovie(const QByteArray &moov, qint64 fileSize);
+// The same from its video track already walked.
+std::optional<Span> fromTrack(const MovSampleTable::VideoTrack &video);
 
 } // namespace MovShownFrames

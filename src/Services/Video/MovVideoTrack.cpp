@@ -209,39 +209,40 @@ bool MovVideoTrack::indexReachesPastEnd(const QByteArray &moov, qint64 fileSize)
 std::optional<MovVideoTrack> MovVideoTrack::fromMovie(const QString &path, const QByteArray &moov, qint64 fileSize,
                                                       double firstTimestamp)
 {
-    const std::optional<SoleVideo> video = soleVideoTrack(moov);
-    if (!video)
-        return std::nullopt;
-    std::optional<MovSampleTable::Track> track = MovSampleTable::read(moov, video->trak, fileSize);
-    if (!track)
-        return std::nullopt;
+    const std::optional<MovSampleTable::VideoTrack> video = MovSampleTable::soleVideo(moov, fileSize);
+    return video ? fromTrack(path, fileSize, *video, firstTimestamp) : std::nullopt;
+}
+
+std::optional<MovVideoTrack> MovVideoTrack::fromTrack(const QString &path, qint64 fileSize,
+                                                      const MovSampleTable::VideoTrack &video, double firstTimestamp)
+{
     // Which samples the edit list shows, and where, as the player is told.
-    const std::optional<MovSampleTable::Presentation> shown =
-        MovSampleTable::presentation(moov, video->trak, video->movieScale, *track);
+    const std::optional<MovSampleTable::Presentation> &shown = video.presentation;
     if (!shown || !shown->firstShown)
         return std::nullopt;
+    MovSampleTable::Track track = video.track;
     // The samples a recording cut off in the writing lists past its end
     // were never written whole: ffmpeg shows none of them, and none of the
     // samples before them (decoded earlier) needs them.
-    const bool cutOff = track->held < track->samples.size();
-    const qsizetype missing = track->samples.size() - track->held;
-    track->samples.resize(track->held);
+    const bool cutOff = track.held < track.samples.size();
+    const qsizetype missing = track.samples.size() - track.held;
+    track.samples.resize(track.held);
 
     MovVideoTrack result;
     result.m_path = path;
     result.m_cutOff = cutOff;
     result.m_missing = missing;
     result.m_fileSize = fileSize;
-    result.m_codec = track->format == "avc1" || track->format == "avc3" ? Codec::h264
-        : track->format == "hvc1" || track->format == "hev1"            ? Codec::hevc
-                                                                        : Codec::other;
-    result.m_lengthSize = nalLengthSize(track->configuration, result.m_codec == Codec::hevc);
-    for (const MovSampleTable::Sample &sample : track->samples) {
+    result.m_codec = track.format == "avc1" || track.format == "avc3" ? Codec::h264
+        : track.format == "hvc1" || track.format == "hev1"          ? Codec::hevc
+                                                                      : Codec::other;
+    result.m_lengthSize = nalLengthSize(track.configuration, result.m_codec == Codec::hevc);
+    for (const MovSampleTable::Sample &sample : track.samples) {
         result.m_shown.append(shown->shows(sample.compositionTime));
         result.m_times.append(shown->movieTime(sample.compositionTime) - firstTimestamp);
         result.m_decodeTimes.append(shown->movieTime(sample.decodeTime) - firstTimestamp);
     }
-    result.m_track = std::move(*track);
+    result.m_track = std::move(track);
     return result;
 }
 

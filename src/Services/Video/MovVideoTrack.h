@@ -40,6 +40,9 @@ public:
     // `fileSize` bytes.
     static std::optional<MovVideoTrack> fromMovie(const QString &path, const QByteArray &moov, qint64 fileSize,
                                                   double firstTimestamp);
+    // The same from its video track already walked (MovSampleTable::soleVideo).
+    static std::optional<MovVideoTrack> fromTrack(const QString &path, qint64 fileSize,
+                                                  const MovSampleTable::VideoTrack &video, double firstTimestamp);
     // Whether a video track of that "moov" lists samples past the file's
     // end, whether or not the track holds a picture to read.
     static bool indexReachesPastEnd(const QByteArray &moov, qint64 fileSize);
