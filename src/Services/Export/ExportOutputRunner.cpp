@@ -733,8 +733,14 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
                             progressFrame(output, command), command.fallbackOutputArgs(), {}, token, failure)) {
         co_yield event;
     }
-    if (!failure && !token.isCancelled())
+    // The software run encodes the picture as the first run would have (no
+    // copy to begin cleanly, no room kept for its index), and the subtitles
+    // it keeps end with it all the same.
+    if (!failure && !token.isCancelled()) {
         written = WrittenOutput::open(temporary.path());
+        if (command.endsByEditList())
+            cutToSegment(*written, command.lead(), command.length());
+    }
     auto finishing = finishChecked(writing, temporary, failure, output.outputPath, expected(command, output), token,
                                    std::nullopt, std::move(written));
     co_await std::move(finishing);
