@@ -264,6 +264,11 @@ bool indexLeadsSamples(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    return indexLeadsSamples(file);
+}
+
+bool indexLeadsSamples(QFile &file)
+{
     const qint64 fileSize = file.size();
     bool indexSeen = false;
     bool samplesSeen = false;

@@ -138,5 +138,7 @@ std::optional<MovieFile> readMovieFile(const QString &path);
 // "wide") between them. A muxer whose index outgrew the room it kept for it
 // before the samples writes over their start and leaves no such file.
 bool indexLeadsSamples(const QString &path);
+// The same of a file open for reading.
+bool indexLeadsSamples(QFile &file);
 
 } // namespace MovBoxes

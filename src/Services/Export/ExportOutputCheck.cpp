@@ -4,10 +4,10 @@
 #include "Localization/L10nKeys/Reason.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Localization/L10nRuntime.h"
+#include "Services/Export/WrittenOutput.h"
 #include "Services/MovBoxes.h"
 #include "Services/Video/MovVideoTrack.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -21,17 +21,6 @@ using namespace MovBoxes;
 QString seconds(double value)
 {
     return QString::number(value, 'f', 2);
-}
-
-// Whether the file begins as an MP4/MOV does (with a box of theirs), whatever
-// follows.
-bool beginsAsMovie(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray type = file.read(8).mid(4);
-    return type == "ftyp" || type == "wide" || type == "free" || type == "skip" || type == "mdat";
 }
 
 std::optional<QString> lacksStreams(const QString &name, int held, int planned)
@@ -65,31 +54,21 @@ std::optional<QString> soundShortfall(const QString &name, const Expected &expec
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<QString> shortfall(const QString &path, const QString &name, const Expected &expected,
-                                 const std::optional<DecodedSound> &sound)
+// What the index of a file that is not empty says of it, when it is no
+// sound judged by its decoding.
+std::optional<QString> indexShortfall(const WrittenOutput &output, const QString &name, const Expected &expected)
 {
-    // A file that is not there at all is the file system's to explain (its
-    // folder went away): the move to its name says why.
-    if (const QFileInfo written(path); written.exists() && written.size() <= 0) {
-        qCWarning(AppLog::exportLog).noquote() << QStringLiteral("输出为空: %1").arg(name);
-        return L10nRuntime::text(L10nKeys::Reason::outputEmpty, {name});
-    }
-    if (expected.soundLength > 0 && sound)
-        return soundShortfall(name, expected, *sound);
     const int planned = std::max(expected.video, 0) + std::max(expected.audio, 0) + std::max(expected.subtitle, 0);
-    const std::optional<MovieFile> read = readMovieFile(path);
     // An MP4/MOV without its index (ffmpeg could not write the end of the
     // file, and said so only on its standard error) holds none of them.
-    if (!read) {
-        if (planned > 0 && beginsAsMovie(path)) {
+    if (!output.movie()) {
+        if (planned > 0 && output.beginsAsMovie()) {
             qCWarning(AppLog::exportLog).noquote() << QStringLiteral("输出没有可读的索引: %1").arg(name);
             return lacksStreams(name, 0, planned);
         }
         return std::nullopt;
     }
-    const Movie *movie = &read->movie;
+    const Movie *movie = &*output.movie();
     const QList<Box> top = children(movie->moov, 0, movie->moov.size());
     if (top.size() != 1 || top.first().type != "moov" || child(movie->moov, top.first(), "mvex"))
         return std::nullopt;
@@ -123,11 +102,11 @@ std::optional<QString> shortfall(const QString &path, const QString &name, const
                             planned);
     }
 
-    const std::optional<MovVideoTrack> track = MovVideoTrack::fromMovie(path, movie->moov, read->fileSize, 0);
+    const std::optional<MovVideoTrack> track = output.videoTrack(0);
     if (!track) {
         // Cut short before its first whole picture, the track holds nothing
         // to read; its index still says it was cut.
-        if (MovVideoTrack::indexReachesPastEnd(movie->moov, read->fileSize)) {
+        if (MovVideoTrack::indexReachesPastEnd(movie->moov, output.size())) {
             qCWarning(AppLog::exportLog).noquote() << QStringLiteral("输出短于其索引: %1").arg(name);
             return L10nRuntime::text(L10nPlatformKeys::Export::cutShort, {name});
         }
@@ -153,6 +132,40 @@ std::optional<QString> shortfall(const QString &path, const QString &name, const
                                      {name, seconds(shown), seconds(expected.length)});
     }
     return std::nullopt;
+}
+
+std::optional<QString> emptyOutput(const QString &name)
+{
+    qCWarning(AppLog::exportLog).noquote() << QStringLiteral("输出为空: %1").arg(name);
+    return L10nRuntime::text(L10nKeys::Reason::outputEmpty, {name});
+}
+
+} // namespace
+
+std::optional<QString> shortfall(const QString &path, const QString &name, const Expected &expected,
+                                 const std::optional<DecodedSound> &sound)
+{
+    // A file that is not there at all is the file system's to explain (its
+    // folder went away): the move to its name says why.
+    if (const QFileInfo written(path); written.exists() && written.size() <= 0)
+        return emptyOutput(name);
+    if (expected.soundLength > 0 && sound)
+        return soundShortfall(name, expected, *sound);
+    return indexShortfall(WrittenOutput::read(path), name, expected);
+}
+
+std::optional<QString> shortfall(const WrittenOutput &output, const QString &name, const Expected &expected,
+                                 const std::optional<DecodedSound> &sound)
+{
+    // A file that could not be opened is looked at as one that was not
+    // read yet.
+    if (!output.isOpen())
+        return shortfall(output.path(), name, expected, sound);
+    if (output.size() <= 0)
+        return emptyOutput(name);
+    if (expected.soundLength > 0 && sound)
+        return soundShortfall(name, expected, *sound);
+    return indexShortfall(output, name, expected);
 }
 
 } // namespace ExportOutputCheck

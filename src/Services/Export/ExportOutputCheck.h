@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class WrittenOutput;
+
 // Whether a written output holds what was asked of it, before it takes its
 // name: ffmpeg can finish with success and write an empty file, a file
 // without the picture (a copy that found no keyframe to begin with), with
@@ -52,6 +54,10 @@ struct DecodedSound {
 // none of the streams planned, and one whose video samples lie past its end
 // is not whole.
 std::optional<QString> shortfall(const QString &path, const QString &name, const Expected &expected,
+                                 const std::optional<DecodedSound> &sound = std::nullopt);
+// The same of an output read once after its run: its size, its index and
+// its pictures as read, through the file it holds open.
+std::optional<QString> shortfall(const WrittenOutput &output, const QString &name, const Expected &expected,
                                  const std::optional<DecodedSound> &sound = std::nullopt);
 
 } // namespace ExportOutputCheck

@@ -21,9 +21,9 @@
 #include "Services/Export/ExportProgressFrame.h"
 #include "Services/Export/ExportTrackTexts.h"
 #include "Services/Export/MovEditListTrim.h"
+#include "Services/Export/WrittenOutput.h"
 #include "Services/FFmpegIntoTemporary.h"
 #include "Services/FFmpegRunner.h"
-#include "Services/MovBoxes.h"
 #include "Services/ToolProcess.h"
 #include "Services/Video/MovVideoTrack.h"
 #include "Services/Video/VideoService.h"
@@ -56,27 +56,29 @@ void logNoFirstSampleStart(const QString &path, const QString &error)
     qCWarning(AppLog::exportLog).noquote() << QStringLiteral("无法让副本从首帧解码: %1 %2").arg(QFileInfo(path).fileName(), error);
 }
 
-void decodeFromCleanStart(const QString &path)
+void decodeFromCleanStart(WrittenOutput &written)
 {
-    const std::optional<MovVideoTrack> track = MovVideoTrack::open(path, 0);
+    const std::optional<MovVideoTrack> track = written.videoTrack(0);
     if (!track)
         return;
     const VideoFrameIndex shown = track->frameIndex();
     if (shown.isEmpty() || !track->earlierDecodeStart(shown.timeOf(0)))
         return;
     QString error;
-    if (!MovEditListTrim::decodeFileFromFirstSample(path, &error))
-        logNoFirstSampleStart(path, error);
+    if (!MovEditListTrim::decodeOutputFromFirstSample(written, &error))
+        logNoFirstSampleStart(written.path(), error);
 }
 
 // A finished file that does not hold what was asked of it is removed and
-// named as such, not given its name looking done.
-void checkOutput(LocalJobRegistry::Job &writing, const QString &written, const QString &path,
-                 const ExportOutputCheck::Expected &expected,
+// named as such, not given its name looking done. It is checked as read
+// after its run when it was (`read`), else from `written`.
+void checkOutput(LocalJobRegistry::Job &writing, const QString &written, const std::optional<WrittenOutput> &read,
+                 const QString &path, const ExportOutputCheck::Expected &expected,
                  const std::optional<ExportOutputCheck::DecodedSound> &sound)
 {
-    const std::optional<QString> shortfall =
-        ExportOutputCheck::shortfall(written, QFileInfo(path).fileName(), expected, sound);
+    const QString name = QFileInfo(path).fileName();
+    const std::optional<QString> shortfall = read ? ExportOutputCheck::shortfall(*read, name, expected, sound)
+                                                  : ExportOutputCheck::shortfall(written, name, expected, sound);
     if (!shortfall)
         return;
     qCWarning(AppLog::exportLog).noquote() << *shortfall;
@@ -180,10 +182,11 @@ SoundRange soundRange(const ExportOutputRunner::AudioOutput &output)
 // begins where they do). Every
 // track ends there too: the sound, and the subtitles, whose last cue ffmpeg
 // lets run on (encodes included).
-void cutToSegment(const QString &path, double lead, double length)
+void cutToSegment(WrittenOutput &written, double lead, double length)
 {
+    const QString &path = written.path();
     QString error;
-    switch (MovEditListTrim::trimFile(path, lead, length, &error)) {
+    switch (MovEditListTrim::trimOutput(written, lead, length, &error)) {
     case MovEditListTrim::Outcome::notTrimmable:
         qCWarning(AppLog::exportLog).noquote()
             << QStringLiteral("流复制无法按编辑列表截止: %1 %2").arg(QFileInfo(path).fileName(), error);
@@ -323,9 +326,9 @@ constexpr qsizetype heldBack = 16;
 // The packets of a copy read for its check: those before its first frame
 // shown (its edit list hides them; they are decoded all the same) and its
 // first pictures. None when its video track cannot be read: no copy to check.
-std::optional<qsizetype> checkedPackets(const QString &path)
+std::optional<qsizetype> checkedPackets(const WrittenOutput &written)
 {
-    const std::optional<MovVideoTrack> track = MovVideoTrack::open(path, 0);
+    const std::optional<MovVideoTrack> track = written.videoTrack(0);
     if (!track)
         return std::nullopt;
     qsizetype shown = 0;
@@ -473,7 +476,8 @@ ExportOutputRunner::decodedSound(QString path, SourceSound source, CancellationT
 QCoro::Task<void> ExportOutputRunner::finishChecked(LocalJobRegistry::Job &writing, OutputTemporary &temporary,
                                                     std::optional<KadrelError> failure, QString path,
                                                     ExportOutputCheck::Expected expected, CancellationToken token,
-                                                    std::optional<SourceSound> source) const
+                                                    std::optional<SourceSound> source,
+                                                    std::optional<WrittenOutput> written) const
 {
     if (!failure && !token.isCancelled()) {
         std::optional<ExportOutputCheck::DecodedSound> sound;
@@ -482,8 +486,10 @@ QCoro::Task<void> ExportOutputRunner::finishChecked(LocalJobRegistry::Job &writi
             sound = co_await std::move(decoding);
         }
         if (!token.isCancelled())
-            checkOutput(writing, temporary.path(), path, expected, sound);
+            checkOutput(writing, temporary.path(), written, path, expected, sound);
     }
+    // The file is let go before it takes its name.
+    written.reset();
     finishOutput(writing, temporary, failure, path, token);
 }
 
@@ -552,18 +558,26 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::writeOutput(const ExportO
                                                                    OutputTemporary &temporary,
                                                                    const QStringList &convertedSubtitles,
                                                                    const QString &outputPath, CancellationToken token,
-                                                                   std::optional<KadrelError> &failure) const
+                                                                   std::optional<KadrelError> &failure,
+                                                                   std::optional<WrittenOutput> &written) const
 {
+    // What an earlier run wrote there is gone once ffmpeg writes the file anew.
+    written.reset();
     QCORO_FOREACH(ExportEvent &event,
                   runFFmpeg(FFmpegIntoTemporary::arguments(temporary, command.arguments(temporary.path(), convertedSubtitles)),
                             frame, command.outputArgs(), command.extraArgs(), token, failure)) {
         co_yield event;
     }
+    if (failure || token.isCancelled())
+        co_return;
+    // What ffmpeg wrote is opened once, for all that is looked at and mended
+    // of it until it takes its name.
+    written = WrittenOutput::open(temporary.path());
     // An index that outgrew the room kept for it was written over the first
     // samples (ffmpeg says so and exits as if done): the file is written
     // again, the samples moved behind the index once written.
-    if (!failure && !token.isCancelled() && command.indexRoom()
-        && !MovBoxes::indexLeadsSamples(temporary.path())) {
+    if (command.indexRoom() && !written->indexLeadsSamples()) {
+        written.reset();
         qCWarning(AppLog::exportLog).noquote() << QStringLiteral("索引超出预留的 %1 字节，改由 ffmpeg 写完后移到文件开头: %2")
                                                       .arg(*command.indexRoom())
                                                       .arg(QFileInfo(outputPath).fileName());
@@ -573,13 +587,16 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::writeOutput(const ExportO
                                 frame, command.faststartOutputArgs(), command.extraArgs(), token, failure)) {
             co_yield event;
         }
+        if (failure || token.isCancelled())
+            co_return;
+        written = WrittenOutput::open(temporary.path());
     }
     // A copy ends at its cut by the edit list; so do the subtitles an encode
     // keeps, whose last cue would run on past the picture.
-    if (!failure && !token.isCancelled() && command.endsByEditList())
-        cutToSegment(temporary.path(), command.lead(), command.length());
-    if (!failure && !token.isCancelled() && command.copiesVideo())
-        decodeFromCleanStart(temporary.path());
+    if (command.endsByEditList())
+        cutToSegment(*written, command.lead(), command.length());
+    if (command.copiesVideo())
+        decodeFromCleanStart(*written);
 }
 
 QCoro::AsyncGenerator<ExportEvent>
@@ -587,10 +604,11 @@ ExportOutputRunner::beginCleanly(const VideoOutput &output, ExportOutputCommand 
                                  const QSet<HardwareEngine> &engines, std::optional<QTemporaryDir> &converted,
                                  QStringList &convertedSubtitles, OutputTemporary &temporary,
                                  LocalJobRegistry::Job &writing, CancellationToken token,
-                                 std::optional<KadrelError> &failure) const
+                                 std::optional<KadrelError> &failure, std::optional<WrittenOutput> &written) const
 {
-    const std::optional<qsizetype> packets =
-        !failure && !token.isCancelled() && beginsByEditList(command) ? checkedPackets(temporary.path()) : std::nullopt;
+    const std::optional<qsizetype> packets = !failure && !token.isCancelled() && written && beginsByEditList(command)
+        ? checkedPackets(*written)
+        : std::nullopt;
     if (!packets)
         co_return;
     auto checking = decodesWithErrors(temporary.path(), std::nullopt, *packets, token);
@@ -612,17 +630,16 @@ ExportOutputRunner::beginCleanly(const VideoOutput &output, ExportOutputCommand 
     }
     // Into the same temporary: emptied of what the first run left.
     QCORO_FOREACH(ExportEvent &event, writeOutput(command, progressFrame(output, command), temporary,
-                                                  convertedSubtitles, output.outputPath, token, failure)) {
+                                                  convertedSubtitles, output.outputPath, token, failure, written)) {
         co_yield event;
     }
-    if (failure || token.isCancelled())
+    if (failure || token.isCancelled() || !written)
         co_return;
     // The keyframes between are no start a player may take either.
     QString error;
-    if (!MovEditListTrim::decodeFileFromFirstSample(temporary.path(), &error,
-                                                    MovEditListTrim::Keyframes::throughFirstShown))
+    if (!MovEditListTrim::decodeOutputFromFirstSample(*written, &error, MovEditListTrim::Keyframes::throughFirstShown))
         logNoFirstSampleStart(temporary.path(), error);
-    const std::optional<qsizetype> rewritten = checkedPackets(temporary.path());
+    const std::optional<qsizetype> rewritten = checkedPackets(*written);
     if (!rewritten)
         co_return;
     auto again = decodesWithErrors(temporary.path(), std::nullopt, *rewritten, token);
@@ -663,16 +680,18 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
         throw refusedOutput(output.outputPath, temporary.error());
     LocalJobRegistry::Job writing = LocalJobRegistry::shared().begin(QStringList{temporary.path()});
     std::optional<KadrelError> failure;
+    std::optional<WrittenOutput> written;
     QCORO_FOREACH(ExportEvent &event, writeOutput(command, progressFrame(output, command), temporary,
-                                                  convertedSubtitles, output.outputPath, token, failure)) {
+                                                  convertedSubtitles, output.outputPath, token, failure, written)) {
         co_yield event;
     }
     QCORO_FOREACH(ExportEvent &event, beginCleanly(output, command, engines, converted, convertedSubtitles, temporary,
-                                                   writing, token, failure)) {
+                                                   writing, token, failure, written)) {
         co_yield event;
     }
     if (!failure || token.isCancelled()) {
-        auto finishing = finishChecked(writing, temporary, failure, output.outputPath, expected(command, output), token);
+        auto finishing = finishChecked(writing, temporary, failure, output.outputPath, expected(command, output), token,
+                                       std::nullopt, std::move(written));
         co_await std::move(finishing);
         co_return;
     }
@@ -683,6 +702,7 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
     if (!command.hasFallback() || failure->errorCase() == KadrelError::Case::fileIOFailed)
         throw failedOutput(writing, *failure, output.outputPath);
     failure.reset();
+    written.reset();
     // Into the same temporary: emptied of what the failed run left.
     QCORO_FOREACH(ExportEvent &event,
                   runFFmpeg(FFmpegIntoTemporary::arguments(
@@ -690,7 +710,16 @@ QCoro::AsyncGenerator<ExportEvent> ExportOutputRunner::runVideoOutput(VideoOutpu
                             progressFrame(output, command), command.fallbackOutputArgs(), {}, token, failure)) {
         co_yield event;
     }
-    auto finishing = finishChecked(writing, temporary, failure, output.outputPath, expected(command, output), token);
+    // The software run encodes the picture as the first run would have (no
+    // copy to begin cleanly, no room kept for its index), and the subtitles
+    // it keeps end with it all the same.
+    if (!failure && !token.isCancelled()) {
+        written = WrittenOutput::open(temporary.path());
+        if (command.endsByEditList())
+            cutToSegment(*written, command.lead(), command.length());
+    }
+    auto finishing = finishChecked(writing, temporary, failure, output.outputPath, expected(command, output), token,
+                                   std::nullopt, std::move(written));
     co_await std::move(finishing);
 }
 

@@ -11,6 +11,7 @@
 #include "Services/Export/ExportOutputCheck.h"
 #include "Services/Export/ExportProgressBuilder.h"
 #include "Services/Export/ExportProgressFrame.h"
+#include "Services/Export/WrittenOutput.h"
 #include "Services/ToolProcess.h"
 #include "Services/Video/VideoFrameService.h"
 
@@ -142,11 +143,13 @@ private:
     // sound alike: a finished file passes the output check (its sound
     // decoded first when it is judged by it) before it takes its name, and
     // is otherwise removed and thrown as InexactOutput; a failure is thrown
-    // as the output's, a cancelled one removed.
+    // as the output's, a cancelled one removed. A file read after its last
+    // run (`written`) is checked as read, and let go before it is renamed.
     QCoro::Task<void> finishChecked(LocalJobRegistry::Job &writing, OutputTemporary &temporary,
                                     std::optional<KadrelError> failure, QString path,
                                     ExportOutputCheck::Expected expected, CancellationToken token,
-                                    std::optional<SourceSound> source = std::nullopt) const;
+                                    std::optional<SourceSound> source = std::nullopt,
+                                    std::optional<WrittenOutput> written = std::nullopt) const;
     // What decodes of the first audio stream of `path`: none when it cannot
     // be decoded at all (the tool cannot run, a quit). Errors the source's
     // own range shows as well are the source's, not the output's.
@@ -163,13 +166,15 @@ private:
     // decodes clean (the file's start if need be, its edit list hiding what
     // comes before the segment), and an output that still breaks where the
     // source does not is refused (InexactOutput). The error a run failed with
-    // is put into `failure`.
+    // is put into `failure`; `written` is the file as read after the last
+    // run (writeOutput), which a run again reads anew.
     QCoro::AsyncGenerator<ExportEvent> beginCleanly(const VideoOutput &output, ExportOutputCommand &command,
                                                     const QSet<HardwareEngine> &engines,
                                                     std::optional<QTemporaryDir> &converted,
                                                     QStringList &convertedSubtitles, OutputTemporary &temporary,
                                                     LocalJobRegistry::Job &writing, CancellationToken token,
-                                                    std::optional<KadrelError> &failure) const;
+                                                    std::optional<KadrelError> &failure,
+                                                    std::optional<WrittenOutput> &written) const;
     // One ffprobe run of the decode checks; none when it cannot be run, does
     // not exit by itself or is stopped by a quit.
     QCoro::Task<std::optional<ToolProcess::Result>> runProbe(QStringList arguments, CancellationToken token) const;
@@ -182,11 +187,15 @@ private:
     // Runs `command` into `temporary`: the output, written again with its
     // samples behind the index when that outgrew its room, then a copy's
     // ends cut by its edit list. The error a run failed with is put into
-    // `failure`.
+    // `failure`. The file is opened once after the run that wrote it, for
+    // the look at its layout and the mends of its index, and that read is
+    // put into `written` for the checks that follow (none when the run
+    // failed or was cancelled).
     QCoro::AsyncGenerator<ExportEvent> writeOutput(const ExportOutputCommand &command, ExportProgressFrame frame,
                                                    OutputTemporary &temporary,
                                                    const QStringList &convertedSubtitles, const QString &outputPath,
-                                                   CancellationToken token, std::optional<KadrelError> &failure) const;
+                                                   CancellationToken token, std::optional<KadrelError> &failure,
+                                                   std::optional<WrittenOutput> &written) const;
     // Whether the decoder reports errors on the first `packets` packets of
     // the video of `path`, decoded from its first sample or from `from`
     // seconds (DecodeCheckCommand). A decode that cannot be run, or is

@@ -1,9 +1,10 @@
 #include "Services/Export/MovEditListTrim.h"
 
+#include "Services/Export/WrittenOutput.h"
+
 #include "Services/MovBoxes.h"
 #include "Services/MovSampleTable.h"
 
-#include <QFile>
 #include <QList>
 
 #include <algorithm>
@@ -234,45 +235,43 @@ bool decodeFromFirstSample(QByteArray &moov, qint64 fileSize, Keyframes which)
     return done;
 }
 
+bool decodeOutputFromFirstSample(WrittenOutput &output, QString *error, Keyframes which)
+{
+    if (!output.movie()) {
+        if (error)
+            *error = output.errorString();
+        return false;
+    }
+    QByteArray moov = output.movie()->moov;
+    return decodeFromFirstSample(moov, output.size(), which) && output.store(std::move(moov), error);
+}
+
 bool decodeFileFromFirstSample(const QString &path, QString *error, Keyframes which)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+    WrittenOutput output = WrittenOutput::open(path);
+    return decodeOutputFromFirstSample(output, error, which);
+}
+
+Outcome trimOutput(WrittenOutput &output, double skipSeconds, double lengthSeconds, QString *error)
+{
+    if (!output.movie()) {
         if (error)
-            *error = file.errorString();
-        return false;
+            *error = output.errorString();
+        return Outcome::notTrimmable;
     }
-    std::optional<Movie> movie = readMovie(file, error);
-    if (!movie || !decodeFromFirstSample(movie->moov, file.size(), which))
-        return false;
-    if (!file.seek(movie->offset) || file.write(movie->moov) != movie->moov.size() || !file.flush()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    QByteArray moov = output.movie()->moov;
+    const Outcome outcome = trimMovie(moov, skipSeconds, lengthSeconds);
+    if (outcome != Outcome::trimmed && outcome != Outcome::startsLate)
+        return outcome;
+    if (!output.store(std::move(moov), error))
+        return Outcome::notTrimmable;
+    return outcome;
 }
 
 Outcome trimFile(const QString &path, double skipSeconds, double lengthSeconds, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
-        if (error)
-            *error = file.errorString();
-        return Outcome::notTrimmable;
-    }
-    std::optional<Movie> movie = readMovie(file, error);
-    if (!movie)
-        return Outcome::notTrimmable;
-    const Outcome outcome = trimMovie(movie->moov, skipSeconds, lengthSeconds);
-    if (outcome != Outcome::trimmed && outcome != Outcome::startsLate)
-        return outcome;
-    if (!file.seek(movie->offset) || file.write(movie->moov) != movie->moov.size() || !file.flush()) {
-        if (error)
-            *error = file.errorString();
-        return Outcome::notTrimmable;
-    }
-    return outcome;
+    WrittenOutput output = WrittenOutput::open(path);
+    return trimOutput(output, skipSeconds, lengthSeconds, error);
 }
 
 } // namespace MovEditListTrim

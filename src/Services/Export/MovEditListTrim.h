@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class WrittenOutput;
+
 // Cuts the presentation of an MP4/MOV file to a window by its edit lists.
 //
 // A stream copy that ends on a frame that is no keyframe must keep the packets
@@ -55,10 +57,17 @@ enum class Keyframes { hidden, throughFirstShown };
 bool decodeFromFirstSample(QByteArray &moov, qint64 fileSize, Keyframes which = Keyframes::hidden);
 // The same for the file at `path`, in place.
 bool decodeFileFromFirstSample(const QString &path, QString *error = nullptr, Keyframes which = Keyframes::hidden);
+// The same for an output read once after its run, its index written back
+// through the file it holds open.
+bool decodeOutputFromFirstSample(WrittenOutput &output, QString *error = nullptr,
+                                 Keyframes which = Keyframes::hidden);
 
 // The same for the file at `path`: reads its "moov", cuts it and writes it
 // back in place. `error` gets the reason when the file cannot be read or
 // written (the outcome is then notTrimmable).
 Outcome trimFile(const QString &path, double skipSeconds, double lengthSeconds, QString *error = nullptr);
+// The same for an output read once after its run, its index written back
+// through the file it holds open.
+Outcome trimOutput(WrittenOutput &output, double skipSeconds, double lengthSeconds, QString *error = nullptr);
 
 } // namespace MovEditListTrim

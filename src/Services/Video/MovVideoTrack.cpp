@@ -246,6 +246,17 @@ std::optional<MovVideoTrack> MovVideoTrack::fromTrack(const QString &path, qint6
     return result;
 }
 
+std::optional<MovVideoTrack> MovVideoTrack::fromMovie(std::shared_ptr<QFile> file, const QByteArray &moov,
+                                                      qint64 fileSize, double firstTimestamp)
+{
+    if (!file)
+        return std::nullopt;
+    std::optional<MovVideoTrack> track = fromMovie(file->fileName(), moov, fileSize, firstTimestamp);
+    if (track)
+        track->m_file = std::move(file);
+    return track;
+}
+
 std::optional<MovVideoTrack::Start> MovVideoTrack::startAt(qsizetype sample) const
 {
     if (m_codec == Codec::other)
@@ -257,8 +268,9 @@ std::optional<MovVideoTrack::Start> MovVideoTrack::startAt(qsizetype sample) con
     if (entry.offset + entry.size > m_fileSize)
         return std::nullopt;
     std::optional<Start> start;
-    QFile file(m_path);
-    if (file.open(QIODevice::ReadOnly) && file.seek(entry.offset)) {
+    QFile own(m_path);
+    QFile &file = m_file ? *m_file : own;
+    if ((m_file || own.open(QIODevice::ReadOnly)) && file.seek(entry.offset)) {
         const QByteArray bytes = file.read(std::min<qint64>(entry.size, headBytes));
         const Head head = readHead(bytes, m_lengthSize, m_codec == Codec::hevc);
         start = Start{};

@@ -8,7 +8,10 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class QFile;
 
 // The video track of an MP4/MOV as a player and an export meet it: where each
 // of its samples is shown on the timeline (its edit list applied, as ffmpeg
@@ -43,6 +46,11 @@ public:
     // The same from its video track already walked (MovSampleTable::soleVideo).
     static std::optional<MovVideoTrack> fromTrack(const QString &path, qint64 fileSize,
                                                   const MovSampleTable::VideoTrack &video, double firstTimestamp);
+    // The same of a file held open for reading, through which its pictures
+    // are read: a file that is checked right after it was written is not
+    // opened again for each look at it.
+    static std::optional<MovVideoTrack> fromMovie(std::shared_ptr<QFile> file, const QByteArray &moov,
+                                                  qint64 fileSize, double firstTimestamp);
     // Whether a video track of that "moov" lists samples past the file's
     // end, whether or not the track holds a picture to read.
     static bool indexReachesPastEnd(const QByteArray &moov, qint64 fileSize);
@@ -106,6 +114,7 @@ private:
     enum class Codec { other, h264, hevc };
 
     QString m_path;
+    std::shared_ptr<QFile> m_file; // read instead of opening m_path, when set
     qint64 m_fileSize = 0;
     MovSampleTable::Track m_track;
     QList<double> m_times;       // timeline times, decoding order

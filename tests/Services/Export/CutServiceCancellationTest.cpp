@@ -8,6 +8,8 @@
 
 #include "support/AsyncTest.h"
 #include "support/CutServiceTestSupport.h"
+#include "support/MediaCheck.h"
+#include "support/TestMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,36 @@ protected:
     {
         return scriptedFFmpeg(m_tools.path(),
                               QStringLiteral("echo \"$*\" >> '%1'\nexec '%2' \"$@\"\n").arg(runsPath(), realFFmpeg()));
+    }
+
+    // Settings replayed from a preset frozen on another machine: a hardware
+    // list whose encoder this ffmpeg does not have, and the software list the
+    // settings allow falling back to.
+    static SegmentExportSettings frozenElsewhere(const VideoInfo &info)
+    {
+        SegmentExportSettings fields = masterSettings();
+        fields.type = ExportType::custom;
+        fields.paramVersion = 2;
+        fields.codec = ExportCodec::h264;
+        fields.size = 360;
+        fields.crf = 30;
+        fields.preset = EncoderPreset::ultrafast;
+        fields.useHardwareEncoder = true;
+        fields.downgradeEnabled = true;
+        fields.hardwareEngines = {
+            HardwareEngineSetting{HardwareEngine::videotoolbox, HardwareControlMode::quality, 60, std::nullopt}};
+        ResolvedExportSnapshots snapshots =
+            ExportParamsBuilder::makeResolvedSnapshots(fields, &info, QStringLiteral("aac"), true,
+                                                       QDateTime::currentDateTimeUtc());
+        for (ResolvedPathSnapshot &p : snapshots.paths) {
+            if (p.kind == ResolvedPathKind::hardware)
+                p.args.replaceInStrings(QStringLiteral("h264_vaapi"), QStringLiteral("h264_videotoolbox"));
+        }
+        SegmentExportSettings replay = fields;
+        replay.type = ExportType::unknownPreset;
+        replay.unrecognizedPresetId = QStringLiteral("kadrel.user.GONE");
+        replay.resolvedSnapshots = snapshots;
+        return replay;
     }
 
     QTemporaryDir m_tools;
@@ -203,32 +235,10 @@ TEST_F(CutServiceCancellationTest, AnOutputEndedByASignalWeDidNotSendIsAFailure)
 TEST_F(CutServiceCancellationTest, AFrozenHardwareListThatFailsIsRetriedOnceInSoftware)
 {
     const VideoInfo info = AsyncTest::run(m_videoService.videoInfo(m_source));
-    SegmentExportSettings fields = masterSettings();
-    fields.type = ExportType::custom;
-    fields.paramVersion = 2;
-    fields.codec = ExportCodec::h264;
-    fields.size = 360;
-    fields.crf = 30;
-    fields.preset = EncoderPreset::ultrafast;
-    fields.useHardwareEncoder = true;
-    fields.downgradeEnabled = true;
-    fields.hardwareEngines = {
-        HardwareEngineSetting{HardwareEngine::videotoolbox, HardwareControlMode::quality, 60, std::nullopt}};
-    ResolvedExportSnapshots snapshots =
-        ExportParamsBuilder::makeResolvedSnapshots(fields, &info, QStringLiteral("aac"), true,
-                                                   QDateTime::currentDateTimeUtc());
     // Frozen on another machine: an encoder this ffmpeg does not have.
-    for (ResolvedPathSnapshot &p : snapshots.paths) {
-        if (p.kind == ResolvedPathKind::hardware)
-            p.args.replaceInStrings(QStringLiteral("h264_vaapi"), QStringLiteral("h264_videotoolbox"));
-    }
-    ASSERT_TRUE(snapshots.softwarePath());
-    const QStringList softwareArgs = snapshots.softwarePath()->args;
-
-    SegmentExportSettings replay = fields;
-    replay.type = ExportType::unknownPreset;
-    replay.unrecognizedPresetId = QStringLiteral("kadrel.user.GONE");
-    replay.resolvedSnapshots = snapshots;
+    const SegmentExportSettings replay = frozenElsewhere(info);
+    ASSERT_TRUE(replay.resolvedSnapshots->softwarePath());
+    const QStringList softwareArgs = replay.resolvedSnapshots->softwarePath()->args;
 
     SegmentExportSettings noFallback = replay;
     noFallback.downgradeEnabled = false;
@@ -289,5 +299,47 @@ TEST_F(CutServiceCancellationTest, AFrozenHardwareListThatFailsIsRetriedOnceInSo
         retried[filters + 1] = "trim=end=0.999000," + retried[filters + 1];
         EXPECT_EQ(last.exportParams, retried);
         EXPECT_TRUE(last.configParams.isEmpty());
+    }
+}
+
+TEST_F(CutServiceCancellationTest, TheSoftwareRetryEndsItsSubtitlesWithItsPictureAsTheFirstRunWould)
+{
+    // A cue that runs on well past the segment's end, which ffmpeg keeps whole.
+    const QString cues = path(QStringLiteral("cues.srt"));
+    {
+        QFile file(cues);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1\n00:00:00,500 --> 00:00:03,500\nlong cue\n\n");
+    }
+    const QString source = path(QStringLiteral("subtitled.mp4"));
+    ASSERT_TRUE(TestMedia::ffmpeg({"-i", m_source, "-i", cues, "-map", "0", "-map", "1", "-t", "4", "-c", "copy",
+                                   "-c:s", "mov_text", source}));
+    const SegmentExportSettings replay = frozenElsewhere(AsyncTest::run(m_videoService.videoInfo(source)));
+
+    const struct {
+        const char *what;
+        bool hardwareAnswer; // whether the frozen hardware list is tried first
+    } cases[] = {
+        {"the software list from the start", false},
+        {"the software list after the hardware list failed", true},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        FFmpegRunner runner(systemTools());
+        const bool hardware = c.hardwareAnswer;
+        CutService service(runner, m_videoService, m_metadataService,
+                           [hardware](QString) -> QCoro::Task<bool> { co_return hardware; });
+        const QString out = path(QStringLiteral("subtitled%1").arg(index++));
+        const StreamOutcome outcome = AsyncTest::run(
+            drain(service.cutSingleSegment(source, 0, 1, replay, std::nullopt, std::nullopt, "cam", out, false, 0)));
+        ASSERT_FALSE(outcome.error) << c.what << ": " << outcome.error->message().toStdString();
+        ASSERT_TRUE(outcome.completed()) << c.what;
+        const QString file = outcome.completed()->outputFiles.first();
+        const QByteArray streams = MediaCheck::toolOutput(
+            QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", file});
+        EXPECT_TRUE(streams.contains("subtitle")) << c.what << ": " << streams.toStdString();
+        const auto facts = probe(file);
+        ASSERT_TRUE(facts) << c.what;
+        EXPECT_NEAR(facts->duration, 1.0, 0.1) << c.what;
     }
 }

@@ -179,22 +179,35 @@ TEST(MovEditListTrimTest, AFileIsCutInPlaceWithItsIndexInFrontOrBehind)
     const QByteArray moov = box("moov", mvhd(2667) + trak("vide", 2667, elst({{2667, 1024}}, false)));
     const QByteArray ftyp = box("ftyp", QByteArray("isom", 4) + be32(512));
     const QByteArray mdat = box("mdat", QByteArray(5000, 'x'));
-    for (const bool indexFirst : {true, false}) {
-        const QString path = directory.filePath(indexFirst ? "front.mp4" : "behind.mp4");
-        const QByteArray file = indexFirst ? ftyp + moov + mdat : ftyp + mdat + moov;
+    // Samples in a box of a 64-bit size, as a muxer writes them when they may
+    // outgrow 4 GiB.
+    const QByteArray wideMdat = be32(1) + QByteArray("mdat", 4) + be64(16 + 5000) + QByteArray(5000, 'x');
+    const struct {
+        const char *layout;
+        QByteArray file;
+    } cases[] = {
+        {"index in front", ftyp + moov + mdat},
+        {"index behind", ftyp + mdat + moov},
+        {"index in front with room kept after it", ftyp + moov + box("free", QByteArray(300, '\0')) + mdat},
+        {"index behind samples of a 64-bit size", ftyp + wideMdat + moov},
+    };
+    for (const auto &[layout, file] : cases) {
+        const QString path = directory.filePath(QString::fromLatin1(layout) + ".mp4");
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(file);
         out.close();
         QString error;
-        EXPECT_EQ(MovEditListTrim::trimFile(path, 0, 2.5, &error), MovEditListTrim::Outcome::trimmed) << indexFirst;
+        EXPECT_EQ(MovEditListTrim::trimFile(path, 0, 2.5, &error), MovEditListTrim::Outcome::trimmed) << layout;
         QFile in(path);
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         const QByteArray written = in.readAll();
-        ASSERT_EQ(written.size(), file.size());
-        EXPECT_EQ(written.indexOf("mdat"), file.indexOf("mdat")) << indexFirst;
-        EXPECT_EQ(written.mid(written.indexOf("mdat") - 4, mdat.size()), mdat);
-        EXPECT_EQ(at32(written, "elst", 8), 2500u) << indexFirst;
+        ASSERT_EQ(written.size(), file.size()) << layout;
+        // Only the index changed, where it was.
+        const qsizetype index = file.indexOf(moov);
+        EXPECT_EQ(written.left(index), file.left(index)) << layout;
+        EXPECT_EQ(written.mid(index + moov.size()), file.mid(index + moov.size())) << layout;
+        EXPECT_EQ(at32(written, "elst", 8), 2500u) << layout;
     }
     QString error;
     EXPECT_EQ(MovEditListTrim::trimFile(directory.filePath("missing.mp4"), 0, 2.5, &error),
