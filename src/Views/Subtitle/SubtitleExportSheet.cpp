@@ -158,4 +158,9 @@ SubtitleExportSheet::SubtitleExportSheet(std::function<void(SubtitleExportFormat
     footer->addWidget(cancel);
     m_cancel = cancel;
     layout->addLayout(footer);
+    // Left to itself, Qt gives a window at most two thirds of its screen's
+    // height, whatever its rows need: the sheet asks for the height its rows
+    // take at its width, so that no line of them is cut however many formats
+    // it offers.
+    setMinimumHeight(layout->totalHeightForWidth(kWidth));
 }
