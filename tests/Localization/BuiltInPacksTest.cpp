@@ -19,6 +19,8 @@
 
 #include <map>
 #include <set>
+#include <span>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -72,6 +74,37 @@ std::vector<L10nKeys::Entry> everyKey()
     return keys;
 }
 
+// One key of a table or a list: group, member, raw key.
+using KeyRow = std::tuple<std::string, std::string, std::string>;
+
+std::vector<KeyRow> tableRows(std::span<const L10nKeys::Entry> table)
+{
+    std::vector<KeyRow> rows;
+    for (const auto &entry : table)
+        rows.emplace_back(entry.group, entry.member, entry.rawKey);
+    return rows;
+}
+
+// The keys a list of src/Localization declares (the format is read by
+// scripts/generate-l10n-keys.cmake), each group named with `groupPrefix`
+// before it and a member without the "_" a C++ keyword takes.
+std::vector<KeyRow> listedRows(const QString &listName, const std::string &groupPrefix)
+{
+    QFile file(QStringLiteral(KADREL_SOURCE_DIR "/src/Localization/") + listName);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << listName.toStdString();
+    static const QRegularExpression group(QStringLiteral("^\\[([A-Za-z][A-Za-z0-9_]*)\\]$"));
+    static const QRegularExpression key(QStringLiteral("^([A-Za-z][A-Za-z0-9_]*?)_? ([A-Za-z0-9_.-]+)$"));
+    std::vector<KeyRow> rows;
+    std::string current;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (const auto m = group.match(line); m.hasMatch())
+            current = groupPrefix + m.captured(1).toStdString();
+        else if (const auto k = key.match(line); k.hasMatch())
+            rows.emplace_back(current, k.captured(1).toStdString(), k.captured(2).toStdString());
+    }
+    return rows;
+}
+
 } // namespace
 
 TEST(BuiltInPacks, PlatformKeysAreTheirOwnTable)
@@ -85,32 +118,9 @@ TEST(BuiltInPacks, PlatformKeysAreTheirOwnTable)
         EXPECT_TRUE(platform.insert(QString::fromUtf8(entry.rawKey)).second) << entry.rawKey;
         EXPECT_TRUE(L10nPlatformKeys::contains(QString::fromUtf8(entry.rawKey)));
     }
-    // The named keys are exactly the table.
-    std::set<QString> named;
-    for (const L10nKey *key : {&L10nPlatformKeys::Menu::file, &L10nPlatformKeys::Menu::edit,
-                               &L10nPlatformKeys::Menu::view, &L10nPlatformKeys::Menu::help,
-                               &L10nPlatformKeys::Menu::quit, &L10nPlatformKeys::Menu::fullScreen,
-                               &L10nPlatformKeys::Setup::packageManagerMissing,
-                               &L10nPlatformKeys::Setup::openDownloadPage, &L10nPlatformKeys::Export::notWritten,
-                               &L10nPlatformKeys::Export::runStopped, &L10nPlatformKeys::Export::copyEndInexact,
-                               &L10nPlatformKeys::Export::copyEndInexactFix,
-                               &L10nPlatformKeys::Export::shorterThanFrame,
-                               &L10nPlatformKeys::Export::shorterThanFrameFix,
-                               &L10nPlatformKeys::Export::lacksStreams, &L10nPlatformKeys::Export::partlyWrittenTitle,
-                               &L10nPlatformKeys::Export::framesDiffer, &L10nPlatformKeys::Export::decodesWithErrors,
-                               &L10nPlatformKeys::Export::tooShort, &L10nPlatformKeys::Export::cutShort,
-                               &L10nPlatformKeys::Export::clockJumpsBack,
-                               &L10nPlatformKeys::Export::clockJumpsBackFix, &L10nPlatformKeys::Video::missing,
-                               &L10nPlatformKeys::Video::openFailedTitle,
-                               &L10nPlatformKeys::Video::openFailedMessage,
-                               &L10nPlatformKeys::Instance::notAnsweringTitle,
-                               &L10nPlatformKeys::Instance::notAnswering, &L10nPlatformKeys::Instance::stopped,
-                               &L10nPlatformKeys::FileDialog::videos, &L10nPlatformKeys::FileDialog::subtitles,
-                               &L10nPlatformKeys::FileDialog::presets, &L10nPlatformKeys::FileDialog::languagePacks,
-                               &L10nPlatformKeys::FileDialog::audio, &L10nPlatformKeys::Credentials::notKept,
-                               &L10nPlatformKeys::Batch::unreadableName})
-        named.insert(key->rawValue());
-    EXPECT_EQ(named, platform);
+    // The table is exactly its list, key by key in the list's order: a key of
+    // the list is named in the table, and the table names no other.
+    EXPECT_EQ(tableRows(L10nPlatformKeys::all()), listedRows(QStringLiteral("L10nPlatformKeys.txt"), "Platform."));
     EXPECT_FALSE(L10nPlatformKeys::contains(QStringLiteral("common.ok")));
 }
 

@@ -120,18 +120,18 @@ TEST(ExportSpecFolderResolverTest, SlotsAndFallbacks)
     EXPECT_FALSE(names.contains(Key::builtinPreset(std::nullopt)));
     EXPECT_EQ(names.value(Key::type(ExportType::master)), "video");
     EXPECT_EQ(names.value(Key::type(ExportType::audio)), "audio");
-    EXPECT_EQ(names.value(Key::oneOffCustom(480)), "480");
     // The 1080 fallback edge: the 1080 presets (p02 first), then the late
-    // template, the unknown preset and the custom size without a size.
+    // template, the unknown preset and the custom size without a size; the
+    // custom size of 480 is named by its size, beside any preset of that size.
     QList<std::pair<Key, QString>> bases;
     for (const ExportPresetSpec &spec : ExportPresetCatalog::specs())
         bases.append({Key::builtinPreset(spec.presetID), QString::number(spec.targetShortEdge.value_or(1080))});
     bases += {{Key::template_("late"), "1080"}, {Key::unknownPreset("gone"), "1080"},
-              {Key::oneOffCustom(std::nullopt), "1080"}};
+              {Key::oneOffCustom(480), "480"}, {Key::oneOffCustom(std::nullopt), "1080"}};
     const QHash<Key, QString> expected = numbered(bases);
     EXPECT_EQ(names.value(Key::builtinPreset(p02)), "1080-1");
     for (const Key &key : {Key::builtinPreset(p03), Key::template_("late"), Key::unknownPreset("gone"),
-                           Key::oneOffCustom(std::nullopt)})
+                           Key::oneOffCustom(480), Key::oneOffCustom(std::nullopt)})
         EXPECT_EQ(names.value(key), expected.value(key));
     const auto slots = R::orderedSlots(descriptors, context);
     EXPECT_EQ(slots.last(), Key::oneOffCustom(std::nullopt));

@@ -8,7 +8,6 @@
 // The offscreen platform's screen is set when the program starts, so each
 // screen is walked by this program run again on a screen of that size.
 #include "App/AppBootstrap.h"
-#include "App/AppDelegate.h"
 #include "App/AppDependencies.h"
 #include "Commands/KadrelCommands.h"
 #include "DesignSystem/Components/CollapsibleSectionTitle.h"
@@ -26,7 +25,6 @@
 #include "Localization/L10nKeys/Root.h"
 #include "Localization/L10nKeys/Shortcuts.h"
 #include "Localization/LanguagePackCatalog.h"
-#include "Localization/LocalizationStore.h"
 #include "Models/Batch/BatchStartConfirmation.h"
 #include "Models/Batch/BatchStartEstimate.h"
 #include "Models/Cloud/CloudPreflightContext.h"
@@ -103,9 +101,7 @@
 #include "Views/Video/VideoInfoTooltip.h"
 #include "support/AsyncTest.h"
 #include "support/EditorWindowFixture.h"
-#include "support/FakeFileDialogService.h"
 #include "support/FakePlayerBackend.h"
-#include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"
 #include "support/UpdateTestSupport.h"
 #include "support/WidgetReach.h"
@@ -178,55 +174,13 @@ QStringList misfits(const QWidget *window, const QRect &screen)
 }
 
 // The app with a clip open and a few cuts, on the screen of this run.
-struct App {
-    QTemporaryDir home;
-    FakeFileDialogService dialogs;
-    AppDelegate delegate;
-    std::unique_ptr<AppBootstrap> bootstrap;
-    std::unique_ptr<KadrelMainWindow> window;
-    FakePlayerBackend *player = nullptr;
-
-    AppDependencies &dependencies() { return *bootstrap->state().dependencies; }
-
+struct App : MainWindowFixture {
     bool open()
     {
         const QString clip = QDir(home.path()).filePath(QStringLiteral("harbour.mp4"));
-        if (!TestMedia::makeClip(clip, 4, QStringLiteral("640x360")))
+        if (!TestMedia::makeClip(clip, 4, QStringLiteral("640x360")) || !MainWindowFixture::open(clip) || !player)
             return false;
-        bootstrap = std::make_unique<AppBootstrap>(
-            [](const auto &) {
-                ToolLocatorCheck check;
-                check.locator = MediaToolTestSupport::systemTools();
-                return check;
-            },
-            [this](const ToolLocator &locator) {
-                AppDependencies::Options options;
-                options.configFolder = home.path();
-                options.fileDialogs = &dialogs;
-                options.makePlayerBackend = [this] {
-                    auto made = std::make_unique<FakePlayerBackend>();
-                    player = made.get();
-                    return made;
-                };
-                return std::make_shared<AppDependencies>(locator, &delegate, std::move(options));
-            });
-        window = std::make_unique<KadrelMainWindow>(*bootstrap, delegate, &dialogs);
-        // As the program does: a change of language reaches every window's widgets.
-        QObject::connect(&LocalizationStore::shared(), &LocalizationStore::revisionChanged, window.get(), [] {
-            QEvent change(QEvent::LanguageChange);
-            for (QWidget *top : QApplication::topLevelWidgets())
-                QApplication::sendEvent(top, &change);
-        });
-        window->show();
-        if (!AsyncTest::waitUntil([&] { return bootstrap->state().kind == BootstrapState::Kind::ready; }))
-            return false;
-        dialogs.openAnswers.append(clip);
-        window->commands()->openVideoAction()->trigger();
         VideoStore *video = dependencies().videoStore();
-        if (!AsyncTest::waitUntil([&] { return window->readyView() && !window->readyView()->showsWelcome(); }))
-            return false;
-        if (!player)
-            return false;
         player->reportStatus(PlayerBackend::ItemStatus::readyToPlay, 4);
         if (!AsyncTest::waitUntil([&] { return video->duration() > 3.5; }))
             return false;

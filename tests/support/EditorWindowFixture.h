@@ -3,14 +3,19 @@
 #include "App/AppDelegate.h"
 #include "Localization/LocalizationStore.h"
 #include "Stores/GuidanceStore.h"
+#include "support/FakeFileDialogService.h"
 
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class AppBootstrap;
 class AppDependencies;
+class FakePlayerBackend;
+class KadrelMainWindow;
 class QWidget;
 class ReadyRootView;
 
@@ -59,6 +64,36 @@ private:
     AppDelegate m_delegate;
     std::unique_ptr<AppDependencies> m_dependencies;
     std::unique_ptr<ReadyRootView> m_page;
+};
+
+// The whole main window as the program opens it: the start-up check over the
+// system's tools, the app's dependencies in the folder `home` with a fake
+// player and the fake panels of `dialogs`, and a change of language reaching
+// every window. For tests of the window as a whole; the window goes before its
+// app.
+class MainWindowFixture
+{
+public:
+    MainWindowFixture();
+    ~MainWindowFixture();
+    MainWindowFixture(const MainWindowFixture &) = delete;
+    MainWindowFixture &operator=(const MainWindowFixture &) = delete;
+
+    // Starts the app and shows its window; then opens `clip` through Open
+    // Video, as the user does, and waits until the editor shows it in a
+    // player whose room is laid out. None when a step does not come.
+    ReadyRootView *open(const QString &clip);
+    // Closes the window and its app, so that `open` starts them again in the same folder.
+    void close();
+    AppDependencies &dependencies() const;
+
+    QTemporaryDir home;
+    FakeFileDialogService dialogs;
+    AppDelegate delegate;
+    std::unique_ptr<AppBootstrap> bootstrap;
+    std::unique_ptr<KadrelMainWindow> window;
+    // The player of the dependencies made last, while they live.
+    FakePlayerBackend *player = nullptr;
 };
 
 // Shows the texts in one language while it lives, then the one selected before.

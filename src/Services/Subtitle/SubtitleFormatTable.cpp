@@ -1,5 +1,8 @@
 #include "Services/Subtitle/SubtitleFormatTable.h"
 
+#include "Localization/L10n.h"
+#include "Localization/L10nKeys/SubtitleExport.h"
+#include "Localization/L10nKeys/SubtitleFormat.h"
 #include "Models/Subtitle/SubtitleDocument.h"
 #include "Services/Subtitle/SubtitleExporter.h"
 #include "Services/Subtitle/SubtitleImporter.h"
@@ -10,12 +13,15 @@ namespace SubtitleFormatTable {
 
 namespace {
 
+namespace E = L10nKeys::SubtitleExport;
+
 const Row kRows[] = {
-    {SubtitleFileFormat::srt, "srt", &SubtitleImporter::readSubRip,
+    {SubtitleFileFormat::srt, "srt", "SRT", nullptr, &E::srt, "captions.bubble", &SubtitleImporter::readSubRip,
      [](const SubtitleDocument &document) { return SubtitleExporter::makeSRT(document.cues).toUtf8(); }},
-    {SubtitleFileFormat::vtt, "vtt", &SubtitleImporter::readWebVTT,
+    {SubtitleFileFormat::vtt, "vtt", "VTT", nullptr, &E::vtt, "globe", &SubtitleImporter::readWebVTT,
      [](const SubtitleDocument &document) { return SubtitleExporter::makeVTT(document.cues).toUtf8(); }},
-    {SubtitleFileFormat::canonicalJSON, "json",
+    {SubtitleFileFormat::canonicalJSON, "json", nullptr, &L10nKeys::SubtitleFormat::canonicalJSON, &E::json,
+     "curlybraces",
      [](const QString &text, const QString &, std::optional<qint64>) {
          return SubtitleImporter::readCanonicalJSON(text);
      },
@@ -54,6 +60,17 @@ QStringList extensions()
     for (const Row &row : kRows)
         list.append(QString::fromLatin1(row.extension));
     return list;
+}
+
+QString name(SubtitleFileFormat format)
+{
+    const Row &r = row(format);
+    return r.nameText ? L10n::text(*r.nameText) : QString::fromLatin1(r.name);
+}
+
+QString explanation(SubtitleFileFormat format)
+{
+    return L10n::text(*row(format).explanation);
 }
 
 } // namespace SubtitleFormatTable

@@ -4,7 +4,6 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/SegmentList.h"
 #include "Localization/L10nKeys/SubtitleExport.h"
-#include "Localization/L10nKeys/SubtitleFormat.h"
 #include "Localization/L10nKeys/SubtitleImport.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Models/KadrelError.h"
@@ -158,7 +157,7 @@ void exportAs(SubtitleExportFormat format, SubtitleStore *store, FileDialogServi
 {
     if (!store || !store->subtitleDocument() || store->openVideoPath().isEmpty() || !dialogs)
         return;
-    const QString message = L10n::text(L10nKeys::SubtitleExport::savePanelMessage, {exportFormatName(format)});
+    const QString message = L10n::text(L10nKeys::SubtitleExport::savePanelMessage, {SubtitleFormatTable::name(format)});
     QString proposed = suggestedExportName(store->openVideoPath(), format);
     QString path;
     for (;;) {
@@ -209,22 +208,6 @@ QString normalizedExportPath(const QString &path, SubtitleExportFormat format)
     }
     const QString folder = path.left(path.size() - info.fileName().size());
     return folder + name;
-}
-
-QString exportFormatName(SubtitleExportFormat format)
-{
-    switch (format) {
-    case SubtitleExportFormat::srt: return QStringLiteral("SRT");
-    case SubtitleExportFormat::vtt: return QStringLiteral("VTT");
-    case SubtitleExportFormat::canonicalJSON: return L10n::text(L10nKeys::SubtitleFormat::canonicalJSON);
-    }
-    return {};
-}
-
-QString fileFormatName(SubtitleFileFormat format)
-{
-    // A format is exported as it is read (SubtitleExportFormat is the same set).
-    return exportFormatName(format);
 }
 
 } // namespace SubtitleUICommands

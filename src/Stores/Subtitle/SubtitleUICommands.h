@@ -2,7 +2,6 @@
 
 #include "Models/Subtitle/SubtitleReadinessIssue.h"
 #include "Services/Subtitle/SubtitleExportFormat.h"
-#include "Services/Subtitle/SubtitleFileFormat.h"
 #include "Services/Subtitle/SubtitleImportPreparation.h"
 #include "Stores/Subtitle/SubtitleRecognitionGate.h"
 
@@ -66,8 +65,5 @@ QString suggestedExportName(const QString &videoPath, SubtitleExportFormat forma
 // collapsed ("notes.srt.srt" → "notes.srt"), a present one keeps its capitals,
 // another one is replaced ("take.2" → "take.srt").
 QString normalizedExportPath(const QString &path, SubtitleExportFormat format);
-// "SRT", "VTT" or the canonical document's name in the interface language.
-QString exportFormatName(SubtitleExportFormat format);
-QString fileFormatName(SubtitleFileFormat format);
 
 } // namespace SubtitleUICommands

@@ -9,7 +9,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Common.h"
 #include "Localization/L10nKeys/SubtitleExport.h"
-#include "Stores/Subtitle/SubtitleUICommands.h"
+#include "Services/Subtitle/SubtitleFormatTable.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -101,16 +101,6 @@ protected:
 
 } // namespace
 
-QString SubtitleExportSheet::explanation(SubtitleExportFormat format)
-{
-    switch (format) {
-    case SubtitleExportFormat::srt: return L10n::text(L10nKeys::SubtitleExport::srt);
-    case SubtitleExportFormat::vtt: return L10n::text(L10nKeys::SubtitleExport::vtt);
-    case SubtitleExportFormat::canonicalJSON: return L10n::text(L10nKeys::SubtitleExport::json);
-    }
-    return {};
-}
-
 SubtitleExportSheet::SubtitleExportSheet(std::function<void(SubtitleExportFormat)> onSelect, QWidget *parent)
     : QDialog(parent), m_onSelect(std::move(onSelect))
 {
@@ -141,16 +131,12 @@ SubtitleExportSheet::SubtitleExportSheet(std::function<void(SubtitleExportFormat
     auto *list = new QVBoxLayout();
     list->setContentsMargins(12, 12, 12, 12);
     list->setSpacing(8);
-    struct Entry {
-        SubtitleExportFormat format;
-        const char *symbol;
-    };
-    for (const Entry &e : {Entry{SubtitleExportFormat::srt, "captions.bubble"}, Entry{SubtitleExportFormat::vtt, "globe"},
-                           Entry{SubtitleExportFormat::canonicalJSON, "curlybraces"}}) {
-        auto *row = new FormatRow(QString::fromLatin1(e.symbol), SubtitleUICommands::exportFormatName(e.format),
-                                  QLatin1Char('.') + SubtitleExportFormats::fileExtension(e.format),
-                                  explanation(e.format), this);
-        const SubtitleExportFormat format = e.format;
+    // Every format of the table, in its order: a format is offered here as soon as it is a row.
+    for (const SubtitleFormatTable::Row &entry : SubtitleFormatTable::rows()) {
+        const SubtitleExportFormat format = entry.format;
+        auto *row = new FormatRow(QString::fromLatin1(entry.symbol), SubtitleFormatTable::name(format),
+                                  QLatin1Char('.') + SubtitleExportFormats::fileExtension(format),
+                                  SubtitleFormatTable::explanation(format), this);
         connect(row, &QAbstractButton::clicked, this, [this, format] {
             // Closed first, so the save panel that follows has the window to itself.
             auto select = m_onSelect;
@@ -172,4 +158,9 @@ SubtitleExportSheet::SubtitleExportSheet(std::function<void(SubtitleExportFormat
     footer->addWidget(cancel);
     m_cancel = cancel;
     layout->addLayout(footer);
+    // Left to itself, Qt gives a window at most two thirds of its screen's
+    // height, whatever its rows need: the sheet asks for the height its rows
+    // take at its width, so that no line of them is cut however many formats
+    // it offers.
+    setMinimumHeight(layout->totalHeightForWidth(kWidth));
 }

@@ -9,8 +9,8 @@
 
 class QAbstractButton;
 
-// Asks which format to export the subtitles in: SRT, WebVTT or the
-// canonical JSON document, each with its extension and a line on what it
+// Asks which format to export the subtitles in: every format of
+// SubtitleFormatTable, each with its name, extension and a line on what it
 // keeps. A choice closes the sheet first and then calls `onSelect`; Cancel
 // only closes it. Window-modal.
 class SubtitleExportSheet : public QDialog
@@ -23,8 +23,8 @@ public:
     explicit SubtitleExportSheet(std::function<void(SubtitleExportFormat)> onSelect, QWidget *parent = nullptr);
 
     QAbstractButton *cancelButton() const { return m_cancel; }
-
-    static QString explanation(SubtitleExportFormat format);
+    // One button per format, in the table's order.
+    const QList<QAbstractButton *> &formatButtons() const { return m_rows; }
 
 private:
     std::function<void(SubtitleExportFormat)> m_onSelect;

@@ -10,7 +10,7 @@
 #include "Localization/L10n.h"
 #include "Localization/L10nKeys/Common.h"
 #include "Localization/L10nKeys/SubtitleImport.h"
-#include "Stores/Subtitle/SubtitleUICommands.h"
+#include "Services/Subtitle/SubtitleFormatTable.h"
 
 #include <QAbstractListModel>
 #include <QHBoxLayout>
@@ -76,7 +76,7 @@ private:
 QString SubtitleImportReviewSheet::summaryText(const SubtitleImportReport &report)
 {
     return L10n::text(L10nKeys::SubtitleImport::summary,
-                      {SubtitleUICommands::fileFormatName(report.format), report.cueCount, report.timeRange});
+                      {SubtitleFormatTable::name(report.format), report.cueCount, report.timeRange});
 }
 
 SubtitleImportReviewSheet::SubtitleImportReviewSheet(SubtitleImportPreparation preparation,

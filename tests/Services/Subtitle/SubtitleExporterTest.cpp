@@ -49,7 +49,7 @@ TEST(SubtitleExporterTest, ExportThenImportKeepsTimesAndTexts)
     doc.cues[0].speaker = SubtitleSpeaker{QStringLiteral("s"), std::nullopt};
     const QString video = dir.filePath(QStringLiteral("clip.mp4"));
     // Every format of the table, each written by its row's writer and read back by its reader.
-    ASSERT_EQ(SubtitleFormatTable::rows().size(), 3u);
+    ASSERT_FALSE(SubtitleFormatTable::rows().empty());
     for (const SubtitleFormatTable::Row &row : SubtitleFormatTable::rows()) {
         const SubtitleExportFormat format = row.format;
         const QString path = dir.filePath(QStringLiteral("out.") + SubtitleExportFormats::fileExtension(format));
@@ -67,7 +67,9 @@ TEST(SubtitleExporterTest, ExportThenImportKeepsTimesAndTexts)
         EXPECT_EQ(prepared.document.cues[0].id, json ? "id-Tom & Jerry" : "c0001");
         EXPECT_EQ(prepared.document.cues[0].speaker.has_value(), json);
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no temporary file is left";
+    EXPECT_EQ(std::size_t(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size()),
+              SubtitleFormatTable::rows().size())
+        << "no temporary file is left";
 }
 
 TEST(SubtitleExporterTest, FailedWriteLeavesNoFile)

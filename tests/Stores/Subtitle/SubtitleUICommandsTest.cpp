@@ -2,6 +2,7 @@
 #include "Localization/L10nKeys/SegmentList.h"
 #include "Localization/L10nPlatformKeys.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
+#include "Services/Subtitle/SubtitleFormatTable.h"
 #include "Stores/Subtitle/SubtitleStore.h"
 #include "Stores/Subtitle/SubtitleUICommands.h"
 #include "Stores/ToastStore.h"
@@ -79,8 +80,6 @@ TEST_F(SubtitleCommandsFlowTest, ImportGoesThroughReviewThenCommit)
     // The panel's filter is named: "Subtitles (*.srt *.vtt *.json)".
     ASSERT_EQ(dialogs.openRequests.size(), 1);
     EXPECT_EQ(dialogs.openRequests[0].typesName, L10n::text(L10nPlatformKeys::FileDialog::subtitles));
-    EXPECT_EQ(dialogs.openRequests[0].allowedExtensions,
-              (QStringList{QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("json")}));
 
     AsyncTest::run(SubtitleUICommands::commitImport(*store.pendingImport(), &store, &toasts));
     EXPECT_FALSE(store.pendingImport());
@@ -114,6 +113,39 @@ TEST_F(SubtitleCommandsFlowTest, ExportAsksForAPlaceAndWritesThere)
     EXPECT_EQ(dialogs.saveRequests.last().defaultName, QStringLiteral("clip.vtt"));
     EXPECT_EQ(dialogs.saveRequests.last().allowedExtensions, QStringList{QStringLiteral("vtt")});
     EXPECT_EQ(dialogs.saveRequests.last().typesName, L10n::text(L10nPlatformKeys::FileDialog::subtitles));
+}
+
+// Each format of the table is saved through the save panel under its own
+// extension, and the open panel offers that extension and reads the file back
+// as that format, in the panels' order.
+TEST_F(SubtitleCommandsFlowTest, EveryFormatOfTheTableIsSavedAndOpenedThroughThePanels)
+{
+    SubtitleDocument doc;
+    doc.cues.push_back(SubtitleCue{QStringLiteral("c1"), 500, 1500, QStringLiteral("one"), {}, {}, {}, {}});
+    doc.cues.push_back(SubtitleCue{QStringLiteral("c2"), 2000, 3000, QStringLiteral("two"), {}, {}, {}, {}});
+    store.applyImportedDocument(doc);
+    QStringList offered;
+    for (const SubtitleFormatTable::Row &row : SubtitleFormatTable::rows()) {
+        const QString extension = QString::fromLatin1(row.extension);
+        SCOPED_TRACE(row.extension);
+        dialogs.saveAnswers = {folder.filePath(QStringLiteral("saved-") + extension)};
+        SubtitleUICommands::exportAs(row.format, &store, &dialogs, &toasts);
+        ASSERT_EQ(toasts.kind(), ToastKind::success);
+        EXPECT_EQ(dialogs.saveRequests.last().allowedExtensions, QStringList{extension});
+        const QString saved = folder.filePath(QStringLiteral("saved-%1.%1").arg(extension));
+        ASSERT_TRUE(QFile::exists(saved));
+
+        dialogs.openAnswers = {saved};
+        AsyncTest::run(SubtitleUICommands::beginImport(&store, &dialogs, &toasts));
+        EXPECT_TRUE(dialogs.openRequests.last().allowedExtensions.contains(extension));
+        ASSERT_TRUE(store.pendingImport()) << toasts.message().value_or(QString()).toStdString();
+        EXPECT_EQ(store.pendingImport()->report.format, row.format);
+        EXPECT_EQ(store.pendingImport()->document.cues.size(), doc.cues.size());
+        store.setPendingImport(std::nullopt);
+        offered.append(extension);
+    }
+    // The open panel offers exactly the table's formats, in its order.
+    EXPECT_EQ(dialogs.openRequests.last().allowedExtensions, offered);
 }
 
 TEST_F(SubtitleCommandsFlowTest, ANameThatGainsTheExtensionDoesNotReplaceAnotherFileUnasked)

@@ -3,7 +3,6 @@
 // gives way, first), and the subtitle on the picture keeps all of its text,
 // clear of the waveform strip and the quick-cut panel over the picture.
 #include "App/AppBootstrap.h"
-#include "App/AppDelegate.h"
 #include "App/AppDependencies.h"
 #include "Commands/KadrelCommands.h"
 #include "Localization/LanguagePackCatalog.h"
@@ -27,9 +26,7 @@
 #include "support/AsyncTest.h"
 #include "support/EditorWindowFixture.h"
 #include "support/WidgetReach.h"
-#include "support/FakeFileDialogService.h"
 #include "support/FakePlayerBackend.h"
-#include "support/MediaToolTestSupport.h"
 #include "support/TestMedia.h"
 
 #include <QAbstractButton>
@@ -63,16 +60,7 @@ std::string describe(const QRect &r)
            std::to_string(r.height());
 }
 
-struct MainWindowLayoutTest : ::testing::Test {
-    QTemporaryDir home;
-    FakeFileDialogService dialogs;
-    AppDelegate delegate;
-    std::unique_ptr<AppBootstrap> bootstrap;
-    std::unique_ptr<KadrelMainWindow> window;
-    FakePlayerBackend *player = nullptr;
-
-    void TearDown() override { window.reset(); }
-
+struct MainWindowLayoutTest : ::testing::Test, MainWindowFixture {
     // The main window with a clip of `size` open and, with `subtitles`, one
     // cue of `text` (three long lines unless told) on screen.
     ReadyRootView *openClip(const QString &size = QStringLiteral("640x360"), bool subtitles = true,
@@ -92,37 +80,7 @@ struct MainWindowLayoutTest : ::testing::Test {
             document.cues.push_back(cue);
             SubtitleDocumentRepository().save(document, clip);
         }
-
-        bootstrap = std::make_unique<AppBootstrap>(
-            [](const auto &) {
-                ToolLocatorCheck check;
-                check.locator = MediaToolTestSupport::systemTools();
-                return check;
-            },
-            [this](const ToolLocator &locator) {
-                AppDependencies::Options options;
-                options.configFolder = home.path();
-                options.fileDialogs = &dialogs;
-                options.makePlayerBackend = [this] {
-                    auto made = std::make_unique<FakePlayerBackend>();
-                    player = made.get();
-                    return made;
-                };
-                return std::make_shared<AppDependencies>(locator, &delegate, std::move(options));
-            });
-        window = std::make_unique<KadrelMainWindow>(*bootstrap, delegate, &dialogs);
-        window->show();
-        if (!AsyncTest::waitUntil([&] { return bootstrap->state().kind == BootstrapState::Kind::ready; }))
-            return nullptr;
-        dialogs.openAnswers.append(clip);
-        window->commands()->openVideoAction()->trigger();
-        ReadyRootView *ready = window->readyView();
-        if (!ready)
-            return nullptr;
-        VideoStore *video = bootstrap->state().dependencies->videoStore();
-        if (!AsyncTest::waitUntil([&] { return video->containerWidth() > 0 && !ready->showsWelcome(); }))
-            return nullptr;
-        return ready;
+        return open(clip);
     }
 
     // Resizes the window and waits until the player store and the editor have followed.
@@ -223,8 +181,7 @@ TEST_F(MainWindowLayoutTest, WithoutSubtitlesOrBesideAnUprightClipThePanelLeaves
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        window.reset();
-        bootstrap.reset();
+        close();
         ReadyRootView *ready = openClip(QString::fromLatin1(c.clip), c.subtitles);
         ASSERT_TRUE(ready);
         EditorLayout *editor = ready->editorLayout();
@@ -414,8 +371,7 @@ TEST_F(MainWindowLayoutTest, AnOpenClipAtRestAsksForNoFurtherLayout)
     } requests;
     for (const char *clip : {"640x360", "360x640"}) {
         SCOPED_TRACE(clip);
-        window.reset();
-        bootstrap.reset();
+        close();
         ReadyRootView *ready = openClip(QString::fromLatin1(clip));
         ASSERT_TRUE(ready);
         VideoStore *video = bootstrap->state().dependencies->videoStore();

@@ -6,6 +6,7 @@
 #include "Services/Subtitle/ManualRecognitionWorkflow.h"
 #include "Services/Subtitle/SubtitleAudioExporter.h"
 #include "Services/Subtitle/SubtitleDocumentRepository.h"
+#include "Services/Subtitle/SubtitleFormatTable.h"
 #include "Services/Video/VideoService.h"
 #include "Stores/Config/ConfigStore.h"
 #include "Stores/Subtitle/SubtitleStore.h"
@@ -124,6 +125,11 @@ protected:
         ASSERT_EQ(workflow.step(), WorkflowStep::importResult);
         dialogs.openAnswers.append(srt);
         sheet.chooseResultButton()->click();
+        // The result panel offers every format the table reads.
+        ASSERT_FALSE(dialogs.openRequests.isEmpty());
+        for (const SubtitleFormatTable::Row &row : SubtitleFormatTable::rows())
+            EXPECT_TRUE(dialogs.openRequests.last().allowedExtensions.contains(QString::fromLatin1(row.extension)))
+                << row.extension;
         ASSERT_TRUE(QTest::qWaitFor([this] { return workflow.preparation().has_value(); }, 60000));
         ASSERT_TRUE(waitIdle());
     }
