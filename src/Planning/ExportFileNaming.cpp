@@ -108,24 +108,12 @@ FileName plannedVideoFileName(const QString &namePrefix, const QString &timeOfDa
     return fitted(safeFileNamePart(namePrefix), fixed, name, safeFileNamePart(extension));
 }
 
-QString videoFileName(const QString &namePrefix, const QString &timeOfDay, std::optional<qint64> outputNumber,
-                      const std::optional<QString> &customName, const QString &extension)
-{
-    return plannedVideoFileName(namePrefix, timeOfDay, outputNumber, customName, extension).name;
-}
-
 FileName plannedAudioFileName(const QString &namePrefix, const QString &timeOfDay, const QString &fileIndexSuffix,
                               const std::optional<QString> &audioName, const QString &extension)
 {
     const QString fixed = QLatin1Char('_') + safeFileNamePart(timeOfDay) + safeFileNamePart(fileIndexSuffix);
     const QString name = audioName ? safeFileNamePart(*audioName) : QString();
     return fitted(safeFileNamePart(namePrefix), fixed, name, safeFileNamePart(extension));
-}
-
-QString audioFileName(const QString &namePrefix, const QString &timeOfDay, const QString &fileIndexSuffix,
-                      const std::optional<QString> &audioName, const QString &extension)
-{
-    return plannedAudioFileName(namePrefix, timeOfDay, fileIndexSuffix, audioName, extension).name;
 }
 
 QString containerExtension(ExportFormat container)

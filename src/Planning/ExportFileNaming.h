@@ -46,15 +46,11 @@ struct FileName {
 // the time, the number and the extension are always kept.
 FileName plannedVideoFileName(const QString &namePrefix, const QString &timeOfDay, std::optional<qint64> outputNumber,
                               const std::optional<QString> &customName, const QString &extension);
-QString videoFileName(const QString &namePrefix, const QString &timeOfDay, std::optional<qint64> outputNumber,
-                      const std::optional<QString> &customName, const QString &extension);
 
 // "<prefix>_<time><fileIndexSuffix>[-<audioName>]<extension>", shortened the
 // same way.
 FileName plannedAudioFileName(const QString &namePrefix, const QString &timeOfDay, const QString &fileIndexSuffix,
                               const std::optional<QString> &audioName, const QString &extension);
-QString audioFileName(const QString &namePrefix, const QString &timeOfDay, const QString &fileIndexSuffix,
-                      const std::optional<QString> &audioName, const QString &extension);
 
 // ".mov" for a MOV output, ".mp4" for every other.
 QString containerExtension(ExportFormat container);

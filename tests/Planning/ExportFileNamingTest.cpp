@@ -7,6 +7,22 @@
 
 namespace N = ExportFileNaming;
 
+namespace {
+
+QString videoFileName(const QString &prefix, const QString &time, std::optional<qint64> number,
+                      const std::optional<QString> &name, const QString &extension)
+{
+    return N::plannedVideoFileName(prefix, time, number, name, extension).name;
+}
+
+QString audioFileName(const QString &prefix, const QString &time, const QString &suffix,
+                      const std::optional<QString> &name, const QString &extension)
+{
+    return N::plannedAudioFileName(prefix, time, suffix, name, extension).name;
+}
+
+} // namespace
+
 TEST(ExportFileNamingTest, UserTextNeverLeavesThePlannedFolder)
 {
     const QString dir = "/media/out/clip/A";
@@ -14,11 +30,11 @@ TEST(ExportFileNamingTest, UserTextNeverLeavesThePlannedFolder)
                                "tab\there", "line\nbreak", QStringLiteral("c1\u0085"), "/", "//..//"};
     for (const QString &name : hostile) {
         for (const QString &prefix : hostile) {
-            const QString file = N::videoFileName(prefix, "091612", 3, name, ".mp4");
+            const QString file = videoFileName(prefix, "091612", 3, name, ".mp4");
             const QString path = N::outputPath(dir, file);
             EXPECT_FALSE(file.contains('/') || file.contains('\\')) << file.toStdString();
             EXPECT_EQ(QFileInfo(QDir::cleanPath(path)).absolutePath(), dir) << path.toStdString();
-            const QString audio = N::audioFileName(prefix, "091612", "-2", name, ".aac");
+            const QString audio = audioFileName(prefix, "091612", "-2", name, ".aac");
             EXPECT_EQ(QFileInfo(QDir::cleanPath(N::outputPath(dir, audio))).absolutePath(), dir);
             for (QChar c : file + audio)
                 EXPECT_FALSE(c.unicode() < 32 || c.category() == QChar::Other_Control) << file.toStdString();
@@ -31,13 +47,13 @@ TEST(ExportFileNamingTest, UserTextNeverLeavesThePlannedFolder)
 
 TEST(ExportFileNamingTest, OrdinaryNamesAreKept)
 {
-    EXPECT_EQ(N::videoFileName("clip", "140615", 3, QString("intro"), ".mp4"), "clip_140615-3-intro.mp4");
-    EXPECT_EQ(N::videoFileName("cam", "091612", std::nullopt, QString("goal"), ".mov"), "cam_091612-goal.mov");
-    EXPECT_EQ(N::videoFileName("cam", "091612", std::nullopt, QString(""), ".mp4"), "cam_091612.mp4");
-    EXPECT_EQ(N::videoFileName("cam", "091612", 1, std::nullopt, ".mp4"), "cam_091612-1.mp4");
-    EXPECT_EQ(N::videoFileName(QStringLiteral("片段 1.0"), "000000", 2, QString("a.b..c"), ".mp4"),
+    EXPECT_EQ(videoFileName("clip", "140615", 3, QString("intro"), ".mp4"), "clip_140615-3-intro.mp4");
+    EXPECT_EQ(videoFileName("cam", "091612", std::nullopt, QString("goal"), ".mov"), "cam_091612-goal.mov");
+    EXPECT_EQ(videoFileName("cam", "091612", std::nullopt, QString(""), ".mp4"), "cam_091612.mp4");
+    EXPECT_EQ(videoFileName("cam", "091612", 1, std::nullopt, ".mp4"), "cam_091612-1.mp4");
+    EXPECT_EQ(videoFileName(QStringLiteral("片段 1.0"), "000000", 2, QString("a.b..c"), ".mp4"),
               QStringLiteral("片段 1.0_000000-2-a.b..c.mp4"));
-    EXPECT_EQ(N::audioFileName("clip", "101010", "", QString("voice"), ".m4a"), "clip_101010-voice.m4a");
+    EXPECT_EQ(audioFileName("clip", "101010", "", QString("voice"), ".m4a"), "clip_101010-voice.m4a");
     EXPECT_EQ(N::safeFileNamePart("a/b\\c"), "a_b_c");
     EXPECT_EQ(N::safePathComponent(".."), "__");
     EXPECT_EQ(N::safePathComponent("..."), "...");
@@ -47,9 +63,9 @@ TEST(ExportFileNamingTest, OrdinaryNamesAreKept)
 // reach a name: an export there would fail after the encode.
 TEST(ExportFileNamingTest, CharactersOtherFileSystemsRefuseAreReplaced)
 {
-    EXPECT_EQ(N::videoFileName("Call 10:30", "101010", 2, QStringLiteral("Q&A: \"why?\" <3 | *all*"), ".mp4"),
+    EXPECT_EQ(videoFileName("Call 10:30", "101010", 2, QStringLiteral("Q&A: \"why?\" <3 | *all*"), ".mp4"),
               QStringLiteral("Call 10_30_101010-2-Q&A_ _why__ _3 _ _all_.mp4"));
-    EXPECT_EQ(N::audioFileName("a|b", "101010", "-1", QStringLiteral("c>d"), ".m4a"), "a_b_101010-1-c_d.m4a");
+    EXPECT_EQ(audioFileName("a|b", "101010", "-1", QStringLiteral("c>d"), ".m4a"), "a_b_101010-1-c_d.m4a");
     // The folder named after the video follows the same rule.
     EXPECT_EQ(N::safePathComponent("Screen 10:30:00"), "Screen 10_30_00");
 }
