@@ -140,6 +140,22 @@ std::optional<QString> emptyOutput(const QString &name)
     return L10nRuntime::text(L10nKeys::Reason::outputEmpty, {name});
 }
 
+// Every output is judged here, whichever way it was read, by each check in
+// turn: a check added here holds for every output, video or sound alone.
+// `size` is none for a file that is not there at all; `index` reads what
+// the index checks look at, only when they are reached (an output judged by
+// its sound is not opened for them).
+template <typename Index>
+std::optional<QString> judged(std::optional<qint64> size, const Index &index, const QString &name,
+                              const Expected &expected, const std::optional<DecodedSound> &sound)
+{
+    if (size && *size <= 0)
+        return emptyOutput(name);
+    if (expected.soundLength > 0 && sound)
+        return soundShortfall(name, expected, *sound);
+    return indexShortfall(index(), name, expected);
+}
+
 } // namespace
 
 std::optional<QString> shortfall(const QString &path, const QString &name, const Expected &expected,
@@ -147,11 +163,9 @@ std::optional<QString> shortfall(const QString &path, const QString &name, const
 {
     // A file that is not there at all is the file system's to explain (its
     // folder went away): the move to its name says why.
-    if (const QFileInfo written(path); written.exists() && written.size() <= 0)
-        return emptyOutput(name);
-    if (expected.soundLength > 0 && sound)
-        return soundShortfall(name, expected, *sound);
-    return indexShortfall(WrittenOutput::read(path), name, expected);
+    const QFileInfo written(path);
+    const std::optional<qint64> size = written.exists() ? std::optional<qint64>(written.size()) : std::nullopt;
+    return judged(size, [&path] { return WrittenOutput::read(path); }, name, expected, sound);
 }
 
 std::optional<QString> shortfall(const WrittenOutput &output, const QString &name, const Expected &expected,
@@ -161,11 +175,7 @@ std::optional<QString> shortfall(const WrittenOutput &output, const QString &nam
     // read yet.
     if (!output.isOpen())
         return shortfall(output.path(), name, expected, sound);
-    if (output.size() <= 0)
-        return emptyOutput(name);
-    if (expected.soundLength > 0 && sound)
-        return soundShortfall(name, expected, *sound);
-    return indexShortfall(output, name, expected);
+    return judged(output.size(), [&output]() -> const WrittenOutput & { return output; }, name, expected, sound);
 }
 
 } // namespace ExportOutputCheck
