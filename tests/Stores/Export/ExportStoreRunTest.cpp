@@ -19,6 +19,28 @@
 
 using namespace ExportStoreTesting;
 
+namespace {
+
+// A project of `source` as an earlier run saved it, with its cuts and
+// segments, in the video's data folder, for a store that reads project files.
+bool saveProject(const QString &source, const QString &prefix, const nlohmann::json &cutPoints,
+                 const nlohmann::json &segments)
+{
+    const nlohmann::json project = {{"version", 3},
+                                    {"videoPath", source.toStdString()},
+                                    {"segmentPrefix", prefix.toStdString()},
+                                    {"cutPoints", cutPoints},
+                                    {"segments", segments},
+                                    {"lastOpenedAt", "2025-03-01T08:15:30Z"},
+                                    {"subtitlePointsOfInterest", nlohmann::json::array()}};
+    if (!QDir().mkpath(ProjectRepository::dataDirectory(source)))
+        return false;
+    JsonFileWriter::write(ProjectRepository::projectFilePath(source), project);
+    return true;
+}
+
+} // namespace
+
 // --- Runs -------------------------------------------------------------------------
 
 TEST_F(ExportStoreTest, BatchRunEndsWithAReceiptThatMatchesTheDisk)
@@ -107,12 +129,7 @@ TEST_F(ExportStoreTest, ASegmentShorterThanAFrameIsNamedByThePreflightAndNotWrit
     nlohmann::json segments = nlohmann::json::array();
     for (int id = 0; id < 4; ++id)
         segments.push_back({{"id", id}, {"isDiscarded", false}, {"videoExported", false}, {"audioExported", false}});
-    const nlohmann::json project = {{"version", 3},          {"videoPath", m_source.toStdString()},
-                                    {"segmentPrefix", ""},   {"cutPoints", {0.0, 3.0, 3.01}},
-                                    {"segments", segments},  {"lastOpenedAt", "2025-03-01T08:15:30Z"},
-                                    {"subtitlePointsOfInterest", nlohmann::json::array()}};
-    ASSERT_TRUE(QDir().mkpath(ProjectRepository::dataDirectory(m_source)));
-    JsonFileWriter::write(ProjectRepository::projectFilePath(m_source), project);
+    ASSERT_TRUE(saveProject(m_source, QString(), {0.0, 3.0, 3.01}, segments));
     // A cut-point store that reads project files, with the export store on it.
     cuts = std::make_unique<CutPointStore>(store.get(), std::make_shared<ProjectRepository>());
     useTools(systemTools());
@@ -501,15 +518,7 @@ TEST_F(ExportStoreTest, TheNameCheckJudgesTheNamesTheRunWrites)
     segments.push_back({{"id", 0}, {"isDiscarded", false}, {"videoExported", false}, {"audioExported", false}});
     segments.push_back(
         {{"id", 1}, {"name", "intro"}, {"isDiscarded", false}, {"videoExported", false}, {"audioExported", false}});
-    const nlohmann::json project = {{"version", 3},
-                                    {"videoPath", m_source.toStdString()},
-                                    {"segmentPrefix", prefix.toStdString()},
-                                    {"cutPoints", {3.0}},
-                                    {"segments", segments},
-                                    {"lastOpenedAt", "2025-03-01T08:15:30Z"},
-                                    {"subtitlePointsOfInterest", nlohmann::json::array()}};
-    ASSERT_TRUE(QDir().mkpath(ProjectRepository::dataDirectory(m_source)));
-    JsonFileWriter::write(ProjectRepository::projectFilePath(m_source), project);
+    ASSERT_TRUE(saveProject(m_source, prefix, {3.0}, segments));
     cuts = std::make_unique<CutPointStore>(store.get(), std::make_shared<ProjectRepository>());
     useTools(systemTools());
     ASSERT_EQ(AsyncTest::run(cuts->loadProject()), ProjectLoadResult::loaded());
